@@ -1,0 +1,111 @@
+// TypeInfo.h — type information of published properties.
+// A TTypeInfo says how a property's value looks to the form file, the object inspector and the
+// scripts: its kind, the width of an ordinal, the names of an enumeration, the element type of a
+// set, the identifiers of an integer type (colour and cursor names), the class of an object, the
+// signature of an event. Types are static objects made once and referred to by pointer.
+#pragma once
+
+#include "winlib/Forward.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+namespace winlib {
+
+enum class TTypeKind : uint8_t {
+    Integer,     // an ordinal with a width (TOrdType); may have an identifier map
+    Char,        // an 8-bit character
+    Enumeration, // named values 0..n-1; Boolean is the enumeration (False, True)
+    Set,         // a bit set over an enumeration's values 0..31
+    Float,       // of a TFloatType width
+    String,      // an 8-bit (UTF-8) string
+    WString,     // a wide string (held as UTF-8 in C++, wide to scripts)
+    Class,       // an object reference
+    Method,      // an event (a method value)
+    Int64,
+};
+
+enum class TOrdType : uint8_t { S8, U8, S16, U16, S32, U32 };
+enum class TFloatType : uint8_t { Single, Double, Extended, Comp, Currency };
+
+// One identifier of an integer type ("clRed" = 0x0000FF).
+struct TIdentEntry {
+    int32_t Value;
+    std::string_view Name;
+};
+
+class TTypeInfo {
+public:
+    // Factories for the kinds; the result lives as long as the caller keeps it (usually a static).
+    static TTypeInfo Integer(std::string name, TOrdType ordType, std::vector<TIdentEntry> identMap = {});
+    static TTypeInfo Enumeration(std::string name, std::vector<std::string> names);
+    static TTypeInfo Set(std::string name, const TTypeInfo& elementType, TOrdType storage = TOrdType::U8);
+    static TTypeInfo Float(std::string name, TFloatType floatType, bool isDateTime = false);
+    static TTypeInfo OfKind(std::string name, TTypeKind kind); // Char, String, WString, Int64
+    static TTypeInfo Class(const TClass& cls);
+    static TTypeInfo Method(std::string name, const std::type_info& signature);
+
+    const std::string& Name() const { return m_name; }
+    TTypeKind Kind() const { return m_kind; }
+    TOrdType OrdType() const { return m_ordType; }
+    TFloatType FloatType() const { return m_floatType; }
+    bool IsDateTime() const { return m_isDateTime; }
+    // Range of an Integer, Char, Enumeration or Int64 value; of a Set, the bit mask.
+    int64_t MinValue() const { return m_min; }
+    int64_t MaxValue() const { return m_max; }
+
+    // Enumeration names, by value. Lookup is case-insensitive.
+    const std::vector<std::string>& EnumNames() const { return m_names; }
+    std::optional<int64_t> EnumValue(std::string_view name) const;
+    // The element type of a set.
+    const TTypeInfo* ElementType() const { return m_element; }
+    // Identifier map of an integer type (may be empty). Lookup by name is case-insensitive.
+    const std::vector<TIdentEntry>& IdentMap() const { return m_identMap; }
+    std::optional<std::string_view> IdentOf(int64_t value) const;
+    std::optional<int32_t> IdentValue(std::string_view name) const;
+    const TClass* ClassRef() const { return m_class; }
+    const std::type_info* Signature() const { return m_signature; }
+
+    bool IsOrdinal() const;
+    bool IsString() const { return m_kind == TTypeKind::String || m_kind == TTypeKind::WString; }
+
+private:
+    TTypeInfo() = default;
+    std::string m_name;
+    TTypeKind m_kind = TTypeKind::Integer;
+    TOrdType m_ordType = TOrdType::S32;
+    TFloatType m_floatType = TFloatType::Double;
+    bool m_isDateTime = false;
+    int64_t m_min = 0;
+    int64_t m_max = 0;
+    std::vector<std::string> m_names;
+    const TTypeInfo* m_element = nullptr;
+    std::vector<TIdentEntry> m_identMap;
+    const TClass* m_class = nullptr;
+    const std::type_info* m_signature = nullptr;
+};
+
+// The standard types of the library.
+const TTypeInfo& BooleanType();
+const TTypeInfo& ShortIntType();
+const TTypeInfo& ByteType();
+const TTypeInfo& SmallIntType();
+const TTypeInfo& WordType();
+const TTypeInfo& IntegerType();
+const TTypeInfo& CardinalType();
+const TTypeInfo& Int64Type();
+const TTypeInfo& CharType();
+const TTypeInfo& SingleType();
+const TTypeInfo& DoubleType();
+const TTypeInfo& ExtendedType();
+const TTypeInfo& CurrencyType();
+const TTypeInfo& DateTimeType();
+const TTypeInfo& StringType();
+const TTypeInfo& WideStringType();
+
+} // namespace winlib

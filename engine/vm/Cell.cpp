@@ -1,0 +1,461 @@
+// Cell.cpp — the cell pool, the cell life cycle, the cell readers and typed stack access.
+#include "vm/Cell.h"
+
+#include <cassert>
+#include <cstddef>
+#include <cstdlib>
+
+namespace kelvory::vm {
+
+// ==== pool ======================================================================================
+
+PQoVariant TQoVariantMemoryManager::Alloc() {
+    if (m_failCountdown >= 0) [[unlikely]] {
+        if (m_failCountdown-- == 0) return nullptr;
+    }
+    TBlock* b = m_freeHead;
+    if (!b) {
+        if (m_spare) {
+            b = m_spare;
+            m_spare = nullptr;
+        } else {
+            b = static_cast<TBlock*>(std::malloc(sizeof(TBlock)));
+            if (!b) return nullptr;
+        }
+        b->usedCount = 0;
+        for (int i = 0; i < SlotsPerBlock; ++i) b->slots[i].word.nextFree = i - 1;   // 49 -> 48 -> ... -> 0 -> -1
+        b->firstFree = SlotsPerBlock - 1;
+        b->prev = nullptr;
+        b->next = m_allHead;
+        if (m_allHead) m_allHead->prev = b;
+        m_allHead = b;
+        b->prevFree = nullptr;
+        b->nextFree = nullptr;
+        m_freeHead = b;
+    }
+    TSlot& slot = b->slots[b->firstFree];
+    b->firstFree = static_cast<int>(slot.word.nextFree);
+    slot.word.block = b;
+    ++b->usedCount;
+    ++m_used;
+    if (b->firstFree < 0) UnlinkFree(b);
+    return &slot.cell;
+}
+
+void TQoVariantMemoryManager::DisposeItem(PQoVariant cell) {
+    TSlot* slot = reinterpret_cast<TSlot*>(reinterpret_cast<char*>(cell) - offsetof(TSlot, cell));
+    TBlock* b = slot->word.block;
+    const int index = static_cast<int>(slot - b->slots);
+    assert(index >= 0 && index < SlotsPerBlock && "cell released twice or not from this pool");
+    const bool wasFull = b->firstFree < 0;
+    slot->word.nextFree = b->firstFree;
+    b->firstFree = index;
+#ifndef NDEBUG
+    cell->type = reinterpret_cast<TQoTypeRec*>(uintptr_t(0xDEADBEEFDEADBEEF));   // poison: catches a second release
+#endif
+    --b->usedCount;
+    --m_used;
+    if (b->usedCount == 0) {
+        if (!wasFull) UnlinkFree(b);
+        UnlinkAll(b);
+        if (!m_spare) m_spare = b;
+        else std::free(b);
+    } else if (wasFull) {
+        LinkFreeFront(b);
+    }
+}
+
+void TQoVariantMemoryManager::UnlinkFree(TBlock* b) {
+    if (b->prevFree) b->prevFree->nextFree = b->nextFree;
+    else m_freeHead = b->nextFree;
+    if (b->nextFree) b->nextFree->prevFree = b->prevFree;
+    b->prevFree = b->nextFree = nullptr;
+}
+
+void TQoVariantMemoryManager::LinkFreeFront(TBlock* b) {
+    b->prevFree = nullptr;
+    b->nextFree = m_freeHead;
+    if (m_freeHead) m_freeHead->prevFree = b;
+    m_freeHead = b;
+}
+
+void TQoVariantMemoryManager::UnlinkAll(TBlock* b) {
+    if (b->prev) b->prev->next = b->next;
+    else m_allHead = b->next;
+    if (b->next) b->next->prev = b->prev;
+}
+
+void TQoVariantMemoryManager::Clear() {
+    for (TBlock* b = m_allHead; b;) {
+        TBlock* next = b->next;
+        std::free(b);
+        b = next;
+    }
+    std::free(m_spare);
+    m_spare = nullptr;
+    m_allHead = m_freeHead = nullptr;
+    m_used = 0;
+}
+
+int TQoVariantMemoryManager::BlockCount() const {
+    int n = 0;
+    for (TBlock* b = m_allHead; b; b = b->next) ++n;
+    return n;
+}
+
+int TQoVariantMemoryManager::FreeBlockCount() const {
+    int n = 0;
+    for (TBlock* b = m_freeHead; b; b = b->nextFree) ++n;
+    return n;
+}
+
+// ==== life cycle ================================================================================
+
+TQoElementList* AllocElementList(uint32_t count) {
+    void* p = std::malloc(sizeof(TQoElementList) + sizeof(PQoVariant) * size_t(count));
+    if (!p) return nullptr;
+    auto* list = static_cast<TQoElementList*>(p);
+    list->count = count;
+    list->reserved = 0;
+    return list;
+}
+
+void FreeElementList(TQoElementList* list) { std::free(list); }
+
+static void ReleaseContent(TQoVariantMemoryManager& pool, PQoVariant cell, bool releaseTarget) {
+    switch (cell->base) {
+    case TBaseType::Pointer:
+        if (releaseTarget && cell->target) DisposeVariant(pool, cell->target);
+        break;
+    case TBaseType::String:
+    case TBaseType::PChar:
+        QoString::Release(cell->str);
+        break;
+    case TBaseType::WideString:
+        QoWideString::Release(cell->wstr);
+        break;
+    case TBaseType::Record:
+    case TBaseType::Array:
+        FreeRecord(pool, cell->list);
+        break;
+    case TBaseType::ResourcePointer:
+        if (cell->res.handler) cell->res.handler(ResourceRelease, cell, nullptr);
+        break;
+    case TBaseType::Variant:
+        DisposeVariant(pool, cell->inner);
+        break;
+    default:
+        break;
+    }
+    std::memset(cell->bytes, 0, sizeof cell->bytes);
+}
+
+PQoVariant CreateNullCell(TQoVariantMemoryManager& pool) {
+    PQoVariant cell = pool.Alloc();
+    if (!cell) return nullptr;
+    cell->type = nullptr;
+    cell->base = BaseNull;
+    cell->refCount = 0;
+    cell->varMark = 0;
+    cell->reserved = 0;
+    std::memset(cell->bytes, 0, sizeof cell->bytes);
+    return cell;
+}
+
+// Gives a fresh cell of [type] its content; false when memory ran out (the content is then empty).
+static bool InitContent(TQoVariantMemoryManager& pool, PQoVariant cell, TQoTypeRec* type) {
+    std::memset(cell->bytes, 0, sizeof cell->bytes);
+    if (type->base == TBaseType::Variant) {
+        PQoVariant inner = CreateNullCell(pool);
+        if (!inner) return false;
+        cell->inner = inner;
+    } else if (type->base == TBaseType::Record) {
+        if (!Initrecord(pool, type->fields, cell->list)) {
+            cell->list = nullptr;
+            return false;
+        }
+    }
+    return true;
+}
+
+PQoVariant CreateVariant(TQoVariantMemoryManager& pool, TQoTypeRec* type) {
+    if (!type) return nullptr;
+    PQoVariant cell = pool.Alloc();
+    if (!cell) return nullptr;
+    cell->type = type;
+    cell->base = type->base;
+    cell->refCount = 0;
+    cell->varMark = 0;
+    cell->reserved = 0;
+    if (!InitContent(pool, cell, type)) {
+        pool.DisposeItem(cell);
+        return nullptr;
+    }
+    return cell;
+}
+
+void DisposeVariant(TQoVariantMemoryManager& pool, PQoVariant cell) {
+    if (!cell) return;
+    if (cell->refCount != 0) {
+        --cell->refCount;
+        return;
+    }
+    ReleaseContent(pool, cell, true);
+    pool.DisposeItem(cell);
+}
+
+bool ChangeVariantType(TQoVariantMemoryManager& pool, PQoVariant cell, TQoTypeRec* type) {
+    // A Pointer's target is released too: the pointer held one count of it.
+    ReleaseContent(pool, cell, true);
+    cell->type = type;
+    if (!type) {
+        cell->base = BaseNull;
+        return true;
+    }
+    cell->base = type->base;
+    return InitContent(pool, cell, type);
+}
+
+bool Initrecord(TQoVariantMemoryManager& pool, const std::vector<TQoTypeRec*>& fields, TQoElementList*& dest) {
+    const auto count = static_cast<uint32_t>(fields.size());
+    TQoElementList* list = AllocElementList(count);
+    if (!list) return false;
+    PQoVariant* items = list->Items();
+    for (uint32_t i = 0; i < count; ++i) {
+        items[i] = CreateVariant(pool, fields[i]);
+        if (!items[i]) {
+            for (uint32_t k = i; k-- > 0;) DisposeVariant(pool, items[k]);
+            FreeElementList(list);
+            return false;
+        }
+    }
+    dest = list;
+    return true;
+}
+
+void FreeRecord(TQoVariantMemoryManager& pool, TQoElementList* list) {
+    if (!list) return;
+    PQoVariant* items = list->Items();
+    for (uint32_t i = 0; i < list->count; ++i) DisposeVariant(pool, items[i]);
+    FreeElementList(list);
+}
+
+void FreePQoVariantList(TQoVariantMemoryManager& pool, TCellList& cells) {
+    for (size_t i = cells.size(); i-- > 0;) DisposeVariant(pool, cells[i]);
+    cells.clear();
+}
+
+// ==== readers ===================================================================================
+
+// Follows a Pointer, then a Variant; nullptr for a missing cell or a Null variant.
+static PQoVariant ReadableCell(PQoVariant cell) {
+    cell = DerefCell(cell);
+    if (cell && cell->base == TBaseType::Variant) cell = cell->inner;
+    if (cell && cell->base == BaseNull) return nullptr;
+    return cell;
+}
+
+// The integer value of a cell as the int readers see it; ok := false for other types.
+static int64_t IntValue(PQoVariant c, bool& ok, bool sixtyFour) {
+    switch (c->base) {
+    case TBaseType::U8:
+    case TBaseType::Char: return c->u8;
+    case TBaseType::S8: return c->s8;
+    case TBaseType::U16:
+    case TBaseType::WideChar: return c->u16;
+    case TBaseType::S16: return c->s16;
+    case TBaseType::U32:
+    case TBaseType::ProcPtr: return c->u32;
+    case TBaseType::S32: return c->s32;
+    case TBaseType::S64: return sixtyFour ? c->s64 : int64_t(uint32_t(c->s64));
+    case TBaseType::String:
+        if (QoString::LengthOf(c->str) == 1) return static_cast<unsigned char>(c->str[0]);
+        ok = false;
+        return 0;
+    case TBaseType::WideString:
+        if (QoWideString::LengthOf(c->wstr) == 1) return c->wstr[0];
+        ok = false;
+        return 0;
+    default:
+        ok = false;
+        return 0;
+    }
+}
+
+int32_t GetInt(PQoVariant cell, bool& ok) {
+    PQoVariant c = ReadableCell(cell);
+    if (!c) return 0;
+    return static_cast<int32_t>(static_cast<uint32_t>(IntValue(c, ok, false)));
+}
+
+uint32_t GetUInt(PQoVariant cell, bool& ok) {
+    PQoVariant c = ReadableCell(cell);
+    if (!c) return 0;
+    return static_cast<uint32_t>(IntValue(c, ok, false));
+}
+
+int64_t GetInt64(PQoVariant cell, bool& ok) {
+    PQoVariant c = ReadableCell(cell);
+    if (!c) return 0;
+    return IntValue(c, ok, true);
+}
+
+Extended GetReal(PQoVariant cell, bool& ok) {
+    PQoVariant c = ReadableCell(cell);
+    if (!c) return 0;
+    switch (c->base) {
+    case TBaseType::U8: return c->u8;
+    case TBaseType::S8: return c->s8;
+    case TBaseType::U16: return c->u16;
+    case TBaseType::S16: return c->s16;
+    case TBaseType::U32:
+    case TBaseType::ProcPtr: return c->u32;
+    case TBaseType::S32: return c->s32;
+    case TBaseType::Single: return c->single;
+    case TBaseType::Double: return c->dbl;
+    case TBaseType::Extended: return c->GetExtended();
+    default: ok = false; return 0;
+    }
+}
+
+static QoString OneByte(uint8_t b) {
+    const char c = static_cast<char>(b);
+    return QoString(std::string_view(&c, 1));
+}
+
+QoString GetString(PQoVariant cell, bool& ok) {
+    PQoVariant c = ReadableCell(cell);
+    if (!c) return {};
+    switch (c->base) {
+    case TBaseType::String:
+    case TBaseType::PChar: return QoString::Share(c->str);
+    case TBaseType::Char: return OneByte(c->u8);
+    case TBaseType::WideString: {
+        QoWideString w = QoWideString::Share(c->wstr);
+        return QoString(Utf16ToUtf8(w.ToView()));
+    }
+    case TBaseType::WideChar: {
+        const char16_t ch = static_cast<char16_t>(c->u16);
+        return QoString(Utf16ToUtf8(std::u16string_view(&ch, 1)));
+    }
+    default: ok = false; return {};
+    }
+}
+
+QoWideString GetWideString(PQoVariant cell, bool& ok) {
+    PQoVariant c = ReadableCell(cell);
+    if (!c) return {};
+    switch (c->base) {
+    case TBaseType::String:
+    case TBaseType::PChar: {
+        QoString s = QoString::Share(c->str);
+        return QoWideString(Utf8ToUtf16(s.ToView()));
+    }
+    case TBaseType::Char: {
+        const char ch = static_cast<char>(c->u8);
+        return QoWideString(Utf8ToUtf16(std::string_view(&ch, 1)));
+    }
+    case TBaseType::WideString: return QoWideString::Share(c->wstr);
+    case TBaseType::WideChar: {
+        const char16_t ch = static_cast<char16_t>(c->u16);
+        return QoWideString(std::u16string_view(&ch, 1));
+    }
+    default: ok = false; return {};
+    }
+}
+
+// ==== typed stack access ========================================================================
+
+static PQoVariant StackCell(const TCellList& stack, int64_t index) {
+    if (index < 0 || uint64_t(index) >= stack.size()) return nullptr;
+    return DerefCell(stack[size_t(index)]);
+}
+
+int32_t LGetInt(const TCellList& stack, int64_t index) {
+    PQoVariant c = StackCell(stack, index);
+    if (!c) return 0;
+    bool ok = true;
+    switch (c->base) {
+    case TBaseType::U8: case TBaseType::Char: case TBaseType::S8: case TBaseType::U16:
+    case TBaseType::WideChar: case TBaseType::S16: case TBaseType::U32: case TBaseType::S32:
+    case TBaseType::ProcPtr: case TBaseType::S64: case TBaseType::String: case TBaseType::WideString: {
+        const int64_t v = IntValue(c, ok, false);
+        return ok ? static_cast<int32_t>(static_cast<uint32_t>(v)) : 0;
+    }
+    default: return 0;
+    }
+}
+
+uint32_t LGetUInt(const TCellList& stack, int64_t index) { return static_cast<uint32_t>(LGetInt(stack, index)); }
+
+void LSetInt(const TCellList& stack, int64_t index, int32_t value) {
+    PQoVariant c = StackCell(stack, index);
+    if (!c) return;
+    switch (c->base) {
+    case TBaseType::U8: case TBaseType::S8: case TBaseType::Char: c->u8 = static_cast<uint8_t>(value); break;
+    case TBaseType::U16: case TBaseType::S16: case TBaseType::WideChar: c->u16 = static_cast<uint16_t>(value); break;
+    case TBaseType::U32: case TBaseType::S32: case TBaseType::ProcPtr: c->s32 = value; break;
+    case TBaseType::S64: c->s64 = value; break;
+    case TBaseType::String: SetCellString(c, OneByte(static_cast<uint8_t>(value))); break;
+    case TBaseType::WideString: {
+        const char16_t ch = static_cast<char16_t>(value);
+        SetCellWideString(c, QoWideString(std::u16string_view(&ch, 1)));
+        break;
+    }
+    default: break;
+    }
+}
+
+Extended LGetReal(const TCellList& stack, int64_t index) {
+    PQoVariant c = StackCell(stack, index);
+    if (!c) return 0;
+    switch (c->base) {
+    case TBaseType::Single: return c->single;
+    case TBaseType::Double: return c->dbl;
+    case TBaseType::Extended: return c->GetExtended();
+    default: return 0;
+    }
+}
+
+void StoreReal(PQoVariant c, Extended value) {
+    switch (c->base) {
+    case TBaseType::Single: c->single = static_cast<float>(value); break;
+    case TBaseType::Double: c->dbl = static_cast<double>(value); break;
+    case TBaseType::Extended: c->SetExtended(value); break;
+    default: break;
+    }
+}
+
+void LSetReal(const TCellList& stack, int64_t index, Extended value) {
+    if (PQoVariant c = StackCell(stack, index)) StoreReal(c, value);
+}
+
+QoString LGetStr(const TCellList& stack, int64_t index) {
+    PQoVariant c = StackCell(stack, index);
+    if (!c) return {};
+    bool ok = true;
+    switch (c->base) {
+    case TBaseType::String: case TBaseType::Char: case TBaseType::WideString: case TBaseType::WideChar:
+        return GetString(c, ok);
+    default: return {};   // other types leave the text empty
+    }
+}
+
+void SetCellString(PQoVariant cell, QoString text) {
+    QoString::Release(cell->str);
+    cell->str = text.Detach();
+}
+
+void SetCellWideString(PQoVariant cell, QoWideString text) {
+    QoWideString::Release(cell->wstr);
+    cell->wstr = text.Detach();
+}
+
+void LSetStr(const TCellList& stack, int64_t index, const QoString& text) {
+    PQoVariant c = StackCell(stack, index);
+    if (!c) return;
+    if (c->base == TBaseType::String) SetCellString(c, text);
+    else if (c->base == TBaseType::WideString) SetCellWideString(c, QoWideString(Utf8ToUtf16(text.ToView())));
+}
+
+} // namespace kelvory::vm

@@ -1,0 +1,296 @@
+// Exec.h — the script executor: loaded program, native function registry, interpreter and errors.
+// A host creates a TQuorExec, registers native functions and special imports, loads a compiled
+// program image with LoadData and runs it with RunScript. A run never throws and never crashes on
+// a bad program: every failure is a TQoException code with a parameter, procedure number and code
+// position, and RunScript returns false.
+//
+// The interpreter is one loop over the current procedure's code bytes. Script-to-script calls push
+// a return address cell and continue the loop (no C++ recursion), so script recursion ends at the
+// stack limit. Errors are recorded with ExceptionProc, which only marks an unwind as pending; the
+// loop performs the stack cut and the jump into the script's handler after the current instruction,
+// so a native function that records an error never has its cells released under it.
+#pragma once
+
+#include "common/BaseType.h"
+#include "vm/Cell.h"
+#include "vm/Errors.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kelvory::vm {
+
+class TQuorExec;
+struct TRegisteredFunction;
+
+// Calling form of every native function: the result cell (functions) is the top of [stack], the
+// first parameter directly below it. True means success; false makes the run fail with
+// erCouldNotCallProc unless the handler recorded an error itself.
+using TNativeHandler = bool (*)(TQuorExec& exec, TQoProcRec& proc, TCellList& globals, TCellList& stack);
+// Binds one external procedure whose import string starts with the special import's name.
+using TSpecialImportHandler = bool (*)(TQuorExec& exec, TQoProcRec& proc, void* tag);
+using TResourceReleaseProc = void (*)(TQuorExec& exec, void* data);
+using TFunctionReleaseProc = void (*)(TQuorExec& exec, TRegisteredFunction& function);
+using TRunLineHandler = void (*)(TQuorExec& exec, void* context);
+
+enum class TExecStatus : uint8_t { NotLoaded = 0, Loaded = 1, Running = 2, Paused = 3 };
+
+inline constexpr uint32_t MaxNameLength = 255;            // names of external procedures and natives
+inline constexpr size_t DefaultStackLimit = 16u << 20;    // cells
+inline constexpr int MaxRunProcDepth = 256;               // nested RunProc calls
+inline constexpr uint32_t MaxArrayLength = 1u << 26;      // elements of one script array
+inline constexpr int MaxCopyDepth = 2000;                 // nesting of values that one copy follows
+
+// One loaded procedure.
+struct TQoProcRec {
+    bool external = false;
+    std::string exportName;        // script procedures: the export name (empty when not exported)
+    std::string exportDecl;        // script procedures: the export declaration
+    std::string importString;      // external procedures: the import string of the image
+    uint32_t nameHash = 0;
+    std::unique_ptr<uint8_t[]> code;   // script procedures: a private copy of the code block
+    uint32_t codeLength = 0;
+    TNativeHandler handler = nullptr;  // external procedures
+    std::string name;                  // external procedures: the name from the image
+    uintptr_t extra1 = 0;              // given to the handler (wide enough for an address)
+    uintptr_t extra2 = 0;
+    uint32_t number = 0;               // the procedure's own number in the loaded program
+};
+
+struct TRegisteredFunction {
+    std::string name;
+    uint32_t nameHash = 0;
+    TNativeHandler handler = nullptr;
+    TFunctionReleaseProc release = nullptr;   // called when the registry is cleared
+    uintptr_t extra1 = 0;
+    uintptr_t extra2 = 0;
+};
+
+struct TSpecialProc {
+    TSpecialImportHandler handler = nullptr;
+    uint32_t nameHash = 0;
+    std::string name;   // empty: matches every import string
+    void* tag = nullptr;
+};
+
+struct TQuorExportedVar {
+    std::string name;
+    uint32_t nameHash = 0;
+    uint32_t varNo = 0;
+};
+
+// One active TRY. Positions are absolute offsets in [proc]'s code; NoPos marks a part that is
+// absent or already entered.
+struct TExceptionFrame {
+    uint32_t frameBase;
+    uint32_t stackCount;
+    uint32_t finallyPos;
+    uint32_t exceptPos;
+    uint32_t secondFinallyPos;
+    uint32_t endPos;
+    TQoProcRec* proc;          // the procedure that executed the OpTry
+    uint32_t pendingReturn;    // an OpRet postponed to run this frame's finally block, or NoPos
+};
+
+inline constexpr uint32_t NoPos = 0xFFFFFFFF;
+
+// The four error fields of a run.
+struct TRunError {
+    uint8_t code = ErNoError;
+    std::string param;
+    uint32_t procNo = NoPos;
+    uint32_t pos = NoPos;
+    uint32_t startPos = NoPos;   // start of the failing instruction
+};
+
+// Name hash of the engine: h := rotate-left(h, 7) + byte, for each byte.
+uint32_t ExecNameHash(std::string_view name);
+
+class TQuorExec {
+public:
+    TQuorExec();
+    TQuorExec(const TQuorExec&) = delete;
+    TQuorExec& operator=(const TQuorExec&) = delete;
+    virtual ~TQuorExec();
+
+    // ---- virtual operations, in their documented order ------------------------------------------
+    // Called once before the first instruction of a run and after every completed instruction
+    // while WantsRunLine() is true; the base calls OnRunLine.
+    virtual void RunLine();
+    virtual bool ImportProc(const std::string& name, TQoProcRec& proc);
+    // Records an error; for a code other than 0 control moves to the innermost script handler
+    // after the current instruction.
+    virtual void ExceptionProc(uint32_t procNo, uint32_t pos, std::string_view param, uint8_t code);
+    virtual bool LoadData(std::string_view image);
+    virtual void Clear();
+    virtual void Cleanup();
+    virtual void Stop();
+    virtual void Pause();
+    // Whether RunLine must be called: an OnRunLine is set (subclasses that track the run say yes).
+    virtual bool WantsRunLine() const { return m_onRunLine != nullptr; }
+
+    static std::string About();
+
+    // ---- running --------------------------------------------------------------------------------
+    bool RunScript();
+    // Runs script procedure [procNo] with [params] (pushed in list order; they stay the caller's).
+    // Saves and restores the surrounding run's state and error fields; the nested run's own error
+    // is kept in ProcRunError().
+    bool RunProc(const TCellList& params, uint32_t procNo);
+    const TRunError& ProcRunError() const { return m_procError; }
+
+    // ---- errors ---------------------------------------------------------------------------------
+    // Records [code] at the current procedure and position.
+    void CMD_Err2(uint8_t code, std::string_view param);
+    void CMD_Err(uint8_t code) { CMD_Err2(code, {}); }
+    uint8_t ExceptionCode() const { return m_error.code; }
+    const std::string& ExceptionParam() const { return m_error.param; }
+    uint32_t ExceptionProcNo() const { return m_error.procNo; }
+    uint32_t ExceptionPos() const { return m_error.pos; }
+    // The start of the instruction that recorded the error (where a source caret belongs).
+    uint32_t ExceptionStartPos() const { return m_error.startPos; }
+    const TRunError& Error() const { return m_error; }
+
+    // ---- registry -------------------------------------------------------------------------------
+    TRegisteredFunction* RegisterFunctionName(std::string_view name, TNativeHandler handler,
+                                              uintptr_t extra1, uintptr_t extra2);
+    void ClearFunctionList();
+    void AddSpecialProcImport(std::string_view name, TSpecialImportHandler handler, void* tag);
+    void AddResource(TResourceReleaseProc release, void* data);
+    // Searches the resources backwards from min(cursor, count - 1); see the loader documentation.
+    void* FindProcResource2(TResourceReleaseProc release, int64_t& cursor) const;
+
+    // ---- loaded program -------------------------------------------------------------------------
+    int64_t GetVar(std::string_view name) const;
+    PQoVariant GetVarNo(uint32_t varNo) const;
+    TQoTypeRec* FindType(uint32_t firstIndex, TBaseType base, uint32_t& index) const;
+    TQoTypeRec* FindType2(TBaseType base) const { uint32_t i = 0; return FindType(0, base, i); }
+    TQoTypeRec* GetTypeNo(uint32_t typeNo) const { return typeNo < m_types.size() ? m_types[typeNo].get() : nullptr; }
+    uint32_t TypeCount() const { return static_cast<uint32_t>(m_types.size()); }
+    uint32_t ProcCount() const { return static_cast<uint32_t>(m_procs.size()); }
+    TQoProcRec* GetProcNo(uint32_t procNo) const { return procNo < m_procs.size() ? m_procs[procNo].get() : nullptr; }
+    uint32_t MainProcNo() const { return m_mainProc; }
+    TExecStatus Status() const { return m_status; }
+    TCellList& Globals() { return m_globals; }
+    TCellList& Stack() { return m_stack; }
+    TQoVariantMemoryManager& Pool() { return m_pool; }
+
+    // ---- state the debugger reads ---------------------------------------------------------------
+    TQoProcRec* CurrentProc() const { return m_currentProc; }
+    uint32_t CurrentPos() const { return m_pos; }
+    uint32_t FrameBase() const { return m_frameBase; }
+    bool ComparisonFlag() const { return m_flag; }
+
+    // ---- host settings --------------------------------------------------------------------------
+    void SetOnRunLine(TRunLineHandler handler, void* context) { m_onRunLine = handler; m_onRunLineContext = context; }
+    void* UserData() const { return m_userData; }
+    void SetUserData(void* data) { m_userData = data; }
+    bool ResetGlobals() const { return m_resetGlobals; }
+    void SetResetGlobals(bool reset) { m_resetGlobals = reset; }
+    void SetStackLimit(size_t cells) { m_stackLimit = cells; }
+
+    // ---- value operations -----------------------------------------------------------------------
+    bool SetVariantValue(PQoVariant dest, PQoVariant src);
+    bool BuildArray(PQoVariant dest, PQoVariant src);
+    bool DoCalc(PQoVariant dest, PQoVariant src, uint8_t op);
+    bool DoBooleanCalc(PQoVariant left, PQoVariant right, PQoVariant result, uint8_t op);
+    bool DoMinus(PQoVariant cell);
+    bool DoBooleanNot(PQoVariant cell);
+    bool DoIntegerNot(PQoVariant cell);
+    // Stores a comparison result; false (and ErTypeMismatch) for an unsuitable result cell.
+    bool SetBoolean(bool value, PQoVariant result);
+
+    // A new cell of type [typeNo]; nullptr when there is no such type or memory ran out.
+    PQoVariant NewCell(uint32_t typeNo) { return CreateVariant(m_pool, GetTypeNo(typeNo)); }
+
+protected:
+    // Releases the program; shared by Clear and the destructor.
+    void ClearProgram();
+    bool IsRunActive() const { return m_runDepth > 0; }
+
+private:
+    friend class TQuorExecTestAccess;
+    struct TOperand {
+        PQoVariant cell = nullptr;
+        bool temporary = false;
+    };
+
+    // loader
+    bool LoadImage(std::string_view image);
+    // interpreter
+    void RunLoop();
+    bool ExecuteInstruction();
+    bool ReadByte(uint8_t& value);
+    bool ReadLong(uint32_t& value);
+    bool ReadVariable(TOperand& out, bool deref);
+    bool VariableCell(uint32_t varNo, PQoVariant& cell);
+    bool ReadConstant(uint32_t typeNo, TOperand& out);
+    bool Truth(PQoVariant cell, bool& value);
+    static bool Holds32(int32_t a, int32_t b, uint8_t op);
+    bool CallProc(TQoProcRec* proc);
+    bool CallNative(TQoProcRec* proc);
+    bool Return();
+    bool EndTry(uint8_t part);
+    bool Unwind();
+    bool PushCell(PQoVariant cell);
+    void CutStack(size_t count);
+    void ReleaseTemporary(const TOperand& operand) { if (operand.temporary) DisposeVariant(m_pool, operand.cell); }
+    bool RefuseTemporary(const TOperand& operand);
+    void EnterProc(TQoProcRec* proc);
+    void ClearErrors() { ExceptionProc(NoPos, NoPos, {}, ErNoError); }
+    void EndRun(bool outermost);
+    // value operations
+    uint8_t CopyValue(PQoVariant dest, PQoVariant src, int depth);
+    uint8_t CopyArray(PQoVariant dest, PQoVariant src, int depth);
+
+    void* m_userData = nullptr;
+    bool m_flag = false;
+    bool m_resetGlobals = false;
+    TQoVariantMemoryManager m_pool;
+    std::vector<TExceptionFrame> m_frames;
+    struct TResource { TResourceReleaseProc release; void* data; };
+    std::vector<TResource> m_resources;
+    std::vector<TQuorExportedVar> m_exportedVars;
+    std::vector<std::unique_ptr<TQoTypeRec>> m_types;
+    std::vector<std::unique_ptr<TQoProcRec>> m_procs;
+    TCellList m_globals;
+    TCellList m_stack;
+    uint32_t m_mainProc = 0;
+    TExecStatus m_status = TExecStatus::NotLoaded;
+    TQoProcRec* m_currentProc = nullptr;
+    uint32_t m_pos = 0;
+    uint32_t m_frameBase = NoPos;
+    TRunLineHandler m_onRunLine = nullptr;
+    void* m_onRunLineContext = nullptr;
+    std::vector<std::unique_ptr<TSpecialProc>> m_specialImports;
+    std::vector<std::unique_ptr<TRegisteredFunction>> m_functions;
+    std::unordered_map<std::string, TRegisteredFunction*> m_functionIndex;
+    TRunError m_error;
+    TRunError m_procError;
+
+    // run state
+    const uint8_t* m_code = nullptr;    // the current procedure's code
+    uint32_t m_codeLength = 0;
+    uint32_t m_instrStart = 0;          // position of the instruction being executed
+    bool m_unwindPending = false;       // an error waits to be passed to a script handler
+    bool m_fatalError = false;          // the pending error stopped an instruction: unhandled, it ends the run
+    bool m_stopRequested = false;       // Stop was called during this run (sticky across RunProc)
+    bool m_callRunLine = false;
+    int m_runDepth = 0;                 // active run loops (RunScript plus nested RunProc)
+    size_t m_frameFloor = 0;            // frames below belong to an outer run
+    size_t m_stackFloor = 0;            // stack cells below belong to an outer run
+    size_t m_stackLimit = DefaultStackLimit;
+    TQoTypeRec m_returnAddressType;
+};
+
+// Element count of an array cell (through a Pointer and a Variant); 0 for other cells.
+uint32_t GetQuorArrayLength(TQuorExec& exec, PQoVariant cell);
+// Sets the element count of an array cell; false for another cell, a negative or too large count,
+// or when memory ran out (the array is then left without elements).
+bool SetQuorArrayLength(TQuorExec& exec, PQoVariant cell, int64_t count);
+
+} // namespace kelvory::vm

@@ -1,0 +1,829 @@
+// Interpreter.cpp — the instruction loop, operand decoding, calls, returns and TRY frames.
+// The loop executes one instruction at a time from the current procedure's code bytes. An
+// instruction either completes (the loop goes on, calling RunLine when a listener wants it) or
+// stops. Errors are recorded through ExceptionProc, which marks an unwind as pending; after the
+// instruction the loop looks for a script handler among the TRY frames of this run and, when it
+// finds one, cuts the stack, re-enters the frame's procedure and continues at the handler.
+#include "vm/Exec.h"
+
+#include "common/ImageFormat.h"
+
+#include <cstring>
+#include <new>
+
+namespace kelvory::vm {
+
+// ==== code reading ==============================================================================
+
+inline bool TQuorExec::ReadByte(uint8_t& value) {
+    if (m_pos >= m_codeLength) return false;
+    value = m_code[m_pos++];
+    return true;
+}
+
+inline bool TQuorExec::ReadLong(uint32_t& value) {
+    if (m_pos > m_codeLength || m_codeLength - m_pos < 4) return false;
+    const uint8_t* p = m_code + m_pos;
+    value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    m_pos += 4;
+    return true;
+}
+
+void TQuorExec::EnterProc(TQoProcRec* proc) {
+    m_currentProc = proc;
+    m_code = proc ? proc->code.get() : nullptr;
+    m_codeLength = proc ? proc->codeLength : 0;
+}
+
+bool TQuorExec::PushCell(PQoVariant cell) {
+    if (m_stack.size() >= m_stackLimit) [[unlikely]] {
+        DisposeVariant(m_pool, cell);
+        CMD_Err(erOutOfStackRange);
+        return false;
+    }
+    m_stack.push_back(cell);
+    return true;
+}
+
+void TQuorExec::CutStack(size_t count) {
+    while (m_stack.size() > count) {
+        PQoVariant top = m_stack.back();
+        m_stack.pop_back();
+        DisposeVariant(m_pool, top);
+    }
+}
+
+bool TQuorExec::RefuseTemporary(const TOperand& operand) {
+    if (!operand.temporary) return false;
+    DisposeVariant(m_pool, operand.cell);
+    CMD_Err(erInvalidOpcodeParameter);
+    return true;
+}
+
+// ==== operand decoding ==========================================================================
+
+bool TQuorExec::VariableCell(uint32_t varNo, PQoVariant& cell) {
+    if (IsGlobalVar(varNo)) {
+        if (varNo >= m_globals.size()) {
+            CMD_Err(erOutOfGlobalVarsRange);
+            return false;
+        }
+        cell = m_globals[varNo];
+        return true;
+    }
+    // Stack slots are frame-relative; the arithmetic is 32-bit as the image defines it (the main
+    // procedure's frame base is -1, so its first local 0x60000001 is stack index 0).
+    const uint32_t index = m_frameBase + (varNo - FrameBaseVar);
+    if (index >= m_stack.size()) {
+        CMD_Err(erOutOfStackRange);
+        return false;
+    }
+    cell = m_stack[index];
+    return true;
+}
+
+bool TQuorExec::ReadConstant(uint32_t typeNo, TOperand& out) {
+    TQoTypeRec* type = GetTypeNo(typeNo);
+    if (!type) {
+        CMD_Err(erInvalidType);
+        return false;
+    }
+    PQoVariant c = CreateVariant(m_pool, type);
+    if (!c) {
+        CMD_Err(erOutOfMemory);
+        return false;
+    }
+    auto fixed = [&](size_t n) {
+        if (m_pos > m_codeLength || m_codeLength - m_pos < n) return false;
+        std::memcpy(c->bytes, m_code + m_pos, n);
+        m_pos += static_cast<uint32_t>(n);
+        return true;
+    };
+    bool ok = true;
+    uint8_t err = ErOutOfRange;
+    switch (type->base) {
+    case TBaseType::U8: case TBaseType::S8: case TBaseType::Char: ok = fixed(1); break;
+    case TBaseType::U16: case TBaseType::S16: case TBaseType::WideChar: ok = fixed(2); break;
+    case TBaseType::U32: case TBaseType::S32: case TBaseType::ProcPtr: case TBaseType::Single: ok = fixed(4); break;
+    case TBaseType::Double: case TBaseType::S64: ok = fixed(8); break;
+    case TBaseType::Extended: {
+        // The 10 bytes of the 80-bit value; the padding of the in-memory long double stays zero.
+        ok = fixed(ExtendedImageSize);
+        break;
+    }
+    case TBaseType::String: case TBaseType::PChar: {
+        uint32_t length;
+        ok = ReadLong(length) && length <= m_codeLength - m_pos;
+        if (ok && length) {
+            c->str = QoString(std::string_view(reinterpret_cast<const char*>(m_code + m_pos), length)).Detach();
+            m_pos += length;
+        }
+        break;
+    }
+    case TBaseType::WideString: {
+        uint32_t length;
+        ok = ReadLong(length) && uint64_t(length) * 2 <= m_codeLength - m_pos;
+        if (ok && length) {
+            QoWideString w = QoWideString::Zeroed(length);
+            char16_t* d = w.MutableData();
+            for (uint32_t i = 0; i < length; ++i)
+                d[i] = static_cast<char16_t>(m_code[m_pos + 2 * i] | (m_code[m_pos + 2 * i + 1] << 8));
+            c->wstr = w.Detach();
+            m_pos += length * 2;
+        }
+        break;
+    }
+    default:
+        ok = false;
+        err = erInvalidType;
+        break;
+    }
+    if (!ok) {
+        DisposeVariant(m_pool, c);
+        CMD_Err(err);
+        return false;
+    }
+    out.cell = c;
+    out.temporary = true;
+    return true;
+}
+
+// Decodes one operand. [deref] follows a Pointer and then a Variant to the value's own cell.
+bool TQuorExec::ReadVariable(TOperand& out, bool deref) {
+    uint8_t kind;
+    uint32_t number;
+    if (!ReadByte(kind) || !ReadLong(number)) {
+        CMD_Err(ErOutOfRange);
+        return false;
+    }
+    out.temporary = false;
+    PQoVariant cell = nullptr;
+    switch (static_cast<TOperandKind>(kind)) {
+    case TOperandKind::Var:
+        if (!VariableCell(number, cell)) return false;
+        break;
+    case TOperandKind::Const:
+        return ReadConstant(number, out);   // constants are never dereferenced
+    case TOperandKind::Indexed:
+    case TOperandKind::IndexedVar: {
+        if (!VariableCell(number, cell)) return false;
+        if (cell->base == TBaseType::Pointer) {
+            cell = cell->target;
+            if (!cell) { CMD_Err(erNullPointerException); return false; }
+        }
+        if (cell->base == TBaseType::Variant) {
+            cell = cell->inner;
+            if (cell->base == BaseNull) { CMD_Err(erNullVariantError); return false; }
+        }
+        if (cell->base != TBaseType::Record && cell->base != TBaseType::Array) {
+            CMD_Err(erInvalidType);
+            return false;
+        }
+        uint32_t index;
+        if (!ReadLong(index)) {
+            CMD_Err(ErOutOfRange);
+            return false;
+        }
+        if (static_cast<TOperandKind>(kind) == TOperandKind::IndexedVar) {
+            PQoVariant iv;
+            if (!VariableCell(index, iv)) return false;
+            switch (iv->base) {
+            case TBaseType::U8: index = iv->u8; break;
+            case TBaseType::S8: index = static_cast<uint32_t>(int32_t(iv->s8)); break;
+            case TBaseType::U16: index = iv->u16; break;
+            case TBaseType::S16: index = static_cast<uint32_t>(int32_t(iv->s16)); break;
+            case TBaseType::U32: case TBaseType::S32: case TBaseType::ProcPtr: index = iv->u32; break;
+            default: CMD_Err(ErTypeMismatch); return false;
+            }
+        }
+        if (index >= ElementCount(cell)) {
+            CMD_Err(erOutofRecordRange);
+            return false;
+        }
+        cell = cell->list->Items()[index];
+        break;
+    }
+    default:
+        CMD_Err(erInvalidOpcodeParameter);
+        return false;
+    }
+    if (deref) {
+        if (cell->base == TBaseType::Pointer) {
+            cell = cell->target;
+            if (!cell) { CMD_Err(erNullPointerException); return false; }
+        }
+        if (cell->base == TBaseType::Variant) {
+            cell = cell->inner;
+            if (cell->base == BaseNull) { CMD_Err(erNullVariantError); return false; }
+        }
+    }
+    out.cell = cell;
+    return true;
+}
+
+bool TQuorExec::Truth(PQoVariant cell, bool& value) {
+    switch (cell->base) {
+    case TBaseType::U8: case TBaseType::S8: value = cell->u8 != 0; return true;
+    case TBaseType::U16: case TBaseType::S16: value = cell->u16 != 0; return true;
+    case TBaseType::U32: case TBaseType::S32: case TBaseType::ProcPtr: value = cell->u32 != 0; return true;
+    default: CMD_Err(erInvalidType); return false;
+    }
+}
+
+// ==== calls =====================================================================================
+
+bool TQuorExec::CallNative(TQoProcRec* proc) {
+    if (!proc->handler) {
+        CMD_Err(erCouldNotCallProc);
+        return false;
+    }
+    bool ok = false;
+    try {
+        ok = proc->handler(*this, *proc, m_globals, m_stack);
+    } catch (const std::bad_alloc&) {
+        CMD_Err(erOutOfMemory);
+        ok = false;
+    } catch (const std::exception& e) {
+        CMD_Err2(erCustomError, e.what());
+        ok = false;
+    } catch (...) {
+        ok = false;
+    }
+    // The handler may have run script code (RunProc), which restores the procedure it found.
+    EnterProc(m_currentProc);
+    if (!ok && m_error.code == ErNoError) CMD_Err(erCouldNotCallProc);
+    return ok;
+}
+
+bool TQuorExec::CallProc(TQoProcRec* proc) {
+    if (proc->external) return CallNative(proc);
+    PQoVariant ret = CreateVariant(m_pool, &m_returnAddressType);
+    if (!ret) {
+        CMD_Err(erOutOfMemory);
+        return false;
+    }
+    ret->ret.proc = m_currentProc;
+    ret->ret.pos = m_pos;
+    ret->ret.frameBase = m_frameBase;
+    if (!PushCell(ret)) return false;
+    m_frameBase = static_cast<uint32_t>(m_stack.size() - 1);
+    EnterProc(proc);
+    m_pos = 0;
+    return true;
+}
+
+// OpRet: runs the returning procedure's pending finally blocks first, then returns.
+bool TQuorExec::Return() {
+    const uint32_t retPos = m_instrStart;
+    while (m_frames.size() > m_frameFloor) {
+        TExceptionFrame& f = m_frames.back();
+        const bool mine = f.frameBase == m_frameBase || (f.frameBase > m_frameBase && f.frameBase != NoPos);
+        if (!mine) break;
+        if (f.finallyPos != NoPos || f.secondFinallyPos != NoPos) {
+            CutStack(f.stackCount);
+            m_frameBase = f.frameBase;
+            EnterProc(f.proc);
+            uint32_t& part = f.finallyPos != NoPos ? f.finallyPos : f.secondFinallyPos;
+            m_pos = part;
+            part = NoPos;
+            f.pendingReturn = retPos;   // the finally block's OpEndTry comes back here
+            return true;
+        }
+        // A frame with no finally block left must not outlive its procedure.
+        m_frames.pop_back();
+    }
+    if (m_frameBase == NoPos) {
+        m_status = TExecStatus::Loaded;   // the main procedure ended: the run is over
+        return false;
+    }
+    if (m_frameBase >= m_stack.size() || m_stack[m_frameBase]->base != TBaseType::ReturnAddress) {
+        CMD_Err(erOutOfStackRange);
+        return false;
+    }
+    CutStack(size_t(m_frameBase) + 1);
+    PQoVariant ret = m_stack.back();
+    m_stack.pop_back();
+    TQoProcRec* proc = ret->ret.proc;
+    m_pos = ret->ret.pos;
+    m_frameBase = ret->ret.frameBase;
+    DisposeVariant(m_pool, ret);
+    EnterProc(proc);
+    return proc != nullptr;   // nil: the return cell of RunProc, whose run ends here
+}
+
+// ==== exceptions ================================================================================
+
+bool TQuorExec::EndTry(uint8_t part) {
+    if (m_frames.size() <= m_frameFloor || m_frames.back().frameBase != m_frameBase) {
+        CMD_Err(ErOutOfRange);
+        return false;
+    }
+    TExceptionFrame& f = m_frames.back();
+    auto enter = [&](uint32_t& position) {
+        m_pos = position;
+        position = NoPos;
+    };
+    bool finish = false;
+    switch (static_cast<TTryPart>(part)) {
+    case TTryPart::Body:
+        if (f.finallyPos != NoPos) enter(f.finallyPos);
+        else if (f.secondFinallyPos != NoPos) {
+            enter(f.secondFinallyPos);
+            f.exceptPos = NoPos;   // the body ended: its except block no longer applies
+        } else finish = true;
+        break;
+    case TTryPart::Finally:
+        if (m_error.code != ErNoError && f.exceptPos != NoPos) enter(f.exceptPos);
+        else if (f.secondFinallyPos == NoPos) finish = true;
+        else enter(f.secondFinallyPos);
+        break;
+    case TTryPart::Except:
+        ClearErrors();   // the exception is handled
+        if (f.secondFinallyPos == NoPos) finish = true;
+        else enter(f.secondFinallyPos);
+        break;
+    case TTryPart::SecondFinally:
+        finish = true;
+        break;
+    default:
+        break;
+    }
+    if (!finish) return true;
+    const uint32_t endPos = f.endPos;
+    const uint32_t pending = f.pendingReturn;
+    m_frames.pop_back();
+    if (m_error.code != ErNoError) {
+        // Pass the error on to the next frame, keeping where it happened.
+        const TRunError e = m_error;
+        ExceptionProc(e.procNo, e.pos, e.param, e.code);
+        m_error.startPos = e.startPos;
+    } else {
+        m_pos = pending != NoPos ? pending : endPos;
+    }
+    return true;
+}
+
+// Moves control to the innermost handler of this run: the frames above it go, the stack is cut
+// to the frame's height and the frame's procedure becomes current. False when no frame of this
+// run has a handler left (then nothing changes).
+bool TQuorExec::Unwind() {
+    size_t i = m_frames.size();
+    while (i > m_frameFloor) {
+        const TExceptionFrame& f = m_frames[i - 1];
+        if (f.finallyPos != NoPos || f.exceptPos != NoPos || f.secondFinallyPos != NoPos) break;
+        --i;
+    }
+    if (i == m_frameFloor) return false;
+    m_frames.resize(i);
+    TExceptionFrame& f = m_frames.back();
+    CutStack(f.stackCount);
+    m_frameBase = f.frameBase;
+    EnterProc(f.proc);
+    uint32_t& part = f.finallyPos != NoPos ? f.finallyPos : f.exceptPos != NoPos ? f.exceptPos : f.secondFinallyPos;
+    m_pos = part;
+    part = NoPos;
+    return true;
+}
+
+// ==== instructions ==============================================================================
+
+// Executes one instruction; false when it stops the run.
+bool TQuorExec::ExecuteInstruction() {
+    uint8_t opcode;
+    if (!ReadByte(opcode)) {
+        CMD_Err(ErOutOfRange);
+        return false;
+    }
+    switch (static_cast<TOpcode>(opcode)) {
+    case TOpcode::OpAssign: {
+        TOperand dest, src;
+        if (!ReadVariable(dest, false) || RefuseTemporary(dest)) return false;
+        PQoVariant d = dest.cell;
+        if (d->base == TBaseType::Pointer) {
+            d = d->target;
+            if (!d) { CMD_Err(erNullPointerException); return false; }
+        }
+        if (!ReadVariable(src, false)) return false;
+        PQoVariant s = src.cell;
+        if (s->base == TBaseType::Pointer) {
+            s = s->target;
+            if (!s) { ReleaseTemporary(src); CMD_Err(erNullPointerException); return false; }
+        }
+        // Fast path for the commonest assignment: a 32-bit integer into a 32-bit integer.
+        bool ok;
+        if ((d->base == TBaseType::S32 || d->base == TBaseType::U32) && (s->base == TBaseType::S32 || s->base == TBaseType::U32)) {
+            d->u32 = s->u32;
+            ok = true;
+        } else {
+            ok = SetVariantValue(d, s);
+        }
+        ReleaseTemporary(src);
+        return ok;
+    }
+    case TOpcode::OpCalc: {
+        uint8_t op;
+        if (!ReadByte(op)) { CMD_Err(ErOutOfRange); return false; }
+        TOperand dest, src;
+        if (!ReadVariable(dest, true) || RefuseTemporary(dest)) return false;
+        if (!ReadVariable(src, true)) return false;
+        bool ok;
+        if (dest.cell->base == TBaseType::S32 && src.cell->base == TBaseType::S32 && op <= uint8_t(TCalcOperator::Multiply)) {
+            const uint32_t a = dest.cell->u32, b = src.cell->u32;
+            dest.cell->u32 = op == 0 ? a + b : op == 1 ? a - b : a * b;
+            ok = true;
+        } else {
+            ok = DoCalc(dest.cell, src.cell, op);
+        }
+        ReleaseTemporary(src);
+        return ok;
+    }
+    case TOpcode::OpPush: {
+        TOperand v;
+        if (!ReadVariable(v, true)) return false;
+        if (v.temporary) return PushCell(v.cell);
+        PQoVariant copy = CreateVariant(m_pool, v.cell->type);
+        if (!copy) { CMD_Err(erOutOfMemory); return false; }
+        SetVariantValue(copy, v.cell);
+        return PushCell(copy);
+    }
+    case TOpcode::OpPushVar: {
+        TOperand v;
+        if (!ReadVariable(v, false)) return false;
+        PQoVariant c = v.cell;
+        if (c->base == TBaseType::Pointer) {
+            c = c->target;
+            if (!c) { CMD_Err(erNullPointerException); return false; }
+        } else if (RefuseTemporary(v)) {
+            return false;
+        }
+        if (m_stack.size() >= m_stackLimit) { CMD_Err(erOutOfStackRange); return false; }
+        ++c->refCount;
+        m_stack.push_back(c);
+        return true;
+    }
+    case TOpcode::OpPop: {
+        if (m_stack.size() <= m_stackFloor) { CMD_Err(erOutOfStackRange); return false; }
+        PQoVariant top = m_stack.back();
+        m_stack.pop_back();
+        DisposeVariant(m_pool, top);
+        return true;
+    }
+    case TOpcode::OpCall: {
+        uint32_t procNo;
+        if (!ReadLong(procNo)) { CMD_Err(ErOutOfRange); return false; }
+        if (procNo >= m_procs.size()) { CMD_Err(erOutOfProcRange); return false; }
+        return CallProc(m_procs[procNo].get());
+    }
+    case TOpcode::OpGoto: {
+        uint32_t offset;
+        if (!ReadLong(offset)) { CMD_Err(ErOutOfRange); return false; }
+        m_pos += offset;
+        return true;
+    }
+    case TOpcode::OpGotoIfTrue:
+    case TOpcode::OpGotoIfFalse: {
+        uint32_t offset;
+        if (!ReadLong(offset)) { CMD_Err(ErOutOfRange); return false; }
+        TOperand v;
+        if (!ReadVariable(v, true) || RefuseTemporary(v)) return false;
+        bool truth;
+        if (!Truth(v.cell, truth)) return false;
+        if (truth == (static_cast<TOpcode>(opcode) == TOpcode::OpGotoIfTrue)) m_pos += offset;
+        return true;
+    }
+    case TOpcode::OpRet:
+        return Return();
+    case TOpcode::OpSetStackType: {
+        uint32_t typeNo, slot;
+        if (!ReadLong(typeNo) || !ReadLong(slot)) { CMD_Err(ErOutOfRange); return false; }
+        const uint32_t index = m_frameBase + slot;
+        if (typeNo >= m_types.size()) { CMD_Err(erInvalidType); return false; }
+        // Cells below the floor belong to an outer run or are the caller's RunProc parameters.
+        if (index >= m_stack.size() || index < m_stackFloor) { CMD_Err(erOutOfStackRange); return false; }
+        if (m_stack[index]->base == TBaseType::ReturnAddress) { CMD_Err(erInvalidType); return false; }
+        PQoVariant fresh = NewCell(typeNo);
+        if (!fresh) { CMD_Err(erOutOfMemory); return false; }
+        DisposeVariant(m_pool, m_stack[index]);
+        m_stack[index] = fresh;
+        return true;
+    }
+    case TOpcode::OpPushType: {
+        uint32_t typeNo;
+        if (!ReadLong(typeNo) || typeNo >= m_types.size()) { CMD_Err(erInvalidType); return false; }
+        PQoVariant c = NewCell(typeNo);
+        if (!c) { CMD_Err(erOutOfMemory); return false; }
+        return PushCell(c);
+    }
+    case TOpcode::OpCompare: {
+        uint8_t op;
+        if (!ReadByte(op)) { CMD_Err(ErOutOfRange); return false; }
+        TOperand result, left, right;
+        if (!ReadVariable(result, true) || RefuseTemporary(result)) return false;
+        if (!ReadVariable(left, false)) return false;
+        if (!ReadVariable(right, false)) { ReleaseTemporary(left); return false; }
+        auto operand = [&](PQoVariant c) -> PQoVariant {
+            if (c->base == TBaseType::Pointer) {
+                c = c->target;
+                if (!c) return nullptr;
+            }
+            return c->base == TBaseType::Variant ? c->inner : c;
+        };
+        PQoVariant l = operand(left.cell), r = operand(right.cell);
+        if (!l || !r) {
+            CMD_Err(erNullPointerException);
+        } else if (l->base == TBaseType::S32 && r->base == TBaseType::S32 && op <= LastCompareOperator &&
+                   (result.cell->base == TBaseType::U8 || result.cell->base == TBaseType::S8)) {
+            result.cell->u8 = Holds32(l->s32, r->s32, op) ? 1 : 0;
+        } else {
+            DoBooleanCalc(l, r, result.cell, op);
+        }
+        ReleaseTemporary(right);
+        ReleaseTemporary(left);
+        return true;
+    }
+    case TOpcode::OpCallVar: {
+        TOperand v;
+        if (!ReadVariable(v, true)) return false;
+        const TBaseType b = v.cell->base;
+        if (b != TBaseType::U32 && b != TBaseType::S32 && b != TBaseType::ProcPtr) {
+            ReleaseTemporary(v);
+            CMD_Err(ErTypeMismatch);
+            return false;
+        }
+        const uint32_t procNo = v.cell->u32;
+        ReleaseTemporary(v);
+        if (procNo >= m_procs.size() || procNo == m_mainProc) { CMD_Err(erOutOfProcRange); return false; }
+        TQoProcRec* proc = m_procs[procNo].get();
+        if (!proc->external) return CallProc(proc);
+        CallNative(proc);
+        return true;   // a failed native call through a variable is recorded, the run goes on
+    }
+    case TOpcode::OpSetPointer: {
+        TOperand dest, src;
+        if (!ReadVariable(dest, false)) return false;
+        if (dest.temporary || dest.cell->base != TBaseType::Pointer) {
+            ReleaseTemporary(dest);
+            CMD_Err(erInvalidOpcodeParameter);
+            return false;
+        }
+        if (!ReadVariable(src, false) || RefuseTemporary(src)) return false;
+        PQoVariant target = src.cell;
+        if (target->base == TBaseType::Pointer) target = target->target;   // a nil source points nowhere
+        // The new target is held before the old one is released: they may be the same cell.
+        if (target) ++target->refCount;
+        PQoVariant old = dest.cell->target;
+        dest.cell->target = target;
+        DisposeVariant(m_pool, old);
+        return true;
+    }
+    case TOpcode::OpBooleanNot:
+    case TOpcode::OpMinus:
+    case TOpcode::OpIntegerNot: {
+        TOperand v;
+        if (!ReadVariable(v, true) || RefuseTemporary(v)) return false;
+        if (static_cast<TOpcode>(opcode) == TOpcode::OpBooleanNot) DoBooleanNot(v.cell);
+        else if (static_cast<TOpcode>(opcode) == TOpcode::OpMinus) DoMinus(v.cell);
+        else DoIntegerNot(v.cell);
+        return true;
+    }
+    case TOpcode::OpSetFlag: {
+        TOperand v;
+        if (!ReadVariable(v, true) || RefuseTemporary(v)) return false;
+        uint8_t mode;
+        if (!ReadByte(mode)) { CMD_Err(ErOutOfRange); return false; }
+        bool truth;
+        if (!Truth(v.cell, truth)) return false;
+        m_flag = mode == uint8_t(TSetFlagMode::IfNonZero) ? truth : !truth;
+        return true;
+    }
+    case TOpcode::OpGotoIfFlag: {
+        uint32_t offset;
+        if (!ReadLong(offset)) { CMD_Err(ErOutOfRange); return false; }
+        if (m_flag) m_pos += offset;
+        return true;
+    }
+    case TOpcode::OpTry: {
+        uint32_t offsets[4];
+        for (uint32_t& o : offsets)
+            if (!ReadLong(o)) { CMD_Err(ErOutOfRange); return false; }
+        for (uint32_t& o : offsets) {
+            if (o == TryPartAbsent) { o = NoPos; continue; }
+            o += m_pos;
+            if (o >= m_codeLength) { CMD_Err(ErOutOfRange); return false; }
+        }
+        m_frames.push_back({m_frameBase, static_cast<uint32_t>(m_stack.size()), offsets[0], offsets[1], offsets[2],
+                            offsets[3], m_currentProc, NoPos});
+        return true;
+    }
+    case TOpcode::OpEndTry: {
+        uint8_t part;
+        if (!ReadByte(part)) { CMD_Err(ErOutOfRange); return false; }
+        return EndTry(part);
+    }
+    default:
+        CMD_Err(erInvalidOpcode);
+        return true;
+    }
+}
+
+bool TQuorExec::Holds32(int32_t a, int32_t b, uint8_t op) {
+    switch (static_cast<TCompareOperator>(op)) {
+    case TCompareOperator::GreaterEqual: return a >= b;
+    case TCompareOperator::LessEqual: return a <= b;
+    case TCompareOperator::Greater: return a > b;
+    case TCompareOperator::Less: return a < b;
+    case TCompareOperator::NotEqual: return a != b;
+    case TCompareOperator::Equal: return a == b;
+    }
+    return false;
+}
+
+// ==== the loop ==================================================================================
+
+void TQuorExec::RunLoop() {
+    while (m_status == TExecStatus::Running) {
+        m_instrStart = m_pos;
+        bool completed;
+        try {
+            completed = ExecuteInstruction();
+        } catch (const std::bad_alloc&) {
+            CMD_Err(erOutOfMemory);
+            completed = false;
+        }
+        if (m_unwindPending) [[unlikely]] {
+            m_unwindPending = false;
+            if (!completed && m_error.code != ErNoError) m_fatalError = true;
+            if (m_error.code != ErNoError) {
+                // An error inside a TRY continues in the script's handler; one that stopped an
+                // instruction and finds no handler (also after passing through finally blocks)
+                // ends the run.
+                if (Unwind()) completed = true;
+                else if (m_fatalError) completed = false;
+            }
+        }
+        if (!completed) break;
+        if (m_callRunLine) {
+            RunLine();
+            m_callRunLine = WantsRunLine();
+        }
+    }
+}
+
+void TQuorExec::EndRun(bool outermost) {
+    if (!outermost) return;
+    if (m_status == TExecStatus::Running) m_status = TExecStatus::Loaded;
+    if (m_status == TExecStatus::Loaded) {
+        for (PQoVariant cell : m_stack) DisposeVariant(m_pool, cell);
+        m_stack.clear();
+        m_frames.clear();
+        if (m_resetGlobals) Cleanup();
+    }
+}
+
+bool TQuorExec::RunScript() {
+    // The status is tested first: a refused call leaves a running program's error alone.
+    if (m_status != TExecStatus::Loaded && m_status != TExecStatus::Paused) return false;
+    if (m_runDepth > 0) return false;   // a paused nested run cannot be resumed from inside
+    if (m_status == TExecStatus::Loaded) {
+        m_frames.clear();
+        m_frameFloor = 0;
+        m_stackFloor = 0;
+    }
+    ClearErrors();
+    m_unwindPending = false;
+    if (m_status == TExecStatus::Loaded) {
+        if (m_mainProc == NoProcedure) return false;
+        TQoProcRec* main = m_procs[m_mainProc].get();
+        if (main->external) {
+            CMD_Err(erNoMainProc);
+            m_unwindPending = false;
+            return false;
+        }
+        m_status = TExecStatus::Running;
+        EnterProc(main);
+        m_frameBase = NoPos;
+        m_pos = 0;
+        m_instrStart = 0;
+    } else {
+        m_status = TExecStatus::Running;
+        EnterProc(m_currentProc);
+    }
+    m_stopRequested = false;
+    ++m_runDepth;
+    m_callRunLine = WantsRunLine();
+    if (m_callRunLine) {
+        RunLine();
+        m_callRunLine = WantsRunLine();
+    }
+    RunLoop();
+    --m_runDepth;
+    // A run that ended (normally, by an error or by Stop) is over; only a paused one stays.
+    if (m_status == TExecStatus::Running) m_status = TExecStatus::Loaded;
+    EndRun(true);
+    return m_error.code == ErNoError;
+}
+
+bool TQuorExec::RunProc(const TCellList& params, uint32_t procNo) {
+    if (m_status == TExecStatus::NotLoaded || procNo >= m_procs.size() || m_procs[procNo]->external) return false;
+    for (PQoVariant p : params)
+        if (!p) return false;
+    if (m_runDepth >= MaxRunProcDepth) return false;
+    if (m_runDepth == 0) m_stopRequested = false;
+    if (m_stack.size() + params.size() + 1 > m_stackLimit) return false;
+
+    // Everything of the surrounding run that the nested one may change.
+    const TExecStatus savedStatus = m_status;
+    TQoProcRec* const savedProc = m_currentProc;
+    const uint32_t savedPos = m_pos;
+    const uint32_t savedInstr = m_instrStart;
+    const uint32_t savedFrameBase = m_frameBase;
+    const bool savedFlag = m_flag;
+    const bool savedUnwind = m_unwindPending;
+    const bool savedCallRunLine = m_callRunLine;
+    const size_t savedFrameFloor = m_frameFloor;
+    const size_t savedStackFloor = m_stackFloor;
+    const size_t savedFrames = m_frames.size();
+    const size_t height = m_stack.size();
+    TRunError savedError = m_error;
+
+    PQoVariant ret = CreateVariant(m_pool, &m_returnAddressType);
+    if (!ret) return false;
+    for (PQoVariant p : params) m_stack.push_back(p);
+    ret->ret.proc = nullptr;
+    ret->ret.pos = m_pos;
+    ret->ret.frameBase = m_frameBase;
+    m_stack.push_back(ret);
+    const size_t retIndex = m_stack.size() - 1;
+    m_frameBase = static_cast<uint32_t>(retIndex);
+    m_frameFloor = m_frames.size();
+    m_stackFloor = retIndex + 1;
+    EnterProc(m_procs[procNo].get());
+    m_pos = 0;
+    m_instrStart = 0;
+    m_status = TExecStatus::Running;
+    m_unwindPending = false;
+    ClearErrors();
+    m_unwindPending = false;
+
+    ++m_runDepth;
+    m_callRunLine = WantsRunLine();
+    if (m_callRunLine) {
+        RunLine();
+        m_callRunLine = WantsRunLine();
+    }
+    RunLoop();
+    --m_runDepth;
+
+    // Back to the surrounding run: cells above the parameters go (the return cell among them),
+    // the parameters are removed without being released (they belong to the caller).
+    if (m_stack.size() > height + params.size()) CutStack(height + params.size());
+    m_stack.resize(std::min(m_stack.size(), height));
+    m_frames.resize(std::min(m_frames.size(), savedFrames));
+    const bool result = m_error.code == ErNoError;
+    m_procError = m_error;
+    m_error = std::move(savedError);
+    m_unwindPending = savedUnwind;
+    m_frameFloor = savedFrameFloor;
+    m_stackFloor = savedStackFloor;
+    m_frameBase = savedFrameBase;
+    m_pos = savedPos;
+    m_instrStart = savedInstr;
+    m_flag = savedFlag;
+    m_callRunLine = savedCallRunLine;
+    EnterProc(savedProc);
+    m_status = savedStatus;
+    if (m_stopRequested && (savedStatus == TExecStatus::Running || savedStatus == TExecStatus::Paused)) {
+        // Stop during the nested run ends the surrounding one too; only the outermost run
+        // releases the stack, so a stopped paused program is released here.
+        m_status = TExecStatus::Loaded;
+        if (m_runDepth == 0) EndRun(true);
+    }
+    return result;
+}
+
+// ==== steering ==================================================================================
+
+void TQuorExec::RunLine() {
+    if (m_onRunLine) m_onRunLine(*this, m_onRunLineContext);
+}
+
+void TQuorExec::Stop() {
+    if (m_status == TExecStatus::Running) {
+        m_status = TExecStatus::Loaded;
+        m_stopRequested = true;
+    } else if (m_status == TExecStatus::Paused) {
+        m_status = TExecStatus::Loaded;
+        m_stopRequested = true;
+        if (m_runDepth == 0) {
+            for (PQoVariant cell : m_stack) DisposeVariant(m_pool, cell);
+            m_stack.clear();
+            m_frames.clear();
+        }
+    }
+}
+
+void TQuorExec::Pause() {
+    if (m_status == TExecStatus::Running) m_status = TExecStatus::Paused;
+}
+
+} // namespace kelvory::vm

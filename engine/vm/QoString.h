@@ -1,0 +1,156 @@
+// QoString.h — the machine's reference-counted 8-bit and 16-bit strings.
+// A string is one pointer wide: it points at the first character of a heap block that carries a
+// reference count and a length in front of the characters and a terminating zero behind them, so
+// the native call bridge can hand it to C code as a `char*`. The empty string is the null pointer.
+// Copies share the block; every modification first makes the block unique (copy-on-write), so
+// sharing between cells is never visible to a script.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace kelvory::vm {
+
+// Longest string a script may make (sizes are script-controlled: SetLength, Replicate, Padl, ...).
+inline constexpr uint32_t MaxStringLength = 0x10000000;   // 256 Mi characters
+
+namespace detail {
+struct StrHeader {
+    uint32_t refs;     // owners minus one
+    uint32_t length;   // in characters
+};
+} // namespace detail
+
+template <typename CharT>
+class TQoBasicString {
+public:
+    using View = std::basic_string_view<CharT>;
+
+    TQoBasicString() = default;
+    explicit TQoBasicString(View text) { Assign(text); }
+    TQoBasicString(const TQoBasicString& other) : m_chars(other.m_chars) { AddRef(m_chars); }
+    TQoBasicString(TQoBasicString&& other) noexcept : m_chars(std::exchange(other.m_chars, nullptr)) {}
+    TQoBasicString& operator=(const TQoBasicString& other) {
+        AddRef(other.m_chars);
+        Release(m_chars);
+        m_chars = other.m_chars;
+        return *this;
+    }
+    TQoBasicString& operator=(TQoBasicString&& other) noexcept {
+        if (this != &other) {
+            Release(m_chars);
+            m_chars = std::exchange(other.m_chars, nullptr);
+        }
+        return *this;
+    }
+    ~TQoBasicString() { Release(m_chars); }
+
+    // Makes a string of [length] characters, every one zero. Throws std::bad_alloc when the
+    // memory cannot be had; callers cap script-controlled lengths with MaxStringLength first.
+    static TQoBasicString Zeroed(uint32_t length) {
+        TQoBasicString s;
+        s.m_chars = Allocate(length);
+        if (s.m_chars) std::memset(s.m_chars, 0, sizeof(CharT) * length);
+        return s;
+    }
+
+    uint32_t Length() const { return m_chars ? Header(m_chars)->length : 0; }
+    bool IsEmpty() const { return m_chars == nullptr; }
+    const CharT* Data() const { return m_chars; }           // null for the empty string
+    View ToView() const { return m_chars ? View(m_chars, Header(m_chars)->length) : View(); }
+    CharT operator[](uint32_t i) const { return m_chars[i]; }
+
+    void Assign(View text) {
+        CharT* fresh = nullptr;
+        if (!text.empty()) {
+            fresh = Allocate(static_cast<uint32_t>(text.size()));
+            std::memcpy(fresh, text.data(), sizeof(CharT) * text.size());
+        }
+        Release(m_chars);
+        m_chars = fresh;
+    }
+    void Append(View text) {
+        if (text.empty()) return;
+        const uint32_t old = Length();
+        const uint64_t total = uint64_t(old) + text.size();
+        if (total > 0xFFFFFFF0u) throw std::bad_alloc();
+        TQoBasicString result;
+        result.m_chars = Allocate(static_cast<uint32_t>(total));
+        if (old) std::memcpy(result.m_chars, m_chars, sizeof(CharT) * old);
+        std::memcpy(result.m_chars + old, text.data(), sizeof(CharT) * text.size());
+        *this = std::move(result);
+    }
+    // Cuts or extends to [length]; added characters are zero.
+    void Resize(uint32_t length) {
+        const uint32_t old = Length();
+        if (length == old) return;
+        if (length == 0) { Release(m_chars); m_chars = nullptr; return; }
+        TQoBasicString result = Zeroed(length);
+        std::memcpy(result.m_chars, m_chars, sizeof(CharT) * (old < length ? old : length));
+        *this = std::move(result);
+    }
+    // The characters, made unique first so they can be changed in place.
+    CharT* MutableData() {
+        if (m_chars && Header(m_chars)->refs != 0) {
+            TQoBasicString copy(ToView());
+            *this = std::move(copy);
+        }
+        return m_chars;
+    }
+
+    // Raw access for value cells, which keep the character pointer in their value field.
+    static void AddRef(CharT* chars) { if (chars) ++Header(chars)->refs; }
+    static void Release(CharT* chars) {
+        if (!chars) return;
+        detail::StrHeader* h = Header(chars);
+        if (h->refs == 0) std::free(h);
+        else --h->refs;
+    }
+    static uint32_t LengthOf(const CharT* chars) { return chars ? Header(chars)->length : 0; }
+    static View ViewOf(const CharT* chars) { return chars ? View(chars, Header(chars)->length) : View(); }
+    CharT* Detach() { return std::exchange(m_chars, nullptr); }   // the caller owns one reference
+    static TQoBasicString Adopt(CharT* chars) { TQoBasicString s; s.m_chars = chars; return s; }
+    static TQoBasicString Share(CharT* chars) { AddRef(chars); return Adopt(chars); }
+
+    friend bool operator==(const TQoBasicString& a, const TQoBasicString& b) { return a.ToView() == b.ToView(); }
+
+private:
+    static detail::StrHeader* Header(CharT* chars) {
+        return reinterpret_cast<detail::StrHeader*>(reinterpret_cast<char*>(chars) - HeaderBytes);
+    }
+    static const detail::StrHeader* Header(const CharT* chars) {
+        return reinterpret_cast<const detail::StrHeader*>(reinterpret_cast<const char*>(chars) - HeaderBytes);
+    }
+    static CharT* Allocate(uint32_t length) {
+        if (length == 0) return nullptr;
+        const size_t bytes = HeaderBytes + sizeof(CharT) * (size_t(length) + 1);
+        void* block = std::malloc(bytes);
+        if (!block) throw std::bad_alloc();
+        auto* h = static_cast<detail::StrHeader*>(block);
+        h->refs = 0;
+        h->length = length;
+        CharT* chars = reinterpret_cast<CharT*>(static_cast<char*>(block) + HeaderBytes);
+        chars[length] = CharT(0);
+        return chars;
+    }
+    static constexpr size_t HeaderBytes = 16;   // keeps the characters 16-byte aligned
+    static_assert(sizeof(detail::StrHeader) <= HeaderBytes);
+
+    CharT* m_chars = nullptr;
+};
+
+using QoString = TQoBasicString<char>;
+using QoWideString = TQoBasicString<char16_t>;
+
+// 8-bit text holds UTF-8. Decoding takes a byte that is not part of valid UTF-8 as the
+// character with that code; characters beyond U+FFFF become surrogate pairs.
+std::u16string Utf8ToUtf16(std::string_view text);
+// Encodes 16-bit text as UTF-8; an unpaired surrogate is encoded as its own code.
+std::string Utf16ToUtf8(std::u16string_view text);
+
+} // namespace kelvory::vm

@@ -1,0 +1,519 @@
+// ValueOps.cpp — assignment conversion, arithmetic, comparison and unary operations on cells.
+// Integer arithmetic wraps at the cell's width and is done in unsigned types, so no operand can
+// cause undefined behaviour; real arithmetic is done in Extended and faults are detected from the
+// operands and the result (no floating-point traps).
+#include "vm/Exec.h"
+
+#include "common/ImageFormat.h"
+
+#include <cmath>
+#include <new>
+
+namespace kelvory::vm {
+
+namespace {
+constexpr uint8_t Refused = 0xFF;   // a refusal that records no error (resource pointers)
+
+// The cell's integer as 32 bits: signed types sign-extended, unsigned ones zero-extended.
+uint32_t Int32Of(const TQoVariant* c) {
+    switch (c->base) {
+    case TBaseType::U8: case TBaseType::Char: return c->u8;
+    case TBaseType::S8: return static_cast<uint32_t>(int32_t(c->s8));
+    case TBaseType::U16: case TBaseType::WideChar: return c->u16;
+    case TBaseType::S16: return static_cast<uint32_t>(int32_t(c->s16));
+    default: return c->u32;
+    }
+}
+
+void StoreInt32(PQoVariant c, uint32_t v) {
+    switch (c->base) {
+    case TBaseType::U8: case TBaseType::S8: case TBaseType::Char: c->u8 = static_cast<uint8_t>(v); break;
+    case TBaseType::U16: case TBaseType::S16: case TBaseType::WideChar: c->u16 = static_cast<uint16_t>(v); break;
+    default: c->u32 = v; break;
+    }
+}
+
+bool IsSigned32(TBaseType b) { return b == TBaseType::S8 || b == TBaseType::S16 || b == TBaseType::S32; }
+
+// The real value of a Single, Double or Extended cell.
+Extended RealOf(const TQoVariant* c) {
+    switch (c->base) {
+    case TBaseType::Single: return c->single;
+    case TBaseType::Double: return c->dbl;
+    default: return c->GetExtended();
+    }
+}
+
+PQoVariant Unwrap(PQoVariant c) {
+    c = DerefCell(c);
+    if (c && c->base == TBaseType::Variant) c = c->inner;
+    return c;
+}
+} // namespace
+
+// ==== assignment ================================================================================
+
+bool TQuorExec::SetVariantValue(PQoVariant dest, PQoVariant src) {
+    uint8_t r;
+    try {
+        r = CopyValue(dest, src, 0);
+    } catch (const std::bad_alloc&) {
+        r = erOutOfMemory;
+    }
+    if (r == ErNoError) return true;
+    if (r != Refused) CMD_Err(r);
+    return false;
+}
+
+bool TQuorExec::BuildArray(PQoVariant dest, PQoVariant src) {
+    uint8_t r;
+    try {
+        r = CopyArray(dest, src, 0);
+    } catch (const std::bad_alloc&) {
+        r = erOutOfMemory;
+    }
+    if (r == ErNoError) return true;
+    if (r != Refused) CMD_Err(r);
+    return false;
+}
+
+// dest := src converted to dest's type. Returns ErNoError or the code to record. The new content
+// is built completely before the old one is released, so a source that lives inside the
+// destination's old content (v := v, a := a, v := v[0]) is read while it still exists.
+uint8_t TQuorExec::CopyValue(PQoVariant dest, PQoVariant src, int depth) {
+    if (dest == src) return ErNoError;
+    if (depth > MaxCopyDepth) return erOutOfMemory;
+    bool ok = true;
+    switch (dest->base) {
+    case TBaseType::U8: case TBaseType::U16: case TBaseType::U32: case TBaseType::ProcPtr:
+    case TBaseType::Char: case TBaseType::WideChar: {
+        const uint32_t v = GetUInt(src, ok);
+        if (!ok) return ErTypeMismatch;
+        StoreInt32(dest, v);
+        return ErNoError;
+    }
+    case TBaseType::S8: case TBaseType::S16: case TBaseType::S32: {
+        const int32_t v = GetInt(src, ok);
+        if (!ok) return ErTypeMismatch;
+        StoreInt32(dest, static_cast<uint32_t>(v));
+        return ErNoError;
+    }
+    case TBaseType::S64: {
+        const int64_t v = GetInt64(src, ok);
+        if (!ok) return ErTypeMismatch;
+        dest->s64 = v;
+        return ErNoError;
+    }
+    case TBaseType::Single: case TBaseType::Double: case TBaseType::Extended: {
+        const Extended v = GetReal(src, ok);
+        if (!ok) return ErTypeMismatch;
+        StoreReal(dest, v);
+        return ErNoError;
+    }
+    case TBaseType::String: case TBaseType::PChar: {
+        QoString v = GetString(src, ok);
+        if (!ok) return ErTypeMismatch;
+        SetCellString(dest, std::move(v));
+        return ErNoError;
+    }
+    case TBaseType::WideString: {
+        QoWideString v = GetWideString(src, ok);
+        if (!ok) return ErTypeMismatch;
+        SetCellWideString(dest, std::move(v));
+        return ErNoError;
+    }
+    case TBaseType::Record: case TBaseType::Array:
+        return CopyArray(dest, src, depth + 1);
+    case TBaseType::Variant: {
+        PQoVariant s = Unwrap(src);
+        if (s == dest->inner) return ErNoError;
+        PQoVariant fresh = (s && s->type) ? CreateVariant(m_pool, s->type) : CreateNullCell(m_pool);
+        if (!fresh) return erOutOfMemory;
+        if (fresh->type) {
+            const uint8_t r = CopyValue(fresh, s, depth + 1);
+            if (r != ErNoError) {
+                DisposeVariant(m_pool, fresh);
+                return r;
+            }
+        }
+        PQoVariant old = dest->inner;
+        dest->inner = fresh;
+        DisposeVariant(m_pool, old);
+        return ErNoError;
+    }
+    case TBaseType::ResourcePointer: {
+        PQoVariant s = Unwrap(src);
+        if (!s || s->base != TBaseType::ResourcePointer) return Refused;
+        if (s == dest) return ErNoError;
+        if (dest->res.handler) dest->res.handler(ResourceRelease, dest, nullptr);
+        // The released resource must never be released a second time, whatever the copy does.
+        dest->res.data = nullptr;
+        dest->res.extra = nullptr;
+        dest->res.handler = nullptr;
+        if (s->res.handler) return s->res.handler(ResourceCopy, s, dest) ? ErNoError : ErTypeMismatch;
+        return ErNoError;
+    }
+    default:
+        return ErTypeMismatch;
+    }
+}
+
+uint8_t TQuorExec::CopyArray(PQoVariant dest, PQoVariant src, int depth) {
+    if (depth > MaxCopyDepth) return erOutOfMemory;
+    PQoVariant s = DerefCell(src);
+    if (s && s->base == TBaseType::Variant && s->inner && s->inner->base == TBaseType::Array) s = s->inner;
+    if (!s || (s->base != TBaseType::Record && s->base != TBaseType::Array)) return ErTypeMismatch;
+    if (s == dest) return ErNoError;
+    auto fail = [&](uint8_t code) {
+        FreeRecord(m_pool, dest->list);
+        dest->list = nullptr;
+        return code;
+    };
+    const uint32_t count = ElementCount(s);
+    TQoElementList* fresh = nullptr;
+    if (count) {
+        fresh = AllocElementList(count);
+        if (!fresh) return fail(erOutOfMemory);
+        PQoVariant* items = fresh->Items();
+        const PQoVariant* from = s->list->Items();
+        for (uint32_t i = count; i-- > 0;) {
+            uint8_t r = ErNoError;
+            items[i] = CreateVariant(m_pool, from[i]->type);
+            if (!items[i]) r = erOutOfMemory;
+            else r = CopyValue(items[i], from[i], depth + 1);
+            if (r != ErNoError) {
+                for (uint32_t k = i; k < count; ++k) DisposeVariant(m_pool, items[k]);
+                FreeElementList(fresh);
+                return fail(r == Refused ? uint8_t(ErTypeMismatch) : r);
+            }
+        }
+    }
+    TQoElementList* old = dest->list;
+    dest->list = fresh;
+    FreeRecord(m_pool, old);
+    return ErNoError;
+}
+
+// ==== arithmetic ================================================================================
+
+namespace {
+// op on 32-bit values: [d] and [s] are the sign- or zero-extended operands.
+uint8_t Calc32(uint32_t d, uint32_t s, uint8_t op, bool isSigned, uint32_t& r) {
+    switch (static_cast<TCalcOperator>(op)) {
+    case TCalcOperator::Add: r = d + s; return ErNoError;
+    case TCalcOperator::Subtract: r = d - s; return ErNoError;
+    case TCalcOperator::Multiply: r = d * s; return ErNoError;
+    case TCalcOperator::Divide:
+        if (s == 0) return ErDivideByZero;
+        // In 64 bits MIN div -1 gives 2^31, which wraps back to MIN.
+        r = isSigned ? static_cast<uint32_t>(int64_t(int32_t(d)) / int64_t(int32_t(s))) : d / s;
+        return ErNoError;
+    case TCalcOperator::Mod:
+        if (s == 0) return ErDivideByZero;
+        r = isSigned ? static_cast<uint32_t>(int64_t(int32_t(d)) % int64_t(int32_t(s))) : d % s;
+        return ErNoError;
+    case TCalcOperator::Shl: r = d << (s & 31); return ErNoError;
+    case TCalcOperator::Shr: r = d >> (s & 31); return ErNoError;   // zero bits shift in
+    case TCalcOperator::And: r = d & s; return ErNoError;
+    case TCalcOperator::Or: r = d | s; return ErNoError;
+    case TCalcOperator::Xor: r = d ^ s; return ErNoError;
+    }
+    return ErTypeMismatch;
+}
+
+uint8_t Calc64(int64_t dv, int64_t sv, uint8_t op, int64_t& out) {
+    const auto d = static_cast<uint64_t>(dv), s = static_cast<uint64_t>(sv);
+    uint64_t r = 0;
+    switch (static_cast<TCalcOperator>(op)) {
+    case TCalcOperator::Add: r = d + s; break;
+    case TCalcOperator::Subtract: r = d - s; break;
+    case TCalcOperator::Multiply: r = d * s; break;
+    case TCalcOperator::Divide:
+        if (sv == 0) return ErDivideByZero;
+        r = (sv == -1) ? 0 - d : static_cast<uint64_t>(dv / sv);   // MIN div -1 wraps to MIN
+        break;
+    case TCalcOperator::Mod:
+        if (sv == 0) return ErDivideByZero;
+        r = (sv == -1) ? 0 : static_cast<uint64_t>(dv % sv);
+        break;
+    case TCalcOperator::Shl:
+    case TCalcOperator::Shr: {
+        // The low 8 bits c of the count: 0..63 shift by c, 64..127 give 0, 128..255 shift by c mod 32.
+        const unsigned c = static_cast<unsigned>(s & 0xFF);
+        const unsigned by = c < 64 ? c : c < 128 ? 64 : c % 32;
+        if (by >= 64) r = 0;
+        else r = static_cast<TCalcOperator>(op) == TCalcOperator::Shl ? d << by : d >> by;
+        break;
+    }
+    case TCalcOperator::And: r = d & s; break;
+    case TCalcOperator::Or: r = d | s; break;
+    case TCalcOperator::Xor: r = d ^ s; break;
+    }
+    out = static_cast<int64_t>(r);
+    return ErNoError;
+}
+
+// Real arithmetic for + - * /; the result is checked at the destination's precision.
+uint8_t CalcReal(PQoVariant dest, Extended s, uint8_t op) {
+    const Extended d = RealOf(dest);
+    Extended r;
+    switch (static_cast<TCalcOperator>(op)) {
+    case TCalcOperator::Add: r = d + s; break;
+    case TCalcOperator::Subtract: r = d - s; break;
+    case TCalcOperator::Multiply: r = d * s; break;
+    case TCalcOperator::Divide:
+        if (s == 0) return ErDivideByZero;
+        r = d / s;
+        break;
+    default: return ErTypeMismatch;
+    }
+    Extended stored = r;
+    if (dest->base == TBaseType::Single) stored = static_cast<float>(r);
+    else if (dest->base == TBaseType::Double) stored = static_cast<double>(r);
+    const bool operandsNaN = std::isnan(d) || std::isnan(s);
+    const bool operandsFinite = std::isfinite(d) && std::isfinite(s);
+    if (std::isnan(stored) && !operandsNaN) return ErMathError;     // invalid operation
+    if (std::isinf(stored) && operandsFinite) return ErMathError;   // overflow
+    StoreReal(dest, r);
+    return ErNoError;
+}
+} // namespace
+
+bool TQuorExec::DoCalc(PQoVariant dest, PQoVariant src, uint8_t op) {
+    if (op > LastCalcOperator) {
+        CMD_Err(erInvalidOpcodeParameter);
+        return false;
+    }
+    bool ok = true;
+    uint8_t r = ErNoError;
+    bool accepted = true;
+    try {
+        switch (dest->base) {
+        case TBaseType::U8: case TBaseType::U16: case TBaseType::U32:
+        case TBaseType::S8: case TBaseType::S16: case TBaseType::S32: {
+            const bool isSigned = IsSigned32(dest->base);
+            const uint32_t s = isSigned ? static_cast<uint32_t>(GetInt(src, ok)) : GetUInt(src, ok);
+            if (!ok) break;
+            uint32_t v = 0;
+            r = Calc32(Int32Of(dest), s, op, isSigned, v);
+            if (r == ErNoError) StoreInt32(dest, v);
+            break;
+        }
+        case TBaseType::Char: case TBaseType::WideChar: {
+            const uint32_t s = GetUInt(src, ok);
+            if (!ok) break;
+            if (op == uint8_t(TCalcOperator::Add)) StoreInt32(dest, Int32Of(dest) + s);
+            else if (op == uint8_t(TCalcOperator::Subtract)) StoreInt32(dest, Int32Of(dest) - s);
+            else accepted = false;
+            break;
+        }
+        case TBaseType::S64: {
+            const int64_t s = GetInt64(src, ok);
+            if (!ok) break;
+            int64_t v = 0;
+            r = Calc64(dest->s64, s, op, v);
+            if (r == ErNoError) dest->s64 = v;
+            break;
+        }
+        case TBaseType::Single: case TBaseType::Double: case TBaseType::Extended: {
+            const Extended s = GetReal(src, ok);
+            if (!ok) break;
+            if (op > uint8_t(TCalcOperator::Divide)) accepted = false;
+            else r = CalcReal(dest, s, op);
+            break;
+        }
+        case TBaseType::String: case TBaseType::PChar: {
+            QoString s = GetString(src, ok);
+            if (!ok) break;
+            if (op != uint8_t(TCalcOperator::Add)) { accepted = false; break; }
+            if (uint64_t(QoString::LengthOf(dest->str)) + s.Length() > MaxStringLength) { r = erOutOfMemory; break; }
+            QoString d = QoString::Share(dest->str);
+            d.Append(s.ToView());
+            SetCellString(dest, std::move(d));
+            break;
+        }
+        case TBaseType::WideString: {
+            QoWideString s = GetWideString(src, ok);
+            if (!ok) break;
+            if (op != uint8_t(TCalcOperator::Add)) { accepted = false; break; }
+            if (uint64_t(QoWideString::LengthOf(dest->wstr)) + s.Length() > MaxStringLength) { r = erOutOfMemory; break; }
+            QoWideString d = QoWideString::Share(dest->wstr);
+            d.Append(s.ToView());
+            SetCellWideString(dest, std::move(d));
+            break;
+        }
+        default:
+            accepted = false;
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        r = erOutOfMemory;
+    }
+    if (!ok) {
+        CMD_Err(ErTypeMismatch);
+        return false;
+    }
+    if (!accepted) {
+        CMD_Err(ErTypeMismatch);   // recorded, but the run goes on
+        return true;
+    }
+    if (r != ErNoError) {
+        CMD_Err(r);
+        return false;
+    }
+    return true;
+}
+
+// ==== comparison ================================================================================
+
+bool TQuorExec::SetBoolean(bool value, PQoVariant result) {
+    switch (result->base) {
+    case TBaseType::U8: case TBaseType::S8: result->u8 = value ? 1 : 0; return true;
+    case TBaseType::U16: case TBaseType::S16: result->u16 = value ? 1 : 0; return true;
+    case TBaseType::U32: case TBaseType::S32: result->u32 = value ? 1 : 0; return true;
+    default: CMD_Err(ErTypeMismatch); return false;
+    }
+}
+
+namespace {
+template <typename T>
+int Order(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+bool Holds(int cmp, uint8_t op) {
+    switch (static_cast<TCompareOperator>(op)) {
+    case TCompareOperator::GreaterEqual: return cmp >= 0;
+    case TCompareOperator::LessEqual: return cmp <= 0;
+    case TCompareOperator::Greater: return cmp > 0;
+    case TCompareOperator::Less: return cmp < 0;
+    case TCompareOperator::NotEqual: return cmp != 0;
+    case TCompareOperator::Equal: return cmp == 0;
+    }
+    return false;
+}
+} // namespace
+
+bool TQuorExec::DoBooleanCalc(PQoVariant left, PQoVariant right, PQoVariant result, uint8_t op) {
+    if (op > LastCompareOperator) {
+        CMD_Err(erInvalidOpcodeParameter);
+        return false;
+    }
+    const bool leftNull = !left || left->base == BaseNull;
+    const bool rightNull = !right || right->base == BaseNull;
+    if (leftNull || rightNull) {
+        if (op <= uint8_t(TCompareOperator::Less)) {
+            CMD_Err(ErTypeMismatch);
+            return false;
+        }
+        const bool same = leftNull && rightNull;
+        return SetBoolean(op == uint8_t(TCompareOperator::Equal) ? same : !same, result);
+    }
+    bool ok = true;
+    int cmp = 0;
+    bool unordered = false;
+    try {
+        switch (left->base) {
+        case TBaseType::U8: {
+            PQoVariant r = Unwrap(right);
+            if (r && (r->base == TBaseType::String || r->base == TBaseType::PChar)) {
+                const char c = static_cast<char>(left->u8);
+                cmp = std::string_view(&c, 1).compare(QoString::ViewOf(r->str));
+                break;
+            }
+            cmp = Order(uint32_t(left->u8), GetUInt(right, ok));
+            break;
+        }
+        case TBaseType::U16: case TBaseType::U32: case TBaseType::ProcPtr:
+            cmp = Order(Int32Of(left), GetUInt(right, ok));
+            break;
+        case TBaseType::S8: case TBaseType::S16: case TBaseType::S32:
+            cmp = Order(static_cast<int32_t>(Int32Of(left)), GetInt(right, ok));
+            break;
+        case TBaseType::S64:
+            cmp = Order(left->s64, GetInt64(right, ok));
+            break;
+        case TBaseType::Single: case TBaseType::Double: case TBaseType::Extended: {
+            const Extended a = RealOf(left);
+            const Extended b = GetReal(right, ok);
+            if (std::isnan(a) || std::isnan(b)) unordered = true;
+            else cmp = Order(a, b);
+            break;
+        }
+        case TBaseType::String: case TBaseType::PChar: {
+            QoString b = GetString(right, ok);
+            cmp = QoString::ViewOf(left->str).compare(b.ToView());
+            break;
+        }
+        case TBaseType::Char: {
+            QoString b = GetString(right, ok);
+            const char c = static_cast<char>(left->u8);
+            cmp = std::string_view(&c, 1).compare(b.ToView());
+            break;
+        }
+        case TBaseType::WideString: {
+            QoWideString b = GetWideString(right, ok);
+            cmp = QoWideString::ViewOf(left->wstr).compare(b.ToView());
+            break;
+        }
+        case TBaseType::WideChar: {
+            QoWideString b = GetWideString(right, ok);
+            const char16_t c = static_cast<char16_t>(left->u16);
+            cmp = std::u16string_view(&c, 1).compare(b.ToView());
+            break;
+        }
+        default:
+            CMD_Err(ErTypeMismatch);   // the result cell is left as it was
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        CMD_Err(erOutOfMemory);
+        return false;
+    }
+    if (!ok) {
+        CMD_Err(ErTypeMismatch);
+        return false;
+    }
+    // NaN compares unordered: only <> holds.
+    const bool value = unordered ? op == uint8_t(TCompareOperator::NotEqual) : Holds(cmp, op);
+    return SetBoolean(value, result);
+}
+
+// ==== unary operations ==========================================================================
+
+bool TQuorExec::DoMinus(PQoVariant cell) {
+    switch (cell->base) {
+    case TBaseType::U8: case TBaseType::S8: case TBaseType::U16: case TBaseType::S16:
+    case TBaseType::U32: case TBaseType::S32:
+        StoreInt32(cell, 0u - Int32Of(cell));
+        return true;
+    case TBaseType::S64:
+        cell->s64 = static_cast<int64_t>(0 - static_cast<uint64_t>(cell->s64));
+        return true;
+    case TBaseType::Single: cell->single = -cell->single; return true;
+    case TBaseType::Double: cell->dbl = -cell->dbl; return true;
+    case TBaseType::Extended: cell->SetExtended(-cell->GetExtended()); return true;
+    default: CMD_Err(ErTypeMismatch); return false;
+    }
+}
+
+bool TQuorExec::DoBooleanNot(PQoVariant cell) {
+    switch (cell->base) {
+    case TBaseType::U8: case TBaseType::S8: case TBaseType::U16: case TBaseType::S16:
+    case TBaseType::U32: case TBaseType::S32:
+        StoreInt32(cell, Int32Of(cell) == 0 ? 1 : 0);
+        return true;
+    default: CMD_Err(ErTypeMismatch); return false;
+    }
+}
+
+bool TQuorExec::DoIntegerNot(PQoVariant cell) {
+    switch (cell->base) {
+    case TBaseType::U8: case TBaseType::S8: case TBaseType::U16: case TBaseType::S16:
+    case TBaseType::U32: case TBaseType::S32:
+        StoreInt32(cell, ~Int32Of(cell));
+        return true;
+    case TBaseType::S64: cell->s64 = ~cell->s64; return true;
+    default: CMD_Err(ErTypeMismatch); return false;
+    }
+}
+
+} // namespace kelvory::vm

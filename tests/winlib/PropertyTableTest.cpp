@@ -1,0 +1,288 @@
+// PropertyTableTest.cpp — published property tables and events.
+#include "winlib/ClassDefinition.h"
+#include "winlib/Component.h"
+#include "winlib/Event.h"
+#include "winlib/LiveObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace winlib;
+
+namespace {
+
+enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+const TTypeInfo& AlignmentType()
+{
+    static const TTypeInfo type = TTypeInfo::Enumeration("TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"});
+    return type;
+}
+const TTypeInfo& ShadeType()
+{
+    static const TTypeInfo type = TTypeInfo::Integer("TShade", TOrdType::S32, {{0x0000FF, "shRed"}, {0, "shBlack"}});
+    return type;
+}
+
+class TGadget : public TComponent {
+    WINLIB_OBJECT
+public:
+    explicit TGadget(TComponent* owner) : TComponent(owner) {}
+    bool GetActive() const { return active; }
+    void SetActive(bool value) { active = value; }
+    int32_t GetShade() const { return shade; }
+    void SetShade(int32_t value) { shade = value; }
+    TAlignment GetAlignment() const { return alignment; }
+    void SetAlignment(TAlignment value) { alignment = value; }
+    const std::string& GetCaption() const { return caption; }
+    void SetCaption(const std::string& value) { caption = value; }
+    int16_t GetCount() const { return 3; }
+    bool IsRatioStored() const { return ratio != 1.5; }
+    TGadget* GetBuddy() const { return buddy; }
+    void SetBuddy(TGadget* value) { buddy = value; }
+    const TNotifyEvent& GetOnClick() const { return onClick; }
+    void SetOnClick(const TNotifyEvent& value) { onClick = value; }
+    void Clicked(TObject* sender) { clicks.push_back(sender); }
+
+    bool active = false;
+    int32_t shade = 0;
+    TAlignment alignment = taLeftJustify;
+    std::string caption;
+    double ratio = 1.5;
+    uint8_t small = 0;
+    char letter = 'a';
+    int64_t big = 0;
+    TGadget* buddy = nullptr;
+    TNotifyEvent onClick;
+    std::vector<TObject*> clicks;
+};
+WINLIB_DEFINE_CLASS(TGadget, TComponent, [](TClassMembers& m) {
+    m.Add(Prop("Active", &TGadget::GetActive, &TGadget::SetActive).Default(0));
+    m.Add(Prop("Shade", &TGadget::GetShade, &TGadget::SetShade, ShadeType()));
+    m.Add(Prop("Alignment", &TGadget::GetAlignment, &TGadget::SetAlignment, AlignmentType()).Default(taLeftJustify));
+    m.Add(Prop("Caption", &TGadget::GetCaption, &TGadget::SetCaption));
+    m.Add(Prop("Count", &TGadget::GetCount));
+    m.Add(Prop("Ratio", &TGadget::ratio).Stored(&TGadget::IsRatioStored));
+    m.Add(Prop("Small", &TGadget::small));
+    m.Add(Prop("Letter", &TGadget::letter));
+    m.Add(Prop("Big", &TGadget::big));
+    m.Add(Prop("Buddy", &TGadget::GetBuddy, &TGadget::SetBuddy));
+    m.Add(Prop("OnClick", &TGadget::GetOnClick, &TGadget::SetOnClick));
+    m.AddMethod(PublishMethod("Clicked", &TGadget::Clicked));
+})
+
+// A descendant that adds a property and redeclares one with another default.
+class TBigGadget : public TGadget {
+    WINLIB_OBJECT
+public:
+    explicit TBigGadget(TComponent* owner) : TGadget(owner) { active = true; }
+    int32_t extra = 0;
+};
+WINLIB_DEFINE_CLASS(TBigGadget, TGadget, [](TClassMembers& m) {
+    m.Add(Prop("Extra", &TBigGadget::extra));
+    m.Add(Prop("Active", &TGadget::GetActive, &TGadget::SetActive).Default(1));
+})
+
+std::vector<std::string> NamesOf(const TClass& cls)
+{
+    std::vector<std::string> names;
+    for (const TPropInfo* p : cls.Properties()) names.push_back(p->Name);
+    return names;
+}
+
+// A script side stand-in: records calls and sets the var argument.
+class TFakeScriptMethod : public TScriptMethod {
+public:
+    using TScriptMethod::TScriptMethod;
+    void Invoke(std::span<const TEventArg> args, const TEventArg& result) override
+    {
+        ++calls;
+        argCount = args.size();
+        for (const TEventArg& a : args)
+            if (a.IsVar && *a.Type == typeid(int32_t)) *static_cast<int32_t*>(a.Address) = 42;
+        if (result.Type && *result.Type == typeid(bool)) *static_cast<bool*>(result.Address) = true;
+    }
+    int calls = 0;
+    size_t argCount = 0;
+};
+
+} // namespace
+
+TEST(PropertyTable, InheritedFirstThenOwnInDeclarationOrder)
+{
+    const std::vector<std::string> gadget = {"Name",  "Tag",   "Active", "Shade", "Alignment", "Caption", "Count",
+                                             "Ratio", "Small", "Letter", "Big",   "Buddy",     "OnClick"};
+    EXPECT_EQ(NamesOf(TGadget::StaticClass()), gadget);
+    std::vector<std::string> big = gadget;
+    big.push_back("Extra"); // the redeclared Active keeps its inherited position
+    EXPECT_EQ(NamesOf(TBigGadget::StaticClass()), big);
+    const TPropInfo* active = TBigGadget::StaticClass().FindProperty("active");
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->Index, 2);
+    EXPECT_EQ(active->DefaultValue, 1);
+    EXPECT_EQ(active->Declaring, &TBigGadget::StaticClass());
+    EXPECT_EQ(TGadget::StaticClass().FindProperty("ACTIVE")->DefaultValue, 0);
+    EXPECT_EQ(TBigGadget::StaticClass().FindProperty("tag")->Declaring, &TComponent::StaticClass());
+    EXPECT_EQ(TGadget::StaticClass().FindProperty("Extra"), nullptr);
+    EXPECT_EQ(TGadget::StaticClass().FindProperty("Nothing"), nullptr);
+}
+
+TEST(PropertyTable, KindsFollowTheCppTypes)
+{
+    struct Case {
+        const char* name;
+        TTypeKind kind;
+        const char* typeName;
+    };
+    const Case cases[] = {
+        {"Active", TTypeKind::Enumeration, "Boolean"}, {"Shade", TTypeKind::Integer, "TShade"},
+        {"Alignment", TTypeKind::Enumeration, "TAlignment"}, {"Caption", TTypeKind::String, "String"},
+        {"Count", TTypeKind::Integer, "SmallInt"},      {"Ratio", TTypeKind::Float, "Double"},
+        {"Small", TTypeKind::Integer, "Byte"},          {"Letter", TTypeKind::Char, "Char"},
+        {"Big", TTypeKind::Int64, "Int64"},             {"Buddy", TTypeKind::Class, "TGadget"},
+        {"OnClick", TTypeKind::Method, "TMethod"},      {"Tag", TTypeKind::Integer, "Integer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TPropInfo* p = TGadget::StaticClass().FindProperty(c.name);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->Kind(), c.kind);
+        EXPECT_EQ(p->Type->Name(), c.typeName);
+    }
+    EXPECT_EQ(TGadget::StaticClass().FindProperty("Buddy")->Type->ClassRef(), &TGadget::StaticClass());
+    EXPECT_EQ(*TGadget::StaticClass().FindProperty("OnClick")->Type->Signature(), typeid(void(TObject*)));
+    EXPECT_EQ(ShadeType().IdentOf(0xFF), "shRed");
+    EXPECT_EQ(ShadeType().IdentValue("SHBLACK"), 0);
+    EXPECT_EQ(AlignmentType().EnumValue("TACENTER"), 2);
+    EXPECT_EQ(AlignmentType().EnumValue("taNowhere"), std::nullopt);
+}
+
+TEST(PropertyTable, AccessStoredAndReadOnly)
+{
+    TGadget g(nullptr);
+    const TClass& cls = TGadget::StaticClass();
+    cls.FindProperty("Caption")->SetValue(g, std::string("Hi"));
+    cls.FindProperty("Alignment")->SetValue(g, int64_t{taCenter});
+    cls.FindProperty("Letter")->SetValue(g, int64_t{0xE9});
+    cls.FindProperty("Ratio")->SetValue(g, int64_t{2}); // an integer fits a float property
+    cls.FindProperty("Active")->SetValue(g, int64_t{1});
+    EXPECT_EQ(g.caption, "Hi");
+    EXPECT_EQ(g.alignment, taCenter);
+    EXPECT_EQ(g.letter, '\xE9');
+    EXPECT_EQ(std::get<int64_t>(cls.FindProperty("Letter")->GetValue(g)), 0xE9); // chars are unsigned
+    EXPECT_EQ(g.ratio, 2.0);
+    EXPECT_TRUE(g.active);
+    EXPECT_EQ(std::get<int64_t>(cls.FindProperty("Count")->GetValue(g)), 3);
+
+    const TPropInfo* count = cls.FindProperty("Count");
+    EXPECT_TRUE(count->IsReadable());
+    EXPECT_FALSE(count->IsWritable());
+    EXPECT_THROW(count->SetValue(g, int64_t{1}), EInvalidOperation);
+    EXPECT_THROW(cls.FindProperty("Caption")->SetValue(g, int64_t{1}), EConvertError);
+
+    // Stored: Name never; Ratio by its method.
+    EXPECT_FALSE(cls.FindProperty("Name")->IsStored(g));
+    g.ratio = 1.5;
+    EXPECT_FALSE(cls.FindProperty("Ratio")->IsStored(g));
+    g.ratio = 3;
+    EXPECT_TRUE(cls.FindProperty("Ratio")->IsStored(g));
+    EXPECT_EQ(cls.FindProperty("Tag")->DefaultValue, 0);
+    EXPECT_EQ(cls.FindProperty("Shade")->DefaultValue, std::nullopt);
+
+    // A huge Extended narrows to infinity, never to undefined behaviour.
+    cls.FindProperty("Ratio")->SetValue(g, 1e4000L);
+    EXPECT_TRUE(std::isinf(g.ratio));
+}
+
+TEST(PropertyTable, ObjectPropertiesRefuseForeignClasses)
+{
+    TGadget g(nullptr), other(nullptr);
+    TComponent plain(nullptr);
+    const TPropInfo* buddy = TGadget::StaticClass().FindProperty("Buddy");
+    buddy->SetValue(g, static_cast<TObject*>(&other));
+    EXPECT_EQ(g.buddy, &other);
+    try {
+        buddy->SetValue(g, static_cast<TObject*>(&plain));
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "Cannot assign a TComponent to a TGadget");
+    }
+    buddy->SetValue(g, static_cast<TObject*>(nullptr));
+    EXPECT_EQ(g.buddy, nullptr);
+}
+
+TEST(Events, NativePublishedAndScriptHandlers)
+{
+    auto form = std::make_unique<TGadget>(nullptr);
+    TGadget* button = new TGadget(form.get());
+    const TPropInfo* onClick = TGadget::StaticClass().FindProperty("OnClick");
+
+    // Unassigned: firing does nothing.
+    button->onClick(button);
+    EXPECT_FALSE(onClick->GetMethod(*button).IsAssigned());
+
+    // A published method of the form, bound through the property.
+    const TPublishedMethod* clicked = TGadget::StaticClass().FindMethod("CLICKED");
+    ASSERT_NE(clicked, nullptr);
+    onClick->SetValue(*button, TMethod::Published(*clicked, *form));
+    button->onClick(button);
+    EXPECT_EQ(form->clicks, std::vector<TObject*>{button});
+    const TMethod stored = onClick->GetMethod(*button);
+    EXPECT_EQ(stored.PublishedMethod(), clicked);
+    EXPECT_EQ(stored.Receiver(), form.get());
+    EXPECT_EQ(stored.ScriptProcNo(), 0u);
+    EXPECT_TRUE(TGadget::StaticClass().PublishesMethod(*clicked));
+
+    // Native closure.
+    int fired = 0;
+    button->onClick = TNotifyEvent([&](TObject*) { ++fired; });
+    button->onClick(button);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(form->clicks.size(), 1u);
+
+    // A method of another signature is refused.
+    const TMethod wrong = TMethod::Native(std::function<void(int)>([](int) {}));
+    EXPECT_THROW(onClick->SetValue(*button, wrong), EConvertError);
+    EXPECT_FALSE(TNotifyEvent(wrong).IsAssigned());
+}
+
+TEST(Events, PublishedHandlerOfAFreedReceiverDoesNothing)
+{
+    auto* form = new TGadget(nullptr);
+    TGadget button(nullptr);
+    button.onClick = TNotifyEvent(TMethod::Published(*TGadget::StaticClass().FindMethod("Clicked"), *form));
+    form->Free();
+    EXPECT_EQ(button.onClick.Method().LiveReceiver(), nullptr);
+    button.onClick(&button); // must not touch the freed form
+}
+
+TEST(Events, ScriptHandlerHoldsItsExecutorWeakly)
+{
+    auto executor = std::make_shared<int>(0);
+    auto script = std::make_shared<TFakeScriptMethod>(executor, 7);
+    TEvent<bool(TObject*, int32_t& key, const std::string& text)> onKey{TMethod::Script(script)};
+    EXPECT_EQ(onKey.Method().ScriptProcNo(), 7u);
+
+    int32_t key = 13;
+    EXPECT_TRUE(onKey(nullptr, key, "x"));
+    EXPECT_EQ(script->calls, 1);
+    EXPECT_EQ(script->argCount, 3u);
+    EXPECT_EQ(key, 42); // the var argument was written back
+
+    executor.reset(); // the run ended and its executor is gone
+    key = 13;
+    EXPECT_FALSE(onKey(nullptr, key, "x"));
+    EXPECT_EQ(script->calls, 1);
+    EXPECT_EQ(key, 13);
+
+    // Any event property takes a script handler.
+    TGadget g(nullptr);
+    auto executor2 = std::make_shared<int>(0);
+    auto click = std::make_shared<TFakeScriptMethod>(executor2, 3);
+    TGadget::StaticClass().FindProperty("OnClick")->SetValue(g, TMethod::Script(click));
+    g.onClick(&g);
+    EXPECT_EQ(click->calls, 1);
+    EXPECT_EQ(TGadget::StaticClass().FindProperty("OnClick")->GetMethod(g).ScriptProcNo(), 3u);
+}

@@ -1,0 +1,164 @@
+// CompileSession_p.h — the state of one running compile and the readers that work on it.
+// A CompileSession exists exactly while TQuorPascalCompiler::Compile runs; destroying it frees
+// every type, constant, variable, registered procedure and procedure of that compile, whatever
+// path the compile took. The readers stop at the first error: each reports it with Fail (or
+// through the compiler's MakeError) and returns false, -1 or nullptr up the chain.
+#pragma once
+
+#include "compiler/Compiler.h"
+
+#include "common/ImageFormat.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kelvory::compiler::detail {
+
+// Hashes engine names with MakeHash, so a lookup compares the hash first and the name second.
+struct TNameHasher {
+    size_t operator()(const std::string& name) const;
+};
+
+// Name -> positions in one of the session's lists, in ascending order; the first or the last
+// entry answers a lookup, depending on the list's rule.
+class TNameIndex {
+public:
+    void Add(const std::string& upperName, uint32_t index);
+    // Removes [index] from the entries of [upperName] (used when a failed reader rolls back).
+    void Remove(const std::string& upperName, uint32_t index);
+    int32_t First(const std::string& upperName) const;
+    int32_t Last(const std::string& upperName) const;
+
+private:
+    std::unordered_map<std::string, std::vector<uint32_t>, TNameHasher> m_map;
+};
+
+// Whether a reader reports its errors as messages (the script's own parser) or fails silently
+// (the separate parser of a host declaration text).
+enum class Report : uint8_t { No, Yes };
+
+class CompileSession {
+public:
+    CompileSession(TQuorPascalCompiler& compiler, TQoPascalParser& parser);
+    ~CompileSession();
+    CompileSession(const CompileSession&) = delete;
+    CompileSession& operator=(const CompileSession&) = delete;
+
+    // Steps 3 to 7 of a compile: standard types, SYSTEM, the top level and the end checks.
+    bool Run();
+
+    // ---- messages ----
+    // Reports error [code] at the current token; always false, so readers can `return Fail(...)`.
+    bool Fail(TQuorErrorCode code, std::string_view parameter = {});
+    bool FailAt(uint32_t position, TQuorErrorCode code, std::string_view parameter = {});
+    // Runs a host callback; an exception it throws becomes error 36 with its text (false).
+    template <typename F> bool Guard(F&& callback);
+
+    // ---- types (Types.cpp) ----
+    int32_t AddTypeObject(std::unique_ptr<TQuorType> type, std::string_view upperName);
+    TQuorType* TypeAt(int32_t typeNo) const;
+    TQuorType* UsedTypeAt(int32_t usedTypeNo) const;
+    int32_t FindType(const std::string& upperName) const;
+    int32_t AT2UT(int32_t typeNo);
+    bool ReplaceTypes(std::string& declaration);
+    int32_t GetType(TBaseType baseType);
+    int32_t GetTypeCopyLinkInt(int32_t typeNo) const;
+    int32_t ReadType(const std::string& upperName, TQoPascalParser& parser, Report report, int depth = 0);
+    void DefineStandardTypes();
+    TQuorType* AddTypeS(std::string_view name, std::string_view declaration);
+    TQuorRegProc* AddFunction(std::string_view header);
+    std::string MakeDecl(const std::string& declaration) const;
+    static std::string MakeExportDecl(const std::string& declaration);
+    bool CheckCompatProc(int32_t usedTypeNo, int32_t procedureNumber) const;
+    uint32_t CellCount(int32_t typeNo) const;
+
+    // ---- names ----
+    TQuorConstant* AddConstant(const std::string& upperName, int32_t typeNo);
+    int32_t FindConstant(const std::string& upperName) const;
+    TQuorVar* AddGlobal(const std::string& upperName, uint32_t usedTypeNo, uint32_t position);
+    int32_t FindGlobal(const std::string& upperName) const;
+    // A script procedure by its name, an external procedure by its registered procedure's name.
+    int32_t FindProcedure(const std::string& upperName) const;
+    bool IsDuplicate(const std::string& upperName) const;
+    TQuorRegProc* AddRegProc(std::unique_ptr<TQuorRegProc> regProc);
+    int32_t AddProcedure(std::unique_ptr<TQuorProcedure> procedure);
+    TQuorInternalProcedure* NewProc(const std::string& upperName);
+    TQuorInternalProcedure* InternalProcAt(int32_t procedureNumber) const;
+
+    // ---- top level (Compiler.cpp) ----
+    bool ReadUses();
+    bool EndChecks();
+
+    // ---- declarations (Declarations.cpp) ----
+    bool ProcessFunction(bool interfaceHeader);
+    bool DoVarBlock(TQuorInternalProcedure* procedure, int32_t procedureNumber);
+    bool ProcessLabel(TQuorInternalProcedure* procedure);
+    bool DoTypeBlock();
+    bool DoConstBlock();
+
+    // ---- constants (ConstExpr.cpp) ----
+    std::unique_ptr<TQuorValue> ReadConstant(TokenId stopToken, int depth = 0);
+
+    // ---- statements (Statements.cpp) ----
+    bool ProcessSub(int mode, int32_t procedureNumber, TQuorInternalProcedure& procedure);
+
+    // ---- code emission ----
+    static void WriteCommand(TQuorInternalProcedure& procedure, TOpcode opcode) {
+        procedure.code.push_back(char(opcode));
+    }
+    static void WriteLong(TQuorInternalProcedure& procedure, uint32_t value);
+    // A position record for [position] at the current end of [procedure]'s code, unless
+    // OnWriteLine declines it; false when the callback threw (the error is reported).
+    bool Debug_WriteLineEx(int32_t procedureNumber, const TQuorInternalProcedure& procedure, uint32_t position);
+    // Tells OnUseVariable of a declaration; false when the callback threw (the error is reported).
+    bool UseVariable(TVarUseKind kind, uint32_t index, uint32_t position, int32_t procedureNumber);
+
+    // ---- image and debug stream (Image.cpp) ----
+    void Debug_SavePosition(int32_t procedureNumber, const TQuorInternalProcedure& procedure, uint32_t position);
+    void Debug_WriteParams(int32_t procedureNumber, const TQuorInternalProcedure& procedure);
+    void CreateDebugData();
+    int32_t FindMainProc() const;
+    void MakeOutput();
+
+    TQuorPascalCompiler& compiler;
+    TQoPascalParser& parser;
+
+    std::vector<std::unique_ptr<TQuorRegProc>> regProcs;
+    std::vector<std::unique_ptr<TQuorConstant>> constants;
+    std::vector<std::unique_ptr<TQuorProcedure>> procedures;
+    std::vector<std::unique_ptr<TQuorType>> types;
+    std::vector<TQuorType*> usedTypes;
+    std::vector<std::unique_ptr<TQuorVar>> globals;
+    std::vector<int32_t> arrayTypes;   // type numbers of every array type, for anonymous reuse
+
+private:
+    int32_t MakeUsed(int32_t typeNo, int depth);
+    bool ReadEnumeration(int32_t typeNo, TQoPascalParser& parser, Report report);
+    int32_t ReadProceduralType(const std::string& upperName, bool isFunction, TQoPascalParser& parser,
+                               Report report);
+    int32_t ReadRecordType(const std::string& upperName, TQoPascalParser& parser, Report report, int depth);
+    void RollBack(size_t typeCount, size_t constantCount);
+
+    TNameIndex m_typeIndex;       // first of a name wins
+    TNameIndex m_constantIndex;   // last of a name wins
+    TNameIndex m_globalIndex;
+    TNameIndex m_procedureIndex;
+};
+
+template <typename F> bool CompileSession::Guard(F&& callback) {
+    try {
+        callback();
+        return true;
+    } catch (const std::exception& e) {
+        Fail(TQuorErrorCode::CustomError, e.what());
+    } catch (...) {
+        Fail(TQuorErrorCode::CustomError, "Unknown exception");
+    }
+    return false;
+}
+
+} // namespace kelvory::compiler::detail

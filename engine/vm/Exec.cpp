@@ -1,6 +1,7 @@
 // Exec.cpp — the executor object: life cycle, native function registry, program loader, errors.
 #include "vm/Exec.h"
 
+#include "common/EngineText.h"
 #include "common/ImageFormat.h"
 
 #include <algorithm>
@@ -8,12 +9,6 @@
 #include <new>
 
 namespace kelvory::vm {
-
-uint32_t ExecNameHash(std::string_view name) {
-    uint32_t h = 0;
-    for (const char c : name) h = ((h << 7) | (h >> 25)) + static_cast<unsigned char>(c);
-    return h;
-}
 
 static std::string CutName(std::string_view name) {
     return std::string(name.substr(0, std::min<size_t>(name.size(), MaxNameLength)));
@@ -87,7 +82,7 @@ TRegisteredFunction* TQuorExec::RegisterFunctionName(std::string_view name, TNat
     if (m_functionIndex.count(key)) return nullptr;
     auto rec = std::make_unique<TRegisteredFunction>();
     rec->name = key;
-    rec->nameHash = ExecNameHash(key);
+    rec->nameHash = MakeHash(key);
     rec->handler = handler;
     rec->extra1 = extra1;
     rec->extra2 = extra2;
@@ -108,7 +103,7 @@ void TQuorExec::AddSpecialProcImport(std::string_view name, TSpecialImportHandle
     auto entry = std::make_unique<TSpecialProc>();
     entry->handler = handler;
     entry->name = std::string(name);
-    entry->nameHash = ExecNameHash(name);
+    entry->nameHash = MakeHash(name);
     entry->tag = tag;
     m_specialImports.push_back(std::move(entry));
 }
@@ -138,7 +133,7 @@ bool TQuorExec::ImportProc(const std::string& name, TQoProcRec& proc) {
     }
     const size_t colon = proc.importString.find(':');
     const std::string key = colon == std::string::npos ? std::string() : proc.importString.substr(0, colon);
-    const uint32_t hash = ExecNameHash(key);
+    const uint32_t hash = MakeHash(key);
     for (size_t i = m_specialImports.size(); i-- > 0;) {
         const TSpecialProc& sp = *m_specialImports[i];
         if (!sp.name.empty() && (sp.nameHash != hash || sp.name != key)) continue;
@@ -150,7 +145,7 @@ bool TQuorExec::ImportProc(const std::string& name, TQoProcRec& proc) {
 // ==== loaded program ============================================================================
 
 int64_t TQuorExec::GetVar(std::string_view name) const {
-    const uint32_t hash = ExecNameHash(name);
+    const uint32_t hash = MakeHash(name);
     for (const TQuorExportedVar& v : m_exportedVars)
         if (v.nameHash == hash && v.name == name) return v.varNo;
     return -1;
@@ -281,7 +276,7 @@ bool TQuorExec::LoadImage(std::string_view image) {
             if (!in.Long(length)) { CMD_Err(erUnexpectedEof); return false; }
             if (length > MaxImageNameLength) { CMD_Err(erInvalidType); return false; }
             if (!in.Bytes(length, type->exportName)) { CMD_Err(erUnexpectedEof); return false; }
-            type->nameHash = ExecNameHash(type->exportName);
+            type->nameHash = MakeHash(type->exportName);
         }
         m_types.push_back(std::move(type));
     }
@@ -306,7 +301,7 @@ bool TQuorExec::LoadImage(std::string_view image) {
                 uint32_t n;
                 if (!in.Long(n) || n > MaxImageNameLength || !in.Bytes(n, proc->exportName)) { CMD_Err(erUnexpectedEof); return false; }
                 if (!in.Long(n) || n > MaxImageNameLength || !in.Bytes(n, proc->exportDecl)) { CMD_Err(erUnexpectedEof); return false; }
-                proc->nameHash = ExecNameHash(proc->exportName);
+                proc->nameHash = MakeHash(proc->exportName);
             }
         } else {
             proc->external = true;
@@ -337,7 +332,7 @@ bool TQuorExec::LoadImage(std::string_view image) {
             TQuorExportedVar ev;
             uint32_t length;
             if (!in.Long(length) || !in.Bytes(length, ev.name)) { CMD_Err(erUnexpectedEof); return false; }
-            ev.nameHash = ExecNameHash(ev.name);
+            ev.nameHash = MakeHash(ev.name);
             ev.varNo = v;
             m_exportedVars.push_back(std::move(ev));
         }

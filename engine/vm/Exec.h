@@ -107,9 +107,6 @@ struct TRunError {
     uint32_t startPos = NoPos;   // start of the failing instruction
 };
 
-// Name hash of the engine: h := rotate-left(h, 7) + byte, for each byte.
-uint32_t ExecNameHash(std::string_view name);
-
 class TQuorExec {
 public:
     TQuorExec();

@@ -1,0 +1,104 @@
+// DebugExec.h — executors that know the script's source: names, code-to-source positions, stepping.
+// TQuorCustomDebugExec reads the debug stream that the compiler writes beside the image and maps
+// code positions back to source positions. TQuorDebugExec follows the source position while the
+// script runs and can hold it at a statement (paused) in an idle loop run by the host.
+//
+// Each procedure's position table is kept sorted by code position with, per distinct position, the
+// source position of its first record; RunLine looks the current position up with one binary search
+// of the procedure's table, and the table is cached for the current procedure.
+#pragma once
+
+#include "vm/Exec.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kelvory::vm {
+
+// The debug data of one procedure.
+struct TProcDebugInfo {
+    TQoProcRec* proc = nullptr;
+    std::vector<std::string> paramNames;   // "RESULT" first for functions
+    std::vector<std::string> localNames;
+    std::vector<std::pair<uint32_t, uint32_t>> positions;   // (code, source) in stream order
+    // Lookup index: distinct code positions in ascending order with the first source position.
+    std::vector<std::pair<uint32_t, uint32_t>> index;
+    bool indexSorted = true;   // the stream listed code positions in ascending order
+};
+
+class TQuorCustomDebugExec : public TQuorExec {
+public:
+    TQuorCustomDebugExec();
+    ~TQuorCustomDebugExec() override;
+
+    // Makes an executor of [T] (a TQuorCustomDebugExec or a subclass of it).
+    template <typename T>
+    static std::unique_ptr<T> Create() { return std::make_unique<T>(); }
+
+    void Clear() override;
+    virtual void ClearDebug();
+    bool WantsRunLine() const override { return true; }
+
+    // Reads the debug stream; needs a loaded program (the stream names procedures by number).
+    void LoadDebugData(std::string_view stream);
+    // The debug record of [proc], made on first use; nullptr for a nil procedure.
+    TProcDebugInfo* GetProcDebugInfo(TQoProcRec* proc);
+    // The debug record of [proc] if it has one (never makes one).
+    TProcDebugInfo* FindProcDebugInfo(const TQoProcRec* proc) const;
+    // The source position of a code position: the exact entry, else the last one below it; 0 when
+    // the procedure has no debug record or no such entry.
+    uint32_t TranslatePosition(uint32_t procNo, uint32_t codePos) const;
+
+    const std::vector<std::string>& ProcNames() const { return m_procNames; }
+    const std::vector<std::string>& GlobalNames() const { return m_globalNames; }
+    uint32_t CurrentSourcePos() const { return m_currentSourcePos; }
+
+protected:
+    // The source position of a statement starting exactly at [codePos]; false when none.
+    bool StatementAt(const TProcDebugInfo& info, uint32_t codePos, uint32_t& sourcePos) const;
+
+    std::vector<std::unique_ptr<TProcDebugInfo>> m_debugRecords;
+    TQoProcRec* m_lastProc = nullptr;
+    TProcDebugInfo* m_currentDebug = nullptr;
+    std::vector<std::string> m_procNames;
+    std::vector<std::string> m_globalNames;
+    uint32_t m_currentSourcePos = NoPos;
+
+private:
+    void ClearDebugData();
+};
+
+enum class TDebugMode : uint8_t { Run = 0, StepOver = 1, StepInto = 2, Paused = 3 };
+
+class TQuorDebugExec : public TQuorCustomDebugExec {
+public:
+    using TIdleHandler = void (*)(TQuorDebugExec& exec, void* context);
+    using TSourceLineHandler = void (*)(TQuorDebugExec& exec, uint32_t sourcePos, void* context);
+
+    void RunLine() override;
+    bool LoadData(std::string_view image) override;
+    void Stop() override;
+    void Pause() override;
+    void ClearDebug() override;
+
+    TDebugMode DebugMode() const { return m_debugMode; }
+    void SetDebugMode(TDebugMode mode) { m_debugMode = mode; }
+    uint32_t StepOverFrameBase() const { return m_stepOverFrameBase; }
+    void SetStepOverFrameBase(uint32_t base) { m_stepOverFrameBase = base; }
+    void SetOnIdle(TIdleHandler handler, void* context) { m_onIdle = handler; m_onIdleContext = context; }
+    void SetOnSourceLine(TSourceLineHandler handler, void* context) { m_onSourceLine = handler; m_onSourceLineContext = context; }
+
+protected:
+    void SourceChanged();
+
+private:
+    TDebugMode m_debugMode = TDebugMode::Run;
+    uint32_t m_stepOverFrameBase = 0;
+    TIdleHandler m_onIdle = nullptr;
+    void* m_onIdleContext = nullptr;
+    TSourceLineHandler m_onSourceLine = nullptr;
+    void* m_onSourceLineContext = nullptr;
+};
+
+} // namespace kelvory::vm

@@ -25,6 +25,12 @@ std::string FastUpperCase(std::string_view text);
 std::string FastLowerCase(std::string_view text);
 constexpr char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
+// 8-bit engine text holds UTF-8. Conversion to 16-bit text decodes UTF-8, taking every byte that
+// is not part of a valid UTF-8 sequence as the character with that code; the way back encodes
+// UTF-8 (a lone surrogate is encoded as its own 3-byte sequence, so nothing is dropped).
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+
 // Decimal text of a signed 32-bit value ("-" for negatives, no leading zeros).
 std::string IntToStr(int32_t value);
 

@@ -101,7 +101,18 @@ public:
     bool DoConstBlock();
 
     // ---- constants (ConstExpr.cpp) ----
+    // Reads a constant expression up to [stopToken] (or ";", ",", ")", "]", ELSE, STOP, TO).
     std::unique_ptr<TQuorValue> ReadConstant(TokenId stopToken, int depth = 0);
+    // Folds [left] := [left] op [right] (operator codes 0..15, as in constant expressions).
+    bool PreCalc(TQuorValue& left, uint8_t opCode, const TQuorValue& right, uint32_t rightPosition);
+    // A run of string and character literals from the current token.
+    bool ReadTextRun(TQuorValue& value);
+    // Decimal digits, or "$" and hexadecimal digits, within 0 .. 2^63-1.
+    static bool ParseIntegerLiteral(const std::string& text, int64_t& value);
+    static bool ParseRealLiteral(const std::string& text, long double& value);
+    void SetBoolean(bool flag, TQuorValue& value) const;
+    void SetString(std::string text, TQuorValue& value) const;
+    void SetWideString(std::u16string text, TQuorValue& value) const;
 
     // ---- statements (Statements.cpp) ----
     bool ProcessSub(int mode, int32_t procedureNumber, TQuorInternalProcedure& procedure);

@@ -61,3 +61,15 @@ inline std::string B(std::initializer_list<int> bytes) {
 }
 
 } // namespace kelvory::compiler::testing
+
+namespace kelvory::compiler::testing {
+
+// Byte offset of the [nth] occurrence (from 1) of [what] in [text]: message positions are written
+// as "where in the script" rather than as bare numbers.
+inline uint32_t At(const std::string& text, const std::string& what, int nth = 1) {
+    size_t position = std::string::npos;
+    for (int i = 0; i < nth; ++i) position = text.find(what, position == std::string::npos ? 0 : position + 1);
+    return position == std::string::npos ? 0xFFFFFFFF : uint32_t(position);
+}
+
+} // namespace kelvory::compiler::testing

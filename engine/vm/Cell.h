@@ -52,6 +52,17 @@ using TResourceHandler = bool (*)(int mode, PQoVariant cell, PQoVariant other);
 inline constexpr int ResourceRelease = 0;
 inline constexpr int ResourceCopy = 1;
 
+struct TResourceValue {
+    void* data;
+    void* extra;
+    TResourceHandler handler;
+};
+struct TReturnAddress {
+    TQoProcRec* proc;
+    uint32_t pos;
+    uint32_t frameBase;
+};
+
 struct TQoVariant {
     TQoTypeRec* type;      // nil only in the Null inner cell of a variant
     uint32_t refCount;     // extra owners; 0 means one owner
@@ -73,8 +84,8 @@ struct TQoVariant {
         TQoElementList* list;        // Record, Array (null = no elements)
         PQoVariant target;           // Pointer (null = nil); owns one count of the target
         PQoVariant inner;            // Variant: the owned inner cell
-        struct { void* data; void* extra; TResourceHandler handler; } res;   // ResourcePointer
-        struct { TQoProcRec* proc; uint32_t pos; uint32_t frameBase; } ret;  // return address
+        TResourceValue res;          // ResourcePointer
+        TReturnAddress ret;          // return address (stack only)
         unsigned char bytes[24];
     };
 

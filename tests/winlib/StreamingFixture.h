@@ -1,0 +1,115 @@
+// StreamingFixture.h — small component classes that exercise every kind of streamed value.
+// Shared by the streaming tests; the classes are defined in StreamingFixture.cpp (compiled in
+// through StreamingTest.cpp).
+#pragma once
+
+#include "winlib/Collection.h"
+#include "winlib/Component.h"
+#include "winlib/Event.h"
+#include "winlib/Filer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace streaming_fixture {
+
+using namespace winlib;
+
+enum TAlign : uint8_t { alNone, alTop, alClient };
+enum TOption : uint8_t { ooDrawFocusRect, ooHotTrack, ooBold };
+enum TTri : uint8_t { trOff, trNull, trNil };
+const TTypeInfo& AlignType();
+const TTypeInfo& OptionsType();
+const TTypeInfo& TriType();
+const TTypeInfo& ColorType();
+constexpr int32_t clRed = 0x0000FF;
+
+class TFontish : public TPersistent {
+    WINLIB_OBJECT
+public:
+    std::string name;
+    int32_t size = 8;
+    void Assign(const TPersistent* source) override;
+};
+
+class TLines : public TPersistent {
+    WINLIB_OBJECT
+public:
+    std::vector<std::string> lines;
+    void DefineProperties(TFiler& filer) override;
+};
+
+class TItem : public TCollectionItem {
+    WINLIB_OBJECT
+public:
+    TItem() = default;
+    explicit TItem(TCollection* collection) : TCollectionItem(collection) {}
+    std::string caption;
+    int32_t value = 0;
+};
+
+class TWidget : public TComponent {
+    WINLIB_OBJECT
+public:
+    explicit TWidget(TComponent* owner);
+    ~TWidget() override;
+
+    // Properties.
+    int32_t left = 0;
+    int32_t color = 0;
+    bool visible = true;
+    bool checked = false;
+    TAlign align = alNone;
+    uint8_t options = 0;
+    TTri tri = trOff;
+    std::string caption;
+    double ratio = 0;
+    int64_t big = 0;
+    char letter = 0;
+    TComponent* buddy = nullptr;
+    TNotifyEvent onClick;
+    TFontish* font; // owned
+    TOwnedCollection* items; // owned
+    TLines* lines; // owned
+    std::string data; // the binary defined property "Data"
+    int32_t count = 3; // read-only
+
+    TFontish* GetFont() const { return font; }
+    void SetFont(TFontish* value) { font->Assign(value); }
+    TOwnedCollection* GetItems() const { return items; }
+    void SetItems(TOwnedCollection* value) { items->Assign(value); }
+    TLines* GetLines() const { return lines; }
+    void SetLines(TLines* value) { lines->lines = value->lines; }
+    TComponent* GetBuddy() const { return buddy; }
+    void SetBuddy(TComponent* value);
+    int32_t GetCount() const { return count; }
+
+    // Parent and children as a control has them.
+    TWidget* parent = nullptr;
+    std::vector<TWidget*> children;
+    void SetParentComponent(TComponent* value) override;
+    TComponent* GetParentComponent() const override { return parent; }
+    bool HasParent() const override { return true; }
+    void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
+
+    void DefineProperties(TFiler& filer) override;
+    void Notification(TComponent* component, TOperation operation) override;
+    void Loaded() override;
+    int loadedCalls = 0;
+};
+
+// The root of a read or write: publishes one handler.
+class TRootForm : public TComponent {
+    WINLIB_OBJECT
+public:
+    explicit TRootForm(TComponent* owner) : TComponent(owner) {}
+    void WidgetClick(TObject* sender) { clicks.push_back(sender); }
+    void OtherSignature(TObject*, int) {}
+    std::vector<TObject*> clicks;
+};
+
+// A component class without owner constructor use: a plain persistent registered by name.
+void RegisterFixtureClasses();
+
+} // namespace streaming_fixture

@@ -1,0 +1,182 @@
+// DebugExecTest.cpp — the debug stream, position translation and the stepping run modes.
+#include "ImageBuilder.h"
+
+#include "vm/DebugExec.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvory::vm {
+namespace {
+
+using test::Code;
+using test::ImageBuilder;
+using test::PutU32;
+
+// Builds a debug stream record by record.
+class Stream {
+public:
+    Stream& Position(uint32_t proc, uint32_t code, uint32_t source) {
+        m_s.push_back(4);
+        PutU32(m_s, proc);
+        PutU32(m_s, code);
+        PutU32(m_s, source);
+        return *this;
+    }
+    Stream& Names(uint8_t kind, std::initializer_list<const char*> names) {
+        m_s.push_back(static_cast<char>(kind));
+        return List(names);
+    }
+    Stream& ProcNames(uint8_t kind, uint32_t proc, std::initializer_list<const char*> names) {
+        m_s.push_back(static_cast<char>(kind));
+        PutU32(m_s, proc);
+        return List(names);
+    }
+    Stream& Byte(uint8_t b) { m_s.push_back(static_cast<char>(b)); return *this; }
+    std::string Text() const { return m_s; }
+
+private:
+    Stream& List(std::initializer_list<const char*> names) {
+        for (const char* n : names) { m_s += n; m_s.push_back(1); }
+        m_s.push_back(0);
+        return *this;
+    }
+    std::string m_s;
+};
+
+class Debugger : public testing::Test {
+protected:
+    Debugger() {
+        b.Type(TBaseType::S32);
+        b.Global(0);
+        // statement at 0: g0 := 1 (15 bytes); at 15: g0 := g0 div 0 (16 bytes); at 31: return
+        main = b.Proc(Code().Assign().Var(0).ConstS32(0, 1).Calc(TCalcOperator::Divide).Var(0).ConstS32(0, 0).Ret());
+        second = b.Proc(Code().Ret());
+    }
+    void Load() { ASSERT_TRUE(exec.LoadData(b.Build(main))); }
+
+    ImageBuilder b;
+    uint32_t main = 0, second = 0;
+    TQuorDebugExec exec;
+};
+
+TEST_F(Debugger, StreamOfTheSmallestProgram) {
+    Load();
+    exec.LoadDebugData(Stream().Position(0, 0, 6).Names(0, {""}).Names(1, {}).Text());
+    EXPECT_EQ(exec.ProcNames(), std::vector<std::string>{""});
+    EXPECT_TRUE(exec.GlobalNames().empty());
+    EXPECT_EQ(exec.TranslatePosition(0, 0), 6u);
+}
+
+TEST_F(Debugger, TranslationTakesTheExactEntryElseTheLastOneBelow) {
+    Load();
+    exec.LoadDebugData(Stream().Position(0, 0, 10).Position(0, 5, 20).Position(0, 9, 30).Position(0, 9, 35).Text());
+    struct Row { uint32_t code, source; };
+    for (const Row& r : {Row{7, 20}, Row{9, 30}, Row{100, 35}, Row{0, 10}}) {
+        SCOPED_TRACE(r.code);
+        EXPECT_EQ(exec.TranslatePosition(0, r.code), r.source);
+    }
+    EXPECT_EQ(exec.TranslatePosition(1, 0), 0u);   // no debug record
+    EXPECT_EQ(exec.TranslatePosition(7, 0), 0u);   // no such procedure
+}
+
+TEST_F(Debugger, NamesOfParametersAndLocals) {
+    Load();
+    exec.LoadDebugData(Stream()
+                           .ProcNames(2, 1, {"RESULT", "A", "B"})
+                           .ProcNames(3, 1, {"X", "Y"})
+                           .Names(0, {"", "F"})
+                           .Names(1, {"G0"})
+                           .Text());
+    const TProcDebugInfo* info = exec.FindProcDebugInfo(exec.GetProcNo(1));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->paramNames, (std::vector<std::string>{"RESULT", "A", "B"}));
+    EXPECT_EQ(info->localNames, (std::vector<std::string>{"X", "Y"}));
+    EXPECT_EQ(exec.ProcNames(), (std::vector<std::string>{"", "F"}));
+    EXPECT_EQ(exec.GlobalNames(), std::vector<std::string>{"G0"});
+    EXPECT_EQ(exec.FindProcDebugInfo(exec.GetProcNo(0)), nullptr);
+}
+
+TEST_F(Debugger, MalformedStreams) {
+    Load();
+    exec.LoadDebugData(Stream().Position(0, 0, 10).Byte(7).Text());
+    EXPECT_EQ(exec.TranslatePosition(0, 0), 0u);   // unknown kind: nothing kept
+    exec.LoadDebugData(Stream().Position(0, 0, 10).Position(9, 0, 1).Position(0, 5, 20).Text());
+    EXPECT_EQ(exec.TranslatePosition(0, 5), 10u);  // a bad procedure number ends reading
+    exec.LoadDebugData(Stream().Position(0, 0, 10).Text() + std::string("\x04\x00\x00", 3));
+    EXPECT_EQ(exec.TranslatePosition(0, 0), 10u);  // a cut-off record keeps what came before
+    exec.LoadDebugData(Stream().Names(0, {"A"}).Text() + std::string("\x00" "B", 2));
+    EXPECT_EQ(exec.ProcNames(), std::vector<std::string>{"A"});
+    TQuorDebugExec empty;
+    empty.LoadDebugData(Stream().Position(0, 0, 10).Text());   // no program loaded
+    EXPECT_TRUE(empty.ProcNames().empty());
+}
+
+std::vector<uint32_t> s_lines;
+void OnLine(TQuorDebugExec&, uint32_t source, void*) { s_lines.push_back(source); }
+
+TEST_F(Debugger, RunFollowsStatementsAndErrorsMapToTheFailingStatement) {
+    Load();
+    exec.LoadDebugData(Stream().Position(0, 0, 100).Position(0, 15, 200).Position(0, 31, 300).Text());
+    s_lines.clear();
+    exec.SetOnSourceLine(OnLine, nullptr);
+    EXPECT_FALSE(exec.RunScript());
+    EXPECT_EQ(s_lines, (std::vector<uint32_t>{100, 200}));
+    EXPECT_EQ(exec.ExceptionPos(), 31u);
+    EXPECT_EQ(exec.TranslatePosition(exec.ExceptionProcNo(), exec.ExceptionPos()), 300u);
+    EXPECT_EQ(exec.TranslatePosition(exec.ExceptionProcNo(), exec.ExceptionStartPos()), 200u);
+}
+
+TEST_F(Debugger, ProcedureWithoutDebugRecordHasNoSourcePosition) {
+    b.Proc(Code().Ret());
+    main = b.Proc(Code().Call(2).Ret());
+    Load();
+    exec.LoadDebugData(Stream().Position(0, 0, 100).Text());
+    exec.RunScript();
+    EXPECT_EQ(exec.CurrentSourcePos(), NoPos);
+}
+
+int s_idleCalls = 0;
+void Idle(TQuorDebugExec& e, void*) {
+    ++s_idleCalls;
+    e.SetDebugMode(TDebugMode::Run);   // the host's "continue"
+}
+
+TEST_F(Debugger, StepIntoPausesAtTheNextStatementAndIdles) {
+    Load();
+    exec.LoadDebugData(Stream().Position(0, 0, 100).Position(0, 15, 200).Text());
+    s_idleCalls = 0;
+    exec.SetOnIdle(Idle, nullptr);
+    exec.SetDebugMode(TDebugMode::StepInto);
+    exec.RunScript();
+    EXPECT_EQ(s_idleCalls, 1);
+    EXPECT_EQ(exec.DebugMode(), TDebugMode::Run);
+}
+
+TEST_F(Debugger, PauseWithoutIdleCallbackOnlyChangesTheMode) {
+    Load();
+    exec.Pause();
+    EXPECT_EQ(exec.DebugMode(), TDebugMode::Paused);
+    EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
+    exec.SetDebugMode(TDebugMode::Run);
+    exec.Stop();
+    EXPECT_EQ(exec.DebugMode(), TDebugMode::Run);
+}
+
+TEST_F(Debugger, ClearAndLoadDiscardTheDebugData) {
+    Load();
+    exec.LoadDebugData(Stream().Position(0, 0, 100).Names(0, {""}).Text());
+    exec.SetDebugMode(TDebugMode::StepOver);
+    Load();
+    EXPECT_EQ(exec.DebugMode(), TDebugMode::Run);
+    EXPECT_TRUE(exec.ProcNames().empty());
+    EXPECT_EQ(exec.TranslatePosition(0, 0), 0u);
+}
+
+TEST(DebugExecFactory, MakesTheRequestedClass) {
+    auto e = TQuorCustomDebugExec::Create<TQuorDebugExec>();
+    EXPECT_EQ(e->CurrentSourcePos(), NoPos);
+    EXPECT_EQ(e->DebugMode(), TDebugMode::Run);
+}
+
+} // namespace
+} // namespace kelvory::vm

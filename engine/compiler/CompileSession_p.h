@@ -87,6 +87,10 @@ public:
     TQuorRegProc* AddRegProc(std::unique_ptr<TQuorRegProc> regProc);
     int32_t AddProcedure(std::unique_ptr<TQuorProcedure> procedure);
     TQuorInternalProcedure* NewProc(const std::string& upperName);
+    // The number of the procedure a call by [upperName] reaches: a script procedure, or a
+    // registered procedure (the last registered of that name), which enters the procedure list
+    // with its declaration in used type numbers the first time. -1 when there is none.
+    int32_t LookupProcedure(const std::string& upperName);
     TQuorInternalProcedure* InternalProcAt(int32_t procedureNumber) const;
 
     // ---- top level (Compiler.cpp) ----

@@ -299,6 +299,26 @@ TQuorRegProc* CompileSession::AddRegProc(std::unique_ptr<TQuorRegProc> regProc) 
     return regProcs.back().get();
 }
 
+int32_t CompileSession::LookupProcedure(const std::string& upperName) {
+    const int32_t known = FindProcedure(upperName);
+    if (known >= 0) return known;
+    // Registered procedures are named as the host declared them; a host may rename one after
+    // declaring it (as "!ASSIGNED" is), so they are searched by their current names.
+    for (auto it = regProcs.rbegin(); it != regProcs.rend(); ++it) {
+        TQuorRegProc* regProc = it->get();
+        if (regProc->name != upperName) continue;
+        for (size_t i = 0; i < procedures.size(); ++i) {
+            const TQuorProcedure* procedure = procedures[i].get();
+            if (procedure->GetKind() == ProcedureKind::External &&
+                static_cast<const TQuorExternalProcedure*>(procedure)->regProc == regProc)
+                return int32_t(i);
+        }
+        ReplaceTypes(regProc->declaration);
+        return AddProcedure(std::make_unique<TQuorExternalProcedure>(regProc));
+    }
+    return -1;
+}
+
 int32_t CompileSession::AddProcedure(std::unique_ptr<TQuorProcedure> procedure) {
     const auto number = int32_t(procedures.size());
     const std::string* name = nullptr;

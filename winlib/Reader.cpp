@@ -8,6 +8,7 @@
 #include "winlib/FilerText_p.h"
 #include "winlib/LiveObjects.h"
 #include "winlib/Property.h"
+#include "winlib/Streams.h"
 
 #include <cstring>
 #include <limits>
@@ -686,6 +687,22 @@ void TReader::DefineBinaryProperty(const std::string& name, const TBinaryReadPro
     CheckValue(TValueType::vaBinary);
     const size_t length = ReadLength();
     read(std::string_view(Take(length), length));
+}
+
+// ============================================================================ streams
+
+std::vector<TComponent*> ReadComponentsFrom(TStream& stream, TReaderOptions options)
+{
+    const int64_t start = stream.GetPosition();
+    const std::string data = stream.ReadRest();
+    TReader reader(data, std::move(options));
+    struct TRewind {
+        TStream& stream;
+        int64_t start;
+        const TReader& reader;
+        ~TRewind() { stream.SetPosition(start + static_cast<int64_t>(reader.Position())); }
+    } rewind{stream, start, reader};
+    return reader.ReadComponents();
 }
 
 } // namespace winlib

@@ -23,6 +23,8 @@
 
 namespace winlib {
 
+class TStream;
+
 struct TReaderOptions {
     // References and handler names are resolved in [Root]; top-level components get [Owner]
     // (null: the root) and [Parent] (SetParentComponent).
@@ -123,5 +125,9 @@ private:
     bool m_definedFound = false;
     int m_definedDepth = 0;
 };
+
+// Reads a form file from [stream]'s position (TReader::ReadComponents); afterwards the stream
+// stands right behind the closing 0x00, also when the read fails at a record.
+std::vector<TComponent*> ReadComponentsFrom(TStream& stream, TReaderOptions options);
 
 } // namespace winlib

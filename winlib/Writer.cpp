@@ -6,6 +6,7 @@
 #include "winlib/Exception.h"
 #include "winlib/FilerText_p.h"
 #include "winlib/Property.h"
+#include "winlib/Streams.h"
 
 #include <bit>
 #include <cstring>
@@ -357,6 +358,16 @@ void TWriter::DefineBinaryProperty(const std::string& name, const TBinaryReadPro
     if (data.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) throw EWriteError("Stream write error");
     WriteStr(m_path + name);
     WriteBinary(data);
+}
+
+// ============================================================================ streams
+
+void WriteComponentsTo(TStream& stream, TComponent* root, const std::vector<TComponent*>& components)
+{
+    std::string bytes;
+    TWriter writer(bytes, root);
+    writer.WriteComponents(components);
+    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 } // namespace winlib

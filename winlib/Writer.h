@@ -19,6 +19,8 @@
 
 namespace winlib {
 
+class TStream;
+
 class TWriter : public TFiler {
 public:
     // Appends to [output]; references and handler names are written relative to [root].
@@ -76,5 +78,9 @@ private:
     std::string m_path; // prefix of property names ("Font.")
     int m_depth = 0;
 };
+
+// Writes [components] as a form file ("TPF0" records and the closing 0x00) to [stream] at its
+// position, relative to [root]. Nothing reaches the stream when writing a component fails.
+void WriteComponentsTo(TStream& stream, TComponent* root, const std::vector<TComponent*>& components);
 
 } // namespace winlib

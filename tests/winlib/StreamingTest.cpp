@@ -5,6 +5,7 @@
 #include "winlib/ClassRegistry.h"
 #include "winlib/LiveObjects.h"
 #include "winlib/Reader.h"
+#include "winlib/Streams.h"
 #include "winlib/Writer.h"
 
 #include <gtest/gtest.h>
@@ -574,4 +575,34 @@ TEST(StreamReader, CreatedComponentsAreFreedWhenALaterRecordFails)
     EXPECT_EQ(s.Find("A"), nullptr);
     EXPECT_EQ(s.Find("B"), nullptr);
     EXPECT_EQ(TLiveObjects::Count(), live);
+}
+
+TEST(StreamReader, ThroughAMemoryStream)
+{
+    Stage s;
+    s.AddWidget("A")->caption = "first";
+    s.AddWidget("B");
+    TMemoryStream stream;
+    stream.Write("xy", 2); // the form starts behind other data
+    WriteComponentsTo(stream, s.root.get(), {s.Find("A"), s.Find("B")});
+    const int64_t end = stream.GetPosition();
+    stream.Write("tail", 4);
+    EXPECT_EQ(end, 2 + static_cast<int64_t>(s.Save().size()));
+
+    Stage t;
+    stream.SetPosition(2);
+    const auto top = ReadComponentsFrom(stream, t.Options(false));
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(t.Find("A")->caption, "first");
+    EXPECT_EQ(stream.GetPosition(), end); // right behind the closing 0x00
+
+    // A failed read leaves nothing and still moves the stream to where reading stopped.
+    TMemoryStream broken;
+    const std::string bad = WidgetFile("", "C") + "TPF0";
+    broken.Write(bad.data(), static_cast<int64_t>(bad.size()));
+    broken.SetPosition(0);
+    Stage u;
+    EXPECT_THROW(ReadComponentsFrom(broken, u.Options(false)), EReadError);
+    EXPECT_EQ(u.Find("C"), nullptr);
+    EXPECT_EQ(broken.GetPosition(), static_cast<int64_t>(bad.size()));
 }

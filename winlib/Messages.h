@@ -20,6 +20,10 @@ struct TMessage {
     intptr_t LParam = 0;
     intptr_t Result = 0;
     QEvent* Native = nullptr;
+    // Set by the library: where the message came from (0 sent or posted, 1 the control's own
+    // widget, 2 an inner widget of it) and whether it reached the control's default handling.
+    uint8_t Source = 0;
+    bool Defaulted = false;
 };
 
 // Message numbers.
@@ -74,6 +78,11 @@ inline constexpr uint32_t DSN_PROPERTYCHANGED = 0x0642;   // posted to the stage
 inline constexpr intptr_t HTTRANSPARENT = -1;
 inline constexpr intptr_t HTNOWHERE = 0;
 inline constexpr intptr_t HTCLIENT = 1;
+
+// Key messages carry the virtual key in WParam (the character in WM_CHAR) and, in LParam, the
+// repeat count in bits 0-15 and the shift state byte in bits 16-23.
+constexpr intptr_t MakeKeyLParam(uint8_t shift) { return 1 | (static_cast<intptr_t>(shift) << 16); }
+constexpr uint8_t KeyLParamShift(intptr_t lParam) { return static_cast<uint8_t>((static_cast<uint32_t>(lParam) >> 16) & 0xFFu); }
 
 // Key flags in the WParam of a mouse message.
 inline constexpr uint32_t MK_LBUTTON = 0x0001;

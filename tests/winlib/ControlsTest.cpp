@@ -1,0 +1,389 @@
+// ControlsTest.cpp — window procedures, message translation, posted messages, capture, child order.
+#include "WidgetTestSupport.h"
+
+#include "winlib/Controls.h"
+#include "winlib/Forms.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <memory>
+#include <vector>
+
+// fontconfig, which Qt's font database loads with the first widget, keeps a cache that it
+// never frees; the leak checker of the sanitizer build is told so (it reads this hook itself).
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace winlib {
+namespace {
+
+// A form with a panel-like container, a windowed child and a graphic child, freed after each test.
+class ControlsFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        test::EnsureApplication();
+        form = new TForm(nullptr);
+        form->SetBounds(10, 10, 308, 232);
+        container = new TCustomControl(form);
+        container->AcceptsControls(true);
+        container->SetParent(form);
+        container->SetBounds(0, 0, 200, 150);
+        child = new TCustomControl(form);
+        child->SetParent(container);
+        child->SetBounds(100, 10, 50, 30);
+        graphic = new TGraphicControl(form);
+        graphic->SetParent(container);
+        graphic->SetBounds(10, 10, 40, 20);
+    }
+    void TearDown() override { delete form; }
+
+    TForm* form = nullptr;
+    TCustomControl* container = nullptr;
+    TCustomControl* child = nullptr;
+    TGraphicControl* graphic = nullptr;
+};
+
+TEST_F(ControlsFixture, ChildOrderListsGraphicControlsFirst) {
+    auto* second = new TGraphicControl(form);
+    second->SetParent(container);
+    ASSERT_EQ(container->GetControlCount(), 3);
+    EXPECT_EQ(container->GetControl(0), graphic);
+    EXPECT_EQ(container->GetControl(1), second);
+    EXPECT_EQ(container->GetControl(2), child);
+    EXPECT_THROW(container->GetControl(3), std::exception);
+    second->SetParent(nullptr);
+    EXPECT_EQ(container->GetControlCount(), 2);
+    delete second;
+    EXPECT_TRUE(form->ContainsControl(graphic));
+    EXPECT_FALSE(child->ContainsControl(container));
+    EXPECT_THROW(container->SetParent(child), std::exception);   // a control inside itself
+}
+
+TEST_F(ControlsFixture, HandlesComeFromTheTableAndDieWithTheControl) {
+    const THandle h = child->GetHandle();
+    EXPECT_NE(h, 0u);
+    EXPECT_EQ(FindControl(h), child);
+    EXPECT_NE(container->GetHandle(), h);
+    delete child;
+    child = nullptr;
+    EXPECT_EQ(FindControl(h), nullptr);
+    EXPECT_EQ(SendMessage(h, WM_USER, 0, 0), 0);
+    EXPECT_FALSE(PostMessage(h, WM_USER, 0, 0));
+}
+
+TEST_F(ControlsFixture, ReplacedWindowProcedureSeesMessagesAndCanKeepThem) {
+    std::vector<uint32_t> seen;
+    bool swallowClicks = true;
+    TFunctionHook hook([&](TControl&, TMessage& m, const TWindowHook::TNext& next) {
+        seen.push_back(m.Msg);
+        if (m.Msg == WM_USER + 1) {
+            m.Result = 42;
+            return;
+        }
+        if (swallowClicks && (m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONUP)) return;
+        next(m);
+    });
+    int clicks = 0;
+    child->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
+    ASSERT_TRUE(SetWindowHook(child->GetHandle(), &hook));
+    EXPECT_EQ(child->Perform(WM_USER + 1, 0, 0), 42);
+    test::Click(*child->Widget(), QPoint(5, 5));
+    EXPECT_EQ(clicks, 0);   // the hook kept the press and the release from the control
+    swallowClicks = false;
+    test::Click(*child->Widget(), QPoint(5, 5));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), WM_LBUTTONDOWN), seen.end());
+    child->RemoveWindowHook(&hook);
+    seen.clear();
+    child->Perform(WM_USER + 1, 0, 0);
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(ControlsFixture, HooksRunNewestFirst) {
+    std::vector<int> order;
+    TFunctionHook first([&](TControl&, TMessage& m, const TWindowHook::TNext& next) { order.push_back(1); next(m); });
+    TFunctionHook second([&](TControl&, TMessage& m, const TWindowHook::TNext& next) { order.push_back(2); next(m); });
+    child->AddWindowHook(&first);
+    child->AddWindowHook(&second);
+    child->Perform(WM_USER, 0, 0);
+    EXPECT_EQ(order, (std::vector<int>{2, 1}));
+    child->RemoveWindowHook(&first);
+    child->RemoveWindowHook(&second);
+}
+
+TEST_F(ControlsFixture, MouseInputBecomesMessagesAndEvents) {
+    struct Seen { uint8_t button, shift; int x, y; };
+    std::vector<Seen> downs;
+    std::vector<Seen> ups;
+    child->OnMouseDown = TMouseEvent([&](TObject*, uint8_t b, uint8_t s, int32_t x, int32_t y) { downs.push_back({b, s, x, y}); });
+    child->OnMouseUp = TMouseEvent([&](TObject*, uint8_t b, uint8_t s, int32_t x, int32_t y) { ups.push_back({b, s, x, y}); });
+    test::SendMouse(*child->Widget(), QEvent::MouseButtonPress, QPoint(7, 9), Qt::LeftButton, Qt::ShiftModifier);
+    test::SendMouse(*child->Widget(), QEvent::MouseButtonRelease, QPoint(8, 9), Qt::LeftButton, Qt::ShiftModifier);
+    test::SendMouse(*child->Widget(), QEvent::MouseButtonPress, QPoint(1, 2), Qt::RightButton);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[0].button, 0);                 // mbLeft
+    EXPECT_EQ(downs[0].shift, ssShift | ssLeft);
+    EXPECT_EQ(downs[0].x, 7);
+    EXPECT_EQ(downs[0].y, 9);
+    EXPECT_EQ(downs[1].button, 1);                 // mbRight
+    EXPECT_EQ(downs[1].shift, ssRight);
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0].shift, ssShift);              // the button is up at the release
+    EXPECT_EQ(ups[0].x, 8);
+}
+
+TEST_F(ControlsFixture, GraphicChildTakesTheMouseFromItsParent) {
+    int graphicDowns = 0, containerDowns = 0, graphicClicks = 0;
+    int gx = -1, gy = -1;
+    graphic->OnMouseDown = TMouseEvent([&](TObject*, uint8_t, uint8_t, int32_t x, int32_t y) { ++graphicDowns; gx = x; gy = y; });
+    graphic->OnClick = TNotifyEvent([&](TObject*) { ++graphicClicks; });
+    container->OnMouseDown = TMouseEvent([&](TObject*, uint8_t, uint8_t, int32_t, int32_t) { ++containerDowns; });
+    test::Click(*container->Widget(), QPoint(15, 12));
+    EXPECT_EQ(graphicDowns, 1);
+    EXPECT_EQ(gx, 5);
+    EXPECT_EQ(gy, 2);
+    EXPECT_EQ(graphicClicks, 1);
+    EXPECT_EQ(containerDowns, 0);
+    test::Click(*container->Widget(), QPoint(80, 80));
+    EXPECT_EQ(containerDowns, 1);
+    EXPECT_EQ(container->ControlAtPos(QPoint(15, 12)), graphic);
+    graphic->SetEnabled(false);
+    EXPECT_EQ(container->ControlAtPos(QPoint(15, 12)), nullptr);
+    EXPECT_EQ(container->ControlAtPos(QPoint(15, 12), true), graphic);
+}
+
+TEST_F(ControlsFixture, PostedMessagesArriveInOrderAndNotForFreedWindows) {
+    std::vector<intptr_t> received;
+    TFunctionHook hook([&](TControl&, TMessage& m, const TWindowHook::TNext& next) {
+        if (m.Msg == WM_USER + 7) received.push_back(m.WParam);
+        next(m);
+    });
+    child->AddWindowHook(&hook);
+    ASSERT_TRUE(PostMessage(child->GetHandle(), WM_USER + 7, 1, 0));
+    ASSERT_TRUE(PostMessage(child->GetHandle(), WM_USER + 7, 2, 0));
+    EXPECT_TRUE(received.empty());   // nothing happens before the loop runs
+    EXPECT_TRUE(test::ProcessUntil([&] { return received.size() == 2; }));
+    EXPECT_EQ(received, (std::vector<intptr_t>{1, 2}));
+
+    auto* doomed = new TCustomControl(form);
+    doomed->SetParent(container);
+    int doomedMessages = 0;
+    TFunctionHook counter([&](TControl&, TMessage& m, const TWindowHook::TNext& next) {
+        if (m.Msg == WM_USER + 8) ++doomedMessages;
+        next(m);
+    });
+    doomed->AddWindowHook(&counter);
+    ASSERT_TRUE(PostMessage(doomed->GetHandle(), WM_USER + 8, 0, 0));
+    delete doomed;
+    DispatchPostedMessages();
+    EXPECT_EQ(doomedMessages, 0);
+    child->RemoveWindowHook(&hook);
+}
+
+TEST_F(ControlsFixture, DestroyedWindowTellsItsHooks) {
+    auto* victim = new TCustomControl(form);
+    victim->SetParent(container);
+    bool destroyed = false;
+    TFunctionHook hook([&](TControl&, TMessage& m, const TWindowHook::TNext& next) {
+        if (m.Msg == WM_DESTROY) destroyed = true;
+        next(m);
+    });
+    victim->AddWindowHook(&hook);
+    delete victim;
+    EXPECT_TRUE(destroyed);
+}
+
+TEST_F(ControlsFixture, CaptureRedirectsMouseAndReportsItsLoss) {
+    form->Show();
+    std::vector<std::pair<uint32_t, QPoint>> atContainer;
+    int captureChanged = 0;
+    TFunctionHook hook([&](TControl&, TMessage& m, const TWindowHook::TNext& next) {
+        if (IsMouseMessage(m.Msg) && m.Msg != WM_MOUSEMOVE)
+            atContainer.push_back({m.Msg, QPoint(LoWordSigned(m.LParam), HiWordSigned(m.LParam))});
+        if (m.Msg == WM_CAPTURECHANGED) ++captureChanged;
+        next(m);
+    });
+    container->AddWindowHook(&hook);
+    EXPECT_EQ(SetCapture(container->GetHandle()), 0u);
+    EXPECT_EQ(GetCapture(), container->GetHandle());
+    // A press on the child goes to the container, in the container's coordinates.
+    test::SendMouse(*child->Widget(), QEvent::MouseButtonPress, QPoint(5, 5));
+    EXPECT_EQ(atContainer, (std::vector<std::pair<uint32_t, QPoint>>{{WM_LBUTTONDOWN, QPoint(105, 15)}}));
+    ReleaseCapture();
+    EXPECT_EQ(GetCapture(), 0u);
+    EXPECT_EQ(captureChanged, 1);
+    container->RemoveWindowHook(&hook);
+    SetCapture(container->GetHandle());
+    delete container;   // a freed window loses the capture
+    container = nullptr;
+    EXPECT_EQ(GetCapture(), 0u);
+}
+
+TEST_F(ControlsFixture, CursorClipClampsPoints) {
+    std::vector<QPoint> points;
+    child->OnMouseMove = TMouseMoveEvent([&](TObject*, uint8_t, int32_t x, int32_t y) { points.push_back({x, y}); });
+    const QPoint origin = child->ClientToScreen(QPoint(0, 0));
+    const QRect clip(origin, QSize(20, 10));
+    ClipCursor(&clip);
+    test::SendMouse(*child->Widget(), QEvent::MouseMove, QPoint(45, 25), Qt::NoButton);
+    ClipCursor(nullptr);
+    test::SendMouse(*child->Widget(), QEvent::MouseMove, QPoint(45, 25), Qt::NoButton);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0], QPoint(19, 9));
+    EXPECT_EQ(points[1], QPoint(45, 25));
+}
+
+TEST_F(ControlsFixture, KeysBecomeKeyDownCharAndKeyUp) {
+    std::vector<uint32_t> messages;
+    TFunctionHook hook([&](TControl&, TMessage& m, const TWindowHook::TNext& next) {
+        if (IsKeyMessage(m.Msg)) messages.push_back(m.Msg);
+        next(m);
+    });
+    child->AddWindowHook(&hook);
+    uint16_t downKey = 0;
+    uint8_t downShift = 0;
+    std::vector<int> chars;
+    child->OnKeyDown = TKeyEvent([&](TObject*, uint16_t& key, uint8_t shift) { downKey = key; downShift = shift; });
+    child->OnKeyPress = TKeyPressEvent([&](TObject*, char& key) { chars.push_back(static_cast<unsigned char>(key)); });
+    test::SendKey(*child->Widget(), Qt::Key_C, Qt::ControlModifier);   // no text: Ctrl+C is character 3
+    EXPECT_EQ(downKey, 'C');
+    EXPECT_EQ(downShift, ssCtrl);
+    test::SendKey(*child->Widget(), Qt::Key_Delete);
+    EXPECT_EQ(downKey, 46);
+    test::SendKey(*child->Widget(), Qt::Key_A, Qt::NoModifier, "a");
+    EXPECT_EQ(chars, (std::vector<int>{3, 'a'}));
+    EXPECT_EQ(messages, (std::vector<uint32_t>{WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_KEYDOWN, WM_KEYUP, WM_KEYDOWN,
+                                               WM_CHAR, WM_KEYUP}));
+    // An auto-repeated release is not a key-up.
+    messages.clear();
+    QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(child->Widget(), &repeat);
+    EXPECT_TRUE(messages.empty());
+    child->RemoveWindowHook(&hook);
+}
+
+// A Qt edit inside a control: a handler that changes or kills the character decides what the
+// widget gets.
+class EditControl final : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override { return new TWinWidget<QLineEdit>(this, parent); }
+};
+
+TEST_F(ControlsFixture, KeyPressHandlerCanChangeOrDropTheCharacter) {
+    auto* edit = new EditControl(form);
+    edit->SetParent(form);
+    edit->SetBounds(0, 160, 100, 20);
+    edit->OnKeyPress = TKeyPressEvent([](TObject*, char& key) {
+        if (key == 'x') key = 0;
+        else if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 32);
+    });
+    auto* line = static_cast<QLineEdit*>(edit->Widget());
+    test::SendKey(*line, Qt::Key_A, Qt::NoModifier, "a");
+    test::SendKey(*line, Qt::Key_X, Qt::NoModifier, "x");
+    test::SendKey(*line, Qt::Key_B, Qt::NoModifier, "b");
+    EXPECT_EQ(line->text(), "AB");
+}
+
+// A scroll area's viewport is an inner widget: its clicks reach the control's chain.
+class MemoControl final : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override { return new TWinWidget<QPlainTextEdit>(this, parent); }
+};
+
+TEST_F(ControlsFixture, InnerWidgetMouseInputReachesTheControl) {
+    auto* memo = new MemoControl(form);
+    memo->SetParent(form);
+    memo->SetBounds(210, 0, 80, 80);
+    std::vector<QPoint> presses;
+    bool swallow = true;
+    TFunctionHook hook([&](TControl&, TMessage& m, const TWindowHook::TNext& next) {
+        if (m.Msg == WM_LBUTTONDOWN) {
+            presses.push_back(QPoint(LoWordSigned(m.LParam), HiWordSigned(m.LParam)));
+            if (swallow) return;
+        }
+        next(m);
+    });
+    memo->AddWindowHook(&hook);
+    QWidget* viewport = static_cast<QPlainTextEdit*>(memo->Widget())->viewport();
+    const QPoint inViewport(10, 10);
+    test::SendMouse(*viewport, QEvent::MouseButtonPress, inViewport);
+    test::SendMouse(*viewport, QEvent::MouseButtonRelease, inViewport);
+    ASSERT_EQ(presses.size(), 1u);   // once, though the viewport sits inside the control's widget
+    EXPECT_EQ(presses[0], viewport->mapTo(memo->Widget(), inViewport));
+    memo->RemoveWindowHook(&hook);
+}
+
+TEST_F(ControlsFixture, AlignmentFillsTheClientArea) {
+    auto* top = new TCustomControl(form);
+    top->SetParent(container);
+    top->SetHeight(20);
+    top->SetAlign(TAlign::alTop);
+    auto* rest = new TCustomControl(form);
+    rest->SetParent(container);
+    rest->SetAlign(TAlign::alClient);
+    EXPECT_EQ(top->BoundsRect(), QRect(0, 0, 200, 20));
+    EXPECT_EQ(rest->BoundsRect(), QRect(0, 20, 200, 130));
+    container->SetBounds(0, 0, 100, 100);
+    EXPECT_EQ(rest->BoundsRect(), QRect(0, 20, 100, 80));
+    EXPECT_EQ(rest->Widget()->geometry(), QRect(0, 20, 100, 80));
+}
+
+TEST_F(ControlsFixture, PerformNeverReadsThroughParameters) {
+    // Scripts may pass any numbers; none is taken as an address.
+    const std::vector<uint32_t> messages = {WM_SETTEXT, WM_GETTEXT, WM_PAINT, WM_SETFOCUS, WM_LBUTTONDOWN,
+                                            WM_KEYDOWN, WM_CHAR, WM_CLOSE + 1, DSN_RESIZE};
+    for (uint32_t msg : messages) {
+        SCOPED_TRACE(msg);
+        EXPECT_NO_FATAL_FAILURE(child->Perform(msg, 0x7FFF1234, static_cast<intptr_t>(0xDEADBEEF)));
+    }
+}
+
+TEST_F(ControlsFixture, ExceptionInAnEventHandlerGoesToTheHandlerAndNotThroughQt) {
+    std::vector<std::string> shown;
+    TExceptionHandler previous = SetExceptionHandler([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+            shown.push_back(ex.what());
+        }
+    });
+    child->OnMouseDown = TMouseEvent([](TObject*, uint8_t, uint8_t, int32_t, int32_t) { throw std::runtime_error("boom"); });
+    test::SendMouse(*child->Widget(), QEvent::MouseButtonPress, QPoint(1, 1));
+    EXPECT_EQ(shown, (std::vector<std::string>{"boom"}));
+    SetExceptionHandler(std::move(previous));
+}
+
+TEST_F(ControlsFixture, TextBufferIsBoundedAndTerminated) {
+    child->SetText("Hello");
+    char buffer[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(child->GetTextBuf(buffer, 4), 3);
+    EXPECT_STREQ(buffer, "Hel");
+    EXPECT_EQ(child->GetTextBuf(buffer, 0), 0);
+    EXPECT_EQ(child->GetTextLen(), 5);
+}
+
+TEST_F(ControlsFixture, LookIsTakenAtConstruction) {
+    SetLook(TLook::Old);
+    auto* old = new TCustomControl(form);
+    SetLook(TLook::Themed);
+    auto* themed = new TCustomControl(form);
+    SetLook(TLook::Plain);
+    old->SetParent(form);
+    themed->SetParent(form);
+    EXPECT_EQ(old->Look(), TLook::Old);
+    EXPECT_EQ(LookOf(*old->Widget()), TLook::Old);
+    EXPECT_EQ(themed->Look(), TLook::Themed);
+    EXPECT_EQ(themed->Widget()->style(), StyleForLook(TLook::Themed));
+}
+
+}  // namespace
+}  // namespace winlib

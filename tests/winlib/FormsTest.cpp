@@ -1,0 +1,241 @@
+// FormsTest.cpp — forms, the application's loop, exceptions shown by the application, modal forms.
+#include "WidgetTestSupport.h"
+
+#include "winlib/Dialogs.h"
+#include "winlib/Forms.h"
+#include "winlib/Menus.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <stdexcept>
+#include <unistd.h>
+
+namespace winlib {
+namespace {
+
+// Every test gets a scripted dialog service and a fresh terminated flag.
+class FormsFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        test::EnsureApplication();
+        Application().ResetTerminated();
+        auto service = std::make_unique<TScriptedDialogService>();
+        dialogs = service.get();
+        m_previous = SetDialogService(std::move(service));
+    }
+    void TearDown() override {
+        SetDialogService(std::move(m_previous));
+        Application().ResetTerminated();
+    }
+
+    TScriptedDialogService* dialogs = nullptr;
+
+private:
+    std::unique_ptr<TDialogService> m_previous;
+};
+
+TEST_F(FormsFixture, FrameAddsFixedMetrics) {
+    TForm form(nullptr);
+    form.SetClientHeight(341);
+    form.SetClientWidth(200);
+    EXPECT_EQ(form.GetHeight(), 373);
+    EXPECT_EQ(form.GetWidth(), 208);
+    form.SetBorderStyle(TFormBorderStyle::bsNone);
+    EXPECT_EQ(form.GetHeight(), 341);   // the client keeps its size
+    EXPECT_EQ(form.GetClientWidth(), 200);
+    form.SetBorderStyle(TFormBorderStyle::bsDialog);
+    form.SetBounds(5, 6, 357, 208);
+    EXPECT_EQ(form.GetClientHeight(), 176);
+    EXPECT_EQ(form.Widget()->size(), QSize(349, 176));
+}
+
+TEST_F(FormsFixture, ShowAndHideFireTheirEventsOncePerChange) {
+    TForm form(nullptr);
+    int shows = 0, hides = 0;
+    form.OnShow = TNotifyEvent([&](TObject*) { ++shows; });
+    form.OnHide = TNotifyEvent([&](TObject*) { ++hides; });
+    form.Show();
+    form.Show();
+    EXPECT_TRUE(form.Widget()->isVisible());
+    form.Hide();
+    form.Show();
+    EXPECT_EQ(shows, 2);
+    EXPECT_EQ(hides, 1);
+}
+
+TEST_F(FormsFixture, ScreenCenterPlacesTheFormOnFirstShow) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 357, 208);
+    form.SetPosition(TPosition::poScreenCenter);
+    form.Show();
+    EXPECT_EQ(form.GetLeft(), (Screen().GetWidth() - 357) / 2);
+    EXPECT_EQ(form.GetTop(), (Screen().GetHeight() - 208) / 2);
+    EXPECT_EQ(Screen().GetPixelsPerInch(), 96);
+}
+
+TEST_F(FormsFixture, CloseAsksAndActsOnTheAnswer) {
+    TForm form(nullptr);
+    form.Show();
+    bool allow = false;
+    TCloseAction action = TCloseAction::caHide;
+    form.OnCloseQuery = TCloseQueryEvent([&](TObject*, bool& canClose) { canClose = allow; });
+    form.OnClose = TCloseEvent([&](TObject*, TCloseAction& a) { a = action; });
+    form.Close();
+    EXPECT_TRUE(form.GetVisible());
+    allow = true;
+    action = TCloseAction::caNone;
+    form.Close();
+    EXPECT_TRUE(form.GetVisible());
+    action = TCloseAction::caHide;
+    form.Close();
+    EXPECT_FALSE(form.GetVisible());
+}
+
+TEST_F(FormsFixture, WindowCloseRequestGoesThroughClose) {
+    TForm form(nullptr);
+    form.Show();
+    bool asked = false;
+    form.OnCloseQuery = TCloseQueryEvent([&](TObject*, bool& canClose) { asked = true; canClose = false; });
+    form.Widget()->close();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(form.Widget()->isVisible());
+}
+
+TEST_F(FormsFixture, ReleaseFreesTheFormLater) {
+    auto* form = new TForm(nullptr);
+    const THandle h = form->GetHandle();
+    form->Release();
+    EXPECT_EQ(FindControl(h), form);
+    EXPECT_TRUE(test::ProcessUntil([&] { return FindControl(h) == nullptr; }));
+}
+
+TEST_F(FormsFixture, TerminateBeforeRunEndsTheLoopAtOnce) {
+    Application().Terminate();
+    Application().Run();
+    EXPECT_TRUE(Application().GetTerminated());
+}
+
+TEST_F(FormsFixture, ClosingTheMainFormEndsTheProgram) {
+    TApplication& app = Application();
+    ASSERT_EQ(app.GetMainForm(), nullptr);
+    auto* main = app.CreateForm<TForm>();
+    auto* other = app.CreateForm<TForm>();
+    EXPECT_EQ(app.GetMainForm(), main);
+    QTimer::singleShot(0, [&] { other->Close(); });
+    QTimer::singleShot(10, [&] { main->Close(); });
+    app.Run();
+    EXPECT_TRUE(app.GetTerminated());
+    EXPECT_FALSE(main->GetVisible());
+    delete other;
+    delete main;
+    EXPECT_EQ(app.GetMainForm(), nullptr);
+}
+
+TEST_F(FormsFixture, ExceptionInOnCreateIsShownAndTheProgramGoesOn) {
+    struct RaisingForm : TForm {
+        explicit RaisingForm(TComponent* owner) : TForm(owner) {
+            OnCreate = TNotifyEvent([](TObject*) { throw std::runtime_error("Cannot open file demo.kvl"); });
+        }
+    };
+    TApplication& app = Application();
+    const std::string title = app.GetTitle();
+    app.SetTitle("Demo");
+    RaisingForm* form = app.CreateForm<RaisingForm>();
+    app.SetTitle(title);
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(dialogs->Transcript().size(), 1u);
+    EXPECT_EQ(dialogs->Transcript()[0].Kind, "MessageBox");
+    EXPECT_EQ(dialogs->Transcript()[0].Caption, "Demo");
+    EXPECT_EQ(dialogs->Transcript()[0].Text, "Cannot open file demo.kvl.");
+    delete form;
+}
+
+TEST_F(FormsFixture, OnExceptionReplacesTheMessageBox) {
+    TApplication app(nullptr);
+    std::string seen;
+    app.OnException = TExceptionEvent([&](TObject*, const std::string& message) { seen = message; });
+    try {
+        throw std::runtime_error("bad");
+    } catch (...) {
+        app.HandleException(&app);
+    }
+    EXPECT_EQ(seen, "bad");
+    EXPECT_TRUE(dialogs->Transcript().empty());
+}
+
+TEST_F(FormsFixture, ShowModalRunsUntilAModalResult) {
+    TForm form(nullptr);
+    form.SetCaption("Options");
+    form.OnShow = TNotifyEvent([&](TObject*) { QTimer::singleShot(0, [&] { form.SetModalResult(mrOk); }); });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_FALSE(form.GetVisible());
+    dialogs->Answer("modal 7");
+    EXPECT_EQ(form.ShowModal(), 7);
+    ASSERT_EQ(dialogs->Transcript().size(), 2u);
+    EXPECT_EQ(dialogs->Transcript()[0].Kind, "ShowModal");
+    EXPECT_EQ(dialogs->Transcript()[0].Caption, "Options");
+    EXPECT_EQ(dialogs->Transcript()[0].Answer, "1");
+}
+
+TEST_F(FormsFixture, ExeNameIsTheRunningProgram) {
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(Application().GetExeName(), std::string(buffer, static_cast<size_t>(n)));
+    EXPECT_EQ(Application().GetExeName().front(), '/');
+}
+
+TEST_F(FormsFixture, IdleEventRunsFromTheLoop) {
+    TApplication app(nullptr);
+    int idles = 0;
+    app.OnIdle = TIdleEvent([&](TObject*, bool& done) {
+        done = true;
+        if (++idles == 3) app.Terminate();
+    });
+    QTimer ticker;
+    ticker.start(1);
+    app.Run();
+    EXPECT_EQ(idles, 3);
+}
+
+TEST_F(FormsFixture, KeyPreviewGivesTheFormTheKeyFirst) {
+    TForm form(nullptr);
+    auto* child = new TCustomControl(&form);
+    child->SetParent(&form);
+    form.SetKeyPreview(true);
+    std::vector<std::string> order;
+    form.OnKeyDown = TKeyEvent([&](TObject*, uint16_t& key, uint8_t) {
+        order.push_back("form");
+        if (key == 'Q') key = 0;
+    });
+    child->OnKeyDown = TKeyEvent([&](TObject*, uint16_t&, uint8_t) { order.push_back("child"); });
+    test::SendKey(*child->Widget(), Qt::Key_A, Qt::NoModifier, "a");
+    test::SendKey(*child->Widget(), Qt::Key_Q, Qt::NoModifier, "q");
+    EXPECT_EQ(order, (std::vector<std::string>{"form", "child", "form"}));
+}
+
+TEST_F(FormsFixture, FocusMovesBetweenControls) {
+    TForm form(nullptr);
+    auto* a = new TCustomControl(&form);
+    a->SetParent(&form);
+    a->SetTabStop(true);
+    auto* b = new TCustomControl(&form);
+    b->SetParent(&form);
+    b->SetTabStop(true);
+    int enters = 0;
+    b->OnEnter = TNotifyEvent([&](TObject*) { ++enters; });
+    form.Show();
+    ASSERT_TRUE(test::ProcessUntil([&] { return form.GetActive(); }));
+    b->SetFocus();
+    EXPECT_TRUE(test::ProcessUntil([&] { return b->Focused(); }));
+    EXPECT_EQ(form.GetActiveControl(), b);
+    EXPECT_EQ(enters, 1);
+    b->SetVisible(false);
+    EXPECT_THROW(b->SetFocus(), std::exception);
+    EXPECT_FALSE(b->CanFocus());
+}
+
+}  // namespace
+}  // namespace winlib

@@ -1,0 +1,125 @@
+// MenusTest.cpp — menu trees, captions, and shortcuts that work on invisible items.
+#include "WidgetTestSupport.h"
+
+#include "winlib/Forms.h"
+#include "winlib/Menus.h"
+
+#include <gtest/gtest.h>
+
+namespace winlib {
+namespace {
+
+// A console-like form: a main menu whose items are all invisible, two with shortcuts.
+class MenusFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        test::EnsureApplication();
+        form = new TForm(nullptr);
+        menu = new TMainMenu(form);
+        project = new TMenuItem(form);
+        project->SetCaption("&Project");
+        project->SetVisible(false);
+        run = new TMenuItem(form);
+        run->SetCaption("&Run");
+        run->SetShortCut(TextToShortCut("F9"));
+        run->SetVisible(false);
+        stop = new TMenuItem(form);
+        stop->SetCaption("&Stop");
+        stop->SetShortCut(ShortCut(VK_F2, ssCtrl));
+        stop->SetVisible(false);
+        menu->GetItems()->Add(project);
+        project->Add(run);
+        project->Add(stop);
+        form->SetMenu(menu);
+        run->OnClick = TNotifyEvent([this](TObject*) { ++runs; });
+        stop->OnClick = TNotifyEvent([this](TObject*) { ++stops; });
+    }
+    void TearDown() override { delete form; }
+
+    TForm* form = nullptr;
+    TMainMenu* menu = nullptr;
+    TMenuItem* project = nullptr;
+    TMenuItem* run = nullptr;
+    TMenuItem* stop = nullptr;
+    int runs = 0;
+    int stops = 0;
+};
+
+TEST_F(MenusFixture, InvisibleItemsKeepTheirShortcuts) {
+    test::SendKey(*form->Widget(), Qt::Key_F9);
+    EXPECT_EQ(runs, 1);
+    test::SendKey(*form->Widget(), Qt::Key_F2, Qt::ControlModifier);
+    EXPECT_EQ(stops, 1);
+    test::SendKey(*form->Widget(), Qt::Key_F2);   // F2 alone is no shortcut
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(menu->MenuBar(), nullptr);          // nothing visible: no bar
+}
+
+TEST_F(MenusFixture, ShortcutReachesTheMenuFromAFocusedChild) {
+    auto* child = new TCustomControl(form);
+    child->SetParent(form);
+    uint16_t childKey = 0;
+    child->OnKeyDown = TKeyEvent([&](TObject*, uint16_t& key, uint8_t) { childKey = key; });
+    test::SendKey(*child->Widget(), Qt::Key_F9);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(childKey, 0);   // the menu took the key
+}
+
+TEST_F(MenusFixture, DisabledItemsDoNotFire) {
+    run->SetEnabled(false);
+    EXPECT_FALSE(menu->IsShortCut(VK_F9, 0));
+    test::SendKey(*form->Widget(), Qt::Key_F9);
+    EXPECT_EQ(runs, 0);
+}
+
+TEST_F(MenusFixture, VisibleItemsMakeABarWithCaptionsAndShortcutText) {
+    project->SetVisible(true);
+    run->SetVisible(true);
+    ASSERT_NE(menu->MenuBar(), nullptr);
+    const QList<QAction*> top = menu->MenuBar()->actions();
+    ASSERT_EQ(top.size(), 1);
+    EXPECT_EQ(top[0]->text(), "&Project");
+    ASSERT_NE(top[0]->menu(), nullptr);
+    const QList<QAction*> items = top[0]->menu()->actions();
+    ASSERT_EQ(items.size(), 1);   // Stop is still invisible
+    EXPECT_EQ(items[0]->text(), "&Run\tF9");
+    EXPECT_TRUE(items[0]->shortcut().isEmpty());   // matched by the library, never twice by Qt
+    items[0]->trigger();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(MenusFixture, TreeOperations) {
+    EXPECT_EQ(project->GetCount(), 2);
+    EXPECT_EQ(project->IndexOf(stop), 1);
+    EXPECT_EQ(stop->GetParentItem(), project);
+    EXPECT_EQ(stop->Menu(), menu);
+    EXPECT_THROW(project->Add(stop), std::exception);   // already in the tree
+    delete stop;
+    stop = nullptr;
+    EXPECT_EQ(project->GetCount(), 1);
+    EXPECT_EQ(menu->FindItemByShortCut(ShortCut(VK_F2, ssCtrl)), nullptr);
+}
+
+TEST_F(MenusFixture, PopupMenuShowsVisibleItemsAndFiresOnPopup) {
+    auto* popup = new TPopupMenu(form);
+    auto* copy = new TMenuItem(form);
+    copy->SetCaption("Copy");
+    auto* hidden = new TMenuItem(form);
+    hidden->SetCaption("Hidden");
+    hidden->SetVisible(false);
+    popup->GetItems()->Add(copy);
+    popup->GetItems()->Add(hidden);
+    int popups = 0, copies = 0;
+    popup->OnPopup = TNotifyEvent([&](TObject*) { ++popups; });
+    copy->OnClick = TNotifyEvent([&](TObject*) { ++copies; });
+    popup->Popup(10, 10);
+    EXPECT_EQ(popups, 1);
+    ASSERT_NE(popup->QtMenu(), nullptr);
+    ASSERT_EQ(popup->QtMenu()->actions().size(), 1);
+    popup->QtMenu()->actions()[0]->trigger();
+    EXPECT_EQ(copies, 1);
+    popup->QtMenu()->close();
+}
+
+}  // namespace
+}  // namespace winlib

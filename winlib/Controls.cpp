@@ -1,0 +1,1328 @@
+// Controls.cpp — controls, the window-procedure chain, the translation of Qt events into
+// messages, handles, posted messages and mouse capture.
+#include "winlib/Controls.h"
+
+#include "winlib/ClassDefinition.h"
+#include "winlib/Exception.h"
+#include "winlib/Forms.h"
+#include "winlib/Keys.h"
+#include "winlib/Menus.h"
+#include "winlib/QtText.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+
+namespace winlib {
+
+// ==== Type information ===========================================================================
+
+const TTypeInfo& AlignType() {
+    static const TTypeInfo t = TTypeInfo::Enumeration("TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"});
+    return t;
+}
+const TTypeInfo& DragModeType() {
+    static const TTypeInfo t = TTypeInfo::Enumeration("TDragMode", {"dmManual", "dmAutomatic"});
+    return t;
+}
+const TTypeInfo& AlignmentType() {
+    static const TTypeInfo t = TTypeInfo::Enumeration("TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"});
+    return t;
+}
+const TTypeInfo& ColorPropertyType() {
+    static const TTypeInfo t = [] {
+        std::vector<TIdentEntry> map;
+        for (const auto& e : ColorIdentMap()) map.push_back(e);
+        return TTypeInfo::Integer("TColor", TOrdType::S32, std::move(map));
+    }();
+    return t;
+}
+const TTypeInfo& CursorPropertyType() {
+    static const TTypeInfo t = [] {
+        std::vector<TIdentEntry> map;
+        for (const TCursorEntry& e : CursorTable) map.push_back(TIdentEntry{e.value, e.name});
+        return TTypeInfo::Integer("TCursor", TOrdType::S16, std::move(map));
+    }();
+    return t;
+}
+
+// ==== Process-wide window state ==================================================================
+
+namespace {
+
+std::unordered_map<THandle, TWinControl*>& HandleTable() {
+    static std::unordered_map<THandle, TWinControl*> table;
+    return table;
+}
+THandle s_nextHandle = 1;
+
+THandle AllocateHandle(TWinControl* control) {
+    auto& table = HandleTable();
+    THandle h;
+    do {
+        h = s_nextHandle++;
+        if (s_nextHandle == 0) s_nextHandle = 1;
+    } while (h == 0 || table.count(h));
+    table.emplace(h, control);
+    return h;
+}
+
+THandle s_capture = 0;
+bool s_hasClip = false;
+QRect s_clip;
+TControl* s_mouseControl = nullptr;   // graphic control that took the last press
+TControl* s_dragControl = nullptr;    // control being dragged
+TControl* s_dragTarget = nullptr;     // control under the drag that accepted it
+TExceptionHandler s_exceptionHandler;
+
+// Posted messages travel as Qt events to one dispatcher object, so any running Qt loop (ours,
+// a dialog's) delivers them in order; the handle is looked up only at delivery.
+const QEvent::Type PostedMessageType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class TPostedMessageEvent final : public QEvent {
+public:
+    TPostedMessageEvent(THandle h, uint32_t msg, intptr_t w, intptr_t l)
+        : QEvent(PostedMessageType), Handle(h), Msg(msg), WParam(w), LParam(l) {}
+    THandle Handle;
+    uint32_t Msg;
+    intptr_t WParam;
+    intptr_t LParam;
+};
+
+class TPostedMessageDispatcher final : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() != PostedMessageType) return QObject::event(e);
+        auto* pm = static_cast<TPostedMessageEvent*>(e);
+        CallSafely([pm] {
+            if (TWinControl* c = FindControl(pm->Handle)) c->Perform(pm->Msg, pm->WParam, pm->LParam);
+        });
+        return true;
+    }
+};
+
+TPostedMessageDispatcher& PostedDispatcher() {
+    static TPostedMessageDispatcher* dispatcher = new TPostedMessageDispatcher;   // lives with the process
+    return *dispatcher;
+}
+
+QPoint ClampToClip(QPoint global) {
+    if (!s_hasClip || s_clip.isEmpty()) return global;
+    return QPoint(std::clamp(global.x(), s_clip.left(), s_clip.right()),
+                  std::clamp(global.y(), s_clip.top(), s_clip.bottom()));
+}
+
+TMouseButton ButtonOfMessage(uint32_t msg) {
+    switch (msg) {
+    case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK: return TMouseButton::mbRight;
+    case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK: return TMouseButton::mbMiddle;
+    default: return TMouseButton::mbLeft;
+    }
+}
+
+TShiftState CurrentAltState() {
+    return (QGuiApplication::keyboardModifiers() & Qt::AltModifier) ? ssAlt : 0;
+}
+
+}  // namespace
+
+// ==== Inner widgets ==============================================================================
+
+// Watches the Qt widget's own inner widgets (viewports, a combo box's edit) and hands their input
+// to the control's chain, so a hooked control sees all the mouse input that falls on it.
+class TInnerWidgetFilter final : public QObject {
+public:
+    explicit TInnerWidgetFilter(TWinControl& control) : QObject(control.m_widget.data()), m_control(&control) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::ChildAdded) {
+            if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
+                m_control->WatchInnerWidgets(*static_cast<QWidget*>(child));
+            return false;
+        }
+        if (m_control->m_widgetDying) return false;
+        // A widget made for a child control is first seen here before it is known as one
+        // (its parent hears of it while it is still being built): let it go once it is.
+        if (w->property("winlibHandle").isValid()) {
+            w->removeEventFilter(this);
+            return false;
+        }
+        return m_control->TranslateEvent(*w, event, TMessageRoute::Inner);
+    }
+
+private:
+    TWinControl* m_control;
+};
+
+// ==== TWindowHook ================================================================================
+
+void TWindowHook::TNext::operator()(TMessage& message) const { m_control->CallChain(message, m_depth); }
+
+// ==== TControl ===================================================================================
+
+static void PublishControl(TClassMembers& m) {
+    m.Add(Prop("Left", &TControl::GetLeft, &TControl::SetLeft));
+    m.Add(Prop("Top", &TControl::GetTop, &TControl::SetTop));
+    m.Add(Prop("Width", &TControl::GetWidth, &TControl::SetWidth));
+    m.Add(Prop("Height", &TControl::GetHeight, &TControl::SetHeight));
+    m.Add(Prop("Cursor", &TControl::GetCursor, &TControl::SetCursor, CursorPropertyType()).Default(crDefault));
+    m.Add(Prop("Hint", &TControl::GetHint, &TControl::SetHint));
+    m.Add(Prop("HelpContext", &TControl::GetHelpContext, &TControl::SetHelpContext).Default(0));
+}
+
+WINLIB_DEFINE_CLASS(TControl, TComponent, PublishControl)
+
+TControl::TControl(TComponent* owner) : TComponent(owner) {}
+
+TControl::~TControl() {
+    if (s_mouseControl == this) s_mouseControl = nullptr;
+    if (s_dragControl == this) s_dragControl = nullptr;
+    if (s_dragTarget == this) s_dragTarget = nullptr;
+    if (m_parent) m_parent->RemoveControl(this);
+}
+
+void TControl::SetParent(TWinControl* parent) {
+    if (parent == m_parent) return;
+    for (const TControl* p = parent; p; p = p->m_parent)
+        if (p == this) throw EInvalidOperation("Control '" + GetName() + "' cannot be its own parent");
+    if (m_parent) m_parent->RemoveControl(this);
+    if (parent) parent->InsertControl(this);
+}
+
+TComponent* TControl::GetParentComponent() const { return m_parent; }
+
+void TControl::SetParentComponent(TComponent* parent) {
+    if (auto* p = parent ? parent->As<TWinControl>() : nullptr) SetParent(p);
+}
+
+void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (left == m_left && top == m_top && width == m_width && height == m_height) return;
+    const bool sized = width != m_width || height != m_height;
+    if (!m_parent || m_visible) InvalidateOnParent();
+    m_left = left;
+    m_top = top;
+    m_width = width;
+    m_height = height;
+    BoundsChanged();
+    if (m_parent && m_align != TAlign::alNone) m_parent->AlignControls();
+    if (sized) OnResize(this);
+}
+
+void TControl::BoundsChanged() { InvalidateOnParent(); }
+
+QPoint TControl::OriginInWindow() const {
+    QPoint origin;
+    const TControl* c = this;
+    while (c && !c->Is<TWinControl>()) {
+        origin += QPoint(c->m_left, c->m_top);
+        c = c->m_parent;
+    }
+    return origin;
+}
+
+QPoint TControl::ClientToScreen(QPoint point) const {
+    const TControl* c = this;
+    QPoint offset = point;
+    while (c && !c->Is<TWinControl>()) {
+        offset += QPoint(c->m_left, c->m_top);
+        c = c->m_parent;
+    }
+    if (!c) return offset;
+    auto* win = const_cast<TWinControl*>(static_cast<const TWinControl*>(c));
+    return win->Widget()->mapToGlobal(offset);
+}
+
+QPoint TControl::ScreenToClient(QPoint point) const {
+    return point - ClientToScreen(QPoint(0, 0));
+}
+
+void TControl::SetAlign(TAlign value) {
+    if (value == m_align) return;
+    m_align = value;
+    if (m_parent) m_parent->AlignControls();
+}
+
+void TControl::SetVisible(bool value) {
+    if (value == m_visible) return;
+    m_visible = value;
+    VisibleChanged();
+    if (m_parent) {
+        if (m_align != TAlign::alNone) m_parent->AlignControls();
+    }
+}
+
+void TControl::VisibleChanged() { InvalidateOnParent(); }
+
+void TControl::SetEnabled(bool value) {
+    if (value == m_enabled) return;
+    m_enabled = value;
+    EnabledChanged();
+}
+
+void TControl::EnabledChanged() { InvalidateOnParent(); }
+
+bool TControl::IsShowing() const {
+    for (const TControl* c = this; c; c = c->m_parent)
+        if (!c->m_visible) return false;
+    return true;
+}
+
+void TControl::SetText(const std::string& value) {
+    if (value == m_text) return;
+    m_text = value;
+    TextChanged();
+}
+
+void TControl::TextChanged() { Invalidate(); }
+
+void TControl::NameChanged(const std::string& oldName, const std::string& newName) {
+    // The caption follows the name while the two are equal, as a freshly dropped control's does.
+    if (!HasState(csLoading) && m_text == oldName) SetText(newName);
+}
+
+void TControl::SetColor(TColor value) {
+    m_parentColor = false;
+    if (value == m_color) return;
+    m_color = value;
+    ColorChanged();
+}
+
+void TControl::SetParentColor(bool value) {
+    m_parentColor = value;
+    if (value) ParentColorChanged();
+}
+
+void TControl::ParentColorChanged() {
+    if (!m_parentColor || !m_parent) return;
+    if (m_color == m_parent->m_color) return;
+    m_color = m_parent->m_color;
+    ColorChanged();
+}
+
+void TControl::ColorChanged() { Invalidate(); }
+
+void TControl::SetCursor(TCursor value) {
+    m_cursor = value;
+    if (auto* w = As<TWinControl>(); w && w->WidgetIfAllocated()) ApplyCursor(*w->WidgetIfAllocated(), value);
+}
+
+void TControl::SetHint(const std::string& value) {
+    m_hint = value;
+    if (auto* w = As<TWinControl>(); w && w->WidgetIfAllocated())
+        w->WidgetIfAllocated()->setToolTip(m_showHint ? ToQString(value) : QString());
+}
+
+void TControl::SetShowHint(bool value) {
+    m_showHint = value;
+    m_parentShowHint = false;
+    SetHint(m_hint);
+}
+
+void TControl::SetPopupMenu(TPopupMenu* menu) {
+    if (m_popupMenu == menu) return;
+    if (m_popupMenu) m_popupMenu->RemoveFreeNotification(this);
+    m_popupMenu = menu;
+    if (menu) menu->FreeNotification(this);
+}
+
+void TControl::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == m_popupMenu) m_popupMenu = nullptr;
+}
+
+void TControl::InvalidateOnParent() {
+    if (!m_parent || Is<TWinControl>()) return;
+    if (QWidget* w = m_parent->WidgetIfAllocated()) w->update(QRect(OriginInWindow(), QSize(m_width, m_height)));
+}
+
+void TControl::Invalidate() { InvalidateOnParent(); }
+
+void TControl::Repaint() {
+    if (!m_parent) return;
+    if (QWidget* w = m_parent->WidgetIfAllocated()) w->repaint(QRect(OriginInWindow(), QSize(m_width, m_height)));
+}
+
+void TControl::Update() {
+    if (auto* w = As<TWinControl>(); w && w->WidgetIfAllocated()) w->WidgetIfAllocated()->repaint();
+    else if (m_parent) m_parent->Update();
+}
+
+void TControl::BringToFront() {
+    if (!m_parent) return;
+    auto move = [this](auto& list) {
+        auto it = std::find(list.begin(), list.end(), this);
+        if (it != list.end()) std::rotate(it, it + 1, list.end());
+    };
+    if (auto* w = As<TWinControl>()) {
+        move(m_parent->m_winControls);
+        if (w->WidgetIfAllocated()) w->WidgetIfAllocated()->raise();
+    } else {
+        move(m_parent->m_graphicControls);
+        Invalidate();
+    }
+}
+
+void TControl::SendToBack() {
+    if (!m_parent) return;
+    auto move = [this](auto& list) {
+        auto it = std::find(list.begin(), list.end(), this);
+        if (it != list.end()) std::rotate(list.begin(), it, it + 1);
+    };
+    if (auto* w = As<TWinControl>()) {
+        move(m_parent->m_winControls);
+        if (w->WidgetIfAllocated()) w->WidgetIfAllocated()->lower();
+    } else {
+        move(m_parent->m_graphicControls);
+        Invalidate();
+    }
+}
+
+void TControl::PaintControl(QPainter&) {}
+
+int32_t TControl::GetTextBuf(char* buffer, int32_t bufSize) const {
+    if (!buffer || bufSize <= 0) return 0;
+    const std::string text = GetText();
+    const auto n = static_cast<int32_t>(std::min<size_t>(text.size(), static_cast<size_t>(bufSize - 1)));
+    std::copy_n(text.data(), n, buffer);
+    buffer[n] = '\0';
+    return n;
+}
+
+intptr_t TControl::Perform(uint32_t msg, intptr_t wParam, intptr_t lParam) {
+    TMessage m;
+    m.Msg = msg;
+    m.WParam = wParam;
+    m.LParam = lParam;
+    Dispatch(m);
+    return m.Result;
+}
+
+void TControl::Dispatch(TMessage& message) { CallChain(message, 0); }
+
+void TControl::CallChain(TMessage& message, size_t depth) {
+    // Hooks installed last run first: link 0 is the newest.
+    if (depth < m_hooks.size()) {
+        TWindowHook* hook = m_hooks[m_hooks.size() - 1 - depth];
+        hook->HookProc(*this, message, TWindowHook::TNext(*this, depth + 1));
+        return;
+    }
+    WndProc(message);
+}
+
+void TControl::AddWindowHook(TWindowHook* hook) {
+    if (hook && !HasWindowHook(hook)) m_hooks.push_back(hook);
+}
+
+void TControl::RemoveWindowHook(TWindowHook* hook) { std::erase(m_hooks, hook); }
+
+bool TControl::HasWindowHook(const TWindowHook* hook) const {
+    return std::find(m_hooks.begin(), m_hooks.end(), hook) != m_hooks.end();
+}
+
+void TControl::WndProc(TMessage& message) {
+    if (IsMouseMessage(message.Msg)) MouseMessage(message);
+    if (message.Msg == WM_NCHITTEST) {
+        message.Result = HTCLIENT;
+        return;
+    }
+    DefaultHandler(message);
+}
+
+void TControl::DefaultHandler(TMessage& message) { message.Defaulted = true; }
+
+void TControl::MouseMessage(TMessage& message) {
+    const int32_t x = LoWordSigned(message.LParam);
+    const int32_t y = HiWordSigned(message.LParam);
+    const TShiftState shift = static_cast<TShiftState>(KeysToShiftState(message.WParam) | CurrentAltState());
+    const TMouseButton button = ButtonOfMessage(message.Msg);
+    switch (message.Msg) {
+    case WM_MOUSEMOVE:
+        if (s_dragControl == this && Dragging()) DragMove(ClientToScreen(QPoint(x, y)), false);
+        MouseMove(shift, x, y);
+        break;
+    case WM_LBUTTONDOWN:
+        m_pressed = true;
+        if (m_dragMode == TDragMode::dmAutomatic) BeginDrag(false);
+        [[fallthrough]];
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        MouseDown(button, shift, x, y);
+        break;
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
+        if (message.Msg == WM_LBUTTONDBLCLK) DblClick();
+        MouseDown(button, static_cast<TShiftState>(shift | ssDouble), x, y);
+        break;
+    case WM_LBUTTONUP: {
+        const bool wasPressed = m_pressed;
+        m_pressed = false;
+        if (s_dragControl == this && Dragging()) {
+            DragMove(ClientToScreen(QPoint(x, y)), true);
+        }
+        MouseUp(button, shift, x, y);
+        if (wasPressed && ClicksOnMouseUp() && ClientRect().contains(x, y)) Click();
+        break;
+    }
+    case WM_RBUTTONUP:
+        MouseUp(button, shift, x, y);
+        if (m_popupMenu) m_popupMenu->Popup(ClientToScreen(QPoint(x, y)), this);
+        break;
+    case WM_MBUTTONUP:
+        MouseUp(button, shift, x, y);
+        break;
+    default:
+        break;
+    }
+}
+
+void TControl::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+    OnMouseDown(this, static_cast<uint8_t>(button), shift, x, y);
+}
+void TControl::MouseMove(TShiftState shift, int32_t x, int32_t y) { OnMouseMove(this, shift, x, y); }
+void TControl::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+    OnMouseUp(this, static_cast<uint8_t>(button), shift, x, y);
+}
+void TControl::Click() { OnClick(this); }
+void TControl::DblClick() { OnDblClick(this); }
+
+// ---- Drag support: a manual drag follows the mouse from BeginDrag to the next left release.
+
+void TControl::BeginDrag(bool, int32_t) { s_dragControl = this; s_dragTarget = nullptr; }
+
+bool TControl::Dragging() const { return s_dragControl == this; }
+
+void TControl::EndDrag(bool drop) {
+    if (s_dragControl != this) return;
+    const QPoint screen = QCursor::pos();
+    TControl* target = drop ? s_dragTarget : nullptr;
+    s_dragControl = nullptr;
+    s_dragTarget = nullptr;
+    QPoint p = target ? target->ScreenToClient(screen) : ScreenToClient(screen);
+    if (target) target->OnDragDrop(target, this, p.x(), p.y());
+    OnEndDrag(this, target, p.x(), p.y());
+}
+
+namespace {
+
+// The topmost control (windowed or graphic) at [screen] inside the visible top-level windows.
+TControl* ControlAtScreen(QPoint screen) {
+    QWidget* w = QApplication::widgetAt(screen);
+    TWinControl* win = nullptr;
+    for (; w && !win; w = w->parentWidget()) win = TWinControl::FromWidget(w);
+    if (!win) return nullptr;
+    if (TControl* g = win->ControlAtPos(win->ScreenToClient(screen))) return g;
+    return win;
+}
+
+}  // namespace
+
+void TControl::DragMove(QPoint screen, bool drop) {
+    TControl* target = ControlAtScreen(screen);
+    bool accept = false;
+    if (target && target->OnDragOver.IsAssigned()) {
+        const QPoint p = target->ScreenToClient(screen);
+        target->OnDragOver(target, this, p.x(), p.y(), static_cast<uint8_t>(TDragState::dsDragMove), accept);
+    }
+    s_dragTarget = accept ? target : nullptr;
+    if (drop) {
+        // The release ends the drag: drop on the accepting control, then tell the source.
+        TControl* dropTarget = s_dragTarget;
+        s_dragControl = nullptr;
+        s_dragTarget = nullptr;
+        const QPoint p = dropTarget ? dropTarget->ScreenToClient(screen) : ScreenToClient(screen);
+        if (dropTarget) dropTarget->OnDragDrop(dropTarget, this, p.x(), p.y());
+        OnEndDrag(this, dropTarget, p.x(), p.y());
+    }
+}
+
+// ==== TWinControl ================================================================================
+
+static void PublishWinControl(TClassMembers& m) {
+    (void)m;
+}
+
+WINLIB_DEFINE_CLASS(TWinControl, TControl, PublishWinControl)
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner), m_look(CurrentLook()) {}
+
+TWinControl::~TWinControl() {
+    m_widgetDying = true;
+    if (GetParent()) GetParent()->RemoveControl(this);
+    // Children live inside this control whoever owns them, so they go first, last first.
+    while (!m_winControls.empty()) delete m_winControls.back();
+    while (!m_graphicControls.empty()) delete m_graphicControls.back();
+    if (m_handle != 0) {
+        if (s_capture == m_handle) s_capture = 0;
+        // Hooks learn of the window's end before it goes.
+        CallSafely([this] { Perform(WM_DESTROY, 0, 0); });
+        HandleTable().erase(m_handle);
+        m_handle = 0;
+    }
+    m_widgetDying = true;
+    if (QWidget* w = m_widget.data()) {
+        if (auto* owned = dynamic_cast<TWinWidget<QWidget>*>(w)) owned->DetachOwner();
+        m_baseEvents = nullptr;
+        delete w;
+    }
+}
+
+TWinControl* TWinControl::FromWidget(const QWidget* widget) {
+    if (!widget) return nullptr;
+    const QVariant v = widget->property("winlibHandle");
+    if (!v.isValid()) return nullptr;
+    return FindControl(v.toUInt());
+}
+
+QWidget* TWinControl::Widget() {
+    if (m_widget || m_widgetDying) return m_widget.data();
+    QWidget* parentWidget = GetParent() ? GetParent()->ClientWidget() : nullptr;
+    QWidget* w = CreateWidget(parentWidget);
+    m_widget = w;
+    m_baseEvents = BaseEventsOf(w);
+    m_handle = AllocateHandle(this);
+    w->setProperty("winlibHandle", static_cast<uint>(m_handle));
+    ApplyLook(*w, m_look);
+    w->setMouseTracking(true);
+    InitializeWidget(*w);
+    m_innerFilter = new TInnerWidgetFilter(*this);
+    for (QObject* child : w->children())
+        if (child->isWidgetType() && child != m_innerFilter) WatchInnerWidgets(*static_cast<QWidget*>(child));
+    return w;
+}
+
+THandle TWinControl::GetHandle() {
+    HandleNeeded();
+    return m_handle;
+}
+
+void TWinControl::WatchInnerWidgets(QWidget& widget) {
+    // Widgets of child controls and separate windows (a combo box's pop-up) are not inner widgets.
+    if (!m_innerFilter || FromWidget(&widget) || widget.property("winlibHandle").isValid() || widget.isWindow())
+        return;
+    if (BaseEventsOf(&widget)) return;
+    widget.removeEventFilter(m_innerFilter);
+    widget.installEventFilter(m_innerFilter);
+    widget.setMouseTracking(true);
+    for (QObject* child : widget.children())
+        if (child->isWidgetType()) WatchInnerWidgets(*static_cast<QWidget*>(child));
+}
+
+QWidget* TWinControl::CreateWidget(QWidget* parent) { return new TWinWidget<QWidget>(this, parent); }
+
+void TWinControl::InitializeWidget(QWidget& w) {
+    PlaceWidget();
+    w.setEnabled(GetEnabled());
+    ApplyCursor(w, GetCursor());
+    if (GetShowHint()) w.setToolTip(ToQString(GetHint()));
+    w.setFocusPolicy(m_tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    TextChanged();
+    ColorChanged();
+    if (GetParent()) w.setVisible(GetVisible());
+}
+
+void TWinControl::PlaceWidget() {
+    QWidget* w = m_widget.data();
+    if (!w) return;
+    const QPoint offset = GetParent() ? GetParent()->ChildOffset() : QPoint();
+    w->setGeometry(GetLeft() + offset.x(), GetTop() + offset.y(), GetWidth(), GetHeight());
+}
+
+void TWinControl::ReparentWidget() {
+    QWidget* w = Widget();
+    if (!w) return;
+    QWidget* parentWidget = GetParent() ? GetParent()->ClientWidget() : nullptr;
+    if (w->parentWidget() != parentWidget) w->setParent(parentWidget);
+    PlaceWidget();
+    if (GetParent()) w->setVisible(GetVisible());
+}
+
+void TWinControl::BoundsChanged() {
+    PlaceWidget();
+    AlignControls();
+}
+
+void TWinControl::VisibleChanged() {
+    if (QWidget* w = m_widget.data(); w && GetParent()) w->setVisible(GetVisible());
+}
+
+void TWinControl::EnabledChanged() {
+    if (QWidget* w = m_widget.data()) w->setEnabled(GetEnabled());
+}
+
+void TWinControl::TextChanged() {
+    if (QWidget* w = m_widget.data()) w->update();
+}
+
+void TWinControl::ColorChanged() {
+    if (QWidget* w = m_widget.data()) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, QColor(ColorToQRgb(GetColor())));
+        w->setPalette(p);
+        w->update();
+    }
+    for (TControl* c : Controls()) c->ParentColorChanged();
+}
+
+int32_t TWinControl::GetControlCount() const {
+    return static_cast<int32_t>(m_graphicControls.size() + m_winControls.size());
+}
+
+TControl* TWinControl::GetControl(int32_t index) const {
+    if (index < 0 || index >= GetControlCount())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    const auto i = static_cast<size_t>(index);
+    if (i < m_graphicControls.size()) return m_graphicControls[i];
+    return m_winControls[i - m_graphicControls.size()];
+}
+
+std::vector<TControl*> TWinControl::Controls() const {
+    std::vector<TControl*> all(m_graphicControls.begin(), m_graphicControls.end());
+    all.insert(all.end(), m_winControls.begin(), m_winControls.end());
+    return all;
+}
+
+void TWinControl::InsertControl(TControl* control) {
+    if (!control || control->m_parent == this) return;
+    if (control->m_parent) control->m_parent->RemoveControl(control);
+    control->m_parent = this;
+    if (auto* win = control->As<TWinControl>()) {
+        m_winControls.push_back(win);
+        win->ReparentWidget();
+    } else {
+        m_graphicControls.push_back(control);
+        control->Invalidate();
+    }
+    control->ParentColorChanged();
+    if (control->GetAlign() != TAlign::alNone) AlignControls();
+}
+
+void TWinControl::RemoveControl(TControl* control) {
+    if (!control || control->m_parent != this) return;
+    control->InvalidateOnParent();
+    // Found by address: during its destructor a control no longer knows its own class.
+    auto win = std::find(m_winControls.begin(), m_winControls.end(), control);
+    if (win != m_winControls.end()) {
+        TWinControl* child = *win;
+        m_winControls.erase(win);
+        control->m_parent = nullptr;
+        if (QWidget* w = child->m_widget.data(); w && !child->m_widgetDying) {
+            w->hide();
+            w->setParent(nullptr);
+        }
+    } else {
+        std::erase(m_graphicControls, control);
+        control->m_parent = nullptr;
+    }
+    if (s_mouseControl == control) s_mouseControl = nullptr;
+    if (control->GetAlign() != TAlign::alNone) AlignControls();
+}
+
+bool TWinControl::ContainsControl(const TControl* control) const {
+    for (const TControl* c = control; c; c = c->m_parent)
+        if (c == this) return true;
+    return false;
+}
+
+TControl* TWinControl::ControlAtPos(QPoint point, bool allowDisabled) const {
+    for (auto it = m_graphicControls.rbegin(); it != m_graphicControls.rend(); ++it) {
+        TControl* c = *it;
+        if (c->GetVisible() && (allowDisabled || c->GetEnabled()) && c->BoundsRect().contains(point)) return c;
+    }
+    return nullptr;
+}
+
+void TWinControl::EnableAlign() {
+    if (m_alignDisabled > 0 && --m_alignDisabled == 0) AlignControls();
+}
+
+void TWinControl::Realign() { AlignControls(); }
+
+void TWinControl::AlignControls() {
+    if (m_aligning || m_alignDisabled > 0) return;
+    m_aligning = true;
+    QRect rect = ClientRect();
+    static constexpr TAlign Order[] = {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient};
+    const std::vector<TControl*> all = Controls();
+    for (TAlign align : Order) {
+        for (TControl* c : all) {
+            if (c->GetAlign() != align || !c->GetVisible()) continue;
+            const int w = c->GetWidth();
+            const int h = c->GetHeight();
+            switch (align) {
+            case TAlign::alTop:
+                c->SetBounds(rect.left(), rect.top(), rect.width(), h);
+                rect.setTop(rect.top() + h);
+                break;
+            case TAlign::alBottom:
+                c->SetBounds(rect.left(), rect.bottom() + 1 - h, rect.width(), h);
+                rect.setBottom(rect.bottom() - h);
+                break;
+            case TAlign::alLeft:
+                c->SetBounds(rect.left(), rect.top(), w, rect.height());
+                rect.setLeft(rect.left() + w);
+                break;
+            case TAlign::alRight:
+                c->SetBounds(rect.right() + 1 - w, rect.top(), w, rect.height());
+                rect.setRight(rect.right() - w);
+                break;
+            case TAlign::alClient:
+                c->SetBounds(rect.left(), rect.top(), std::max(rect.width(), 0), std::max(rect.height(), 0));
+                break;
+            case TAlign::alNone:
+                break;
+            }
+        }
+    }
+    m_aligning = false;
+}
+
+void TWinControl::ScaleBy(int32_t multiplier, int32_t divider) {
+    if (divider == 0) return;
+    auto scale = [&](int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * multiplier / divider); };
+    for (TControl* c : Controls()) {
+        c->SetBounds(scale(c->GetLeft()), scale(c->GetTop()), scale(c->GetWidth()), scale(c->GetHeight()));
+        if (auto* w = c->As<TWinControl>()) w->ScaleBy(multiplier, divider);
+    }
+}
+
+void TWinControl::ScrollBy(int32_t deltaX, int32_t deltaY) {
+    for (TControl* c : Controls()) c->SetBounds(c->GetLeft() + deltaX, c->GetTop() + deltaY, c->GetWidth(), c->GetHeight());
+}
+
+bool TWinControl::CanFocus() const {
+    for (const TControl* c = this; c; c = c->GetParent())
+        if (!c->GetVisible() || !c->GetEnabled()) return false;
+    return true;
+}
+
+bool TWinControl::Focused() const { return m_widget && m_widget->hasFocus(); }
+
+void TWinControl::SetFocus() {
+    if (!CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    QWidget* w = Widget();
+    if (TCustomForm* form = GetParentForm(this); form && form != this) form->SetActiveControlField(this);
+    w->setFocus(Qt::OtherFocusReason);
+}
+
+int16_t TWinControl::GetTabOrder() const {
+    if (!GetParent()) return -1;
+    const auto& list = GetParent()->m_winControls;
+    return static_cast<int16_t>(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+void TWinControl::SetTabOrder(int16_t value) {
+    if (!GetParent()) return;
+    auto& list = GetParent()->m_winControls;
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it == list.end()) return;
+    list.erase(it);
+    const size_t pos = value < 0 ? list.size() : std::min<size_t>(static_cast<size_t>(value), list.size());
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(pos), this);
+    // Qt's focus chain follows the list.
+    QWidget* previous = nullptr;
+    for (TWinControl* c : list) {
+        QWidget* w = c->WidgetIfAllocated();
+        if (previous && w) QWidget::setTabOrder(previous, w);
+        if (w) previous = w;
+    }
+}
+
+void TWinControl::SetTabStop(bool value) {
+    m_tabStop = value;
+    if (QWidget* w = m_widget.data()) w->setFocusPolicy(value ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void TWinControl::Invalidate() {
+    if (QWidget* w = m_widget.data()) w->update();
+}
+
+void TWinControl::Repaint() {
+    if (QWidget* w = m_widget.data()) w->repaint();
+}
+
+void TWinControl::PaintTo(QImage& image, int32_t x, int32_t y) {
+    QWidget* w = Widget();
+    QPainter p(&image);
+    w->render(&p, QPoint(x, y), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+}
+
+void TWinControl::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
+    for (TControl* c : Controls())
+        if (c->GetOwner() == root) proc(c);
+}
+
+void TWinControl::SetChildOrder(TComponent* child, int order) {
+    if (auto* w = child ? child->As<TWinControl>() : nullptr; w && w->GetParent() == this)
+        w->SetTabOrder(static_cast<int16_t>(order));
+}
+
+// ---- Messages of a windowed control ----------------------------------------------------------------
+
+void TWinControl::WndProc(TMessage& message) {
+    switch (message.Msg) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        auto key = static_cast<uint16_t>(message.WParam);
+        if (KeyDown(key, KeyLParamShift(message.LParam))) {
+            message.WParam = 0;
+            message.Result = 1;
+            return;
+        }
+        message.WParam = key;
+        break;
+    }
+    case WM_CHAR: {
+        if (message.WParam > 0 && message.WParam < 256) {
+            char ch = static_cast<char>(static_cast<unsigned char>(message.WParam));
+            if (KeyPress(ch)) {
+                message.WParam = 0;
+                message.Result = 1;
+                return;
+            }
+            message.WParam = static_cast<unsigned char>(ch);
+        }
+        break;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+        auto key = static_cast<uint16_t>(message.WParam);
+        if (KeyUp(key, KeyLParamShift(message.LParam))) {
+            message.WParam = 0;
+            message.Result = 1;
+            return;
+        }
+        message.WParam = key;
+        break;
+    }
+    case WM_SETFOCUS:
+        DoEnter();
+        break;
+    case WM_KILLFOCUS:
+        DoExit();
+        break;
+    case WM_CONTEXTMENU:
+        // A control with a pop-up menu shows it on the right release; the Qt widget's own menu
+        // would come on top of it.
+        if (GetPopupMenu()) return;
+        break;
+    default:
+        if (IsMouseMessage(message.Msg)) {
+            bool handled = false;
+            ForwardMouseToGraphicChild(message, handled);
+            if (handled) return;
+        }
+        break;
+    }
+    TControl::WndProc(message);
+}
+
+void TWinControl::ForwardMouseToGraphicChild(TMessage& message, bool& handled) {
+    const QPoint point(LoWordSigned(message.LParam), HiWordSigned(message.LParam));
+    TControl* target = nullptr;
+    if (s_mouseControl && s_mouseControl->GetParent() == this) target = s_mouseControl;
+    else if (message.Msg != WM_MOUSEMOVE || !(message.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
+        target = ControlAtPos(point);
+    if (!target) return;
+    handled = true;
+    const bool press = message.Msg == WM_LBUTTONDOWN || message.Msg == WM_RBUTTONDOWN ||
+                       message.Msg == WM_MBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK;
+    const bool release = message.Msg == WM_LBUTTONUP || message.Msg == WM_RBUTTONUP || message.Msg == WM_MBUTTONUP;
+    if (press) s_mouseControl = target;
+    message.Result = target->Perform(message.Msg, message.WParam,
+                                     MakeLParam(point.x() - target->GetLeft(), point.y() - target->GetTop()));
+    if (release && !(message.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) s_mouseControl = nullptr;
+}
+
+bool TWinControl::KeyDown(uint16_t& key, TShiftState shift) {
+    TCustomForm* form = GetParentForm(this);
+    if (form && form->IsShortCut(key, shift)) return true;
+    if (form && form != this && form->GetKeyPreview()) {
+        form->OnKeyDown(form, key, shift);
+        if (key == 0) return true;
+    }
+    OnKeyDown(this, key, shift);
+    return key == 0;
+}
+
+bool TWinControl::KeyPress(char& key) {
+    TCustomForm* form = GetParentForm(this);
+    if (form && form != this && form->GetKeyPreview()) {
+        form->OnKeyPress(form, key);
+        if (key == 0) return true;
+    }
+    OnKeyPress(this, key);
+    return key == 0;
+}
+
+bool TWinControl::KeyUp(uint16_t& key, TShiftState shift) {
+    TCustomForm* form = GetParentForm(this);
+    if (form && form != this && form->GetKeyPreview()) {
+        form->OnKeyUp(form, key, shift);
+        if (key == 0) return true;
+    }
+    OnKeyUp(this, key, shift);
+    return key == 0;
+}
+
+void TWinControl::DoEnter() { OnEnter(this); }
+void TWinControl::DoExit() { OnExit(this); }
+
+void TWinControl::DefaultHandler(TMessage& message) {
+    message.Defaulted = true;
+    if (message.Source != static_cast<uint8_t>(TMessageRoute::Widget) || !message.Native || !m_baseEvents) return;
+    if (message.Msg == WM_CHAR && message.Native->type() == QEvent::KeyPress) {
+        // A handler may have changed the character: the widget then gets the changed one.
+        auto* ke = static_cast<QKeyEvent*>(message.Native);
+        const QString text = ke->text();
+        const char32_t original = text.isEmpty() ? 0 : text.at(0).unicode();
+        if (static_cast<char32_t>(message.WParam) != original && message.WParam > 0 && message.WParam < 256) {
+            const QString changed(QChar(static_cast<char16_t>(message.WParam)));
+            QKeyEvent replaced(QEvent::KeyPress, ke->key(), ke->modifiers(), changed, ke->isAutoRepeat());
+            m_baseResult = m_baseEvents->BaseEvent(&replaced);
+            return;
+        }
+    }
+    m_baseResult = m_baseEvents->BaseEvent(message.Native);
+}
+
+// ---- From Qt events to messages ---------------------------------------------------------------------
+
+bool TWinControl::WidgetEvent(QWidget& widget, QEvent* event) noexcept {
+    try {
+        if (m_widgetDying || &widget != m_widget.data()) return m_baseEvents ? m_baseEvents->BaseEvent(event) : false;
+        if (event->type() == QEvent::ChildAdded) {
+            const bool result = m_baseEvents->BaseEvent(event);
+            if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType() && child != m_innerFilter)
+                WatchInnerWidgets(*static_cast<QWidget*>(child));
+            return result;
+        }
+        return TranslateEvent(widget, event, TMessageRoute::Widget);
+    } catch (...) {
+        HandleCurrentException();
+        return true;
+    }
+}
+
+bool TWinControl::DispatchMessageFromEvent(TMessage& message) {
+    m_baseResult = false;
+    Dispatch(message);
+    if (message.Source == static_cast<uint8_t>(TMessageRoute::Inner)) return !message.Defaulted;
+    return message.Defaulted ? m_baseResult : true;
+}
+
+namespace {
+
+// A fingerprint of an input event: the same event propagated from an inner widget to its parent
+// gives the same one.
+QByteArray InputFingerprint(QEvent* event) {
+    QByteArray f;
+    f.append(QByteArray::number(static_cast<int>(event->type())));
+    if (auto* me = dynamic_cast<QMouseEvent*>(event)) {
+        f.append(':').append(QByteArray::number(me->globalPosition().x())).append(',')
+            .append(QByteArray::number(me->globalPosition().y())).append(':')
+            .append(QByteArray::number(static_cast<int>(me->buttons()))).append(':')
+            .append(QByteArray::number(static_cast<qulonglong>(me->timestamp())));
+    } else if (auto* ke = dynamic_cast<QKeyEvent*>(event)) {
+        f.append(':').append(QByteArray::number(ke->key())).append(':')
+            .append(QByteArray::number(static_cast<qulonglong>(ke->timestamp())));
+    }
+    return f;
+}
+
+}  // namespace
+
+bool TWinControl::TranslateEvent(QWidget&, QEvent* event, TMessageRoute route) {
+    const QEvent::Type type = event->type();
+    const bool inner = route == TMessageRoute::Inner;
+    TMessage m;
+    m.Native = event;
+    m.Source = static_cast<uint8_t>(route);
+    auto pass = [&]() -> bool { return inner ? false : m_baseEvents->BaseEvent(event); };
+
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QByteArray fingerprint = InputFingerprint(event);
+        if (inner) m_lastInnerEvent = fingerprint;
+        else if (fingerprint == m_lastInnerEvent) return m_baseEvents->BaseEvent(event);   // propagated from inside
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : me->button();
+        uint32_t base;
+        if (type == QEvent::MouseMove) base = WM_MOUSEMOVE;
+        else if (button == Qt::LeftButton) base = WM_LBUTTONDOWN;
+        else if (button == Qt::RightButton) base = WM_RBUTTONDOWN;
+        else if (button == Qt::MiddleButton) base = WM_MBUTTONDOWN;
+        else return pass();
+        if (type == QEvent::MouseButtonRelease) base += 1;
+        else if (type == QEvent::MouseButtonDblClick) base += 2;
+        m.Msg = base;
+        const QPoint global = ClampToClip(me->globalPosition().toPoint());
+        TShiftState shift = QtStateToShiftState(static_cast<unsigned>(me->modifiers().toInt()),
+                                                static_cast<unsigned>(me->buttons().toInt()));
+        m.WParam = ShiftStateToKeys(shift);
+        // With a capture set, the capture window takes the message in its own coordinates.
+        if (s_capture != 0 && s_capture != m_handle) {
+            if (TWinControl* target = FindControl(s_capture)) {
+                const QPoint p = target->Widget()->mapFromGlobal(global);
+                target->Perform(m.Msg, m.WParam, MakeLParam(p.x(), p.y()));
+                return true;
+            }
+            s_capture = 0;
+        }
+        QPoint local = inner || s_hasClip ? m_widget->mapFromGlobal(global) : me->position().toPoint();
+        local -= QPoint(0, 0);
+        m.LParam = MakeLParam(local.x(), local.y());
+        return DispatchMessageFromEvent(m);
+    }
+    case QEvent::KeyPress: {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        const QByteArray fingerprint = InputFingerprint(event);
+        if (inner) m_lastInnerEvent = fingerprint;
+        else if (fingerprint == m_lastInnerEvent) return m_baseEvents->BaseEvent(event);
+        const bool result = DispatchKeyPress(ke, route);
+        // A key belongs to the focused control alone: Qt would hand a key its widget ignored to
+        // the parent widget, whose control would then see the same key a second time.
+        if (!inner) {
+            ke->accept();
+            return true;
+        }
+        return result;
+    }
+    case QEvent::KeyRelease: {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        // Holding a key gives one key-up at the end, not one per repeat.
+        if (ke->isAutoRepeat()) return pass();
+        const QByteArray fingerprint = InputFingerprint(event);
+        if (inner) m_lastInnerEvent = fingerprint;
+        else if (fingerprint == m_lastInnerEvent) return m_baseEvents->BaseEvent(event);
+        const uint16_t vk = QtKeyToVirtualKey(ke->key(), ke->modifiers() & Qt::KeypadModifier);
+        if (vk == 0) return pass();
+        const TShiftState shift = QtStateToShiftState(static_cast<unsigned>(ke->modifiers().toInt()), 0);
+        m.Msg = (shift & ssAlt) ? WM_SYSKEYUP : WM_KEYUP;
+        m.WParam = vk;
+        m.LParam = MakeKeyLParam(shift);
+        return DispatchMessageFromEvent(m);
+    }
+    case QEvent::ContextMenu:
+        m.Msg = WM_CONTEXTMENU;
+        m.WParam = m_handle;
+        {
+            const QPoint g = static_cast<QContextMenuEvent*>(event)->globalPos();
+            m.LParam = MakeLParam(g.x(), g.y());
+        }
+        return DispatchMessageFromEvent(m);
+    case QEvent::Paint:
+        if (inner) return false;
+        m.Msg = WM_PAINT;
+        return DispatchMessageFromEvent(m);
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: {
+        if (inner) return false;
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return pass();
+        m.Msg = type == QEvent::FocusIn ? WM_SETFOCUS : WM_KILLFOCUS;
+        return DispatchMessageFromEvent(m);
+    }
+    case QEvent::Close:
+        if (inner) return false;
+        m.Msg = WM_CLOSE;
+        return DispatchMessageFromEvent(m);
+    case QEvent::Wheel:
+        m.Msg = WM_MOUSEWHEEL;
+        return DispatchMessageFromEvent(m);
+    default:
+        return pass();
+    }
+}
+
+bool TWinControl::DispatchKeyPress(QKeyEvent* ke, TMessageRoute route) {
+    const bool inner = route == TMessageRoute::Inner;
+    const TShiftState shift = QtStateToShiftState(static_cast<unsigned>(ke->modifiers().toInt()), 0);
+    const uint16_t vk = QtKeyToVirtualKey(ke->key(), ke->modifiers() & Qt::KeypadModifier);
+
+    // The character: the event's text, or the control character that Ctrl+letter and the
+    // editing keys stand for (their text is empty on some platforms and in synthetic events).
+    char32_t ch = 0;
+    const QString text = ke->text();
+    if (!text.isEmpty() && text.at(0).unicode() >= 0x20 && !(shift & ssCtrl)) ch = text.at(0).unicode();
+    else if ((shift & ssCtrl) && vk >= 'A' && vk <= 'Z') ch = vk - 'A' + 1;
+    else if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB) ch = vk;
+    else if (!text.isEmpty() && text.at(0).unicode() < 0x20) ch = text.at(0).unicode();
+
+    if (vk != 0) {
+        TMessage down;
+        down.Msg = (shift & ssAlt) ? WM_SYSKEYDOWN : WM_KEYDOWN;
+        down.WParam = vk;
+        down.LParam = MakeKeyLParam(shift);
+        down.Source = static_cast<uint8_t>(route);
+        // The Qt event goes on with the character message, or here when there is none.
+        down.Native = ch == 0 ? ke : nullptr;
+        m_baseResult = false;
+        Dispatch(down);
+        if (!down.Defaulted || down.WParam == 0) return true;
+        if (ch == 0) return inner ? false : (down.Native ? m_baseResult : true);
+    }
+    if (ch == 0) return inner ? false : m_baseEvents->BaseEvent(ke);
+    TMessage charMessage;
+    charMessage.Msg = WM_CHAR;
+    charMessage.WParam = static_cast<intptr_t>(ch);
+    charMessage.LParam = MakeKeyLParam(shift);
+    charMessage.Native = ke;
+    charMessage.Source = static_cast<uint8_t>(route);
+    return DispatchMessageFromEvent(charMessage);
+}
+
+void TWinControl::WidgetPainted(QWidget& widget, QPaintEvent*) noexcept {
+    if (&widget != m_widget.data() || m_widgetDying) return;
+    try {
+        QPainter painter(&widget);
+        PaintWindow(painter);
+    } catch (...) {
+        HandleCurrentException();
+    }
+}
+
+void TWinControl::PaintWindow(QPainter& painter) {
+    for (TControl* c : m_graphicControls) {
+        if (!c->GetVisible()) continue;
+        painter.save();
+        painter.translate(c->GetLeft(), c->GetTop());
+        painter.setClipRect(0, 0, c->GetWidth(), c->GetHeight());
+        c->PaintControl(painter);
+        painter.restore();
+    }
+}
+
+// ==== TGraphicControl, TCustomControl ============================================================
+
+WINLIB_DEFINE_CLASS(TGraphicControl, TControl, nullptr)
+
+TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner) {}
+
+WINLIB_DEFINE_CLASS(TCustomControl, TWinControl, nullptr)
+
+TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner) {}
+
+QWidget* TCustomControl::CreateWidget(QWidget* parent) {
+    auto* w = new TWinWidget<QWidget>(this, parent);
+    w->setAutoFillBackground(true);
+    return w;
+}
+
+void TCustomControl::Paint(QPainter& painter) { PaintControl(painter); }
+
+void TCustomControl::PaintWindow(QPainter& painter) {
+    Paint(painter);
+    TWinControl::PaintWindow(painter);
+}
+
+// ==== Window services ============================================================================
+
+TWinControl* FindControl(THandle handle) {
+    if (handle == 0) return nullptr;
+    auto& table = HandleTable();
+    auto it = table.find(handle);
+    return it == table.end() ? nullptr : it->second;
+}
+
+intptr_t SendMessage(THandle handle, uint32_t msg, intptr_t wParam, intptr_t lParam) {
+    TWinControl* c = FindControl(handle);
+    return c ? c->Perform(msg, wParam, lParam) : 0;
+}
+
+bool PostMessage(THandle handle, uint32_t msg, intptr_t wParam, intptr_t lParam) {
+    if (!FindControl(handle)) return false;
+    QCoreApplication::postEvent(&PostedDispatcher(), new TPostedMessageEvent(handle, msg, wParam, lParam));
+    return true;
+}
+
+void DispatchPostedMessages() { QCoreApplication::sendPostedEvents(&PostedDispatcher(), PostedMessageType); }
+
+bool SetWindowHook(THandle handle, TWindowHook* hook) {
+    TWinControl* c = FindControl(handle);
+    if (!c) return false;
+    c->AddWindowHook(hook);
+    return true;
+}
+
+bool RemoveWindowHook(THandle handle, TWindowHook* hook) {
+    TWinControl* c = FindControl(handle);
+    if (!c) return false;
+    c->RemoveWindowHook(hook);
+    return true;
+}
+
+THandle GetCapture() {
+    if (s_capture != 0 && !FindControl(s_capture)) s_capture = 0;
+    return s_capture;
+}
+
+THandle SetCapture(THandle handle) {
+    const THandle previous = GetCapture();
+    if (!FindControl(handle)) handle = 0;
+    s_capture = handle;
+    if (previous != 0 && previous != handle) SendMessage(previous, WM_CAPTURECHANGED, 0, static_cast<intptr_t>(handle));
+    return previous;
+}
+
+void ReleaseCapture() {
+    const THandle previous = GetCapture();
+    s_capture = 0;
+    if (previous != 0) SendMessage(previous, WM_CAPTURECHANGED, 0, 0);
+}
+
+void ClipCursor(const QRect* screenRect) {
+    s_hasClip = screenRect != nullptr;
+    if (screenRect) s_clip = *screenRect;
+}
+
+const QRect* CursorClip() { return s_hasClip ? &s_clip : nullptr; }
+
+TExceptionHandler SetExceptionHandler(TExceptionHandler handler) {
+    TExceptionHandler previous = std::move(s_exceptionHandler);
+    s_exceptionHandler = std::move(handler);
+    return previous;
+}
+
+void HandleCurrentException() noexcept {
+    const std::exception_ptr error = std::current_exception();
+    if (!error) return;
+    try {
+        if (s_exceptionHandler) {
+            s_exceptionHandler(error);
+            return;
+        }
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "unknown exception\n");
+    }
+}
+
+void CallSafely(const std::function<void()>& body) noexcept {
+    try {
+        body();
+    } catch (...) {
+        HandleCurrentException();
+    }
+}
+
+}  // namespace winlib

@@ -1,0 +1,469 @@
+// Controls.h — TControl, TWinControl, TGraphicControl, TCustomControl and the window services.
+// A windowed control (TWinControl) owns a real Qt widget, made on first need by its class's
+// CreateWidget. Every event of that widget, and of the Qt widget's own inner widgets (a scroll
+// area's viewport, a combo box's edit), is turned into a TMessage and runs through the control's
+// window-procedure chain: the hooks installed last run first, and the bottom of the chain is the
+// control's WndProc, whose DefaultHandler hands the event back to the Qt widget. A graphic
+// control has no widget: its parent paints it and passes it the mouse messages that fall on it.
+//
+// The control's fields are the truth (bounds, caption, colour, visibility); the widget shows them.
+// Scripts reach windows through 32-bit handles from a handle table, never through pointers, and
+// nothing here reads memory through a message parameter, so Perform with any numbers is safe.
+#pragma once
+
+#include "winlib/Colors.h"
+#include "winlib/Component.h"
+#include "winlib/Cursors.h"
+#include "winlib/Event.h"
+#include "winlib/Looks.h"
+#include "winlib/Messages.h"
+#include "winlib/WinWidget.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QRect>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QPainter;
+class QImage;
+
+namespace winlib {
+
+class TControl;
+class TWinControl;
+class TCustomForm;
+class TPopupMenu;
+
+enum class TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum class TDragMode : uint8_t { dmManual, dmAutomatic };
+enum class TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
+enum class TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+
+const TTypeInfo& AlignType();
+const TTypeInfo& DragModeType();
+const TTypeInfo& AlignmentType();
+const TTypeInfo& ColorPropertyType();
+const TTypeInfo& CursorPropertyType();
+
+using THandle = uint32_t;
+
+// Mouse and key events as scripts see them: the button as its TMouseButton ordinal and the
+// shift state as the byte of ss masks.
+using TMouseEvent = TEvent<void(TObject* sender, uint8_t button, uint8_t shift, int32_t x, int32_t y)>;
+using TMouseMoveEvent = TEvent<void(TObject* sender, uint8_t shift, int32_t x, int32_t y)>;
+using TKeyEvent = TEvent<void(TObject* sender, uint16_t& key, uint8_t shift)>;
+using TKeyPressEvent = TEvent<void(TObject* sender, char& key)>;
+using TDragOverEvent =
+    TEvent<void(TObject* sender, TObject* source, int32_t x, int32_t y, uint8_t state, bool& accept)>;
+using TDragDropEvent = TEvent<void(TObject* sender, TObject* source, int32_t x, int32_t y)>;
+using TEndDragEvent = TEvent<void(TObject* sender, TObject* target, int32_t x, int32_t y)>;
+
+// A link of a window-procedure chain. [next] runs the rest of the chain (the procedure that was
+// installed before this one); a hook that does not call it keeps the message from the control.
+class TWindowHook {
+public:
+    class TNext {
+    public:
+        void operator()(TMessage& message) const;
+
+    private:
+        friend class TControl;
+        TNext(TControl& control, size_t depth) : m_control(&control), m_depth(depth) {}
+        TControl* m_control;
+        size_t m_depth;
+    };
+
+    virtual ~TWindowHook() = default;
+    virtual void HookProc(TControl& control, TMessage& message, const TNext& next) = 0;
+};
+
+// A hook over a callable, for code that needs no class of its own.
+class TFunctionHook final : public TWindowHook {
+public:
+    using TProc = std::function<void(TControl&, TMessage&, const TNext&)>;
+    explicit TFunctionHook(TProc proc) : m_proc(std::move(proc)) {}
+    void HookProc(TControl& control, TMessage& message, const TNext& next) override { m_proc(control, message, next); }
+
+private:
+    TProc m_proc;
+};
+
+// Where a message came from: sent or posted (no Qt event), the control's own widget, or one of
+// the Qt widget's inner widgets. Only a message from the own widget goes back to Qt through the
+// default handling; one from an inner widget is left to that widget when it reaches the default.
+enum class TMessageRoute : uint8_t { Sent, Widget, Inner };
+
+class TControl : public TComponent {
+    WINLIB_OBJECT
+public:
+    explicit TControl(TComponent* owner);
+    ~TControl() override;
+
+    // ---- Parent and bounds.
+    TWinControl* GetParent() const { return m_parent; }
+    virtual void SetParent(TWinControl* parent);
+    int32_t GetLeft() const { return m_left; }
+    int32_t GetTop() const { return m_top; }
+    int32_t GetWidth() const { return m_width; }
+    int32_t GetHeight() const { return m_height; }
+    void SetLeft(int32_t value) { SetBounds(value, m_top, m_width, m_height); }
+    void SetTop(int32_t value) { SetBounds(m_left, value, m_width, m_height); }
+    void SetWidth(int32_t value) { SetBounds(m_left, m_top, value, m_height); }
+    void SetHeight(int32_t value) { SetBounds(m_left, m_top, m_width, value); }
+    virtual void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
+    QRect BoundsRect() const { return QRect(m_left, m_top, m_width, m_height); }
+    // The client area: the whole control here; forms leave out their frame.
+    virtual int32_t GetClientWidth() const { return m_width; }
+    virtual int32_t GetClientHeight() const { return m_height; }
+    virtual void SetClientWidth(int32_t value) { SetWidth(value); }
+    virtual void SetClientHeight(int32_t value) { SetHeight(value); }
+    QRect ClientRect() const { return QRect(0, 0, GetClientWidth(), GetClientHeight()); }
+    // Client coordinates to screen coordinates and back.
+    QPoint ClientToScreen(QPoint point) const;
+    QPoint ScreenToClient(QPoint point) const;
+    // The top-left corner of the client area in the coordinates of the nearest windowed control
+    // that has a widget (itself for a windowed control: 0,0).
+    QPoint OriginInWindow() const;
+
+    TAlign GetAlign() const { return m_align; }
+    void SetAlign(TAlign value);
+
+    // ---- State.
+    bool GetVisible() const { return m_visible; }
+    virtual void SetVisible(bool value);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    virtual bool GetEnabled() const { return m_enabled; }
+    virtual void SetEnabled(bool value);
+    // Visible here and in every parent.
+    bool IsShowing() const;
+    // The caption (labels, buttons, forms) or the text (edits) of the control.
+    virtual std::string GetText() const { return m_text; }
+    virtual void SetText(const std::string& value);
+    std::string GetCaption() const { return GetText(); }
+    void SetCaption(const std::string& value) { SetText(value); }
+    TColor GetColor() const { return m_color; }
+    void SetColor(TColor value);
+    bool GetParentColor() const { return m_parentColor; }
+    void SetParentColor(bool value);
+    bool GetParentFont() const { return m_parentFont; }
+    void SetParentFont(bool value) { m_parentFont = value; }
+    TCursor GetCursor() const { return m_cursor; }
+    void SetCursor(TCursor value);
+    const std::string& GetHint() const { return m_hint; }
+    void SetHint(const std::string& value);
+    bool GetShowHint() const { return m_showHint; }
+    void SetShowHint(bool value);
+    bool GetParentShowHint() const { return m_parentShowHint; }
+    void SetParentShowHint(bool value) { m_parentShowHint = value; }
+    TPopupMenu* GetPopupMenu() const { return m_popupMenu; }
+    void SetPopupMenu(TPopupMenu* menu);
+    TDragMode GetDragMode() const { return m_dragMode; }
+    void SetDragMode(TDragMode value) { m_dragMode = value; }
+    TCursor GetDragCursor() const { return m_dragCursor; }
+    void SetDragCursor(TCursor value) { m_dragCursor = value; }
+    int32_t GetHelpContext() const { return m_helpContext; }
+    void SetHelpContext(int32_t value) { m_helpContext = value; }
+    // Whether the control takes child controls (csAcceptsControls).
+    virtual bool AcceptsControls() const { return false; }
+
+    // ---- Painting and z-order.
+    virtual void Invalidate();
+    virtual void Repaint();
+    void Refresh() { Repaint(); }
+    void Update();
+    void BringToFront();
+    void SendToBack();
+    // Draws the control's own face (labels, shapes, bevels, panels) in client coordinates.
+    virtual void PaintControl(QPainter& painter);
+
+    // ---- Text buffer access for scripts: at most [bufSize]-1 bytes and a terminating zero.
+    int32_t GetTextLen() const { return static_cast<int32_t>(GetText().size()); }
+    int32_t GetTextBuf(char* buffer, int32_t bufSize) const;
+    void SetTextBuf(const char* buffer) { SetText(buffer ? buffer : ""); }
+
+    // ---- Messages.
+    // Sends a message through the window-procedure chain and gives its Result.
+    intptr_t Perform(uint32_t msg, intptr_t wParam, intptr_t lParam);
+    // Runs [message] through the chain.
+    void Dispatch(TMessage& message);
+    void AddWindowHook(TWindowHook* hook);
+    void RemoveWindowHook(TWindowHook* hook);
+    bool HasWindowHook(const TWindowHook* hook) const;
+    // The control's own message handling: events for mouse and key messages, then DefaultHandler.
+    virtual void WndProc(TMessage& message);
+    // Hands a message that came from the own widget back to the Qt widget.
+    virtual void DefaultHandler(TMessage& message);
+
+    // ---- Drag support.
+    void BeginDrag(bool immediate, int32_t threshold = -1);
+    void EndDrag(bool drop);
+    bool Dragging() const;
+
+    bool HasParent() const override { return m_parent != nullptr; }
+    TComponent* GetParentComponent() const override;
+    void SetParentComponent(TComponent* parent) override;
+
+    // ---- Events (published by the classes that show them).
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    TNotifyEvent OnResize;
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
+
+    // Fires OnClick (buttons also do their own work first).
+    virtual void Click();
+    virtual void DblClick();
+
+protected:
+    virtual void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+    virtual void MouseMove(TShiftState shift, int32_t x, int32_t y);
+    virtual void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+    // Whether a press and release inside the control is a click (false for controls whose Qt
+    // widget reports clicks itself).
+    virtual bool ClicksOnMouseUp() const { return true; }
+    // Bounds changed: windowed controls move their widget, graphic ones repaint their parent.
+    virtual void BoundsChanged();
+    virtual void VisibleChanged();
+    virtual void EnabledChanged();
+    virtual void TextChanged();
+    virtual void ColorChanged();
+    void NameChanged(const std::string& oldName, const std::string& newName) override;
+    void Notification(TComponent* component, TOperation operation) override;
+    // Called by the parent when its colour changes, for ParentColor.
+    void ParentColorChanged();
+    // Invalidates the area of this control on its parent (graphic controls draw there).
+    void InvalidateOnParent();
+
+    // Runs the chain from link [depth] on.
+    void CallChain(TMessage& message, size_t depth);
+
+private:
+    friend class TWindowHook::TNext;
+    friend class TWinControl;
+    void MouseMessage(TMessage& message);
+    void DragMove(QPoint screenPoint, bool drop);
+
+    TWinControl* m_parent = nullptr;
+    int32_t m_left = 0, m_top = 0, m_width = 0, m_height = 0;
+    TAlign m_align = TAlign::alNone;
+    bool m_visible = true;
+    bool m_enabled = true;
+    std::string m_text;
+    TColor m_color = clBtnFace;
+    bool m_parentColor = false;
+    bool m_parentFont = true;
+    TCursor m_cursor = crDefault;
+    std::string m_hint;
+    bool m_showHint = false;
+    bool m_parentShowHint = true;
+    TPopupMenu* m_popupMenu = nullptr;   // observes; cleared by Notification
+    TDragMode m_dragMode = TDragMode::dmManual;
+    TCursor m_dragCursor = crDrag;
+    int32_t m_helpContext = 0;
+    bool m_pressed = false;              // a left press happened inside and no release yet
+    std::vector<TWindowHook*> m_hooks;   // observes; the installer removes its hook
+};
+
+class TWinControl : public TControl, protected TWidgetOwner {
+    WINLIB_OBJECT
+public:
+    explicit TWinControl(TComponent* owner);
+    ~TWinControl() override;
+
+    // ---- The widget. Made on first need by CreateWidget; the handle is allocated with it.
+    QWidget* Widget();
+    QWidget* WidgetIfAllocated() const { return m_widget.data(); }
+    THandle GetHandle();
+    bool HandleAllocated() const { return m_handle != 0; }
+    void HandleNeeded() { Widget(); }
+    // The look the control was made with (taken from CurrentLook at construction).
+    TLook Look() const { return m_look; }
+
+    // ---- Children: graphic controls first, then windowed ones, each in z-order.
+    int32_t GetControlCount() const;
+    TControl* GetControl(int32_t index) const;
+    std::vector<TControl*> Controls() const;
+    const std::vector<TWinControl*>& WinControls() const { return m_winControls; }
+    const std::vector<TControl*>& GraphicControls() const { return m_graphicControls; }
+    void InsertControl(TControl* control);
+    void RemoveControl(TControl* control);
+    bool ContainsControl(const TControl* control) const;
+    // The visible (or, with [allowDisabled], also disabled) graphic child at [point] in client
+    // coordinates, topmost first; null when none.
+    TControl* ControlAtPos(QPoint point, bool allowDisabled = false) const;
+    void AcceptsControls(bool value) { m_acceptsControls = value; }
+    bool AcceptsControls() const override { return m_acceptsControls; }
+
+    // ---- Alignment of children.
+    void DisableAlign() { ++m_alignDisabled; }
+    void EnableAlign();
+    void Realign();
+    void ScaleBy(int32_t multiplier, int32_t divider);
+    void ScrollBy(int32_t deltaX, int32_t deltaY);
+
+    // ---- Focus.
+    bool CanFocus() const;
+    bool Focused() const;
+    // Focuses the control; raises EInvalidOperation "Cannot focus a disabled or invisible window"
+    // when it cannot take the focus.
+    virtual void SetFocus();
+    int16_t GetTabOrder() const;
+    void SetTabOrder(int16_t value);
+    bool GetTabStop() const { return m_tabStop; }
+    void SetTabStop(bool value);
+    bool GetShowing() const { return IsShowing(); }
+    bool GetCtl3D() const { return m_ctl3D; }
+    void SetCtl3D(bool value) { m_ctl3D = value; }
+    bool GetParentCtl3D() const { return m_parentCtl3D; }
+    void SetParentCtl3D(bool value) { m_parentCtl3D = value; }
+
+    void Invalidate() override;
+    void Repaint() override;
+    void UpdateControlState() { Invalidate(); }
+    // Applies the bounds to the widget; forms add their frame.
+    virtual void PlaceWidget();
+    // Renders the control into [image] at [x], [y] (PaintTo).
+    void PaintTo(QImage& image, int32_t x, int32_t y);
+
+    void WndProc(TMessage& message) override;
+    void DefaultHandler(TMessage& message) override;
+
+    TKeyEvent OnKeyDown;
+    TKeyPressEvent OnKeyPress;
+    TKeyEvent OnKeyUp;
+    TNotifyEvent OnEnter;
+    TNotifyEvent OnExit;
+
+    void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
+    void SetChildOrder(TComponent* child, int order) override;
+
+    // The control whose widget is [widget] (its own widget, not an inner one); null for others.
+    static TWinControl* FromWidget(const QWidget* widget);
+
+protected:
+    // Makes the Qt widget of this class; [parent] is the parent control's widget or null.
+    virtual QWidget* CreateWidget(QWidget* parent);
+    // Copies the control's fields into a freshly made widget; classes add their own.
+    virtual void InitializeWidget(QWidget& widget);
+    // Draws over the widget after Qt has painted it: the graphic children and the own face.
+    virtual void PaintWindow(QPainter& painter);
+    virtual bool KeyDown(uint16_t& key, TShiftState shift);
+    virtual bool KeyPress(char& key);
+    virtual bool KeyUp(uint16_t& key, TShiftState shift);
+    virtual void DoEnter();
+    virtual void DoExit();
+    // The widget that holds child widgets (the client area); the widget itself by default.
+    virtual QWidget* ClientWidget() { return Widget(); }
+    // Places child widgets after a scroll (scroll boxes shift them).
+    virtual QPoint ChildOffset() const { return {}; }
+    void BoundsChanged() override;
+    void VisibleChanged() override;
+    void EnabledChanged() override;
+    void TextChanged() override;
+    void ColorChanged() override;
+    // Sets up the child widget's Qt parent (or none) after a parent change.
+    void ReparentWidget();
+    void AlignControls();
+    // True while the Qt widget is being destroyed (no events go to the control any more).
+    bool IsDestroyingWidget() const { return m_widgetDying; }
+
+    bool WidgetEvent(QWidget& widget, QEvent* event) noexcept override;
+    void WidgetPainted(QWidget& widget, QPaintEvent* event) noexcept override;
+
+private:
+    friend class TControl;
+    friend class TInnerWidgetFilter;
+    bool TranslateEvent(QWidget& widget, QEvent* event, TMessageRoute route);
+    bool DispatchKeyPress(QKeyEvent* event, TMessageRoute route);
+    bool DispatchMessageFromEvent(TMessage& message);
+    void WatchInnerWidgets(QWidget& widget);
+    void ForwardMouseToGraphicChild(TMessage& message, bool& handled);
+
+    QPointer<QWidget> m_widget;          // owned: deleted in ~TWinControl (Qt parent otherwise)
+    TBaseEvents* m_baseEvents = nullptr; // the widget's way back to its Qt class
+    QObject* m_innerFilter = nullptr;    // owned by m_widget (Qt child)
+    THandle m_handle = 0;
+    TLook m_look;
+    std::vector<TControl*> m_graphicControls;  // observes; ~TWinControl frees them
+    std::vector<TWinControl*> m_winControls;   // observes; ~TWinControl frees them
+    bool m_acceptsControls = false;
+    bool m_tabStop = false;
+    bool m_ctl3D = true;
+    bool m_parentCtl3D = true;
+    bool m_widgetDying = false;
+    bool m_aligning = false;
+    int m_alignDisabled = 0;
+    int32_t m_lastWidgetWidth = -1, m_lastWidgetHeight = -1;
+    bool m_baseResult = false;          // what the Qt widget answered to the last defaulted event
+    QByteArray m_lastInnerEvent;        // the last input event taken from an inner widget
+};
+
+class TGraphicControl : public TControl {
+    WINLIB_OBJECT
+public:
+    explicit TGraphicControl(TComponent* owner);
+};
+
+// A windowed control that draws itself: Paint draws its face and then fires OnPaint handlers of
+// descendants; everything drawn on its canvas stays until drawn over.
+class TCustomControl : public TWinControl {
+    WINLIB_OBJECT
+public:
+    explicit TCustomControl(TComponent* owner);
+
+protected:
+    virtual void Paint(QPainter& painter);
+    void PaintWindow(QPainter& painter) override;
+    QWidget* CreateWidget(QWidget* parent) override;
+};
+
+// ---- Window services by handle -------------------------------------------------------------------
+
+TWinControl* FindControl(THandle handle);
+// Sends [msg] to the window [handle] through its chain; 0 when there is no such window.
+intptr_t SendMessage(THandle handle, uint32_t msg, intptr_t wParam, intptr_t lParam);
+// Queues [msg] for the window [handle]; the application's loop delivers it later, after every
+// message posted before it. A message for a window freed in between is dropped. False when
+// [handle] names no window.
+bool PostMessage(THandle handle, uint32_t msg, intptr_t wParam, intptr_t lParam);
+// Delivers the posted messages that are due now (the application's loop does this too).
+void DispatchPostedMessages();
+// Installs [hook] at the head of the chain of window [handle]; false when there is no window.
+bool SetWindowHook(THandle handle, TWindowHook* hook);
+bool RemoveWindowHook(THandle handle, TWindowHook* hook);
+
+// Mouse capture: while set, every mouse message of the application goes to the capture window in
+// its client coordinates. Changing or releasing it sends WM_CAPTURECHANGED to the window that had
+// it (LParam = the new capture's handle). A freed window loses the capture.
+THandle GetCapture();
+THandle SetCapture(THandle handle);
+void ReleaseCapture();
+
+// Cursor confinement: points of mouse messages are clamped into [screenRect] until it is freed.
+void ClipCursor(const QRect* screenRect);
+const QRect* CursorClip();
+
+// Every exception that reaches a Qt event entry point goes to this handler (the application
+// installs one that shows the message); the default writes it to standard error.
+using TExceptionHandler = std::function<void(std::exception_ptr)>;
+// Installs [handler] and gives back the one it replaces.
+TExceptionHandler SetExceptionHandler(TExceptionHandler handler);
+// Runs [body] and hands any exception it raises to the exception handler; never throws.
+void CallSafely(const std::function<void()>& body) noexcept;
+void HandleCurrentException() noexcept;
+
+// The form that (directly or through parents) holds [control]; null when none.
+TCustomForm* GetParentForm(const TControl* control);
+
+}  // namespace winlib

@@ -1,0 +1,717 @@
+// Forms.cpp — forms, scroll boxes, the application's message loop and the screen.
+#include "winlib/Forms.h"
+
+#include "winlib/ClassDefinition.h"
+#include "winlib/Dialogs.h"
+#include "winlib/Exception.h"
+#include "winlib/Menus.h"
+#include "winlib/QtText.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace winlib {
+
+namespace {
+
+// Internal message: free the form (posted by Release).
+constexpr uint32_t CM_RELEASE = 0xB000 + 33;
+
+// Wakes a loop that waits for events after Terminate.
+const QEvent::Type WakeType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+}  // namespace
+
+const TTypeInfo& FormBorderStyleType() {
+    static const TTypeInfo t = TTypeInfo::Enumeration(
+        "TFormBorderStyle", {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"});
+    return t;
+}
+
+const TTypeInfo& PositionType() {
+    static const TTypeInfo t = TTypeInfo::Enumeration(
+        "TPosition", {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter"});
+    return t;
+}
+
+QSize FrameSize(TFormBorderStyle style) {
+    return style == TFormBorderStyle::bsNone ? QSize(0, 0) : QSize(8, 32);
+}
+
+// ==== TControlScrollBar, TScrollingWinControl, TScrollBox ========================================
+
+WINLIB_DEFINE_CLASS(TControlScrollBar, TPersistent, [](TClassMembers& m) {
+    m.Add(Prop("Margin", &TControlScrollBar::GetMargin, &TControlScrollBar::SetMargin).Default(0));
+    m.Add(Prop("Increment", &TControlScrollBar::GetIncrement, &TControlScrollBar::SetIncrement).Default(8));
+    m.Add(Prop("Range", &TControlScrollBar::GetRange, &TControlScrollBar::SetRange).Default(0));
+    m.Add(Prop("Position", &TControlScrollBar::GetPosition, &TControlScrollBar::SetPosition).Default(0));
+    m.Add(Prop("Tracking", &TControlScrollBar::GetTracking, &TControlScrollBar::SetTracking).Default(0));
+    m.Add(Prop("Visible", &TControlScrollBar::GetVisible, &TControlScrollBar::SetVisible).Default(1));
+})
+
+void TControlScrollBar::SetPosition(int32_t value) {
+    value = std::clamp(value, 0, m_range);
+    if (value == m_position) return;
+    m_position = value;
+    if (m_control) m_control->ScrollChanged();
+}
+
+WINLIB_DEFINE_CLASS(TScrollingWinControl, TWinControl, [](TClassMembers& m) {
+    m.Add(Prop("HorzScrollBar", &TScrollingWinControl::GetHorzScrollBar, &TScrollingWinControl::SetHorzScrollBar));
+    m.Add(Prop("VertScrollBar", &TScrollingWinControl::GetVertScrollBar, &TScrollingWinControl::SetVertScrollBar));
+})
+
+TScrollingWinControl::TScrollingWinControl(TComponent* owner)
+    : TWinControl(owner),
+      m_horz(std::make_unique<TControlScrollBar>(this, TScrollBarKind::sbHorizontal)),
+      m_vert(std::make_unique<TControlScrollBar>(this, TScrollBarKind::sbVertical)) {}
+
+TScrollingWinControl::~TScrollingWinControl() = default;
+
+void TScrollingWinControl::SetHorzScrollBar(TControlScrollBar* value) {
+    if (value) m_horz->Assign(value);
+}
+void TScrollingWinControl::SetVertScrollBar(TControlScrollBar* value) {
+    if (value) m_vert->Assign(value);
+}
+
+QPoint TScrollingWinControl::ChildOffset() const { return QPoint(-m_horz->GetScrollPos(), -m_vert->GetScrollPos()); }
+
+void TScrollingWinControl::ScrollChanged() {
+    for (TWinControl* c : WinControls()) c->PlaceWidget();
+    Invalidate();
+}
+
+void TScrollingWinControl::ScrollInView(TControl* control) {
+    if (!control || !ContainsControl(control)) return;
+    const QRect r = control->BoundsRect();
+    const int x = m_horz->GetPosition();
+    const int y = m_vert->GetPosition();
+    if (r.left() < x) m_horz->SetPosition(r.left());
+    else if (r.right() >= x + GetClientWidth()) m_horz->SetPosition(r.right() + 1 - GetClientWidth());
+    if (r.top() < y) m_vert->SetPosition(r.top());
+    else if (r.bottom() >= y + GetClientHeight()) m_vert->SetPosition(r.bottom() + 1 - GetClientHeight());
+}
+
+WINLIB_DEFINE_CLASS(TScrollBox, TScrollingWinControl, [](TClassMembers& m) {
+    m.Add(Prop("BorderStyle", &TScrollBox::GetBorderStyle, &TScrollBox::SetBorderStyle, FormBorderStyleType())
+              .Default(static_cast<int64_t>(TFormBorderStyle::bsSingle)));
+    m.Add(Prop("Color", &TControl::GetColor, &TControl::SetColor, ColorPropertyType()).Default(clBtnFace));
+    m.Add(Prop("AutoScroll", &TScrollingWinControl::GetAutoScroll, &TScrollingWinControl::SetAutoScroll).Default(1));
+    m.Add(Prop("OnClick", &TControl::OnClick));
+    m.Add(Prop("OnDblClick", &TControl::OnDblClick));
+    m.Add(Prop("OnResize", &TControl::OnResize));
+    m.Add(Prop("OnMouseDown", &TControl::OnMouseDown));
+    m.Add(Prop("OnMouseMove", &TControl::OnMouseMove));
+    m.Add(Prop("OnMouseUp", &TControl::OnMouseUp));
+})
+
+TScrollBox::TScrollBox(TComponent* owner) : TScrollingWinControl(owner) { SetBounds(0, 0, 185, 41); }
+
+QWidget* TScrollBox::CreateWidget(QWidget* parent) {
+    auto* w = new TWinWidget<QFrame>(this, parent);
+    w->setFrameShape(m_borderStyle == TFormBorderStyle::bsNone ? QFrame::NoFrame : QFrame::Panel);
+    w->setFrameShadow(QFrame::Sunken);
+    return w;
+}
+
+void TScrollBox::SetBorderStyle(TFormBorderStyle value) {
+    m_borderStyle = value;
+    if (auto* f = qobject_cast<QFrame*>(WidgetIfAllocated()))
+        f->setFrameShape(value == TFormBorderStyle::bsNone ? QFrame::NoFrame : QFrame::Panel);
+}
+
+// ==== TCustomForm ================================================================================
+
+static void PublishForm(TClassMembers& m) {
+    m.Add(Prop("ActiveControl", &TCustomForm::GetActiveControl, &TCustomForm::SetActiveControl));
+    m.Add(Prop("BorderIcons", &TCustomForm::GetBorderIcons, &TCustomForm::SetBorderIcons).Default(biSystemMenu | biMinimize | biMaximize));
+    m.Add(Prop("BorderStyle", &TCustomForm::GetBorderStyle, &TCustomForm::SetBorderStyle, FormBorderStyleType())
+              .Default(static_cast<int64_t>(TFormBorderStyle::bsSizeable)));
+    m.Add(Prop("Caption", &TControl::GetCaption, &TControl::SetCaption));
+    m.Add(Prop("ClientHeight", &TCustomForm::GetClientHeight, &TCustomForm::SetClientHeight));
+    m.Add(Prop("ClientWidth", &TCustomForm::GetClientWidth, &TCustomForm::SetClientWidth));
+    m.Add(Prop("Color", &TControl::GetColor, &TControl::SetColor, ColorPropertyType()).Default(clBtnFace));
+    m.Add(Prop("KeyPreview", &TCustomForm::GetKeyPreview, &TCustomForm::SetKeyPreview).Default(0));
+    m.Add(Prop("Menu", &TCustomForm::GetMenu, &TCustomForm::SetMenu));
+    m.Add(Prop("PixelsPerInch", &TCustomForm::GetPixelsPerInch, &TCustomForm::SetPixelsPerInch));
+    m.Add(Prop("Position", &TCustomForm::GetPosition, &TCustomForm::SetPosition, PositionType())
+              .Default(static_cast<int64_t>(TPosition::poDesigned)));
+    m.Add(Prop("Scaled", &TCustomForm::GetScaled, &TCustomForm::SetScaled).Default(1));
+    m.Add(Prop("Visible", &TControl::GetVisible, &TControl::SetVisible).Default(0));
+    m.Add(Prop("OnActivate", &TCustomForm::OnActivate));
+    m.Add(Prop("OnClick", &TControl::OnClick));
+    m.Add(Prop("OnClose", &TCustomForm::OnClose));
+    m.Add(Prop("OnCloseQuery", &TCustomForm::OnCloseQuery));
+    m.Add(Prop("OnCreate", &TCustomForm::OnCreate));
+    m.Add(Prop("OnDblClick", &TControl::OnDblClick));
+    m.Add(Prop("OnDeactivate", &TCustomForm::OnDeactivate));
+    m.Add(Prop("OnDestroy", &TCustomForm::OnDestroy));
+    m.Add(Prop("OnHide", &TCustomForm::OnHide));
+    m.Add(Prop("OnKeyDown", &TWinControl::OnKeyDown));
+    m.Add(Prop("OnKeyPress", &TWinControl::OnKeyPress));
+    m.Add(Prop("OnKeyUp", &TWinControl::OnKeyUp));
+    m.Add(Prop("OnMouseDown", &TControl::OnMouseDown));
+    m.Add(Prop("OnMouseMove", &TControl::OnMouseMove));
+    m.Add(Prop("OnMouseUp", &TControl::OnMouseUp));
+    m.Add(Prop("OnPaint", &TCustomForm::OnPaint));
+    m.Add(Prop("OnResize", &TControl::OnResize));
+    m.Add(Prop("OnShow", &TCustomForm::OnShow));
+}
+
+WINLIB_DEFINE_CLASS(TCustomForm, TScrollingWinControl, PublishForm)
+
+TCustomForm::TCustomForm(TComponent* owner) : TCustomForm(owner, 0) {}
+
+TCustomForm::TCustomForm(TComponent* owner, int32_t) : TScrollingWinControl(owner) {
+    TControl::SetVisible(false);
+    SetBounds(0, 0, 320 + FrameSize(m_borderStyle).width(), 240 + FrameSize(m_borderStyle).height());
+    Screen().m_forms.push_back(this);
+}
+
+TCustomForm::~TCustomForm() {
+    CallSafely([this] { OnDestroy(this); });
+    std::erase(Screen().m_forms, this);
+    Application().MainFormGone(this);
+}
+
+void TCustomForm::DoCreate() { OnCreate(this); }
+
+int32_t TCustomForm::GetClientWidth() const { return std::max(GetWidth() - FrameSize(m_borderStyle).width(), 0); }
+int32_t TCustomForm::GetClientHeight() const { return std::max(GetHeight() - FrameSize(m_borderStyle).height(), 0); }
+void TCustomForm::SetClientWidth(int32_t value) { SetWidth(value + FrameSize(m_borderStyle).width()); }
+void TCustomForm::SetClientHeight(int32_t value) { SetHeight(value + FrameSize(m_borderStyle).height()); }
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle value) {
+    if (value == m_borderStyle) return;
+    // The client area keeps its size; the outer size follows the new frame.
+    const int cw = GetClientWidth();
+    const int ch = GetClientHeight();
+    m_borderStyle = value;
+    SetBounds(GetLeft(), GetTop(), cw + FrameSize(value).width(), ch + FrameSize(value).height());
+    ApplyWindowFlags();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons value) {
+    m_borderIcons = value & 0x0F;
+    ApplyWindowFlags();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle value) {
+    m_formStyle = value;
+    ApplyWindowFlags();
+}
+
+void TCustomForm::ApplyWindowFlags() {
+    QWidget* w = WidgetIfAllocated();
+    if (!w) return;
+    const bool visible = w->isVisible();
+    Qt::WindowFlags flags = Qt::Window;
+    switch (m_borderStyle) {
+    case TFormBorderStyle::bsNone: flags |= Qt::FramelessWindowHint; break;
+    case TFormBorderStyle::bsDialog: flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
+    case TFormBorderStyle::bsToolWindow:
+    case TFormBorderStyle::bsSizeToolWin: flags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
+    default:
+        flags |= Qt::WindowTitleHint;
+        if (m_borderIcons & biSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (m_borderIcons & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
+        if (m_borderIcons & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
+        if (m_borderIcons & biHelp) flags |= Qt::WindowContextHelpButtonHint;
+        break;
+    }
+    if (m_formStyle == TFormStyle::fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+    w->setWindowFlags(flags);
+    PlaceWidget();
+    if (visible) w->show();
+}
+
+void TCustomForm::SetWindowState(TWindowState value) {
+    m_windowState = value;
+    if (QWidget* w = WidgetIfAllocated()) {
+        static constexpr Qt::WindowState States[] = {Qt::WindowNoState, Qt::WindowMinimized, Qt::WindowMaximized};
+        w->setWindowState(States[static_cast<size_t>(value)]);
+    }
+}
+
+void TCustomForm::SetMenu(TMainMenu* menu) {
+    if (m_menu == menu) return;
+    if (m_menu) {
+        m_menu->AttachTo(nullptr);
+        m_menu->RemoveFreeNotification(this);
+    }
+    m_menu = menu;
+    if (menu) {
+        menu->FreeNotification(this);
+        menu->AttachTo(Widget());
+    }
+}
+
+void TCustomForm::SetActiveControl(TWinControl* control) {
+    if (control == this) control = nullptr;
+    if (control && !ContainsControl(control))
+        throw EInvalidOperation("Invalid control: " + control->GetName() + " is not on form " + GetName());
+    m_activeControl = control;
+    if (control && GetVisible() && control->CanFocus()) control->SetFocus();
+}
+
+void TCustomForm::Notification(TComponent* component, TOperation operation) {
+    TScrollingWinControl::Notification(component, operation);
+    if (operation != TOperation::opRemove) return;
+    if (component == m_menu) m_menu = nullptr;
+    if (component == m_activeControl) m_activeControl = nullptr;
+}
+
+bool TCustomForm::GetActive() const {
+    QWidget* w = WidgetIfAllocated();
+    return w && w->isActiveWindow();
+}
+
+QWidget* TCustomForm::CreateWidget(QWidget*) {
+    auto* w = new TWinWidget<QWidget>(this, nullptr);
+    w->setAutoFillBackground(true);
+    w->setAttribute(Qt::WA_QuitOnClose, false);
+    return w;
+}
+
+void TCustomForm::InitializeWidget(QWidget& w) {
+    TScrollingWinControl::InitializeWidget(w);
+    ApplyWindowFlags();
+    if (m_menu) m_menu->AttachTo(&w);
+}
+
+void TCustomForm::PlaceWidget() {
+    QWidget* w = WidgetIfAllocated();
+    if (!w) return;
+    w->move(GetLeft(), GetTop());
+    w->resize(GetClientWidth(), GetClientHeight());
+}
+
+void TCustomForm::TextChanged() {
+    if (QWidget* w = WidgetIfAllocated()) w->setWindowTitle(ToQString(GetText()));
+}
+
+void TCustomForm::PaintWindow(QPainter& painter) {
+    OnPaint(this);
+    TScrollingWinControl::PaintWindow(painter);
+}
+
+void TCustomForm::PlaceOnScreen() {
+    if (m_position != TPosition::poScreenCenter) return;
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 800, 600);
+    SetBounds(screen.left() + (screen.width() - GetWidth()) / 2, screen.top() + (screen.height() - GetHeight()) / 2,
+              GetWidth(), GetHeight());
+}
+
+void TCustomForm::SetVisible(bool value) {
+    const QWidget* existing = WidgetIfAllocated();
+    if (value == GetVisible() && (!value || (existing && existing->isVisible()))) return;
+    TControl::SetVisible(value);
+    if (GetParent()) return;   // a form placed inside another control is shown as a child
+    QWidget* w = Widget();
+    if (!w) return;
+    if (value) {
+        if (!m_shown) PlaceOnScreen();
+        m_shown = true;
+        w->show();
+        w->raise();
+        w->activateWindow();
+        DoShow();
+    } else {
+        if (w->isVisible()) {
+            w->hide();
+            DoHide();
+        }
+    }
+}
+
+void TCustomForm::DoShow() { OnShow(this); }
+void TCustomForm::DoHide() { OnHide(this); }
+
+void TCustomForm::SetFocus() {
+    if (!GetVisible() || !GetEnabled()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    QWidget* w = Widget();
+    w->activateWindow();
+    w->setFocus(Qt::OtherFocusReason);
+}
+
+bool TCustomForm::CloseQuery() {
+    bool canClose = true;
+    OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TCustomForm::Close() {
+    if (m_modal) {
+        m_modalResult = mrCancel;
+        return;
+    }
+    if (!CloseQuery()) return;
+    TCloseAction action = TCloseAction::caHide;
+    OnClose(this, action);
+    switch (action) {
+    case TCloseAction::caNone:
+        return;
+    case TCloseAction::caHide:
+        Hide();
+        break;
+    case TCloseAction::caMinimize:
+        SetWindowState(TWindowState::wsMinimized);
+        break;
+    case TCloseAction::caFree:
+        Release();
+        break;
+    }
+    // Closing the main form ends the program.
+    if (Application().GetMainForm() == this) Application().Terminate();
+}
+
+void TCustomForm::Release() {
+    if (m_releasing) return;
+    m_releasing = true;
+    if (!PostMessage(GetHandle(), CM_RELEASE, 0, 0)) m_releasing = false;
+}
+
+int32_t TCustomForm::ShowModal() {
+    if (m_modal) throw EInvalidOperation("Cannot make a visible window modal");
+    return DialogService().ShowModal(GetText(), [this] {
+        m_modal = true;
+        m_modalResult = mrNone;
+        QWidget* w = Widget();
+        w->setWindowModality(Qt::ApplicationModal);
+        Show();
+        TApplication& app = Application();
+        while (m_modalResult == mrNone && !app.GetTerminated()) {
+            app.HandleMessage();
+            if (m_modalResult != mrNone) {
+                // A close request during the modal loop is asked like any other close.
+                const int32_t result = m_modalResult;
+                if (!CloseQuery()) {
+                    m_modalResult = mrNone;
+                    continue;
+                }
+                TCloseAction action = TCloseAction::caHide;
+                OnClose(this, action);
+                if (action == TCloseAction::caNone) {
+                    m_modalResult = mrNone;
+                    continue;
+                }
+                m_modalResult = result;
+            }
+        }
+        m_modal = false;
+        Hide();
+        if (QWidget* widget = WidgetIfAllocated()) widget->setWindowModality(Qt::NonModal);
+        return m_modalResult;
+    });
+}
+
+void TCustomForm::FocusControl(TWinControl* control) { SetActiveControl(control); }
+
+bool TCustomForm::SetFocusedControl(TWinControl* control) {
+    m_activeControl = control;
+    return true;
+}
+
+void TCustomForm::DefocusControl(TWinControl* control, bool) {
+    if (control && control->ContainsControl(m_activeControl)) m_activeControl = nullptr;
+}
+
+void TCustomForm::SendCancelMode(TControl*) { ReleaseCapture(); }
+
+bool TCustomForm::IsShortCut(uint16_t key, TShiftState shift) {
+    if (m_menu && m_menu->IsShortCut(key, shift)) return true;
+    for (TComponent* c : Components())
+        if (auto* popup = c->As<TPopupMenu>(); popup && popup->IsShortCut(key, shift)) return true;
+    return false;
+}
+
+void TCustomForm::WndProc(TMessage& message) {
+    switch (message.Msg) {
+    case WM_CLOSE:
+        // The window system's close request: the form decides, Qt never hides it by itself.
+        if (message.Native) message.Native->ignore();
+        if (m_modal) m_modalResult = mrCancel;
+        else Close();
+        message.Result = 1;
+        return;
+    case CM_RELEASE:
+        Free();
+        return;
+    default:
+        break;
+    }
+    TScrollingWinControl::WndProc(message);
+}
+
+bool TCustomForm::WidgetEvent(QWidget& widget, QEvent* event) noexcept {
+    try {
+        switch (event->type()) {
+        case QEvent::Resize:
+            if (&widget == WidgetIfAllocated()) {
+                const bool result = TScrollingWinControl::WidgetEvent(widget, event);
+                // The window system resized the window: the form's size follows.
+                const QSize frame = FrameSize(m_borderStyle);
+                const int width = widget.width() + frame.width();
+                const int height = widget.height() + frame.height();
+                if (width != GetWidth() || height != GetHeight()) SetBounds(GetLeft(), GetTop(), width, height);
+                return result;
+            }
+            break;
+        case QEvent::WindowActivate:
+            Application().OnActivate(&Application());
+            OnActivate(this);
+            break;
+        case QEvent::WindowDeactivate:
+            OnDeactivate(this);
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        HandleCurrentException();
+    }
+    return TScrollingWinControl::WidgetEvent(widget, event);
+}
+
+WINLIB_DEFINE_CLASS(TForm, TCustomForm, nullptr)
+
+TForm::TForm(TComponent* owner) : TCustomForm(owner) {}
+TForm::TForm(TComponent* owner, int32_t dummy) : TCustomForm(owner, dummy) {}
+
+TCustomForm* GetParentForm(const TControl* control) {
+    const TControl* top = control;
+    while (top && top->GetParent()) top = top->GetParent();
+    if (!top) return nullptr;
+    return const_cast<TControl*>(top)->As<TCustomForm>();
+}
+
+// ==== TApplication ===============================================================================
+
+WINLIB_DEFINE_CLASS(TApplication, TComponent, nullptr)
+
+TApplication::TApplication(TComponent* owner) : TComponent(owner) {
+    const std::string exe = GetExeName();
+    std::string name = exe.substr(exe.rfind('/') + 1);
+    if (name.size() > 4 && name.ends_with(".exe")) name.resize(name.size() - 4);
+    m_title = name;
+    SetMessageCaption(m_title);
+}
+
+TApplication::~TApplication() = default;
+
+void TApplication::Initialize() {}
+
+TCustomForm* TApplication::CreateForm(const TClass& formClass) {
+    if (!formClass.InheritsFrom(TCustomForm::StaticClass()))
+        throw EInvalidOperation("Class " + formClass.ClassName() + " is not a form class");
+    auto* form = static_cast<TCustomForm*>(formClass.CreateComponent(this));
+    AdoptForm(form);
+    return form;
+}
+
+void TApplication::AdoptForm(TCustomForm* form) {
+    if (!m_mainForm) {
+        m_mainForm = form;
+        form->FreeNotification(this);
+    }
+    // OnCreate runs once the form is complete; an exception there is shown and the program goes on.
+    try {
+        form->DoCreate();
+    } catch (...) {
+        HandleCurrentException();
+    }
+}
+
+void TApplication::MainFormGone(TCustomForm* form) {
+    if (form == m_mainForm) m_mainForm = nullptr;
+}
+
+void TApplication::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == m_mainForm) m_mainForm = nullptr;
+}
+
+void TApplication::Run() {
+    m_running = true;
+    if (m_mainForm && m_showMainForm && !m_terminated) {
+        CallSafely([this] { m_mainForm->Show(); });
+    }
+    while (!m_terminated) HandleMessage();
+    m_running = false;
+}
+
+void TApplication::ProcessMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    DispatchPostedMessages();
+}
+
+void TApplication::HandleMessage() {
+    // Waits only while nothing is pending; a caller tests its own condition after every call.
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    if (m_terminated) return;
+    Idle();
+}
+
+void TApplication::Idle() {
+    bool done = true;
+    try {
+        OnIdle(this, done);
+    } catch (...) {
+        HandleCurrentException();
+    }
+}
+
+void TApplication::Terminate() {
+    m_terminated = true;
+    // A loop waiting for events must see the flag now.
+    if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) d->wakeUp();
+}
+
+void TApplication::HandleException(TObject*) {
+    const std::exception_ptr error = std::current_exception();
+    if (!error) return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        ShowException(e);
+    } catch (...) {
+        ShowException(std::string("Unknown exception"));
+    }
+}
+
+void TApplication::ShowException(const std::exception& error) { ShowException(std::string(error.what())); }
+
+void TApplication::ShowException(const std::string& message) {
+    if (OnException.IsAssigned()) {
+        try {
+            OnException(this, message);
+        } catch (...) {
+            // An exception inside the exception handler is not shown again.
+        }
+        return;
+    }
+    std::string text = message;
+    if (!text.empty() && text.back() != '.') text += '.';
+    DialogService().MessageBox(text, m_title, 0x10 /* MB_ICONSTOP */);
+}
+
+int32_t TApplication::MessageBox(const std::string& text, const std::string& caption, uint16_t flags) {
+    return DialogService().MessageBox(text, caption, flags);
+}
+
+std::string TApplication::GetExeName() const {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return {};
+    return std::string(buffer, static_cast<size_t>(n));
+}
+
+void TApplication::SetTitle(const std::string& value) {
+    m_title = value;
+    SetMessageCaption(value);
+}
+
+void TApplication::SetHint(const std::string& value) {
+    if (value == m_hint) return;
+    m_hint = value;
+    OnHint(this);
+}
+
+bool TApplication::GetActive() const { return QApplication::activeWindow() != nullptr; }
+
+void TApplication::BringToFront() {
+    if (m_mainForm && m_mainForm->WidgetIfAllocated()) m_mainForm->WidgetIfAllocated()->raise();
+}
+
+void TApplication::Minimize() {
+    if (m_mainForm) m_mainForm->SetWindowState(TWindowState::wsMinimized);
+    OnMinimize(this);
+}
+
+void TApplication::Restore() {
+    if (m_mainForm) m_mainForm->SetWindowState(TWindowState::wsNormal);
+    OnRestore(this);
+}
+
+void TApplication::ControlDestroyed(TControl* control) {
+    if (control == m_mainForm) m_mainForm = nullptr;
+}
+
+// ==== TScreen ====================================================================================
+
+WINLIB_DEFINE_CLASS(TScreen, TComponent, nullptr)
+
+TScreen::TScreen(TComponent* owner) : TComponent(owner) {}
+
+int32_t TScreen::GetWidth() const {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().width() : 0;
+}
+
+int32_t TScreen::GetHeight() const {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 0;
+}
+
+TCustomForm* TScreen::GetActiveForm() const {
+    QWidget* active = QApplication::activeWindow();
+    for (TCustomForm* f : m_forms)
+        if (f->WidgetIfAllocated() == active && active) return f;
+    return nullptr;
+}
+
+TCustomForm* TScreen::GetForm(int32_t index) const {
+    if (index < 0 || index >= GetFormCount()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    return m_forms[static_cast<size_t>(index)];
+}
+
+void TScreen::SetCursor(TCursor value) {
+    if (value == m_cursor) return;
+    if (m_cursor != crDefault) QApplication::restoreOverrideCursor();
+    m_cursor = value;
+    if (value == crDefault) return;
+    for (const TCursorEntry& e : CursorTable) {
+        if (e.value == value && e.shape >= 0) {
+            QApplication::setOverrideCursor(QCursor(static_cast<Qt::CursorShape>(e.shape)));
+            return;
+        }
+    }
+    m_cursor = crDefault;
+}
+
+TApplication& Application() {
+    static TApplication* app = [] {
+        auto* made = new TApplication(nullptr);   // lives as long as the process
+        // Exceptions that reach an event entry point are shown by the application object.
+        SetExceptionHandler([made](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                made->ShowException(e);
+            } catch (...) {
+                made->ShowException(std::string("Unknown exception"));
+            }
+        });
+        return made;
+    }();
+    return *app;
+}
+
+TScreen& Screen() {
+    static TScreen* screen = new TScreen(nullptr);
+    return *screen;
+}
+
+}  // namespace winlib

@@ -42,6 +42,10 @@ void TQuorExec::ClearProgram() {
     // Values go before the resources: a resource handler of a cell may live in a resource.
     for (PQoVariant cell : m_stack) DisposeVariant(m_pool, cell);
     m_stack.clear();
+    for (auto& proc : m_procs) {
+        if (!proc->constants) continue;
+        for (uint32_t i = 0; i < proc->codeLength; ++i) DisposeVariant(m_pool, proc->constants[i].cell);
+    }
     m_procs.clear();
     for (PQoVariant cell : m_globals) DisposeVariant(m_pool, cell);
     m_globals.clear();
@@ -161,6 +165,15 @@ TQoTypeRec* TQuorExec::FindType(uint32_t firstIndex, TBaseType base, uint32_t& i
         }
     }
     return nullptr;
+}
+
+size_t TQuorExec::ConstantCellCount() const {
+    size_t n = 0;
+    for (const auto& proc : m_procs) {
+        if (!proc->constants) continue;
+        for (uint32_t i = 0; i < proc->codeLength; ++i) n += proc->constants[i].cell != nullptr;
+    }
+    return n;
 }
 
 // ==== errors ====================================================================================

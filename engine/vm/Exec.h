@@ -45,6 +45,12 @@ inline constexpr int MaxRunProcDepth = 256;               // nested RunProc call
 inline constexpr uint32_t MaxArrayLength = 1u << 26;      // elements of one script array
 inline constexpr int MaxCopyDepth = 2000;                 // nesting of values that one copy follows
 
+// A constant operand decoded once: the cell and the position behind its bytes.
+struct TConstantSlot {
+    PQoVariant cell = nullptr;
+    uint32_t end = 0;
+};
+
 // One loaded procedure.
 struct TQoProcRec {
     bool external = false;
@@ -59,6 +65,9 @@ struct TQoProcRec {
     uintptr_t extra1 = 0;              // given to the handler (wide enough for an address)
     uintptr_t extra2 = 0;
     uint32_t number = 0;               // the procedure's own number in the loaded program
+    // Constant operands by the code position of their kind byte, made on first use. A constant
+    // is only ever read, so one cell serves every execution; the code never changes after loading.
+    std::unique_ptr<TConstantSlot[]> constants;
 };
 
 struct TRegisteredFunction {
@@ -175,6 +184,8 @@ public:
     TCellList& Globals() { return m_globals; }
     TCellList& Stack() { return m_stack; }
     TQoVariantMemoryManager& Pool() { return m_pool; }
+    // Cells held for the constant operands decoded so far (released with the program).
+    size_t ConstantCellCount() const;
 
     // ---- state the debugger reads ---------------------------------------------------------------
     TQoProcRec* CurrentProc() const { return m_currentProc; }
@@ -213,7 +224,8 @@ private:
     friend class TQuorExecTestAccess;
     struct TOperand {
         PQoVariant cell = nullptr;
-        bool temporary = false;
+        bool temporary = false;   // a constant: never a variable, never written
+        bool shared = false;      // a cached constant cell that must not be released
     };
 
     // loader
@@ -235,7 +247,9 @@ private:
     bool Unwind();
     bool PushCell(PQoVariant cell);
     void CutStack(size_t count);
-    void ReleaseTemporary(const TOperand& operand) { if (operand.temporary) DisposeVariant(m_pool, operand.cell); }
+    void ReleaseTemporary(const TOperand& operand) {
+        if (operand.temporary && !operand.shared) DisposeVariant(m_pool, operand.cell);
+    }
     bool RefuseTemporary(const TOperand& operand);
     void EnterProc(TQoProcRec* proc);
     void ClearErrors() { ExceptionProc(NoPos, NoPos, {}, ErNoError); }

@@ -55,7 +55,7 @@ void TQuorExec::CutStack(size_t count) {
 
 bool TQuorExec::RefuseTemporary(const TOperand& operand) {
     if (!operand.temporary) return false;
-    DisposeVariant(m_pool, operand.cell);
+    ReleaseTemporary(operand);
     CMD_Err(erInvalidOpcodeParameter);
     return true;
 }
@@ -157,13 +157,34 @@ bool TQuorExec::ReadVariable(TOperand& out, bool deref) {
         return false;
     }
     out.temporary = false;
+    out.shared = false;
     PQoVariant cell = nullptr;
     switch (static_cast<TOperandKind>(kind)) {
     case TOperandKind::Var:
         if (!VariableCell(number, cell)) return false;
         break;
-    case TOperandKind::Const:
-        return ReadConstant(number, out);   // constants are never dereferenced
+    case TOperandKind::Const: {
+        // Constants are never dereferenced; each is decoded once and its cell kept.
+        const uint32_t at = m_pos - 5;
+        TConstantSlot* slots = m_currentProc->constants.get();
+        if (slots && slots[at].cell) {
+            out.cell = slots[at].cell;
+            out.temporary = true;
+            out.shared = true;
+            m_pos = slots[at].end;
+            return true;
+        }
+        if (!ReadConstant(number, out)) return false;
+        if (!slots) {
+            m_currentProc->constants.reset(new (std::nothrow) TConstantSlot[m_codeLength]());
+            slots = m_currentProc->constants.get();
+        }
+        if (slots) {
+            slots[at] = {out.cell, m_pos};
+            out.shared = true;
+        }
+        return true;
+    }
     case TOperandKind::Indexed:
     case TOperandKind::IndexedVar: {
         if (!VariableCell(number, cell)) return false;
@@ -440,7 +461,7 @@ bool TQuorExec::ExecuteInstruction() {
     case TOpcode::OpPush: {
         TOperand v;
         if (!ReadVariable(v, true)) return false;
-        if (v.temporary) return PushCell(v.cell);
+        if (v.temporary && !v.shared) return PushCell(v.cell);
         PQoVariant copy = CreateVariant(m_pool, v.cell->type);
         if (!copy) { CMD_Err(erOutOfMemory); return false; }
         SetVariantValue(copy, v.cell);

@@ -6,6 +6,7 @@
 // sharing between cells is never visible to a script.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,8 +22,9 @@ inline constexpr uint32_t MaxStringLength = 0x10000000;   // 256 Mi characters
 
 namespace detail {
 struct StrHeader {
-    uint32_t refs;     // owners minus one
-    uint32_t length;   // in characters
+    uint32_t refs;       // owners minus one
+    uint32_t length;     // in characters
+    uint32_t capacity;   // characters the block can hold (appends to an unshared string grow in place)
 };
 } // namespace detail
 
@@ -74,15 +76,25 @@ public:
         Release(m_chars);
         m_chars = fresh;
     }
+    // Appends [text]; an unshared string with room grows in place, otherwise the characters move
+    // to a block with room to spare, so repeated appends take amortised linear time.
     void Append(View text) {
-        if (text.empty()) return;
+        const size_t add = text.size();
+        if (add == 0) return;
         const uint32_t old = Length();
-        const uint64_t total = uint64_t(old) + text.size();
-        if (total > 0xFFFFFFF0u) throw std::bad_alloc();
+        if (add > size_t(MaxAppendLength - old)) throw std::bad_alloc();
+        const uint32_t total = old + static_cast<uint32_t>(add);
+        if (m_chars && Header(m_chars)->refs == 0 && Header(m_chars)->capacity >= total) {
+            std::memcpy(m_chars + old, text.data(), sizeof(CharT) * (total - old));
+            m_chars[total] = CharT(0);
+            Header(m_chars)->length = total;
+            return;
+        }
+        const uint32_t room = old ? total + std::min(total / 2, MaxAppendLength - total) : total;
         TQoBasicString result;
-        result.m_chars = Allocate(static_cast<uint32_t>(total));
+        result.m_chars = Allocate(total, room);
         if (old) std::memcpy(result.m_chars, m_chars, sizeof(CharT) * old);
-        std::memcpy(result.m_chars + old, text.data(), sizeof(CharT) * text.size());
+        std::memcpy(result.m_chars + old, text.data(), sizeof(CharT) * (total - old));
         *this = std::move(result);
     }
     // Cuts or extends to [length]; added characters are zero.
@@ -126,19 +138,22 @@ private:
     static const detail::StrHeader* Header(const CharT* chars) {
         return reinterpret_cast<const detail::StrHeader*>(reinterpret_cast<const char*>(chars) - HeaderBytes);
     }
-    static CharT* Allocate(uint32_t length) {
+    static CharT* Allocate(uint32_t length, uint32_t capacity = 0) {
         if (length == 0) return nullptr;
-        const size_t bytes = HeaderBytes + sizeof(CharT) * (size_t(length) + 1);
+        if (capacity < length) capacity = length;
+        const size_t bytes = HeaderBytes + sizeof(CharT) * (size_t(capacity) + 1);
         void* block = std::malloc(bytes);
         if (!block) throw std::bad_alloc();
         auto* h = static_cast<detail::StrHeader*>(block);
         h->refs = 0;
         h->length = length;
+        h->capacity = capacity;
         CharT* chars = reinterpret_cast<CharT*>(static_cast<char*>(block) + HeaderBytes);
         chars[length] = CharT(0);
         return chars;
     }
-    static constexpr size_t HeaderBytes = 16;   // keeps the characters 16-byte aligned
+    static constexpr size_t HeaderBytes = 16;
+    static constexpr uint32_t MaxAppendLength = 0xFFFFFFF0u;   // keeps the characters 16-byte aligned
     static_assert(sizeof(detail::StrHeader) <= HeaderBytes);
 
     CharT* m_chars = nullptr;

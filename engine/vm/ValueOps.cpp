@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <new>
+#include <utility>
 
 namespace kelvory::vm {
 
@@ -327,9 +328,15 @@ bool TQuorExec::DoCalc(PQoVariant dest, PQoVariant src, uint8_t op) {
             if (!ok) break;
             if (op != uint8_t(TCalcOperator::Add)) { accepted = false; break; }
             if (uint64_t(QoString::LengthOf(dest->str)) + s.Length() > MaxStringLength) { r = erOutOfMemory; break; }
-            QoString d = QoString::Share(dest->str);
-            d.Append(s.ToView());
-            SetCellString(dest, std::move(d));
+            // The destination's own reference is taken over, so an unshared text grows in place.
+            QoString d = QoString::Adopt(std::exchange(dest->str, nullptr));
+            try {
+                d.Append(s.ToView());
+            } catch (...) {
+                dest->str = d.Detach();
+                throw;
+            }
+            dest->str = d.Detach();
             break;
         }
         case TBaseType::WideString: {
@@ -337,9 +344,14 @@ bool TQuorExec::DoCalc(PQoVariant dest, PQoVariant src, uint8_t op) {
             if (!ok) break;
             if (op != uint8_t(TCalcOperator::Add)) { accepted = false; break; }
             if (uint64_t(QoWideString::LengthOf(dest->wstr)) + s.Length() > MaxStringLength) { r = erOutOfMemory; break; }
-            QoWideString d = QoWideString::Share(dest->wstr);
-            d.Append(s.ToView());
-            SetCellWideString(dest, std::move(d));
+            QoWideString d = QoWideString::Adopt(std::exchange(dest->wstr, nullptr));
+            try {
+                d.Append(s.ToView());
+            } catch (...) {
+                dest->wstr = d.Detach();
+                throw;
+            }
+            dest->wstr = d.Detach();
             break;
         }
         default:

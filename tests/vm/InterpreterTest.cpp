@@ -48,8 +48,8 @@ protected:
     void ExpectCleanEnd() {
         EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
         EXPECT_TRUE(exec.Stack().empty());
-        // Only the globals (and their inner cells) remain.
-        EXPECT_EQ(exec.Pool().UsedCells(), 11u);
+        // Only the globals (and their inner cells) and the decoded constants remain.
+        EXPECT_EQ(exec.Pool().UsedCells() - exec.ConstantCellCount(), 11u);
     }
 
     ImageBuilder b;
@@ -91,6 +91,26 @@ TEST_F(Program, ArithmeticOnGlobalsWrapsAtTheCellWidth) {
     EXPECT_EQ(exec.GetVarNo(7)->u8, 4);
     EXPECT_EQ(G(1), INT32_MIN);
     EXPECT_EQ(Text(4), "abcd");
+    ExpectCleanEnd();
+    exec.Clear();
+    EXPECT_EQ(exec.Pool().UsedCells(), 0u);   // constants and globals go with the program
+}
+
+TEST_F(Program, PushedConstantIsACopyEveryTime) {
+    Code c;
+    const size_t top = c.Here();
+    c.Op(TOpcode::OpPush).ConstStr(Str, "k").Assign().Var(4).Local(0).Pop();
+    c.Calc(Calc::Add).Var(0).ConstS32(S32, 1);
+    c.Compare(Cmp::Less).Var(7).Var(0).ConstS32(S32, 3);
+    c.Op(TOpcode::OpSetFlag).Var(7).U8(0);
+    const size_t back = c.Jump(TOpcode::OpGotoIfFlag);
+    c.PatchJump(back, top);
+    c.Ret();
+    b.Proc(c);
+    Load();
+    ASSERT_TRUE(exec.RunScript()) << Error();
+    EXPECT_EQ(G(0), 3);
+    EXPECT_EQ(Text(4), "k");
     ExpectCleanEnd();
 }
 

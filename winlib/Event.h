@@ -136,6 +136,14 @@ public:
 
     TEvent() = default;
     TEvent(std::function<R(A...)> closure) : m_method(TMethod::Native(std::move(closure))) {}
+    // Any callable of the event's signature: onClick = [this](TObject* sender) { ... };
+    template<class F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, TEvent> &&
+                 !std::is_same_v<std::remove_cvref_t<F>, std::function<R(A...)>> &&
+                 !std::is_same_v<std::remove_cvref_t<F>, TMethod> && std::is_invocable_r_v<R, F&, A...>)
+    TEvent(F&& callable) : m_method(TMethod::Native(std::function<R(A...)>(std::forward<F>(callable))))
+    {
+    }
     // Takes [method] when it accepts this event's signature; otherwise the event stays empty.
     explicit TEvent(const TMethod& method)
     {

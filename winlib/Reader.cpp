@@ -327,6 +327,9 @@ std::vector<TComponent*> TReader::ReadComponents()
     } catch (const std::exception& e) {
         FreeCreated();
         throw EReadError(e.what());
+    } catch (...) {
+        FreeCreated();
+        throw;
     }
     m_created.clear();
     m_createdIds.clear();
@@ -379,6 +382,7 @@ TComponent* TReader::ReadComponent(TComponent* parent, int depth)
             m_created.push_back(component);
             m_createdIds.push_back(component->InstanceId());
             component->SetState(csLoading | csReading);
+            if (flags & 4) component->SetState(csInline);
             TComponent* parentComponent = parent ? parent->GetChildParent() : m_options.Parent;
             if (parentComponent) component->SetParentComponent(parentComponent);
             std::string finalName = name;

@@ -43,7 +43,8 @@ struct TReaderOptions {
     // Asked for a handler name the root does not publish. When set, its answer (an empty method:
     // leave the event as it is) is taken without error; when not set such a name is an error.
     std::function<TMethod(const std::string& name)> OnFindMethod;
-    // Called with each top-level component once its record is read.
+    // Called with each top-level component once its record is read. NOTE: when a later record
+    // ends the read with an error, the components reported here are freed with the rest.
     std::function<void(TComponent* component)> OnComponentRead;
 };
 

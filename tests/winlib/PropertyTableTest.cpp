@@ -242,6 +242,11 @@ TEST(Events, NativePublishedAndScriptHandlers)
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(form->clicks.size(), 1u);
 
+    // A lambda assigns directly.
+    button->onClick = [&](TObject* sender) { fired += sender == button ? 10 : 100; };
+    button->onClick(button);
+    EXPECT_EQ(fired, 11);
+
     // A method of another signature is refused.
     const TMethod wrong = TMethod::Native(std::function<void(int)>([](int) {}));
     EXPECT_THROW(onClick->SetValue(*button, wrong), EConvertError);

@@ -136,6 +136,15 @@ void TWidget::GetChildren(const std::function<void(TComponent*)>& proc, TCompone
         if (child->GetOwner() == root) proc(child);
 }
 
+void TWidget::SetChildOrder(TComponent* child, int order)
+{
+    const auto found = std::find(children.begin(), children.end(), child);
+    if (found == children.end()) return;
+    children.erase(found);
+    children.insert(children.begin() + std::min<size_t>(static_cast<size_t>(order), children.size()),
+                    static_cast<TWidget*>(child));
+}
+
 void TWidget::DefineProperties(TFiler& filer)
 {
     filer.DefineBinaryProperty(

@@ -92,6 +92,7 @@ public:
     TComponent* GetParentComponent() const override { return parent; }
     bool HasParent() const override { return true; }
     void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
+    void SetChildOrder(TComponent* child, int order) override;
 
     void DefineProperties(TFiler& filer) override;
     void Notification(TComponent* component, TOperation operation) override;

@@ -606,3 +606,20 @@ TEST(StreamReader, ThroughAMemoryStream)
     EXPECT_EQ(u.Find("C"), nullptr);
     EXPECT_EQ(broken.GetPosition(), static_cast<int64_t>(bad.size()));
 }
+
+TEST(StreamReader, PrefixFlags)
+{
+    // Flag 2 with a position, flag 4 inline, flag 1 (an ancestor, which never exists here).
+    const auto record = [](int prefix, const std::string& position, const std::string& name) {
+        return "TPF0" + Bytes({prefix}) + position + S("TWidget") + S(name) + Bytes({0, 0});
+    };
+    Stage s;
+    s.Load(record(0xF0, "", "A") + record(0xF0, "", "B") + record(0xF2, Bytes({2, 0}), "First") +
+           record(0xF4, "", "Inline") + record(0xF1, "", "Inherited") + Bytes({0}));
+    EXPECT_EQ(s.errors, std::vector<std::string>{"Ancestor for 'Inherited' not found"});
+    ASSERT_EQ(s.stage->children.size(), 4u);
+    EXPECT_EQ(s.stage->children[0]->GetName(), "First");
+    EXPECT_EQ(s.stage->children[1]->GetName(), "A");
+    EXPECT_TRUE(s.Find("Inline")->HasState(csInline));
+    EXPECT_FALSE(s.Find("A")->HasState(csInline));
+}

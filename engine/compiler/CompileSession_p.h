@@ -148,7 +148,10 @@ public:
     std::vector<std::unique_ptr<TQuorType>> types;
     std::vector<TQuorType*> usedTypes;
     std::vector<std::unique_ptr<TQuorVar>> globals;
-    std::vector<int32_t> arrayTypes;   // type numbers of every array type, for anonymous reuse
+    // Array types that an anonymous «array of T» may reuse, by T's type number, in type order;
+    // host-made arrays (whose element the host sets later) are kept apart and checked as they are.
+    std::unordered_map<int32_t, std::vector<int32_t>> arrayTypesByElement;
+    std::vector<int32_t> hostArrayTypes;
 
 private:
     int32_t MakeUsed(int32_t typeNo, int depth);

@@ -35,7 +35,10 @@ int32_t CompileSession::AddTypeObject(std::unique_ptr<TQuorType> type, std::stri
     const auto typeNo = int32_t(types.size());
     type->SetName(upperName);
     if (!upperName.empty()) m_typeIndex.Add(type->GetName(), uint32_t(typeNo));
-    if (type->GetTypeClass() == TypeClass::Array) arrayTypes.push_back(typeNo);
+    if (const auto* array = TypeAs<TQuorArrayType>(type.get())) {
+        if (array->elementTypeNumber >= 0) arrayTypesByElement[array->elementTypeNumber].push_back(typeNo);
+        else hostArrayTypes.push_back(typeNo);
+    }
     types.push_back(std::move(type));
     return typeNo;
 }
@@ -212,14 +215,33 @@ int32_t CompileSession::ReadType(const std::string& upperName, TQoPascalParser& 
             break;
         }
         if (upperName.empty()) {
-            int32_t unusedMatch = -1;
-            for (const int32_t candidate : arrayTypes) {
+            int32_t usedMatch = -1, unusedMatch = -1;
+            auto consider = [&](int32_t candidate, bool hostMade) {
                 const auto* array = TypeAs<TQuorArrayType>(TypeAt(candidate));
-                if (!array || array->elementTypeNumber != element) continue;
-                if (!array->GetName().empty() && array->GetName()[0] == '!') continue;
-                if (array->IsUsed()) return candidate;
-                if (unusedMatch < 0) unusedMatch = candidate;
-            }
+                if (!array || (!array->GetName().empty() && array->GetName()[0] == '!')) return;
+                if (hostMade) {
+                    // A host-made array's element is as the host set it: a type number, or a used
+                    // type number once the array is used.
+                    const TQuorType* elementType = TypeAt(element);
+                    const bool same = array->IsUsed()
+                                          ? elementType && elementType->usedIndex >= 0 &&
+                                                elementType->usedIndex == array->elementType
+                                          : array->elementType == element;
+                    if (!same) return;
+                }
+                if (array->IsUsed()) {
+                    if (usedMatch < 0 || candidate < usedMatch) usedMatch = candidate;
+                } else if (unusedMatch < 0 || candidate < unusedMatch) {
+                    unusedMatch = candidate;
+                }
+            };
+            if (const auto it = arrayTypesByElement.find(element); it != arrayTypesByElement.end())
+                for (const int32_t candidate : it->second) {
+                    consider(candidate, false);
+                    if (usedMatch >= 0) break;   // in type order: the first used one wins
+                }
+            for (const int32_t candidate : hostArrayTypes) consider(candidate, true);
+            if (usedMatch >= 0) return usedMatch;
             if (unusedMatch >= 0) return unusedMatch;
         }
         auto array = std::make_unique<TQuorArrayType>();
@@ -338,7 +360,10 @@ void CompileSession::RollBack(size_t typeCount, size_t constantCount) {
     while (types.size() > typeCount) {
         const auto typeNo = uint32_t(types.size() - 1);
         if (!types.back()->GetName().empty()) m_typeIndex.Remove(types.back()->GetName(), typeNo);
-        if (!arrayTypes.empty() && arrayTypes.back() == int32_t(typeNo)) arrayTypes.pop_back();
+        if (const auto* array = TypeAs<TQuorArrayType>(types.back().get())) {
+            auto& list = array->elementTypeNumber >= 0 ? arrayTypesByElement[array->elementTypeNumber] : hostArrayTypes;
+            if (!list.empty() && list.back() == int32_t(typeNo)) list.pop_back();
+        }
         types.pop_back();
     }
 }

@@ -85,7 +85,10 @@ TObject* TClass::Create() const
 TComponent* TClass::CreateComponent(TComponent* owner) const
 {
     CheckCreatable();
-    if (!m_def.NewComponent) throw EInvalidOperation("Class " + ClassName() + " is not a component class");
+    if (!m_def.NewComponent) {
+        if (IsComponentType()) throw EInvalidOperation("Class " + ClassName() + " has no constructor with an owner");
+        throw EInvalidOperation("Class " + ClassName() + " is not a component class");
+    }
     return m_def.NewComponent(owner);
 }
 

@@ -367,3 +367,42 @@ TEST(HostDeclarations, ProcedureCompatibilityWithProceduralTypes) {
     });
     EXPECT_TRUE(checked);
 }
+
+TEST(HostDeclarations, HostMadeArraysAreReusedByTheirElement) {
+    const CompileRun run = WithHost([](TQuorPascalCompiler& c) {
+        detail::CompileSession& s = *c.GetSession();
+        auto* hostArray = TypeAs<TQuorArrayType>(c.AddType("THostBytes", TBaseType::Array));
+        ASSERT_NE(hostArray, nullptr);
+        hostArray->elementType = c.FindType("WORD");
+        TQoPascalParser parser;
+        parser.SetText("array of Word");
+        EXPECT_EQ(s.ReadType({}, parser, detail::Report::No), c.FindType("THOSTBYTES"));
+    });
+    EXPECT_TRUE(run.ok);
+}
+
+TEST(HostDeclarations, RegisteredProcedureEntersTheProgramWhenLookedUp) {
+    const CompileRun run = RunCompile("START STOP.", {}, [](TQuorPascalCompiler& c) {
+        c.OnUses = [](TQuorPascalCompiler& compiler, const std::string&) {
+            compiler.AddFunction("function Twice(N: Integer): Integer;");
+            compiler.AddFunction("procedure Twice;");   // the last registered of a name wins
+            return true;
+        };
+        c.OnExportCheck = [](TQuorPascalCompiler& compiler, TQuorInternalProcedure&, const std::string&) {
+            detail::CompileSession& s = *compiler.GetSession();
+            EXPECT_EQ(s.LookupProcedure("NOSUCH"), -1);
+            EXPECT_EQ(s.LookupProcedure("!MAIN"), 0);
+            EXPECT_EQ(s.LookupProcedure("TWICE"), 1);
+            EXPECT_EQ(s.LookupProcedure("TWICE"), 1);   // entered once
+            EXPECT_EQ(s.regProcs[1]->declaration, "10 @N 10");   // untouched: not the one looked up
+            EXPECT_EQ(s.regProcs[2]->declaration, "-1");
+            EXPECT_EQ(s.LookupProcedure("!ASSIGNED"), 2);
+            EXPECT_EQ(s.regProcs[0]->declaration, "13 @I 6");   // now in used type numbers
+            return true;
+        };
+    });
+    ASSERT_TRUE(run.ok);
+    // main, TWICE (bound by name), !ASSIGNED; then main's code at 28 + 15 + 9 + 7 + 11 = 70.
+    EXPECT_EQ(run.image.substr(28 + 15), B({0}) + U32(70) + U32(1) + B({1, 5}) + "TWICE" + B({1, 9}) + "!ASSIGNED" +
+                                             B({9}));
+}

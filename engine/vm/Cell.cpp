@@ -7,6 +7,12 @@
 
 namespace kelvory::vm {
 
+namespace {
+#ifndef NDEBUG
+TQoTypeRec* PoisonType() { return reinterpret_cast<TQoTypeRec*>(uintptr_t(0xDEADBEEFDEADBEE0)); }
+#endif
+} // namespace
+
 // ==== pool ======================================================================================
 
 PQoVariant TQoVariantMemoryManager::Alloc() {
@@ -51,7 +57,7 @@ void TQoVariantMemoryManager::DisposeItem(PQoVariant cell) {
     slot->word.nextFree = b->firstFree;
     b->firstFree = index;
 #ifndef NDEBUG
-    cell->type = reinterpret_cast<TQoTypeRec*>(uintptr_t(0xDEADBEEFDEADBEEF));   // poison: catches a second release
+    cell->type = PoisonType();   // a second release of this cell trips the check in DisposeVariant
 #endif
     --b->usedCount;
     --m_used;
@@ -196,6 +202,7 @@ PQoVariant CreateVariant(TQoVariantMemoryManager& pool, TQoTypeRec* type) {
 
 void DisposeVariant(TQoVariantMemoryManager& pool, PQoVariant cell) {
     if (!cell) return;
+    assert(cell->type != PoisonType() && "cell released twice");
     if (cell->refCount != 0) {
         --cell->refCount;
         return;

@@ -139,6 +139,9 @@ void TQuorCustomDebugExec::LoadDebugData(std::string_view stream) {
                                        [](const auto& e, uint32_t code) { return e.first < code; });
             if (it == r->index.end() || it->first != p.first) r->index.insert(it, p);
         }
+        r->statementAt.assign(size_t(r->proc->codeLength) + 1, NoPos);
+        for (const auto& e : r->index)
+            if (e.first <= r->proc->codeLength) r->statementAt[e.first] = e.second;
     }
 }
 
@@ -179,15 +182,17 @@ void TQuorDebugExec::RunLine() {
         m_currentDebug = FindProcDebugInfo(proc);
     }
     if (m_currentDebug) {
-        uint32_t sourcePos;
-        if (StatementAt(*m_currentDebug, CurrentPos(), sourcePos)) {
-            m_currentSourcePos = sourcePos;
+        const uint32_t pos = CurrentPos();
+        const std::vector<uint32_t>& at = m_currentDebug->statementAt;
+        if (pos < at.size() && at[pos] != NoPos) {
+            m_currentSourcePos = at[pos];
             SourceChanged();
         }
     } else {
         m_currentSourcePos = NoPos;
     }
-    while (m_debugMode == TDebugMode::Paused && m_onIdle) m_onIdle(*this, m_onIdleContext);
+    while (m_debugMode == TDebugMode::Paused && m_onIdle && !m_destroying) m_onIdle(*this, m_onIdleContext);
+    if (m_destroying) Stop();
 }
 
 void TQuorDebugExec::SourceChanged() {

@@ -24,6 +24,9 @@ struct TProcDebugInfo {
     std::vector<std::pair<uint32_t, uint32_t>> positions;   // (code, source) in stream order
     // Lookup index: distinct code positions in ascending order with the first source position.
     std::vector<std::pair<uint32_t, uint32_t>> index;
+    // The same by code position for the procedure's code (NoPos: no statement starts there), so
+    // following the run costs one load per instruction.
+    std::vector<uint32_t> statementAt;
     bool indexSorted = true;   // the stream listed code positions in ascending order
 };
 
@@ -88,12 +91,18 @@ public:
     void SetStepOverFrameBase(uint32_t base) { m_stepOverFrameBase = base; }
     void SetOnIdle(TIdleHandler handler, void* context) { m_onIdle = handler; m_onIdleContext = context; }
     void SetOnSourceLine(TSourceLineHandler handler, void* context) { m_onSourceLine = handler; m_onSourceLineContext = context; }
+    // A host that wants to destroy the executor from inside a callback (a window closed while
+    // paused) marks it instead: the run stops after the callback returns, and the host deletes
+    // the executor once RunScript has returned.
+    void MarkDestroying() { m_destroying = true; }
+    bool IsDestroying() const { return m_destroying; }
 
 protected:
     void SourceChanged();
 
 private:
     TDebugMode m_debugMode = TDebugMode::Run;
+    bool m_destroying = false;
     uint32_t m_stepOverFrameBase = 0;
     TIdleHandler m_onIdle = nullptr;
     void* m_onIdleContext = nullptr;

@@ -254,6 +254,8 @@ private:
     void EnterProc(TQoProcRec* proc);
     void ClearErrors() { ExceptionProc(NoPos, NoPos, {}, ErNoError); }
     void EndRun(bool outermost);
+    void CallRunLine();
+    void RecordHostException();
     // value operations
     uint8_t CopyValue(PQoVariant dest, PQoVariant src, int depth);
     uint8_t CopyArray(PQoVariant dest, PQoVariant src, int depth);

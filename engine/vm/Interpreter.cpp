@@ -261,13 +261,8 @@ bool TQuorExec::CallNative(TQoProcRec* proc) {
     bool ok = false;
     try {
         ok = proc->handler(*this, *proc, m_globals, m_stack);
-    } catch (const std::bad_alloc&) {
-        CMD_Err(erOutOfMemory);
-        ok = false;
-    } catch (const std::exception& e) {
-        CMD_Err2(erCustomError, e.what());
-        ok = false;
     } catch (...) {
+        RecordHostException();
         ok = false;
     }
     // The handler may have run script code (RunProc), which restores the procedure it found.
@@ -667,8 +662,8 @@ void TQuorExec::RunLoop() {
         bool completed;
         try {
             completed = ExecuteInstruction();
-        } catch (const std::bad_alloc&) {
-            CMD_Err(erOutOfMemory);
+        } catch (...) {
+            RecordHostException();
             completed = false;
         }
         if (m_unwindPending) [[unlikely]] {
@@ -683,11 +678,31 @@ void TQuorExec::RunLoop() {
             }
         }
         if (!completed) break;
-        if (m_callRunLine) {
-            RunLine();
-            m_callRunLine = WantsRunLine();
-        }
+        if (m_callRunLine) CallRunLine();
     }
+}
+
+// Turns an exception that reached the loop into a run-time error; none leaves the engine.
+void TQuorExec::RecordHostException() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        CMD_Err(erOutOfMemory);
+    } catch (const std::exception& e) {
+        CMD_Err2(erCustomError, e.what());
+    } catch (...) {
+        CMD_Err(erException);
+    }
+}
+
+void TQuorExec::CallRunLine() {
+    try {
+        RunLine();
+    } catch (...) {
+        RecordHostException();
+        Stop();
+    }
+    m_callRunLine = WantsRunLine();
 }
 
 void TQuorExec::EndRun(bool outermost) {
@@ -732,10 +747,7 @@ bool TQuorExec::RunScript() {
     m_stopRequested = false;
     ++m_runDepth;
     m_callRunLine = WantsRunLine();
-    if (m_callRunLine) {
-        RunLine();
-        m_callRunLine = WantsRunLine();
-    }
+    if (m_callRunLine) CallRunLine();
     RunLoop();
     --m_runDepth;
     // A run that ended (normally, by an error or by Stop) is over; only a paused one stays.
@@ -788,10 +800,7 @@ bool TQuorExec::RunProc(const TCellList& params, uint32_t procNo) {
 
     ++m_runDepth;
     m_callRunLine = WantsRunLine();
-    if (m_callRunLine) {
-        RunLine();
-        m_callRunLine = WantsRunLine();
-    }
+    if (m_callRunLine) CallRunLine();
     RunLoop();
     --m_runDepth;
 

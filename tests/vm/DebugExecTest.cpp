@@ -152,6 +152,19 @@ TEST_F(Debugger, StepIntoPausesAtTheNextStatementAndIdles) {
     EXPECT_EQ(exec.DebugMode(), TDebugMode::Run);
 }
 
+void CloseWindow(TQuorDebugExec& e, void*) { e.MarkDestroying(); }
+
+TEST_F(Debugger, ExecutorMarkedForDestructionInsideTheIdleLoopStops) {
+    Load();
+    exec.LoadDebugData(Stream().Position(0, 0, 100).Text());
+    exec.SetOnIdle(CloseWindow, nullptr);
+    exec.SetDebugMode(TDebugMode::StepInto);
+    EXPECT_TRUE(exec.RunScript());   // stopped before the failing division
+    EXPECT_TRUE(exec.IsDestroying());
+    EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
+    EXPECT_EQ(exec.GetVarNo(0)->s32, 0);
+}
+
 TEST_F(Debugger, PauseWithoutIdleCallbackOnlyChangesTheMode) {
     Load();
     exec.Pause();

@@ -508,6 +508,19 @@ TEST_F(Program, AssigningAValueToItselfKeepsIt) {
 int s_lines = 0;
 void CountLines(TQuorExec&, void*) { ++s_lines; }
 
+TEST_F(Program, ExceptionFromTheLineCallbackStopsTheRunWithItsText) {
+    b.Proc(Code().Assign().Var(0).ConstS32(S32, 1).Assign().Var(1).ConstS32(S32, 2).Ret());
+    Load();
+    exec.SetOnRunLine([](TQuorExec& e, void*) {
+        if (e.CurrentPos() > 0) throw std::runtime_error("host callback failed");
+    }, nullptr);
+    EXPECT_FALSE(exec.RunScript());
+    EXPECT_EQ(exec.ExceptionCode(), erCustomError);
+    EXPECT_EQ(exec.ExceptionParam(), "host callback failed");
+    EXPECT_EQ(G(1), 0);
+    ExpectCleanEnd();
+}
+
 TEST_F(Program, RunLineIsCalledBeforeTheFirstAndAfterEveryCompletedInstruction) {
     b.Proc(Code().Assign().Var(0).ConstS32(S32, 1).Assign().Var(0).ConstS32(S32, 2).Ret());
     Load();

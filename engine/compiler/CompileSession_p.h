@@ -67,6 +67,10 @@ public:
     bool ReplaceTypes(std::string& declaration);
     int32_t GetType(TBaseType baseType);
     int32_t GetTypeCopyLinkInt(int32_t typeNo) const;
+    // The link's target for a type link, else [type] itself.
+    TQuorType* GetTypeCopyLink(TQuorType* type) const;
+    // True for the Boolean type and every integer type (by used type number).
+    bool IsIntBoolType(int32_t usedTypeNo) const;
     int32_t ReadType(const std::string& upperName, TQoPascalParser& parser, Report report, int depth = 0);
     void DefineStandardTypes();
     TQuorType* AddTypeS(std::string_view name, std::string_view declaration);

@@ -163,21 +163,21 @@ void CompileSession::SetWideString(std::u16string text, TQuorValue& value) const
 }
 
 bool CompileSession::ReadTextRun(TQuorValue& value) {
-    // Pieces of the run: bytes of string literals and codes of character literals.
-    struct TPiece {
+    // The run in order: the bytes of each string literal and the code of each character literal.
+    struct TRunPart {
         bool isCode;
         std::string bytes;
         uint32_t code;
     };
-    std::vector<TPiece> pieces;
+    std::vector<TRunPart> parts;
     bool wide = false;
     bool previousWasString = false;
     while (parser.GetTokenId() == TokenId::String || parser.GetTokenId() == TokenId::Char) {
         const std::string& token = parser.GetToken();
         if (parser.GetTokenId() == TokenId::String) {
             // 'it''s' is two string tokens: a quote joins them.
-            if (previousWasString) pieces.push_back({false, "'", 0});
-            pieces.push_back({false, token.substr(1, token.size() - 2), 0});
+            if (previousWasString) parts.push_back({false, "'", 0});
+            parts.push_back({false, token.substr(1, token.size() - 2), 0});
             previousWasString = true;
         } else {
             int32_t code = -1;
@@ -185,16 +185,16 @@ bool CompileSession::ReadTextRun(TQuorValue& value) {
             if (digits.empty() || digits == "$" || !TryStrToInt(digits, code) || code < 0 || code > 0xFFFF)
                 return Fail(TQuorErrorCode::CharError);
             if (code > 0xFF) wide = true;
-            pieces.push_back({true, {}, uint32_t(code)});
+            parts.push_back({true, {}, uint32_t(code)});
             previousWasString = false;
         }
         parser.Next();
     }
     if (wide) {
         std::u16string text;
-        for (const TPiece& piece : pieces) {
-            if (piece.isCode) text.push_back(char16_t(piece.code));
-            else text += Utf8ToUtf16(piece.bytes);
+        for (const TRunPart& part : parts) {
+            if (part.isCode) text.push_back(char16_t(part.code));
+            else text += Utf8ToUtf16(part.bytes);
         }
         if (text.size() == 1) {
             value.Initialize(uint32_t(FindType("WIDECHAR")), TBaseType::WideChar);
@@ -205,9 +205,9 @@ bool CompileSession::ReadTextRun(TQuorValue& value) {
         return true;
     }
     std::string text;
-    for (const TPiece& piece : pieces) {
-        if (piece.isCode) text.push_back(char(piece.code));
-        else text += piece.bytes;
+    for (const TRunPart& part : parts) {
+        if (part.isCode) text.push_back(char(part.code));
+        else text += part.bytes;
     }
     if (text.size() == 1) {
         value.Initialize(uint32_t(FindType("CHAR")), TBaseType::Char);

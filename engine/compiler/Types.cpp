@@ -70,6 +70,18 @@ int32_t CompileSession::GetTypeCopyLinkInt(int32_t typeNo) const {
     return -1;
 }
 
+TQuorType* CompileSession::GetTypeCopyLink(TQuorType* type) const {
+    const TQuorTypeLink* link = TypeAs<TQuorTypeLink>(type);
+    return link ? TypeAt(GetTypeCopyLinkInt(link->target)) : type;
+}
+
+bool CompileSession::IsIntBoolType(int32_t usedTypeNo) const {
+    const TQuorType* type = UsedTypeAt(usedTypeNo);
+    if (!type) return false;
+    const TQuorType* boolean = TypeAt(int32_t(compiler.GetBooleanType()));
+    return type == boolean || IsIntType(type->GetBaseType());
+}
+
 int32_t CompileSession::AT2UT(int32_t typeNo) { return MakeUsed(typeNo, 0); }
 
 int32_t CompileSession::MakeUsed(int32_t typeNo, int depth) {

@@ -73,6 +73,15 @@ TEST(HostDeclarations, StandardTypes) {
         ASSERT_NE(variantArray, nullptr);
         EXPECT_EQ(variantArray->elementType, 18);
         EXPECT_FALSE(variantArray->IsUsed());
+        for (int32_t number = 0; number < 15; ++number) {
+            // LONGWORD 5, LONGINT 6, SMALLINT 7, WORD 8, SHORTINT 9, BOOLEAN 13, BYTE 14; INT64 3.
+            const bool expected = number == 3 || (number >= 5 && number <= 9) || number == 13 || number == 14;
+            EXPECT_EQ(s.IsIntBoolType(number), expected) << number;
+        }
+        EXPECT_FALSE(s.IsIntBoolType(-1));
+        EXPECT_FALSE(s.IsIntBoolType(99));
+        EXPECT_EQ(s.GetTypeCopyLink(c.GetAvailableType(10)), c.GetAvailableType(8));   // INTEGER -> LONGINT
+        EXPECT_EQ(s.GetTypeCopyLink(c.GetAvailableType(0)), c.GetAvailableType(0));
         ASSERT_EQ(s.regProcs.size(), 1u);
         EXPECT_EQ(s.regProcs[0]->name, "!ASSIGNED");
         EXPECT_EQ(s.regProcs[0]->declaration, "1 @I 8");

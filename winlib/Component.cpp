@@ -117,6 +117,9 @@ void TComponent::SetComponentIndex(int index)
 void TComponent::InsertComponent(TComponent* component)
 {
     if (!component || component == this) return;
+    // An ownership cycle would free each component twice.
+    for (const TComponent* c = m_owner; c; c = c->m_owner)
+        if (c == component) throw EComponentError("Cannot insert " + component->ClassName() + " into a component it owns");
     if (component->m_owner) component->m_owner->RemoveComponent(component);
     ValidateRename(component, std::string(), component->m_name);
     Insert(component);

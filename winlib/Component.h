@@ -79,6 +79,8 @@ public:
     void SetComponentIndex(int index);
     // The owned component of that name (ignoring ASCII case), or null. An empty name finds none.
     TComponent* FindComponent(std::string_view name) const;
+    // Takes [component] into this component's list (out of its former owner's); raises
+    // EComponentError when [component] owns this one, directly or further up.
     void InsertComponent(TComponent* component);
     void RemoveComponent(TComponent* component);
     // Frees every owned component, last first.

@@ -281,6 +281,18 @@ TEST(ObjectModel, OwnerListOrderIndexAndFree)
     other.RemoveComponent(a);
     EXPECT_EQ(a->GetOwner(), nullptr);
     delete a;
+
+    // No ownership cycles: a component cannot take in its own owner.
+    TProbe* child = new TProbe(b);
+    try {
+        child->InsertComponent(root.owner.get());
+        FAIL() << "cycle accepted";
+    } catch (const EComponentError& e) {
+        EXPECT_EQ(e.Message(), "Cannot insert TComponent into a component it owns");
+    }
+    EXPECT_THROW(child->InsertComponent(b), EComponentError);
+    EXPECT_EQ(child->GetOwner(), b);
+    EXPECT_EQ(b->GetOwner(), root.owner.get());
 }
 
 TEST(ObjectModel, OwnerFreesOwnedComponentsRecursively)

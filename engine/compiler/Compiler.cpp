@@ -98,6 +98,12 @@ void TQuorPascalCompiler::ParserError(LexError kind, uint32_t position) {
 }
 
 bool TQuorPascalCompiler::Compile(std::string_view text) {
+    // A host callback that compiles again on the same compiler would free the running compile's
+    // declarations under it: refuse, which also fails the running compile.
+    if (m_session) {
+        MakeError({}, TQuorErrorCode::CustomError, "A compile is already running");
+        return false;
+    }
     m_isUnit = false;
     Clear();
     m_moduleName.clear();

@@ -168,3 +168,16 @@ TEST(TopLevel, CompilerIsReusableAfterFailure) {
     EXPECT_EQ(compiler.GetMsgCount(), 0u);
     EXPECT_EQ(compiler.GetMsg(0), nullptr);
 }
+
+TEST(TopLevel, CompileInsideACallbackIsRefused) {
+    bool inner = true;
+    const CompileRun run = RunCompile("START STOP.", NoFlags, [&](TQuorPascalCompiler& compiler) {
+        compiler.OnUses = [&](TQuorPascalCompiler& c, const std::string&) {
+            inner = c.Compile("START STOP.");
+            return true;
+        };
+    });
+    EXPECT_FALSE(inner);
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.messages, (std::vector<Msg>{{"[Error] : A compile is already running", 0}}));
+}

@@ -236,6 +236,7 @@ private:
     bool ReadByte(uint8_t& value);
     bool ReadLong(uint32_t& value);
     bool ReadVariable(TOperand& out, bool deref);
+    bool ReadVariableSlow(TOperand& out, bool deref);
     bool VariableCell(uint32_t varNo, PQoVariant& cell);
     bool ReadConstant(uint32_t typeNo, TOperand& out);
     bool Truth(PQoVariant cell, bool& value);

@@ -8,6 +8,7 @@
 
 #include "common/ImageFormat.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -149,7 +150,48 @@ bool TQuorExec::ReadConstant(uint32_t typeNo, TOperand& out) {
 }
 
 // Decodes one operand. [deref] follows a Pointer and then a Variant to the value's own cell.
-bool TQuorExec::ReadVariable(TOperand& out, bool deref) {
+// The common operands without a call: a plain variable whose cell needs no dereference, and a
+// constant decoded before. Everything else, and every error, goes through ReadVariableSlow,
+// which starts again from the same position.
+[[gnu::always_inline]] inline bool TQuorExec::ReadVariable(TOperand& out, bool deref) {
+    static_assert(std::endian::native == std::endian::little, "operands are read as little-endian words");
+    if (m_pos < m_codeLength && m_codeLength - m_pos >= 5) [[likely]] {
+        const uint8_t* p = m_code + m_pos;
+        uint32_t number;
+        std::memcpy(&number, p + 1, 4);
+        if (p[0] == uint8_t(TOperandKind::Var)) {
+            PQoVariant cell;
+            if (number < FirstStackVar) {
+                if (number >= m_globals.size()) return ReadVariableSlow(out, deref);
+                cell = m_globals[number];
+            } else {
+                const uint32_t index = m_frameBase + (number - FrameBaseVar);
+                if (index >= m_stack.size()) return ReadVariableSlow(out, deref);
+                cell = m_stack[index];
+            }
+            if (deref && (cell->base == TBaseType::Pointer || cell->base == TBaseType::Variant))
+                return ReadVariableSlow(out, deref);
+            m_pos += 5;
+            out.cell = cell;
+            out.temporary = false;
+            out.shared = false;
+            return true;
+        }
+        if (p[0] == uint8_t(TOperandKind::Const)) {
+            const TConstantSlot* slots = m_currentProc->constants.get();
+            if (slots && slots[m_pos].cell) {
+                out.cell = slots[m_pos].cell;
+                out.temporary = true;
+                out.shared = true;
+                m_pos = slots[m_pos].end;
+                return true;
+            }
+        }
+    }
+    return ReadVariableSlow(out, deref);
+}
+
+bool TQuorExec::ReadVariableSlow(TOperand& out, bool deref) {
     uint8_t kind;
     uint32_t number;
     if (!ReadByte(kind) || !ReadLong(number)) {
@@ -403,6 +445,18 @@ bool TQuorExec::Unwind() {
 
 // ==== instructions ==============================================================================
 
+inline bool TQuorExec::Holds32(int32_t a, int32_t b, uint8_t op) {
+    switch (static_cast<TCompareOperator>(op)) {
+    case TCompareOperator::GreaterEqual: return a >= b;
+    case TCompareOperator::LessEqual: return a <= b;
+    case TCompareOperator::Greater: return a > b;
+    case TCompareOperator::Less: return a < b;
+    case TCompareOperator::NotEqual: return a != b;
+    case TCompareOperator::Equal: return a == b;
+    }
+    return false;
+}
+
 // Executes one instruction; false when it stops the run.
 bool TQuorExec::ExecuteInstruction() {
     uint8_t opcode;
@@ -642,17 +696,6 @@ bool TQuorExec::ExecuteInstruction() {
     }
 }
 
-bool TQuorExec::Holds32(int32_t a, int32_t b, uint8_t op) {
-    switch (static_cast<TCompareOperator>(op)) {
-    case TCompareOperator::GreaterEqual: return a >= b;
-    case TCompareOperator::LessEqual: return a <= b;
-    case TCompareOperator::Greater: return a > b;
-    case TCompareOperator::Less: return a < b;
-    case TCompareOperator::NotEqual: return a != b;
-    case TCompareOperator::Equal: return a == b;
-    }
-    return false;
-}
 
 // ==== the loop ==================================================================================
 

@@ -116,8 +116,10 @@ public:
     const std::vector<const TPropInfo*>& Properties() const;
     // Case-insensitive lookup up the class chain; null when the class has no such property.
     const TPropInfo* FindProperty(std::string_view name) const;
+    // The published method of that name (case-insensitive, up the class chain), or null.
     const TPublishedMethod* FindMethod(std::string_view name) const;
-    // Finds the published method whose entry is [method] (for the form writer); null when absent.
+    // True when [method] is the entry this class finds under its name (the form writer writes
+    // only handlers that are published methods of the root).
     bool PublishesMethod(const TPublishedMethod& method) const;
 
 private:

@@ -405,6 +405,64 @@ bool SetArrayLength(TQuorExec& exec, TQoProcRec&, TCellList&, TCellList& stack) 
 
 std::span<const TStdLibRow> StandardLibraryRows() { return Rows; }
 
+namespace {
+using D = TStdLibDeclaration;
+constexpr D Fn(const char* header, const char* suffix = nullptr) { return {D::TKind::Function, nullptr, header, suffix}; }
+constexpr D Type(const char* name, const char* text) { return {D::TKind::Type, name, text, nullptr}; }
+
+constexpr TStdLibDeclaration Declarations[] = {
+    Fn("function inttostr(i: Longint): string;"),
+    Fn("function strtoint(s: string): Longint;"),
+    Fn("function strtointdef(s: string; def: Longint): Longint;"),
+    Fn("function copy(s: string; ifrom, icount: Longint): string;"),
+    Fn("function pos(substr, s: string): Longint;"),
+    Fn("procedure delete(var s: string; ifrom, icount: Longint);"),
+    Fn("procedure insert(s: string; var s2: string; ipos: Longint);"),
+    Fn("function getarraylength: integer;", " !V -1"),
+    Fn("procedure setarraylength;", " !V -1 @LENGTH %INTEGER%"),
+    Fn("Function StrGet(var S : String; I : Integer) : Char;"),
+    Fn("procedure StrSet(c : Char; I : Integer; var s : String);"),
+    Fn("Function Uppercase(s : string) : string;"),
+    Fn("Function Lowercase(s : string) : string;"),
+    Fn("Function Trim(s : string) : string;"),
+    Fn("Function Length(s : String) : Longint;"),
+    Fn("procedure SetLength(var S: String; L: Longint);"),
+    Fn("Function Sin(e : Extended) : Extended;"),
+    Fn("Function Cos(e : Extended) : Extended;"),
+    Fn("Function Sqrt(e : Extended) : Extended;"),
+    Fn("Function Round(e : Extended) : Longint;"),
+    Fn("Function Trunc(e : Extended) : Longint;"),
+    Fn("Function Int(e : Extended) : Extended;"),
+    Fn("Function Pi : Extended;"),
+    Fn("Function Abs(e : Extended) : Extended;"),
+    Fn("function StrToFloat(s: string): Extended;"),
+    Fn("Function FloatToStr(e : Extended) : String;"),
+    Fn("Function Padl(s : string;I : longInt) : string;"),
+    Fn("Function Padr(s : string;I : longInt) : string;"),
+    Fn("Function Padz(s : string;I : longInt) : string;"),
+    Fn("Function Replicate(c : char;I : longInt) : string;"),
+    Fn("Function StringOfChar(c : char;I : longInt) : string;"),
+    Type("TVarType", "(vtNull, vtString, vtU64, vtS32, vtU32, vtS16, vtU16, vtS8, vtU8, vtSingle, vtDouble, "
+                     "vtExtended, vtResourcePointer, vtArray, vtRecord, vtChar, vtWideString, vtWideChar)"),
+    Fn("function VarGetType(x: Variant): TVarType;"),
+    Fn("function Null: Variant;"),
+    Type("TQoException", "(ErNoError, erCannotImport, erInvalidType, ErInternalError, erInvalidHeader, erInvalidOpcode, "
+                         "erInvalidOpcodeParameter, erNoMainProc, erOutOfGlobalVarsRange, erOutOfProcRange, ErOutOfRange, "
+                         "erOutOfStackRange, ErTypeMismatch, erUnexpectedEof, erVersionError, ErDivideByZero, "
+                         "ErMathError,erCouldNotCallProc, erOutofRecordRange, erOutOfMemory, erException, "
+                         "erNullPointerException, erNullVariantError, erCustomError)"),
+    Fn("procedure RaiseLastException;"),
+    Fn("procedure RaiseException(Ex: TQoException; Param: string);"),
+    Fn("function ExceptionType: TQoException;"),
+    Fn("function ExceptionParam: string;"),
+    Fn("function ExceptionProc: Cardinal;"),
+    Fn("function ExceptionPos: Cardinal;"),
+    Fn("function ExceptionToString(er: TQoException; Param: string): string;"),
+};
+} // namespace
+
+std::span<const TStdLibDeclaration> StandardLibraryDeclarations() { return Declarations; }
+
 void RegisterStandardLibrary_R(TQuorExec& exec) {
     for (const TStdLibRow& row : Rows) exec.RegisterFunctionName(row.name, row.handler, row.extra1, 0);
 }

@@ -40,6 +40,19 @@ bool SetArrayLength(TQuorExec& exec, TQoProcRec& proc, TCellList& globals, TCell
 
 // The registered rows, in registration order.
 std::span<const TStdLibRow> StandardLibraryRows();
+
+// What the compile-time half declares to the compiler, in this order (the compiler side walks the
+// list: a type goes to AddTypeS with its name, a function header to AddFunction; [suffix] is
+// appended to the declaration string the header produced, where "%INTEGER%" stands for the
+// number of the type INTEGER).
+struct TStdLibDeclaration {
+    enum class TKind : uint8_t { Function, Type };
+    TKind kind;
+    const char* name;     // types: the type's name
+    const char* text;     // functions: the Pascal header; types: the type text
+    const char* suffix;   // appended to a function's declaration string, or nullptr
+};
+std::span<const TStdLibDeclaration> StandardLibraryDeclarations();
 void RegisterStandardLibrary_R(TQuorExec& exec);
 
 // The number texts of the library, locale-free.

@@ -145,7 +145,7 @@ TEST_P(Readers, ConvertOrRefuse) {
 INSTANTIATE_TEST_SUITE_P(Cells, Readers, testing::ValuesIn(ReadCases),
                          [](const testing::TestParamInfo<ReadCase>& p) {
                              std::string n;
-                             for (const char* c = p.param.name; *c; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             for (const char* c = p.param.name; *c; ++c) n += test::IsAsciiAlnum(*c) ? *c : '_';
                              return n;
                          });
 

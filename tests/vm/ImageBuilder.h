@@ -14,6 +14,9 @@
 
 namespace kelvory::vm::test {
 
+// Test names are built from case names: letters and digits stay, the rest becomes '_'.
+constexpr bool IsAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
 inline void PutU32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }

@@ -472,7 +472,7 @@ const BadCode BadCodes[] = {
 INSTANTIATE_TEST_SUITE_P(Interpreter, MalformedCode, testing::ValuesIn(BadCodes),
                          [](const testing::TestParamInfo<BadCode>& p) {
                              std::string n;
-                             for (const char* c = p.param.name; *c; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             for (const char* c = p.param.name; *c; ++c) n += test::IsAsciiAlnum(*c) ? *c : '_';
                              return n;
                          });
 

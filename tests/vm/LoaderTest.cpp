@@ -103,7 +103,7 @@ TEST_P(LoadRefusal, RecordsItsCodeAndLeavesNothingLoaded) {
 INSTANTIATE_TEST_SUITE_P(Loader, LoadRefusal, testing::ValuesIn(LoadCases),
                          [](const testing::TestParamInfo<LoadCase>& p) {
                              std::string n;
-                             for (const char* c = p.param.name; *c; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             for (const char* c = p.param.name; *c; ++c) n += test::IsAsciiAlnum(*c) ? *c : '_';
                              return n;
                          });
 

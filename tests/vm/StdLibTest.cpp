@@ -5,6 +5,7 @@
 #include "vm/StdLib.h"
 
 #include <limits>
+#include <set>
 
 namespace kelvory::vm {
 namespace {
@@ -125,7 +126,7 @@ TEST_P(StdFunction, ComputesItsResult) {
 INSTANTIATE_TEST_SUITE_P(StdLib, StdFunction, testing::ValuesIn(FnCases),
                          [](const testing::TestParamInfo<FnCase>& p) {
                              std::string n;
-                             for (const char* c = p.param.name; *c; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             for (const char* c = p.param.name; *c; ++c) n += test::IsAsciiAlnum(*c) ? *c : '_';
                              return n;
                          });
 
@@ -180,7 +181,7 @@ TEST_P(StdVarFunction, ChangesItsVarString) {
 INSTANTIATE_TEST_SUITE_P(StdLib, StdVarFunction, testing::ValuesIn(VarCases),
                          [](const testing::TestParamInfo<VarCase>& p) {
                              std::string n;
-                             for (const char* c = p.param.name; *c; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             for (const char* c = p.param.name; *c; ++c) n += test::IsAsciiAlnum(*c) ? *c : '_';
                              return n;
                          });
 
@@ -259,6 +260,27 @@ TEST_F(StdLib, ExceptionFunctions) {
     // Raising code 0 clears the pending error.
     EXPECT_TRUE(Call(F::RaiseException, {I(tU8, ErNoError), S("")}, nullptr));
     EXPECT_EQ(exec.ExceptionCode(), ErNoError);
+}
+
+TEST(StdLibRegistry, EveryDeclaredFunctionHasARunTimeRow) {
+    // The compiler writes each used function under its upper-case name; the loader binds it by
+    // that name, so both halves must agree name for name.
+    std::set<std::string> rows;
+    for (const TStdLibRow& row : StandardLibraryRows()) rows.insert(row.name);
+    size_t functions = 0;
+    for (const TStdLibDeclaration& d : StandardLibraryDeclarations()) {
+        if (d.kind != TStdLibDeclaration::TKind::Function) continue;
+        ++functions;
+        std::string header = d.text;
+        header = header.substr(header.find(' ') + 1);
+        std::string name;
+        for (char c : header) {
+            if (!test::IsAsciiAlnum(c)) break;
+            name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+        }
+        EXPECT_TRUE(rows.count(name)) << name;
+    }
+    EXPECT_EQ(functions + 1, rows.size());   // !ASSIGNED is the compiler's own declaration
 }
 
 TEST(StdLibRegistry, RegistersEveryRowUnderItsUpperCaseName) {

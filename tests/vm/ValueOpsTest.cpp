@@ -69,7 +69,7 @@ TEST_P(Assignment, ConvertsToTheDestinationType) {
 INSTANTIATE_TEST_SUITE_P(ValueOps, Assignment, testing::ValuesIn(AssignCases),
                          [](const testing::TestParamInfo<AssignCase>& p) {
                              std::string n;
-                             for (const char* c = p.param.name; *c; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             for (const char* c = p.param.name; *c; ++c) n += test::IsAsciiAlnum(*c) ? *c : '_';
                              return n;
                          });
 
@@ -196,7 +196,7 @@ TEST_P(Arithmetic, ComputesInPlace) {
 INSTANTIATE_TEST_SUITE_P(ValueOps, Arithmetic, testing::ValuesIn(CalcCases),
                          [](const testing::TestParamInfo<CalcCase>& p) {
                              std::string n;
-                             for (const char* c = p.param.name; *c; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             for (const char* c = p.param.name; *c; ++c) n += test::IsAsciiAlnum(*c) ? *c : '_';
                              return n;
                          });
 
@@ -253,7 +253,7 @@ TEST_P(Comparison, StoresTheTruthValue) {
 INSTANTIATE_TEST_SUITE_P(ValueOps, Comparison, testing::ValuesIn(CompareCases),
                          [](const testing::TestParamInfo<CompareCase>& p) {
                              std::string n;
-                             for (const char* c = p.param.name; *c; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             for (const char* c = p.param.name; *c; ++c) n += test::IsAsciiAlnum(*c) ? *c : '_';
                              return n;
                          });
 

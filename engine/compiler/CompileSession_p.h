@@ -27,6 +27,9 @@ struct TNameHasher {
 // entry answers a lookup, depending on the list's rule.
 class TNameIndex {
 public:
+    using TCounts = std::unordered_map<std::string, uint32_t, TNameHasher>;
+    // [allNames], when given, counts every name of every index that shares it.
+    explicit TNameIndex(TCounts* allNames = nullptr) : m_allNames(allNames) {}
     void Add(const std::string& upperName, uint32_t index);
     // Removes [index] from the entries of [upperName] (used when a failed reader rolls back).
     void Remove(const std::string& upperName, uint32_t index);
@@ -35,6 +38,7 @@ public:
 
 private:
     std::unordered_map<std::string, std::vector<uint32_t>, TNameHasher> m_map;
+    TCounts* m_allNames;
 };
 
 // Whether a reader reports its errors as messages (the script's own parser) or fails silently
@@ -165,10 +169,12 @@ private:
     int32_t ReadRecordType(const std::string& upperName, TQoPascalParser& parser, Report report, int depth);
     void RollBack(size_t typeCount, size_t constantCount);
 
-    TNameIndex m_typeIndex;       // first of a name wins
-    TNameIndex m_constantIndex;   // last of a name wins
-    TNameIndex m_globalIndex;
-    TNameIndex m_procedureIndex;
+    // Every name of the four indexes below, so a duplicate test is one lookup.
+    TNameIndex::TCounts m_declaredNames;
+    TNameIndex m_typeIndex{&m_declaredNames};       // first of a name wins
+    TNameIndex m_constantIndex{&m_declaredNames};   // last of a name wins
+    TNameIndex m_globalIndex{&m_declaredNames};
+    TNameIndex m_procedureIndex{&m_declaredNames};
 };
 
 template <typename F> bool CompileSession::Guard(F&& callback) {

@@ -233,13 +233,20 @@ namespace detail {
 
 size_t TNameHasher::operator()(const std::string& name) const { return MakeHash(name); }
 
-void TNameIndex::Add(const std::string& upperName, uint32_t index) { m_map[upperName].push_back(index); }
+void TNameIndex::Add(const std::string& upperName, uint32_t index) {
+    m_map[upperName].push_back(index);
+    if (m_allNames) ++(*m_allNames)[upperName];
+}
 
 void TNameIndex::Remove(const std::string& upperName, uint32_t index) {
     const auto it = m_map.find(upperName);
     if (it == m_map.end()) return;
-    std::erase(it->second, index);
+    if (std::erase(it->second, index) == 0) return;
     if (it->second.empty()) m_map.erase(it);
+    if (m_allNames) {
+        const auto all = m_allNames->find(upperName);
+        if (all != m_allNames->end() && --all->second == 0) m_allNames->erase(all);
+    }
 }
 
 int32_t TNameIndex::First(const std::string& upperName) const {
@@ -296,8 +303,8 @@ int32_t CompileSession::FindGlobal(const std::string& upperName) const { return 
 int32_t CompileSession::FindProcedure(const std::string& upperName) const { return m_procedureIndex.First(upperName); }
 
 bool CompileSession::IsDuplicate(const std::string& upperName) const {
-    return upperName == "RESULT" || FindType(upperName) >= 0 || FindProcedure(upperName) >= 0 ||
-           FindGlobal(upperName) >= 0 || FindConstant(upperName) >= 0;
+    // A type, a procedure of the procedure list, a global or a constant of that name.
+    return upperName == "RESULT" || m_declaredNames.contains(upperName);
 }
 
 TQuorRegProc* CompileSession::AddRegProc(std::unique_ptr<TQuorRegProc> regProc) {

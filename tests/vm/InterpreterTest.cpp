@@ -286,6 +286,37 @@ TEST_F(Program, ErrorInACalleeReachesTheCallersHandler) {
     ExpectCleanEnd();
 }
 
+TEST_F(Program, ProcedureCalledInAFinallyBlockKeepsThePostponedReturn) {
+    b.Proc(Code().Call(1).Ret());
+    Code p;
+    p.Try();
+    const size_t tryField = p.LastTryField();
+    p.Ret().EndTry(Part::Body);                     // EXIT inside the body
+    p.PatchTry(tryField, 0, p.Here());
+    p.Call(2).EndTry(Part::Finally);                // the finally block calls a procedure
+    p.PatchTry(tryField, 3, p.Here());
+    p.Assign().Var(0).ConstS32(S32, 99).Ret();      // behind the TRY: skipped by the EXIT
+    b.Proc(p);
+    b.Proc(Code().Assign().Var(1).ConstS32(S32, 1).Ret());
+    Load();
+    ASSERT_TRUE(exec.RunScript()) << Error();
+    EXPECT_EQ(G(1), 1);
+    EXPECT_EQ(G(0), 0);
+    ExpectCleanEnd();
+}
+
+TEST_F(Program, LoadRunClearCyclesLeaveNothingBehind) {
+    b.Proc(Code().Assign().Var(4).ConstStr(Str, "text").PushType(Rec).Assign().Indexed(5, 1).Var(4)
+               .Assign().Var(6).Var(4).Calc(Calc::Divide).Var(0).ConstS32(S32, 0).Ret());
+    const std::string image = b.Build(0);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(exec.LoadData(image));
+        EXPECT_FALSE(exec.RunScript());
+        exec.Clear();
+        ASSERT_EQ(exec.Pool().UsedCells(), 0u);
+    }
+}
+
 TEST_F(Program, FramesOfAReturnedProcedureCatchNothingLater) {
     Code p;
     p.Try();
@@ -578,6 +609,28 @@ TEST_F(Program, NestedRunKeepsTheOuterFlagErrorAndStack) {
     EXPECT_EQ(exec.ProcRunError().code, ErDivideByZero);
     EXPECT_EQ(exec.ProcRunError().procNo, 1u);
     EXPECT_EQ(G(1), 0);
+    EXPECT_EQ(G(2), 5);
+    ExpectCleanEnd();
+}
+
+TEST_F(Program, ErrorOfANestedRunNeverReachesTheOuterRunsHandler) {
+    exec.RegisterFunctionName("NESTED", RunNested, 0, 0);
+    Code m;
+    m.Try();
+    const size_t tryField = m.LastTryField();
+    m.PushType(S32).PushType(S32).Call(2).Pop().Pop().EndTry(Part::Body);
+    m.PatchTry(tryField, 1, m.Here());
+    m.Assign().Var(1).ConstS32(S32, 7).EndTry(Part::Except);
+    m.PatchTry(tryField, 3, m.Here());
+    m.Assign().Var(2).ConstS32(S32, 5).Ret();
+    b.Proc(m);
+    b.Proc(Code().PushType(S32).Calc(Calc::Divide).Local(0).ConstS32(S32, 0).Ret());
+    b.External("NESTED");
+    Load();
+    s_nestedProc = 1;
+    EXPECT_TRUE(exec.RunScript()) << Error();
+    EXPECT_FALSE(s_nestedResult);
+    EXPECT_EQ(G(1), 0);   // the outer except block did not run
     EXPECT_EQ(G(2), 5);
     ExpectCleanEnd();
 }

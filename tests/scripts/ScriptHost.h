@@ -1,0 +1,17 @@
+// ScriptHost.h — a headless host that runs a script the way the runtime console does: compile
+// with a uses handler that declares print, input and the standard library, show the messages,
+// load the image and the debug stream into a debugging executor, run, and report the error line.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvory::scripts {
+
+// Runs [text] and returns what the console's output pane would show, line by line: the compiler
+// messages ("Failed when compiling" first when the compile fails), the printed lines, and
+// "[Runtime Error] : <text> in <procedure> at <position>" when the run failed.
+std::vector<std::string> RunScriptText(std::string_view text);
+
+} // namespace kelvory::scripts

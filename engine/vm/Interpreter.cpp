@@ -7,6 +7,7 @@
 #include "vm/Exec.h"
 
 #include "common/ImageFormat.h"
+#include "vm/Arith_p.h"
 
 #include <bit>
 #include <cstring>
@@ -497,9 +498,12 @@ bool TQuorExec::ExecuteInstruction() {
         if (!ReadVariable(dest, true) || RefuseTemporary(dest)) return false;
         if (!ReadVariable(src, true)) return false;
         bool ok;
-        if (dest.cell->base == TBaseType::S32 && src.cell->base == TBaseType::S32 && op <= uint8_t(TCalcOperator::Multiply)) {
-            const uint32_t a = dest.cell->u32, b = src.cell->u32;
-            dest.cell->u32 = op == 0 ? a + b : op == 1 ? a - b : a * b;
+        uint32_t result;
+        // Fast path: S32 with S32; division by zero and bad operators take the general route,
+        // which records the error.
+        if (dest.cell->base == TBaseType::S32 && src.cell->base == TBaseType::S32 && op <= LastCalcOperator &&
+            detail::Calc32(dest.cell->u32, src.cell->u32, op, true, result) == ErNoError) {
+            dest.cell->u32 = result;
             ok = true;
         } else {
             ok = DoCalc(dest.cell, src.cell, op);

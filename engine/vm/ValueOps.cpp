@@ -5,6 +5,7 @@
 #include "vm/Exec.h"
 
 #include "common/ImageFormat.h"
+#include "vm/Arith_p.h"
 
 #include <cmath>
 #include <new>
@@ -198,30 +199,6 @@ uint8_t TQuorExec::CopyArray(PQoVariant dest, PQoVariant src, int depth) {
 // ==== arithmetic ================================================================================
 
 namespace {
-// op on 32-bit values: [d] and [s] are the sign- or zero-extended operands.
-uint8_t Calc32(uint32_t d, uint32_t s, uint8_t op, bool isSigned, uint32_t& r) {
-    switch (static_cast<TCalcOperator>(op)) {
-    case TCalcOperator::Add: r = d + s; return ErNoError;
-    case TCalcOperator::Subtract: r = d - s; return ErNoError;
-    case TCalcOperator::Multiply: r = d * s; return ErNoError;
-    case TCalcOperator::Divide:
-        if (s == 0) return ErDivideByZero;
-        // In 64 bits MIN div -1 gives 2^31, which wraps back to MIN.
-        r = isSigned ? static_cast<uint32_t>(int64_t(int32_t(d)) / int64_t(int32_t(s))) : d / s;
-        return ErNoError;
-    case TCalcOperator::Mod:
-        if (s == 0) return ErDivideByZero;
-        r = isSigned ? static_cast<uint32_t>(int64_t(int32_t(d)) % int64_t(int32_t(s))) : d % s;
-        return ErNoError;
-    case TCalcOperator::Shl: r = d << (s & 31); return ErNoError;
-    case TCalcOperator::Shr: r = d >> (s & 31); return ErNoError;   // zero bits shift in
-    case TCalcOperator::And: r = d & s; return ErNoError;
-    case TCalcOperator::Or: r = d | s; return ErNoError;
-    case TCalcOperator::Xor: r = d ^ s; return ErNoError;
-    }
-    return ErTypeMismatch;
-}
-
 uint8_t Calc64(int64_t dv, int64_t sv, uint8_t op, int64_t& out) {
     const auto d = static_cast<uint64_t>(dv), s = static_cast<uint64_t>(sv);
     uint64_t r = 0;
@@ -296,7 +273,7 @@ bool TQuorExec::DoCalc(PQoVariant dest, PQoVariant src, uint8_t op) {
             const uint32_t s = isSigned ? static_cast<uint32_t>(GetInt(src, ok)) : GetUInt(src, ok);
             if (!ok) break;
             uint32_t v = 0;
-            r = Calc32(Int32Of(dest), s, op, isSigned, v);
+            r = detail::Calc32(Int32Of(dest), s, op, isSigned, v);
             if (r == ErNoError) StoreInt32(dest, v);
             break;
         }

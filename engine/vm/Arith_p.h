@@ -1,0 +1,38 @@
+// Arith_p.h — 32-bit integer arithmetic shared by the value operations and the interpreter's
+// fast paths. Everything is done in unsigned (or widened) types, so no operand can cause
+// undefined behaviour: results wrap, MIN div -1 gives MIN and MIN mod -1 gives 0.
+#pragma once
+
+#include "common/ImageFormat.h"
+#include "vm/Errors.h"
+
+#include <cstdint>
+
+namespace kelvory::vm::detail {
+
+// op on 32-bit values: [d] and [s] are the sign- or zero-extended operands.
+inline uint8_t Calc32(uint32_t d, uint32_t s, uint8_t op, bool isSigned, uint32_t& r) {
+    switch (static_cast<TCalcOperator>(op)) {
+    case TCalcOperator::Add: r = d + s; return ErNoError;
+    case TCalcOperator::Subtract: r = d - s; return ErNoError;
+    case TCalcOperator::Multiply: r = d * s; return ErNoError;
+    case TCalcOperator::Divide:
+        if (s == 0) return ErDivideByZero;
+        // In 64 bits MIN div -1 gives 2^31, which wraps back to MIN.
+        r = isSigned ? static_cast<uint32_t>(int64_t(int32_t(d)) / int64_t(int32_t(s))) : d / s;
+        return ErNoError;
+    case TCalcOperator::Mod:
+        if (s == 0) return ErDivideByZero;
+        r = isSigned ? static_cast<uint32_t>(int64_t(int32_t(d)) % int64_t(int32_t(s))) : d % s;
+        return ErNoError;
+    case TCalcOperator::Shl: r = d << (s & 31); return ErNoError;
+    case TCalcOperator::Shr: r = d >> (s & 31); return ErNoError;   // zero bits shift in
+    case TCalcOperator::And: r = d & s; return ErNoError;
+    case TCalcOperator::Or: r = d | s; return ErNoError;
+    case TCalcOperator::Xor: r = d ^ s; return ErNoError;
+    }
+    return ErTypeMismatch;
+}
+
+
+} // namespace kelvory::vm::detail

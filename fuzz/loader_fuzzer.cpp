@@ -105,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TQuorDebugExec exec;
     RegisterStandardLibrary_R(exec);
     exec.SetStackLimit(1 << 16);
+    exec.Pool().SetCellLimit(1 << 20);   // runs that build huge values end with erOutOfMemory
     int steps = 0;
     exec.SetOnRunLine(Budget, &steps);
     if (!exec.LoadData(image)) return 0;

@@ -16,7 +16,8 @@ TQoTypeRec* PoisonType() { return reinterpret_cast<TQoTypeRec*>(uintptr_t(0xDEAD
 // ==== pool ======================================================================================
 
 PQoVariant TQoVariantMemoryManager::Alloc() {
-    if (m_failCountdown >= 0) [[unlikely]] {
+    if (m_failCountdown >= 0 || m_used >= m_limit) [[unlikely]] {
+        if (m_used >= m_limit) return nullptr;
         if (m_failCountdown-- == 0) return nullptr;
     }
     TBlock* b = m_freeHead;

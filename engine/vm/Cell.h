@@ -123,6 +123,8 @@ public:
     size_t UsedCells() const { return m_used; }
     // Test hook: the next [successes] allocations work, the one after fails once.
     void FailAllocAfter(int successes) { m_failCountdown = successes; }
+    // Most cells in use at once; beyond it Alloc gives nil (the run records erOutOfMemory).
+    void SetCellLimit(size_t cells) { m_limit = cells; }
 
 private:
     struct TBlock;
@@ -148,6 +150,7 @@ private:
     TBlock* m_allHead = nullptr;    // every block
     TBlock* m_spare = nullptr;      // one empty block kept to stop malloc/free churn
     size_t m_used = 0;
+    size_t m_limit = SIZE_MAX;
     int m_failCountdown = -1;
 };
 

@@ -37,6 +37,18 @@ TEST(CellPool, AllocationFailureGivesNil) {
     pool.DisposeItem(c);
 }
 
+TEST(CellPool, CellLimitRefusesFurtherCells) {
+    TQoVariantMemoryManager pool;
+    pool.SetCellLimit(2);
+    PQoVariant a = pool.Alloc(), b = pool.Alloc();
+    EXPECT_EQ(pool.Alloc(), nullptr);
+    pool.DisposeItem(a);
+    PQoVariant c = pool.Alloc();
+    EXPECT_NE(c, nullptr);
+    pool.DisposeItem(b);
+    pool.DisposeItem(c);
+}
+
 TEST_F(CellFixture, RecordWhoseSecondFieldCannotBeMadeLeavesNothing) {
     ImageBuilder b;
     const uint32_t s32 = b.Type(TBaseType::S32);

@@ -210,6 +210,19 @@ TEST_F(Program, EndlessRecursionEndsAtTheStackLimit) {
     ExpectCleanEnd();
 }
 
+TEST_F(Program, RunningOutOfCellsEndsTheRunWithOutOfMemory) {
+    Code c;
+    const size_t top = c.Here();
+    c.PushType(Str);
+    c.PatchJump(c.Jump(TOpcode::OpGoto), top);
+    b.Proc(c);
+    Load();
+    exec.Pool().SetCellLimit(1000);
+    EXPECT_FALSE(exec.RunScript());
+    EXPECT_EQ(exec.ExceptionCode(), erOutOfMemory);
+    ExpectCleanEnd();
+}
+
 TEST_F(Program, ErrorInsideTryEntersTheExceptBlock) {
     Code c;
     const size_t afterTry = c.Try();

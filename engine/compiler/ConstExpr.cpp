@@ -419,11 +419,15 @@ bool CompileSession::PreCalc(TQuorValue& left, uint8_t opCode, const TQuorValue&
             break;
         default: return mismatch();
         }
-        // Computed in the left operand's own precision.
+        // Computed in the left operand's own precision; a finite result beyond that precision's
+        // range is checked before narrowing, so the conversion never overflows.
+        const long double limit = code == TBaseType::Single   ? std::numeric_limits<float>::max()
+                                  : code == TBaseType::Double ? std::numeric_limits<double>::max()
+                                                              : std::numeric_limits<long double>::max();
+        const bool finiteOperands = std::isfinite(a) && std::isfinite(b);
+        if (finiteOperands && !(std::fabs(result) <= limit)) return FailAt(rightPosition, TQuorErrorCode::MathError);
         if (code == TBaseType::Single) result = static_cast<float>(result);
         else if (code == TBaseType::Double) result = static_cast<double>(result);
-        if (!std::isfinite(result) && std::isfinite(a) && std::isfinite(b))
-            return FailAt(rightPosition, TQuorErrorCode::MathError);
         left.SetReal(result);
         return true;
     }

@@ -30,6 +30,7 @@ Evaluated Evaluate(const std::string& expression) {
             compiler.AddConstantN("W", "Word")->value.SetInt(65535);
             compiler.AddConstantN("DBIG", "Double")->value.SetReal(1e308);
             compiler.AddConstantN("SMALL", "Single")->value.SetReal(1.5);
+            compiler.AddConstantN("FBIG", "Single")->value.SetReal(3e38);
             compiler.AddConstantN("I64MIN", "Int64")->value.SetInt(std::numeric_limits<int64_t>::min());
             return true;
         };
@@ -202,6 +203,7 @@ TEST(Constants, Errors) {
         {"(-2147483647 - 1) mod -1", "[Error] : Math Error", 32},
         {"I64MIN / -1", "[Error] : Math Error", 19},
         {"DBIG * 10", "[Error] : Math Error", 17},
+        {"FBIG * 2", "[Error] : Math Error", 17},        // beyond Single's range, though an Extended holds it
         {"'a' + 1", "[Error] : Type mismatch", 16},
         {"'abc' - 'b'", "[Error] : Type mismatch", 18},
         {"'abc' * 2", "[Error] : Type mismatch", 18},

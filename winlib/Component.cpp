@@ -153,6 +153,7 @@ void TComponent::DestroyComponents()
 {
     while (!m_components.empty()) {
         TComponent* doomed = m_components.back();
+        doomed->Destroying();
         // Siblings hear of the removal, so none keeps a reference to it.
         RemoveComponent(doomed);
         if (doomed->m_owner == this) Remove(doomed); // an override that skipped the removal

@@ -98,7 +98,10 @@ public:
     void SetSubComponent(bool value);
 
     // Marks this component and all it owns csDestroying (virtual so controls can stop work).
+    // Free and the owner call it before any destructor runs; code that deletes a component
+    // directly should call it first.
     virtual void Destroying();
+    void BeforeDestruction() override { Destroying(); }
     // Called once the form reader has set every property: clears csLoading.
     virtual void Loaded();
 

@@ -50,8 +50,15 @@ public:
     template<class T> T* As() { return Is<T>() ? static_cast<T*>(this) : nullptr; }
     template<class T> const T* As() const { return Is<T>() ? static_cast<const T*>(this) : nullptr; }
 
-    // Destroys the object. A component leaves its owner's list first (see ~TComponent).
-    void Free() { delete this; }
+    // Destroys the object: BeforeDestruction, then delete. A component is marked csDestroying
+    // before any destructor runs, and leaves its owner's list (see ~TComponent).
+    void Free()
+    {
+        BeforeDestruction();
+        delete this;
+    }
+    // Runs before the destructors when the object is freed through Free or by its owner.
+    virtual void BeforeDestruction() {}
 
     // A number no other object of this process ever gets; with the live-object registry it tells
     // a living object from a freed one whose address was reused.

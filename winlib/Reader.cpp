@@ -340,7 +340,7 @@ void TReader::FreeCreated()
 {
     m_fixups.clear();
     for (size_t i = m_created.size(); i > 0; --i)
-        if (TLiveObjects::IsAlive(m_created[i - 1], m_createdIds[i - 1])) delete m_created[i - 1];
+        if (TLiveObjects::IsAlive(m_created[i - 1], m_createdIds[i - 1])) m_created[i - 1]->Free();
     m_created.clear();
     m_createdIds.clear();
 }
@@ -395,7 +395,7 @@ TComponent* TReader::ReadComponent(TComponent* parent, int depth)
             if (component) {
                 m_created.pop_back();
                 m_createdIds.pop_back();
-                delete component;
+                component->Free();
                 component = nullptr;
             }
         }

@@ -317,6 +317,34 @@ TEST(ObjectModel, OwnerFreesOwnedComponentsRecursively)
     EXPECT_FALSE(root.owner->HasState(csDestroying));
 }
 
+namespace {
+// Records whether csDestroying was set when its destructor began.
+class TDestroyWatch : public TComponent {
+    WINLIB_OBJECT
+public:
+    explicit TDestroyWatch(TComponent* owner, std::vector<bool>& log) : TComponent(owner), m_log(log) {}
+    ~TDestroyWatch() override { m_log.push_back(HasState(csDestroying)); }
+
+private:
+    std::vector<bool>& m_log;
+};
+WINLIB_DEFINE_CLASS(TDestroyWatch, TComponent, nullptr)
+} // namespace
+
+TEST(ObjectModel, DestroyingIsSetBeforeDestructorsRun)
+{
+    std::vector<bool> log;
+    auto* owner = new TComponent(nullptr);
+    new TDestroyWatch(owner, log);
+    auto* alone = new TDestroyWatch(nullptr, log);
+    alone->Free();
+    new TDestroyWatch(owner, log);
+    owner->DestroyComponents();
+    new TDestroyWatch(owner, log);
+    owner->Free();
+    EXPECT_EQ(log, (std::vector<bool>{true, true, true, true}));
+}
+
 TEST(ObjectModel, SiblingsHearInsertAndRemove)
 {
     Root root;

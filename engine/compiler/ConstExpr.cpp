@@ -304,14 +304,19 @@ std::unique_ptr<TQuorValue> CompileSession::ReadConstant(TokenId stopToken, int 
         // NOT on an integer is bitwise (as at run time), on a Boolean or enumeration logical;
         // minus negates integers in their own width and reals.
         const TBaseType code = value.baseType;
+        bool prefixFits = true;
         if (prefix == Prefix::Not) {
             if (IsIntType(code)) value.SetInt(~value.intValue);
             else if (code == TBaseType::Enumeration) value.intValue = value.intValue == 0 ? 1 : 0;
-            else return FailAt(operand.position, TQuorErrorCode::TypeMismatch), nullptr;
+            else prefixFits = false;
         } else if (prefix == Prefix::Minus) {
             if (IsIntType(code)) value.SetInt(int64_t(0 - uint64_t(value.intValue)));
             else if (IsRealType(code)) value.SetReal(-value.realValue);
-            else return FailAt(operand.position, TQuorErrorCode::TypeMismatch), nullptr;
+            else prefixFits = false;
+        }
+        if (!prefixFits) {
+            FailAt(operand.position, TQuorErrorCode::TypeMismatch);
+            return nullptr;
         }
 
         const TokenId token = parser.GetTokenId();

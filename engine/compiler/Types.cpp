@@ -307,19 +307,28 @@ bool CompileSession::ReadEnumeration(int32_t typeNo, TQoPascalParser& p, Report 
 
 int32_t CompileSession::ReadProceduralType(const std::string& upperName, bool isFunction, TQoPascalParser& p,
                                            Report report) {
-    auto fail = [&](TQuorErrorCode code, std::string_view parameter) {
+    auto reportError = [&](TQuorErrorCode code, std::string_view parameter) {
         if (report == Report::Yes) Fail(code, parameter);
         return false;
     };
     std::string parameters;
-    if (!ReadParameterList(p, *this, parameters, fail)) return -1;
+    if (!ReadParameterList(p, *this, parameters, reportError)) return -1;
     int32_t resultType = -1;
     if (isFunction) {
-        if (p.GetTokenId() != TokenId::Colon) return fail(TQuorErrorCode::ColonExpected, ""), -1;
+        if (p.GetTokenId() != TokenId::Colon) {
+            reportError(TQuorErrorCode::ColonExpected, "");
+            return -1;
+        }
         p.Next();
-        if (p.GetTokenId() != TokenId::Identifier) return fail(TQuorErrorCode::IdentifierExpected, ""), -1;
+        if (p.GetTokenId() != TokenId::Identifier) {
+            reportError(TQuorErrorCode::IdentifierExpected, "");
+            return -1;
+        }
         resultType = FindType(p.GetToken());
-        if (resultType < 0) return fail(TQuorErrorCode::UnknownIdentifier, p.GetOriginalToken()), -1;
+        if (resultType < 0) {
+            reportError(TQuorErrorCode::UnknownIdentifier, p.GetOriginalToken());
+            return -1;
+        }
         p.Next();
     }
     auto procedural = std::make_unique<TQuorProceduralType>();

@@ -4,6 +4,7 @@
 #include "winlib/Canvas.h"
 #include "winlib/ClassDefinition.h"
 #include "winlib/ClassesErrors.h"
+#include "winlib/Filer.h"
 #include "winlib/Streams.h"
 
 #include <QPainter>
@@ -66,6 +67,30 @@ void TGraphic::SaveToFile(const std::string& fileName) const {
 
 void TGraphic::ReadData(TStream& stream) { LoadFromStream(stream); }
 void TGraphic::WriteData(TStream& stream) const { SaveToStream(stream); }
+
+namespace {
+
+// Runs [read] over a binary value's bytes as a stream.
+template<class Read> void ReadBinary(std::string_view data, Read read) {
+    TMemoryStream stream;
+    stream.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+    stream.SetPosition(0);
+    read(stream);
+}
+
+template<class Write> void WriteBinary(std::string& data, Write write) {
+    TMemoryStream stream;
+    write(stream);
+    data.append(stream.GetBytes());
+}
+
+}  // namespace
+
+void TGraphic::DefineProperties(TFiler& filer) {
+    filer.DefineBinaryProperty(
+        "Data", [this](std::string_view data) { ReadBinary(data, [this](TStream& s) { ReadData(s); }); },
+        [this](std::string& data) { WriteBinary(data, [this](TStream& s) { WriteData(s); }); }, !Empty());
+}
 
 void TGraphic::Draw(TCanvas& canvas, const TRect& rect) const {
     const QImage image = ToImage();
@@ -315,6 +340,12 @@ void TPicture::LoadFromFile(const std::string& fileName) {
 void TPicture::SaveToFile(const std::string& fileName) const {
     if (!m_graphic) throw EInvalidGraphic("Picture is empty");
     m_graphic->SaveToFile(fileName);
+}
+
+void TPicture::DefineProperties(TFiler& filer) {
+    filer.DefineBinaryProperty(
+        "Data", [this](std::string_view data) { ReadBinary(data, [this](TStream& s) { ReadData(s); }); },
+        [this](std::string& data) { WriteBinary(data, [this](TStream& s) { WriteData(s); }); }, HasData());
 }
 
 void TPicture::ReadData(TStream& stream) {

@@ -56,6 +56,9 @@ public:
     virtual void ReadData(TStream& stream);
     virtual void WriteData(TStream& stream) const;
 
+    // Streams the data form as the binary value "Data" (a glyph's "Glyph.Data").
+    void DefineProperties(TFiler& filer) override;
+
     // The picture as pixels (empty for a graphic that cannot be drawn here).
     virtual QImage ToImage() const = 0;
     // Paints the graphic stretched into [rect].
@@ -204,6 +207,8 @@ public:
     void ReadData(TStream& stream);
     void WriteData(TStream& stream) const;
     bool HasData() const { return m_graphic != nullptr; }
+    // Streams the picture data as the binary value "Data" ("Picture.Data").
+    void DefineProperties(TFiler& filer) override;
 
     TNotifyEvent OnChange;
 

@@ -3,7 +3,10 @@
 
 #include "winlib/ClassDefinition.h"
 #include "winlib/ClassesErrors.h"
+#include "winlib/Filer.h"
+#include "winlib/Reader.h"
 #include "winlib/Streams.h"
+#include "winlib/Writer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,6 +42,34 @@ int CompareText(std::string_view a, std::string_view b) {
 
 WINLIB_DEFINE_CLASS(TStrings, TPersistent, nullptr)
 WINLIB_DEFINE_CLASS(TStringList, TStrings, nullptr)
+
+void TStrings::DefineProperties(TFiler& filer) {
+    filer.DefineProperty(
+        "Strings",
+        [this](TReader& reader) {
+            // Read every line before touching the list, so a bad value changes nothing.
+            std::vector<std::string> lines;
+            reader.ReadListBegin();
+            while (!reader.EndOfList()) lines.push_back(reader.ReadString());
+            reader.ReadListEnd();
+            BeginUpdate();
+            try {
+                Clear();
+                for (const std::string& line : lines) Add(line);
+            } catch (...) {
+                EndUpdate();
+                throw;
+            }
+            EndUpdate();
+        },
+        [this](TWriter& writer) {
+            writer.WriteListBegin();
+            const int32_t count = GetCount();
+            for (int32_t i = 0; i < count; ++i) writer.WriteString(Get(i));
+            writer.WriteListEnd();
+        },
+        GetCount() > 0);
+}
 
 void TStrings::Assign(const TPersistent* source) {
     if (const auto* strings = source ? source->As<TStrings>() : nullptr) {

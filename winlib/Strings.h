@@ -28,6 +28,8 @@ public:
 
     // Copies the lines and objects of another string list; other sources as TPersistent does.
     void Assign(const TPersistent* source) override;
+    // Streams the lines as the value "Strings": a list of strings.
+    void DefineProperties(TFiler& filer) override;
 
     // ----- the operations a descendant provides -----
     virtual int32_t GetCount() const = 0;

@@ -456,3 +456,87 @@ TEST(Bitmap, ResizingKeepsPixelsAndChecksSizes) {
 
 }  // namespace
 }  // namespace winlib
+
+// ----- form file streaming of pictures -----
+
+#include "winlib/ClassDefinition.h"
+#include "winlib/ClassRegistry.h"
+#include "winlib/Component.h"
+#include "winlib/Reader.h"
+#include "winlib/Writer.h"
+
+namespace picture_test {
+namespace {
+
+using namespace winlib;
+
+// A component with a published picture, as an image control has.
+class TPictureHolder : public TComponent {
+    WINLIB_OBJECT
+public:
+    explicit TPictureHolder(TComponent* owner) : TComponent(owner) {}
+    TPicture* GetPicture() const { return m_picture.get(); }
+    void SetPicture(TPicture* picture) { m_picture->Assign(picture); }
+
+private:
+    std::unique_ptr<TPicture> m_picture = std::make_unique<TPicture>();
+};
+
+WINLIB_DEFINE_CLASS(TPictureHolder, TComponent, [](TClassMembers& m) {
+    m.Add(Prop("Picture", &TPictureHolder::GetPicture, &TPictureHolder::SetPicture));
+})
+
+std::string Str(const std::string& s) { return static_cast<char>(s.size()) + s; }
+
+std::string Le32(uint32_t v) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+
+TEST(PictureStreaming, JpegDataIsWrittenAsLoaded) {
+    const std::string jpeg = EncodeJpeg(5, 3, 40, 80, 120);
+    TComponent root(nullptr);
+    auto* holder = new TPictureHolder(&root);
+    holder->SetName("Image1");
+    TJPEGImage image;
+    image.LoadFromBytes(jpeg);
+    holder->GetPicture()->SetGraphic(&image);
+    TMemoryStream stream;
+    WriteComponentsTo(stream, &root, {holder});
+    // Picture.Data: code 10, the block's length, then "TJPEGImage", the JPEG's length and bytes.
+    const std::string block = Str("TJPEGImage") + Le32(static_cast<uint32_t>(jpeg.size())) + jpeg;
+    const std::string expected = std::string("TPF0") + Str("TPictureHolder") + Str("Image1") + Str("Picture.Data") +
+                                 "\x0A" + Le32(static_cast<uint32_t>(block.size())) + block + std::string(3, '\0');
+    EXPECT_EQ(stream.GetBytes(), expected);
+
+    TClassRegistry registry;
+    registry.Register(TPictureHolder::StaticClass());
+    TComponent target(nullptr);
+    stream.SetPosition(0);
+    TReaderOptions options;
+    options.Root = &target;
+    options.Registry = &registry;
+    const std::vector<TComponent*> read = ReadComponentsFrom(stream, options);
+    ASSERT_EQ(read.size(), 1u);
+    auto* back = read[0]->As<TPictureHolder>();
+    ASSERT_NE(back, nullptr);
+    const TGraphic* graphic = back->GetPicture()->GetGraphic();
+    ASSERT_NE(graphic, nullptr);
+    const auto* backJpeg = graphic->As<TJPEGImage>();
+    ASSERT_NE(backJpeg, nullptr);
+    EXPECT_EQ(backJpeg->Bytes(), jpeg);
+    EXPECT_EQ(graphic->GetWidth(), 5);
+}
+
+TEST(PictureStreaming, AnEmptyPictureWritesNothing) {
+    TComponent root(nullptr);
+    auto* holder = new TPictureHolder(&root);
+    holder->SetName("Image2");
+    TMemoryStream stream;
+    WriteComponentsTo(stream, &root, {holder});
+    EXPECT_EQ(stream.GetBytes(), std::string("TPF0") + Str("TPictureHolder") + Str("Image2") + std::string(3, '\0'));
+}
+
+}  // namespace
+}  // namespace picture_test

@@ -351,3 +351,73 @@ TEST(StringClasses, AbstractListRefusesCreationAndAssignCopies) {
 
 }  // namespace
 }  // namespace winlib
+
+// ----- form file streaming of string lists -----
+
+#include "winlib/ClassDefinition.h"
+#include "winlib/ClassRegistry.h"
+#include "winlib/Component.h"
+#include "winlib/Reader.h"
+#include "winlib/Writer.h"
+
+namespace strings_test {
+namespace {
+
+using namespace winlib;
+
+// A component with a published string list, as memos and list boxes have.
+class TLinesHolder : public TComponent {
+    WINLIB_OBJECT
+public:
+    explicit TLinesHolder(TComponent* owner) : TComponent(owner) {}
+    TStringList* GetLines() const { return m_lines.get(); }
+    void SetLines(TStringList* lines) { m_lines->Assign(lines); }
+
+private:
+    std::unique_ptr<TStringList> m_lines = std::make_unique<TStringList>();
+};
+
+WINLIB_DEFINE_CLASS(TLinesHolder, TComponent, [](TClassMembers& m) {
+    m.Add(Prop("Lines", &TLinesHolder::GetLines, &TLinesHolder::SetLines));
+})
+
+std::string Str(const std::string& s) { return static_cast<char>(s.size()) + s; }
+
+TEST(StringsStreaming, LinesAreAListOfStringsUnderTheHoldersPath) {
+    TComponent root(nullptr);
+    auto* holder = new TLinesHolder(&root);
+    holder->SetName("H1");
+    holder->GetLines()->SetTextStr("a\nbc\n\xC3\xA9\n");
+    TMemoryStream stream;
+    WriteComponentsTo(stream, &root, {holder});
+    // 'é' in UTF-8 is not ASCII: code 20 with a 32-bit length.
+    const std::string expected = std::string("TPF0") + Str("TLinesHolder") + Str("H1") + Str("Lines.Strings") +
+                                 "\x01" "\x06" + Str("a") + "\x06" + Str("bc") +
+                                 std::string("\x14\x02\x00\x00\x00\xC3\xA9", 7) + std::string("\x00\x00\x00\x00", 4);
+    EXPECT_EQ(stream.GetBytes(), expected);
+
+    TClassRegistry registry;
+    registry.Register(TLinesHolder::StaticClass());
+    TComponent target(nullptr);
+    stream.SetPosition(0);
+    TReaderOptions options;
+    options.Root = &target;
+    options.Registry = &registry;
+    const std::vector<TComponent*> read = ReadComponentsFrom(stream, options);
+    ASSERT_EQ(read.size(), 1u);
+    auto* back = read[0]->As<TLinesHolder>();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetLines()->GetTextStr(), "a\nbc\n\xC3\xA9\n");
+}
+
+TEST(StringsStreaming, AnEmptyListWritesNothing) {
+    TComponent root(nullptr);
+    auto* holder = new TLinesHolder(&root);
+    holder->SetName("H2");
+    TMemoryStream stream;
+    WriteComponentsTo(stream, &root, {holder});
+    EXPECT_EQ(stream.GetBytes(), std::string("TPF0") + Str("TLinesHolder") + Str("H2") + std::string(3, '\0'));
+}
+
+}  // namespace
+}  // namespace strings_test

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "common/BaseType.h"
+#include "vm/Forward.h"
 #include "vm/QoString.h"
 
 #include <cstdint>
@@ -20,10 +21,6 @@
 
 namespace kelvory::vm {
 
-struct TQoVariant;
-struct TQoProcRec;
-using PQoVariant = TQoVariant*;
-using TCellList = std::vector<PQoVariant>;
 
 // The base code of a Null inner cell of a variant (a cell without a type record).
 inline constexpr TBaseType BaseNull = static_cast<TBaseType>(0xFE);

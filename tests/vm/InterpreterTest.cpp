@@ -210,6 +210,19 @@ TEST_F(Program, EndlessRecursionEndsAtTheStackLimit) {
     ExpectCleanEnd();
 }
 
+TEST_F(Program, SetStackTypeGivesALocalAFreshCellOfAnotherType) {
+    b.Proc(Code()
+               .PushType(U8).Assign().Local(0).ConstS32(S32, 7)
+               .Op(TOpcode::OpSetStackType).U32(S32).U32(1)
+               .Assign().Local(0).ConstS32(S32, 70000)
+               .Assign().Var(0).Local(0)
+               .Ret());
+    Load();
+    ASSERT_TRUE(exec.RunScript()) << Error();
+    EXPECT_EQ(G(0), 70000);
+    ExpectCleanEnd();
+}
+
 TEST_F(Program, RunningOutOfCellsEndsTheRunWithOutOfMemory) {
     Code c;
     const size_t top = c.Here();

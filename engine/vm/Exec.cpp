@@ -16,6 +16,10 @@ static std::string CutName(std::string_view name) {
 
 TQuorExec::TQuorExec() {
     m_returnAddressType.base = TBaseType::ReturnAddress;
+    // A program can ask for any number of cells (records of many fields in many globals, values
+    // copied into themselves); past this many the allocation is refused instead of exhausting
+    // the machine.
+    m_pool.SetCellLimit(DefaultCellLimit);
 }
 
 TQuorExec::~TQuorExec() {

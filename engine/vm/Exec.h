@@ -43,6 +43,7 @@ inline constexpr uint32_t MaxNameLength = 255;            // names of external p
 inline constexpr size_t DefaultStackLimit = 16u << 20;    // cells
 inline constexpr int MaxRunProcDepth = 256;               // nested RunProc calls
 inline constexpr uint32_t MaxArrayLength = 1u << 26;      // elements of one script array
+inline constexpr size_t DefaultCellLimit = size_t(1) << 26; // cells in use at once (about 3 GB)
 inline constexpr int MaxCopyDepth = 2000;                 // nesting of values that one copy follows
 
 // A constant operand decoded once: the cell and the position behind its bytes.

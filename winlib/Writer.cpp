@@ -211,7 +211,8 @@ void TWriter::WriteProperty(const TPersistent* instance, const TPropInfo& prop)
             WriteValue(TValueType::vaIdent);
             WriteStr(*ident);
         } else {
-            WriteInteger(value);
+            // Ordinals are 32-bit: a Cardinal above the signed range goes out as its bit pattern.
+            WriteInteger(static_cast<int32_t>(static_cast<uint32_t>(value)));
         }
         return;
     }

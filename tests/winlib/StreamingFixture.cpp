@@ -91,6 +91,7 @@ WINLIB_DEFINE_CLASS(TWidget, TComponent, [](TClassMembers& m) {
     m.Add(Prop("Items", &TWidget::GetItems, &TWidget::SetItems));
     m.Add(Prop("Lines", &TWidget::GetLines, &TWidget::SetLines));
     m.Add(Prop("Count", &TWidget::GetCount));
+    m.Add(Prop("Mask", &TWidget::mask).Default(0));
 })
 
 TWidget::TWidget(TComponent* owner)

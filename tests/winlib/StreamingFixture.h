@@ -74,6 +74,7 @@ public:
     TLines* lines; // owned
     std::string data; // the binary defined property "Data"
     int32_t count = 3; // read-only
+    uint32_t mask = 0;
 
     TFontish* GetFont() const { return font; }
     void SetFont(TFontish* value) { font->Assign(value); }

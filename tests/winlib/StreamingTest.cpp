@@ -123,6 +123,12 @@ TEST(StreamWriter, EachValueCodeByHand)
         {"code 4", [](TWidget& w, TRootForm&) { w.color = 70000; }, P("Color", Bytes({4, 0x70, 0x11, 0x01, 0x00}))},
         {"code 4 below int16", [](TWidget& w, TRootForm&) { w.color = -32769; },
          P("Color", Bytes({4, 0xFF, 0x7F, 0xFF, 0xFF}))},
+        // Ordinals are 32-bit values: 0xFFFFFFFE is -2, the smallest form of which is code 2.
+        {"Cardinal above the signed range by its 32-bit value", [](TWidget& w, TRootForm&) { w.mask = 0xFFFFFFFEu; },
+         "", P("Mask", Bytes({2, 0xFE}))},
+        {"Cardinal 0x80000000", [](TWidget& w, TRootForm&) { w.mask = 0x80000000u; }, "",
+         P("Mask", Bytes({4, 0, 0, 0, 0x80}))},
+        {"Cardinal 128 as code 3", [](TWidget& w, TRootForm&) { w.mask = 128; }, "", P("Mask", Bytes({3, 0x80, 0x00}))},
         {"code 7 integer identifier", [](TWidget& w, TRootForm&) { w.color = clRed; },
          P("Color", Bytes({7}) + S("clRed"))},
         {"code 7 enumeration", [](TWidget& w, TRootForm&) { w.align = alClient; }, P("Align", Bytes({7}) + S("alClient"))},
@@ -287,6 +293,7 @@ TEST(StreamReader, RoundTripKeepsEveryValue)
     panel->ratio = 0.1;
     panel->big = -(int64_t{1} << 40);
     panel->letter = '\xE9';
+    panel->mask = 0x80000000u;
     panel->font->name = "Courier";
     panel->lines->lines = {"one", "", "three"};
     panel->data = std::string("\0\xFF", 2);
@@ -317,6 +324,7 @@ TEST(StreamReader, RoundTripKeepsEveryValue)
     EXPECT_EQ(p->ratio, 0.1);
     EXPECT_EQ(p->big, -(int64_t{1} << 40));
     EXPECT_EQ(p->letter, '\xE9');
+    EXPECT_EQ(p->mask, 0x80000000u);
     EXPECT_EQ(p->font->name, "Courier");
     EXPECT_EQ(p->lines->lines, (std::vector<std::string>{"one", "", "three"}));
     EXPECT_EQ(p->data, std::string("\0\xFF", 2));

@@ -60,6 +60,8 @@ const TTypeInfo& CursorPropertyType() {
 
 namespace {
 
+constexpr int MaxSurfaceSide = 8192;
+
 std::unordered_map<THandle, TWinControl*>& HandleTable() {
     static std::unordered_map<THandle, TWinControl*> table;
     return table;
@@ -166,6 +168,33 @@ private:
     TWinControl* m_control;
 };
 
+// ==== TCanvasSurface =============================================================================
+
+TCanvasSurface::TCanvasSurface() = default;
+TCanvasSurface::~TCanvasSurface() = default;
+
+TCanvas* TCanvasSurface::GetCanvas(QSize size, TColor fill) {
+    Fit(size, fill);
+    return m_canvas.get();
+}
+
+void TCanvasSurface::Fit(QSize size, TColor fill) {
+    // A script can make a control of any size; the drawing surface stays within a size the
+    // process can hold, and drawing beyond it is clipped.
+    size = size.expandedTo(QSize(1, 1)).boundedTo(QSize(MaxSurfaceSide, MaxSurfaceSide));
+    if (m_image && m_image->size() == size) return;
+    auto image = std::make_shared<QImage>(size, QImage::Format_RGB32);
+    image->fill(QColor(ColorToQRgb(fill)));
+    if (m_image) {
+        QPainter p(image.get());
+        p.drawImage(0, 0, *m_image);
+    }
+    m_image = std::move(image);
+    if (!m_canvas) m_canvas = std::make_unique<TCanvas>();
+    m_canvas->SetTarget(m_image);
+    m_dirty = true;
+}
+
 // ==== TWindowHook ================================================================================
 
 void TWindowHook::TNext::operator()(TMessage& message) const { m_control->CallChain(message, m_depth); }
@@ -184,7 +213,35 @@ static void PublishControl(TClassMembers& m) {
 
 WINLIB_DEFINE_CLASS(TControl, TComponent, PublishControl)
 
-TControl::TControl(TComponent* owner) : TComponent(owner) {}
+TControl::TControl(TComponent* owner) : TComponent(owner), m_font(std::make_unique<TFont>()) {
+    m_font->OnChange = TNotifyEvent([this](TObject*) {
+        if (!m_settingParentFont) m_parentFont = false;
+        FontChanged();
+    });
+}
+
+void TControl::SetFont(TFont* value) {
+    if (value && value != m_font.get()) m_font->Assign(value);
+}
+
+void TControl::SetParentFont(bool value) {
+    m_parentFont = value;
+    if (value) ParentFontChanged();
+}
+
+void TControl::ParentFontChanged() {
+    if (!m_parentFont || !m_parent) return;
+    m_settingParentFont = true;
+    try {
+        m_font->Assign(m_parent->GetFont());
+    } catch (...) {
+        m_settingParentFont = false;
+        throw;
+    }
+    m_settingParentFont = false;
+}
+
+void TControl::FontChanged() { Invalidate(); }
 
 TControl::~TControl() {
     if (s_mouseControl == this) s_mouseControl = nullptr;
@@ -632,6 +689,7 @@ void TWinControl::InitializeWidget(QWidget& w) {
     w.setFocusPolicy(m_tabStop ? Qt::StrongFocus : Qt::ClickFocus);
     TextChanged();
     ColorChanged();
+    FontChanged();
     if (GetParent()) w.setVisible(GetVisible());
 }
 
@@ -652,6 +710,7 @@ void TWinControl::ReparentWidget() {
 }
 
 void TWinControl::BoundsChanged() {
+    if (m_surface) m_surface->Fit(QSize(GetClientWidth(), GetClientHeight()), GetColor());
     PlaceWidget();
     AlignControls();
 }
@@ -665,10 +724,12 @@ void TWinControl::EnabledChanged() {
 }
 
 void TWinControl::TextChanged() {
+    if (m_surface) m_surface->SetDirty(true);
     if (QWidget* w = m_widget.data()) w->update();
 }
 
 void TWinControl::ColorChanged() {
+    if (m_surface) m_surface->SetDirty(true);
     if (QWidget* w = m_widget.data()) {
         QPalette p = w->palette();
         p.setColor(QPalette::Window, QColor(ColorToQRgb(GetColor())));
@@ -676,6 +737,27 @@ void TWinControl::ColorChanged() {
         w->update();
     }
     for (TControl* c : Controls()) c->ParentColorChanged();
+}
+
+void TWinControl::FontChanged() {
+    if (QWidget* w = m_widget.data()) {
+        w->setFont(GetFont()->ToQFont());
+        QPalette p = w->palette();
+        const QColor text(ColorToQRgb(GetFont()->GetColor()));
+        p.setColor(QPalette::WindowText, text);
+        p.setColor(QPalette::Text, text);
+        p.setColor(QPalette::ButtonText, text);
+        w->setPalette(p);
+    }
+    if (m_surface) m_surface->SetDirty(true);
+    Invalidate();
+    for (TControl* c : Controls()) c->ParentFontChanged();
+}
+
+TCanvas* TWinControl::GetCanvas() {
+    if (!m_surface) return nullptr;
+    TCanvas* canvas = m_surface->GetCanvas(QSize(GetClientWidth(), GetClientHeight()), GetColor());
+    return canvas;
 }
 
 int32_t TWinControl::GetControlCount() const {
@@ -708,6 +790,7 @@ void TWinControl::InsertControl(TControl* control) {
         control->Invalidate();
     }
     control->ParentColorChanged();
+    control->ParentFontChanged();
     if (control->GetAlign() != TAlign::alNone) AlignControls();
 }
 
@@ -848,10 +931,12 @@ void TWinControl::SetTabStop(bool value) {
 }
 
 void TWinControl::Invalidate() {
+    if (m_surface) m_surface->SetDirty(true);
     if (QWidget* w = m_widget.data()) w->update();
 }
 
 void TWinControl::Repaint() {
+    if (m_surface) m_surface->SetDirty(true);
     if (QWidget* w = m_widget.data()) w->repaint();
 }
 
@@ -1200,6 +1285,23 @@ void TWinControl::WidgetPainted(QWidget& widget, QPaintEvent*) noexcept {
 }
 
 void TWinControl::PaintWindow(QPainter& painter) {
+    if (m_surface) {
+        m_surface->Fit(QSize(GetClientWidth(), GetClientHeight()), GetColor());
+        if (m_surface->IsDirty()) {
+            m_surface->SetDirty(false);
+            TCanvas* canvas = m_surface->GetCanvas(QSize(GetClientWidth(), GetClientHeight()), GetColor());
+            canvas->GetFont()->Assign(GetFont());
+            canvas->GetBrush()->SetColor(GetColor());
+            auto image = canvas->GetTarget();
+            image->fill(QColor(ColorToQRgb(GetColor())));
+            {
+                QPainter face(image.get());
+                PaintControl(face);
+            }
+            DoPaint();
+        }
+        painter.drawImage(0, 0, *m_surface->Image());
+    }
     for (TControl* c : m_graphicControls) {
         if (!c->GetVisible()) continue;
         painter.save();
@@ -1216,21 +1318,39 @@ WINLIB_DEFINE_CLASS(TGraphicControl, TControl, nullptr)
 
 TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner) {}
 
+TCanvas* TGraphicControl::GetCanvas() {
+    if (!m_surface) m_surface = std::make_unique<TCanvasSurface>();
+    const TColor fill = GetParent() ? GetParent()->GetColor() : GetColor();
+    TCanvas* canvas = m_surface->GetCanvas(QSize(GetWidth(), GetHeight()), fill);
+    return canvas;
+}
+
+void TGraphicControl::Invalidate() {
+    if (m_surface) m_surface->SetDirty(true);
+    TControl::Invalidate();
+}
+
+void TGraphicControl::PaintControl(QPainter& painter) {
+    if (!m_surface) return;
+    const TColor fill = GetParent() ? GetParent()->GetColor() : GetColor();
+    m_surface->Fit(QSize(GetWidth(), GetHeight()), fill);
+    if (m_surface->IsDirty()) {
+        m_surface->SetDirty(false);
+        TCanvas* canvas = m_surface->GetCanvas(QSize(GetWidth(), GetHeight()), fill);
+        canvas->GetFont()->Assign(GetFont());
+        DoPaint();
+    }
+    painter.drawImage(0, 0, *m_surface->Image());
+}
+
 WINLIB_DEFINE_CLASS(TCustomControl, TWinControl, nullptr)
 
-TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner) {}
+TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner) { UseSurface(); }
 
 QWidget* TCustomControl::CreateWidget(QWidget* parent) {
     auto* w = new TWinWidget<QWidget>(this, parent);
     w->setAutoFillBackground(true);
     return w;
-}
-
-void TCustomControl::Paint(QPainter& painter) { PaintControl(painter); }
-
-void TCustomControl::PaintWindow(QPainter& painter) {
-    Paint(painter);
-    TWinControl::PaintWindow(painter);
 }
 
 // ==== Window services ============================================================================

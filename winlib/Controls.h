@@ -11,8 +11,10 @@
 // nothing here reads memory through a message parameter, so Perform with any numbers is safe.
 #pragma once
 
+#include "winlib/Canvas.h"
 #include "winlib/Colors.h"
 #include "winlib/Component.h"
+#include "winlib/Graphics.h"
 #include "winlib/Cursors.h"
 #include "winlib/Event.h"
 #include "winlib/Looks.h"
@@ -94,6 +96,27 @@ private:
     TProc m_proc;
 };
 
+// A control's drawing surface: an image the size of its client area with a canvas on it. What is
+// drawn there stays until the control repaints its face (after a size, colour or text change, or
+// an Invalidate), so drawing done on the canvas outside a paint handler persists.
+class TCanvasSurface {
+public:
+    TCanvasSurface();
+    ~TCanvasSurface();
+    // The canvas, made on first use at [size].
+    TCanvas* GetCanvas(QSize size, TColor fill);
+    // Sizes the image to [size], keeping what was drawn; new parts are filled with [fill].
+    void Fit(QSize size, TColor fill);
+    const QImage* Image() const { return m_image.get(); }
+    bool IsDirty() const { return m_dirty; }
+    void SetDirty(bool value) { m_dirty = value; }
+
+private:
+    std::shared_ptr<QImage> m_image;
+    std::unique_ptr<TCanvas> m_canvas;
+    bool m_dirty = true;
+};
+
 // Where a message came from: sent or posted (no Qt event), the control's own widget, or one of
 // the Qt widget's inner widgets. Only a message from the own widget goes back to Qt through the
 // default handling; one from an inner widget is left to that widget when it reaches the default.
@@ -153,7 +176,13 @@ public:
     bool GetParentColor() const { return m_parentColor; }
     void SetParentColor(bool value);
     bool GetParentFont() const { return m_parentFont; }
-    void SetParentFont(bool value) { m_parentFont = value; }
+    void SetParentFont(bool value);
+    TFont* GetFont() const { return m_font.get(); }
+    // Copies [value] into the control's own font.
+    void SetFont(TFont* value);
+    // A colour or font taken from the parent is not stored with the control.
+    bool IsColorStored() const { return !m_parentColor; }
+    bool IsFontStored() const { return !m_parentFont; }
     TCursor GetCursor() const { return m_cursor; }
     void SetCursor(TCursor value);
     const std::string& GetHint() const { return m_hint; }
@@ -242,6 +271,8 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
     // Called by the parent when its colour changes, for ParentColor.
     void ParentColorChanged();
+    void ParentFontChanged();
+    virtual void FontChanged();
     // Invalidates the area of this control on its parent (graphic controls draw there).
     void InvalidateOnParent();
 
@@ -254,6 +285,8 @@ private:
     void MouseMessage(TMessage& message);
     void DragMove(QPoint screenPoint, bool drop);
 
+    std::unique_ptr<TFont> m_font;
+    bool m_settingParentFont = false;
     TWinControl* m_parent = nullptr;
     int32_t m_left = 0, m_top = 0, m_width = 0, m_height = 0;
     TAlign m_align = TAlign::alNone;
@@ -331,6 +364,9 @@ public:
     void Invalidate() override;
     void Repaint() override;
     void UpdateControlState() { Invalidate(); }
+    // The canvas of a control that paints through a surface (custom controls, forms); null for
+    // a control that Qt draws.
+    TCanvas* GetCanvas();
     // Applies the bounds to the widget; forms add their frame.
     virtual void PlaceWidget();
     // Renders the control into [image] at [x], [y] (PaintTo).
@@ -356,8 +392,14 @@ protected:
     virtual QWidget* CreateWidget(QWidget* parent);
     // Copies the control's fields into a freshly made widget; classes add their own.
     virtual void InitializeWidget(QWidget& widget);
-    // Draws over the widget after Qt has painted it: the graphic children and the own face.
+    // Draws over the widget after Qt has painted it: the surface (for controls that have one)
+    // and then the graphic children.
     virtual void PaintWindow(QPainter& painter);
+    // Controls that paint themselves draw on a surface; call in the constructor.
+    void UseSurface() { m_surface = std::make_unique<TCanvasSurface>(); }
+    // Redraws the surface's face: PaintControl on the image, then DoPaint (OnPaint handlers).
+    virtual void DoPaint() {}
+    void FontChanged() override;
     virtual bool KeyDown(uint16_t& key, TShiftState shift);
     virtual bool KeyPress(char& key);
     virtual bool KeyUp(uint16_t& key, TShiftState shift);
@@ -390,6 +432,7 @@ private:
     void WatchInnerWidgets(QWidget& widget);
     void ForwardMouseToGraphicChild(TMessage& message, bool& handled);
 
+    std::unique_ptr<TCanvasSurface> m_surface;
     QPointer<QWidget> m_widget;          // owned: deleted in ~TWinControl (Qt parent otherwise)
     TBaseEvents* m_baseEvents = nullptr; // the widget's way back to its Qt class
     QObject* m_innerFilter = nullptr;    // owned by m_widget (Qt child)
@@ -413,6 +456,19 @@ class TGraphicControl : public TControl {
     WINLIB_OBJECT
 public:
     explicit TGraphicControl(TComponent* owner);
+    // The canvas of the control's own surface (made on first use), which the parent shows at the
+    // control's place.
+    TCanvas* GetCanvas();
+    void PaintControl(QPainter& painter) override;
+    void Invalidate() override;
+
+protected:
+    // Draws the face on the surface when it needs it (the default: OnPaint of paint boxes).
+    virtual void DoPaint() {}
+    bool HasSurface() const { return m_surface != nullptr; }
+
+private:
+    std::unique_ptr<TCanvasSurface> m_surface;
 };
 
 // A windowed control that draws itself: Paint draws its face and then fires OnPaint handlers of
@@ -423,8 +479,6 @@ public:
     explicit TCustomControl(TComponent* owner);
 
 protected:
-    virtual void Paint(QPainter& painter);
-    void PaintWindow(QPainter& painter) override;
     QWidget* CreateWidget(QWidget* parent) override;
 };
 

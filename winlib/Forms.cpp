@@ -175,6 +175,7 @@ WINLIB_DEFINE_CLASS(TCustomForm, TScrollingWinControl, PublishForm)
 TCustomForm::TCustomForm(TComponent* owner) : TCustomForm(owner, 0) {}
 
 TCustomForm::TCustomForm(TComponent* owner, int32_t) : TScrollingWinControl(owner) {
+    UseSurface();
     TControl::SetVisible(false);
     SetBounds(0, 0, 320 + FrameSize(m_borderStyle).width(), 240 + FrameSize(m_borderStyle).height());
     Screen().m_forms.push_back(this);
@@ -294,17 +295,15 @@ void TCustomForm::InitializeWidget(QWidget& w) {
 void TCustomForm::PlaceWidget() {
     QWidget* w = WidgetIfAllocated();
     if (!w) return;
+    // The window itself stays within a size a window system can back with pixels; the form's
+    // Width and Height keep what was set.
+    constexpr int MaxWindowSide = 8192;
     w->move(GetLeft(), GetTop());
-    w->resize(GetClientWidth(), GetClientHeight());
+    w->resize(std::min(GetClientWidth(), MaxWindowSide), std::min(GetClientHeight(), MaxWindowSide));
 }
 
 void TCustomForm::TextChanged() {
     if (QWidget* w = WidgetIfAllocated()) w->setWindowTitle(ToQString(GetText()));
-}
-
-void TCustomForm::PaintWindow(QPainter& painter) {
-    OnPaint(this);
-    TScrollingWinControl::PaintWindow(painter);
 }
 
 void TCustomForm::PlaceOnScreen() {

@@ -203,7 +203,7 @@ protected:
     void InitializeWidget(QWidget& widget) override;
     void PlaceWidget() override;
     void TextChanged() override;
-    void PaintWindow(QPainter& painter) override;
+    void DoPaint() override { OnPaint(this); }
     void Notification(TComponent* component, TOperation operation) override;
     bool WidgetEvent(QWidget& widget, QEvent* event) noexcept override;
     virtual void DoShow();

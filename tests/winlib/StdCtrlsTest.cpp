@@ -1,0 +1,377 @@
+// StdCtrlsTest.cpp — the standard and extended controls: their widgets, events and published rows.
+#include "WidgetTestSupport.h"
+
+#include "winlib/Dialogs.h"
+#include "winlib/ExtCtrls.h"
+#include "winlib/Forms.h"
+#include "winlib/Menus.h"
+#include "winlib/Property.h"
+#include "winlib/StdCtrls.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+namespace winlib {
+namespace {
+
+class StdCtrlsFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        test::EnsureApplication();
+        form = new TForm(nullptr);
+        form->SetBounds(0, 0, 408, 332);
+    }
+    void TearDown() override { delete form; }
+
+    template<class T> T* Make(int left, int top) {
+        auto* c = new T(form);
+        c->SetParent(form);
+        c->SetLeft(left);
+        c->SetTop(top);
+        return c;
+    }
+
+    TForm* form = nullptr;
+};
+
+TEST_F(StdCtrlsFixture, EditTextIsTheWidgetsAndChangesFireOnChange) {
+    auto* edit = Make<TEdit>(0, 0);
+    int changes = 0;
+    edit->OnChange = TNotifyEvent([&](TObject*) { ++changes; });
+    edit->SetText("abc");
+    EXPECT_EQ(static_cast<QLineEdit*>(edit->Widget())->text(), "abc");
+    EXPECT_EQ(changes, 1);
+    edit->SetText("abc");   // no change, no event
+    EXPECT_EQ(changes, 1);
+    test::SendKey(*edit->Widget(), Qt::Key_D, Qt::NoModifier, "d");
+    EXPECT_EQ(edit->GetText(), "abcd");
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(edit->GetModified());
+    edit->SetCharCase(TEditCharCase::ecUpperCase);
+    EXPECT_EQ(edit->GetText(), "ABCD");
+    edit->SetSelStart(1);
+    edit->SetSelLength(2);
+    EXPECT_EQ(edit->GetSelText(), "BC");
+    edit->SetSelText("x");
+    EXPECT_EQ(edit->GetText(), "AXD");   // upper-cased as it came in
+}
+
+TEST_F(StdCtrlsFixture, EditSelectionCountsBytesOfUtf8) {
+    auto* edit = Make<TEdit>(0, 0);
+    edit->SetText("\xC3\xA9t\xC3\xA9");   // "été": 5 bytes, 3 characters
+    edit->SetSelStart(2);
+    edit->SetSelLength(3);
+    EXPECT_EQ(edit->GetSelStart(), 2);
+    EXPECT_EQ(edit->GetSelText(), "t\xC3\xA9");
+}
+
+TEST_F(StdCtrlsFixture, MemoLinesAreTheDocument) {
+    auto* memo = Make<TMemo>(0, 30);
+    TStrings* lines = memo->GetLines();
+    EXPECT_EQ(lines->GetCount(), 0);
+    lines->Add("first");
+    lines->Add("second");
+    EXPECT_EQ(lines->GetCount(), 2);
+    EXPECT_EQ(lines->GetString(1), "second");
+    EXPECT_EQ(static_cast<QPlainTextEdit*>(memo->Widget())->toPlainText(), "first\nsecond\n");
+    lines->Insert(0, "zero");
+    lines->Delete(1);
+    EXPECT_EQ(lines->GetString(0), "zero");
+    EXPECT_EQ(lines->GetString(1), "second");
+    lines->Put(1, "2nd");
+    EXPECT_EQ(lines->GetCount(), 2);
+    EXPECT_EQ(lines->GetString(1), "2nd");
+    EXPECT_THROW(lines->Delete(5), std::exception);
+    EXPECT_THROW(lines->Insert(-1, "x"), std::exception);
+    memo->SetText("a\nb");
+    EXPECT_EQ(lines->GetCount(), 2);
+    lines->Clear();
+    EXPECT_EQ(memo->GetText(), "");
+}
+
+TEST_F(StdCtrlsFixture, ButtonClickSetsTheModalResultThenFiresOnClick) {
+    auto* button = Make<TButton>(0, 0);
+    button->SetCaption("&OK");
+    button->SetModalResult(mrOk);
+    int clicks = 0;
+    button->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
+    test::Click(*button->Widget(), QPoint(5, 5));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(form->GetModalResult(), mrOk);
+    EXPECT_EQ(static_cast<QPushButton*>(button->Widget())->text(), "&OK");
+}
+
+TEST_F(StdCtrlsFixture, CheckBoxClicksOnEveryStateChange) {
+    auto* box = Make<TCheckBox>(0, 0);
+    int clicks = 0;
+    box->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
+    box->SetChecked(true);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(static_cast<QCheckBox*>(box->Widget())->isChecked());
+    box->SetChecked(true);   // no change
+    EXPECT_EQ(clicks, 1);
+    static_cast<QCheckBox*>(box->Widget())->click();   // the user unchecks it
+    EXPECT_FALSE(box->GetChecked());
+    EXPECT_EQ(clicks, 2);
+    box->SetState(TCheckBoxState::cbGrayed);
+    EXPECT_EQ(static_cast<QCheckBox*>(box->Widget())->checkState(), Qt::PartiallyChecked);
+    box->SetAlignment(TAlignment::taCenter);
+    EXPECT_EQ(box->GetAlignment(), TAlignment::taRightJustify);
+}
+
+TEST_F(StdCtrlsFixture, RadioButtonsAreGroupedPerParent) {
+    auto* a = Make<TRadioButton>(0, 0);
+    auto* b = Make<TRadioButton>(0, 20);
+    auto* group = Make<TGroupBox>(150, 0);
+    auto* c = new TRadioButton(form);
+    c->SetParent(group);
+    int aClicks = 0, bClicks = 0;
+    a->OnClick = TNotifyEvent([&](TObject*) { ++aClicks; });
+    b->OnClick = TNotifyEvent([&](TObject*) { ++bClicks; });
+    a->SetChecked(true);
+    c->SetChecked(true);
+    EXPECT_TRUE(a->GetChecked());   // another parent: another group
+    static_cast<QRadioButton*>(b->Widget())->click();
+    EXPECT_TRUE(b->GetChecked());
+    EXPECT_FALSE(a->GetChecked());
+    EXPECT_FALSE(static_cast<QRadioButton*>(a->Widget())->isChecked());
+    EXPECT_TRUE(c->GetChecked());
+    EXPECT_EQ(aClicks, 1);   // only on becoming checked
+    EXPECT_EQ(bClicks, 1);
+    static_cast<QRadioButton*>(b->Widget())->click();   // clicking a checked one keeps it
+    EXPECT_TRUE(b->GetChecked());
+    EXPECT_EQ(bClicks, 1);
+}
+
+TEST_F(StdCtrlsFixture, ListBoxItemsAndSelection) {
+    auto* list = Make<TListBox>(0, 0);
+    TStrings* items = list->GetItems();
+    items->Add("one");
+    items->Add("two");
+    items->Add("three");
+    EXPECT_EQ(static_cast<QListWidget*>(list->Widget())->count(), 3);
+    EXPECT_EQ(list->GetItemIndex(), -1);
+    int clicks = 0;
+    list->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
+    list->SetItemIndex(1);
+    EXPECT_EQ(list->GetItemIndex(), 1);
+    EXPECT_EQ(clicks, 0);   // a program's selection is no click
+    list->SetItemIndex(7);
+    EXPECT_EQ(list->GetItemIndex(), -1);
+    list->SetMultiSelect(true);
+    list->SetSelected(2, true);
+    list->SetSelected(0, true);
+    EXPECT_TRUE(list->GetSelected(2));
+    EXPECT_EQ(list->GetSelCount(), 2);
+    EXPECT_THROW(list->GetSelected(3), std::exception);
+    EXPECT_THROW(list->SetSelected(-1, true), std::exception);
+    list->SetSorted(true);
+    EXPECT_EQ(items->GetString(0), "one");
+    EXPECT_EQ(items->GetString(1), "three");
+    list->Clear();
+    EXPECT_EQ(items->GetCount(), 0);
+}
+
+TEST_F(StdCtrlsFixture, ComboBoxItemsIndexAndText) {
+    auto* combo = Make<TComboBox>(0, 0);
+    combo->SetText("typed");
+    combo->GetItems()->Add("red");
+    combo->GetItems()->Add("green");
+    EXPECT_EQ(combo->GetText(), "typed");   // adding items keeps what the edit shows
+    EXPECT_EQ(combo->GetItemIndex(), -1);
+    combo->SetItemIndex(1);
+    EXPECT_EQ(combo->GetText(), "green");
+    combo->SetStyle(TComboBoxStyle::csDropDownList);
+    EXPECT_FALSE(static_cast<QComboBox*>(combo->Widget())->isEditable());
+    combo->SetText("red");
+    EXPECT_EQ(combo->GetItemIndex(), 0);
+    EXPECT_THROW(combo->GetItems()->Delete(2), std::exception);
+}
+
+TEST_F(StdCtrlsFixture, ComboBoxEditPartClicksReachTheControl) {
+    auto* combo = Make<TComboBox>(0, 0);
+    int downs = 0;
+    TFunctionHook hook([&](TControl&, TMessage& m, const TWindowHook::TNext& next) {
+        if (m.Msg == WM_LBUTTONDOWN) {
+            ++downs;
+            return;   // kept from the control, as a designer does
+        }
+        next(m);
+    });
+    combo->AddWindowHook(&hook);
+    QLineEdit* edit = static_cast<QComboBox*>(combo->Widget())->lineEdit();
+    ASSERT_NE(edit, nullptr);
+    test::SendMouse(*edit, QEvent::MouseButtonPress, QPoint(3, 3));
+    EXPECT_EQ(downs, 1);
+    combo->RemoveWindowHook(&hook);
+}
+
+TEST_F(StdCtrlsFixture, ScrollBarKeepsThePositionInRange) {
+    auto* bar = Make<TScrollBar>(0, 0);
+    int changes = 0;
+    bar->OnChange = TNotifyEvent([&](TObject*) { ++changes; });
+    bar->SetPosition(150);
+    EXPECT_EQ(bar->GetPosition(), 100);
+    EXPECT_EQ(changes, 1);
+    EXPECT_THROW(bar->SetParams(5, 10, 0), std::exception);
+    bar->SetParams(5, 0, 10);
+    EXPECT_EQ(bar->GetPosition(), 5);
+    EXPECT_EQ(static_cast<QScrollBar*>(bar->Widget())->value(), 5);
+    bar->SetKind(1);
+    EXPECT_EQ(bar->GetWidth(), 17);   // turned upright
+}
+
+TEST_F(StdCtrlsFixture, LabelSizesItselfToItsCaption) {
+    auto* label = Make<TLabel>(0, 0);
+    label->SetCaption("A somewhat longer caption");
+    const int wide = label->GetWidth();
+    label->SetCaption("A");
+    EXPECT_LT(label->GetWidth(), wide);
+    EXPECT_GT(label->GetHeight(), 0);
+    label->SetAutoSize(false);
+    label->SetWidth(200);
+    label->SetCaption("B");
+    EXPECT_EQ(label->GetWidth(), 200);
+}
+
+TEST_F(StdCtrlsFixture, TimerTicksWhileEnabled) {
+    auto* timer = new TTimer(form);
+    int ticks = 0;
+    timer->OnTimer = TNotifyEvent([&](TObject*) { ++ticks; });
+    timer->SetInterval(5);
+    EXPECT_TRUE(test::ProcessUntil([&] { return ticks >= 2; }));
+    timer->SetEnabled(false);
+    const int stopped = ticks;
+    test::ProcessUntil([] { return false; }, std::chrono::milliseconds(30));
+    EXPECT_EQ(ticks, stopped);
+}
+
+TEST_F(StdCtrlsFixture, SpeedButtonGroupsKeepOneDown) {
+    auto* a = Make<TSpeedButton>(0, 0);
+    auto* b = Make<TSpeedButton>(30, 0);
+    a->SetGroupIndex(2301);
+    b->SetGroupIndex(2301);
+    a->Click();
+    EXPECT_TRUE(a->GetDown());
+    b->Click();
+    EXPECT_TRUE(b->GetDown());
+    EXPECT_FALSE(a->GetDown());
+    b->Click();   // the last one down stays down without AllowAllUp
+    EXPECT_TRUE(b->GetDown());
+    a->SetAllowAllUp(true);
+    EXPECT_TRUE(b->GetAllowAllUp());
+    b->Click();
+    EXPECT_FALSE(b->GetDown());
+    auto* plain = Make<TSpeedButton>(60, 0);
+    plain->SetDown(true);   // no group: never down
+    EXPECT_FALSE(plain->GetDown());
+}
+
+TEST_F(StdCtrlsFixture, CanvasDrawingPersistsUntilTheFaceIsRedrawn) {
+    auto* box = Make<TPaintBox>(10, 10);
+    box->SetBounds(10, 10, 40, 40);
+    int paints = 0;
+    box->OnPaint = TNotifyEvent([&](TObject*) { ++paints; });
+    form->Show();
+    box->GetCanvas()->GetBrush()->SetColor(clRed);
+    box->GetCanvas()->FillRect(Rect(0, 0, 40, 40));
+    QImage shot = form->Widget()->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(20, 20)), QColor(Qt::red));
+    EXPECT_EQ(paints, 1);
+    form->Widget()->repaint();   // an expose does not wipe it
+    shot = form->Widget()->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(20, 20)), QColor(Qt::red));
+}
+
+TEST_F(StdCtrlsFixture, HugeSizesStayWithinWhatCanBeDrawn) {
+    // A script may set any size; the process must not try to back it with pixels.
+    auto* box = Make<TPaintBox>(0, 0);
+    box->SetBounds(0, 0, 2000000000, 2000000000);
+    TCanvas* canvas = box->GetCanvas();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_LE(canvas->GetTarget()->width(), 8192);
+    form->SetBounds(0, 0, 1000000, 1000000);
+    form->Show();
+    EXPECT_LE(form->Widget()->width(), 8192);
+    form->Widget()->repaint();
+}
+
+TEST(StdCtrlsTables, PublishedRowsExist) {
+    struct Row { const TClass* cls; const char* property; };
+    const Row rows[] = {
+        {&TButton::StaticClass(), "Caption"}, {&TButton::StaticClass(), "ModalResult"}, {&TButton::StaticClass(), "OnClick"},
+        {&TEdit::StaticClass(), "Text"}, {&TEdit::StaticClass(), "PasswordChar"}, {&TEdit::StaticClass(), "OnKeyPress"},
+        {&TMemo::StaticClass(), "Lines"}, {&TMemo::StaticClass(), "ScrollBars"}, {&TLabel::StaticClass(), "FocusControl"},
+        {&TListBox::StaticClass(), "Items"}, {&TComboBox::StaticClass(), "Style"}, {&TCheckBox::StaticClass(), "State"},
+        {&TScrollBar::StaticClass(), "OnScroll"}, {&TPanel::StaticClass(), "BevelOuter"}, {&TTimer::StaticClass(), "Interval"},
+        {&TShape::StaticClass(), "Brush"}, {&TImage::StaticClass(), "Picture"}, {&TPaintBox::StaticClass(), "OnPaint"},
+        {&TForm::StaticClass(), "KeyPreview"}, {&TForm::StaticClass(), "ClientHeight"}, {&TSpeedButton::StaticClass(), "GroupIndex"},
+        {&TBitBtn::StaticClass(), "Kind"}, {&TBitBtn::StaticClass(), "Caption"}, {&TMenuItem::StaticClass(), "ShortCut"},
+        {&TLabel::StaticClass(), "Left"}, {&TPanel::StaticClass(), "Name"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.cls->ClassName() + "." + r.property);
+        EXPECT_NE(r.cls->FindProperty(r.property), nullptr);
+    }
+    EXPECT_EQ(TLabel::StaticClass().FindProperty("TabOrder"), nullptr);   // graphic controls take no focus
+}
+
+TEST_F(StdCtrlsFixture, PublishedValuesGoThroughTheControls) {
+    auto* button = Make<TButton>(0, 0);
+    const TPropInfo* caption = TButton::StaticClass().FindProperty("Caption");
+    caption->SetValue(*button, std::string("Go"));
+    EXPECT_EQ(button->GetCaption(), "Go");
+    const TPropInfo* align = TButton::StaticClass().FindProperty("Align");
+    align->SetValue(*button, int64_t{5});
+    EXPECT_EQ(button->GetAlign(), TAlign::alClient);
+    EXPECT_EQ(button->BoundsRect(), form->ClientRect());
+}
+
+// Renders one demo form in each look into the build folder, for a person to look at.
+TEST(DemoForm, RendersInEveryLook) {
+    test::EnsureApplication();
+    const TLook looks[] = {TLook::Plain, TLook::Themed, TLook::Old};
+    const char* names[] = {"plain", "themed", "old"};
+    for (size_t i = 0; i < std::size(looks); ++i) {
+        SCOPED_TRACE(names[i]);
+        SetLook(looks[i]);
+        TForm form(nullptr);
+        form.SetCaption("Demo");
+        form.SetClientWidth(320);
+        form.SetClientHeight(200);
+        auto add = [&](TControl* c, int l, int t, int w, int h) { c->SetParent(&form); c->SetBounds(l, t, w, h); };
+        auto* label = new TLabel(&form); add(label, 8, 8, 60, 16); label->SetCaption("&Name:");
+        auto* edit = new TEdit(&form); add(edit, 70, 6, 150, 21); edit->SetText("Kelvory");
+        auto* memo = new TMemo(&form); add(memo, 8, 34, 150, 70); memo->GetLines()->Add("print('hello');");
+        auto* button = new TButton(&form); add(button, 236, 6, 75, 25); button->SetCaption("OK");
+        auto* check = new TCheckBox(&form); add(check, 170, 40, 140, 17); check->SetCaption("Checked"); check->SetChecked(true);
+        auto* radio = new TRadioButton(&form); add(radio, 170, 60, 140, 17); radio->SetCaption("Radio"); radio->SetChecked(true);
+        auto* panel = new TPanel(&form); add(panel, 8, 112, 150, 40); panel->SetCaption("Panel");
+        auto* list = new TListBox(&form); add(list, 170, 82, 140, 50);
+        list->GetItems()->Add("one"); list->GetItems()->Add("two");
+        auto* combo = new TComboBox(&form); add(combo, 170, 140, 140, 21); combo->SetText("combo");
+        auto* shape = new TShape(&form); add(shape, 8, 160, 30, 30); shape->SetShape(TShapeType::stCircle);
+        shape->GetBrush()->SetColor(clYellow);
+        auto* bevel = new TBevel(&form); add(bevel, 50, 160, 100, 30);
+        auto* bar = new TScrollBar(&form); add(bar, 170, 170, 140, 17);
+        form.Show();
+        const QImage image = form.Widget()->grab().toImage();
+        ASSERT_EQ(image.size(), QSize(320, 200));
+        const QString path = QDir::currentPath() + QStringLiteral("/demo_form_%1.png").arg(QLatin1String(names[i]));
+        EXPECT_TRUE(image.save(path));
+        EXPECT_EQ(button->Look(), looks[i]);
+    }
+    SetLook(TLook::Plain);
+}
+
+}  // namespace
+}  // namespace winlib

@@ -1,0 +1,242 @@
+// ExtCtrls.h — panels, bevels, shapes, paint boxes, images, timers, splitters and the two
+// picture buttons (TSpeedButton, TBitBtn).
+// The graphic controls draw their faces with Qt in PaintControl; paint boxes and images also have
+// a canvas whose drawing stays until the control repaints.
+#pragma once
+
+#include "winlib/Picture.h"
+#include "winlib/StdCtrls.h"
+
+#include <QPointer>
+
+class QTimer;
+
+namespace winlib {
+
+enum class TPanelBevel : uint8_t { bvNone, bvLowered, bvRaised };
+enum class TBevelStyle : uint8_t { bsLowered, bsRaised };
+enum class TBevelShape : uint8_t { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine };
+enum class TShapeType : uint8_t { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };
+enum class TBitBtnKind : uint8_t { bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry, bkIgnore, bkAll };
+
+// Draws a 3-D frame of [width] pixels inside [rect] and shrinks [rect] by it.
+void Frame3D(QPainter& painter, QRect& rect, TColor topLeft, TColor bottomRight, int width);
+
+class TCustomPanel : public TCustomControl {
+    WINLIB_OBJECT
+public:
+    explicit TCustomPanel(TComponent* owner);
+
+    TAlignment GetAlignment() const { return m_alignment; }
+    void SetAlignment(TAlignment value);
+    TPanelBevel GetBevelInner() const { return m_bevelInner; }
+    void SetBevelInner(TPanelBevel value);
+    TPanelBevel GetBevelOuter() const { return m_bevelOuter; }
+    void SetBevelOuter(TPanelBevel value);
+    int32_t GetBevelWidth() const { return m_bevelWidth; }
+    void SetBevelWidth(int32_t value);
+    int32_t GetBorderWidth() const { return m_borderWidth; }
+    void SetBorderWidth(int32_t value);
+    TBorderStyle GetBorderStyle() const { return m_borderStyle; }
+    void SetBorderStyle(TBorderStyle value);
+    bool GetLocked() const { return m_locked; }
+    void SetLocked(bool value) { m_locked = value; }
+    bool AcceptsControls() const override { return true; }
+
+    void PaintControl(QPainter& painter) override;
+
+private:
+    TAlignment m_alignment = TAlignment::taCenter;
+    TPanelBevel m_bevelInner = TPanelBevel::bvNone;
+    TPanelBevel m_bevelOuter = TPanelBevel::bvRaised;
+    int32_t m_bevelWidth = 1;
+    int32_t m_borderWidth = 0;
+    TBorderStyle m_borderStyle = TBorderStyle::bsNone;
+    bool m_locked = false;
+};
+
+class TPanel : public TCustomPanel {
+    WINLIB_OBJECT
+public:
+    explicit TPanel(TComponent* owner) : TCustomPanel(owner) {}
+};
+
+class TBevel : public TGraphicControl {
+    WINLIB_OBJECT
+public:
+    explicit TBevel(TComponent* owner);
+    TBevelShape GetShape() const { return m_shape; }
+    void SetShape(TBevelShape value);
+    TBevelStyle GetStyle() const { return m_style; }
+    void SetStyle(TBevelStyle value);
+    void PaintControl(QPainter& painter) override;
+
+private:
+    TBevelShape m_shape = TBevelShape::bsBox;
+    TBevelStyle m_style = TBevelStyle::bsLowered;
+};
+
+class TShape : public TGraphicControl {
+    WINLIB_OBJECT
+public:
+    explicit TShape(TComponent* owner);
+    TBrush* GetBrush() const { return m_brush.get(); }
+    void SetBrush(TBrush* value);
+    TPen* GetPen() const { return m_pen.get(); }
+    void SetPen(TPen* value);
+    TShapeType GetShape() const { return m_shape; }
+    void SetShape(TShapeType value);
+    void StyleChanged(TObject* sender);
+    void PaintControl(QPainter& painter) override;
+
+private:
+    std::unique_ptr<TBrush> m_brush;
+    std::unique_ptr<TPen> m_pen;
+    TShapeType m_shape = TShapeType::stRectangle;
+};
+
+class TPaintBox : public TGraphicControl {
+    WINLIB_OBJECT
+public:
+    explicit TPaintBox(TComponent* owner);
+    TNotifyEvent OnPaint;
+
+protected:
+    void DoPaint() override;
+};
+
+class TImage : public TGraphicControl {
+    WINLIB_OBJECT
+public:
+    explicit TImage(TComponent* owner);
+    ~TImage() override;
+
+    TPicture* GetPicture() const { return m_picture.get(); }
+    void SetPicture(TPicture* value);
+    // The canvas of the picture's bitmap (an empty picture gets a bitmap of the control's size).
+    TCanvas* GetCanvas();
+    bool GetAutoSize() const { return m_autoSize; }
+    void SetAutoSize(bool value);
+    bool GetCenter() const { return m_center; }
+    void SetCenter(bool value);
+    bool GetStretch() const { return m_stretch; }
+    void SetStretch(bool value);
+    bool GetTransparent() const { return m_transparent; }
+    void SetTransparent(bool value);
+    void PaintControl(QPainter& painter) override;
+
+private:
+    void PictureChanged();
+
+    std::unique_ptr<TPicture> m_picture;
+    bool m_autoSize = false;
+    bool m_center = false;
+    bool m_stretch = false;
+    bool m_transparent = false;
+};
+
+class TTimer : public TComponent {
+    WINLIB_OBJECT
+public:
+    explicit TTimer(TComponent* owner);
+    ~TTimer() override;
+
+    bool GetEnabled() const { return m_enabled; }
+    void SetEnabled(bool value);
+    uint32_t GetInterval() const { return m_interval; }
+    void SetInterval(uint32_t value);
+
+    TNotifyEvent OnTimer;
+
+    void Loaded() override;
+
+private:
+    void Update();
+
+    QTimer* m_timer;   // owned: deleted in ~TTimer
+    bool m_enabled = true;
+    uint32_t m_interval = 1000;
+};
+
+class TSplitter : public TGraphicControl {
+    WINLIB_OBJECT
+public:
+    explicit TSplitter(TComponent* owner);
+    int32_t GetMinSize() const { return m_minSize; }
+    void SetMinSize(int32_t value) { m_minSize = std::max(value, 1); }
+    TNotifyEvent OnMoved;
+    void PaintControl(QPainter& painter) override;
+
+protected:
+    void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    bool ClicksOnMouseUp() const override { return false; }
+
+private:
+    // The control the splitter resizes: the aligned neighbour on its aligned side.
+    TControl* FindControl() const;
+
+    int32_t m_minSize = 30;
+    bool m_dragging = false;
+    QPoint m_downPoint;
+    TControl* m_target = nullptr;
+    int32_t m_startSize = 0;
+};
+
+class TSpeedButton : public TGraphicControl {
+    WINLIB_OBJECT
+public:
+    explicit TSpeedButton(TComponent* owner);
+
+    bool GetDown() const { return m_down; }
+    // Pressing a button of a group releases the others of the group on the same parent.
+    void SetDown(bool value);
+    int32_t GetGroupIndex() const { return m_groupIndex; }
+    void SetGroupIndex(int32_t value) { m_groupIndex = value; }
+    bool GetAllowAllUp() const { return m_allowAllUp; }
+    void SetAllowAllUp(bool value);
+    bool GetFlat() const { return m_flat; }
+    void SetFlat(bool value);
+    TBitmap* GetGlyph() const { return m_glyph.get(); }
+    void SetGlyph(TBitmap* value);
+    void Click() override;
+    void PaintControl(QPainter& painter) override;
+
+protected:
+    void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+
+private:
+    std::unique_ptr<TBitmap> m_glyph;
+    bool m_down = false;
+    bool m_pressed = false;
+    int32_t m_groupIndex = 0;
+    bool m_allowAllUp = false;
+    bool m_flat = false;
+};
+
+class TBitBtn : public TButton {
+    WINLIB_OBJECT
+public:
+    explicit TBitBtn(TComponent* owner);
+    ~TBitBtn() override;
+
+    TBitBtnKind GetKind() const { return m_kind; }
+    // A kind other than bkCustom gives the button its caption and modal result.
+    void SetKind(TBitBtnKind value);
+    TBitmap* GetGlyph() const { return m_glyph.get(); }
+    void SetGlyph(TBitmap* value);
+    void Click() override;
+
+protected:
+    void InitializeWidget(QWidget& widget) override;
+
+private:
+    void GlyphChanged();
+
+    std::unique_ptr<TBitmap> m_glyph;
+    TBitBtnKind m_kind = TBitBtnKind::bkCustom;
+};
+
+}  // namespace winlib

@@ -16,7 +16,7 @@ using Cmp = TCompareOperator;
 using Part = TTryPart;
 
 // Every program uses the same type table; the numbers are fixed here.
-enum T : uint32_t { S32, U8, Str, Dbl, Ptr, S64, Var, ArrS32, Rec, Ext, U32 };
+enum T : uint32_t { S32, U8, Str, Dbl, Ptr, S64, Var, ArrS32, Rec, Ext, U32, WStr };
 
 class Program : public testing::Test {
 protected:
@@ -32,6 +32,7 @@ protected:
         b.RecordType({S32, Str});
         b.Type(TBaseType::Extended);
         b.Type(TBaseType::U32);
+        b.Type(TBaseType::WideString);
         for (int i = 0; i < 4; ++i) b.Global(S32);   // globals 0..3: S32
         b.Global(Str);                               // global 4
         b.Global(Rec);                               // global 5
@@ -210,6 +211,88 @@ TEST_F(Program, EndlessRecursionEndsAtTheStackLimit) {
     ExpectCleanEnd();
 }
 
+// Programs of a few instructions and the value they leave in a global (shown as text).
+struct Effect {
+    const char* name;
+    Code code;        // the main procedure; a Ret is appended
+    uint32_t global;  // the global to look at afterwards
+    const char* shown;
+};
+
+std::string ShowGlobal(TQuorExec& exec, uint32_t n) {
+    PQoVariant c = exec.GetVarNo(n);
+    switch (c->base) {
+    case TBaseType::S32: return std::to_string(c->s32);
+    case TBaseType::U8: return std::to_string(c->u8);
+    case TBaseType::String: return "'" + std::string(QoString::ViewOf(c->str)) + "'";
+    case TBaseType::Variant:
+        if (c->inner->base == TBaseType::Array) return "v:array " + std::to_string(ElementCount(c->inner));
+        if (c->inner->base == TBaseType::S64) return "v:" + std::to_string(c->inner->s64);
+        if (c->inner->base == TBaseType::Extended) return "v:" + std::to_string(double(c->inner->GetExtended()));
+        if (c->inner->base == TBaseType::String) return "v:'" + std::string(QoString::ViewOf(c->inner->str)) + "'";
+        return c->inner->base == BaseNull ? "v:null" : "v:?";
+    default: return "?";
+    }
+}
+
+class InstructionEffect : public Program, public testing::WithParamInterface<Effect> {};
+
+TEST_P(InstructionEffect, LeavesTheExpectedValue) {
+    Code c = GetParam().code;
+    c.Ret();
+    b.Proc(c);
+    Load();
+    EXPECT_TRUE(exec.RunScript()) << Error();
+    EXPECT_EQ(ShowGlobal(exec, GetParam().global), GetParam().shown);
+}
+
+Code IfTrue(TOpcode op, uint8_t flagValue) {
+    // g7 := flagValue; if (jump condition) skip "g0 := 1"; g1 := 2
+    Code c;
+    c.Assign().Var(7).ConstU8(U8, flagValue);
+    c.Op(op);
+    const size_t field = c.Here();
+    c.U32(JumpPlaceholder).Var(7);
+    const size_t end = c.Here();
+    c.Assign().Var(0).ConstS32(S32, 1);
+    c.Patch(field, c.Here(), end);
+    return c;
+}
+
+const Effect Effects[] = {
+    {"goto-if-true jumps on non-zero", IfTrue(TOpcode::OpGotoIfTrue, 1), 0, "0"},
+    {"goto-if-true falls through on zero", IfTrue(TOpcode::OpGotoIfTrue, 0), 0, "1"},
+    {"goto-if-false jumps on zero", IfTrue(TOpcode::OpGotoIfFalse, 0), 0, "0"},
+    {"goto-if-false falls through on non-zero", IfTrue(TOpcode::OpGotoIfFalse, 2), 0, "1"},
+    {"unary minus in place", Code().Assign().Var(0).ConstS32(S32, 5).Op(TOpcode::OpMinus).Var(0), 0, "-5"},
+    {"boolean not in place", Code().Assign().Var(7).ConstU8(U8, 0).Op(TOpcode::OpBooleanNot).Var(7), 7, "1"},
+    {"integer not in place", Code().Assign().Var(0).ConstS32(S32, 0).Op(TOpcode::OpIntegerNot).Var(0), 0, "-1"},
+    {"Int64 constant into a variant", Code().Assign().Var(6).ConstS64(S64, -(int64_t(1) << 40)), 6, "v:-1099511627776"},
+    {"Extended constant into a variant", Code().Assign().Var(6).ConstExtended(Ext, 2.5L), 6, "v:2.500000"},
+    {"WideString constant into a String", Code().Assign().Var(4).Const(WStr, std::string("\x02\0\0\0\xE9\0" "a\0", 8)), 4, "'\xC3\xA9" "a'"},
+    {"record field by constant index", Code().Assign().Indexed(5, 0).ConstS32(S32, 9).Assign().Var(0).Indexed(5, 0), 0, "9"},
+    {"record field by variable index", Code().Assign().Var(7).ConstU8(U8, 1).Assign().IndexedVar(5, 7).ConstStr(Str, "f")
+                                          .Assign().Var(4).Indexed(5, 1), 4, "'f'"},
+    {"array length and elements through a variant",
+     Code().PushType(ArrS32).Assign().Var(6).Local(0).Pop()
+         .PushType(S32).Assign().Local(0).ConstS32(S32, 3).Pop(), 6, "v:array 0"},
+    {"compare into an S32 result", Code().Compare(Cmp::GreaterEqual).Var(0).ConstS32(S32, 4).ConstS32(S32, 4), 0, "1"},
+    {"string compare", Code().Compare(Cmp::Less).Var(7).ConstStr(Str, "abc").ConstStr(Str, "abd"), 7, "1"},
+    {"pointer chain assignment", Code().PushType(Ptr).Op(TOpcode::OpSetPointer).Local(0).Var(1)
+                                      .Assign().Local(0).ConstS32(S32, 12).Calc(Calc::Add).Local(0).ConstS32(S32, 1), 1, "13"},
+    {"element pointer into a record field", Code().PushType(Ptr).Op(TOpcode::OpSetPointer).Local(0).Indexed(5, 1)
+                                                 .Assign().Local(0).ConstStr(Str, "via").Assign().Var(4).Indexed(5, 1), 4, "'via'"},
+    {"push of a variable copies it", Code().Assign().Var(0).ConstS32(S32, 4).Op(TOpcode::OpPush).Var(0)
+                                          .Calc(Calc::Add).Local(0).ConstS32(S32, 1).Assign().Var(1).Local(0), 0, "4"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Interpreter, InstructionEffect, testing::ValuesIn(Effects),
+                         [](const testing::TestParamInfo<Effect>& p) {
+                             std::string n;
+                             for (const char* c = p.param.name; *c; ++c) n += test::IsAsciiAlnum(*c) ? *c : '_';
+                             return n;
+                         });
+
 TEST_F(Program, SetStackTypeGivesALocalAFreshCellOfAnotherType) {
     b.Proc(Code()
                .PushType(U8).Assign().Local(0).ConstS32(S32, 7)
@@ -384,6 +467,23 @@ bool Fails(TQuorExec&, TQoProcRec&, TCellList&, TCellList&) { return false; }
 bool Throws(TQuorExec&, TQoProcRec&, TCellList&, TCellList&) { throw std::runtime_error("host failed"); }
 bool StopIt(TQuorExec& exec, TQoProcRec&, TCellList&, TCellList&) { exec.Stop(); return true; }
 bool PauseIt(TQuorExec& exec, TQoProcRec&, TCellList&, TCellList&) { exec.Pause(); return true; }
+
+TEST_F(Program, CallThroughAVariableReachesScriptAndNativeProcedures) {
+    exec.RegisterFunctionName("CAPTURE", Capture, 0, 0);
+    b.Proc(Code()
+               .Assign().Var(2).ConstS32(U32, 1)
+               .Op(TOpcode::OpCallVar).Var(2)                 // script procedure 1
+               .Op(TOpcode::OpCallVar).ConstS32(U32, 2)       // the native
+               .Ret());
+    b.Proc(Code().Assign().Var(0).ConstS32(S32, 21).Ret());
+    b.External("CAPTURE");
+    Load();
+    s_seen = {};
+    ASSERT_TRUE(exec.RunScript()) << Error();
+    EXPECT_EQ(G(0), 21);
+    EXPECT_EQ(s_seen.calls, 1);
+    ExpectCleanEnd();
+}
 
 class NativeProgram : public Program {
 protected:

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+
 namespace kelvory::vm {
 namespace {
 
@@ -228,7 +230,11 @@ std::string ShowGlobal(TQuorExec& exec, uint32_t n) {
     case TBaseType::Variant:
         if (c->inner->base == TBaseType::Array) return "v:array " + std::to_string(ElementCount(c->inner));
         if (c->inner->base == TBaseType::S64) return "v:" + std::to_string(c->inner->s64);
-        if (c->inner->base == TBaseType::Extended) return "v:" + std::to_string(double(c->inner->GetExtended()));
+        if (c->inner->base == TBaseType::Extended) {
+            char buf[64];
+            const auto r = std::to_chars(buf, buf + sizeof buf, c->inner->GetExtended());
+            return "v:" + std::string(buf, r.ptr);
+        }
         if (c->inner->base == TBaseType::String) return "v:'" + std::string(QoString::ViewOf(c->inner->str)) + "'";
         return c->inner->base == BaseNull ? "v:null" : "v:?";
     default: return "?";

@@ -153,6 +153,10 @@ TEST(StreamWriter, EachValueCodeByHand)
          P("Caption", Bytes({18}) + LE32(1) + Bytes({0xE9, 0x00}))},
         {"code 18 three-byte letters", [](TWidget& w, TRootForm&) { w.caption = "\xE6\x97\xA5\xE6\x9C\xAC"; },
          P("Caption", Bytes({18}) + LE32(2) + Bytes({0xE5, 0x65, 0x2C, 0x67}))},
+        {"code 18 a character beyond U+FFFF as a surrogate pair", [](TWidget& w, TRootForm&) {
+             w.caption = "\xF0\x9D\x84\x9E";
+         },
+         P("Caption", Bytes({18}) + LE32(2) + Bytes({0x34, 0xD8, 0x1E, 0xDD}))},
         {"code 18 a stray byte is its own character", [](TWidget& w, TRootForm&) { w.caption = "\xE9"; },
          P("Caption", Bytes({18}) + LE32(1) + Bytes({0xE9, 0x00}))},
         {"code 5", [](TWidget& w, TRootForm&) { w.ratio = 1.0; },

@@ -274,7 +274,7 @@ const Effect Effects[] = {
     {"boolean not in place", Code().Assign().Var(7).ConstU8(U8, 0).Op(TOpcode::OpBooleanNot).Var(7), 7, "1"},
     {"integer not in place", Code().Assign().Var(0).ConstS32(S32, 0).Op(TOpcode::OpIntegerNot).Var(0), 0, "-1"},
     {"Int64 constant into a variant", Code().Assign().Var(6).ConstS64(S64, -(int64_t(1) << 40)), 6, "v:-1099511627776"},
-    {"Extended constant into a variant", Code().Assign().Var(6).ConstExtended(Ext, 2.5L), 6, "v:2.500000"},
+    {"Extended constant into a variant", Code().Assign().Var(6).ConstExtended(Ext, 2.5L), 6, "v:2.5"},
     {"WideString constant into a String", Code().Assign().Var(4).Const(WStr, std::string("\x02\0\0\0\xE9\0" "a\0", 8)), 4, "'\xC3\xA9" "a'"},
     {"record field by constant index", Code().Assign().Indexed(5, 0).ConstS32(S32, 9).Assign().Var(0).Indexed(5, 0), 0, "9"},
     {"record field by variable index", Code().Assign().Var(7).ConstU8(U8, 1).Assign().IndexedVar(5, 7).ConstStr(Str, "f")

@@ -635,3 +635,25 @@ TEST(StreamReader, PrefixFlags)
     EXPECT_TRUE(s.Find("Inline")->HasState(csInline));
     EXPECT_FALSE(s.Find("A")->HasState(csInline));
 }
+
+TEST(StreamReader, WideStringsBecomeUtf8)
+{
+    struct Case {
+        const char* name;
+        std::string units;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"surrogate pair", Bytes({0x34, 0xD8, 0x1E, 0xDD}), "\xF0\x9D\x84\x9E"},
+        {"latin letter", Bytes({0xE9, 0x00}), "\xC3\xA9"},
+        {"lone low surrogate", Bytes({0x1E, 0xDD, 0x41, 0x00}), "\xEF\xBF\xBD" "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage s;
+        s.Load(WidgetFile(P("Caption", Bytes({18}) + LE32(static_cast<uint32_t>(c.units.size() / 2)) + c.units)) +
+               Bytes({0}));
+        EXPECT_TRUE(s.errors.empty());
+        EXPECT_EQ(s.Find("W")->caption, c.text);
+    }
+}

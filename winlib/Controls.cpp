@@ -7,6 +7,7 @@
 #include "winlib/Forms.h"
 #include "winlib/Keys.h"
 #include "winlib/Menus.h"
+#include "winlib/Overlay.h"
 #include "winlib/QtText.h"
 
 #include <QApplication>
@@ -157,7 +158,7 @@ public:
         if (m_control->m_widgetDying) return false;
         // A widget made for a child control is first seen here before it is known as one
         // (its parent hears of it while it is still being built): let it go once it is.
-        if (w->property("winlibHandle").isValid()) {
+        if (w->property("winlibHandle").isValid() || TWindowOverlay::IsOverlay(w)) {
             w->removeEventFilter(this);
             return false;
         }
@@ -669,7 +670,8 @@ THandle TWinControl::GetHandle() {
 
 void TWinControl::WatchInnerWidgets(QWidget& widget) {
     // Widgets of child controls and separate windows (a combo box's pop-up) are not inner widgets.
-    if (!m_innerFilter || FromWidget(&widget) || widget.property("winlibHandle").isValid() || widget.isWindow())
+    if (!m_innerFilter || FromWidget(&widget) || widget.property("winlibHandle").isValid() || widget.isWindow() ||
+        TWindowOverlay::IsOverlay(&widget))
         return;
     if (BaseEventsOf(&widget)) return;
     widget.removeEventFilter(m_innerFilter);

@@ -1,7 +1,9 @@
 // ControlsTest.cpp — window procedures, message translation, posted messages, capture, child order.
 #include "WidgetTestSupport.h"
 
+#include "winlib/ClipboardFormats.h"
 #include "winlib/Controls.h"
+#include "winlib/Overlay.h"
 #include "winlib/Forms.h"
 
 #include <gtest/gtest.h>
@@ -383,6 +385,51 @@ TEST_F(ControlsFixture, LookIsTakenAtConstruction) {
     EXPECT_EQ(LookOf(*old->Widget()), TLook::Old);
     EXPECT_EQ(themed->Look(), TLook::Themed);
     EXPECT_EQ(themed->Widget()->style(), StyleForLook(TLook::Themed));
+}
+
+TEST_F(ControlsFixture, OverlayDrawsOutlinesOverTheWindowWithoutTakingInput) {
+    form->Show();
+    TWindowOverlay& overlay = TWindowOverlay::Of(*child);
+    EXPECT_EQ(&TWindowOverlay::Of(*container), &overlay);   // one per window
+    const QPoint origin = container->ClientToScreen(QPoint(0, 0));
+    const int32_t id = overlay.AddOutline({QRect(origin + QPoint(20, 20), QSize(40, 30)), clRed, 2, false});
+    EXPECT_NE(id, 0);
+    overlay.SetMarks({QRect(origin + QPoint(100, 100), QSize(6, 6))}, clGray);
+    QImage shot = form->Widget()->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(40, 20)), QColor(Qt::red));      // on the top edge
+    EXPECT_NE(QColor(shot.pixel(40, 35)), QColor(Qt::red));      // inside stays clear
+    EXPECT_EQ(QColor(shot.pixel(102, 102)), QColor(128, 128, 128));
+    overlay.UpdateOutline(id, QRect(origin + QPoint(60, 60), QSize(10, 10)));
+    ASSERT_EQ(overlay.Outlines().size(), 1u);
+    EXPECT_EQ(overlay.Outlines()[0].ScreenRect.topLeft(), origin + QPoint(60, 60));
+    // Mouse input still reaches the controls below.
+    QWidget* under = form->Widget()->childAt(QPoint(80, 80));
+    EXPECT_EQ(under, container->Widget());
+    overlay.RemoveOutline(id);
+    EXPECT_TRUE(overlay.Outlines().empty());
+    // A control added later stays below the overlay.
+    auto* late = new TCustomControl(form);
+    late->SetParent(form);
+    const QObjectList& children = form->Widget()->children();
+    int overlayIndex = -1, lateIndex = -1;
+    for (int i = 0; i < children.size(); ++i) {
+        if (TWindowOverlay::IsOverlay(qobject_cast<QWidget*>(children[i]))) overlayIndex = i;
+        if (children[i] == late->Widget()) lateIndex = i;
+    }
+    EXPECT_GT(overlayIndex, lateIndex);
+}
+
+TEST(ClipboardFormats, NamedFormatRoundTrips) {
+    test::EnsureApplication();
+    const std::string format = RegisterClipboardFormat("Dsn_ClipboardFormat");
+    EXPECT_EQ(format, "application/x-kelvory-dsn_clipboardformat");
+    const std::string bytes("\x05\x00\x00\x00TPF0\x00", 9);
+    SetClipboardData(format, bytes);
+    EXPECT_TRUE(IsClipboardFormatAvailable(format));
+    EXPECT_EQ(GetClipboardData(format), bytes);
+    SetClipboardData(RegisterClipboardFormat("Other"), "x");   // replaces the whole content
+    EXPECT_FALSE(IsClipboardFormatAvailable(format));
+    EXPECT_EQ(GetClipboardData(format), std::nullopt);
 }
 
 }  // namespace

@@ -18,12 +18,14 @@ inline uint8_t Calc32(uint32_t d, uint32_t s, uint8_t op, bool isSigned, uint32_
     case TCalcOperator::Multiply: r = d * s; return ErNoError;
     case TCalcOperator::Divide:
         if (s == 0) return ErDivideByZero;
-        // In 64 bits MIN div -1 gives 2^31, which wraps back to MIN.
-        r = isSigned ? static_cast<uint32_t>(int64_t(int32_t(d)) / int64_t(int32_t(s))) : d / s;
+        // x div -1 is the negation, which wraps MIN back to MIN (a machine division would trap).
+        if (isSigned) r = s == 0xFFFFFFFFu ? 0u - d : static_cast<uint32_t>(int32_t(d) / int32_t(s));
+        else r = d / s;
         return ErNoError;
     case TCalcOperator::Mod:
         if (s == 0) return ErDivideByZero;
-        r = isSigned ? static_cast<uint32_t>(int64_t(int32_t(d)) % int64_t(int32_t(s))) : d % s;
+        if (isSigned) r = s == 0xFFFFFFFFu ? 0u : static_cast<uint32_t>(int32_t(d) % int32_t(s));
+        else r = d % s;
         return ErNoError;
     case TCalcOperator::Shl: r = d << (s & 31); return ErNoError;
     case TCalcOperator::Shr: r = d >> (s & 31); return ErNoError;   // zero bits shift in

@@ -138,6 +138,7 @@ public:
     virtual void Stop();
     virtual void Pause();
     // Whether RunLine must be called: an OnRunLine is set (subclasses that track the run say yes).
+    // Asked when a run starts and when OnRunLine changes.
     virtual bool WantsRunLine() const { return m_onRunLine != nullptr; }
 
     static std::string About();
@@ -195,7 +196,12 @@ public:
     bool ComparisonFlag() const { return m_flag; }
 
     // ---- host settings --------------------------------------------------------------------------
-    void SetOnRunLine(TRunLineHandler handler, void* context) { m_onRunLine = handler; m_onRunLineContext = context; }
+    // May be changed during a run (from a callback); takes effect after the current instruction.
+    void SetOnRunLine(TRunLineHandler handler, void* context) {
+        m_onRunLine = handler;
+        m_onRunLineContext = context;
+        m_callRunLine = WantsRunLine();
+    }
     void* UserData() const { return m_userData; }
     void SetUserData(void* data) { m_userData = data; }
     bool ResetGlobals() const { return m_resetGlobals; }

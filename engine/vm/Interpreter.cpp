@@ -458,8 +458,8 @@ inline bool TQuorExec::Holds32(int32_t a, int32_t b, uint8_t op) {
     return false;
 }
 
-// Executes one instruction; false when it stops the run.
-bool TQuorExec::ExecuteInstruction() {
+// Executes one instruction; false when it stops the run. Inlined into the loop.
+[[gnu::always_inline]] inline bool TQuorExec::ExecuteInstruction() {
     uint8_t opcode;
     if (!ReadByte(opcode)) {
         CMD_Err(ErOutOfRange);
@@ -749,7 +749,6 @@ void TQuorExec::CallRunLine() {
         RecordHostException();
         Stop();
     }
-    m_callRunLine = WantsRunLine();
 }
 
 void TQuorExec::EndRun(bool outermost) {
@@ -819,7 +818,6 @@ bool TQuorExec::RunProc(const TCellList& params, uint32_t procNo) {
     const uint32_t savedFrameBase = m_frameBase;
     const bool savedFlag = m_flag;
     const bool savedUnwind = m_unwindPending;
-    const bool savedCallRunLine = m_callRunLine;
     const size_t savedFrameFloor = m_frameFloor;
     const size_t savedStackFloor = m_stackFloor;
     const size_t savedFrames = m_frames.size();
@@ -866,7 +864,7 @@ bool TQuorExec::RunProc(const TCellList& params, uint32_t procNo) {
     m_pos = savedPos;
     m_instrStart = savedInstr;
     m_flag = savedFlag;
-    m_callRunLine = savedCallRunLine;
+    m_callRunLine = WantsRunLine();
     EnterProc(savedProc);
     m_status = savedStatus;
     if (m_stopRequested && (savedStatus == TExecStatus::Running || savedStatus == TExecStatus::Paused)) {

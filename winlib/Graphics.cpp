@@ -57,12 +57,9 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
 
 // ===== TGraphicsObject =====
 
-WINLIB_DEFINE_ABSTRACT_CLASS(TGraphicsObject, TPersistent, [](TClassMembers& m) {
-    m.Add(PropFn<TGraphicsObject, TNotifyEvent>(
-        "OnChange", [](const TGraphicsObject& o) { return o.OnChange; },
-        [](TGraphicsObject& o, TNotifyEvent e) { o.OnChange = std::move(e); },
-        detail::DefaultTypeOf<TNotifyEvent>()));
-})
+// OnChange is public, not published: scripts reach it through their own event helpers, and the
+// form file and the object inspector never show it.
+WINLIB_DEFINE_ABSTRACT_CLASS(TGraphicsObject, TPersistent, nullptr)
 
 // ===== TFont =====
 

@@ -206,9 +206,9 @@ TEST(GraphicsObjects, PublishedPropertiesAndDefaults) {
         const TClass* cls;
         const char* names;
     } tables[] = {
-        {&TFont::StaticClass(), "Charset Color Height Name OnChange Pitch Size Style "},
-        {&TPen::StaticClass(), "Color Mode OnChange Style Width "},
-        {&TBrush::StaticClass(), "Color OnChange Style "},
+        {&TFont::StaticClass(), "Charset Color Height Name Pitch Size Style "},
+        {&TPen::StaticClass(), "Color Mode Style Width "},
+        {&TBrush::StaticClass(), "Color Style "},
     };
     for (const auto& t : tables) {
         SCOPED_TRACE(t.cls->ClassName());
@@ -239,3 +239,74 @@ TEST(GraphicsObjects, PublishedPropertiesAndDefaults) {
 
 }  // namespace
 }  // namespace winlib
+
+// ----- form file streaming of fonts -----
+
+#include "winlib/ClassDefinition.h"
+#include "winlib/ClassRegistry.h"
+#include "winlib/Component.h"
+#include "winlib/Reader.h"
+#include "winlib/Streams.h"
+#include "winlib/Writer.h"
+
+namespace graphics_test {
+namespace {
+
+using namespace winlib;
+
+class TFontHolder : public TComponent {
+    WINLIB_OBJECT
+public:
+    explicit TFontHolder(TComponent* owner) : TComponent(owner) {}
+    TFont* GetFont() const { return m_font.get(); }
+    void SetFont(TFont* font) { m_font->Assign(font); }
+
+private:
+    std::unique_ptr<TFont> m_font = std::make_unique<TFont>();
+};
+
+WINLIB_DEFINE_CLASS(TFontHolder, TComponent, [](TClassMembers& m) {
+    m.Add(Prop("Font", &TFontHolder::GetFont, &TFontHolder::SetFont));
+})
+
+std::string Str(const std::string& s) { return static_cast<char>(s.size()) + s; }
+
+TEST(FontStreaming, DefaultFontWritesItsIdentifiersAndHeight) {
+    TComponent root(nullptr);
+    auto* holder = new TFontHolder(&root);
+    holder->SetName("F1");
+    TMemoryStream stream;
+    WriteComponentsTo(stream, &root, {holder});
+    // Charset and Color by identifier, Height as an 8-bit integer, Name as a short string, Style
+    // as an empty set; Pitch is at its default and Size is never stored.
+    const std::string expected = std::string("TPF0") + Str("TFontHolder") + Str("F1") +
+                                 Str("Font.Charset") + "\x07" + Str("DEFAULT_CHARSET") +
+                                 Str("Font.Color") + "\x07" + Str("clWindowText") +
+                                 Str("Font.Height") + "\x02\xF5" +
+                                 Str("Font.Name") + "\x06" + Str("MS Sans Serif") +
+                                 Str("Font.Style") + "\x0B" + std::string(1, '\0') + std::string(3, '\0');
+    EXPECT_EQ(stream.GetBytes(), expected);
+
+    holder->GetFont()->SetColor(0x123456);
+    holder->GetFont()->SetStyle(FontStyleBit(fsBold) | FontStyleBit(fsStrikeOut));
+    holder->GetFont()->SetPitch(fpFixed);
+    TMemoryStream changed;
+    WriteComponentsTo(changed, &root, {holder});
+    TClassRegistry registry;
+    registry.Register(TFontHolder::StaticClass());
+    TComponent target(nullptr);
+    changed.SetPosition(0);
+    TReaderOptions options;
+    options.Root = &target;
+    options.Registry = &registry;
+    const std::vector<TComponent*> read = ReadComponentsFrom(changed, options);
+    ASSERT_EQ(read.size(), 1u);
+    auto* back = read[0]->As<TFontHolder>();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetFont()->GetColor(), 0x123456);
+    EXPECT_EQ(back->GetFont()->GetStyle(), FontStyleBit(fsBold) | FontStyleBit(fsStrikeOut));
+    EXPECT_EQ(back->GetFont()->GetPitch(), fpFixed);
+}
+
+}  // namespace
+}  // namespace graphics_test

@@ -261,7 +261,7 @@ private:
     bool RefuseTemporary(const TOperand& operand);
     void EnterProc(TQoProcRec* proc);
     void ClearErrors() { ExceptionProc(NoPos, NoPos, {}, ErNoError); }
-    void EndRun(bool outermost);
+    void EndRun();
     void CallRunLine();
     void RecordHostException();
     // value operations

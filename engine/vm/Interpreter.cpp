@@ -751,8 +751,8 @@ void TQuorExec::CallRunLine() {
     }
 }
 
-void TQuorExec::EndRun(bool outermost) {
-    if (!outermost) return;
+// The end of the outermost run: a program that is not paused is over, its stack goes.
+void TQuorExec::EndRun() {
     if (m_status == TExecStatus::Running) m_status = TExecStatus::Loaded;
     if (m_status == TExecStatus::Loaded) {
         for (PQoVariant cell : m_stack) DisposeVariant(m_pool, cell);
@@ -798,7 +798,7 @@ bool TQuorExec::RunScript() {
     --m_runDepth;
     // A run that ended (normally, by an error or by Stop) is over; only a paused one stays.
     if (m_status == TExecStatus::Running) m_status = TExecStatus::Loaded;
-    EndRun(true);
+    EndRun();
     return m_error.code == ErNoError;
 }
 
@@ -871,7 +871,7 @@ bool TQuorExec::RunProc(const TCellList& params, uint32_t procNo) {
         // Stop during the nested run ends the surrounding one too; only the outermost run
         // releases the stack, so a stopped paused program is released here.
         m_status = TExecStatus::Loaded;
-        if (m_runDepth == 0) EndRun(true);
+        if (m_runDepth == 0) EndRun();
     }
     return result;
 }

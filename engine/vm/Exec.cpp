@@ -60,6 +60,7 @@ void TQuorExec::ClearProgram() {
         if (r.release) r.release(*this, r.data);
     }
     m_status = TExecStatus::NotLoaded;
+    ++m_generation;
     m_currentProc = nullptr;
     m_code = nullptr;
     m_codeLength = 0;

@@ -183,6 +183,9 @@ public:
     TQoProcRec* GetProcNo(uint32_t procNo) const { return procNo < m_procs.size() ? m_procs[procNo].get() : nullptr; }
     uint32_t MainProcNo() const { return m_mainProc; }
     TExecStatus Status() const { return m_status; }
+    // Counts the programs this executor released; a record made for a script event keeps the
+    // value it saw and does nothing once it differs (its program is gone).
+    uint32_t Generation() const { return m_generation; }
     TCellList& Globals() { return m_globals; }
     TCellList& Stack() { return m_stack; }
     TQoVariantMemoryManager& Pool() { return m_pool; }
@@ -282,6 +285,7 @@ private:
     TCellList m_stack;
     uint32_t m_mainProc = 0;
     TExecStatus m_status = TExecStatus::NotLoaded;
+    uint32_t m_generation = 0;
     TQoProcRec* m_currentProc = nullptr;
     uint32_t m_pos = 0;
     uint32_t m_frameBase = NoPos;

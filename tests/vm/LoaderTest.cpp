@@ -215,8 +215,10 @@ TEST(Loader, ResourcesAreFoundNewestFirstAndReleasedOnClear) {
     EXPECT_EQ(exec.FindProcResource2(CountRelease, cursor), nullptr);
     EXPECT_EQ(cursor, -1);
     s_released = 0;
+    const uint32_t generation = exec.Generation();
     exec.Clear();
     EXPECT_EQ(s_released, 101);
+    EXPECT_NE(exec.Generation(), generation);
     exec.Clear();
     EXPECT_EQ(s_released, 101);
 }

@@ -530,6 +530,27 @@ TEST_F(NativeProgram, ErrorRaisedByANativeEntersTheExceptBlock) {
     EXPECT_EQ(exec.ExceptionCode(), ErNoError);
 }
 
+TEST_F(NativeProgram, ErrorInsideAnExceptBlockRunsTheSecondFinallyAndPassesOn) {
+    // try raise except raise; g3 := 1 finally g1 := 5 end; g2 := 6
+    Code c;
+    c.Try();
+    const size_t tryField = c.LastTryField();
+    c.Call(raise).EndTry(Part::Body);
+    c.PatchTry(tryField, 1, c.Here());
+    c.Call(raise).Assign().Var(3).ConstS32(S32, 1).EndTry(Part::Except);
+    c.PatchTry(tryField, 2, c.Here());
+    c.Assign().Var(1).ConstS32(S32, 5).EndTry(Part::SecondFinally);
+    c.PatchTry(tryField, 3, c.Here());
+    c.Assign().Var(2).ConstS32(S32, 6).Ret();
+    const uint32_t main = b.Proc(c);
+    Load(main);
+    EXPECT_FALSE(exec.RunScript());
+    EXPECT_EQ(exec.ExceptionCode(), erCustomError);
+    EXPECT_EQ(G(3), 0);
+    EXPECT_EQ(G(1), 5);
+    EXPECT_EQ(G(2), 6);   // a native's error without handler lets the run go on
+}
+
 TEST_F(NativeProgram, ErrorRaisedByANativeWithoutHandlerLetsTheRunGoOnAndFail) {
     const uint32_t main = b.Proc(Code().Call(raise).Assign().Var(0).ConstS32(S32, 3).Ret());
     Load(main);

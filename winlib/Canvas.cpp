@@ -29,8 +29,9 @@ WINLIB_DEFINE_CLASS(TCanvas, TPersistent, [](TClassMembers& m) {
 namespace {
 
 constexpr double TwoPi = 2 * std::numbers::pi;
-// Pen widths beyond this draw as this wide: nothing visible changes, the work stays bounded.
-constexpr int MaxPenWidth = 4096;
+// Wider pens draw as this wide: the outline band is computed over the image plus a margin of the
+// pen's width, so the width bounds the work and memory of every figure.
+constexpr int MaxPenWidth = 512;
 
 // $00BBGGRR -> $00RRGGBB, the pixel layout of a 32-bit QImage.
 uint32_t PixelOf(TColor color) {

@@ -311,6 +311,9 @@ TEST_F(CanvasTest, HugeCoordinatesStayCheap) {
     canvas.MoveTo(INT32_MIN, INT32_MIN);
     canvas.LineTo(INT32_MAX, INT32_MAX);
     EXPECT_EQ(canvas.GetPixel(8, 8), clBlack);
+    // The outline of a huge figure lies far outside: the image shows only the brush.
+    canvas.Rectangle(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    EXPECT_EQ(canvas.GetPixel(8, 8), clRed);
     canvas.TextOut(INT32_MAX, INT32_MAX, "x");
 }
 

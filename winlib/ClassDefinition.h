@@ -46,7 +46,8 @@ TClass::TDefinition DefineClass(std::string name, const TClass* parent, TPublish
 #define WINLIB_DEFINE_CLASS_IMPL(Class, Parent, Publish, Abstract)                                \
     const ::winlib::TClass& Class::StaticClass()                                                  \
     {                                                                                             \
-        static const ::winlib::TClass cls(                                                        \
+        /* Never destroyed: objects freed during static destruction still find their class. */ \
+        static const ::winlib::TClass& cls = *new ::winlib::TClass(                               \
             ::winlib::DefineClass<Class>(#Class, &Parent::StaticClass(), Publish, Abstract));     \
         return cls;                                                                               \
     }                                                                                             \

@@ -27,7 +27,8 @@ TObject::~TObject()
 
 const TClass& TObject::StaticClass()
 {
-    static const TClass cls([] {
+    // Never destroyed, like every class (see WINLIB_DEFINE_CLASS).
+    static const TClass& cls = *new TClass([] {
         TClass::TDefinition d;
         d.Name = "TObject";
         d.NewObject = []() { return new TObject(); };

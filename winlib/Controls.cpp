@@ -1043,7 +1043,8 @@ bool TWinControl::KeyDown(uint16_t& key, TShiftState shift) {
         if (key == 0) return true;
     }
     OnKeyDown(this, key, shift);
-    return key == 0;
+    if (key == 0) return true;
+    return form && !WantsKey(key) && form->DialogKey(key, shift);
 }
 
 bool TWinControl::KeyPress(char& key) {

@@ -401,6 +401,9 @@ protected:
     virtual void DoPaint() {}
     void FontChanged() override;
     virtual bool KeyDown(uint16_t& key, TShiftState shift);
+    // Whether the control uses [key] itself (a memo its returns), so the form's default and
+    // cancel buttons do not take it.
+    virtual bool WantsKey(uint16_t key) const { (void)key; return false; }
     virtual bool KeyPress(char& key);
     virtual bool KeyUp(uint16_t& key, TShiftState shift);
     virtual void DoEnter();

@@ -6,6 +6,7 @@
 #include "winlib/Exception.h"
 #include "winlib/Menus.h"
 #include "winlib/QtText.h"
+#include "winlib/StdCtrls.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -436,6 +437,23 @@ bool TCustomForm::IsShortCut(uint16_t key, TShiftState shift) {
     return false;
 }
 
+bool TCustomForm::DialogKey(uint16_t key, TShiftState shift) {
+    if ((key != VK_RETURN && key != VK_ESCAPE) || (shift & (ssCtrl | ssAlt))) return false;
+    // The first matching button in the form's child order, nested ones included.
+    std::function<TButton*(TWinControl&)> find = [&](TWinControl& parent) -> TButton* {
+        for (TWinControl* c : parent.WinControls()) {
+            if (!c->GetVisible() || !c->GetEnabled()) continue;
+            if (auto* b = c->As<TButton>(); b && (key == VK_RETURN ? b->GetDefault() : b->GetCancel())) return b;
+            if (TButton* inner = find(*c)) return inner;
+        }
+        return nullptr;
+    };
+    TButton* button = find(*this);
+    if (!button) return false;
+    button->Click();
+    return true;
+}
+
 void TCustomForm::WndProc(TMessage& message) {
     switch (message.Msg) {
     case WM_CLOSE:
@@ -484,7 +502,10 @@ bool TCustomForm::WidgetEvent(QWidget& widget, QEvent* event) noexcept {
     return TScrollingWinControl::WidgetEvent(widget, event);
 }
 
-WINLIB_DEFINE_CLASS(TForm, TCustomForm, nullptr)
+WINLIB_DEFINE_CLASS(TForm, TCustomForm, [](TClassMembers& m) {
+    // CreateNew: an empty form, no form file read.
+    m.AddConstructor<TForm, TComponent*, int32_t>();
+})
 
 TForm::TForm(TComponent* owner) : TCustomForm(owner) {}
 TForm::TForm(TComponent* owner, int32_t dummy) : TCustomForm(owner, dummy) {}

@@ -184,6 +184,9 @@ public:
     void SetFocus() override;
     // Clicks the menu item of [key] + [shift] in the form's menus (visible or not).
     virtual bool IsShortCut(uint16_t key, TShiftState shift);
+    // Enter clicks the form's visible, enabled default button and Escape its cancel button;
+    // true when a button took the key.
+    bool DialogKey(uint16_t key, TShiftState shift);
 
     bool AcceptsControls() const override { return true; }
     void WndProc(TMessage& message) override;

@@ -28,3 +28,56 @@ class TComponentWriter;
 class Exception;
 
 } // namespace winlib
+
+// Controls, forms, menus and the window services (Controls.h, Forms.h, Menus.h, StdCtrls.h,
+// ExtCtrls.h).
+namespace winlib {
+
+struct TMessage;
+class TWindowHook;
+class TControl;
+class TWinControl;
+class TGraphicControl;
+class TCustomControl;
+class TScrollingWinControl;
+class TScrollBox;
+class TCustomForm;
+class TForm;
+class TApplication;
+class TScreen;
+class TMenuItem;
+class TMenu;
+class TMainMenu;
+class TPopupMenu;
+class TCustomLabel;
+class TLabel;
+class TCustomEdit;
+class TEdit;
+class TCustomMemo;
+class TMemo;
+class TButtonControl;
+class TButton;
+class TCustomCheckBox;
+class TCheckBox;
+class TRadioButton;
+class TCustomListBox;
+class TListBox;
+class TCustomComboBox;
+class TComboBox;
+class TScrollBar;
+class TCustomGroupBox;
+class TGroupBox;
+class TCustomPanel;
+class TPanel;
+class TBevel;
+class TShape;
+class TPaintBox;
+class TImage;
+class TTimer;
+class TSplitter;
+class TSpeedButton;
+class TBitBtn;
+class TWindowOverlay;
+class TDialogService;
+
+} // namespace winlib

@@ -664,6 +664,17 @@ void TButton::SetDefault(bool value) {
     if (auto* b = qobject_cast<QPushButton*>(WidgetIfAllocated())) b->setDefault(value);
 }
 
+bool TButton::KeyDown(uint16_t& key, TShiftState shift) {
+    if (key == 13 && !(shift & (ssCtrl | ssAlt))) {
+        if (TCustomForm* form = GetParentForm(this); form && form->IsShortCut(key, shift)) return true;
+        OnKeyDown(this, key, shift);
+        if (key == 0) return true;
+        Click();
+        return true;
+    }
+    return TButtonControl::KeyDown(key, shift);
+}
+
 void TButton::Click() {
     if (m_modalResult != 0) {
         if (TCustomForm* form = GetParentForm(this)) form->SetModalResult(m_modalResult);

@@ -188,6 +188,7 @@ protected:
     QWidget* CreateWidget(QWidget* parent) override;
     void InitializeWidget(QWidget& widget) override;
     bool KeyPress(char& key) override;
+    bool WantsKey(uint16_t key) const override { return key == 13 && m_wantReturns; }
 
 private:
     class TMemoStrings;
@@ -234,6 +235,8 @@ protected:
     QWidget* CreateWidget(QWidget* parent) override;
     void InitializeWidget(QWidget& widget) override;
     void TextChanged() override;
+    // A focused button takes Enter itself: it is the one pressed.
+    bool KeyDown(uint16_t& key, TShiftState shift) override;
 
 private:
     bool m_default = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -148,6 +149,31 @@ TEST(DialogTranscript, LogFileGetsOneLinePerDialog) {
     EXPECT_EQ(all.str(), "MessageBox|Demo|Successfully compiled in: \\r/x/OUTPUT/|Yes\n"
                          "ShowMessage|Demo|Script not FOUND!|OK\n");
     std::remove(path.c_str());
+}
+
+TEST(DialogEnvironment, VariablesSelectTheScriptedServiceWithItsLog) {
+    const std::string answers = testing::TempDir() + "dialog_answers.txt";
+    const std::string log = testing::TempDir() + "dialog_env_log.txt";
+    std::remove(log.c_str());
+    {
+        std::ofstream out(answers, std::ios::binary);
+        out << "No\r\nforty two\n";
+    }
+    setenv("KELVORY_TEST_DIALOGS", answers.c_str(), 1);
+    setenv("KELVORY_TEST_LOG", log.c_str(), 1);
+    std::unique_ptr<TDialogService> previous = SetDialogService(nullptr);   // the next use reads the environment
+    EXPECT_EQ(DialogService().MessageBox("Save?", "Demo", MB_YESNO), IDNO);
+    EXPECT_EQ(InputBox("Demo", "Name?", ""), "forty two");
+    EXPECT_NE(dynamic_cast<TScriptedDialogService*>(&DialogService()), nullptr);
+    unsetenv("KELVORY_TEST_DIALOGS");
+    unsetenv("KELVORY_TEST_LOG");
+    SetDialogService(std::move(previous));
+    std::ifstream in(log);
+    std::stringstream all;
+    all << in.rdbuf();
+    EXPECT_EQ(all.str(), "MessageBox|Demo|Save?|No\nInputBox|Demo|Name?|forty two\n");
+    std::remove(log.c_str());
+    std::remove(answers.c_str());
 }
 
 TEST(DialogDefaults, DefaultExtensionOnlyWithoutOne) {

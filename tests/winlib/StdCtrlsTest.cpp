@@ -110,6 +110,33 @@ TEST_F(StdCtrlsFixture, ButtonClickSetsTheModalResultThenFiresOnClick) {
     EXPECT_EQ(static_cast<QPushButton*>(button->Widget())->text(), "&OK");
 }
 
+TEST_F(StdCtrlsFixture, EnterAndEscapeClickTheDefaultAndCancelButtons) {
+    auto* edit = Make<TEdit>(0, 0);
+    auto* memo = Make<TMemo>(0, 30);
+    auto* ok = Make<TButton>(200, 0);
+    ok->SetDefault(true);
+    ok->SetModalResult(mrOk);
+    auto* cancel = Make<TButton>(200, 30);
+    cancel->SetCancel(true);
+    cancel->SetModalResult(mrCancel);
+    int oks = 0, cancels = 0;
+    ok->OnClick = TNotifyEvent([&](TObject*) { ++oks; });
+    cancel->OnClick = TNotifyEvent([&](TObject*) { ++cancels; });
+    test::SendKey(*edit->Widget(), Qt::Key_Return);
+    EXPECT_EQ(oks, 1);
+    EXPECT_EQ(form->GetModalResult(), mrOk);
+    test::SendKey(*edit->Widget(), Qt::Key_Escape);
+    EXPECT_EQ(cancels, 1);
+    test::SendKey(*memo->Widget(), Qt::Key_Return);   // the memo wants its returns
+    EXPECT_EQ(oks, 1);
+    test::SendKey(*cancel->Widget(), Qt::Key_Return);   // a focused button is the one pressed
+    EXPECT_EQ(cancels, 2);
+    EXPECT_EQ(oks, 1);
+    ok->SetEnabled(false);
+    test::SendKey(*edit->Widget(), Qt::Key_Return);
+    EXPECT_EQ(oks, 1);
+}
+
 TEST_F(StdCtrlsFixture, CheckBoxClicksOnEveryStateChange) {
     auto* box = Make<TCheckBox>(0, 0);
     int clicks = 0;
@@ -323,6 +350,18 @@ TEST(StdCtrlsTables, PublishedRowsExist) {
         EXPECT_NE(r.cls->FindProperty(r.property), nullptr);
     }
     EXPECT_EQ(TLabel::StaticClass().FindProperty("TabOrder"), nullptr);   // graphic controls take no focus
+}
+
+TEST(StdCtrlsTables, FormsAndControlsAreMadeByClassReference) {
+    test::EnsureApplication();
+    TObject* made = TForm::StaticClass().CreateWith<TComponent*, int32_t>(nullptr, 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->Is<TForm>());
+    delete made;
+    TForm owner(nullptr);
+    TComponent* button = TButton::StaticClass().CreateComponent(&owner);
+    EXPECT_EQ(button->GetOwner(), &owner);
+    EXPECT_TRUE(button->Is<TButtonControl>());
 }
 
 TEST_F(StdCtrlsFixture, PublishedValuesGoThroughTheControls) {

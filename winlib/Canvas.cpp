@@ -593,6 +593,66 @@ void TCanvas::Pie(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, in
     Changed();
 }
 
+void TCanvas::Polygon(std::span<const TPoint> points) {
+    std::shared_ptr<QImage> holder;
+    Raster raster(RequireTarget(holder), *m_pen, *m_brush);
+    if (points.empty()) return;
+    if (raster.BrushVisible() && points.size() >= 3) {
+        int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
+        for (const TPoint& p : points) {
+            left = std::min<int64_t>(left, p.X);
+            top = std::min<int64_t>(top, p.Y);
+            right = std::max<int64_t>(right, p.X);
+            bottom = std::max<int64_t>(bottom, p.Y);
+        }
+        const int64_t x0 = std::max<int64_t>(left, 0), x1 = std::min<int64_t>(right, raster.Width());
+        const int64_t y0 = std::max<int64_t>(top, 0), y1 = std::min<int64_t>(bottom, raster.Height());
+        std::vector<double> crossings;
+        for (int64_t y = y0; y < y1; ++y) {
+            // Even-odd rule on the pixel centres of this row: the edges' crossings pair up.
+            const double cy = static_cast<double>(y) + 0.5;
+            crossings.clear();
+            for (size_t i = 0; i < points.size(); ++i) {
+                const TPoint& a = points[i];
+                const TPoint& b = points[(i + 1) % points.size()];
+                if ((a.Y <= cy) == (b.Y <= cy)) continue;
+                crossings.push_back(a.X + (cy - a.Y) * (static_cast<double>(b.X) - a.X) / (static_cast<double>(b.Y) - a.Y));
+            }
+            std::sort(crossings.begin(), crossings.end());
+            for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
+                const int64_t from = std::max<int64_t>(x0, static_cast<int64_t>(std::ceil(crossings[k] - 0.5)));
+                const int64_t to = std::min<int64_t>(x1, static_cast<int64_t>(std::ceil(crossings[k + 1] - 0.5)));
+                for (int64_t x = from; x < to; ++x) raster.PutBrush(x, y);
+            }
+        }
+    }
+    if (raster.PenVisible()) {
+        for (size_t i = 0; i < points.size(); ++i) {
+            const TPoint& a = points[i];
+            const TPoint& b = points[(i + 1) % points.size()];
+            if (raster.PenWidth() == 1) ThinLine(raster, a.X, a.Y, b.X, b.Y);
+            else WideLine(raster, a.X, a.Y, b.X, b.Y);
+        }
+    }
+    Changed();
+}
+
+void TCanvas::Polyline(std::span<const TPoint> points) {
+    std::shared_ptr<QImage> holder;
+    Raster raster(RequireTarget(holder), *m_pen, *m_brush);
+    if (points.empty()) return;
+    if (raster.PenVisible()) {
+        for (size_t i = 0; i + 1 < points.size(); ++i) {
+            const TPoint& a = points[i];
+            const TPoint& b = points[i + 1];
+            if (raster.PenWidth() == 1) ThinLine(raster, a.X, a.Y, b.X, b.Y);
+            else WideLine(raster, a.X, a.Y, b.X, b.Y);
+        }
+    }
+    m_penPos = points.back();
+    Changed();
+}
+
 void TCanvas::FillRect(const TRect& rect) {
     std::shared_ptr<QImage> holder;
     Raster raster(RequireTarget(holder), *m_pen, *m_brush);

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace winlib {
@@ -71,6 +72,10 @@ public:
     void Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4);
     void Chord(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4);
     void Pie(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4);
+    // Closed polygon: filled (even-odd rule) with the brush, outlined with the pen.
+    void Polygon(std::span<const TPoint> points);
+    // Connected lines through [points]; the last point's pixel is left out, as with LineTo.
+    void Polyline(std::span<const TPoint> points);
     // Fills the rectangle with the brush (no pen, no pen mode); FrameRect draws its one-pixel
     // border with the brush colour.
     void FillRect(const TRect& rect);

@@ -89,6 +89,32 @@ TEST_F(CanvasTest, LineToLeavesOutTheEndPixel) {
     EXPECT_EQ(canvas.GetPenPos(), (TPoint{5, 5}));
 }
 
+TEST_F(CanvasTest, PolygonFillsInsideAndOutlinesEveryEdge) {
+    canvas.GetBrush()->SetColor(clRed);
+    const TPoint box[] = {{1, 1}, {5, 1}, {5, 4}, {1, 4}};
+    canvas.Polygon(box);
+    EXPECT_EQ(Grid(7, 6), (Rows{
+        ".......",
+        ".#####.",
+        ".#RRR#.",
+        ".#RRR#.",
+        ".#####.",
+        ".......",
+    }));
+    image->fill(Qt::white);
+    const TPoint corner[] = {{0, 0}, {3, 0}, {3, 3}};
+    canvas.Polyline(corner);
+    EXPECT_EQ(Grid(5, 4), (Rows{
+        "####.",
+        "...#.",
+        "...#.",
+        ".....",
+    }));
+    EXPECT_EQ(canvas.GetPenPos(), (TPoint{3, 3}));
+    canvas.Polygon({});
+    canvas.Polyline({});
+}
+
 TEST_F(CanvasTest, PenModesCombinePenAndPixel) {
     constexpr TColor P = 0x0F33CC;
     constexpr TColor D = 0x5A5A5A;

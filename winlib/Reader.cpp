@@ -365,6 +365,7 @@ TComponent* TReader::ReadComponent(TComponent* parent, int depth)
 
     std::string error;
     const TClass* cls = m_options.OnFindClass ? m_options.OnFindClass(className) : nullptr;
+    if (!cls) cls = FieldClass(className);
     if (!cls) cls = m_options.Registry->Find(className);
     if (!cls)
         error = "Class " + className + " not found";
@@ -434,6 +435,17 @@ void TReader::SkipComponentBody(int depth)
     ReadValue();
     while (!EndOfList()) SkipComponent(depth + 1);
     ReadValue();
+}
+
+// The class of one of the root's published object properties (its fields), by name.
+const TClass* TReader::FieldClass(std::string_view className) const
+{
+    if (!Root()) return nullptr;
+    for (const TPropInfo* prop : Root()->ClassType().Properties()) {
+        const TClass* cls = prop->Kind() == TTypeKind::Class ? prop->Type->ClassRef() : nullptr;
+        if (cls && SameText(cls->ClassName(), className)) return cls;
+    }
+    return nullptr;
 }
 
 // ============================================================================ properties

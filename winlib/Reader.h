@@ -33,8 +33,8 @@ struct TReaderOptions {
     TComponent* Parent = nullptr;
     // Classes by name; null means the global registry.
     const TClassRegistry* Registry = nullptr;
-    // Asked first for a class name (the classes of the root's fields); null answers fall back to
-    // the registry.
+    // Asked first for a class name; a null answer falls back to the classes of the root's
+    // published object properties (its fields), then to the registry.
     std::function<const TClass*(std::string_view className)> OnFindClass;
     // Gets each item error's text; true marks it handled (skip the item and go on).
     std::function<bool(const std::string& message)> OnError;
@@ -97,6 +97,7 @@ private:
     void Enter(int depth) const;
 
     // Structure.
+    const TClass* FieldClass(std::string_view className) const;
     TComponent* ReadComponent(TComponent* parent, int depth);
     void SkipComponent(int depth);
     void SkipComponentBody(int depth);

@@ -159,7 +159,10 @@ void TWidget::Loaded()
     ++loadedCalls;
 }
 
+WINLIB_DEFINE_CLASS(TFieldOnly, TComponent, nullptr)
+
 WINLIB_DEFINE_CLASS(TRootForm, TComponent, [](TClassMembers& m) {
+    m.Add(Prop("Field", &TRootForm::field));
     m.AddMethod(PublishMethod("WidgetClick", &TRootForm::WidgetClick));
     m.AddMethod(PublishMethod("OtherSignature", &TRootForm::OtherSignature));
 })

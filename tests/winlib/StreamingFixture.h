@@ -101,11 +101,19 @@ public:
     int loadedCalls = 0;
 };
 
-// The root of a read or write: publishes one handler.
+// A component class that no registry knows; the root form names it in a field.
+class TFieldOnly : public TComponent {
+    WINLIB_OBJECT
+public:
+    explicit TFieldOnly(TComponent* owner) : TComponent(owner) {}
+};
+
+// The root of a read or write: publishes handlers and a field of an unregistered class.
 class TRootForm : public TComponent {
     WINLIB_OBJECT
 public:
     explicit TRootForm(TComponent* owner) : TComponent(owner) {}
+    TFieldOnly* field = nullptr;
     void WidgetClick(TObject* sender) { clicks.push_back(sender); }
     void OtherSignature(TObject*, int) {}
     std::vector<TObject*> clicks;

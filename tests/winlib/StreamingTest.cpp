@@ -657,3 +657,13 @@ TEST(StreamReader, WideStringsBecomeUtf8)
         EXPECT_EQ(s.Find("W")->caption, c.text);
     }
 }
+
+TEST(StreamReader, ClassesOfTheRootsFieldsNeedNoRegistration)
+{
+    Stage s;
+    const auto top = s.Load("TPF0" + S("TFieldOnly") + S("F") + Bytes({0, 0}) + Bytes({0}));
+    EXPECT_TRUE(s.errors.empty());
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0]->ClassName(), "TFieldOnly");
+    EXPECT_EQ(FindClass("TFieldOnly"), nullptr);
+}

@@ -52,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string image;
     if (ok != compiler.GetOutput(image)) __builtin_trap();
     if (ok && compiler.HasErrors()) __builtin_trap();
+    if (ok && (image.size() < 28 || image.compare(0, 4, "Quor") != 0)) __builtin_trap();
+    std::string debug;
+    if (!ok && compiler.GetDebugOutput(debug)) __builtin_trap();
     if (compiler.IsCompiling()) __builtin_trap();
     return 0;
 }

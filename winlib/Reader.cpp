@@ -38,7 +38,8 @@ struct TReader::TValue {
 
 // A component reference, resolved once every record is read.
 struct TReader::TFixup {
-    TPersistent* instance;
+    TPersistent* instance; // may be a collection item that a later value frees again
+    uint64_t instanceId;
     TComponent* component; // the component whose record holds the property
     uint64_t componentId;
     const TPropInfo* prop;
@@ -619,7 +620,8 @@ std::string TReader::ApplyValue(TPersistent* instance, TComponent* component, co
             if (value.type == TValueType::vaNil)
                 prop.SetObject(*instance, nullptr);
             else
-                m_fixups.push_back(TFixup{instance, component, component->InstanceId(), &prop, value.text, path});
+                m_fixups.push_back(TFixup{instance, instance->InstanceId(), component, component->InstanceId(), &prop,
+                                          value.text, path});
             return {};
         case TTypeKind::Method: {
             if (value.type == TValueType::vaNil) {
@@ -675,7 +677,8 @@ void TReader::ResolveFixups()
     std::vector<TFixup> fixups;
     fixups.swap(m_fixups);
     for (const TFixup& f : fixups) {
-        if (!TLiveObjects::IsAlive(f.component, f.componentId)) continue;
+        if (!TLiveObjects::IsAlive(f.component, f.componentId) || !TLiveObjects::IsAlive(f.instance, f.instanceId))
+            continue;
         TComponent* target = ResolveReference(f.reference);
         if (!target) continue;
         try {

@@ -71,6 +71,7 @@ void TLines::DefineProperties(TFiler& filer)
 WINLIB_DEFINE_CLASS(TItem, TCollectionItem, [](TClassMembers& m) {
     m.Add(Prop("Caption", &TItem::caption));
     m.Add(Prop("Value", &TItem::value).Default(0));
+    m.Add(Prop("Link", &TItem::link));
 })
 
 WINLIB_DEFINE_CLASS(TWidget, TComponent, [](TClassMembers& m) {

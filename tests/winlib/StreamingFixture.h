@@ -47,6 +47,7 @@ public:
     explicit TItem(TCollection* collection) : TCollectionItem(collection) {}
     std::string caption;
     int32_t value = 0;
+    TComponent* link = nullptr;
 };
 
 class TWidget : public TComponent {

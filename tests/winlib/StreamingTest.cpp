@@ -667,3 +667,16 @@ TEST(StreamReader, ClassesOfTheRootsFieldsNeedNoRegistration)
     EXPECT_EQ(top[0]->ClassName(), "TFieldOnly");
     EXPECT_EQ(FindClass("TFieldOnly"), nullptr);
 }
+
+TEST(StreamReader, ReferencesOfItemsFreedLaterInTheRecordAreDropped)
+{
+    Stage s;
+    // The first Items value makes an item whose Link waits for the end of the read; the second
+    // Items value clears the collection and so frees that item again.
+    const std::string items1 = P("Items", Bytes({14, 1}) + P("Link", Bytes({7}) + S("W")) + Bytes({0, 0}));
+    const std::string items2 = P("Items", Bytes({14, 1}) + P("Link", Bytes({7}) + S("Owner")) + Bytes({0, 0}));
+    s.Load(WidgetFile(items1 + items2) + Bytes({0}));
+    EXPECT_TRUE(s.errors.empty());
+    ASSERT_EQ(s.Find("W")->items->GetCount(), 1);
+    EXPECT_EQ(static_cast<TItem*>(s.Find("W")->items->GetItem(0))->link, s.root.get());
+}

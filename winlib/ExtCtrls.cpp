@@ -10,7 +10,9 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QGroupBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -532,6 +534,320 @@ void TSpeedButton::PaintControl(QPainter& painter) {
     painter.setFont(GetFont()->ToQFont());
     painter.setPen(Qc(GetEnabled() ? GetFont()->GetColor() : clGrayText));
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic, ToQString(GetText()));
+}
+
+// ==== TCustomRadioGroup ==========================================================================
+
+WINLIB_DEFINE_CLASS(TCustomRadioGroup, TCustomGroupBox, nullptr)
+WINLIB_DEFINE_CLASS(TRadioGroup, TCustomRadioGroup, [](TClassMembers& m) {
+    PublishAlign(m);
+    PublishCaption(m);
+    PublishColor(m);
+    m.Add(Prop("Columns", &TCustomRadioGroup::GetColumns, &TCustomRadioGroup::SetColumns).Default(1));
+    PublishCtl3D(m);
+    PublishDrag(m);
+    PublishEnabled(m);
+    PublishFont(m);
+    m.Add(Prop("ItemIndex", &TCustomRadioGroup::GetItemIndex, &TCustomRadioGroup::SetItemIndex).Default(-1));
+    m.Add(Prop("Items", &TCustomRadioGroup::GetItems, &TCustomRadioGroup::SetItems));
+    PublishParentColor(m);
+    PublishParentCtl3D(m);
+    PublishParentFont(m);
+    PublishParentShowHint(m);
+    PublishPopupMenu(m);
+    PublishShowHint(m);
+    PublishTabs(m, true);
+    PublishVisible(m);
+    PublishClick(m);
+    PublishDragEvents(m);
+    PublishEnterExit(m);
+})
+
+TCustomRadioGroup::TCustomRadioGroup(TComponent* owner)
+    : TCustomGroupBox(owner), m_items(std::make_unique<TStringList>()) {
+    m_items->OnChange = TNotifyEvent([this](TObject*) {
+        if (m_itemIndex >= m_items->GetCount()) m_itemIndex = -1;
+        RebuildButtons();
+    });
+}
+
+TCustomRadioGroup::~TCustomRadioGroup() = default;
+
+TStrings* TCustomRadioGroup::GetItems() const { return m_items.get(); }
+
+void TCustomRadioGroup::SetItems(TStrings* value) {
+    if (value && value != m_items.get()) m_items->Assign(value);
+}
+
+void TCustomRadioGroup::SetColumns(int32_t value) {
+    m_columns = std::clamp(value, 1, 16);
+    ArrangeButtons();
+}
+
+void TCustomRadioGroup::SetItemIndex(int32_t value) {
+    if (value < -1 || value >= m_items->GetCount()) value = -1;
+    if (value == m_itemIndex) return;
+    m_itemIndex = value;
+    m_syncing = true;
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        if (auto* b = qobject_cast<QRadioButton*>(m_buttons[i].data())) b->setChecked(static_cast<int32_t>(i) == value);
+    m_syncing = false;
+}
+
+void TCustomRadioGroup::InitializeWidget(QWidget& widget) {
+    TCustomGroupBox::InitializeWidget(widget);
+    RebuildButtons();
+}
+
+void TCustomRadioGroup::BoundsChanged() {
+    TCustomGroupBox::BoundsChanged();
+    ArrangeButtons();
+}
+
+void TCustomRadioGroup::RebuildButtons() {
+    QWidget* box = WidgetIfAllocated();
+    if (!box) return;
+    for (auto& b : m_buttons) delete b.data();
+    m_buttons.clear();
+    for (int32_t i = 0; i < m_items->GetCount(); ++i) {
+        auto* button = new QRadioButton(ToQString(m_items->GetString(i)), box);
+        button->setAutoExclusive(false);
+        button->setChecked(i == m_itemIndex);
+        QObject::connect(button, &QRadioButton::toggled, button, [this, i](bool on) {
+            if (m_syncing || !on) return;
+            CallSafely([this, i] {
+                SetItemIndex(i);
+                Click();
+            });
+        });
+        button->show();
+        m_buttons.emplace_back(button);
+    }
+    ArrangeButtons();
+}
+
+void TCustomRadioGroup::ArrangeButtons() {
+    if (m_buttons.empty()) return;
+    // Columns fill top to bottom; the rows share the space below the caption.
+    const int top = 16;
+    const int rows = (static_cast<int>(m_buttons.size()) + m_columns - 1) / m_columns;
+    const int columnWidth = std::max((GetWidth() - 16) / m_columns, 1);
+    const int rowHeight = std::max((GetHeight() - top - 4) / std::max(rows, 1), 1);
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
+        QWidget* b = m_buttons[i].data();
+        if (!b) continue;
+        const int column = static_cast<int>(i) / rows;
+        const int row = static_cast<int>(i) % rows;
+        b->setGeometry(8 + column * columnWidth, top + row * rowHeight, columnWidth, std::min(rowHeight, 20));
+    }
+}
+
+// ==== TPage, TNotebook ===========================================================================
+
+WINLIB_DEFINE_CLASS(TPage, TCustomControl, [](TClassMembers& m) { PublishCaption(m); })
+
+TPage::TPage(TComponent* owner) : TCustomControl(owner) { SetVisible(false); }
+
+// The notebook's page names are its pages' captions.
+class TNotebook::TPageNames final : public TStrings {
+public:
+    explicit TPageNames(TNotebook& notebook) : m_notebook(notebook) {}
+
+    int32_t GetCount() const override { return m_notebook.GetPageCount(); }
+    std::string Get(int32_t index) const override { return Page(index)->GetCaption(); }
+    void Put(int32_t index, const std::string& s) override { Page(index)->SetCaption(s); }
+    void Insert(int32_t index, const std::string& s) override {
+        if (index < 0 || index > GetCount()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+        auto* page = new TPage(&m_notebook);
+        page->SetCaption(s);
+        page->SetParent(&m_notebook);
+        page->SetAlign(TAlign::alClient);
+        m_notebook.m_pages.insert(m_notebook.m_pages.begin() + index, page);
+        m_notebook.ShowActive();
+    }
+    void Delete(int32_t index) override {
+        TPage* page = Page(index);
+        m_notebook.m_pages.erase(m_notebook.m_pages.begin() + index);
+        delete page;
+        if (m_notebook.m_pageIndex >= GetCount()) m_notebook.m_pageIndex = std::max(GetCount() - 1, 0);
+        m_notebook.ShowActive();
+    }
+    void Clear() override {
+        while (GetCount() > 0) Delete(GetCount() - 1);
+    }
+
+private:
+    TPage* Page(int32_t index) const {
+        if (index < 0 || index >= GetCount()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+        return m_notebook.m_pages[static_cast<size_t>(index)];
+    }
+    TNotebook& m_notebook;
+};
+
+WINLIB_DEFINE_CLASS(TNotebook, TCustomControl, [](TClassMembers& m) {
+    PublishAlign(m);
+    m.Add(Prop("ActivePage", &TNotebook::GetActivePage, &TNotebook::SetActivePage).Stored(false));
+    PublishColor(m);
+    PublishCtl3D(m);
+    PublishDrag(m);
+    PublishFont(m);
+    PublishEnabled(m);
+    m.Add(Prop("PageIndex", &TNotebook::GetPageIndex, &TNotebook::SetPageIndex).Default(0));
+    m.Add(Prop("Pages", &TNotebook::GetPages, &TNotebook::SetPages).Stored(false));
+    PublishParentColor(m);
+    PublishParentCtl3D(m);
+    PublishParentFont(m);
+    PublishParentShowHint(m);
+    PublishPopupMenu(m);
+    PublishShowHint(m);
+    PublishTabs(m, false);
+    PublishVisible(m);
+    PublishClick(m);
+    PublishDblClick(m);
+    PublishDragEvents(m);
+    PublishEnterExit(m);
+    PublishMouse(m);
+    m.Add(Prop("OnPageChanged", &TNotebook::OnPageChanged));
+})
+
+TNotebook::TNotebook(TComponent* owner) : TCustomControl(owner), m_names(std::make_unique<TPageNames>(*this)) {
+    SetBounds(0, 0, 150, 150);
+    m_names->Add("Default");
+}
+
+TNotebook::~TNotebook() {
+    // The pages go with the control (as children); the list only forgets them.
+    m_pages.clear();
+}
+
+TStrings* TNotebook::GetPages() const { return m_names.get(); }
+
+void TNotebook::SetPages(TStrings* value) {
+    if (value && value != m_names.get()) m_names->Assign(value);
+}
+
+TPage* TNotebook::GetPage(int32_t index) const {
+    if (index < 0 || index >= GetPageCount()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    return m_pages[static_cast<size_t>(index)];
+}
+
+void TNotebook::SetPageIndex(int32_t value) {
+    if (value < 0 || value >= GetPageCount() || value == m_pageIndex) return;
+    m_pageIndex = value;
+    ShowActive();
+    OnPageChanged(this);
+}
+
+std::string TNotebook::GetActivePage() const {
+    return m_pageIndex < GetPageCount() ? m_pages[static_cast<size_t>(m_pageIndex)]->GetCaption() : std::string();
+}
+
+void TNotebook::SetActivePage(const std::string& value) {
+    for (int32_t i = 0; i < GetPageCount(); ++i)
+        if (SameText(m_pages[static_cast<size_t>(i)]->GetCaption(), value)) {
+            SetPageIndex(i);
+            return;
+        }
+}
+
+void TNotebook::ShowActive() {
+    for (int32_t i = 0; i < GetPageCount(); ++i) m_pages[static_cast<size_t>(i)]->SetVisible(i == m_pageIndex);
+}
+
+// ==== THeader ====================================================================================
+
+WINLIB_DEFINE_CLASS(THeader, TCustomControl, [](TClassMembers& m) {
+    PublishAlign(m);
+    m.Add(Prop("AllowResize", &THeader::GetAllowResize, &THeader::SetAllowResize).Default(1));
+    m.Add(Prop("BorderStyle", &THeader::GetBorderStyle, &THeader::SetBorderStyle, BorderStyleType()).Default(1));
+    PublishEnabled(m);
+    PublishFont(m);
+    PublishParentFont(m);
+    PublishParentShowHint(m);
+    PublishPopupMenu(m);
+    m.Add(Prop("Sections", &THeader::GetSections, &THeader::SetSections));
+    PublishShowHint(m);
+    PublishVisible(m);
+    m.Add(Prop("OnSized", &THeader::OnSized));
+    m.Add(Prop("OnSizing", &THeader::OnSizing));
+})
+
+THeader::THeader(TComponent* owner) : TCustomControl(owner), m_sections(std::make_unique<TStringList>()) {
+    SetBounds(0, 0, 250, 25);
+    m_sections->OnChange = TNotifyEvent([this](TObject*) { SectionsChanged(); });
+}
+
+THeader::~THeader() = default;
+
+TStrings* THeader::GetSections() const { return m_sections.get(); }
+
+void THeader::SetSections(TStrings* value) {
+    if (value && value != m_sections.get()) m_sections->Assign(value);
+}
+
+void THeader::SectionsChanged() {
+    m_widths.resize(static_cast<size_t>(m_sections->GetCount()), 50);
+    Invalidate();
+}
+
+int32_t THeader::GetSectionWidth(int32_t index) const {
+    if (index < 0 || index >= m_sections->GetCount()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    return m_widths[static_cast<size_t>(index)];
+}
+
+void THeader::SetSectionWidth(int32_t index, int32_t width) {
+    if (index < 0 || index >= m_sections->GetCount()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    m_widths[static_cast<size_t>(index)] = std::max(width, 0);
+    Invalidate();
+}
+
+void THeader::SetBorderStyle(TBorderStyle value) {
+    m_borderStyle = value;
+    Invalidate();
+}
+
+void THeader::PaintControl(QPainter& painter) {
+    painter.setFont(GetFont()->ToQFont());
+    int x = 0;
+    for (int32_t i = 0; i < m_sections->GetCount(); ++i) {
+        const int w = m_widths[static_cast<size_t>(i)];
+        QRect r(x, 0, w, GetHeight());
+        Frame3D(painter, r, clBtnHighlight, clBtnShadow, 1);
+        painter.setPen(Qc(GetFont()->GetColor()));
+        painter.drawText(r.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, ToQString(m_sections->GetString(i)));
+        x += w;
+    }
+}
+
+void THeader::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+    TCustomControl::MouseDown(button, shift, x, y);
+    if (!m_allowResize || button != TMouseButton::mbLeft) return;
+    int edge = 0;
+    for (int32_t i = 0; i < m_sections->GetCount(); ++i) {
+        edge += m_widths[static_cast<size_t>(i)];
+        if (std::abs(x - edge) <= 2) {
+            m_sizing = i;
+            m_sizingStart = x;
+            m_sizingWidth = m_widths[static_cast<size_t>(i)];
+            return;
+        }
+    }
+}
+
+void THeader::MouseMove(TShiftState shift, int32_t x, int32_t y) {
+    TCustomControl::MouseMove(shift, x, y);
+    if (m_sizing < 0 || m_sizing >= m_sections->GetCount()) return;
+    const int32_t width = std::max(m_sizingWidth + x - m_sizingStart, 0);
+    SetSectionWidth(m_sizing, width);
+    OnSizing(this, m_sizing, width);
+}
+
+void THeader::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+    TCustomControl::MouseUp(button, shift, x, y);
+    if (m_sizing < 0) return;
+    const int32_t section = m_sizing;
+    m_sizing = -1;
+    if (section < m_sections->GetCount()) OnSized(this, section, m_widths[static_cast<size_t>(section)]);
 }
 
 // ==== TBitBtn ====================================================================================

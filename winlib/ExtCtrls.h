@@ -216,6 +216,123 @@ private:
     bool m_flat = false;
 };
 
+// A group box of radio buttons, one per line of Items; the buttons belong to the group box alone
+// (they are not controls of the form).
+class TCustomRadioGroup : public TCustomGroupBox {
+    WINLIB_OBJECT
+public:
+    explicit TCustomRadioGroup(TComponent* owner);
+    ~TCustomRadioGroup() override;
+
+    TStrings* GetItems() const;
+    void SetItems(TStrings* value);
+    // -1 for none; an index outside the items selects none.
+    int32_t GetItemIndex() const { return m_itemIndex; }
+    void SetItemIndex(int32_t value);
+    int32_t GetColumns() const { return m_columns; }
+    void SetColumns(int32_t value);
+    bool AcceptsControls() const override { return false; }
+
+protected:
+    void InitializeWidget(QWidget& widget) override;
+    void BoundsChanged() override;
+    bool ClicksOnMouseUp() const override { return false; }
+
+private:
+    void RebuildButtons();
+    void ArrangeButtons();
+
+    std::unique_ptr<TStringList> m_items;
+    std::vector<QPointer<QWidget>> m_buttons;   // owned by the group box's widget (Qt children)
+    int32_t m_itemIndex = -1;
+    int32_t m_columns = 1;
+    bool m_syncing = false;
+};
+
+class TRadioGroup : public TCustomRadioGroup {
+    WINLIB_OBJECT
+public:
+    explicit TRadioGroup(TComponent* owner) : TCustomRadioGroup(owner) {}
+};
+
+// One page of a notebook.
+class TPage : public TCustomControl {
+    WINLIB_OBJECT
+public:
+    explicit TPage(TComponent* owner);
+    bool AcceptsControls() const override { return true; }
+};
+
+// A stack of pages of which one shows; Pages names them (adding a name adds a page).
+class TNotebook : public TCustomControl {
+    WINLIB_OBJECT
+public:
+    explicit TNotebook(TComponent* owner);
+    ~TNotebook() override;
+
+    TStrings* GetPages() const;
+    void SetPages(TStrings* value);
+    int32_t GetPageIndex() const { return m_pageIndex; }
+    // An index outside the pages is ignored.
+    void SetPageIndex(int32_t value);
+    std::string GetActivePage() const;
+    // Shows the page of that name (ASCII case-blind); an unknown name is ignored.
+    void SetActivePage(const std::string& value);
+    TPage* GetPage(int32_t index) const;
+    int32_t GetPageCount() const { return static_cast<int32_t>(m_pages.size()); }
+
+    TNotifyEvent OnPageChanged;
+
+private:
+    class TPageNames;
+    void ShowActive();
+
+    std::unique_ptr<TPageNames> m_names;
+    std::vector<TPage*> m_pages;   // owned: freed as children of the notebook
+    int32_t m_pageIndex = 0;
+};
+
+using TSectionEvent = TEvent<void(TObject* sender, int32_t section, int32_t width)>;
+
+// A row of sections with widths, resizable by dragging their right edges.
+class THeader : public TCustomControl {
+    WINLIB_OBJECT
+public:
+    explicit THeader(TComponent* owner);
+    ~THeader() override;
+
+    TStrings* GetSections() const;
+    void SetSections(TStrings* value);
+    // The width of section [index]; an index outside the sections raises EListError.
+    int32_t GetSectionWidth(int32_t index) const;
+    void SetSectionWidth(int32_t index, int32_t width);
+    bool GetAllowResize() const { return m_allowResize; }
+    void SetAllowResize(bool value) { m_allowResize = value; }
+    TBorderStyle GetBorderStyle() const { return m_borderStyle; }
+    void SetBorderStyle(TBorderStyle value);
+
+    TSectionEvent OnSizing;
+    TSectionEvent OnSized;
+
+    void PaintControl(QPainter& painter) override;
+
+protected:
+    void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+
+private:
+    void SectionsChanged();
+
+    std::unique_ptr<TStringList> m_sections;
+    std::vector<int32_t> m_widths;
+    bool m_allowResize = true;
+    TBorderStyle m_borderStyle = TBorderStyle::bsSingle;
+    int32_t m_sizing = -1;       // section being resized
+    int32_t m_sizingStart = 0;   // the mouse x where it began
+    int32_t m_sizingWidth = 0;
+};
+
 class TBitBtn : public TButton {
     WINLIB_OBJECT
 public:

@@ -332,6 +332,68 @@ TEST_F(StdCtrlsFixture, HugeSizesStayWithinWhatCanBeDrawn) {
     form->Widget()->repaint();
 }
 
+TEST_F(StdCtrlsFixture, RadioGroupItemsAreItsButtons) {
+    auto* group = Make<TRadioGroup>(0, 0);
+    group->SetBounds(0, 0, 150, 100);
+    group->GetItems()->Add("red");
+    group->GetItems()->Add("green");
+    EXPECT_EQ(group->GetItemIndex(), -1);
+    int clicks = 0;
+    group->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
+    group->SetItemIndex(1);
+    EXPECT_EQ(clicks, 0);   // a program's choice is no click
+    QList<QRadioButton*> buttons = group->Widget()->findChildren<QRadioButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_TRUE(buttons[1]->isChecked());
+    buttons[0]->click();
+    EXPECT_EQ(group->GetItemIndex(), 0);
+    EXPECT_FALSE(buttons[1]->isChecked());
+    EXPECT_EQ(clicks, 1);
+    group->SetItemIndex(5);
+    EXPECT_EQ(group->GetItemIndex(), -1);
+    group->GetItems()->Delete(1);
+    EXPECT_EQ(group->Widget()->findChildren<QRadioButton*>().size(), 1);
+}
+
+TEST_F(StdCtrlsFixture, NotebookShowsOnePageAtATime) {
+    auto* book = Make<TNotebook>(0, 0);
+    EXPECT_EQ(book->GetPages()->GetCount(), 1);
+    EXPECT_EQ(book->GetActivePage(), "Default");
+    book->GetPages()->Add("Second");
+    int changes = 0;
+    book->OnPageChanged = TNotifyEvent([&](TObject*) { ++changes; });
+    book->SetActivePage("second");
+    EXPECT_EQ(book->GetPageIndex(), 1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(book->GetPage(0)->GetVisible());
+    EXPECT_TRUE(book->GetPage(1)->GetVisible());
+    EXPECT_EQ(book->GetPage(1)->BoundsRect(), book->ClientRect());
+    book->SetPageIndex(9);   // ignored
+    book->SetActivePage("none");
+    EXPECT_EQ(book->GetPageIndex(), 1);
+    book->GetPages()->Delete(1);
+    EXPECT_EQ(book->GetPageIndex(), 0);
+    EXPECT_TRUE(book->GetPage(0)->GetVisible());
+}
+
+TEST_F(StdCtrlsFixture, HeaderSectionWidths) {
+    auto* header = Make<THeader>(0, 0);
+    header->GetSections()->Add("Name");
+    header->GetSections()->Add("Size");
+    EXPECT_EQ(header->GetSectionWidth(0), 50);
+    header->SetSectionWidth(0, 120);
+    EXPECT_EQ(header->GetSectionWidth(0), 120);
+    EXPECT_THROW(header->GetSectionWidth(2), std::exception);
+    EXPECT_THROW(header->SetSectionWidth(-1, 5), std::exception);
+    int sized = -1;
+    header->OnSized = TSectionEvent([&](TObject*, int32_t section, int32_t) { sized = section; });
+    test::SendMouse(*header->Widget(), QEvent::MouseButtonPress, QPoint(120, 5));
+    test::SendMouse(*header->Widget(), QEvent::MouseMove, QPoint(140, 5));
+    test::SendMouse(*header->Widget(), QEvent::MouseButtonRelease, QPoint(140, 5));
+    EXPECT_EQ(header->GetSectionWidth(0), 140);
+    EXPECT_EQ(sized, 0);
+}
+
 TEST(StdCtrlsTables, PublishedRowsExist) {
     struct Row { const TClass* cls; const char* property; };
     const Row rows[] = {

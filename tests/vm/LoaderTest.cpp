@@ -165,6 +165,22 @@ bool Accept(TQuorExec&, TQoProcRec& proc, void* tag) {
 }
 bool Decline(TQuorExec&, TQoProcRec&, void*) { return false; }
 
+TEST(Loader, SpecialImportWithoutNameMatchesEveryImportString) {
+    ImageBuilder b;
+    b.External("", "class:TBUTTON|CLICK", true);
+    b.External("", "nocolon", true);
+    TQuorExec exec;
+    int any = 3;
+    exec.AddSpecialProcImport("dll", Decline, nullptr);
+    exec.AddSpecialProcImport("", Accept, &any);
+    ASSERT_TRUE(exec.LoadData(b.Build(NoProcedure)));
+    for (uint32_t p : {0u, 1u}) {
+        const TQoProcRec* proc = exec.GetProcNo(p);
+        ASSERT_TRUE(proc);
+        EXPECT_EQ(proc->extra1, reinterpret_cast<uintptr_t>(&any));
+    }
+}
+
 TEST(Loader, SpecialImportsAreAskedNewestFirst) {
     ImageBuilder b;
     b.External("", std::string("dll:lib\0fn", 10), true);

@@ -47,19 +47,21 @@ bool Input(TQuorExec&, TQoProcRec&, TCellList&, TCellList& stack) {
 
 } // namespace
 
+bool ConsoleUses(TQuorPascalCompiler& sender, const std::string& unit) {
+    if (unit != "SYSTEM") {
+        sender.MakeError("", compiler::TQuorErrorCode(0), unit);
+        return false;
+    }
+    sender.AddFunction("procedure print(s: string);");
+    sender.AddFunction("function input(question: string): string;");
+    DeclareStandardLibrary(sender);
+    return true;
+}
+
 std::vector<std::string> RunScriptText(std::string_view text) {
     std::vector<std::string> out;
     TQuorPascalCompiler c;
-    c.OnUses = [](TQuorPascalCompiler& sender, const std::string& unit) {
-        if (unit != "SYSTEM") {
-            sender.MakeError("", compiler::TQuorErrorCode(0), unit);
-            return false;
-        }
-        sender.AddFunction("procedure print(s: string);");
-        sender.AddFunction("function input(question: string): string;");
-        DeclareStandardLibrary(sender);
-        return true;
-    };
+    c.OnUses = ConsoleUses;
     const bool compiled = c.Compile(text);
     if (!compiled) out.emplace_back("Failed when compiling");
     for (uint32_t i = 0; i < c.GetMsgCount(); ++i) out.push_back(compiler::QuorMessageToString(*c.GetMsg(i)));

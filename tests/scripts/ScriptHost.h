@@ -7,7 +7,13 @@
 #include <string_view>
 #include <vector>
 
+namespace kelvory::compiler { class TQuorPascalCompiler; }
+
 namespace kelvory::scripts {
+
+// The uses handler of the console hosts: the unit SYSTEM declares print, input and the standard
+// library; any other unit is an error.
+bool ConsoleUses(compiler::TQuorPascalCompiler& compiler, const std::string& unit);
 
 // Runs [text] and returns what the console's output pane would show, line by line: the compiler
 // messages ("Failed when compiling" first when the compile fails), the printed lines, and

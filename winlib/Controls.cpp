@@ -16,6 +16,7 @@
 #include <QFocusEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -158,7 +159,7 @@ public:
         if (m_control->m_widgetDying) return false;
         // A widget made for a child control is first seen here before it is known as one
         // (its parent hears of it while it is still being built): let it go once it is.
-        if (w->property("winlibHandle").isValid() || TWindowOverlay::IsOverlay(w)) {
+        if (w->property("winlibHandle").isValid() || TWindowOverlay::IsOverlay(w) || qobject_cast<QMenuBar*>(w)) {
             w->removeEventFilter(this);
             return false;
         }
@@ -301,7 +302,7 @@ QPoint TControl::ClientToScreen(QPoint point) const {
     }
     if (!c) return offset;
     auto* win = const_cast<TWinControl*>(static_cast<const TWinControl*>(c));
-    return win->Widget()->mapToGlobal(offset);
+    return win->Widget()->mapToGlobal(offset + win->ClientOrigin());
 }
 
 QPoint TControl::ScreenToClient(QPoint point) const {
@@ -670,8 +671,9 @@ THandle TWinControl::GetHandle() {
 
 void TWinControl::WatchInnerWidgets(QWidget& widget) {
     // Widgets of child controls and separate windows (a combo box's pop-up) are not inner widgets.
+    // A form's menu bar is not part of its client area either.
     if (!m_innerFilter || FromWidget(&widget) || widget.property("winlibHandle").isValid() || widget.isWindow() ||
-        TWindowOverlay::IsOverlay(&widget))
+        TWindowOverlay::IsOverlay(&widget) || qobject_cast<QMenuBar*>(&widget))
         return;
     if (BaseEventsOf(&widget)) return;
     widget.removeEventFilter(m_innerFilter);
@@ -698,7 +700,7 @@ void TWinControl::InitializeWidget(QWidget& w) {
 void TWinControl::PlaceWidget() {
     QWidget* w = m_widget.data();
     if (!w) return;
-    const QPoint offset = GetParent() ? GetParent()->ChildOffset() : QPoint();
+    const QPoint offset = GetParent() ? GetParent()->ChildOffset() + GetParent()->ClientOrigin() : QPoint();
     w->setGeometry(GetLeft() + offset.x(), GetTop() + offset.y(), GetWidth(), GetHeight());
 }
 
@@ -1168,14 +1170,14 @@ bool TWinControl::TranslateEvent(QWidget&, QEvent* event, TMessageRoute route) {
         // With a capture set, the capture window takes the message in its own coordinates.
         if (s_capture != 0 && s_capture != m_handle) {
             if (TWinControl* target = FindControl(s_capture)) {
-                const QPoint p = target->Widget()->mapFromGlobal(global);
+                const QPoint p = target->Widget()->mapFromGlobal(global) - target->ClientOrigin();
                 target->Perform(m.Msg, m.WParam, MakeLParam(p.x(), p.y()));
                 return true;
             }
             s_capture = 0;
         }
         QPoint local = inner || s_hasClip ? m_widget->mapFromGlobal(global) : me->position().toPoint();
-        local -= QPoint(0, 0);
+        local -= ClientOrigin();
         m.LParam = MakeLParam(local.x(), local.y());
         return DispatchMessageFromEvent(m);
     }
@@ -1281,6 +1283,7 @@ void TWinControl::WidgetPainted(QWidget& widget, QPaintEvent*) noexcept {
     if (&widget != m_widget.data() || m_widgetDying) return;
     try {
         QPainter painter(&widget);
+        painter.translate(ClientOrigin());
         PaintWindow(painter);
     } catch (...) {
         HandleCurrentException();

@@ -412,6 +412,10 @@ protected:
     virtual QWidget* ClientWidget() { return Widget(); }
     // Places child widgets after a scroll (scroll boxes shift them).
     virtual QPoint ChildOffset() const { return {}; }
+public:
+    // Where the client area starts in the widget (below a form's menu bar).
+    virtual QPoint ClientOrigin() const { return {}; }
+protected:
     void BoundsChanged() override;
     void VisibleChanged() override;
     void EnabledChanged() override;

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
 
@@ -191,9 +192,27 @@ TCustomForm::~TCustomForm() {
 void TCustomForm::DoCreate() { OnCreate(this); }
 
 int32_t TCustomForm::GetClientWidth() const { return std::max(GetWidth() - FrameSize(m_borderStyle).width(), 0); }
-int32_t TCustomForm::GetClientHeight() const { return std::max(GetHeight() - FrameSize(m_borderStyle).height(), 0); }
+int32_t TCustomForm::GetClientHeight() const {
+    return std::max(GetHeight() - FrameSize(m_borderStyle).height() - MenuHeight(), 0);
+}
 void TCustomForm::SetClientWidth(int32_t value) { SetWidth(value + FrameSize(m_borderStyle).width()); }
-void TCustomForm::SetClientHeight(int32_t value) { SetHeight(value + FrameSize(m_borderStyle).height()); }
+void TCustomForm::SetClientHeight(int32_t value) { SetHeight(value + FrameSize(m_borderStyle).height() + MenuHeight()); }
+
+int32_t TCustomForm::MenuHeight() const {
+    const QMenuBar* bar = m_menu ? m_menu->MenuBar() : nullptr;
+    return bar && !bar->isHidden() ? bar->sizeHint().height() : 0;
+}
+
+QPoint TCustomForm::ClientOrigin() const { return QPoint(0, MenuHeight()); }
+
+void TCustomForm::MenuBarChanged() {
+    // The menu bar takes its height from the window, not from the client area's contents.
+    if (QMenuBar* bar = m_menu ? m_menu->MenuBar() : nullptr) bar->setGeometry(0, 0, GetClientWidth(), MenuHeight());
+    PlaceWidget();
+    for (TWinControl* c : WinControls()) c->PlaceWidget();
+    AlignControls();
+    Invalidate();
+}
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle value) {
     if (value == m_borderStyle) return;
@@ -300,7 +319,8 @@ void TCustomForm::PlaceWidget() {
     // Width and Height keep what was set.
     constexpr int MaxWindowSide = 8192;
     w->move(GetLeft(), GetTop());
-    w->resize(std::min(GetClientWidth(), MaxWindowSide), std::min(GetClientHeight(), MaxWindowSide));
+    w->resize(std::min(GetClientWidth(), MaxWindowSide), std::min(GetClientHeight() + MenuHeight(), MaxWindowSide));
+    if (QMenuBar* bar = m_menu ? m_menu->MenuBar() : nullptr) bar->setGeometry(0, 0, GetClientWidth(), MenuHeight());
 }
 
 void TCustomForm::TextChanged() {
@@ -481,7 +501,7 @@ bool TCustomForm::WidgetEvent(QWidget& widget, QEvent* event) noexcept {
                 // The window system resized the window: the form's size follows.
                 const QSize frame = FrameSize(m_borderStyle);
                 const int width = widget.width() + frame.width();
-                const int height = widget.height() + frame.height();
+                const int height = widget.height() + frame.height();   // the menu bar is inside the widget
                 if (width != GetWidth() || height != GetHeight()) SetBounds(GetLeft(), GetTop(), width, height);
                 return result;
             }

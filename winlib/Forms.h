@@ -190,6 +190,12 @@ public:
 
     bool AcceptsControls() const override { return true; }
     void WndProc(TMessage& message) override;
+    // Below the menu bar when the form shows one.
+    QPoint ClientOrigin() const override;
+    // The height of the shown menu bar, 0 without one.
+    int32_t MenuHeight() const;
+    // The main menu tells its form when its bar appears, goes or changes height.
+    void MenuBarChanged();
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;

@@ -4,6 +4,7 @@
 #include "winlib/ClassDefinition.h"
 #include "winlib/Controls.h"
 #include "winlib/Exception.h"
+#include "winlib/Forms.h"
 #include "winlib/LiveObjects.h"
 #include "winlib/QtText.h"
 
@@ -216,11 +217,19 @@ void TMainMenu::MenuChanged() {
     if (!m_window) return;
     bool anyVisible = false;
     for (int32_t i = 0; i < GetItems()->GetCount(); ++i) anyVisible |= GetItems()->GetItem(i)->GetVisible();
+    TCustomForm* form = nullptr;
+    if (TWinControl* c = TWinControl::FromWidget(m_window.data())) form = c->As<TCustomForm>();
     if (!anyVisible) {
+        const bool had = m_bar;
         delete m_bar.data();
+        if (had && form) form->MenuBarChanged();
         return;
     }
-    if (!m_bar) m_bar = new QMenuBar(m_window.data());
+    const bool made = !m_bar;
+    if (!m_bar) {
+        m_bar = new QMenuBar(m_window.data());
+        m_bar->setStyle(m_window->style());   // the look of its window
+    }
     m_bar->clear();
     for (int32_t i = 0; i < GetItems()->GetCount(); ++i) {
         TMenuItem* top = GetItems()->GetItem(i);
@@ -229,8 +238,8 @@ void TMainMenu::MenuChanged() {
         menu->setEnabled(top->GetEnabled());
         BuildQtMenu(*menu, *top);
     }
-    m_bar->adjustSize();
     m_bar->show();
+    if (made && form) form->MenuBarChanged();
 }
 
 // ==== TPopupMenu =================================================================================

@@ -88,6 +88,30 @@ TEST_F(MenusFixture, VisibleItemsMakeABarWithCaptionsAndShortcutText) {
     EXPECT_EQ(runs, 1);
 }
 
+TEST_F(MenusFixture, AVisibleBarSitsAboveTheClientArea) {
+    form->SetBounds(0, 0, 308, 232);
+    auto* child = new TCustomControl(form);
+    child->SetParent(form);
+    child->SetBounds(0, 0, 50, 20);
+    EXPECT_EQ(form->GetClientHeight(), 200);
+    project->SetVisible(true);
+    ASSERT_NE(menu->MenuBar(), nullptr);
+    const int bar = form->MenuHeight();
+    EXPECT_GT(bar, 0);
+    EXPECT_EQ(form->GetHeight(), 232);                 // the window keeps its size
+    EXPECT_EQ(form->GetClientHeight(), 200 - bar);     // the client area gives way
+    EXPECT_EQ(child->Widget()->geometry().topLeft(), QPoint(0, bar));
+    EXPECT_EQ(form->ClientToScreen(QPoint(0, 0)), form->Widget()->mapToGlobal(QPoint(0, bar)));
+    std::vector<QPoint> downs;
+    form->OnMouseDown = TMouseEvent([&](TObject*, uint8_t, uint8_t, int32_t x, int32_t y) { downs.push_back({x, y}); });
+    test::SendMouse(*form->Widget(), QEvent::MouseButtonPress, QPoint(100, bar + 7));
+    EXPECT_EQ(downs, (std::vector<QPoint>{QPoint(100, 7)}));
+    project->SetVisible(false);
+    EXPECT_EQ(menu->MenuBar(), nullptr);
+    EXPECT_EQ(form->GetClientHeight(), 200);
+    EXPECT_EQ(child->Widget()->geometry().topLeft(), QPoint(0, 0));
+}
+
 TEST_F(MenusFixture, TreeOperations) {
     EXPECT_EQ(project->GetCount(), 2);
     EXPECT_EQ(project->IndexOf(stop), 1);

@@ -447,6 +447,13 @@ TEST(DemoForm, RendersInEveryLook) {
         SetLook(looks[i]);
         TForm form(nullptr);
         form.SetCaption("Demo");
+        auto* menu = new TMainMenu(&form);
+        for (const char* caption : {"&File", "&Project", "Help"}) {
+            auto* item = new TMenuItem(&form);
+            item->SetCaption(caption);
+            menu->GetItems()->Add(item);
+        }
+        form.SetMenu(menu);
         form.SetClientWidth(320);
         form.SetClientHeight(200);
         auto add = [&](TControl* c, int l, int t, int w, int h) { c->SetParent(&form); c->SetBounds(l, t, w, h); };
@@ -466,7 +473,7 @@ TEST(DemoForm, RendersInEveryLook) {
         auto* bar = new TScrollBar(&form); add(bar, 170, 170, 140, 17);
         form.Show();
         const QImage image = form.Widget()->grab().toImage();
-        ASSERT_EQ(image.size(), QSize(320, 200));
+        ASSERT_EQ(image.size(), QSize(320, 200 + form.MenuHeight()));
         const QString path = QDir::currentPath() + QStringLiteral("/demo_form_%1.png").arg(QLatin1String(names[i]));
         EXPECT_TRUE(image.save(path));
         EXPECT_EQ(button->Look(), looks[i]);

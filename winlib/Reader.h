@@ -13,6 +13,7 @@
 // left as it was before the read.
 #pragma once
 
+#include "winlib/Event.h"
 #include "winlib/Filer.h"
 
 #include <cstdint>

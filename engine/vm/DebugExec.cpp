@@ -30,13 +30,13 @@ void TQuorCustomDebugExec::ClearDebugData() {
     m_globalNames.clear();
     m_currentSourcePos = NoPos;
     m_debugRecords.clear();
+    m_byProcNo.clear();
 }
 
 TProcDebugInfo* TQuorCustomDebugExec::FindProcDebugInfo(const TQoProcRec* proc) const {
-    if (!proc) return nullptr;
-    for (const auto& r : m_debugRecords)
-        if (r->proc == proc) return r.get();
-    return nullptr;
+    if (!proc || proc->number >= m_byProcNo.size()) return nullptr;
+    TProcDebugInfo* info = m_byProcNo[proc->number];
+    return info && info->proc == proc ? info : nullptr;
 }
 
 TProcDebugInfo* TQuorCustomDebugExec::GetProcDebugInfo(TQoProcRec* proc) {
@@ -44,6 +44,8 @@ TProcDebugInfo* TQuorCustomDebugExec::GetProcDebugInfo(TQoProcRec* proc) {
     if (TProcDebugInfo* found = FindProcDebugInfo(proc)) return found;
     auto info = std::make_unique<TProcDebugInfo>();
     info->proc = proc;
+    if (proc->number >= m_byProcNo.size()) m_byProcNo.resize(size_t(proc->number) + 1, nullptr);
+    m_byProcNo[proc->number] = info.get();
     m_debugRecords.push_back(std::move(info));
     return m_debugRecords.back().get();
 }

@@ -62,6 +62,7 @@ protected:
     bool StatementAt(const TProcDebugInfo& info, uint32_t codePos, uint32_t& sourcePos) const;
 
     std::vector<std::unique_ptr<TProcDebugInfo>> m_debugRecords;
+    std::vector<TProcDebugInfo*> m_byProcNo;   // the same records by procedure number
     TQoProcRec* m_lastProc = nullptr;
     TProcDebugInfo* m_currentDebug = nullptr;
     std::vector<std::string> m_procNames;

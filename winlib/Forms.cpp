@@ -511,6 +511,8 @@ bool TCustomForm::WidgetEvent(QWidget& widget, QEvent* event) noexcept {
             OnActivate(this);
             break;
         case QEvent::WindowDeactivate:
+            // A capture must not outlive the window's activation (the mouse is elsewhere now).
+            if (TWinControl* captured = FindControl(GetCapture()); captured && ContainsControl(captured)) ReleaseCapture();
             OnDeactivate(this);
             break;
         default:

@@ -419,6 +419,51 @@ TEST_F(ControlsFixture, OverlayDrawsOutlinesOverTheWindowWithoutTakingInput) {
     EXPECT_GT(overlayIndex, lateIndex);
 }
 
+TEST_F(ControlsFixture, ParentColorAndFontFollowTheParent) {
+    auto* label = new TGraphicControl(form);
+    label->SetParent(container);
+    label->SetParentColor(true);
+    container->SetColor(clRed);
+    EXPECT_EQ(label->GetColor(), clRed);
+    EXPECT_TRUE(label->GetParentColor());
+    label->SetColor(clBlue);   // an own colour ends the link
+    EXPECT_FALSE(label->GetParentColor());
+    container->SetColor(clGreen);
+    EXPECT_EQ(label->GetColor(), clBlue);
+
+    container->GetFont()->SetName("Courier New");
+    EXPECT_EQ(child->GetFont()->GetName(), "Courier New");   // ParentFont is on by default
+    EXPECT_TRUE(child->GetParentFont());
+    child->GetFont()->SetHeight(-20);
+    EXPECT_FALSE(child->GetParentFont());
+    container->GetFont()->SetName("Tahoma");
+    EXPECT_EQ(child->GetFont()->GetName(), "Courier New");
+    EXPECT_TRUE(container->IsFontStored());
+    EXPECT_FALSE(label->IsFontStored());
+}
+
+TEST_F(ControlsFixture, ManualDragDropsOnAnAcceptingControl) {
+    form->Show();
+    ASSERT_TRUE(test::ProcessUntil([&] { return form->Widget()->isVisible(); }));
+    TObject* dropSource = nullptr;
+    TObject* endTarget = nullptr;
+    child->OnDragOver = TDragOverEvent([&](TObject*, TObject*, int32_t, int32_t, uint8_t, bool& accept) { accept = true; });
+    child->OnDragDrop = TDragDropEvent([&](TObject*, TObject* source, int32_t, int32_t) { dropSource = source; });
+    graphic->OnEndDrag = TEndDragEvent([&](TObject*, TObject* target, int32_t, int32_t) { endTarget = target; });
+    graphic->SetDragMode(TDragMode::dmAutomatic);
+    QWidget* surface = container->Widget();
+    test::SendMouse(*surface, QEvent::MouseButtonPress, QPoint(15, 15));
+    EXPECT_TRUE(graphic->Dragging());
+    const QPoint overChild(110, 20);
+    if (QApplication::widgetAt(surface->mapToGlobal(overChild)) != child->Widget())
+        GTEST_SKIP() << "this platform does not locate windows by screen position";
+    test::SendMouse(*surface, QEvent::MouseMove, overChild, Qt::LeftButton);
+    test::SendMouse(*surface, QEvent::MouseButtonRelease, overChild);
+    EXPECT_FALSE(graphic->Dragging());
+    EXPECT_EQ(dropSource, graphic);
+    EXPECT_EQ(endTarget, child);
+}
+
 TEST(ClipboardFormats, NamedFormatRoundTrips) {
     test::EnsureApplication();
     const std::string format = RegisterClipboardFormat("Dsn_ClipboardFormat");

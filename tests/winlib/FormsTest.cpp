@@ -216,6 +216,36 @@ TEST_F(FormsFixture, KeyPreviewGivesTheFormTheKeyFirst) {
     EXPECT_EQ(order, (std::vector<std::string>{"form", "child", "form"}));
 }
 
+TEST_F(FormsFixture, ScrollBoxShiftsItsChildren) {
+    TForm form(nullptr);
+    auto* box = new TScrollBox(&form);
+    box->SetParent(&form);
+    auto* inner = new TCustomControl(&form);
+    inner->SetParent(box);
+    inner->SetBounds(10, 300, 20, 20);
+    box->GetVertScrollBar()->SetRange(400);
+    box->GetVertScrollBar()->SetPosition(250);
+    EXPECT_EQ(inner->Widget()->geometry().topLeft(), QPoint(10, 50));
+    EXPECT_EQ(inner->GetTop(), 300);   // the control keeps its place in the box
+    box->GetVertScrollBar()->SetPosition(1000);
+    EXPECT_EQ(box->GetVertScrollBar()->GetPosition(), 400);
+    box->ScrollInView(inner);
+    EXPECT_EQ(box->GetVertScrollBar()->GetPosition(), 300);
+}
+
+TEST_F(FormsFixture, ScreenListsFormsAndKnowsTheActiveOne) {
+    const int before = Screen().GetFormCount();
+    auto* form = new TForm(nullptr);
+    EXPECT_EQ(Screen().GetFormCount(), before + 1);
+    EXPECT_EQ(Screen().GetForm(before), form);
+    form->Show();
+    EXPECT_TRUE(test::ProcessUntil([&] { return Screen().GetActiveForm() == form; }));
+    EXPECT_TRUE(form->GetActive());
+    delete form;
+    EXPECT_EQ(Screen().GetFormCount(), before);
+    EXPECT_THROW(Screen().GetForm(before), std::exception);
+}
+
 TEST_F(FormsFixture, FocusMovesBetweenControls) {
     TForm form(nullptr);
     auto* a = new TCustomControl(&form);

@@ -148,8 +148,11 @@ class TInnerWidgetFilter final : public QObject {
 public:
     explicit TInnerWidgetFilter(TWinControl& control) : QObject(control.m_widget.data()), m_control(&control) {}
 
+    // The control is gone; the filter goes with the widget later and does nothing until then.
+    void Detach() { m_control = nullptr; }
+
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!watched->isWidgetType()) return false;
+        if (!m_control || !watched->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(watched);
         if (event->type() == QEvent::ChildAdded) {
             if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
@@ -493,7 +496,11 @@ bool TControl::HasWindowHook(const TWindowHook* hook) const {
 }
 
 void TControl::WndProc(TMessage& message) {
-    if (IsMouseMessage(message.Msg)) MouseMessage(message);
+    if (IsMouseMessage(message.Msg)) {
+        const auto alive = LifeToken();
+        MouseMessage(message);
+        if (alive.expired()) return;   // a handler freed the control
+    }
     if (message.Msg == WM_NCHITTEST) {
         message.Result = HTCLIENT;
         return;
@@ -508,9 +515,14 @@ void TControl::MouseMessage(TMessage& message) {
     const int32_t y = HiWordSigned(message.LParam);
     const TShiftState shift = static_cast<TShiftState>(KeysToShiftState(message.WParam) | CurrentAltState());
     const TMouseButton button = ButtonOfMessage(message.Msg);
+    // Every handler below may free the control: each step checks before the next.
+    const auto alive = LifeToken();
     switch (message.Msg) {
     case WM_MOUSEMOVE:
-        if (s_dragControl == this && Dragging()) DragMove(ClientToScreen(QPoint(x, y)), false);
+        if (s_dragControl == this && Dragging()) {
+            DragMove(ClientToScreen(QPoint(x, y)), false);
+            if (alive.expired()) return;
+        }
         MouseMove(shift, x, y);
         break;
     case WM_LBUTTONDOWN:
@@ -524,23 +536,32 @@ void TControl::MouseMessage(TMessage& message) {
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDBLCLK:
-        if (message.Msg == WM_LBUTTONDBLCLK) DblClick();
+        if (message.Msg == WM_LBUTTONDBLCLK) {
+            DblClick();
+            if (alive.expired()) return;
+        }
         MouseDown(button, static_cast<TShiftState>(shift | ssDouble), x, y);
         break;
     case WM_LBUTTONUP: {
         const bool wasPressed = m_pressed;
         m_pressed = false;
+        const bool inside = ClientRect().contains(x, y);
         if (s_dragControl == this && Dragging()) {
             DragMove(ClientToScreen(QPoint(x, y)), true);
+            if (alive.expired()) return;
         }
         MouseUp(button, shift, x, y);
-        if (wasPressed && ClicksOnMouseUp() && ClientRect().contains(x, y)) Click();
+        if (alive.expired()) return;
+        if (wasPressed && inside && ClicksOnMouseUp()) Click();
         break;
     }
-    case WM_RBUTTONUP:
+    case WM_RBUTTONUP: {
+        const QPoint screen = ClientToScreen(QPoint(x, y));
         MouseUp(button, shift, x, y);
-        if (m_popupMenu) m_popupMenu->Popup(ClientToScreen(QPoint(x, y)), this);
+        if (alive.expired()) return;
+        if (m_popupMenu) m_popupMenu->Popup(screen, this);
         break;
+    }
     case WM_MBUTTONUP:
         MouseUp(button, shift, x, y);
         break;
@@ -633,10 +654,17 @@ TWinControl::~TWinControl() {
         m_handle = 0;
     }
     m_widgetDying = true;
+    if (auto* filter = static_cast<TInnerWidgetFilter*>(m_innerFilter)) filter->Detach();
     if (QWidget* w = m_widget.data()) {
-        if (auto* owned = dynamic_cast<TWinWidget<QWidget>*>(w)) owned->DetachOwner();
+        // Qt code may still be running on this widget (a handler of its click freed the
+        // control), so it goes once control returns to the event loop; until then it is hidden,
+        // out of its parent and no longer tells the control anything.
+        w->setProperty("winlibHandle", QVariant());
+        if (auto* owner = dynamic_cast<TWinWidgetBase*>(w)) owner->DetachOwner();
         m_baseEvents = nullptr;
-        delete w;
+        w->hide();
+        if (w->parentWidget()) w->setParent(nullptr);
+        w->deleteLater();
     }
 }
 
@@ -967,6 +995,7 @@ void TWinControl::WndProc(TMessage& message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
         auto key = static_cast<uint16_t>(message.WParam);
+        // KeyDown, KeyPress and KeyUp answer true also when a handler freed the control.
         if (KeyDown(key, KeyLParamShift(message.LParam))) {
             message.WParam = 0;
             message.Result = 1;
@@ -999,11 +1028,13 @@ void TWinControl::WndProc(TMessage& message) {
         break;
     }
     case WM_SETFOCUS:
-        DoEnter();
+    case WM_KILLFOCUS: {
+        const auto alive = LifeToken();
+        if (message.Msg == WM_SETFOCUS) DoEnter();
+        else DoExit();
+        if (alive.expired()) return;
         break;
-    case WM_KILLFOCUS:
-        DoExit();
-        break;
+    }
     case WM_CONTEXTMENU:
         // A control with a pop-up menu shows it on the right release; the Qt widget's own menu
         // would come on top of it.
@@ -1012,7 +1043,7 @@ void TWinControl::WndProc(TMessage& message) {
     default:
         if (IsMouseMessage(message.Msg)) {
             bool handled = false;
-            ForwardMouseToGraphicChild(message, handled);
+            ForwardMouseToGraphicChild(message, handled);   // handled also when the child's handler freed this
             if (handled) return;
         }
         break;
@@ -1038,35 +1069,39 @@ void TWinControl::ForwardMouseToGraphicChild(TMessage& message, bool& handled) {
 }
 
 bool TWinControl::KeyDown(uint16_t& key, TShiftState shift) {
+    const auto alive = LifeToken();
     TCustomForm* form = GetParentForm(this);
     if (form && form->IsShortCut(key, shift)) return true;
+    if (alive.expired()) return true;
     if (form && form != this && form->GetKeyPreview()) {
         form->OnKeyDown(form, key, shift);
-        if (key == 0) return true;
+        if (key == 0 || alive.expired()) return true;
     }
     OnKeyDown(this, key, shift);
-    if (key == 0) return true;
+    if (key == 0 || alive.expired()) return true;
     return form && !WantsKey(key) && form->DialogKey(key, shift);
 }
 
 bool TWinControl::KeyPress(char& key) {
+    const auto alive = LifeToken();
     TCustomForm* form = GetParentForm(this);
     if (form && form != this && form->GetKeyPreview()) {
         form->OnKeyPress(form, key);
-        if (key == 0) return true;
+        if (key == 0 || alive.expired()) return true;
     }
     OnKeyPress(this, key);
-    return key == 0;
+    return key == 0 || alive.expired();
 }
 
 bool TWinControl::KeyUp(uint16_t& key, TShiftState shift) {
+    const auto alive = LifeToken();
     TCustomForm* form = GetParentForm(this);
     if (form && form != this && form->GetKeyPreview()) {
         form->OnKeyUp(form, key, shift);
-        if (key == 0) return true;
+        if (key == 0 || alive.expired()) return true;
     }
     OnKeyUp(this, key, shift);
-    return key == 0;
+    return key == 0 || alive.expired();
 }
 
 void TWinControl::DoEnter() { OnEnter(this); }
@@ -1083,11 +1118,16 @@ void TWinControl::DefaultHandler(TMessage& message) {
         if (static_cast<char32_t>(message.WParam) != original && message.WParam > 0 && message.WParam < 256) {
             const QString changed(QChar(static_cast<char16_t>(message.WParam)));
             QKeyEvent replaced(QEvent::KeyPress, ke->key(), ke->modifiers(), changed, ke->isAutoRepeat());
-            m_baseResult = m_baseEvents->BaseEvent(&replaced);
+            const auto alive = LifeToken();
+            const bool result = m_baseEvents->BaseEvent(&replaced);
+            if (!alive.expired()) m_baseResult = result;
             return;
         }
     }
-    m_baseResult = m_baseEvents->BaseEvent(message.Native);
+    // The Qt widget may run handlers (a button's click) that free the control.
+    const auto alive = LifeToken();
+    const bool result = m_baseEvents->BaseEvent(message.Native);
+    if (!alive.expired()) m_baseResult = result;
 }
 
 // ---- From Qt events to messages ---------------------------------------------------------------------
@@ -1110,7 +1150,9 @@ bool TWinControl::WidgetEvent(QWidget& widget, QEvent* event) noexcept {
 
 bool TWinControl::DispatchMessageFromEvent(TMessage& message) {
     m_baseResult = false;
+    const auto alive = LifeToken();
     Dispatch(message);
+    if (alive.expired()) return true;   // freed by a handler: the event counts as taken
     if (message.Source == static_cast<uint8_t>(TMessageRoute::Inner)) return !message.Defaulted;
     return message.Defaulted ? m_baseResult : true;
 }
@@ -1265,8 +1307,9 @@ bool TWinControl::DispatchKeyPress(QKeyEvent* ke, TMessageRoute route) {
         // The Qt event goes on with the character message, or here when there is none.
         down.Native = ch == 0 ? ke : nullptr;
         m_baseResult = false;
+        const auto alive = LifeToken();
         Dispatch(down);
-        if (!down.Defaulted || down.WParam == 0) return true;
+        if (alive.expired() || !down.Defaulted || down.WParam == 0) return true;
         if (ch == 0) return inner ? false : (down.Native ? m_baseResult : true);
     }
     if (ch == 0) return inner ? false : m_baseEvents->BaseEvent(ke);

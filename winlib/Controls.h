@@ -254,6 +254,11 @@ public:
     virtual void Click();
     virtual void DblClick();
 
+    // A token that expires when the control is freed. An event handler may free the control
+    // that fired it (a script may); code that goes on after firing an event checks the token
+    // before it touches the control again.
+    std::weak_ptr<const char> LifeToken() const { return m_lifeToken; }
+
 protected:
     virtual void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
     virtual void MouseMove(TShiftState shift, int32_t x, int32_t y);
@@ -285,6 +290,7 @@ private:
     void MouseMessage(TMessage& message);
     void DragMove(QPoint screenPoint, bool drop);
 
+    std::shared_ptr<const char> m_lifeToken = std::make_shared<const char>('\0');
     std::unique_ptr<TFont> m_font;
     bool m_settingParentFont = false;
     TWinControl* m_parent = nullptr;

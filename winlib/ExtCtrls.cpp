@@ -342,7 +342,12 @@ TTimer::TTimer(TComponent* owner) : TComponent(owner), m_timer(new QTimer) {
     Update();
 }
 
-TTimer::~TTimer() { delete m_timer; }
+TTimer::~TTimer() {
+    // OnTimer may free the timer while Qt is still inside the QTimer's signal.
+    QObject::disconnect(m_timer, nullptr, nullptr, nullptr);
+    m_timer->stop();
+    m_timer->deleteLater();
+}
 
 void TTimer::SetEnabled(bool value) {
     m_enabled = value;

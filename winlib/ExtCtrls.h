@@ -153,7 +153,7 @@ public:
 private:
     void Update();
 
-    QTimer* m_timer;   // owned: deleted in ~TTimer
+    QTimer* m_timer;   // owned: deleted (later) in ~TTimer
     bool m_enabled = true;
     uint32_t m_interval = 1000;
 };

@@ -377,9 +377,15 @@ void TCustomForm::Close() {
         m_modalResult = mrCancel;
         return;
     }
-    if (!CloseQuery()) return;
+    const auto alive = LifeToken();
+    const bool isMain = Application().GetMainForm() == this;
+    if (!CloseQuery() || alive.expired()) return;
     TCloseAction action = TCloseAction::caHide;
     OnClose(this, action);
+    if (alive.expired()) {
+        if (isMain) Application().Terminate();
+        return;
+    }
     switch (action) {
     case TCloseAction::caNone:
         return;
@@ -394,7 +400,7 @@ void TCustomForm::Close() {
         break;
     }
     // Closing the main form ends the program.
-    if (Application().GetMainForm() == this) Application().Terminate();
+    if (isMain) Application().Terminate();
 }
 
 void TCustomForm::Release() {
@@ -405,24 +411,29 @@ void TCustomForm::Release() {
 
 int32_t TCustomForm::ShowModal() {
     if (m_modal) throw EInvalidOperation("Cannot make a visible window modal");
-    return DialogService().ShowModal(GetText(), [this] {
+    // A handler inside the modal loop may free the form; the loop then ends with mrCancel.
+    const auto alive = LifeToken();
+    return DialogService().ShowModal(GetText(), [this, alive] {
         m_modal = true;
         m_modalResult = mrNone;
         QWidget* w = Widget();
         w->setWindowModality(Qt::ApplicationModal);
         Show();
         TApplication& app = Application();
-        while (m_modalResult == mrNone && !app.GetTerminated()) {
+        while (!alive.expired() && m_modalResult == mrNone && !app.GetTerminated()) {
             app.HandleMessage();
+            if (alive.expired()) break;
             if (m_modalResult != mrNone) {
                 // A close request during the modal loop is asked like any other close.
                 const int32_t result = m_modalResult;
                 if (!CloseQuery()) {
-                    m_modalResult = mrNone;
+                    if (!alive.expired()) m_modalResult = mrNone;
                     continue;
                 }
+                if (alive.expired()) break;
                 TCloseAction action = TCloseAction::caHide;
                 OnClose(this, action);
+                if (alive.expired()) break;
                 if (action == TCloseAction::caNone) {
                     m_modalResult = mrNone;
                     continue;
@@ -430,10 +441,11 @@ int32_t TCustomForm::ShowModal() {
                 m_modalResult = result;
             }
         }
+        if (alive.expired()) return static_cast<int>(mrCancel);
         m_modal = false;
         Hide();
         if (QWidget* widget = WidgetIfAllocated()) widget->setWindowModality(Qt::NonModal);
-        return m_modalResult;
+        return static_cast<int>(m_modalResult);
     });
 }
 
@@ -506,15 +518,22 @@ bool TCustomForm::WidgetEvent(QWidget& widget, QEvent* event) noexcept {
                 return result;
             }
             break;
-        case QEvent::WindowActivate:
+        case QEvent::WindowActivate: {
+            const auto alive = LifeToken();
             Application().OnActivate(&Application());
+            if (alive.expired()) return true;
             OnActivate(this);
+            if (alive.expired()) return true;
             break;
-        case QEvent::WindowDeactivate:
+        }
+        case QEvent::WindowDeactivate: {
             // A capture must not outlive the window's activation (the mouse is elsewhere now).
             if (TWinControl* captured = FindControl(GetCapture()); captured && ContainsControl(captured)) ReleaseCapture();
+            const auto alive = LifeToken();
             OnDeactivate(this);
+            if (alive.expired()) return true;
             break;
+        }
         default:
             break;
         }

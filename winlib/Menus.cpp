@@ -205,10 +205,24 @@ WINLIB_DEFINE_CLASS(TMainMenu, TMenu, nullptr)
 
 TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner) {}
 
-TMainMenu::~TMainMenu() { delete m_bar.data(); }
+namespace {
+
+// Menus go once control returns to the event loop: an item's handler may free or rebuild the
+// menu that is still inside its own signal.
+void DropLater(QWidget* widget) {
+    if (!widget) return;
+    widget->hide();
+    widget->deleteLater();
+}
+
+}  // namespace
+
+TMainMenu::~TMainMenu() { DropLater(m_bar.data()); }
 
 void TMainMenu::AttachTo(QWidget* window) {
-    delete m_bar.data();
+    if (m_bar) m_bar->setParent(nullptr);
+    DropLater(m_bar.data());
+    m_bar = nullptr;
     m_window = window;
     MenuChanged();
 }
@@ -221,7 +235,9 @@ void TMainMenu::MenuChanged() {
     if (TWinControl* c = TWinControl::FromWidget(m_window.data())) form = c->As<TCustomForm>();
     if (!anyVisible) {
         const bool had = m_bar;
-        delete m_bar.data();
+        if (m_bar) m_bar->setParent(nullptr);
+        DropLater(m_bar.data());
+        m_bar = nullptr;
         if (had && form) form->MenuBarChanged();
         return;
     }
@@ -251,7 +267,7 @@ WINLIB_DEFINE_CLASS(TPopupMenu, TMenu, [](TClassMembers& m) {
 
 TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {}
 
-TPopupMenu::~TPopupMenu() { delete m_menu.data(); }
+TPopupMenu::~TPopupMenu() { DropLater(m_menu.data()); }
 
 void TPopupMenu::Popup(int32_t x, int32_t y) { Popup(QPoint(x, y), nullptr); }
 
@@ -261,8 +277,10 @@ void TPopupMenu::Popup(QPoint screen, TControl* popupComponent) {
         m_popupComponent = popupComponent;
         popupComponent->FreeNotification(this);
     }
+    const uint64_t id = InstanceId();
     OnPopup(this);
-    delete m_menu.data();
+    if (!TLiveObjects::IsAlive(this, id)) return;   // OnPopup freed the menu
+    DropLater(m_menu.data());
     m_menu = new QMenu;
     m_menu->setAttribute(Qt::WA_DeleteOnClose, false);
     BuildQtMenu(*m_menu, *GetItems());

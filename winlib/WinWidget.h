@@ -36,13 +36,22 @@ protected:
     ~TBaseEvents() = default;
 };
 
+// What every TWinWidget offers whatever its Qt base.
+class TWinWidgetBase {
+public:
+    virtual void DetachOwner() = 0;
+
+protected:
+    ~TWinWidgetBase() = default;
+};
+
 template<class QBase>
-class TWinWidget final : public QBase, public TBaseEvents {
+class TWinWidget final : public QBase, public TBaseEvents, public TWinWidgetBase {
 public:
     template<class... Args>
     explicit TWinWidget(TWidgetOwner* owner, Args&&... args) : QBase(std::forward<Args>(args)...), m_owner(owner) {}
 
-    void DetachOwner() { m_owner = nullptr; }
+    void DetachOwner() override { m_owner = nullptr; }
     TWidgetOwner* Owner() const { return m_owner; }
 
     bool BaseEvent(QEvent* event) override { return QBase::event(event); }

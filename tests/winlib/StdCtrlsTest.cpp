@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
+#include <QMenu>
 
 namespace winlib {
 namespace {
@@ -392,6 +394,69 @@ TEST_F(StdCtrlsFixture, HeaderSectionWidths) {
     test::SendMouse(*header->Widget(), QEvent::MouseButtonRelease, QPoint(140, 5));
     EXPECT_EQ(header->GetSectionWidth(0), 140);
     EXPECT_EQ(sized, 0);
+}
+
+// A handler may free the control (or form) that fired it, as a script may; the library must not
+// touch it afterwards. The sanitizer build checks these.
+TEST_F(StdCtrlsFixture, HandlersMayFreeTheirOwnControl) {
+    auto* button = Make<TButton>(0, 0);
+    button->OnClick = TNotifyEvent([](TObject* sender) { static_cast<TButton*>(sender)->Free(); });
+    QWidget* buttonWidget = button->Widget();
+    test::Click(*buttonWidget, QPoint(5, 5));
+    EXPECT_EQ(form->GetControlCount(), 0);
+
+    auto* panel = Make<TPanel>(0, 0);
+    panel->OnMouseDown = TMouseEvent([](TObject* sender, uint8_t, uint8_t, int32_t, int32_t) {
+        static_cast<TPanel*>(sender)->Free();
+    });
+    test::Click(*panel->Widget(), QPoint(5, 5));
+    EXPECT_EQ(form->GetControlCount(), 0);
+
+    auto* edit = Make<TEdit>(0, 0);
+    edit->OnKeyPress = TKeyPressEvent([](TObject* sender, char&) { static_cast<TEdit*>(sender)->Free(); });
+    test::SendKey(*edit->Widget(), Qt::Key_A, Qt::NoModifier, "a");
+    EXPECT_EQ(form->GetControlCount(), 0);
+
+    auto* label = Make<TLabel>(0, 0);
+    label->SetCaption("Free me");
+    label->OnClick = TNotifyEvent([](TObject* sender) { static_cast<TLabel*>(sender)->Free(); });
+    test::Click(*form->Widget(), QPoint(2, 2));
+    EXPECT_EQ(form->GetControlCount(), 0);
+
+    auto* timer = new TTimer(form);
+    timer->SetInterval(1);
+    bool fired = false;
+    timer->OnTimer = TNotifyEvent([&](TObject* sender) {
+        fired = true;
+        static_cast<TTimer*>(sender)->Free();
+    });
+    EXPECT_TRUE(test::ProcessUntil([&] { return fired; }));
+    test::ProcessUntil([] { return false; }, std::chrono::milliseconds(10));   // the deferred deletions run
+}
+
+TEST_F(StdCtrlsFixture, ModalFormFreedByItsOwnHandlerEndsTheLoop) {
+    auto* dialog = new TForm(nullptr);
+    auto* button = new TButton(dialog);
+    button->SetParent(dialog);
+    button->OnClick = TNotifyEvent([dialog](TObject*) { dialog->Free(); });
+    dialog->OnShow = TNotifyEvent([button](TObject*) {
+        QTimer::singleShot(0, [button] { static_cast<QPushButton*>(button->Widget())->click(); });
+    });
+    EXPECT_EQ(dialog->ShowModal(), mrCancel);
+}
+
+TEST_F(StdCtrlsFixture, MenuItemMayFreeItsPopupMenu) {
+    auto* popup = new TPopupMenu(form);
+    auto* item = new TMenuItem(form);
+    item->SetCaption("Free");
+    popup->GetItems()->Add(item);
+    item->OnClick = TNotifyEvent([popup](TObject*) { popup->Free(); });
+    popup->Popup(0, 0);
+    QMenu* menu = popup->QtMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->actions().at(0)->trigger();
+    test::ProcessUntil([] { return false; }, std::chrono::milliseconds(10));
+    EXPECT_EQ(form->FindComponent("x"), nullptr);
 }
 
 TEST(StdCtrlsTables, PublishedRowsExist) {

@@ -165,6 +165,28 @@ TEST_F(Debugger, ExecutorMarkedForDestructionInsideTheIdleLoopStops) {
     EXPECT_EQ(exec.GetVarNo(0)->s32, 0);
 }
 
+std::vector<uint32_t> s_paused;
+void RecordPause(TQuorDebugExec& e, void*) {
+    s_paused.push_back(e.CurrentSourcePos());
+    e.SetDebugMode(TDebugMode::StepOver);   // keep stepping over from here
+}
+
+TEST_F(Debugger, StepOverPausesOnlyAtFrameBasesNotAboveTheChosenOne) {
+    // main: statement at 0 calls procedure 1 (5 bytes), statement at 5 returns.
+    b.Proc(Code().Assign().Var(0).ConstS32(0, 1).Ret());
+    main = b.Proc(Code().Call(2).Ret());
+    Load();
+    exec.LoadDebugData(Stream().Position(3, 0, 100).Position(3, 5, 200).Position(2, 0, 300).Text());
+    s_paused.clear();
+    exec.SetOnIdle(RecordPause, nullptr);
+    // The callee's frame base is 0, above nothing: with step-over base 0 it pauses there too;
+    // the main procedure's frame base -1 is the highest and never pauses.
+    exec.SetDebugMode(TDebugMode::StepOver);
+    exec.SetStepOverFrameBase(0);
+    EXPECT_TRUE(exec.RunScript());
+    EXPECT_EQ(s_paused, std::vector<uint32_t>{300});
+}
+
 TEST_F(Debugger, PauseWithoutIdleCallbackOnlyChangesTheMode) {
     Load();
     exec.Pause();

@@ -161,6 +161,8 @@ TCanvas* TBitmap::GetCanvas() {
     if (!m_canvas) {
         m_canvas = std::make_unique<TCanvas>();
         m_canvas->SetTarget(m_image);
+        // Drawing on the bitmap is a change of the bitmap (and of a picture holding it).
+        m_canvas->OnChange = TNotifyEvent([this](TObject*) { Changed(); });
     }
     return m_canvas.get();
 }

@@ -488,14 +488,20 @@ void TStringList::Move(int32_t curIndex, int32_t newIndex) {
 }
 
 int32_t TStringList::IndexOf(std::string_view s) const {
-    if (!m_sorted) return TStrings::IndexOf(s);
+    if (!m_sorted) {
+        // Compare in place: the base class would copy every line through Get.
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            if (SameText(m_items[i].text, s)) return static_cast<int32_t>(i);
+        }
+        return -1;
+    }
     int32_t index = 0;
     return Find(s, index) ? index : -1;
 }
 
 bool TStringList::Find(std::string_view s, int32_t& index) const {
     if (!m_sorted) {
-        index = TStrings::IndexOf(s);
+        index = IndexOf(s);
         if (index >= 0) return true;
         index = GetCount();
         return false;

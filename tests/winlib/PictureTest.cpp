@@ -452,6 +452,8 @@ TEST(Bitmap, ResizingKeepsPixelsAndChecksSizes) {
     picture.OnChange = TNotifyEvent([&](TObject*) { ++changes; });
     picture.GetBitmap()->SetHeight(4);
     EXPECT_EQ(changes, 1);
+    picture.GetBitmap()->GetCanvas()->SetPixel(0, 0, clRed);
+    EXPECT_EQ(changes, 2);
 }
 
 }  // namespace

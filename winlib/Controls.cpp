@@ -978,6 +978,12 @@ void TWinControl::PaintTo(QImage& image, int32_t x, int32_t y) {
     w->render(&p, QPoint(x, y), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
 }
 
+void TWinControl::PaintTo(int32_t dc, int32_t x, int32_t y) {
+    TCanvas target;
+    target.SetHandle(dc);   // draws on that canvas's image, when a canvas has this handle
+    if (std::shared_ptr<QImage> image = target.GetTarget()) PaintTo(*image, x, y);
+}
+
 void TWinControl::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
     for (TControl* c : Controls())
         if (c->GetOwner() == root) proc(c);
@@ -1334,6 +1340,8 @@ void TWinControl::WidgetPainted(QWidget& widget, QPaintEvent*) noexcept {
 }
 
 void TWinControl::PaintWindow(QPainter& painter) {
+    // Paint handlers may free controls, this one included.
+    const auto alive = LifeToken();
     if (m_surface) {
         m_surface->Fit(QSize(GetClientWidth(), GetClientHeight()), GetColor());
         if (m_surface->IsDirty()) {
@@ -1348,11 +1356,15 @@ void TWinControl::PaintWindow(QPainter& painter) {
                 PaintControl(face);
             }
             DoPaint();
+            if (alive.expired()) return;
         }
         painter.drawImage(0, 0, *m_surface->Image());
     }
-    for (TControl* c : m_graphicControls) {
-        if (!c->GetVisible()) continue;
+    std::vector<std::pair<TControl*, std::weak_ptr<const char>>> children;
+    for (TControl* c : m_graphicControls) children.emplace_back(c, c->LifeToken());
+    for (const auto& [c, childAlive] : children) {
+        if (alive.expired()) return;
+        if (childAlive.expired() || !c->GetVisible()) continue;
         painter.save();
         painter.translate(c->GetLeft(), c->GetTop());
         painter.setClipRect(0, 0, c->GetWidth(), c->GetHeight());
@@ -1387,7 +1399,9 @@ void TGraphicControl::PaintControl(QPainter& painter) {
         m_surface->SetDirty(false);
         TCanvas* canvas = m_surface->GetCanvas(QSize(GetWidth(), GetHeight()), fill);
         canvas->GetFont()->Assign(GetFont());
+        const auto alive = LifeToken();
         DoPaint();
+        if (alive.expired()) return;   // OnPaint freed the control
     }
     painter.drawImage(0, 0, *m_surface->Image());
 }

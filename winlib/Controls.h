@@ -377,6 +377,8 @@ public:
     virtual void PlaceWidget();
     // Renders the control into [image] at [x], [y] (PaintTo).
     void PaintTo(QImage& image, int32_t x, int32_t y);
+    // The same onto the image of the canvas whose handle is [dc]; any other number is ignored.
+    void PaintTo(int32_t dc, int32_t x, int32_t y);
 
     void WndProc(TMessage& message) override;
     void DefaultHandler(TMessage& message) override;

@@ -459,6 +459,22 @@ TEST_F(StdCtrlsFixture, MenuItemMayFreeItsPopupMenu) {
     EXPECT_EQ(form->FindComponent("x"), nullptr);
 }
 
+TEST_F(StdCtrlsFixture, PaintToDrawsOnACanvasByItsHandle) {
+    auto* panel = Make<TPanel>(0, 0);
+    panel->SetColor(clRed);
+    panel->SetBevelOuter(TPanelBevel::bvNone);
+    panel->SetBounds(0, 0, 20, 20);
+    auto* box = Make<TPaintBox>(100, 100);
+    box->SetBounds(100, 100, 40, 40);
+    TCanvas* canvas = box->GetCanvas();
+    canvas->GetBrush()->SetColor(clWhite);
+    canvas->FillRect(Rect(0, 0, 40, 40));
+    panel->PaintTo(canvas->GetHandle(), 5, 5);
+    EXPECT_EQ(QColor(canvas->GetTarget()->pixel(10, 10)), QColor(Qt::red));
+    EXPECT_EQ(QColor(canvas->GetTarget()->pixel(2, 2)), QColor(Qt::white));
+    panel->PaintTo(0x7FFF0000, 0, 0);   // no such canvas: nothing happens
+}
+
 TEST(StdCtrlsTables, PublishedRowsExist) {
     struct Row { const TClass* cls; const char* property; };
     const Row rows[] = {

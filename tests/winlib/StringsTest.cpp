@@ -1,5 +1,6 @@
 // StringsTest.cpp — TStrings and TStringList: text forms, names and values, sorting, errors.
 #include "winlib/ClassesErrors.h"
+#include "winlib/Graphics.h"
 #include "winlib/Streams.h"
 #include "winlib/Strings.h"
 
@@ -347,6 +348,14 @@ TEST(StringClasses, AbstractListRefusesCreationAndAssignCopies) {
     });
     list->Add("r");
     EXPECT_EQ(fired, 1);
+    TPen pen;
+    try {
+        list->Assign(&pen);
+        ADD_FAILURE() << "no error";
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "Cannot assign a TPen to a TStringList");
+    }
+    EXPECT_EQ(list->GetCommaText(), "p,q,r");
 }
 
 }  // namespace

@@ -824,6 +824,19 @@ void TCanvas::DrawImage(const TRect& rect, const QImage& source) {
     Changed();
 }
 
+void TCanvas::CopyRect(const TRect& dest, const TCanvas& canvas, const TRect& source) {
+    std::shared_ptr<QImage> from;
+    const QImage& sourceImage = canvas.RequireTarget(from);
+    if (source.IsEmpty() || !TextOnImage(sourceImage, source.Left, source.Top) ||
+        !TextOnImage(sourceImage, source.Right, source.Bottom)) {
+        return;
+    }
+    // Copy first: the source may be this very image.
+    const QImage part = sourceImage.copy(source.Left, source.Top, static_cast<int>(source.Width()),
+                                         static_cast<int>(source.Height()));
+    DrawImage(dest, part);
+}
+
 TColor TCanvas::GetPixel(int32_t x, int32_t y) const {
     std::shared_ptr<QImage> holder;
     const QImage& image = RequireTarget(holder);

@@ -91,6 +91,8 @@ public:
     // A graphic at its own size, or stretched into [rect].
     void Draw(int32_t x, int32_t y, const TGraphic* graphic);
     void StretchDraw(const TRect& rect, const TGraphic* graphic);
+    // Copies the [source] rectangle of [canvas]'s image, scaled, into [dest] of this one.
+    void CopyRect(const TRect& dest, const TCanvas& canvas, const TRect& source);
     // Draws [image] scaled into [rect] (graphics use this to paint themselves).
     void DrawImage(const TRect& rect, const QImage& image);
     void Refresh() {}

@@ -401,6 +401,21 @@ TEST_F(CanvasTest, DrawCopiesABitmap) {
     canvas.Draw(0, 0, nullptr);
 }
 
+TEST_F(CanvasTest, CopyRectCopiesBetweenAndWithinCanvases) {
+    canvas.SetPixel(0, 0, clRed);
+    canvas.SetPixel(1, 0, clBlue);
+    canvas.CopyRect(Rect(4, 4, 6, 5), canvas, Rect(0, 0, 2, 1));
+    EXPECT_EQ(canvas.GetPixel(4, 4), clRed);
+    EXPECT_EQ(canvas.GetPixel(5, 4), clBlue);
+    TBitmap bitmap;
+    bitmap.SetSize(4, 4);
+    bitmap.GetCanvas()->CopyRect(Rect(0, 0, 4, 2), canvas, Rect(0, 0, 2, 1));
+    EXPECT_EQ(bitmap.GetCanvas()->GetPixel(1, 1), clRed);
+    EXPECT_EQ(bitmap.GetCanvas()->GetPixel(3, 0), clBlue);
+    EXPECT_EQ(bitmap.GetCanvas()->GetPixel(0, 2), clWhite);
+    canvas.CopyRect(Rect(0, 0, 2, 2), canvas, Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX));
+}
+
 TEST_F(CanvasTest, TextOutPaintsAnOpaqueBackgroundWithASolidBrush) {
     test::EnsureApplication();
     Make(80, 40);

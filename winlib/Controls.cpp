@@ -166,7 +166,12 @@ public:
             w->removeEventFilter(this);
             return false;
         }
-        return m_control->TranslateEvent(*w, event, TMessageRoute::Inner);
+        try {
+            return m_control->TranslateEvent(*w, event, TMessageRoute::Inner);
+        } catch (...) {
+            HandleCurrentException();   // never through Qt's event loop
+            return true;
+        }
     }
 
 private:

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -912,7 +913,80 @@ TCustomListBox::TCustomListBox(TComponent* owner)
     SetTabStop(true);
 }
 
-TCustomListBox::~TCustomListBox() = default;
+namespace {
+
+// Draws the items of an owner-draw list box through the list box; a standard one Qt draws.
+class TOwnerDrawDelegate final : public QStyledItemDelegate {
+public:
+    TOwnerDrawDelegate(TCustomListBox& box, QObject* parent) : QStyledItemDelegate(parent), m_box(&box) {}
+    void Detach() { m_box = nullptr; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!m_box || m_box->GetStyle() == TListBoxStyle::lbStandard) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        uint8_t state = 0;
+        if (option.state & QStyle::State_Selected) state |= odSelected;
+        if (!(option.state & QStyle::State_Enabled)) state |= odGrayed;
+        if (option.state & QStyle::State_HasFocus) state |= odFocused;
+        CallSafely([&] { m_box->DrawItem(*painter, option.rect, index.row(), state); });
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!m_box || m_box->GetStyle() == TListBoxStyle::lbStandard) return QStyledItemDelegate::sizeHint(option, index);
+        int32_t height = m_box->GetItemHeight();
+        CallSafely([&] { height = m_box->MeasureItem(index.row()); });
+        return QSize(option.rect.width(), std::max(height, 1));
+    }
+
+private:
+    TCustomListBox* m_box;
+};
+
+}  // namespace
+
+TCustomListBox::~TCustomListBox() {
+    if (auto* delegate = static_cast<TOwnerDrawDelegate*>(m_delegate)) delegate->Detach();
+}
+
+TCanvas* TCustomListBox::GetCanvas() {
+    if (!m_canvas) {
+        m_canvas = std::make_unique<TCanvas>();
+        m_itemImage = std::make_shared<QImage>(QSize(1, 1), QImage::Format_RGB32);
+        m_canvas->SetTarget(m_itemImage);
+    }
+    return m_canvas.get();
+}
+
+int32_t TCustomListBox::MeasureItem(int32_t index) {
+    int32_t height = m_itemHeight;
+    if (m_style == TListBoxStyle::lbOwnerDrawVariable) OnMeasureItem(this, index, height);
+    return std::clamp(height, 1, 1000);
+}
+
+void TCustomListBox::DrawItem(QPainter& painter, const QRect& rect, int32_t index, uint8_t state) {
+    QListWidget* list = ListWidget();
+    if (!list || index < 0 || index >= list->count() || rect.isEmpty()) return;
+    TCanvas* canvas = GetCanvas();
+    // The canvas covers the viewport, so handlers draw at the rectangle they are given.
+    const QSize area = list->viewport()->size().expandedTo(QSize(rect.right() + 1, rect.bottom() + 1));
+    if (m_itemImage->size() != area.boundedTo(QSize(8192, 8192))) {
+        m_itemImage = std::make_shared<QImage>(area.boundedTo(QSize(8192, 8192)), QImage::Format_RGB32);
+        canvas->SetTarget(m_itemImage);
+    }
+    canvas->GetFont()->Assign(GetFont());
+    const bool selected = state & odSelected;
+    canvas->GetBrush()->SetColor(selected ? clHighlight : GetColor());
+    canvas->GetFont()->SetColor(selected ? clHighlightText : GetFont()->GetColor());
+    const TRect r{rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1};
+    canvas->FillRect(r);
+    const auto alive = LifeToken();
+    if (OnDrawItem.IsAssigned()) OnDrawItem(this, index, r, state);
+    else canvas->TextOut(r.Left + 2, r.Top, FromQString(list->item(index)->text()));
+    if (alive.expired()) return;
+    painter.drawImage(rect, *m_itemImage, rect);
+}
 
 QListWidget* TCustomListBox::ListWidget() const { return qobject_cast<QListWidget*>(WidgetIfAllocated()); }
 
@@ -925,6 +999,9 @@ void TCustomListBox::InitializeWidget(QWidget& widget) {
                                                             : QAbstractItemView::MultiSelection)
                                         : QAbstractItemView::SingleSelection);
     list.setFrameShape(m_borderStyle == TBorderStyle::bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
+    auto* delegate = new TOwnerDrawDelegate(*this, &list);
+    m_delegate = delegate;
+    list.setItemDelegate(delegate);
     // A selection the user makes is a click; one a program makes is not.
     QObject::connect(&list, &QListWidget::itemSelectionChanged, &list, [this] {
         if (m_selecting) return;
@@ -988,10 +1065,19 @@ void TCustomListBox::SetSorted(bool value) {
     }
 }
 
-void TCustomListBox::SetStyle(TListBoxStyle value) { m_style = value; }
+void TCustomListBox::SetStyle(TListBoxStyle value) {
+    m_style = value;
+    if (QListWidget* list = ListWidget()) {
+        list->setUniformItemSizes(value != TListBoxStyle::lbOwnerDrawVariable);
+        list->doItemsLayout();
+        list->viewport()->update();
+    }
+}
 
 void TCustomListBox::SetItemHeight(int32_t value) {
-    if (value > 0) m_itemHeight = value;
+    if (value <= 0) return;
+    m_itemHeight = value;
+    if (QListWidget* list = ListWidget()) list->doItemsLayout();
 }
 
 void TCustomListBox::SetBorderStyle(TBorderStyle value) {

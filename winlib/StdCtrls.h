@@ -341,6 +341,12 @@ public:
     TRect ItemRect(int32_t index) const;
     int32_t ItemAtPos(QPoint point, bool existing) const;
     QListWidget* ListWidget() const;
+    // The canvas that owner-draw handlers draw items on (rectangles in the list's area).
+    TCanvas* GetCanvas();
+    // Draws item [index] into [rect] of the list's viewport: OnDrawItem, or the item's text.
+    void DrawItem(QPainter& painter, const QRect& rect, int32_t index, uint8_t state);
+    // The height of item [index]: ItemHeight, or what OnMeasureItem says for a variable style.
+    int32_t MeasureItem(int32_t index);
 
     TDrawItemEvent OnDrawItem;
     TMeasureItemEvent OnMeasureItem;
@@ -354,6 +360,9 @@ protected:
 private:
     class TListBoxStrings;
     std::unique_ptr<TListBoxStrings> m_items;
+    std::unique_ptr<TCanvas> m_canvas;
+    std::shared_ptr<QImage> m_itemImage;     // the canvas's target while items are drawn
+    QObject* m_delegate = nullptr;           // owned by the widget (Qt child)
     bool m_multiSelect = false;
     bool m_extendedSelect = true;
     bool m_sorted = false;

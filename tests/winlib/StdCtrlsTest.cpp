@@ -210,6 +210,31 @@ TEST_F(StdCtrlsFixture, ListBoxItemsAndSelection) {
     EXPECT_EQ(items->GetCount(), 0);
 }
 
+TEST_F(StdCtrlsFixture, OwnerDrawListBoxDrawsThroughItsHandler) {
+    auto* list = Make<TListBox>(0, 0);
+    list->SetBounds(0, 0, 120, 80);
+    list->GetItems()->Add("one");
+    list->GetItems()->Add("two");
+    list->SetStyle(TListBoxStyle::lbOwnerDrawVariable);
+    list->SetItemHeight(20);
+    std::vector<int32_t> drawn;
+    list->OnMeasureItem = TMeasureItemEvent([](TWinControl*, int32_t index, int32_t& height) { height = index == 0 ? 30 : 16; });
+    list->OnDrawItem = TDrawItemEvent([&](TWinControl* control, int32_t index, TRect rect, uint8_t) {
+        drawn.push_back(index);
+        TCanvas* canvas = static_cast<TListBox*>(control)->GetCanvas();
+        canvas->GetBrush()->SetColor(index == 0 ? clRed : clBlue);
+        canvas->FillRect(rect);
+    });
+    form->Show();
+    const QImage shot = list->Widget()->grab().toImage();
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), 0), drawn.end());
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), 1), drawn.end());
+    const QRect first = list->ListWidget()->visualItemRect(list->ListWidget()->item(0));
+    EXPECT_EQ(first.height(), 30);
+    const QPoint inFirst = list->ListWidget()->viewport()->mapTo(list->Widget(), first.center());
+    EXPECT_EQ(QColor(shot.pixel(inFirst)), QColor(Qt::red));
+}
+
 TEST_F(StdCtrlsFixture, ComboBoxItemsIndexAndText) {
     auto* combo = Make<TComboBox>(0, 0);
     combo->SetText("typed");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace kelvory::vm {
 
@@ -91,6 +92,14 @@ private:
 } // namespace
 
 void TQuorCustomDebugExec::LoadDebugData(std::string_view stream) {
+    try {
+        ReadDebugData(stream);
+    } catch (const std::bad_alloc&) {
+        ClearDebug();   // no memory for the debug data: run without it
+    }
+}
+
+void TQuorCustomDebugExec::ReadDebugData(std::string_view stream) {
     ClearDebug();
     if (Status() == TExecStatus::NotLoaded) return;
     TStreamReader in(stream);

@@ -71,6 +71,7 @@ protected:
 
 private:
     void ClearDebugData();
+    void ReadDebugData(std::string_view stream);
 };
 
 enum class TDebugMode : uint8_t { Run = 0, StepOver = 1, StepInto = 2, Paused = 3 };

@@ -240,8 +240,9 @@ bool TQuorExec::LoadData(std::string_view image) {
     Clear();
     try {
         if (LoadImage(image)) return true;
-    } catch (const std::bad_alloc&) {
-        CMD_Err(erOutOfMemory);
+    } catch (...) {
+        // Memory, or an exception from a host's import handler: the load fails with its reason.
+        RecordHostException();
     }
     ClearProgram();
     return false;

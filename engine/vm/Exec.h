@@ -228,6 +228,9 @@ public:
 protected:
     // Releases the program; shared by Clear and the destructor.
     void ClearProgram();
+    // Records the exception being handled as a run-time error (inside a catch block only):
+    // erOutOfMemory, or erCustomError with the exception's message.
+    void RecordHostException();
     bool IsRunActive() const { return m_runDepth > 0; }
 
 private:
@@ -266,7 +269,6 @@ private:
     void ClearErrors() { ExceptionProc(NoPos, NoPos, {}, ErNoError); }
     void EndRun();
     void CallRunLine();
-    void RecordHostException();
     // value operations
     uint8_t CopyValue(PQoVariant dest, PQoVariant src, int depth);
     uint8_t CopyArray(PQoVariant dest, PQoVariant src, int depth);

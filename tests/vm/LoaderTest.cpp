@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 namespace kelvory::vm {
 namespace {
@@ -194,6 +195,19 @@ TEST(Loader, SpecialImportsAreAskedNewestFirst) {
     const TQoProcRec* proc = exec.GetProcNo(0);
     ASSERT_TRUE(proc);
     EXPECT_EQ(proc->extra1, reinterpret_cast<uintptr_t>(&second));
+}
+
+bool ThrowingImport(TQuorExec&, TQoProcRec&, void*) { throw std::runtime_error("library broken"); }
+
+TEST(Loader, ExceptionFromAnImportHandlerFailsTheLoad) {
+    ImageBuilder b;
+    b.External("", "dll:lib", true);
+    TQuorExec exec;
+    exec.AddSpecialProcImport("dll", ThrowingImport, nullptr);
+    EXPECT_FALSE(exec.LoadData(b.Build(NoProcedure)));
+    EXPECT_EQ(exec.ExceptionCode(), erCustomError);
+    EXPECT_EQ(exec.ExceptionParam(), "library broken");
+    EXPECT_EQ(exec.Status(), TExecStatus::NotLoaded);
 }
 
 TEST(Loader, RegistryKeepsTheFirstOfTwoNames) {

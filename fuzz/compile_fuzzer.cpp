@@ -3,7 +3,8 @@
 // AllowUnit); the rest is the script text. A host declares a few functions, types and variables
 // in its uses handler and accepts EXTERNAL declarations, so those paths are reached too.
 // Beyond crashes and sanitizer reports, the fuzzer checks that a compile reports success exactly
-// when it produced an image and added no error message.
+// when it produced an image and added no error message, and that no compiled procedure breaks
+// the stack discipline (the compiler's own code check).
 #include "compiler/Compiler.h"
 
 #include <cstddef>
@@ -19,6 +20,12 @@ bool DeclareHost(TQuorPascalCompiler& compiler, const std::string& unit) {
     if (unit != "SYSTEM") return unit == "EXTRA";
     compiler.AddFunction("procedure Print(const S: String);");
     compiler.AddFunction("function Twice(N: Integer): Integer;");
+    compiler.AddFunction("function IntToStr(I: Longint): String;");
+    compiler.AddFunction("procedure Inc(var N: Integer);");
+    compiler.AddFunction("Function StrGet(var S : String; I : Integer) : Char;");
+    compiler.AddFunction("procedure StrSet(c : Char; I : Integer; var s : String);");
+    if (TQuorRegProc* setLength = compiler.AddFunction("procedure SetArrayLength;"))
+        setLength->declaration += " !V -1 @LENGTH " + std::to_string(compiler.FindType("INTEGER"));
     compiler.AddTypeS("TColor", "(clRed, clGreen, clBlue)");
     compiler.AddTypeS("TPoint", "record X, Y: Integer; stop");
     compiler.AddTypeS("TNotify", "procedure(var Sender: Integer)");
@@ -48,10 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     compiler.AllowUnit = (data[0] & 4) != 0;
     compiler.OnUses = DeclareHost;
     compiler.OnExternalProc = ExternalProc;
+    compiler.VerifyCode = true;   // a broken stack discipline is an internal error, and a finding
     const bool ok = compiler.Compile(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
     std::string image;
     if (ok != compiler.GetOutput(image)) __builtin_trap();
     if (ok && compiler.HasErrors()) __builtin_trap();
+    // The stack check reports through an internal error "0002F": any such message is a bug.
+    for (uint32_t i = 0; i < compiler.GetMsgCount(); ++i)
+        if (compiler.GetMsg(i)->parameter.rfind("0002F", 0) == 0) __builtin_trap();
     if (ok && (image.size() < 28 || image.compare(0, 4, "Quor") != 0)) __builtin_trap();
     std::string debug;
     if (!ok && compiler.GetDebugOutput(debug)) __builtin_trap();

@@ -129,6 +129,9 @@ public:
     // ---- statements (Statements.cpp) ----
     bool ProcessSub(int mode, int32_t procedureNumber, TQuorInternalProcedure& procedure);
 
+    // The base type by which each used type's constants are written (enumerations by their width).
+    std::vector<TBaseType> ConstantLayout() const;
+
     // ---- code emission ----
     static void WriteCommand(TQuorInternalProcedure& procedure, TOpcode opcode) {
         procedure.code.push_back(char(opcode));
@@ -138,7 +141,9 @@ public:
     // OnWriteLine declines it; false when the callback threw (the error is reported).
     bool Debug_WriteLineEx(int32_t procedureNumber, const TQuorInternalProcedure& procedure, uint32_t position);
     // Tells OnUseVariable of a declaration; false when the callback threw (the error is reported).
-    bool UseVariable(TVarUseKind kind, uint32_t index, uint32_t position, int32_t procedureNumber);
+    // [name] is the dotted property path of a designator, empty for the variable itself.
+    bool UseVariable(TVarUseKind kind, uint32_t index, uint32_t position, int32_t procedureNumber,
+                     const std::string& name = {});
 
     // ---- image and debug stream (Image.cpp) ----
     void Debug_SavePosition(int32_t procedureNumber, const TQuorInternalProcedure& procedure, uint32_t position);

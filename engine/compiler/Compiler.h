@@ -115,6 +115,13 @@ public:
     bool AllowNoBegin = false;   // STOP "." is accepted without a START block
     bool AllowNoEnd = false;     // the end of the text is accepted without a main block
     bool AllowUnit = false;      // a UNIT header is accepted
+    // Checks the stack discipline of every compiled procedure (an internal error when broken):
+    // on in debug builds and in tests.
+#ifdef NDEBUG
+    bool VerifyCode = false;
+#else
+    bool VerifyCode = true;
+#endif
 
 private:
     friend class detail::CompileSession;

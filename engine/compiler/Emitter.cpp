@@ -114,6 +114,8 @@ bool TCodeEmitter::DisposeStackReg(TNode node) {
     // The locals list mirrors the run-time stack: only the most recent temporary can go.
     const bool isLast = node && !m_procedure.locals.empty() &&
                         node->variable == FrameBaseVar + uint32_t(m_procedure.locals.size());
+    // After an error the compile is lost anyway; its clean-up may leave temporaries behind.
+    if (!isLast && m_session.compiler.HasErrors()) return false;
     assert(isLast && "temporaries are disposed in reverse order of allocation");
     if (!isLast) return m_session.Fail(TQuorErrorCode::InternalError, "0001E");
     m_procedure.locals.pop_back();
@@ -282,7 +284,7 @@ bool TCodeEmitter::PreWriteOutRec(TNode& node, int32_t wantedType) {
     case NodeKind::Nil: {
         if (wantedType == -1) return m_session.Fail(TQuorErrorCode::TypeMismatch);
         TNode temporary = AllocStackReg(wantedType);
-        if (!MakeNil(*temporary)) {
+        if (!MakeNil(*temporary, node->position)) {
             DisposeStackReg(std::move(temporary));
             return false;
         }
@@ -329,8 +331,10 @@ bool TCodeEmitter::PreWriteOutRec(TNode& node, int32_t wantedType) {
     }
     case NodeKind::Expression:
     case NodeKind::Call:
-    case NodeKind::VarCall: {
+    case NodeKind::VarCall:
+    case NodeKind::Cast: {
         const int32_t resultType = GetTypeNo(*node);
+        if (resultType < 0) return m_session.FailAt(node->position, TQuorErrorCode::TypeMismatch);
         TNode temporary = AllocStackReg(resultType);
         if (!WriteCalculation(*temporary, node)) {
             DisposeStackReg(std::move(temporary));

@@ -10,6 +10,9 @@
 #include "compiler/ValueNode_p.h"
 
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace kelvory::compiler::detail {
 
@@ -56,17 +59,120 @@ public:
     bool Debug_WriteLineEx(uint32_t position) { return m_session.Debug_WriteLineEx(m_procedureNumber, m_procedure, position); }
     bool Debug_WriteLine() { return Debug_WriteLineEx(m_session.parser.GetTokenPos()); }
 
-    // ---- the code generation that the operand preparation builds on ----
-    // Compiles the assignment of [source] (applying its own NOT and minus) into [destination].
+    // ---- assignment (Assignment.cpp) ----
+    // Compiles the store of [source] (applying its own NOT and minus) into [destination].
     bool WriteCalculation(TValueNode& destination, TNode& source);
-    // Stores NIL into [destination].
-    bool MakeNil(TValueNode& destination);
+    // Stores NIL into [destination] (a class variable) through its class interface.
+    bool MakeNil(TValueNode& destination, uint32_t position);
+    bool MakeNil(TValueNode& destination) { return MakeNil(destination, destination.position); }
+    bool CheckCompatType(const TValueNode& destination, const TValueNode& source);
+    bool checkCompatType2(int32_t destinationType, int32_t sourceType);
+    // True when [expression] reads the variable that [destination] names (in any way).
+    static bool CheckOutreg(const TValueNode& expression, const TValueNode& destination);
 
     static bool SameReg(const TValueNode& a, const TValueNode& b);
     static bool DiffRec(const TSelector& a, const TSelector& b);
 
+    // ---- expressions (Expressions.cpp) ----
+    // Reads an expression up to [endToken] (or a general terminator); nullptr after an error.
+    TNode calc(TokenId endToken);
+    bool SortItems(std::vector<TExpressionItem>& items);
+    bool ApplyModifiers(TValueNode& node);
+    int32_t GetResultType(const TValueNode& left, const TValueNode& right, uint8_t op);
+
+    // ---- designators (Designators.cpp) ----
+    enum class IdentMode : uint8_t { Any = 0, Variable = 1, Statement = 2 };
+    TNode GetIdentifier(IdentMode mode);
+    bool CheckFurther(TNode& node);
+    bool CheckClass(TNode& node, int useKind, int64_t useIndex, std::string& usePath);
+    TNode CheckClassType(int32_t typeNo);
+    bool CheckProcCall(TNode& node);
+    bool ReadPropertyParameters(std::vector<TArgument>& arguments, const std::string& header);
+
+    // ---- calls (Calls.cpp) ----
+    TNode ReadParameters(int32_t procedureNumber, TNode self);
+    TNode ReadVarParameters(TNode variable);
+    bool IsVarInCompatible(int32_t declaredType, int32_t actualType);
+    bool ProcessFunction(uint8_t modifiers, int32_t procedureNumber, std::vector<TArgument>& arguments,
+                         TValueNode* destination);
+    bool ProcessVarFunction(uint8_t modifiers, TNode& variable, std::vector<TArgument>& arguments,
+                            TValueNode* destination);
+
+    // ---- statements (Statements.cpp) ----
+    bool ProcessSub(int mode);
+    // Checks every goto against every recorded range and patches them; false after an error.
+    bool ProcessLabelForwards();
+
+    // ---- small helpers ----
+    TQuorType* UsedType(int32_t usedTypeNo) const { return m_session.UsedTypeAt(usedTypeNo); }
+    TBaseType BaseOf(int32_t usedTypeNo) const {
+        const TQuorType* type = UsedType(usedTypeNo);
+        return type ? type->GetBaseType() : TBaseType::ReturnAddress;
+    }
+    int32_t BooleanType() const { return m_session.AT2UT(int32_t(m_session.compiler.GetBooleanType())); }
+    // The result type of a procedure's declaration; -1 for none or an unknown procedure.
+    int32_t ResultTypeOf(int32_t procedureNumber) const;
+    // The declaration string of a procedure (its registered procedure's for an external one).
+    const std::string* DeclarationOf(int32_t procedureNumber) const;
+    // The number of cells the procedure's body pushed for its declared locals.
+    void SetDeclaredLocals(size_t count) { m_declaredLocals = count; }
+
 private:
     bool PrepareSelectorChain(TValueNode& node);
+
+    // Expressions
+    bool ReadOperand(std::vector<TExpressionItem>& items);
+    TNode ReadIntegerLiteral();
+    TNode MakeConstantNode(TQuorValue value, uint32_t position);
+    bool FoldConstants(TValueNode& left, uint8_t op, const TValueNode& right);
+    int32_t TypeNumberOf(int32_t usedTypeNo);
+    bool CombineClasses(TNode& left, TNode& right, uint8_t op, TNode& result);
+    void WarnBooleanConstants(const TValueNode& left, const TValueNode& right, uint8_t op);
+    // Designators
+    bool ReadStringCharacter(TNode& node);
+    // Assignment
+    // A destination is prepared in place: only its selector chain needs a pointer; it is never
+    // replaced by a copy.
+    bool PrepareDestination(TValueNode& destination);
+    bool ReleaseDestination(TValueNode& destination);
+    TNode CloneVariable(const TValueNode& node);
+    bool StoreExpression(TValueNode& destination, TNode& source);
+    bool StoreCompare(TValueNode& destination, TNode& left, bool leftPending, uint8_t op, TNode& right);
+    bool StoreArithmetic(TValueNode& destination, uint8_t op, TNode& right);
+    bool ApplyModifiersTo(TValueNode& destination, uint8_t modifiers);
+    // Calls
+    bool ReadArgument(std::vector<TArgument>& arguments, const std::string& parameterWord, int32_t declaredType,
+                      bool isProcedural);
+    // Statements
+    struct TLoop {
+        std::vector<uint32_t> exits;       // offset fields of BREAK jumps
+        std::vector<uint32_t> continues;   // offset fields of CONTINUE jumps
+        size_t locals = 0;                 // locals list length inside the loop
+        int tryDepth = 0;                  // TRY statements open around the loop
+    };
+    bool ProcessStatement(int mode, bool& endsSingle);
+    bool ProcessIdentifier();
+    bool ProcessIf();
+    bool ProcessWhile();
+    bool ProcessRepeat();
+    bool ProcessFor();
+    bool ProcessCase();
+    bool ProcessTry();
+    bool ProcessGoto();
+    int ProcessLabel();
+    bool ProcessLoopJump(bool isBreak);
+    bool HasInvalidJumps(uint32_t start, uint32_t end);
+    bool JumpCrosses(uint32_t start, uint32_t end) const;
+    void PopTemporariesAbove(size_t locals);
+    bool EnterNesting();
+    void LeaveNesting() { --m_nesting; }
+
+    TLoop* m_loop = nullptr;
+    std::vector<size_t> m_tryLocals;   // locals list length at each open TRY, innermost last
+    int m_nesting = 0;
+    size_t m_declaredLocals = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> m_ranges;   // [start, end) of loops, CASE and TRY
+    std::unordered_map<const TQuorType*, int32_t> m_typeNumbers;
 
     CompileSession& m_session;
     TQuorInternalProcedure& m_procedure;

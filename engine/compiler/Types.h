@@ -17,12 +17,29 @@
 namespace kelvory::compiler {
 
 // The compile-time interface of a host class (built by the compile-time class importer). The
-// base refuses everything.
+// code generator asks it for members, casts, comparisons and NIL stores; the base refuses
+// everything, so a class without an importer behind it has no members and no conversions.
+// A "member" is whatever handle the Find operations give; it is only handed back to the same
+// interface. Procedure numbers are those of the running compile.
 class TQuorExternalClass {
 public:
     virtual ~TQuorExternalClass() = default;
     // Type number of the type that represents the class at run time; -1 for none.
     virtual int32_t SelfType() { return -1; }
+    virtual bool ClassFunc_Find(const std::string& /*upperName*/, int32_t& /*member*/) { return false; }
+    virtual bool ClassFunc_Call(int32_t /*member*/, int32_t& /*procedureNumber*/) { return false; }
+    virtual bool Func_Find(const std::string& /*upperName*/, int32_t& /*member*/) { return false; }
+    virtual bool Func_Call(int32_t /*member*/, int32_t& /*procedureNumber*/) { return false; }
+    virtual bool Property_Find(const std::string& /*upperName*/, int32_t& /*member*/) { return false; }
+    // The property's type numbers separated by single blanks: its own type, then each index's.
+    virtual bool Property_GetHeader(int32_t /*member*/, std::string& /*header*/) { return false; }
+    virtual bool Property_Get(int32_t /*member*/, int32_t& /*procedureNumber*/) { return false; }
+    virtual bool Property_Set(int32_t /*member*/, int32_t& /*procedureNumber*/) { return false; }
+    virtual bool IsCompatibleWith(TQuorExternalClass* /*other*/) { return false; }
+    virtual bool SetNil(int32_t /*usedTypeNo*/, int32_t& /*procedureNumber*/) { return false; }
+    virtual bool CastToType(int32_t /*fromUsedType*/, int32_t /*toUsedType*/, int32_t& /*procedureNumber*/) { return false; }
+    // [otherUsedType] is -1 when the other operand has no type (NIL).
+    virtual bool CompareClass(int32_t /*otherUsedType*/, int32_t& /*procedureNumber*/) { return false; }
 };
 
 enum class TypeClass : uint8_t { Plain, Record, Array, Procedural, Class, Link, Enumeration };

@@ -139,8 +139,7 @@ TEST(Declarations, Table) {
          "UNIT U; INTERFACE procedure P; IMPLEMENTATION procedure P; start stop; STOP.", {}, true, {false, false, true}},
         {"unit interface header never defined", "UNIT U; INTERFACE procedure P; IMPLEMENTATION STOP.",
          {{"[Error] : Unsatisfied Forward P", "P"}}, false, {false, false, true}},
-        {"statements in a body are not compiled yet", "procedure P; start P; stop;",
-         {{"[Error] : Statements are not supported yet", "P", 2}}},
+        {"a procedure calling itself", "procedure P; start P; stop; START STOP.", {}, true},
     };
     for (const DeclCase& c : cases) {
         SCOPED_TRACE(c.name);

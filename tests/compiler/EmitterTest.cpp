@@ -279,16 +279,28 @@ TEST(Emitter, SelectorChainsGoThroughAPointer) {
 }
 
 TEST(Emitter, IndexWithModifiersIsNotWrittenDirectly) {
-    const auto errors = WithEmitter("-1", [](TCodeEmitter& e, TQuorInternalProcedure&) {
+    const auto errors = WithEmitter("-1", [](TCodeEmitter& e, TQuorInternalProcedure& p) {
         TNode node = Var(2);
         TSelector& s = node->selectors.emplace_back();
         s.kind = SelectorKind::ElementExpr;
         s.type = Byte;
         s.node = Var(0, modMinus);
-        // A[-G] needs the index computed, which the expression compiler does.
-        EXPECT_FALSE(e.PreWriteOutRec(node, -1));
+        // A[-G]: the index is computed into a U32 temporary (through a negated copy of G) and the
+        // element is reached through a pointer; G itself never changes.
+        ASSERT_TRUE(e.PreWriteOutRec(node, -1));
+        ASSERT_TRUE(e.WriteOutRec(*node, false));
+        ASSERT_TRUE(e.AfterWriteOutRec(node));
+        EXPECT_TRUE(p.locals.empty());
+        constexpr uint32_t Pointer = 16, LongWord = 5;
+        const uint32_t index = Local1 + 1, copy = Local1 + 2;
+        EXPECT_EQ(p.code, B({11}) + U32(Pointer) + B({14}) + Operand(Local1) + Operand(2) +   // P := @A
+                              B({11}) + U32(LongWord) + B({11}) + U32(LongInt) +                // I, T
+                              B({0}) + Operand(copy) + Operand(0) + B({16}) + Operand(copy) +   // T := G; -T
+                              B({0}) + Operand(index) + Operand(copy) + B({4}) +                 // I := T; pop T
+                              B({14}) + Operand(Local1) + B({3}) + U32(Local1) + U32(index) +   // P := @P[I]
+                              B({4}) + Operand(Local1) + B({4}));                                // pop I; P; pop P
     });
-    EXPECT_EQ(errors, (std::vector<Msg>{{"[Error] : Expressions are not supported yet", 56}}));
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST(Emitter, NilAndArrayConstructorsNeedAType) {

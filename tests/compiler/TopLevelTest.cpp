@@ -81,8 +81,8 @@ TEST(TopLevel, Grammar) {
          {{"[Error] : Syntax error", 10}, {"[Error] : period ('.') expected", 10}}},
         {"NUL byte with AllowNoEnd", std::string("VAR X: BYTE;\0 garbage", 21), NoEnd, false,
          {{"[Error] : Syntax error", 12}}},
-        {"statements are not compiled yet", "START X := 1; STOP.", NoFlags, false,
-         {{"[Error] : Statements are not supported yet", 6}}},
+        {"unknown name in a statement", "START X := 1; STOP.", NoFlags, false,
+         {{"[Error] : Unknown identifier 'X'", 6}}},
     };
     for (const TopCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -766,6 +766,7 @@ void TWinControl::TextChanged() {
 }
 
 void TWinControl::ColorChanged() {
+    if (m_brush && m_brush->GetColor() != GetColor()) m_brush->SetColor(GetColor());
     if (m_surface) m_surface->SetDirty(true);
     if (QWidget* w = m_widget.data()) {
         QPalette p = w->palette();
@@ -789,6 +790,17 @@ void TWinControl::FontChanged() {
     if (m_surface) m_surface->SetDirty(true);
     Invalidate();
     for (TControl* c : Controls()) c->ParentFontChanged();
+}
+
+TBrush* TWinControl::GetBrush() {
+    if (!m_brush) {
+        m_brush = std::make_unique<TBrush>();
+        m_brush->SetColor(GetColor());
+        m_brush->OnChange = TNotifyEvent([this](TObject*) {
+            if (m_brush->GetColor() != GetColor()) SetColor(m_brush->GetColor());
+        });
+    }
+    return m_brush.get();
 }
 
 TCanvas* TWinControl::GetCanvas() {

@@ -373,6 +373,8 @@ public:
     // The canvas of a control that paints through a surface (custom controls, forms); null for
     // a control that Qt draws.
     TCanvas* GetCanvas();
+    // The brush the background is painted with: its colour is the control's Color, both ways.
+    TBrush* GetBrush();
     // Applies the bounds to the widget; forms add their frame.
     virtual void PlaceWidget();
     // Renders the control into [image] at [x], [y] (PaintTo).
@@ -448,6 +450,7 @@ private:
     void ForwardMouseToGraphicChild(TMessage& message, bool& handled);
 
     std::unique_ptr<TCanvasSurface> m_surface;
+    std::unique_ptr<TBrush> m_brush;     // made on first use
     QPointer<QWidget> m_widget;          // owned: deleted in ~TWinControl (Qt parent otherwise)
     TBaseEvents* m_baseEvents = nullptr; // the widget's way back to its Qt class
     QObject* m_innerFilter = nullptr;    // owned by m_widget (Qt child)

@@ -7,6 +7,7 @@
 #include "winlib/Menus.h"
 #include "winlib/QtText.h"
 #include "winlib/StdCtrls.h"
+#include "winlib/StdPublish_p.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -44,6 +45,21 @@ const TTypeInfo& FormBorderStyleType() {
 const TTypeInfo& PositionType() {
     static const TTypeInfo t = TTypeInfo::Enumeration(
         "TPosition", {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter"});
+    return t;
+}
+
+const TTypeInfo& FormStyleType() {
+    static const TTypeInfo t = TTypeInfo::Enumeration("TFormStyle", {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"});
+    return t;
+}
+
+const TTypeInfo& WindowStateType() {
+    static const TTypeInfo t = TTypeInfo::Enumeration("TWindowState", {"wsNormal", "wsMinimized", "wsMaximized"});
+    return t;
+}
+
+const TTypeInfo& PrintScaleType() {
+    static const TTypeInfo t = TTypeInfo::Enumeration("TPrintScale", {"poNone", "poProportional", "poPrintToFit"});
     return t;
 }
 
@@ -111,8 +127,23 @@ WINLIB_DEFINE_CLASS(TScrollBox, TScrollingWinControl, [](TClassMembers& m) {
               .Default(static_cast<int64_t>(TFormBorderStyle::bsSingle)));
     m.Add(Prop("Color", &TControl::GetColor, &TControl::SetColor, ColorPropertyType()).Default(clBtnFace));
     m.Add(Prop("AutoScroll", &TScrollingWinControl::GetAutoScroll, &TScrollingWinControl::SetAutoScroll).Default(1));
+    detail::PublishAlign(m);
+    detail::PublishCtl3D(m);
+    detail::PublishDrag(m);
+    detail::PublishEnabled(m);
+    detail::PublishFont(m);
+    detail::PublishParentColor(m);
+    detail::PublishParentCtl3D(m);
+    detail::PublishParentFont(m);
+    detail::PublishParentShowHint(m);
+    detail::PublishPopupMenu(m);
+    detail::PublishShowHint(m);
+    detail::PublishTabs(m, false);
+    detail::PublishVisible(m);
     m.Add(Prop("OnClick", &TControl::OnClick));
     m.Add(Prop("OnDblClick", &TControl::OnDblClick));
+    detail::PublishDragEvents(m);
+    detail::PublishEnterExit(m);
     m.Add(Prop("OnResize", &TControl::OnResize));
     m.Add(Prop("OnMouseDown", &TControl::OnMouseDown));
     m.Add(Prop("OnMouseMove", &TControl::OnMouseMove));
@@ -138,6 +169,7 @@ void TScrollBox::SetBorderStyle(TFormBorderStyle value) {
 
 static void PublishForm(TClassMembers& m) {
     m.Add(Prop("ActiveControl", &TCustomForm::GetActiveControl, &TCustomForm::SetActiveControl));
+    m.Add(Prop("AutoScroll", &TScrollingWinControl::GetAutoScroll, &TScrollingWinControl::SetAutoScroll).Default(1));
     m.Add(Prop("BorderIcons", &TCustomForm::GetBorderIcons, &TCustomForm::SetBorderIcons).Default(biSystemMenu | biMinimize | biMaximize));
     m.Add(Prop("BorderStyle", &TCustomForm::GetBorderStyle, &TCustomForm::SetBorderStyle, FormBorderStyleType())
               .Default(static_cast<int64_t>(TFormBorderStyle::bsSizeable)));
@@ -145,13 +177,21 @@ static void PublishForm(TClassMembers& m) {
     m.Add(Prop("ClientHeight", &TCustomForm::GetClientHeight, &TCustomForm::SetClientHeight));
     m.Add(Prop("ClientWidth", &TCustomForm::GetClientWidth, &TCustomForm::SetClientWidth));
     m.Add(Prop("Color", &TControl::GetColor, &TControl::SetColor, ColorPropertyType()).Default(clBtnFace));
+    m.Add(Prop("Ctl3D", &TWinControl::GetCtl3D, &TWinControl::SetCtl3D).Default(1));
+    m.Add(Prop("Font", &TControl::GetFont, &TControl::SetFont));
+    m.Add(Prop("FormStyle", &TCustomForm::GetFormStyle, &TCustomForm::SetFormStyle, FormStyleType())
+              .Default(static_cast<int64_t>(TFormStyle::fsNormal)));
     m.Add(Prop("KeyPreview", &TCustomForm::GetKeyPreview, &TCustomForm::SetKeyPreview).Default(0));
     m.Add(Prop("Menu", &TCustomForm::GetMenu, &TCustomForm::SetMenu));
     m.Add(Prop("PixelsPerInch", &TCustomForm::GetPixelsPerInch, &TCustomForm::SetPixelsPerInch));
     m.Add(Prop("Position", &TCustomForm::GetPosition, &TCustomForm::SetPosition, PositionType())
               .Default(static_cast<int64_t>(TPosition::poDesigned)));
+    m.Add(Prop("PrintScale", &TCustomForm::GetPrintScale, &TCustomForm::SetPrintScale, PrintScaleType())
+              .Default(static_cast<int64_t>(TPrintScale::poProportional)));
     m.Add(Prop("Scaled", &TCustomForm::GetScaled, &TCustomForm::SetScaled).Default(1));
     m.Add(Prop("Visible", &TControl::GetVisible, &TControl::SetVisible).Default(0));
+    m.Add(Prop("WindowState", &TCustomForm::GetWindowState, &TCustomForm::SetWindowState, WindowStateType())
+              .Default(static_cast<int64_t>(TWindowState::wsNormal)));
     m.Add(Prop("OnActivate", &TCustomForm::OnActivate));
     m.Add(Prop("OnClick", &TControl::OnClick));
     m.Add(Prop("OnClose", &TCustomForm::OnClose));
@@ -160,6 +200,8 @@ static void PublishForm(TClassMembers& m) {
     m.Add(Prop("OnDblClick", &TControl::OnDblClick));
     m.Add(Prop("OnDeactivate", &TCustomForm::OnDeactivate));
     m.Add(Prop("OnDestroy", &TCustomForm::OnDestroy));
+    m.Add(Prop("OnDragDrop", &TControl::OnDragDrop));
+    m.Add(Prop("OnDragOver", &TControl::OnDragOver));
     m.Add(Prop("OnHide", &TCustomForm::OnHide));
     m.Add(Prop("OnKeyDown", &TWinControl::OnKeyDown));
     m.Add(Prop("OnKeyPress", &TWinControl::OnKeyPress));
@@ -450,6 +492,10 @@ int32_t TCustomForm::ShowModal() {
 }
 
 void TCustomForm::FocusControl(TWinControl* control) { SetActiveControl(control); }
+
+TForm* TCustomForm::GetMDIChild(int32_t index) const {
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+}
 
 bool TCustomForm::SetFocusedControl(TWinControl* control) {
     m_activeControl = control;

@@ -35,6 +35,9 @@ inline constexpr TBorderIcons biHelp = 8;
 
 const TTypeInfo& FormBorderStyleType();
 const TTypeInfo& PositionType();
+const TTypeInfo& FormStyleType();
+const TTypeInfo& WindowStateType();
+const TTypeInfo& PrintScaleType();
 
 using TCloseEvent = TEvent<void(TObject* sender, TCloseAction& action)>;
 using TCloseQueryEvent = TEvent<void(TObject* sender, bool& canClose)>;
@@ -160,6 +163,17 @@ public:
     void SetActiveControlField(TWinControl* control) { m_activeControl = control; }
     bool GetDropTarget() const { return m_dropTarget; }
     void SetDropTarget(bool value) { m_dropTarget = value; }
+    // Kept as set; this platform has no OLE controls.
+    TWinControl* GetActiveOleControl() const { return m_activeOleControl; }
+    void SetActiveOleControl(TWinControl* control) { m_activeOleControl = control; }
+    // MDI: this library makes no MDI children, so there are none to count or tile.
+    int32_t GetClientHandle() const { return 0; }
+    uint8_t GetTileMode() const { return m_tileMode; }
+    void SetTileMode(uint8_t value) { m_tileMode = value; }
+    TForm* GetActiveMDIChild() const { return nullptr; }
+    int32_t GetMDIChildCount() const { return 0; }
+    // Raises EListError: there are no MDI children.
+    TForm* GetMDIChild(int32_t index) const;
     // Whether the form is the active window.
     bool GetActive() const;
 
@@ -234,6 +248,8 @@ private:
     bool m_dropTarget = false;
     TMainMenu* m_menu = nullptr;            // observes; cleared by Notification
     TWinControl* m_activeControl = nullptr; // observes; cleared by Notification
+    TWinControl* m_activeOleControl = nullptr; // stored only, never followed
+    uint8_t m_tileMode = 0;
     int32_t m_modalResult = 0;
     bool m_modal = false;
     bool m_shown = false;                   // the widget has been shown at least once

@@ -1259,6 +1259,17 @@ TCustomComboBox::TCustomComboBox(TComponent* owner)
 
 TCustomComboBox::~TCustomComboBox() = default;
 
+TCanvas* TCustomComboBox::GetCanvas() {
+    if (!m_canvas) {
+        m_canvas = std::make_unique<TCanvas>();
+        m_canvasImage = std::make_shared<QImage>(QSize(std::clamp(GetWidth(), 1, 8192), std::clamp(GetHeight(), 1, 8192)),
+                                                 QImage::Format_RGB32);
+        m_canvasImage->fill(QColor(ColorToQRgb(GetColor())));
+        m_canvas->SetTarget(m_canvasImage);
+    }
+    return m_canvas.get();
+}
+
 QComboBox* TCustomComboBox::ComboBox() const { return qobject_cast<QComboBox*>(WidgetIfAllocated()); }
 
 QWidget* TCustomComboBox::CreateWidget(QWidget* parent) {

@@ -414,6 +414,8 @@ public:
     void Clear();
     void SelectAll();
     QComboBox* ComboBox() const;
+    // The canvas owner-draw handlers draw on.
+    TCanvas* GetCanvas();
 
     TNotifyEvent OnChange;
     TNotifyEvent OnDropDown;
@@ -429,6 +431,8 @@ protected:
 private:
     class TComboStrings;
     std::unique_ptr<TComboStrings> m_items;
+    std::unique_ptr<TCanvas> m_canvas;
+    std::shared_ptr<QImage> m_canvasImage;
     TComboBoxStyle m_style = TComboBoxStyle::csDropDown;
     int32_t m_dropDownCount = 8;
     int32_t m_maxLength = 0;

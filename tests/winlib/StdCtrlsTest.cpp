@@ -511,7 +511,10 @@ TEST(StdCtrlsTables, PublishedRowsExist) {
         {&TShape::StaticClass(), "Brush"}, {&TImage::StaticClass(), "Picture"}, {&TPaintBox::StaticClass(), "OnPaint"},
         {&TForm::StaticClass(), "KeyPreview"}, {&TForm::StaticClass(), "ClientHeight"}, {&TSpeedButton::StaticClass(), "GroupIndex"},
         {&TBitBtn::StaticClass(), "Kind"}, {&TBitBtn::StaticClass(), "Caption"}, {&TMenuItem::StaticClass(), "ShortCut"},
-        {&TLabel::StaticClass(), "Left"}, {&TPanel::StaticClass(), "Name"},
+        {&TLabel::StaticClass(), "Left"}, {&TPanel::StaticClass(), "Name"}, {&TForm::StaticClass(), "WindowState"},
+        {&TForm::StaticClass(), "FormStyle"}, {&TForm::StaticClass(), "Font"}, {&TForm::StaticClass(), "HorzScrollBar"},
+        {&TScrollBox::StaticClass(), "Font"}, {&TRadioGroup::StaticClass(), "Items"}, {&TNotebook::StaticClass(), "PageIndex"},
+        {&THeader::StaticClass(), "Sections"}, {&TComboBox::StaticClass(), "OnDrawItem"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.cls->ClassName() + "." + r.property);
@@ -530,6 +533,20 @@ TEST(StdCtrlsTables, FormsAndControlsAreMadeByClassReference) {
     TComponent* button = TButton::StaticClass().CreateComponent(&owner);
     EXPECT_EQ(button->GetOwner(), &owner);
     EXPECT_TRUE(button->Is<TButtonControl>());
+}
+
+TEST_F(StdCtrlsFixture, BrushAndColorAreOneValue) {
+    auto* panel = Make<TPanel>(0, 0);
+    panel->SetColor(clYellow);
+    EXPECT_EQ(panel->GetBrush()->GetColor(), clYellow);
+    panel->GetBrush()->SetColor(clNavy);
+    EXPECT_EQ(panel->GetColor(), clNavy);
+    EXPECT_EQ(form->GetMDIChildCount(), 0);
+    EXPECT_EQ(form->GetActiveMDIChild(), nullptr);
+    EXPECT_THROW(form->GetMDIChild(0), std::exception);
+    auto* combo = Make<TComboBox>(0, 40);
+    ASSERT_NE(combo->GetCanvas(), nullptr);
+    combo->GetCanvas()->TextOut(0, 0, "x");   // drawable, even though Qt shows the combo box
 }
 
 TEST_F(StdCtrlsFixture, PublishedValuesGoThroughTheControls) {

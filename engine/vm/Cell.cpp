@@ -7,15 +7,10 @@
 
 namespace kelvory::vm {
 
-namespace {
-#ifndef NDEBUG
-TQoTypeRec* PoisonType() { return reinterpret_cast<TQoTypeRec*>(uintptr_t(0xDEADBEEFDEADBEE0)); }
-#endif
-} // namespace
-
 // ==== pool ======================================================================================
 
-PQoVariant TQoVariantMemoryManager::Alloc() {
+// An allocation that needs a new block, or that the limit or the test hook refuses.
+PQoVariant TQoVariantMemoryManager::AllocSlow() {
     if (m_failCountdown >= 0 || m_used >= m_limit) [[unlikely]] {
         if (m_used >= m_limit) return nullptr;
         if (m_failCountdown-- == 0) return nullptr;
@@ -49,7 +44,8 @@ PQoVariant TQoVariantMemoryManager::Alloc() {
     return &slot.cell;
 }
 
-void TQoVariantMemoryManager::DisposeItem(PQoVariant cell) {
+// A release that empties its block or frees a slot in a full one.
+void TQoVariantMemoryManager::DisposeItemSlow(PQoVariant cell) {
     TSlot* slot = reinterpret_cast<TSlot*>(reinterpret_cast<char*>(cell) - offsetof(TSlot, cell));
     TBlock* b = slot->word.block;
     const int index = static_cast<int>(slot - b->slots);
@@ -185,7 +181,7 @@ static bool InitContent(TQoVariantMemoryManager& pool, PQoVariant cell, TQoTypeR
     return true;
 }
 
-PQoVariant CreateVariant(TQoVariantMemoryManager& pool, TQoTypeRec* type) {
+PQoVariant CreateVariantSlow(TQoVariantMemoryManager& pool, TQoTypeRec* type) {
     if (!type) return nullptr;
     PQoVariant cell = pool.Alloc();
     if (!cell) return nullptr;
@@ -201,13 +197,7 @@ PQoVariant CreateVariant(TQoVariantMemoryManager& pool, TQoTypeRec* type) {
     return cell;
 }
 
-void DisposeVariant(TQoVariantMemoryManager& pool, PQoVariant cell) {
-    if (!cell) return;
-    assert(cell->type != PoisonType() && "cell released twice");
-    if (cell->refCount != 0) {
-        --cell->refCount;
-        return;
-    }
+void DisposeVariantContent(TQoVariantMemoryManager& pool, PQoVariant cell) {
     ReleaseContent(pool, cell, true);
     pool.DisposeItem(cell);
 }

@@ -14,6 +14,8 @@
 #include "vm/Forward.h"
 #include "vm/QoString.h"
 
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -109,9 +111,40 @@ public:
     ~TQoVariantMemoryManager() { Clear(); }
 
     // A cell whose fields are not yet set, or nullptr when memory is exhausted.
-    PQoVariant Alloc();
+    PQoVariant Alloc() {
+        TBlock* b = m_freeHead;
+        if (b && m_failCountdown < 0 && m_used < m_limit) [[likely]] {
+            TSlot& slot = b->slots[b->firstFree];
+            b->firstFree = static_cast<int>(slot.word.nextFree);
+            slot.word.block = b;
+            ++b->usedCount;
+            ++m_used;
+            if (b->firstFree < 0) UnlinkFree(b);
+            return &slot.cell;
+        }
+        return AllocSlow();
+    }
     // Returns the cell's slot to its block.
-    void DisposeItem(PQoVariant cell);
+    void DisposeItem(PQoVariant cell) {
+        TSlot* slot = reinterpret_cast<TSlot*>(reinterpret_cast<char*>(cell) - offsetof(TSlot, cell));
+        TBlock* b = slot->word.block;
+        // The common case: the block stays in use and was not full, so no list changes.
+        if (b->usedCount > 1 && b->firstFree >= 0) [[likely]] {
+            slot->word.nextFree = b->firstFree;
+            b->firstFree = static_cast<int>(slot - b->slots);
+            --b->usedCount;
+            --m_used;
+#ifndef NDEBUG
+            cell->type = PoisonType();
+#endif
+            return;
+        }
+        DisposeItemSlow(cell);
+    }
+#ifndef NDEBUG
+    // The type a released cell gets in debug builds; releasing it again trips an assertion.
+    static TQoTypeRec* PoisonType() { return reinterpret_cast<TQoTypeRec*>(uintptr_t(0xDEADBEEFDEADBEE0)); }
+#endif
     // Frees every block at once (the cells in them are not finalized).
     void Clear();
 
@@ -139,6 +172,8 @@ private:
         TBlock* nextFree;
         TSlot slots[SlotsPerBlock];
     };
+    PQoVariant AllocSlow();
+    void DisposeItemSlow(PQoVariant cell);
     void UnlinkFree(TBlock* b);
     void LinkFreeFront(TBlock* b);
     void UnlinkAll(TBlock* b);
@@ -152,13 +187,47 @@ private:
 };
 
 // ---- cell life cycle ---------------------------------------------------------------------------
+// CreateVariant for the types whose content is more than zero bytes (Record, Variant).
+PQoVariant CreateVariantSlow(TQoVariantMemoryManager& pool, TQoTypeRec* type);
+
 // New cell of [type] with zero content (a Variant gets a Null inner cell, a Record its fields);
 // nullptr for a nil type or when memory is exhausted (no partly built cell is left behind).
-PQoVariant CreateVariant(TQoVariantMemoryManager& pool, TQoTypeRec* type);
+inline PQoVariant CreateVariant(TQoVariantMemoryManager& pool, TQoTypeRec* type) {
+    if (!type) return nullptr;
+    if (type->base == TBaseType::Record || type->base == TBaseType::Variant) return CreateVariantSlow(pool, type);
+    PQoVariant cell = pool.Alloc();
+    if (!cell) return nullptr;
+    cell->type = type;
+    cell->base = type->base;
+    cell->refCount = 0;
+    cell->varMark = 0;
+    cell->reserved = 0;
+    std::memset(cell->bytes, 0, sizeof cell->bytes);
+    return cell;
+}
 // A Null cell (no type), as the inner cell of a variant; nullptr when memory ran out.
 PQoVariant CreateNullCell(TQoVariantMemoryManager& pool);
+// Releases a cell whose count is 0 together with its content.
+void DisposeVariantContent(TQoVariantMemoryManager& pool, PQoVariant cell);
+
+// Whether cells of this base own something to release (texts, element lists, targets, resources).
+constexpr bool OwnsContent(TBaseType base) {
+    constexpr uint32_t Owning = 1u << 10 | 1u << 11 | 1u << 12 | 1u << 13 | 1u << 14 | 1u << 15 | 1u << 16 | 1u << 19;
+    const unsigned b = static_cast<uint8_t>(base);
+    return b < 32 && ((Owning >> b) & 1u) != 0;
+}
+
 // Drops one reference; releases the cell and its content at the last one. nullptr is accepted.
-void DisposeVariant(TQoVariantMemoryManager& pool, PQoVariant cell);
+inline void DisposeVariant(TQoVariantMemoryManager& pool, PQoVariant cell) {
+    if (!cell) return;
+    assert(cell->type != TQoVariantMemoryManager::PoisonType() && "cell released twice");
+    if (cell->refCount != 0) {
+        --cell->refCount;
+        return;
+    }
+    if (!OwnsContent(cell->base)) pool.DisposeItem(cell);
+    else DisposeVariantContent(pool, cell);
+}
 // Releases the content and gives the cell [type] with fresh content. The reference count is
 // kept (other holders may share the cell). False when memory for the new content ran out.
 bool ChangeVariantType(TQoVariantMemoryManager& pool, PQoVariant cell, TQoTypeRec* type);

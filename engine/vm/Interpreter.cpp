@@ -37,7 +37,7 @@ void TQuorExec::EnterProc(TQoProcRec* proc) {
     m_codeLength = proc ? proc->codeLength : 0;
 }
 
-bool TQuorExec::PushCell(PQoVariant cell) {
+[[gnu::always_inline]] inline bool TQuorExec::PushCell(PQoVariant cell) {
     if (m_stack.size() >= m_stackLimit) [[unlikely]] {
         DisposeVariant(m_pool, cell);
         CMD_Err(erOutOfStackRange);

@@ -3,6 +3,7 @@
 
 #include "winlib/ClassDefinition.h"
 #include "winlib/Exception.h"
+#include "winlib/Property.h"
 
 #include <algorithm>
 
@@ -167,6 +168,15 @@ void TCollection::Assign(const TPersistent* source)
         throw;
     }
     EndUpdate();
+}
+
+std::string TCollection::GetNamePath() const
+{
+    if (const TPersistent* owner = GetOwner())
+        for (const TPropInfo* prop : owner->ClassType().Properties())
+            if (prop->Kind() == TTypeKind::Class && prop->GetObject(*owner) == this)
+                return owner->GetNamePath() + "." + prop->Name;
+    return ClassName();
 }
 
 void TCollection::Update(TCollectionItem*) {}

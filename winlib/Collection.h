@@ -77,6 +77,9 @@ public:
     // Replaces the items by copies of [source]'s items when it is a collection.
     void Assign(const TPersistent* source) override;
     TPersistent* GetOwner() const override { return nullptr; }
+    // "Panel1.Items" when the owner holds this collection in a published property; else the
+    // class name.
+    std::string GetNamePath() const override;
 
 protected:
     // Called after an item (null: every item) changed, unless an update is in progress.

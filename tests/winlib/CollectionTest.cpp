@@ -3,6 +3,8 @@
 #include "winlib/Collection.h"
 #include "winlib/Component.h"
 
+#include "winlib/Property.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -41,6 +43,19 @@ protected:
     void Update(TCollectionItem*) override { ++updates; }
 };
 WINLIB_DEFINE_CLASS(TCountingCollection, TCollection, nullptr)
+
+// A component that holds a collection in a published property.
+class THolder : public TComponent {
+    WINLIB_OBJECT
+public:
+    explicit THolder(TComponent* owner) : TComponent(owner), rows(this, TNamedItem::StaticClass()) {}
+    TOwnedCollection* GetRows() const { return const_cast<TOwnedCollection*>(&rows); }
+    void SetRows(TOwnedCollection* value) { rows.Assign(value); }
+    TOwnedCollection rows;
+};
+WINLIB_DEFINE_CLASS(THolder, TComponent, [](TClassMembers& m) {
+    m.Add(Prop("Rows", &THolder::GetRows, &THolder::SetRows));
+})
 
 std::vector<int> IdsOf(const TCollection& c)
 {
@@ -212,4 +227,16 @@ TEST(Collection, UpdatesAreBatched)
     EXPECT_EQ(c.GetItem(0)->GetDisplayName(), "TNamedItem");
     c.EndUpdate(); // an unbalanced EndUpdate is harmless
     EXPECT_EQ(c.UpdateCount(), 0);
+}
+
+TEST(Collection, NamePaths)
+{
+    THolder holder(nullptr);
+    holder.SetName("Grid1");
+    holder.rows.Add();
+    TCollectionItem* second = holder.rows.Add();
+    EXPECT_EQ(holder.rows.GetNamePath(), "Grid1.Rows");
+    EXPECT_EQ(second->GetNamePath(), "Grid1.Rows[1]");
+    TCollection loose(TNamedItem::StaticClass());
+    EXPECT_EQ(loose.Add()->GetNamePath(), "TCollection[0]");
 }

@@ -291,3 +291,34 @@ TEST(Events, ScriptHandlerHoldsItsExecutorWeakly)
     EXPECT_EQ(click->calls, 1);
     EXPECT_EQ(TGadget::StaticClass().FindProperty("OnClick")->GetMethod(g).ScriptProcNo(), 3u);
 }
+
+TEST(TypeInfo, RangesAndMasks)
+{
+    struct Case {
+        const TTypeInfo* type;
+        int64_t min, max;
+    };
+    static const TTypeInfo three = TTypeInfo::Enumeration("TThree", {"a", "b", "c"});
+    static const TTypeInfo threeSet = TTypeInfo::Set("TThreeSet", three);
+    static const TTypeInfo wide = TTypeInfo::Enumeration("TWide", std::vector<std::string>(40, "x"));
+    static const TTypeInfo wideSet = TTypeInfo::Set("TWideSet", wide, TOrdType::U32);
+    const Case cases[] = {
+        {&ShortIntType(), -128, 127},         {&ByteType(), 0, 255},
+        {&SmallIntType(), -32768, 32767},     {&WordType(), 0, 65535},
+        {&IntegerType(), INT32_MIN, INT32_MAX}, {&CardinalType(), 0, UINT32_MAX},
+        {&CharType(), 0, 255},                {&BooleanType(), 0, 1},
+        {&three, 0, 2},                       {&threeSet, 0, 7},
+        {&wideSet, 0, 0xFFFFFFFF},            {&Int64Type(), INT64_MIN, INT64_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type->Name());
+        EXPECT_EQ(c.type->MinValue(), c.min);
+        EXPECT_EQ(c.type->MaxValue(), c.max);
+        EXPECT_TRUE(c.type->IsOrdinal());
+    }
+    EXPECT_FALSE(DoubleType().IsOrdinal());
+    EXPECT_TRUE(WideStringType().IsString());
+    EXPECT_TRUE(DateTimeType().IsDateTime());
+    EXPECT_EQ(threeSet.ElementType(), &three);
+    EXPECT_EQ(BooleanType().EnumValue("true"), 1);
+}

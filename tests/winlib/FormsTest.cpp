@@ -3,7 +3,13 @@
 
 #include "winlib/Dialogs.h"
 #include "winlib/Forms.h"
+#include "winlib/ClassRegistry.h"
+#include "winlib/ExtCtrls.h"
 #include "winlib/Menus.h"
+#include "winlib/Reader.h"
+#include "winlib/StdCtrls.h"
+#include "winlib/Streams.h"
+#include "winlib/Writer.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +250,62 @@ TEST_F(FormsFixture, ScreenListsFormsAndKnowsTheActiveOne) {
     delete form;
     EXPECT_EQ(Screen().GetFormCount(), before);
     EXPECT_THROW(Screen().GetForm(before), std::exception);
+}
+
+TEST_F(FormsFixture, ControlsGoThroughTheFormFileAndBack) {
+    for (const TClass* cls : {&TPanel::StaticClass(), &TButton::StaticClass(), &TLabel::StaticClass(), &TMemo::StaticClass()})
+        RegisterClass(*cls);
+    TForm source(nullptr);
+    auto* panel = new TPanel(&source);
+    panel->SetName("Panel1");
+    panel->SetParent(&source);
+    panel->SetBounds(8, 8, 200, 100);
+    auto* button = new TButton(&source);
+    button->SetName("Button1");
+    button->SetParent(panel);
+    button->SetBounds(10, 20, 75, 25);
+    button->SetCaption("&Run");
+    button->SetModalResult(mrOk);
+    auto* label = new TLabel(&source);
+    label->SetName("Label1");
+    label->SetParent(panel);
+    label->SetLeft(100);
+    auto* memo = new TMemo(&source);
+    memo->SetName("Memo1");
+    memo->SetParent(&source);
+    EXPECT_EQ(memo->GetText(), "Memo1");   // named while empty: the name shows
+    memo->GetLines()->Clear();
+    memo->GetLines()->Add("print('a');");
+    memo->GetLines()->Add("print('b');");
+    memo->GetFont()->SetName("Courier New");
+
+    TMemoryStream stream;
+    WriteComponentsTo(stream, &source, {panel, memo});
+    stream.SetPosition(0);
+    TForm target(nullptr);
+    TReaderOptions options;
+    options.Root = &target;
+    options.Parent = &target;
+    const std::vector<TComponent*> read = ReadComponentsFrom(stream, options);
+    ASSERT_EQ(read.size(), 2u);
+    auto* panel2 = dynamic_cast<TPanel*>(read[0]);
+    ASSERT_NE(panel2, nullptr);
+    EXPECT_EQ(panel2->GetParent(), &target);
+    EXPECT_EQ(panel2->BoundsRect(), QRect(8, 8, 200, 100));
+    ASSERT_EQ(panel2->GetControlCount(), 2);
+    EXPECT_EQ(panel2->GetControl(0)->GetName(), "Label1");   // graphic children first
+    auto* button2 = dynamic_cast<TButton*>(panel2->GetControl(1));
+    ASSERT_NE(button2, nullptr);
+    EXPECT_EQ(button2->GetCaption(), "&Run");
+    EXPECT_EQ(button2->GetModalResult(), mrOk);
+    EXPECT_EQ(button2->BoundsRect(), QRect(10, 20, 75, 25));
+    auto* memo2 = dynamic_cast<TMemo*>(read[1]);
+    ASSERT_NE(memo2, nullptr);
+    EXPECT_EQ(memo2->GetLines()->GetCount(), 2);
+    EXPECT_EQ(memo2->GetLines()->GetString(1), "print('b');");
+    EXPECT_EQ(memo2->GetFont()->GetName(), "Courier New");
+    EXPECT_FALSE(memo2->GetParentFont());
+    EXPECT_EQ(target.FindComponent("Button1"), button2);
 }
 
 TEST_F(FormsFixture, FocusMovesBetweenControls) {

@@ -535,6 +535,22 @@ TEST(StdCtrlsTables, FormsAndControlsAreMadeByClassReference) {
     EXPECT_TRUE(button->Is<TButtonControl>());
 }
 
+TEST_F(StdCtrlsFixture, CaptionFollowsTheNameWhileTheyAreEqual) {
+    auto* edit = Make<TEdit>(0, 0);
+    edit->SetName("Edit1");
+    EXPECT_EQ(edit->GetText(), "Edit1");       // the empty text was the empty old name
+    edit->SetName("NameEdit");
+    EXPECT_EQ(edit->GetText(), "NameEdit");
+    edit->SetText("typed");
+    edit->SetName("Other");
+    EXPECT_EQ(edit->GetText(), "typed");
+    auto* button = Make<TButton>(0, 30);
+    button->SetState(csLoading);
+    button->SetName("Button1");                // a form being read keeps its stored captions
+    EXPECT_EQ(button->GetCaption(), "");
+    button->ClearState(csLoading);
+}
+
 TEST_F(StdCtrlsFixture, BrushAndColorAreOneValue) {
     auto* panel = Make<TPanel>(0, 0);
     panel->SetColor(clYellow);

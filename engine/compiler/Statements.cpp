@@ -518,7 +518,8 @@ bool TCodeEmitter::JumpCrosses(uint32_t start, uint32_t end) const {
     for (const TQuorGoto& jump : m_procedure.gotos) {
         const uint32_t target = jump.label < m_procedure.labels.size() ? m_procedure.labels[jump.label].position
                                                                         : TQuorLabel::NotSet;
-        if (inside(jump.position) != inside(target)) return true;
+        // The goto's own last byte: the position after it is already the next instruction's.
+        if (inside(jump.position - 1) != inside(target)) return true;
     }
     return false;
 }

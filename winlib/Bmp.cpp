@@ -83,8 +83,11 @@ DibInfo ReadDibHeader(std::string_view d, size_t at, void (*fail)()) {
             for (int i = 0; i < 3; ++i) info.masks[i] = U32(d, pos + 4 * static_cast<size_t>(i));
             pos += 12;
         }
+    } else if (info.compression == 1 || info.compression == 2) {
+        // Run-length encoding: 8 bits per pixel (1) or 4 (2), rows stored bottom-up only.
+        if (info.bitCount != (info.compression == 1 ? 8 : 4) || info.topDown) fail();
     } else if (info.compression != 0) {
-        fail();  // run-length and embedded formats are not supported
+        fail();  // embedded and other formats are not supported
     }
     if (info.bitCount == 16 && info.compression == 0) {
         info.masks[0] = 0x7C00;
@@ -172,6 +175,64 @@ QImage DecodeDibPixels(std::string_view d, size_t bits, const DibInfo& info, int
     return image;
 }
 
+// Decodes run-length encoded pixels (8 or 4 bits per pixel) at [bits]. Pixels the data skips
+// take palette index 0; every run is clipped to the image and every read checked.
+QImage DecodeRle(std::string_view d, size_t bits, const DibInfo& info) {
+    const auto width = static_cast<size_t>(info.width);
+    const auto height = static_cast<size_t>(info.height);
+    std::vector<uint8_t> indexes(width * height, 0);
+    const bool four = info.bitCount == 4;
+    size_t x = 0;
+    size_t row = 0;  // counted from the bottom
+    size_t p = bits;
+    const auto put = [&](uint8_t index) {
+        if (x < width && row < height) indexes[(height - 1 - row) * width + x] = index;
+        ++x;
+    };
+    for (;;) {
+        if (p + 2 > d.size()) BadBitmap();
+        const auto count = static_cast<uint8_t>(d[p]);
+        const auto value = static_cast<uint8_t>(d[p + 1]);
+        p += 2;
+        if (count > 0) {
+            for (unsigned i = 0; i < count && x < width; ++i) {
+                put(four ? ((i % 2 == 0) ? value >> 4 : value & 0x0F) : value);
+            }
+            continue;
+        }
+        if (value == 0) {  // end of line
+            x = 0;
+            ++row;
+        } else if (value == 1) {  // end of bitmap
+            break;
+        } else if (value == 2) {  // move right and up
+            if (p + 2 > d.size()) BadBitmap();
+            x += static_cast<uint8_t>(d[p]);
+            row += static_cast<uint8_t>(d[p + 1]);
+            p += 2;
+        } else {  // [value] literal pixels, padded to an even byte count
+            const size_t bytes = four ? (value + 1u) / 2 : value;
+            if (p + bytes > d.size()) BadBitmap();
+            for (unsigned i = 0; i < value; ++i) {
+                const auto byte = static_cast<uint8_t>(d[p + (four ? i / 2 : i)]);
+                put(four ? ((i % 2 == 0) ? byte >> 4 : byte & 0x0F) : byte);
+            }
+            p += bytes + (bytes % 2);
+        }
+        if (row >= height) break;
+    }
+    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    if (image.isNull()) throw EInvalidGraphic("Out of memory for image");
+    for (size_t y = 0; y < height; ++y) {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
+        for (size_t i = 0; i < width; ++i) {
+            const uint8_t index = indexes[y * width + i];
+            out[i] = index < info.palette.size() ? info.palette[index] : qRgb(0, 0, 0);
+        }
+    }
+    return image;
+}
+
 void PutU16(std::string& out, uint16_t v) {
     out += static_cast<char>(v & 0xFF);
     out += static_cast<char>(v >> 8);
@@ -189,6 +250,10 @@ QImage DecodeBmp(std::string_view d) {
     const uint32_t offBits = U32(d, 10);
     // Some writers leave the pixel offset 0; the pixels then follow the palette.
     const size_t bits = offBits == 0 ? info.headerEnd : offBits;
+    if (info.compression == 1 || info.compression == 2) {
+        if (bits > d.size()) BadBitmap();
+        return DecodeRle(d, bits, info);
+    }
     return DecodeDibPixels(d, bits, info, info.height, [] { BadBitmap(); });
 }
 
@@ -262,7 +327,7 @@ QImage DecodeIco(std::string_view d) {
     }
     DibInfo info = ReadDibHeader(entry, 0, [] { BadIcon(); });
     // The header's height counts the colour rows and the transparency mask rows.
-    if (info.topDown || info.height % 2 != 0) BadIcon();
+    if (info.topDown || info.height % 2 != 0 || info.compression == 1 || info.compression == 2) BadIcon();
     const int64_t rows = info.height / 2;
     if (rows == 0) BadIcon();
     QImage image = DecodeDibPixels(entry, info.headerEnd, info, rows, [] { BadIcon(); })

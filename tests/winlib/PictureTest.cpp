@@ -97,6 +97,39 @@ TEST(Bmp, DecodesEveryDepth) {
     EXPECT_EQ(image.pixel(2, 0), qRgb(255, 255, 255));
 }
 
+TEST(Bmp, DecodesRunLengthEncoding) {
+    const std::string palette("\x00\x00\xFF\x00" "\x00\xFF\x00\x00" "\xFF\x00\x00\x00" "\xFF\xFF\xFF\x00", 16);
+    // Runs of one pixel each, bottom row first; 0 0 ends a line, 0 1 the bitmap.
+    const std::string rle8("\x01\x02\x01\x03\x00\x00" "\x01\x00\x01\x01\x00\x00" "\x00\x01", 14);
+    ExpectCorners(DecodeBmp(Bmp(2, 2, 8, 1, palette, rle8, 4)));
+    // Four bits: a run of two pixels alternates the value's two nibbles.
+    const std::string rle4("\x02\x23\x00\x00" "\x02\x01\x00\x00" "\x00\x01", 10);
+    ExpectCorners(DecodeBmp(Bmp(2, 2, 4, 2, palette, rle4, 4)));
+    // Absolute mode: three literal pixels padded to an even byte count.
+    const QImage literal = DecodeBmp(Bmp(3, 1, 8, 1, palette, std::string("\x00\x03\x00\x01\x02\x00" "\x00\x01", 8), 4));
+    EXPECT_EQ(literal.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(literal.pixel(1, 0), qRgb(0, 255, 0));
+    EXPECT_EQ(literal.pixel(2, 0), qRgb(0, 0, 255));
+    // A delta moves right 1 and up 1; skipped pixels take palette entry 0.
+    const QImage delta = DecodeBmp(Bmp(3, 2, 8, 1, palette, std::string("\x00\x02\x01\x01" "\x01\x01" "\x00\x01", 8), 4));
+    EXPECT_EQ(delta.pixel(1, 0), qRgb(0, 255, 0));
+    EXPECT_EQ(delta.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(delta.pixel(2, 1), qRgb(255, 0, 0));
+    const struct {
+        const char* name;
+        std::string file;
+    } bad[] = {
+        {"no end of bitmap", Bmp(2, 2, 8, 1, palette, std::string("\x01\x02", 2), 4)},
+        {"literal past the end", Bmp(2, 2, 8, 1, palette, std::string("\x00\x09\x01", 3), 4)},
+        {"top-down", Bmp(2, -2, 8, 1, palette, rle8, 4)},
+        {"depth does not match", Bmp(2, 2, 4, 1, palette, rle8, 4)},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW((void)DecodeBmp(c.file), EInvalidGraphic);
+    }
+}
+
 TEST(Bmp, HostileFilesAreRefused) {
     std::string truncated = Bmp24();
     truncated.resize(truncated.size() - 1);
@@ -122,7 +155,7 @@ TEST(Bmp, HostileFilesAreRefused) {
         {"too many pixels", Bmp(30000, 30000, 1, 0, "", ""), "Image is too large (30000 x 30000)"},
         {"huge claim, few bytes", Bmp(5000, 5000, 32, 0, "", std::string(16, '\0')), "Bitmap image is not valid"},
         {"odd depth", Bmp(2, 2, 7, 0, "", std::string(16, '\0')), "Bitmap image is not valid"},
-        {"run-length", Bmp(2, 2, 8, 1, std::string(1024, '\0'), std::string(16, '\0')), "Bitmap image is not valid"},
+        {"unknown compression", Bmp(2, 2, 8, 4, std::string(1024, '\0'), std::string(16, '\0')), "Bitmap image is not valid"},
         {"missing palette", Bmp(2, 2, 8, 0, "", ""), "Bitmap image is not valid"},
         {"fields without masks", Bmp(2, 2, 32, 3, std::string(12, '\0'), std::string(16, '\0')),
          "Bitmap image is not valid"},

@@ -384,7 +384,10 @@ void TControl::ColorChanged() { Invalidate(); }
 
 void TControl::SetCursor(TCursor value) {
     m_cursor = value;
-    if (auto* w = As<TWinControl>(); w && w->WidgetIfAllocated()) ApplyCursor(*w->WidgetIfAllocated(), value);
+    if (auto* w = As<TWinControl>(); w && w->WidgetIfAllocated()) {
+        ApplyCursor(*w->WidgetIfAllocated(), value);
+        w->m_shownCursor = value;
+    }
 }
 
 void TControl::SetHint(const std::string& value) {
@@ -1080,6 +1083,16 @@ void TWinControl::ForwardMouseToGraphicChild(TMessage& message, bool& handled) {
     if (s_mouseControl && s_mouseControl->GetParent() == this) target = s_mouseControl;
     else if (message.Msg != WM_MOUSEMOVE || !(message.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
         target = ControlAtPos(point);
+    if (message.Msg == WM_MOUSEMOVE) {
+        // A graphic control has no widget of its own: its cursor shows on the parent's.
+        if (QWidget* w = m_widget.data()) {
+            const TCursor cursor = target && target->GetCursor() != crDefault ? target->GetCursor() : GetCursor();
+            if (cursor != m_shownCursor) {
+                ApplyCursor(*w, cursor);
+                m_shownCursor = cursor;
+            }
+        }
+    }
     if (!target) return;
     handled = true;
     const bool press = message.Msg == WM_LBUTTONDOWN || message.Msg == WM_RBUTTONDOWN ||

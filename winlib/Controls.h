@@ -467,6 +467,7 @@ private:
     int m_alignDisabled = 0;
     int32_t m_lastWidgetWidth = -1, m_lastWidgetHeight = -1;
     bool m_baseResult = false;          // what the Qt widget answered to the last defaulted event
+    TCursor m_shownCursor = crDefault;  // the cursor the widget shows (its own or a graphic child's)
     QByteArray m_lastInnerEvent;        // the last input event taken from an inner widget
 };
 

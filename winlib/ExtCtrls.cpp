@@ -855,6 +855,8 @@ void THeader::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t
     if (section < m_sections->GetCount()) OnSized(this, section, m_widths[static_cast<size_t>(section)]);
 }
 
+WINLIB_DEFINE_CLASS(TXPManifest, TComponent, nullptr)
+
 // ==== TBitBtn ====================================================================================
 
 namespace {

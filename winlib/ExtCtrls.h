@@ -333,6 +333,14 @@ private:
     int32_t m_sizingWidth = 0;
 };
 
+// Stands in form files for the component that asked for themed controls. It does nothing here:
+// a program's look is chosen once for the whole process (see Looks.h).
+class TXPManifest : public TComponent {
+    WINLIB_OBJECT
+public:
+    explicit TXPManifest(TComponent* owner) : TComponent(owner) {}
+};
+
 class TBitBtn : public TButton {
     WINLIB_OBJECT
 public:

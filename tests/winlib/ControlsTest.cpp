@@ -442,6 +442,17 @@ TEST_F(ControlsFixture, ParentColorAndFontFollowTheParent) {
     EXPECT_FALSE(label->IsFontStored());
 }
 
+TEST_F(ControlsFixture, GraphicChildCursorShowsOnItsParent) {
+    graphic->SetCursor(crHSplit);
+    QWidget* surface = container->Widget();
+    test::SendMouse(*surface, QEvent::MouseMove, QPoint(15, 15), Qt::NoButton);
+    EXPECT_EQ(surface->cursor().shape(), Qt::SplitHCursor);
+    test::SendMouse(*surface, QEvent::MouseMove, QPoint(80, 80), Qt::NoButton);
+    EXPECT_FALSE(surface->testAttribute(Qt::WA_SetCursor));   // back to the container's own
+    container->SetCursor(crCross);
+    EXPECT_EQ(surface->cursor().shape(), Qt::CrossCursor);
+}
+
 TEST_F(ControlsFixture, ManualDragDropsOnAnAcceptingControl) {
     form->Show();
     ASSERT_TRUE(test::ProcessUntil([&] { return form->Widget()->isVisible(); }));

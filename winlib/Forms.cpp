@@ -652,10 +652,14 @@ void TApplication::Notification(TComponent* component, TOperation operation) {
 
 void TApplication::Run() {
     m_running = true;
-    if (m_mainForm && m_showMainForm && !m_terminated) {
+    // The main form shows even when Terminate came first (from a form's OnCreate, say), and the
+    // loop handles its messages at least once; then it ends.
+    if (m_mainForm && m_showMainForm) {
         CallSafely([this] { m_mainForm->Show(); });
     }
-    while (!m_terminated) HandleMessage();
+    do {
+        HandleMessage();
+    } while (!m_terminated);
     m_running = false;
 }
 
@@ -665,8 +669,10 @@ void TApplication::ProcessMessages() {
 }
 
 void TApplication::HandleMessage() {
-    // Waits only while nothing is pending; a caller tests its own condition after every call.
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    // Waits only while nothing is pending (and never once terminated); a caller tests its own
+    // condition after every call.
+    QCoreApplication::processEvents(m_terminated ? QEventLoop::AllEvents
+                                                 : QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
     if (m_terminated) return;
     Idle();
 }

@@ -117,10 +117,21 @@ TEST_F(FormsFixture, ReleaseFreesTheFormLater) {
     EXPECT_TRUE(test::ProcessUntil([&] { return FindControl(h) == nullptr; }));
 }
 
-TEST_F(FormsFixture, TerminateBeforeRunEndsTheLoopAtOnce) {
-    Application().Terminate();
-    Application().Run();
-    EXPECT_TRUE(Application().GetTerminated());
+TEST_F(FormsFixture, TerminateBeforeRunStillShowsTheMainFormOnce) {
+    struct TerminatingForm : TForm {
+        explicit TerminatingForm(TComponent* owner) : TForm(owner) {
+            OnCreate = TNotifyEvent([](TObject*) { Application().Terminate(); });
+        }
+    };
+    TApplication& app = Application();
+    ASSERT_EQ(app.GetMainForm(), nullptr);
+    auto* main = app.CreateForm<TerminatingForm>();
+    int shows = 0;
+    main->OnShow = TNotifyEvent([&](TObject*) { ++shows; });
+    EXPECT_TRUE(app.GetTerminated());
+    app.Run();   // returns without waiting for anything
+    EXPECT_EQ(shows, 1);
+    delete main;
 }
 
 TEST_F(FormsFixture, ClosingTheMainFormEndsTheProgram) {

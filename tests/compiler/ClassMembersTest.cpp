@@ -1,0 +1,161 @@
+// ClassMembersTest.cpp — how designators and expressions use a class interface: methods,
+// properties, class functions, casts, comparisons and NIL stores, through a small interface
+// written here that answers with host functions of the compile.
+#include "CodeShape.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelvory;
+using namespace kelvory::compiler;
+using namespace kelvory::compiler::detail;
+using namespace kelvory::compiler::testing;
+
+namespace {
+
+// Member declarations leave out the object (and a property's value and indexes): the code
+// generator passes those as arguments of their own. Members: method FREE, property TAG (read and write), read-only property ID, write-only property
+// NOTE, class function CREATE. Each answer is the number of a host function of that name.
+class TTestClass final : public TQuorExternalClass {
+public:
+    explicit TTestClass(TQuorPascalCompiler& compiler) : m_compiler(compiler) {}
+    bool ClassFunc_Find(const std::string& name, int32_t& member) override { return Find(name == "CREATE", 1, member); }
+    bool ClassFunc_Call(int32_t, int32_t& procedure) override { return Lookup("OBJCREATE", procedure); }
+    bool Func_Find(const std::string& name, int32_t& member) override { return Find(name == "FREE", 2, member); }
+    bool Func_Call(int32_t, int32_t& procedure) override { return Lookup("OBJFREE", procedure); }
+    bool Property_Find(const std::string& name, int32_t& member) override {
+        return Find(name == "TAG", 3, member) || Find(name == "ID", 4, member) || Find(name == "NOTE", 5, member);
+    }
+    bool Property_GetHeader(int32_t member, std::string& header) override {
+        header = std::to_string(m_compiler.FindType(member == 5 ? "STRING" : "INTEGER"));
+        return true;
+    }
+    bool Property_Get(int32_t member, int32_t& procedure) override {
+        return member != 5 && Lookup(member == 3 ? "OBJGETTAG" : "OBJGETID", procedure);
+    }
+    bool Property_Set(int32_t member, int32_t& procedure) override {
+        return member != 4 && Lookup(member == 3 ? "OBJSETTAG" : "OBJSETNOTE", procedure);
+    }
+    bool IsCompatibleWith(TQuorExternalClass* other) override { return other == this; }
+    bool SetNil(int32_t, int32_t& procedure) override { return Lookup("OBJNIL", procedure); }
+    bool CompareClass(int32_t, int32_t& procedure) override { return Lookup("OBJEQUAL", procedure); }
+
+private:
+    static bool Find(bool found, int32_t id, int32_t& member) {
+        if (found) member = id;
+        return found;
+    }
+    bool Lookup(const std::string& name, int32_t& procedure) {
+        procedure = m_compiler.GetSession()->LookupProcedure(name);
+        return procedure >= 0;
+    }
+    TQuorPascalCompiler& m_compiler;
+};
+
+struct TUse {
+    uint32_t index;
+    std::string path;
+    bool operator==(const TUse&) const = default;
+};
+
+std::vector<TUse>* g_uses = nullptr;
+
+void DeclareClass(TQuorPascalCompiler& c) {
+    c.OnUses = [](TQuorPascalCompiler& sender, const std::string&) {
+        auto type = std::make_unique<TQuorClassType>();
+        type->classInterface = std::make_unique<TTestClass>(sender);
+        sender.GetSession()->AddTypeObject(std::move(type), "TOBJ");
+        sender.AddFunction("function ObjCreate: TObj;");
+        sender.AddFunction("procedure ObjFree;");
+        sender.AddFunction("function ObjGetTag: Integer;");
+        sender.AddFunction("procedure ObjSetTag;");
+        sender.AddFunction("function ObjGetId: Integer;");
+        sender.AddFunction("procedure ObjSetNote;");
+        sender.AddFunction("procedure ObjNil(var O: TObj);");
+        sender.AddFunction("function ObjEqual(A, B: TObj): Boolean;");
+        return true;
+    };
+    c.OnUseVariable = [](TQuorPascalCompiler&, TVarUseKind kind, uint32_t index, const std::string& name, uint32_t,
+                         int32_t) {
+        if (g_uses && kind == TVarUseKind::Global && !name.empty()) g_uses->push_back({index, name});
+    };
+}
+
+const std::string Vars = "var O, P: TObj; I: Integer; B: Boolean; ";
+
+} // namespace
+
+TEST(ClassMembers, PropertiesAndMethodsAreCalls) {
+    // TObj is used type 15 and the Pointer type 16; host functions get numbers as they are reached.
+    const CodeRun result = CompileCode(Vars + "START O.Tag := 5; I := O.Tag; O.Free; STOP.", "!MAIN", DeclareClass);
+    EXPECT_TRUE(result.run.ok);
+    for (const Msg& m : result.run.messages) EXPECT_NE(m.text.rfind("[Error]", 0), 0u) << m;
+    EXPECT_EQ(result.lines, (std::vector<std::string>{
+                                // ObjSetTag(O, 5)
+                                "OpPushType #6", "OpAssign l0, #6:5", "OpPushType #15", "OpAssign l1, g0", "OpCall 1",
+                                "OpPop", "OpPop",
+                                // I := ObjGetTag(O)
+                                "OpPushType #15", "OpAssign l0, g0", "OpPushType #16", "OpSetPointer l1, g2", "OpCall 2",
+                                "OpPop", "OpPop",
+                                // ObjFree(O)
+                                "OpPushType #15", "OpAssign l0, g0", "OpCall 3", "OpPop", "OpRet"}));
+}
+
+TEST(ClassMembers, UsesOfPropertiesAreReported) {
+    std::vector<TUse> uses;
+    g_uses = &uses;
+    const CompileRun run = RunCompile(Vars + "START O.Tag := O.Id; STOP.", {}, DeclareClass);
+    g_uses = nullptr;
+    EXPECT_TRUE(run.ok);
+    EXPECT_EQ(uses, (std::vector<TUse>{{0, "TAG"}, {0, "ID"}}));
+}
+
+TEST(ClassMembers, ClassFunctionsComparisonsAndNil) {
+    const CodeRun result = CompileCode(Vars + "START O := TObj.Create; B := O = nil; B := nil <> O; P := O; O := nil; STOP.",
+                                       "!MAIN", DeclareClass);
+    EXPECT_TRUE(result.run.ok);
+    for (const Msg& m : result.run.messages) EXPECT_NE(m.text.rfind("[Error]", 0), 0u) << m;
+    EXPECT_EQ(result.lines, (std::vector<std::string>{
+                                // O := ObjCreate(15): the call has the class type, O receives it directly.
+                                "OpPushType #5", "OpAssign l0, #5:15", "OpPushType #16", "OpSetPointer l1, g0", "OpCall 1",
+                                "OpPop", "OpPop",
+                                // B := ObjEqual(O, nil): NIL becomes a TObj cell through ObjNil first.
+                                "OpPushType #15", "OpPushType #15", "OpPushType #16", "OpSetPointer l2, l1", "OpCall 3",
+                                "OpPop", "OpAssign l0, l1", "OpPop", "OpPushType #15", "OpAssign l1, g0", "OpPushType #16",
+                                "OpSetPointer l2, g3", "OpCall 2", "OpPop", "OpPop", "OpPop",
+                                // B := NOT ObjEqual(O, nil): the operands are exchanged, NOT applied once.
+                                "OpPushType #15", "OpPushType #15", "OpPushType #16", "OpSetPointer l2, l1", "OpCall 3",
+                                "OpPop", "OpAssign l0, l1", "OpPop", "OpPushType #15", "OpAssign l1, g0", "OpPushType #16",
+                                "OpSetPointer l2, g3", "OpCall 2", "OpPop", "OpPop", "OpPop", "OpBooleanNot g3",
+                                // P := O; O := nil: a TObj cell made NIL by ObjNil, then stored into O.
+                                "OpAssign g1, g0", "OpPushType #15", "OpPushType #16", "OpSetPointer l1, l0", "OpCall 3",
+                                "OpPop", "OpAssign g0, l0", "OpPop", "OpRet"}));
+}
+
+TEST(ClassMembers, Refusals) {
+    struct Row {
+        const char* name;
+        std::string body;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"unknown member", "I := O.Size;", "[Error] : Unknown identifier 'Size'"},
+        {"member name missing", "I := O.1;", "[Error] : Identifier expected"},
+        {"read-only property written", "O.Id := 1;", "[Error] : Read-only property"},
+        {"write-only property read", "I := O.Note;", "[Error] : Write-only property"},
+        {"unknown class function", "O := TObj.Make;", "[Error] : Unknown identifier 'Make'"},
+        // A number or a text has no class to compare by.
+        {"number compared with an object", "B := 5 = O;", "[Error] : Type mismatch"},
+        {"object compared with a text", "B := O <> 'x';", "[Error] : Type mismatch"},
+        {"object into an integer", "I := O;", "[Error] : Type mismatch"},
+        {"property as a var argument", "Swap(O.Tag);", "[Error] : Variable Expected"},
+        {"property as a FOR variable", "for O.Tag := 1 to 3 do ;", "[Error] : Variable Expected"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CompileRun run =
+            RunCompile(Vars + "procedure Swap(var K: Integer); start stop; START " + row.body + " STOP.", {}, DeclareClass);
+        EXPECT_FALSE(run.ok);
+        ASSERT_FALSE(run.messages.empty());
+        EXPECT_EQ(run.messages[0].text, row.message);
+    }
+}

@@ -292,25 +292,16 @@ void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t heigh
 void TControl::BoundsChanged() { InvalidateOnParent(); }
 
 QPoint TControl::OriginInWindow() const {
-    QPoint origin;
-    const TControl* c = this;
-    while (c && !c->Is<TWinControl>()) {
-        origin += QPoint(c->m_left, c->m_top);
-        c = c->m_parent;
-    }
-    return origin;
+    // A graphic control sits in its parent's client area, which a scroll shifts and a form's
+    // menu bar moves down inside the widget.
+    if (Is<TWinControl>() || !m_parent) return {};
+    return QPoint(m_left, m_top) + m_parent->ChildOffset() + m_parent->ClientOrigin();
 }
 
 QPoint TControl::ClientToScreen(QPoint point) const {
-    const TControl* c = this;
-    QPoint offset = point;
-    while (c && !c->Is<TWinControl>()) {
-        offset += QPoint(c->m_left, c->m_top);
-        c = c->m_parent;
-    }
-    if (!c) return offset;
-    auto* win = const_cast<TWinControl*>(static_cast<const TWinControl*>(c));
-    return win->Widget()->mapToGlobal(offset + win->ClientOrigin());
+    if (auto* self = const_cast<TControl*>(this)->As<TWinControl>()) return self->Widget()->mapToGlobal(point + self->ClientOrigin());
+    if (!m_parent) return point + QPoint(m_left, m_top);
+    return m_parent->Widget()->mapToGlobal(point + OriginInWindow());
 }
 
 QPoint TControl::ScreenToClient(QPoint point) const {
@@ -876,7 +867,8 @@ bool TWinControl::ContainsControl(const TControl* control) const {
 TControl* TWinControl::ControlAtPos(QPoint point, bool allowDisabled) const {
     for (auto it = m_graphicControls.rbegin(); it != m_graphicControls.rend(); ++it) {
         TControl* c = *it;
-        if (c->GetVisible() && (allowDisabled || c->GetEnabled()) && c->BoundsRect().contains(point)) return c;
+        if (c->GetVisible() && (allowDisabled || c->GetEnabled()) && c->BoundsRect().translated(ChildOffset()).contains(point))
+            return c;
     }
     return nullptr;
 }
@@ -1100,7 +1092,8 @@ void TWinControl::ForwardMouseToGraphicChild(TMessage& message, bool& handled) {
     const bool release = message.Msg == WM_LBUTTONUP || message.Msg == WM_RBUTTONUP || message.Msg == WM_MBUTTONUP;
     if (press) s_mouseControl = target;
     message.Result = target->Perform(message.Msg, message.WParam,
-                                     MakeLParam(point.x() - target->GetLeft(), point.y() - target->GetTop()));
+                                     MakeLParam(point.x() - target->GetLeft() - ChildOffset().x(),
+                                                point.y() - target->GetTop() - ChildOffset().y()));
     if (release && !(message.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) s_mouseControl = nullptr;
 }
 
@@ -1396,7 +1389,7 @@ void TWinControl::PaintWindow(QPainter& painter) {
         if (alive.expired()) return;
         if (childAlive.expired() || !c->GetVisible()) continue;
         painter.save();
-        painter.translate(c->GetLeft(), c->GetTop());
+        painter.translate(QPoint(c->GetLeft(), c->GetTop()) + ChildOffset());
         painter.setClipRect(0, 0, c->GetWidth(), c->GetHeight());
         c->PaintControl(painter);
         painter.restore();

@@ -108,7 +108,7 @@ QPoint TScrollingWinControl::ChildOffset() const { return QPoint(-m_horz->GetScr
 
 void TScrollingWinControl::ScrollChanged() {
     for (TWinControl* c : WinControls()) c->PlaceWidget();
-    Invalidate();
+    if (QWidget* w = WidgetIfAllocated()) w->update();   // graphic children move with the scroll
 }
 
 void TScrollingWinControl::ScrollInView(TControl* control) {

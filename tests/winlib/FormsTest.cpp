@@ -248,6 +248,16 @@ TEST_F(FormsFixture, ScrollBoxShiftsItsChildren) {
     EXPECT_EQ(box->GetVertScrollBar()->GetPosition(), 400);
     box->ScrollInView(inner);
     EXPECT_EQ(box->GetVertScrollBar()->GetPosition(), 300);
+    // Graphic children scroll too: hit testing and mouse points follow.
+    auto* label = new TGraphicControl(&form);
+    label->SetParent(box);
+    label->SetBounds(5, 310, 30, 10);
+    std::vector<QPoint> downs;
+    label->OnMouseDown = TMouseEvent([&](TObject*, uint8_t, uint8_t, int32_t x, int32_t y) { downs.push_back({x, y}); });
+    EXPECT_EQ(box->ControlAtPos(QPoint(7, 12)), label);
+    test::SendMouse(*box->Widget(), QEvent::MouseButtonPress, QPoint(7, 12));
+    EXPECT_EQ(downs, (std::vector<QPoint>{QPoint(2, 2)}));
+    EXPECT_EQ(label->ClientToScreen(QPoint(0, 0)), box->Widget()->mapToGlobal(QPoint(5, 10)));
 }
 
 TEST_F(FormsFixture, ScreenListsFormsAndKnowsTheActiveOne) {

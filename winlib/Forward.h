@@ -81,3 +81,32 @@ class TWindowOverlay;
 class TDialogService;
 
 } // namespace winlib
+
+// Data classes and graphics objects.
+namespace winlib {
+
+class TStrings;
+class TStringList;
+class TBits;
+class TStream;
+class THandleStream;
+class TFileStream;
+class TCustomMemoryStream;
+class TMemoryStream;
+class TResourceStream;
+class TParser;
+class TGraphicsObject;
+class TFont;
+class TPen;
+class TBrush;
+class TCanvas;
+class TGraphic;
+class TBitmap;
+class TIcon;
+class TJPEGImage;
+class TMetafile;
+class TPicture;
+struct TPoint;
+struct TRect;
+
+} // namespace winlib

@@ -135,20 +135,24 @@ bool TCodeEmitter::CheckOutreg(const TValueNode& expression, const TValueNode& d
     if (!destination.IsVariableKind()) return false;
     const uint32_t variable = destination.variable;
     // Any read of the destination's variable counts, whatever its kind or selectors: a[j] may be
-    // a[i], and s[1] reads s through a reference.
-    auto reads = [variable](const auto& self, const TValueNode& node) -> bool {
+    // a[i], and s[1] reads s through a reference. The tree is walked with a list of its own, as
+    // long operator chains nest deeply.
+    std::vector<const TValueNode*> pending{&expression};
+    while (!pending.empty()) {
+        const TValueNode& node = *pending.back();
+        pending.pop_back();
         if (node.IsVariableKind() && node.variable == variable) return true;
         for (const TSelector& selector : node.selectors)
-            if (selector.node && self(self, *selector.node)) return true;
+            if (selector.node) pending.push_back(selector.node.get());
         for (const TArgument& argument : node.arguments)
-            if (argument.value && self(self, *argument.value)) return true;
+            if (argument.value) pending.push_back(argument.value.get());
         for (const TExpressionItem& item : node.items)
-            if (item.operand && self(self, *item.operand)) return true;
+            if (item.operand) pending.push_back(item.operand.get());
         for (const TNode& element : node.elements)
-            if (element && self(self, *element)) return true;
-        return node.inner && self(self, *node.inner);
-    };
-    return reads(reads, expression);
+            if (element) pending.push_back(element.get());
+        if (node.inner) pending.push_back(node.inner.get());
+    }
+    return false;
 }
 
 // ---- stores ----
@@ -240,19 +244,34 @@ bool TCodeEmitter::StoreExpression(TValueNode& destination, TNode& source) {
     }
     const uint8_t modifiers = source->modifiers & PrefixBits;
     if (!PrepareDestination(destination)) return false;
-    std::vector<TExpressionItem>& items = source->items;
+    // a + b + c + ... is ((a + b) + c) + ...: its first operands nest as deep as the chain is
+    // long. Arithmetic steps without prefixes are taken in a loop from the innermost one, so a
+    // long chain needs no deep recursion.
+    std::vector<TValueNode*> chain{source.get()};
+    for (;;) {
+        TValueNode& outer = *chain.back();
+        const TValueNode& first = *outer.items[0].operand;
+        if (outer.items[1].op >= 10 || first.kind != NodeKind::Expression || (first.modifiers & PrefixBits) != 0 ||
+            first.items.size() < 3 || first.items[1].op >= 10)
+            break;
+        chain.push_back(outer.items[0].operand.get());
+    }
+    std::vector<TExpressionItem>& innermost = chain.back()->items;
     TNode* pendingLeft = nullptr;
-    if (items[1].op >= 10) pendingLeft = &items[0].operand;
-    else if (!WriteCalculation(destination, items[0].operand)) return false;
-    for (size_t i = 1; i + 1 < items.size(); i += 2) {
-        const uint8_t op = items[i].op;
-        TNode& right = items[i + 1].operand;
-        if (op >= 10) {
-            if (!StoreCompare(destination, pendingLeft ? *pendingLeft : right, pendingLeft != nullptr, op, right))
+    if (innermost[1].op >= 10) pendingLeft = &innermost[0].operand;
+    else if (!WriteCalculation(destination, innermost[0].operand)) return false;
+    for (auto node = chain.rbegin(); node != chain.rend(); ++node) {
+        std::vector<TExpressionItem>& items = (*node)->items;
+        for (size_t i = 1; i + 1 < items.size(); i += 2) {
+            const uint8_t op = items[i].op;
+            TNode& right = items[i + 1].operand;
+            if (op >= 10) {
+                if (!StoreCompare(destination, pendingLeft ? *pendingLeft : right, pendingLeft != nullptr, op, right))
+                    return false;
+                pendingLeft = nullptr;
+            } else if (!StoreArithmetic(destination, op, right)) {
                 return false;
-            pendingLeft = nullptr;
-        } else if (!StoreArithmetic(destination, op, right)) {
-            return false;
+            }
         }
     }
     if (!ApplyModifiersTo(destination, modifiers)) return false;

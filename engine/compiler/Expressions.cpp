@@ -534,14 +534,20 @@ bool TCodeEmitter::SortItems(std::vector<TExpressionItem>& items) {
     if (items.empty() || items.size() % 2 == 0) return m_session.Fail(TQuorErrorCode::InternalError, "00021");
     for (size_t i = 0; i < items.size(); i += 2)
         if (!ApplyModifiers(*items[i].operand)) return false;
-    for (int pass = 1; pass <= 3; ++pass) {
-        for (size_t i = 1; i < items.size();) {
+    // Each pass sweeps the list once from the left, so operators of one pass associate to the
+    // left, and builds the shorter list for the next pass.
+    for (int pass = 1; pass <= 3 && items.size() > 1; ++pass) {
+        std::vector<TExpressionItem> kept;
+        kept.reserve(items.size());
+        kept.push_back(std::move(items[0]));
+        for (size_t i = 1; i + 1 < items.size(); i += 2) {
             const uint8_t op = items[i].op;
             if (PassOf(op) != pass) {
-                i += 2;
+                kept.push_back(std::move(items[i]));
+                kept.push_back(std::move(items[i + 1]));
                 continue;
             }
-            TNode& left = items[i - 1].operand;
+            TNode& left = kept.back().operand;
             TNode& right = items[i + 1].operand;
             TNode combined;
             const bool isClassCompare =
@@ -565,9 +571,9 @@ bool TCodeEmitter::SortItems(std::vector<TExpressionItem>& items) {
                 opItem.op = op;
                 combined->items.emplace_back().operand = std::move(right);
             }
-            items[i - 1].operand = std::move(combined);
-            items.erase(items.begin() + std::ptrdiff_t(i), items.begin() + std::ptrdiff_t(i + 2));
+            kept.back().operand = std::move(combined);
         }
+        items = std::move(kept);
     }
     return true;
 }

@@ -62,6 +62,16 @@ struct TExpressionItem {
 
 struct TValueNode {
     explicit TValueNode(NodeKind k) : kind(k) {}
+    TValueNode(const TValueNode&) = delete;
+    TValueNode& operator=(const TValueNode&) = delete;
+    // a + b + c + ... nests through its first operands as deep as the chain is long: such a chain
+    // is taken apart in a loop, not by recursive destruction.
+    ~TValueNode() {
+        while (!items.empty() && items[0].operand && !items[0].operand->items.empty()) {
+            std::unique_ptr<TValueNode> first = std::move(items[0].operand);
+            items = std::move(first->items);
+        }
+    }
     bool IsVariableKind() const {
         return kind == NodeKind::Variable || kind == NodeKind::VariableRef || kind == NodeKind::Temporary ||
                kind == NodeKind::PreparedTemp || kind == NodeKind::OwnedTemp;

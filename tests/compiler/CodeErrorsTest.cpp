@@ -237,3 +237,17 @@ TEST(CodeErrors, NativesOfOneNameLastRegisteredWins) {
     const CompileRun run = RunCompile("START Show(1); STOP.", {}, declareTwice);
     EXPECT_EQ(run.messages, (std::vector<Msg>{{"[Error] : Type mismatch", 11}}));
 }
+
+TEST(CodeErrors, LongChainsAndDeepNesting) {
+    // A chain of 30000 operators nests as deep through its first operands; it compiles.
+    std::string sum = "var I, J: Integer; START I := 1";
+    for (int i = 0; i < 30000; ++i) sum += i % 2 ? " + J" : " * J";
+    const CompileRun chain = RunCompile(sum + "; STOP.");
+    EXPECT_TRUE(chain.ok);
+    // Brackets nest the parser itself: beyond its limit they are refused, not followed.
+    std::string nested = "var I: Integer; START I := " + std::string(1000, '(') + "1" + std::string(1000, ')') + "; STOP.";
+    const CompileRun deep = RunCompile(nested);
+    EXPECT_FALSE(deep.ok);
+    ASSERT_EQ(deep.messages.size(), 1u);
+    EXPECT_EQ(deep.messages[0].text, "[Error] : Syntax error");
+}

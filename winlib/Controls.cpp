@@ -383,14 +383,31 @@ void TControl::SetCursor(TCursor value) {
 
 void TControl::SetHint(const std::string& value) {
     m_hint = value;
-    if (auto* w = As<TWinControl>(); w && w->WidgetIfAllocated())
-        w->WidgetIfAllocated()->setToolTip(m_showHint ? ToQString(value) : QString());
+    HintChanged();
 }
 
 void TControl::SetShowHint(bool value) {
     m_showHint = value;
     m_parentShowHint = false;
-    SetHint(m_hint);
+    HintChanged();
+}
+
+void TControl::SetParentShowHint(bool value) {
+    m_parentShowHint = value;
+    HintChanged();
+}
+
+bool TControl::HintShown() const {
+    if (m_parentShowHint && m_parent) return m_parent->HintShown();
+    return m_showHint;
+}
+
+void TControl::HintChanged() {
+    auto* win = As<TWinControl>();
+    if (!win) return;   // a graphic control's hint shows through its parent's widget
+    if (QWidget* w = win->WidgetIfAllocated()) w->setToolTip(HintShown() ? ToQString(m_hint) : QString());
+    for (TWinControl* child : win->WinControls())
+        if (child->m_parentShowHint) child->HintChanged();
 }
 
 void TControl::SetPopupMenu(TPopupMenu* menu) {
@@ -716,7 +733,7 @@ void TWinControl::InitializeWidget(QWidget& w) {
     PlaceWidget();
     w.setEnabled(GetEnabled());
     ApplyCursor(w, GetCursor());
-    if (GetShowHint()) w.setToolTip(ToQString(GetHint()));
+    if (HintShown()) w.setToolTip(ToQString(GetHint()));
     w.setFocusPolicy(m_tabStop ? Qt::StrongFocus : Qt::ClickFocus);
     TextChanged();
     ColorChanged();
@@ -834,6 +851,7 @@ void TWinControl::InsertControl(TControl* control) {
     }
     control->ParentColorChanged();
     control->ParentFontChanged();
+    control->HintChanged();
     if (control->GetAlign() != TAlign::alNone) AlignControls();
 }
 
@@ -1308,6 +1326,16 @@ bool TWinControl::TranslateEvent(QWidget&, QEvent* event, TMessageRoute route) {
     case QEvent::Wheel:
         m.Msg = WM_MOUSEWHEEL;
         return DispatchMessageFromEvent(m);
+    case QEvent::ToolTip: {
+        // A graphic child's hint shows over the parent's widget.
+        if (inner) return false;
+        auto* he = static_cast<QHelpEvent*>(event);
+        if (TControl* g = ControlAtPos(he->pos() - ClientOrigin()); g && g->HintShown() && !g->GetHint().empty()) {
+            QToolTip::showText(he->globalPos(), ToQString(g->GetHint()), m_widget.data());
+            return true;
+        }
+        return pass();
+    }
     default:
         return pass();
     }

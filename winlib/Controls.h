@@ -190,7 +190,9 @@ public:
     bool GetShowHint() const { return m_showHint; }
     void SetShowHint(bool value);
     bool GetParentShowHint() const { return m_parentShowHint; }
-    void SetParentShowHint(bool value) { m_parentShowHint = value; }
+    void SetParentShowHint(bool value);
+    // Whether the hint shows: the parent's setting while ParentShowHint holds, else ShowHint.
+    bool HintShown() const;
     TPopupMenu* GetPopupMenu() const { return m_popupMenu; }
     void SetPopupMenu(TPopupMenu* menu);
     TDragMode GetDragMode() const { return m_dragMode; }
@@ -278,6 +280,8 @@ protected:
     void ParentColorChanged();
     void ParentFontChanged();
     virtual void FontChanged();
+    // Gives the widget (and those of windowed children) the tooltip the hint settings ask for.
+    void HintChanged();
     // Invalidates the area of this control on its parent (graphic controls draw there).
     void InvalidateOnParent();
 

@@ -442,6 +442,18 @@ TEST_F(ControlsFixture, ParentColorAndFontFollowTheParent) {
     EXPECT_FALSE(label->IsFontStored());
 }
 
+TEST_F(ControlsFixture, HintsFollowShowHintAndTheParent) {
+    child->SetHint("Runs the script");
+    EXPECT_TRUE(child->Widget()->toolTip().isEmpty());   // ShowHint is off up the chain
+    container->SetShowHint(true);
+    EXPECT_TRUE(child->HintShown());
+    EXPECT_EQ(child->Widget()->toolTip(), "Runs the script");
+    child->SetShowHint(false);   // its own setting now
+    EXPECT_TRUE(child->Widget()->toolTip().isEmpty());
+    child->SetParentShowHint(true);
+    EXPECT_EQ(child->Widget()->toolTip(), "Runs the script");
+}
+
 TEST_F(ControlsFixture, GraphicChildCursorShowsOnItsParent) {
     graphic->SetCursor(crHSplit);
     QWidget* surface = container->Widget();

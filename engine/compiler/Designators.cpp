@@ -43,8 +43,8 @@ TNode TCodeEmitter::GetIdentifier(IdentMode mode) {
     TNode node;
     int useKind = -1;
     int64_t useIndex = -1;
-    const std::string& declaration = m_procedure.declaration;
-    const bool hasResult = GetFirstWord(declaration) != "-1";
+    const TParameters& parameters = Parameters();
+    const bool hasResult = parameters.hasResult;
 
     if (name == "RESULT") {
         if (!hasResult) return fail(TQuorErrorCode::UnknownIdentifier, original);
@@ -57,13 +57,9 @@ TNode TCodeEmitter::GetIdentifier(IdentMode mode) {
     }
     if (!node) {
         // Parameters: slot -1, -2, ... below the frame base (one further down in a function).
-        std::string rest = declaration;
-        GRFW(rest);
         int64_t slot = hasResult ? -2 : -1;
-        while (!rest.empty()) {
-            const std::string parameter = GRFW(rest);
-            GRFW(rest);
-            if (parameter.size() > 1 && std::string_view(parameter).substr(1) == name) {
+        for (const std::string& parameter : parameters.names) {
+            if (!parameter.empty() && parameter == name) {
                 parser.Next();
                 node = variable(uint32_t(int64_t(FrameBaseVar) + slot), parser.GetTokenPos());
                 useKind = int(TVarUseKind::Parameter);

@@ -125,19 +125,27 @@ bool TCodeEmitter::DisposeStackReg(TNode node) {
 
 // ---- types of nodes ----
 
-int32_t TCodeEmitter::GetParamType(int64_t k) const {
+const TCodeEmitter::TParameters& TCodeEmitter::Parameters() const {
+    if (m_parameters.read) return m_parameters;
     std::string rest = m_procedure.declaration;
     const std::string result = GRFW(rest);
-    const int64_t r = result == "-1" ? 0 : 1;
-    if (r == 1 && k == -1) return StrToIntDef(result, -1);
-    const int64_t j = -k - 1 - r;
-    if (j < 0) return -1;
-    for (int64_t i = 0; !rest.empty(); ++i) {
-        GRFW(rest);
-        const std::string type = GRFW(rest);
-        if (i == j) return StrToIntDef(type, -1);
+    m_parameters.hasResult = result != "-1";
+    m_parameters.resultType = StrToIntDef(result, -1);
+    while (!rest.empty()) {
+        const std::string name = GRFW(rest);
+        m_parameters.names.push_back(name.size() > 1 ? name.substr(1) : std::string());
+        m_parameters.types.push_back(StrToIntDef(GRFW(rest), -1));
     }
-    return -1;
+    m_parameters.read = true;
+    return m_parameters;
+}
+
+int32_t TCodeEmitter::GetParamType(int64_t k) const {
+    const TParameters& parameters = Parameters();
+    const int64_t r = parameters.hasResult ? 1 : 0;
+    if (r == 1 && k == -1) return parameters.resultType;
+    const int64_t j = -k - 1 - r;
+    return j >= 0 && j < int64_t(parameters.types.size()) ? parameters.types[size_t(j)] : -1;
 }
 
 int32_t TCodeEmitter::GetRecordTypeNo(const TValueNode& node) const {

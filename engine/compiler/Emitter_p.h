@@ -167,6 +167,17 @@ private:
     bool EnterNesting();
     void LeaveNesting() { --m_nesting; }
 
+    // The procedure's declaration, read once: its result type and its parameters in order.
+    struct TParameters {
+        bool read = false;
+        bool hasResult = false;
+        int32_t resultType = -1;
+        std::vector<std::string> names;   // without the mode character
+        std::vector<int32_t> types;
+    };
+    const TParameters& Parameters() const;
+    mutable TParameters m_parameters;
+
     TLoop* m_loop = nullptr;
     std::vector<size_t> m_tryLocals;   // locals list length at each open TRY, innermost last
     int m_nesting = 0;

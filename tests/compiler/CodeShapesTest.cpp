@@ -151,5 +151,18 @@ TEST(CodeShapes, Calls) {
          "function G(N: Integer): Integer; start result := N; stop; START P := @G; X := P^(3); STOP.",
          {"OpAssign g1, #15:1", "OpPushType #6", "OpAssign l0, #6:3", "OpPushVar g0", "OpCallVar g1", "OpPop", "OpPop",
           "OpRet"}},
+        // A destination reached through an index gets the result through a plain temporary.
+        {"procedural call into an element",
+         "type TF = function(N: Integer): Integer; var A: array of Integer; P: TF; I: Integer; "
+         "START A[I] := P^(1); STOP.",
+         {"OpPushType #6", "OpPushType #6", "OpAssign l1, #6:1", "OpPushVar l0", "OpCallVar g1", "OpPop", "OpPop",
+          "OpAssign g0[g2], l0", "OpPop", "OpRet"}},
+        // A VAR argument reached through an index is passed as a pointer to its cell.
+        {"procedural call with an element as VAR argument",
+         "type TP = procedure(var K: Integer); var A: array of Integer; Q: TP; I: Integer; START Q^(A[I]); STOP.",
+         {"OpPushType #17", "OpSetPointer l0, g0[g2]", "OpCallVar g1", "OpPop", "OpRet"}},
+        {"procedural call with a variable as VAR argument",
+         "type TP = procedure(var K: Integer); var Q: TP; I: Integer; START Q^(I); STOP.",
+         {"OpPushVar g1", "OpCallVar g0", "OpPop", "OpRet"}},
     });
 }

@@ -422,8 +422,10 @@ protected:
     virtual bool KeyUp(uint16_t& key, TShiftState shift);
     virtual void DoEnter();
     virtual void DoExit();
+public:
     // The widget that holds child widgets (the client area); the widget itself by default.
     virtual QWidget* ClientWidget() { return Widget(); }
+protected:
     // Places child widgets after a scroll (scroll boxes shift them).
     virtual QPoint ChildOffset() const { return {}; }
 public:

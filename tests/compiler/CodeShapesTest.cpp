@@ -146,6 +146,10 @@ TEST(CodeShapes, Calls) {
         {"result converted", "var D: Double; function F: Integer; start result := 1; stop; START D := F; STOP.",
          {"OpPushType #6", "OpPushType #15", "OpSetPointer l1, l0", "OpCall 1", "OpPop", "OpAssign g0, l0", "OpPop",
           "OpRet"}},
+        // NOT of a call is applied once, to the destination after the conversion.
+        {"NOT of a call of another type", "var L: Int64; function BF: Byte; start result := 5; stop; START L := not BF; STOP.",
+         {"OpPushType #14", "OpPushType #15", "OpSetPointer l1, l0", "OpCall 1", "OpPop", "OpAssign g0, l0", "OpPop",
+          "OpIntegerNot g0", "OpRet"}},
         {"procedural call",
          "type TF = function(N: Integer): Integer; var X: Integer; P: TF; "
          "function G(N: Integer): Integer; start result := N; stop; START P := @G; X := P^(3); STOP.",

@@ -359,6 +359,8 @@ void TTimer::SetInterval(uint32_t value) {
     Update();
 }
 
+bool TTimer::IsTicking() const { return m_timer->isActive(); }
+
 void TTimer::Loaded() {
     TComponent::Loaded();
     Update();

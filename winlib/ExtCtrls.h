@@ -145,6 +145,8 @@ public:
     void SetEnabled(bool value);
     uint32_t GetInterval() const { return m_interval; }
     void SetInterval(uint32_t value);
+    // Whether the timer is ticking now (enabled, with an interval, not being read or designed).
+    bool IsTicking() const;
 
     TNotifyEvent OnTimer;
 

@@ -303,10 +303,12 @@ TEST_F(StdCtrlsFixture, TimerTicksWhileEnabled) {
     timer->OnTimer = TNotifyEvent([&](TObject*) { ++ticks; });
     timer->SetInterval(5);
     EXPECT_TRUE(test::ProcessUntil([&] { return ticks >= 2; }));
+    EXPECT_TRUE(timer->IsTicking());
     timer->SetEnabled(false);
-    const int stopped = ticks;
-    test::ProcessUntil([] { return false; }, std::chrono::milliseconds(30));
-    EXPECT_EQ(ticks, stopped);
+    EXPECT_FALSE(timer->IsTicking());
+    timer->SetEnabled(true);
+    timer->SetInterval(0);   // no interval: no ticks
+    EXPECT_FALSE(timer->IsTicking());
 }
 
 TEST_F(StdCtrlsFixture, SpeedButtonGroupsKeepOneDown) {
@@ -456,7 +458,7 @@ TEST_F(StdCtrlsFixture, HandlersMayFreeTheirOwnControl) {
         static_cast<TTimer*>(sender)->Free();
     });
     EXPECT_TRUE(test::ProcessUntil([&] { return fired; }));
-    test::ProcessUntil([] { return false; }, std::chrono::milliseconds(10));   // the deferred deletions run
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the Qt objects left behind go
 }
 
 TEST_F(StdCtrlsFixture, ModalFormFreedByItsOwnHandlerEndsTheLoop) {
@@ -480,8 +482,8 @@ TEST_F(StdCtrlsFixture, MenuItemMayFreeItsPopupMenu) {
     QMenu* menu = popup->QtMenu();
     ASSERT_NE(menu, nullptr);
     menu->actions().at(0)->trigger();
-    test::ProcessUntil([] { return false; }, std::chrono::milliseconds(10));
-    EXPECT_EQ(form->FindComponent("x"), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (TComponent* c : form->Components()) EXPECT_FALSE(c->Is<TPopupMenu>());   // freed by its own item
 }
 
 TEST_F(StdCtrlsFixture, PaintToDrawsOnACanvasByItsHandle) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "common/ImageFormat.h"
+#include "vm/Cell.h"
 #include "vm/Errors.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace kelvory::vm::detail {
@@ -36,5 +38,43 @@ inline uint8_t Calc32(uint32_t d, uint32_t s, uint8_t op, bool isSigned, uint32_
     return ErTypeMismatch;
 }
 
+
+// dest op src for a Double destination and a Double or S32 source, computed in Extended and
+// rounded to Double as the general path does. False (nothing computed) for anything the general
+// path must handle: other operators or source types, division by zero, a result that is not
+// finite (the general path decides whether that is a fault).
+inline bool CalcDouble(double dest, const TQoVariant* src, uint8_t op, double& result) {
+    Extended s;
+    if (src->base == TBaseType::Double) s = src->dbl;
+    else if (src->base == TBaseType::S32) s = src->s32;
+    else return false;
+    const Extended d = dest;
+    Extended r;
+    switch (static_cast<TCalcOperator>(op)) {
+    case TCalcOperator::Add: r = d + s; break;
+    case TCalcOperator::Subtract: r = d - s; break;
+    case TCalcOperator::Multiply: r = d * s; break;
+    case TCalcOperator::Divide:
+        if (s == 0) return false;
+        r = d / s;
+        break;
+    default: return false;
+    }
+    result = static_cast<double>(r);
+    return std::isfinite(result);
+}
+
+// IEEE comparison: with a NaN every operator but <> is false.
+inline bool HoldsReal(double a, double b, uint8_t op) {
+    switch (static_cast<TCompareOperator>(op)) {
+    case TCompareOperator::GreaterEqual: return a >= b;
+    case TCompareOperator::LessEqual: return a <= b;
+    case TCompareOperator::Greater: return a > b;
+    case TCompareOperator::Less: return a < b;
+    case TCompareOperator::NotEqual: return a != b;
+    case TCompareOperator::Equal: return a == b;
+    }
+    return false;
+}
 
 } // namespace kelvory::vm::detail

@@ -485,6 +485,9 @@ inline bool TQuorExec::Holds32(int32_t a, int32_t b, uint8_t op) {
         if ((d->base == TBaseType::S32 || d->base == TBaseType::U32) && (s->base == TBaseType::S32 || s->base == TBaseType::U32)) {
             d->u32 = s->u32;
             ok = true;
+        } else if (d->base == TBaseType::Double && s->base == TBaseType::Double) {
+            d->dbl = s->dbl;
+            ok = true;
         } else {
             ok = SetVariantValue(d, s);
         }
@@ -501,9 +504,13 @@ inline bool TQuorExec::Holds32(int32_t a, int32_t b, uint8_t op) {
         uint32_t result;
         // Fast path: S32 with S32; division by zero and bad operators take the general route,
         // which records the error.
+        double real;
         if (dest.cell->base == TBaseType::S32 && src.cell->base == TBaseType::S32 && op <= LastCalcOperator &&
             detail::Calc32(dest.cell->u32, src.cell->u32, op, true, result) == ErNoError) {
             dest.cell->u32 = result;
+            ok = true;
+        } else if (dest.cell->base == TBaseType::Double && detail::CalcDouble(dest.cell->dbl, src.cell, op, real)) {
+            dest.cell->dbl = real;
             ok = true;
         } else {
             ok = DoCalc(dest.cell, src.cell, op);
@@ -608,6 +615,9 @@ inline bool TQuorExec::Holds32(int32_t a, int32_t b, uint8_t op) {
         } else if (l->base == TBaseType::S32 && r->base == TBaseType::S32 && op <= LastCompareOperator &&
                    (result.cell->base == TBaseType::U8 || result.cell->base == TBaseType::S8)) {
             result.cell->u8 = Holds32(l->s32, r->s32, op) ? 1 : 0;
+        } else if (l->base == TBaseType::Double && r->base == TBaseType::Double && op <= LastCompareOperator &&
+                   (result.cell->base == TBaseType::U8 || result.cell->base == TBaseType::S8)) {
+            result.cell->u8 = detail::HoldsReal(l->dbl, r->dbl, op) ? 1 : 0;   // NaN: only <> holds
         } else {
             DoBooleanCalc(l, r, result.cell, op);
         }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <limits>
 
 namespace kelvory::vm {
 namespace {
@@ -298,6 +299,53 @@ INSTANTIATE_TEST_SUITE_P(Interpreter, InstructionEffect, testing::ValuesIn(Effec
                              for (const char* c = p.param.name; *c; ++c) n += test::IsAsciiAlnum(*c) ? *c : '_';
                              return n;
                          });
+
+// Double arithmetic and comparison in running code, faults included, as the value operations
+// define them (the interpreter has a shortcut for Double cells that must agree).
+TEST(DoubleCode, ArithmeticFaultsAndComparisons) {
+    struct Row { const char* name; double a; double b; TCalcOperator op; uint8_t error; double after; };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Row rows[] = {
+        {"add", 1.5, 2.25, TCalcOperator::Add, ErNoError, 3.75},
+        {"divide", 1.0, 3.0, TCalcOperator::Divide, ErNoError, double(1.0L / 3.0L)},
+        {"divide by zero", 1.0, 0.0, TCalcOperator::Divide, ErDivideByZero, 1.0},
+        {"overflow", 1e300, 1e300, TCalcOperator::Multiply, ErMathError, 1e300},
+        {"infinity operand is no fault", inf, 1.0, TCalcOperator::Add, ErNoError, inf},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ImageBuilder b;
+        const uint32_t dbl = b.Type(TBaseType::Double);
+        const uint32_t u8 = b.Type(TBaseType::U8);
+        b.Global(dbl);
+        b.Global(u8);
+        b.Proc(Code()
+                   .Assign().Var(0).ConstDouble(dbl, r.a)
+                   .Op(TOpcode::OpCalc).U8(uint8_t(r.op)).Var(0).ConstDouble(dbl, r.b)
+                   .Ret());
+        TQuorExec exec;
+        ASSERT_TRUE(exec.LoadData(b.Build(0)));
+        EXPECT_EQ(exec.RunScript(), r.error == ErNoError);
+        EXPECT_EQ(exec.ExceptionCode(), r.error);
+        EXPECT_EQ(exec.GetVarNo(0)->dbl, r.after);
+    }
+    // NaN compares unordered: only <> holds.
+    for (uint8_t op = 0; op <= LastCompareOperator; ++op) {
+        ImageBuilder b;
+        const uint32_t dbl = b.Type(TBaseType::Double);
+        const uint32_t u8 = b.Type(TBaseType::U8);
+        b.Global(dbl);
+        b.Global(u8);
+        b.Proc(Code()
+                   .Assign().Var(0).ConstDouble(dbl, std::numeric_limits<double>::quiet_NaN())
+                   .Op(TOpcode::OpCompare).U8(op).Var(1).Var(0).ConstDouble(dbl, 1.0)
+                   .Ret());
+        TQuorExec exec;
+        ASSERT_TRUE(exec.LoadData(b.Build(0)));
+        EXPECT_TRUE(exec.RunScript());
+        EXPECT_EQ(exec.GetVarNo(1)->u8, op == uint8_t(TCompareOperator::NotEqual) ? 1 : 0) << int(op);
+    }
+}
 
 TEST_F(Program, SetStackTypeGivesALocalAFreshCellOfAnotherType) {
     b.Proc(Code()

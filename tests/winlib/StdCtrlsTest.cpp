@@ -269,6 +269,32 @@ TEST_F(StdCtrlsFixture, ComboBoxEditPartClicksReachTheControl) {
     combo->RemoveWindowHook(&hook);
 }
 
+TEST_F(StdCtrlsFixture, HookThatKeepsTheMouseKeepsAButtonUp) {
+    // A designer-style hook: every left-button message goes to the hook, none to the button.
+    auto* button = Make<TButton>(0, 0);
+    int clicks = 0, presses = 0;
+    bool sawDown = false;
+    button->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
+    TFunctionHook hook([&](TControl&, TMessage& m, const TWindowHook::TNext& next) {
+        if (m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONUP || m.Msg == WM_MOUSEMOVE || m.Msg == WM_CONTEXTMENU) {
+            if (m.Msg == WM_LBUTTONDOWN) ++presses;
+            return;
+        }
+        next(m);
+    });
+    button->AddWindowHook(&hook);
+    auto* qt = static_cast<QPushButton*>(button->Widget());
+    test::SendMouse(*qt, QEvent::MouseButtonPress, QPoint(5, 5));
+    sawDown = qt->isDown();
+    test::SendMouse(*qt, QEvent::MouseButtonRelease, QPoint(5, 5));
+    EXPECT_EQ(presses, 1);
+    EXPECT_FALSE(sawDown);
+    EXPECT_EQ(clicks, 0);
+    button->RemoveWindowHook(&hook);
+    test::Click(*qt, QPoint(5, 5));
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(StdCtrlsFixture, ScrollBarKeepsThePositionInRange) {
     auto* bar = Make<TScrollBar>(0, 0);
     int changes = 0;

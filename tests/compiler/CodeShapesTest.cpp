@@ -170,3 +170,51 @@ TEST(CodeShapes, Calls) {
          {"OpPushVar g1", "OpCallVar g0", "OpPop", "OpRet"}},
     });
 }
+
+TEST(CodeShapes, LiteralsAndFolding) {
+    // Each value stored into a Variant shows the type and value of the folded constant.
+    struct Row {
+        const char* value;
+        const char* operand;
+    };
+    const Row rows[] = {
+        {"2147483647", "#6:2147483647"},
+        {"2147483648", "#5:2147483648"},
+        {"4294967296", "#3:4294967296"},
+        {"$FF", "#6:255"},
+        {"-5", "#6:-5"},
+        // Minus on an unsigned literal: the smallest signed type that holds the result.
+        {"-2147483648", "#6:-2147483648"},
+        {"-3000000000", "#3:-3000000000"},
+        {"1 + 2 * 3", "#6:7"},
+        {"(1 + 2) * 3", "#6:9"},
+        {"10 - 4 - 3", "#6:3"},
+        {"7 div 2", "#6:3"},
+        // NOT of an integer is bitwise, as the machine does it for a variable.
+        {"not 5", "#6:-6"},
+        {"not True", "#13:0"},
+        {"not (not 5)", "#6:5"},
+        {"-(-5)", "#6:5"},
+        {"1.5", "#0:1.5"},
+        {"-1.5", "#0:-1.5"},
+        {"'a'", "#12:97"},
+        {"'ab'", "#4:'ab'"},
+        {"''", "#4:''"},
+        {"'it''s'", "#4:'it's'"},
+        {"#65", "#12:65"},
+        {"#300", "#11:300"},
+        {"'a'#300", "#10:w'2'"},
+        {"'a' + 'b'", "#4:'ab'"},
+        {"1 < 2", "#13:1"},
+        {"high(TColor)", "#16:3"},
+        {"low(TColor)", "#16:0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value);
+        const CodeRun result = CompileCode(std::string("type TColor = (cRed, cGreen, cBlue, cBlack); var V: Variant; C: TColor; ") +
+                                           "START V := " + row.value + "; C := cRed; STOP.");
+        EXPECT_TRUE(result.run.ok);
+        ASSERT_EQ(result.lines.size(), 3u);
+        EXPECT_EQ(result.lines[0], std::string("OpAssign g0, ") + row.operand);
+    }
+}

@@ -1066,8 +1066,12 @@ void TWinControl::WndProc(TMessage& message) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
         const auto alive = LifeToken();
-        if (message.Msg == WM_SETFOCUS) DoEnter();
-        else DoExit();
+        if (message.Msg == WM_SETFOCUS) {
+            // The form keeps track of its focused control however the focus came.
+            if (TCustomForm* form = GetParentForm(this); form && form != this) form->SetActiveControlField(this);
+            DoEnter();
+        }
+        if (message.Msg == WM_KILLFOCUS) DoExit();
         if (alive.expired()) return;
         break;
     }

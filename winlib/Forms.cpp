@@ -325,8 +325,15 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
     if (control == this) control = nullptr;
     if (control && !ContainsControl(control))
         throw EInvalidOperation("Invalid control: " + control->GetName() + " is not on form " + GetName());
-    m_activeControl = control;
+    SetActiveControlField(control);
     if (control && GetVisible() && control->CanFocus()) control->SetFocus();
+}
+
+void TCustomForm::SetActiveControlField(TWinControl* control) {
+    if (control == m_activeControl) return;
+    m_activeControl = control;
+    // Told when it goes, whoever owns it.
+    if (control) control->FreeNotification(this);
 }
 
 void TCustomForm::Notification(TComponent* component, TOperation operation) {
@@ -498,7 +505,7 @@ TForm* TCustomForm::GetMDIChild(int32_t index) const {
 }
 
 bool TCustomForm::SetFocusedControl(TWinControl* control) {
-    m_activeControl = control;
+    SetActiveControlField(control);
     return true;
 }
 

@@ -160,7 +160,7 @@ public:
     TWinControl* GetActiveControl() const { return m_activeControl; }
     void SetActiveControl(TWinControl* control);
     // Records the focused control without moving the focus (SetFocus of a child calls it).
-    void SetActiveControlField(TWinControl* control) { m_activeControl = control; }
+    void SetActiveControlField(TWinControl* control);
     bool GetDropTarget() const { return m_dropTarget; }
     void SetDropTarget(bool value) { m_dropTarget = value; }
     // Kept as set; this platform has no OLE controls.

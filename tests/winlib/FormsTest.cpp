@@ -348,6 +348,14 @@ TEST_F(FormsFixture, FocusMovesBetweenControls) {
     b->SetVisible(false);
     EXPECT_THROW(b->SetFocus(), std::exception);
     EXPECT_FALSE(b->CanFocus());
+    // A focused control owned elsewhere leaves the form's ActiveControl when it goes.
+    auto* loose = new TCustomControl(nullptr);
+    loose->SetParent(&form);
+    loose->SetFocus();
+    EXPECT_EQ(form.GetActiveControl(), loose);
+    delete loose;
+    // Qt may move the focus on to another control; never does the form keep the freed one.
+    EXPECT_TRUE(form.GetActiveControl() == nullptr || form.GetActiveControl() == a);
 }
 
 }  // namespace

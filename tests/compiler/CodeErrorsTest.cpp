@@ -251,3 +251,38 @@ TEST(CodeErrors, LongChainsAndDeepNesting) {
     ASSERT_EQ(deep.messages.size(), 1u);
     EXPECT_EQ(deep.messages[0].text, "[Error] : Syntax error");
 }
+
+TEST(CodeErrors, VarArgumentTypes) {
+    const auto declareFill = [](TQuorPascalCompiler& c) {
+        c.OnUses = [](TQuorPascalCompiler& sender, const std::string&) {
+            sender.AddType("TAnyArray", kelvory::TBaseType::Array);   // an array without element type
+            sender.AddFunction("procedure Fill(var A: TAnyArray);");
+            sender.AddTypeS("TIntArray", "array of Integer");
+            sender.AddFunction("procedure Ints(var A: TIntArray);");
+            return true;
+        };
+    };
+    const std::string vars = "type MyInt = Integer; var A: array of Integer; E: array of Byte; I: Integer; M: MyInt; "
+                             "procedure P(var K: Integer); start stop; ";
+    struct Row {
+        const char* name;
+        std::string body;
+        bool ok;
+    };
+    const Row rows[] = {
+        {"a copy of Integer by one link", "P(M);", true},
+        {"an array of any element for an array without element type", "Fill(A); Fill(E);", true},
+        {"no array for an array without element type", "Fill(I);", false},
+        {"the same element type", "Ints(A);", true},
+        {"another element type", "Ints(E);", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CompileRun run = RunCompile(vars + "START " + row.body + " STOP.", {}, declareFill);
+        EXPECT_EQ(run.ok, row.ok);
+        if (!row.ok) {
+            ASSERT_FALSE(run.messages.empty());
+            EXPECT_EQ(run.messages[0].text, "[Error] : Type mismatch");
+        }
+    }
+}

@@ -23,17 +23,19 @@ public:
     bool Func_Find(const std::string& name, int32_t& member) override { return Find(name == "FREE", 2, member); }
     bool Func_Call(int32_t, int32_t& procedure) override { return Lookup("OBJFREE", procedure); }
     bool Property_Find(const std::string& name, int32_t& member) override {
-        return Find(name == "TAG", 3, member) || Find(name == "ID", 4, member) || Find(name == "NOTE", 5, member);
+        return Find(name == "TAG", 3, member) || Find(name == "ID", 4, member) || Find(name == "NOTE", 5, member) ||
+               Find(name == "ITEMS", 6, member);
     }
     bool Property_GetHeader(int32_t member, std::string& header) override {
         header = std::to_string(m_compiler.FindType(member == 5 ? "STRING" : "INTEGER"));
+        if (member == 6) header += " " + std::to_string(m_compiler.FindType("BYTE"));   // ITEMS[index: Byte]
         return true;
     }
     bool Property_Get(int32_t member, int32_t& procedure) override {
-        return member != 5 && Lookup(member == 3 ? "OBJGETTAG" : "OBJGETID", procedure);
+        return member != 5 && Lookup(member == 3 ? "OBJGETTAG" : member == 6 ? "OBJGETITEM" : "OBJGETID", procedure);
     }
     bool Property_Set(int32_t member, int32_t& procedure) override {
-        return member != 4 && Lookup(member == 3 ? "OBJSETTAG" : "OBJSETNOTE", procedure);
+        return member != 4 && Lookup(member == 3 ? "OBJSETTAG" : member == 6 ? "OBJSETITEM" : "OBJSETNOTE", procedure);
     }
     bool IsCompatibleWith(TQuorExternalClass* other) override { return other == this; }
     bool SetNil(int32_t, int32_t& procedure) override { return Lookup("OBJNIL", procedure); }
@@ -71,6 +73,8 @@ void DeclareClass(TQuorPascalCompiler& c) {
         sender.AddFunction("function ObjGetId: Integer;");
         sender.AddFunction("procedure ObjSetNote;");
         sender.AddFunction("procedure ObjNil(var O: TObj);");
+        sender.AddFunction("function ObjGetItem: Integer;");
+        sender.AddFunction("procedure ObjSetItem;");
         sender.AddFunction("function ObjEqual(A, B: TObj): Boolean;");
         return true;
     };
@@ -98,6 +102,33 @@ TEST(ClassMembers, PropertiesAndMethodsAreCalls) {
                                 "OpPop", "OpPop",
                                 // ObjFree(O)
                                 "OpPushType #15", "OpAssign l0, g0", "OpCall 3", "OpPop", "OpRet"}));
+}
+
+TEST(ClassMembers, IndexedProperties) {
+    // Object, index (converted to the Byte of the header), then the value written.
+    const CodeRun result = CompileCode(Vars + "START O.Items[1] := I; I := O.Items[I + 1]; STOP.", "!MAIN", DeclareClass);
+    EXPECT_TRUE(result.run.ok);
+    EXPECT_EQ(result.lines, (std::vector<std::string>{
+                                "OpPushType #6", "OpAssign l0, g2", "OpPushType #14", "OpAssign l1, #6:1", "OpPushType #15",
+                                "OpAssign l2, g0", "OpCall 1", "OpPop", "OpPop", "OpPop",
+                                "OpPushType #14", "OpAssign l0, g2", "OpCalc add l0, #6:1", "OpPushType #15",
+                                "OpAssign l1, g0", "OpPushType #16", "OpSetPointer l2, g2", "OpCall 2", "OpPop", "OpPop",
+                                "OpPop", "OpRet"}));
+    struct Row {
+        const char* body;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"I := O.Items;", "[Error] : Open Block ('[') expected"},
+        {"I := O.Items[1, 2];", "[Error] : Close block(']') expected"},
+        {"I := O.Items[1;", "[Error] : Close block(']') expected"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.body);
+        const CompileRun run = RunCompile(Vars + "START " + row.body + " STOP.", {}, DeclareClass);
+        ASSERT_FALSE(run.messages.empty());
+        EXPECT_EQ(run.messages[0].text, row.message);
+    }
 }
 
 TEST(ClassMembers, UsesOfPropertiesAreReported) {

@@ -4,6 +4,10 @@
 // or the run-time error line). A failing case shows both outputs side by side.
 #include "ScriptHost.h"
 
+#include "compiler/Compiler.h"
+#include "vm/DebugExec.h"
+#include "vm/StdLib.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,6 +65,28 @@ TEST(Scripts, EveryCaseGivesItsExpectedOutput) {
         const std::vector<std::string> expected = ExpectedLines(text);
         const std::vector<std::string> actual = RunScriptText(text);
         EXPECT_EQ(expected, actual) << Diff(expected, actual);
+    }
+}
+
+bool Quiet(vm::TQuorExec&, vm::TQoProcRec&, vm::TCellList&, vm::TCellList&) { return true; }
+
+TEST(Scripts, RepeatedLoadRunClearCyclesLeaveNothingBehind) {
+    std::ifstream file(fs::path(KELVORY_SCRIPT_DIR) / "language" / "recursion_and_arrays.kvl", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    compiler::TQuorPascalCompiler c;
+    c.OnUses = ConsoleUses;
+    ASSERT_TRUE(c.Compile(text.str()));
+    vm::TQuorDebugExec exec;
+    exec.RegisterFunctionName("PRINT", Quiet, 0, 0);
+    exec.RegisterFunctionName("INPUT", Quiet, 0, 0);
+    vm::RegisterStandardLibrary_R(exec);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(exec.LoadData(c.Output()));
+        exec.LoadDebugData(c.DebugOutput());
+        EXPECT_TRUE(exec.RunScript());
+        exec.Clear();
+        ASSERT_EQ(exec.Pool().UsedCells(), 0u);
     }
 }
 

@@ -1331,6 +1331,7 @@ bool TWinControl::TranslateEvent(QWidget&, QEvent* event, TMessageRoute route) {
         m.Msg = WM_MOUSEWHEEL;
         return DispatchMessageFromEvent(m);
     case QEvent::ToolTip: {
+        if (!Application().GetShowHint()) return true;   // hints are off for the whole program
         // A graphic child's hint shows over the parent's widget.
         if (inner) return false;
         auto* he = static_cast<QHelpEvent*>(event);

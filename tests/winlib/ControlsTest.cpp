@@ -3,13 +3,15 @@
 
 #include "winlib/ClipboardFormats.h"
 #include "winlib/Controls.h"
-#include "winlib/Overlay.h"
 #include "winlib/Forms.h"
+#include "winlib/Overlay.h"
 
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QToolTip>
 
 #include <memory>
 #include <vector>
@@ -452,6 +454,12 @@ TEST_F(ControlsFixture, HintsFollowShowHintAndTheParent) {
     EXPECT_TRUE(child->Widget()->toolTip().isEmpty());
     child->SetParentShowHint(true);
     EXPECT_EQ(child->Widget()->toolTip(), "Runs the script");
+    // With hints off for the program, the tooltip event is taken and nothing shows.
+    Application().SetShowHint(false);
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), child->Widget()->mapToGlobal(QPoint(2, 2)));
+    EXPECT_TRUE(QApplication::sendEvent(child->Widget(), &help));
+    EXPECT_FALSE(QToolTip::isVisible());
+    Application().SetShowHint(true);
 }
 
 TEST_F(ControlsFixture, GraphicChildCursorShowsOnItsParent) {

@@ -285,7 +285,7 @@ bool TQuorExec::ReadVariableSlow(TOperand& out, bool deref) {
     return true;
 }
 
-bool TQuorExec::Truth(PQoVariant cell, bool& value) {
+[[gnu::always_inline]] inline bool TQuorExec::Truth(PQoVariant cell, bool& value) {
     switch (cell->base) {
     case TBaseType::U8: case TBaseType::S8: value = cell->u8 != 0; return true;
     case TBaseType::U16: case TBaseType::S16: value = cell->u16 != 0; return true;

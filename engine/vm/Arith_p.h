@@ -39,13 +39,14 @@ inline uint8_t Calc32(uint32_t d, uint32_t s, uint8_t op, bool isSigned, uint32_
 }
 
 
-// dest op src for a Double destination and a Double or S32 source, computed in Extended and
+// dest op src for a Double destination and a Double, Extended or S32 source, computed in Extended and
 // rounded to Double as the general path does. False (nothing computed) for anything the general
 // path must handle: other operators or source types, division by zero, a result that is not
 // finite (the general path decides whether that is a fault).
 inline bool CalcDouble(double dest, const TQoVariant* src, uint8_t op, double& result) {
     Extended s;
     if (src->base == TBaseType::Double) s = src->dbl;
+    else if (src->base == TBaseType::Extended) s = src->GetExtended();
     else if (src->base == TBaseType::S32) s = src->s32;
     else return false;
     const Extended d = dest;
@@ -64,8 +65,16 @@ inline bool CalcDouble(double dest, const TQoVariant* src, uint8_t op, double& r
     return std::isfinite(result);
 }
 
+// The value of a Double or Extended cell; false for other cells.
+inline bool RealValue(const TQoVariant* c, Extended& v) {
+    if (c->base == TBaseType::Double) v = c->dbl;
+    else if (c->base == TBaseType::Extended) v = c->GetExtended();
+    else return false;
+    return true;
+}
+
 // IEEE comparison: with a NaN every operator but <> is false.
-inline bool HoldsReal(double a, double b, uint8_t op) {
+inline bool HoldsReal(Extended a, Extended b, uint8_t op) {
     switch (static_cast<TCompareOperator>(op)) {
     case TCompareOperator::GreaterEqual: return a >= b;
     case TCompareOperator::LessEqual: return a <= b;

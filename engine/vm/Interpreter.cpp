@@ -488,6 +488,9 @@ inline bool TQuorExec::Holds32(int32_t a, int32_t b, uint8_t op) {
         } else if (d->base == TBaseType::Double && s->base == TBaseType::Double) {
             d->dbl = s->dbl;
             ok = true;
+        } else if (d->base == TBaseType::Double && s->base == TBaseType::Extended) {
+            d->dbl = static_cast<double>(s->GetExtended());
+            ok = true;
         } else {
             ok = SetVariantValue(d, s);
         }
@@ -615,9 +618,9 @@ inline bool TQuorExec::Holds32(int32_t a, int32_t b, uint8_t op) {
         } else if (l->base == TBaseType::S32 && r->base == TBaseType::S32 && op <= LastCompareOperator &&
                    (result.cell->base == TBaseType::U8 || result.cell->base == TBaseType::S8)) {
             result.cell->u8 = Holds32(l->s32, r->s32, op) ? 1 : 0;
-        } else if (l->base == TBaseType::Double && r->base == TBaseType::Double && op <= LastCompareOperator &&
+        } else if (Extended a, b; op <= LastCompareOperator && detail::RealValue(l, a) && detail::RealValue(r, b) &&
                    (result.cell->base == TBaseType::U8 || result.cell->base == TBaseType::S8)) {
-            result.cell->u8 = detail::HoldsReal(l->dbl, r->dbl, op) ? 1 : 0;   // NaN: only <> holds
+            result.cell->u8 = detail::HoldsReal(a, b, op) ? 1 : 0;   // NaN: only <> holds
         } else {
             DoBooleanCalc(l, r, result.cell, op);
         }

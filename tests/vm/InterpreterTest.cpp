@@ -312,17 +312,20 @@ TEST(DoubleCode, ArithmeticFaultsAndComparisons) {
         {"overflow", 1e300, 1e300, TCalcOperator::Multiply, ErMathError, 1e300},
         {"infinity operand is no fault", inf, 1.0, TCalcOperator::Add, ErNoError, inf},
     };
+    for (const bool extendedSource : {false, true})
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.name);
+        SCOPED_TRACE(std::string(r.name) + (extendedSource ? " (Extended source)" : ""));
         ImageBuilder b;
         const uint32_t dbl = b.Type(TBaseType::Double);
         const uint32_t u8 = b.Type(TBaseType::U8);
+        const uint32_t ext = b.Type(TBaseType::Extended);
         b.Global(dbl);
         b.Global(u8);
-        b.Proc(Code()
-                   .Assign().Var(0).ConstDouble(dbl, r.a)
-                   .Op(TOpcode::OpCalc).U8(uint8_t(r.op)).Var(0).ConstDouble(dbl, r.b)
-                   .Ret());
+        Code c;
+        c.Assign().Var(0).ConstDouble(dbl, r.a).Op(TOpcode::OpCalc).U8(uint8_t(r.op)).Var(0);
+        if (extendedSource) c.ConstExtended(ext, r.b);
+        else c.ConstDouble(dbl, r.b);
+        b.Proc(c.Ret());
         TQuorExec exec;
         ASSERT_TRUE(exec.LoadData(b.Build(0)));
         EXPECT_EQ(exec.RunScript(), r.error == ErNoError);

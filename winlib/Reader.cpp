@@ -5,10 +5,11 @@
 #include "winlib/Collection.h"
 #include "winlib/Component.h"
 #include "winlib/Exception.h"
-#include "winlib/FilerText_p.h"
 #include "winlib/LiveObjects.h"
 #include "winlib/Property.h"
 #include "winlib/Streams.h"
+
+#include "common/EngineText.h"
 
 #include <cstring>
 #include <limits>
@@ -176,7 +177,7 @@ std::string TReader::ReadStringPayload(TValueType type)
         for (size_t i = 0; i < units.size(); ++i)
             units[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) |
                                              (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
-        return detail::Utf16ToUtf8(units);
+        return kelvory::Utf16ToUtf8(units);
     }
     default: throw EReadError(InvalidValue);
     }
@@ -560,7 +561,8 @@ std::string TReader::ApplyValue(TPersistent* instance, TComponent* component, co
             return {};
         case TTypeKind::Char: {
             if (!value.IsString()) return InvalidValue;
-            const std::vector<char32_t> characters = detail::DecodeText(value.text);
+            // One character of code 0..255; a character beyond the basic plane is two units.
+            const std::u16string characters = kelvory::Utf8ToUtf16(value.text);
             if (characters.size() > 1 || (characters.size() == 1 && characters[0] > 0xFF)) return InvalidValue;
             prop.SetOrdinal(*instance, characters.empty() ? 0 : static_cast<int64_t>(characters[0]));
             return {};

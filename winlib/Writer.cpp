@@ -4,9 +4,10 @@
 #include "winlib/Collection.h"
 #include "winlib/Component.h"
 #include "winlib/Exception.h"
-#include "winlib/FilerText_p.h"
 #include "winlib/Property.h"
 #include "winlib/Streams.h"
+
+#include "common/EngineText.h"
 
 #include <bit>
 #include <cstring>
@@ -29,6 +30,11 @@ struct TDepthGuard {
     int& depth;
     ~TDepthGuard() { --depth; }
 };
+bool IsAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
 } // namespace
 
 TWriter::TWriter(std::string& output, TComponent* root) : TFiler(root), m_out(output) {}
@@ -101,8 +107,8 @@ void TWriter::WriteDate(double value)
 
 void TWriter::WriteString(std::string_view text)
 {
-    if (!detail::IsAscii(text)) {
-        const std::string utf8 = detail::EncodeUtf8(detail::DecodeText(text));
+    if (!IsAscii(text)) {
+        const std::string utf8 = kelvory::Utf16ToUtf8(kelvory::Utf8ToUtf16(text));
         WriteValue(TValueType::vaUTF8String);
         WriteLE(static_cast<int32_t>(utf8.size()));
         m_out.append(utf8);
@@ -118,13 +124,12 @@ void TWriter::WriteString(std::string_view text)
 
 void TWriter::WriteWideString(std::string_view text)
 {
-    const std::vector<char32_t> characters = detail::DecodeText(text);
-    const std::string utf8 = detail::EncodeUtf8(characters);
-    if (utf8.size() < 2 * detail::Utf16Length(characters)) {
+    const std::u16string units = kelvory::Utf8ToUtf16(text);
+    const std::string utf8 = kelvory::Utf16ToUtf8(units);
+    if (utf8.size() < 2 * units.size()) {
         WriteString(utf8);
         return;
     }
-    const std::u16string units = detail::EncodeUtf16(characters);
     WriteValue(TValueType::vaWString);
     WriteLE(static_cast<int32_t>(units.size()));
     for (const char16_t unit : units) WriteLE(static_cast<uint16_t>(unit));

@@ -25,9 +25,10 @@ std::string FastUpperCase(std::string_view text);
 std::string FastLowerCase(std::string_view text);
 constexpr char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
-// 8-bit engine text holds UTF-8. Conversion to 16-bit text decodes UTF-8, taking every byte that
-// is not part of a valid UTF-8 sequence as the character with that code; the way back encodes
-// UTF-8 (a lone surrogate is encoded as its own 3-byte sequence, so nothing is dropped).
+// 8-bit text holds UTF-8 everywhere in the system (engine, window library, files). Conversion to
+// 16-bit text decodes UTF-8, taking every byte that is not part of a valid UTF-8 sequence
+// (overlong forms and encoded surrogates included) as the character with that code; the way back
+// encodes UTF-8, an unpaired surrogate as U+FFFD, so the result is always valid UTF-8.
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 

@@ -218,3 +218,20 @@ TEST(CodeShapes, LiteralsAndFolding) {
         EXPECT_EQ(result.lines[0], std::string("OpAssign g0, ") + row.operand);
     }
 }
+
+TEST(CodeShapes, BytesOfAnIncrement) {
+    // X := X + 1 byte by byte: push a Longint temporary, T := X, T := T + 1, X := T, pop, return.
+    std::string code;
+    RunCompile("var X: Integer; START X := X + 1; STOP.", {}, [&](TQuorPascalCompiler& c) {
+        c.OnExportCheck = [&](TQuorPascalCompiler&, TQuorInternalProcedure& p, const std::string&) {
+            if (p.GetName() == "!MAIN") code = p.code;
+            return true;
+        };
+    });
+    const uint32_t t = 0x60000001;
+    EXPECT_EQ(code, B({11}) + U32(6) +                                      // OpPushType Longint
+                        B({0, 0}) + U32(t) + B({0}) + U32(0) +               // OpAssign T, X
+                        B({1, 0, 0}) + U32(t) + B({1}) + U32(6) + U32(1) +   // OpCalc add T, Longint 1
+                        B({0, 0}) + U32(0) + B({0}) + U32(t) +               // OpAssign X, T
+                        B({4, 9}));                                          // OpPop, OpRet
+}

@@ -520,6 +520,8 @@ bool TCodeEmitter::CombineClasses(TNode& left, TNode& right, uint8_t op, TNode& 
     const int32_t firstType = StrToIntDef(GRFW(rest), -1);
     GRFW(rest);
     const int32_t secondType = StrToIntDef(GRFW(rest), -1);
+    // A comparison whose operands have no type to be passed as (no TObject behind it) is refused.
+    if (firstType < 0 || secondType < 0) return m_session.FailAt(right->position, TQuorErrorCode::TypeMismatch);
     result = std::make_unique<TValueNode>(NodeKind::Call);
     result->procedure = procedure;
     result->position = left->position;

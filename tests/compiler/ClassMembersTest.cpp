@@ -17,7 +17,7 @@ namespace {
 // NOTE, class function CREATE. Each answer is the number of a host function of that name.
 class TTestClass final : public TQuorExternalClass {
 public:
-    explicit TTestClass(TQuorPascalCompiler& compiler) : m_compiler(compiler) {}
+    TTestClass(TQuorPascalCompiler& compiler, std::string compare) : m_compiler(compiler), m_compare(std::move(compare)) {}
     bool ClassFunc_Find(const std::string& name, int32_t& member) override { return Find(name == "CREATE", 1, member); }
     bool ClassFunc_Call(int32_t, int32_t& procedure) override { return Lookup("OBJCREATE", procedure); }
     bool Func_Find(const std::string& name, int32_t& member) override { return Find(name == "FREE", 2, member); }
@@ -39,7 +39,7 @@ public:
     }
     bool IsCompatibleWith(TQuorExternalClass* other) override { return other == this; }
     bool SetNil(int32_t, int32_t& procedure) override { return Lookup("OBJNIL", procedure); }
-    bool CompareClass(int32_t, int32_t& procedure) override { return Lookup("OBJEQUAL", procedure); }
+    bool CompareClass(int32_t, int32_t& procedure) override { return Lookup(m_compare, procedure); }
 
 private:
     static bool Find(bool found, int32_t id, int32_t& member) {
@@ -51,6 +51,7 @@ private:
         return procedure >= 0;
     }
     TQuorPascalCompiler& m_compiler;
+    std::string m_compare;
 };
 
 struct TUse {
@@ -64,8 +65,14 @@ std::vector<TUse>* g_uses = nullptr;
 void DeclareClass(TQuorPascalCompiler& c) {
     c.OnUses = [](TQuorPascalCompiler& sender, const std::string&) {
         auto type = std::make_unique<TQuorClassType>();
-        type->classInterface = std::make_unique<TTestClass>(sender);
+        type->classInterface = std::make_unique<TTestClass>(sender, "OBJEQUAL");
         sender.GetSession()->AddTypeObject(std::move(type), "TOBJ");
+        // A class whose comparison has untyped operands, as when no TObject type was declared.
+        auto bad = std::make_unique<TQuorClassType>();
+        bad->classInterface = std::make_unique<TTestClass>(sender, "OBJEQUALBAD");
+        sender.GetSession()->AddTypeObject(std::move(bad), "TBAD");
+        if (TQuorRegProc* equalBad = sender.AddFunction("function ObjEqualBad: Boolean;"))
+            equalBad->declaration += " !K -1 !J -1";
         sender.AddFunction("function ObjCreate: TObj;");
         sender.AddFunction("procedure ObjFree;");
         sender.AddFunction("function ObjGetTag: Integer;");
@@ -178,13 +185,15 @@ TEST(ClassMembers, Refusals) {
         {"number compared with an object", "B := 5 = O;", "[Error] : Type mismatch"},
         {"object compared with a text", "B := O <> 'x';", "[Error] : Type mismatch"},
         {"object into an integer", "I := O;", "[Error] : Type mismatch"},
+        {"comparison without operand types", "B := Z = nil;", "[Error] : Type mismatch"},
         {"property as a var argument", "Swap(O.Tag);", "[Error] : Variable Expected"},
         {"property as a FOR variable", "for O.Tag := 1 to 3 do ;", "[Error] : Variable Expected"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const CompileRun run =
-            RunCompile(Vars + "procedure Swap(var K: Integer); start stop; START " + row.body + " STOP.", {}, DeclareClass);
+            RunCompile(Vars + "Z: TBad; procedure Swap(var K: Integer); start stop; START " + row.body + " STOP.", {},
+                       DeclareClass);
         EXPECT_FALSE(run.ok);
         ASSERT_FALSE(run.messages.empty());
         EXPECT_EQ(run.messages[0].text, row.message);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kelvory;
 using namespace kelvory::compiler;
 using namespace kelvory::compiler::detail;
@@ -40,6 +42,7 @@ public:
     bool IsCompatibleWith(TQuorExternalClass* other) override { return other == this; }
     bool SetNil(int32_t, int32_t& procedure) override { return Lookup("OBJNIL", procedure); }
     bool CompareClass(int32_t, int32_t& procedure) override { return Lookup(m_compare, procedure); }
+    bool CastToType(int32_t, int32_t, int32_t& procedure) override { return Lookup("OBJCAST", procedure); }
 
 private:
     static bool Find(bool found, int32_t id, int32_t& member) {
@@ -81,6 +84,7 @@ void DeclareClass(TQuorPascalCompiler& c) {
         sender.AddFunction("procedure ObjSetNote;");
         sender.AddFunction("procedure ObjNil(var O: TObj);");
         sender.AddFunction("function ObjGetItem: Integer;");
+        sender.AddFunction("procedure ObjCast;");   // a cast's type comes from the cast, not from here
         sender.AddFunction("procedure ObjSetItem;");
         sender.AddFunction("function ObjEqual(A, B: TObj): Boolean;");
         return true;
@@ -198,4 +202,19 @@ TEST(ClassMembers, Refusals) {
         ASSERT_FALSE(run.messages.empty());
         EXPECT_EQ(run.messages[0].text, row.message);
     }
+}
+
+TEST(ClassMembers, ClassCastHasTheTargetType) {
+    // TObj(Z): a call of the cast procedure whose result type is TObj though its declaration has
+    // none; the value and the target's type number are its arguments.
+    const CodeRun stored = CompileCode(Vars + "Z: TBad; START O := TObj(Z); STOP.", "!MAIN", DeclareClass);
+    EXPECT_TRUE(stored.run.ok);
+    EXPECT_EQ(stored.lines, (std::vector<std::string>{"OpPushType #5", "OpAssign l0, #5:15", "OpPushType #16",
+                                                      "OpAssign l1, g4", "OpPushType #17", "OpSetPointer l2, g0",
+                                                      "OpCall 1", "OpPop", "OpPop", "OpPop", "OpRet"}));
+    // As an operand it is computed into a temporary of the target type, never of type -1.
+    const CodeRun compared = CompileCode(Vars + "Z: TBad; START B := TObj(Z) = O; STOP.", "!MAIN", DeclareClass);
+    EXPECT_TRUE(compared.run.ok);
+    for (const std::string& line : compared.lines) EXPECT_EQ(line.find("4294967295"), std::string::npos) << line;
+    EXPECT_EQ(std::count(compared.lines.begin(), compared.lines.end(), "OpPushType #15"), 2);
 }

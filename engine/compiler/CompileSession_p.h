@@ -9,6 +9,7 @@
 
 #include "common/ImageFormat.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -173,6 +174,14 @@ private:
                                Report report);
     int32_t ReadRecordType(const std::string& upperName, TQoPascalParser& parser, Report report, int depth);
     void RollBack(size_t typeCount, size_t constantCount);
+
+    // GetType's answer per base code: once a plain type of a base is used, it stays the first.
+    std::array<int32_t, 256> m_typeOfBase = MakeTypeOfBase();
+    static std::array<int32_t, 256> MakeTypeOfBase() {
+        std::array<int32_t, 256> table;
+        table.fill(-1);
+        return table;
+    }
 
     // Every name of the four indexes below, so a duplicate test is one lookup.
     TNameIndex::TCounts m_declaredNames;

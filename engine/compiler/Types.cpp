@@ -124,13 +124,15 @@ bool CompileSession::ReplaceTypes(std::string& declaration) {
 }
 
 int32_t CompileSession::GetType(TBaseType baseType) {
+    int32_t& cached = m_typeOfBase[ToCode(baseType)];
+    if (cached >= 0) return cached;
     for (TQuorType* type : usedTypes)
-        if (type->GetTypeClass() == TypeClass::Plain && type->GetBaseType() == baseType) return type->usedIndex;
+        if (type->GetTypeClass() == TypeClass::Plain && type->GetBaseType() == baseType) return cached = type->usedIndex;
     for (size_t i = 0; i < types.size(); ++i)
         if (types[i]->GetTypeClass() == TypeClass::Plain && types[i]->GetBaseType() == baseType)
-            return AT2UT(int32_t(i));
+            return cached = AT2UT(int32_t(i));
     auto type = std::make_unique<TQuorType>(TypeClass::Plain, baseType);
-    return AT2UT(AddTypeObject(std::move(type), {}));
+    return cached = AT2UT(AddTypeObject(std::move(type), {}));
 }
 
 // ---- the type declaration reader ----

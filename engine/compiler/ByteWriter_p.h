@@ -15,7 +15,9 @@ inline void PutU16(std::string& out, uint16_t value) {
 }
 
 inline void PutU32(std::string& out, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(char((value >> shift) & 0xFF));
+    const char bytes[4] = {char(value & 0xFF), char((value >> 8) & 0xFF), char((value >> 16) & 0xFF),
+                           char((value >> 24) & 0xFF)};
+    out.append(bytes, 4);
 }
 
 inline void PutU64(std::string& out, uint64_t value) {

@@ -333,17 +333,24 @@ std::unique_ptr<TQuorValue> CompileSession::ReadConstant(TokenId stopToken, int 
         operators.push_back(row->op);
         parser.Next();
     }
-    for (int level = 1; level <= 3; ++level) {
-        for (size_t i = 0; i < operators.size();) {
-            if (LevelOf(operators[i]) != level) {
-                ++i;
+    // Each pass folds the operators of one level from left to right into the operand on their
+    // left and keeps the rest in order: one walk over the list per level, never an erase in the
+    // middle (a long run like 1+1+...+1 stays linear).
+    for (int level = 1; level <= 3 && !operators.empty(); ++level) {
+        size_t kept = 0;   // operands[0..kept] and operators[0..kept) are the list after this pass
+        for (size_t i = 0; i < operators.size(); ++i) {
+            if (LevelOf(operators[i]) == level) {
+                if (!PreCalc(operands[kept].value, uint8_t(operators[i]), operands[i + 1].value,
+                             operands[i + 1].position))
+                    return nullptr;
                 continue;
             }
-            if (!PreCalc(operands[i].value, uint8_t(operators[i]), operands[i + 1].value, operands[i + 1].position))
-                return nullptr;
-            operators.erase(operators.begin() + std::ptrdiff_t(i));
-            operands.erase(operands.begin() + std::ptrdiff_t(i + 1));
+            operators[kept] = operators[i];
+            ++kept;
+            if (kept != i + 1) operands[kept] = std::move(operands[i + 1]);
         }
+        operators.resize(kept);
+        operands.resize(kept + 1);
     }
     if (operands.size() != 1) {
         Fail(TQuorErrorCode::InternalError, "0001B");

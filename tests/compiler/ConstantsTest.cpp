@@ -64,6 +64,9 @@ TEST(Constants, IntegerAndBooleanResults) {
         {"(2 + 3) * 4", BT::S32, LongInt, 20},
         {"2 * 3 + 4 * 5 - 6", BT::S32, LongInt, 20},
         {"100 - 10 - 1", BT::S32, LongInt, 89},
+        {"1 - 2 * 3 - 4 * 5 + 6", BT::S32, LongInt, -19},           // levels interleaved, each left to right
+        {"20 / 2 / 5 * 3 mod 4", BT::S32, LongInt, 2},              // ((20 / 2) / 5 * 3) mod 4 = 6 mod 4
+        {"1 + 2 < 4 = True", BT::Enumeration, Boolean, 1},           // (3 < 4) = True
         {"-5", BT::S32, LongInt, -5},
         {"-(2 + 3)", BT::S32, LongInt, -5},
         {"10 / 4", BT::S32, LongInt, 2},
@@ -249,6 +252,16 @@ TEST(Constants, NestingDepthIsLimited) {
     const Evaluated f = Evaluate(fine);
     ASSERT_TRUE(f.ok);
     EXPECT_EQ(f.value->intValue, 7);
+}
+
+TEST(Constants, LongRunsOfOperatorsFold) {
+    // 100000 additions between products: every product folds first, then the sums from the left.
+    std::string run = "1";
+    for (int i = 0; i < 50000; ++i) run += " + 2 * 3 - 5";
+    const Evaluated e = Evaluate(run);
+    ASSERT_TRUE(e.ok);
+    ASSERT_TRUE(e.value);
+    EXPECT_EQ(e.value->intValue, 1 + 50000);
 }
 
 TEST(Constants, ConstantsReferToEarlierConstants) {

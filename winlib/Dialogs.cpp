@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 
@@ -33,6 +35,14 @@ constexpr TDialogButton MessageDlgSet[] = {
 };
 
 constexpr std::string_view MessageDlgCaptions[] = {"Warning", "Error", "Information", "Confirm", ""};
+
+// The caption of a message dialog of [type]; a custom dialog, or a type number outside the
+// table (host code may pass one through), carries the application's title.
+std::string_view MessageDlgCaption(TMsgDlgType type) {
+    const auto index = static_cast<size_t>(type);
+    if (index < std::size(MessageDlgCaptions) && !MessageDlgCaptions[index].empty()) return MessageDlgCaptions[index];
+    return MessageCaption();
+}
 
 constexpr std::string_view CancelAnswer = "<Cancel>";
 
@@ -189,10 +199,8 @@ int TQtDialogService::MessageDlg(std::string_view text, TMsgDlgType type, TMsgDl
     static constexpr QMessageBox::Icon Icons[] = {QMessageBox::Warning, QMessageBox::Critical,
                                                   QMessageBox::Information, QMessageBox::Question,
                                                   QMessageBox::NoIcon};
-    const auto index = static_cast<size_t>(type);
-    std::string_view caption = MessageDlgCaptions[index];
-    if (caption.empty()) caption = MessageCaption();
-    QMessageBox box(Icons[index], ToQString(caption), ToQString(text));
+    const auto index = std::min(static_cast<size_t>(type), std::size(Icons) - 1);
+    QMessageBox box(Icons[index], ToQString(MessageDlgCaption(type)), ToQString(text));
     const std::vector<TDialogButton> list = MessageDlgButtons(buttons);
     const int defaultResult = list.empty() ? mrNone : list.front().result;
     return RunButtons(box, list, defaultResult, (buttons & mbCancel) ? mrCancel : mrNone);
@@ -304,9 +312,7 @@ int TScriptedDialogService::MessageDlg(std::string_view text, TMsgDlgType type, 
     const std::vector<TDialogButton> list = MessageDlgButtons(buttons);
     std::string name;
     const int result = ChooseButton(list, list.empty() ? mrNone : list.front().result, name);
-    std::string caption(MessageDlgCaptions[static_cast<size_t>(type)]);
-    if (caption.empty()) caption = MessageCaption();
-    Record({"MessageDlg", caption, std::string(text), name});
+    Record({"MessageDlg", std::string(MessageDlgCaption(type)), std::string(text), name});
     return result;
 }
 
@@ -345,7 +351,9 @@ int TScriptedDialogService::ShowModal(std::string_view caption, const std::funct
     constexpr std::string_view Prefix = "modal ";
     if (!m_answers.empty() && m_answers.front().starts_with(Prefix)) {
         const std::string answer = *NextAnswer();
-        const int result = std::atoi(answer.c_str() + Prefix.size());
+        // A number that does not parse (or does not fit) answers mrNone.
+        int result = mrNone;
+        std::from_chars(answer.data() + Prefix.size(), answer.data() + answer.size(), result);
         Record({"ShowModal", std::string(caption), {}, std::to_string(result)});
         return result;
     }

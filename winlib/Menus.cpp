@@ -246,6 +246,9 @@ void TMainMenu::MenuChanged() {
         m_bar = new QMenuBar(m_window.data());
         m_bar->setStyle(m_window->style());   // the look of its window
     }
+    // clear() drops the bar's entries but not the menus behind them, which the bar owns: they go
+    // too, or every change of an item would leave one more menu per entry behind.
+    for (QMenu* old : m_bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) DropLater(old);
     m_bar->clear();
     for (int32_t i = 0; i < GetItems()->GetCount(); ++i) {
         TMenuItem* top = GetItems()->GetItem(i);

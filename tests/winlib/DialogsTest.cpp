@@ -82,6 +82,24 @@ TEST_F(ScriptedDialogs, MessageDlgGivesModalResults) {
     SetMessageCaption("");
 }
 
+TEST_F(ScriptedDialogs, MessageDlgOfAnUnknownTypeIsACustomOne) {
+    // Host code may pass any type number: one outside the list carries the title, like mtCustom.
+    SetMessageCaption("Demo");
+    EXPECT_EQ(MessageDlg("Go?", static_cast<TMsgDlgType>(9), mbOK), mrOk);
+    ASSERT_EQ(Service().Transcript().size(), 1u);
+    EXPECT_EQ(Service().Transcript()[0].Caption, "Demo");
+    SetMessageCaption("");
+}
+
+TEST_F(ScriptedDialogs, ModalAnswerThatIsNoNumberGivesNone) {
+    Service().Answer("modal 99999999999");
+    Service().Answer("modal x");
+    int loops = 0;
+    EXPECT_EQ(DialogService().ShowModal("Form", [&] { return ++loops; }), mrNone);
+    EXPECT_EQ(DialogService().ShowModal("Form", [&] { return ++loops; }), mrNone);
+    EXPECT_EQ(loops, 0);   // answered from the queue, the form's loop never ran
+}
+
 TEST_F(ScriptedDialogs, InputBoxGivesTextOrDefault) {
     Service().Answer("forty two");
     Service().Answer("<Cancel>");

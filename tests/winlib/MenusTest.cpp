@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QMenu>
+#include <QMenuBar>
+
+#include <string>
+
 namespace winlib {
 namespace {
 
@@ -86,6 +91,21 @@ TEST_F(MenusFixture, VisibleItemsMakeABarWithCaptionsAndShortcutText) {
     EXPECT_TRUE(items[0]->shortcut().isEmpty());   // matched by the library, never twice by Qt
     items[0]->trigger();
     EXPECT_EQ(runs, 1);
+}
+
+TEST_F(MenusFixture, RebuildingTheBarKeepsOneMenuPerEntry) {
+    project->SetVisible(true);
+    run->SetVisible(true);
+    ASSERT_NE(menu->MenuBar(), nullptr);
+    QMenuBar* bar = menu->MenuBar();
+    // Every change of an item rebuilds the bar; the menus of the old entries must not pile up.
+    for (int i = 0; i < 5; ++i) run->SetCaption("Run " + std::to_string(i));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(menu->MenuBar(), bar);
+    EXPECT_EQ(bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 1);
+    ASSERT_EQ(bar->actions().size(), 1);
+    ASSERT_NE(bar->actions()[0]->menu(), nullptr);
+    EXPECT_EQ(bar->actions()[0]->menu()->actions()[0]->text(), "Run 4\tF9");
 }
 
 TEST_F(MenusFixture, AVisibleBarSitsAboveTheClientArea) {

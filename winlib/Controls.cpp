@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <unordered_map>
 
 namespace winlib {
@@ -275,8 +276,11 @@ void TControl::SetParentComponent(TComponent* parent) {
 }
 
 void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
-    width = std::max(width, 0);
-    height = std::max(height, 0);
+    // A script may give any numbers: the right and bottom edges must still be numbers too, so a
+    // size reaching past the largest coordinate is cut there.
+    constexpr int32_t Largest = std::numeric_limits<int32_t>::max();
+    width = std::clamp(width, 0, left > 0 ? Largest - left : Largest);
+    height = std::clamp(height, 0, top > 0 ? Largest - top : Largest);
     if (left == m_left && top == m_top && width == m_width && height == m_height) return;
     const bool sized = width != m_width || height != m_height;
     if (!m_parent || m_visible) InvalidateOnParent();
@@ -946,7 +950,13 @@ void TWinControl::ScaleBy(int32_t multiplier, int32_t divider) {
 }
 
 void TWinControl::ScrollBy(int32_t deltaX, int32_t deltaY) {
-    for (TControl* c : Controls()) c->SetBounds(c->GetLeft() + deltaX, c->GetTop() + deltaY, c->GetWidth(), c->GetHeight());
+    // Positions stop at the ends of the coordinate range rather than wrap around.
+    auto moved = [](int32_t position, int32_t delta) {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{position} + delta, std::numeric_limits<int32_t>::min(),
+                                                        std::numeric_limits<int32_t>::max()));
+    };
+    for (TControl* c : Controls())
+        c->SetBounds(moved(c->GetLeft(), deltaX), moved(c->GetTop(), deltaY), c->GetWidth(), c->GetHeight());
 }
 
 bool TWinControl::CanFocus() const {
@@ -1554,6 +1564,10 @@ void HandleCurrentException() noexcept {
     } catch (...) {
         std::fprintf(stderr, "unknown exception\n");
     }
+}
+
+void CheckEnumValue(const char* property, size_t ordinal, size_t count) {
+    if (ordinal >= count) throw EConvertError(std::string("Invalid value for property ") + property);
 }
 
 void CallSafely(const std::function<void()>& body) noexcept {

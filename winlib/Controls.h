@@ -542,6 +542,11 @@ TExceptionHandler SetExceptionHandler(TExceptionHandler handler);
 void CallSafely(const std::function<void()>& body) noexcept;
 void HandleCurrentException() noexcept;
 
+// Refuses [ordinal] for the enumeration property [property] unless it is below [count]: a script
+// can hand a property any ordinal, and setters that look their value up in a table check first
+// (EConvertError "Invalid value for property <name>").
+void CheckEnumValue(const char* property, size_t ordinal, size_t count);
+
 // The form that (directly or through parents) holds [control]; null when none.
 TCustomForm* GetParentForm(const TControl* control);
 

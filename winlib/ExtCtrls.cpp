@@ -99,7 +99,11 @@ WINLIB_DEFINE_CLASS(TPanel, TCustomPanel, [](TClassMembers& m) {
 
 TCustomPanel::TCustomPanel(TComponent* owner) : TCustomControl(owner) { SetBounds(0, 0, 185, 41); }
 
-void TCustomPanel::SetAlignment(TAlignment value) { m_alignment = value; Invalidate(); }
+void TCustomPanel::SetAlignment(TAlignment value) {
+    CheckEnumValue("Alignment", static_cast<size_t>(value), 3);
+    m_alignment = value;
+    Invalidate();
+}
 void TCustomPanel::SetBevelInner(TPanelBevel value) { m_bevelInner = value; Invalidate(); }
 void TCustomPanel::SetBevelOuter(TPanelBevel value) { m_bevelOuter = value; Invalidate(); }
 void TCustomPanel::SetBevelWidth(int32_t value) { m_bevelWidth = std::clamp(value, 1, 1000); Invalidate(); }
@@ -889,6 +893,7 @@ TBitBtn::~TBitBtn() = default;
 void TBitBtn::SetGlyph(TBitmap* value) { if (value) m_glyph->Assign(value); }
 
 void TBitBtn::SetKind(TBitBtnKind value) {
+    CheckEnumValue("Kind", static_cast<size_t>(value), std::size(BitBtnKinds));
     m_kind = value;
     if (value == TBitBtnKind::bkCustom) return;
     const TBitBtnKindRow& row = BitBtnKinds[static_cast<size_t>(value)];

@@ -301,9 +301,10 @@ void TCustomForm::ApplyWindowFlags() {
 }
 
 void TCustomForm::SetWindowState(TWindowState value) {
+    static constexpr Qt::WindowState States[] = {Qt::WindowNoState, Qt::WindowMinimized, Qt::WindowMaximized};
+    CheckEnumValue("WindowState", static_cast<size_t>(value), std::size(States));
     m_windowState = value;
     if (QWidget* w = WidgetIfAllocated()) {
-        static constexpr Qt::WindowState States[] = {Qt::WindowNoState, Qt::WindowMinimized, Qt::WindowMaximized};
         w->setWindowState(States[static_cast<size_t>(value)]);
     }
 }

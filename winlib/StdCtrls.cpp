@@ -23,6 +23,7 @@
 #include <QTextBlock>
 
 #include <algorithm>
+#include <limits>
 
 namespace winlib {
 
@@ -81,6 +82,13 @@ int CharacterOffset(const QString& text, int32_t byteOffset) {
     return static_cast<int>(ToQString(std::string_view(bytes).substr(0, limit)).size());
 }
 
+// The character offset where a selection of [lengthBytes] bytes from character offset [start]
+// ends; a length past the end of the text (a script may give any number) ends at the end.
+int SelectionEnd(const QString& text, int start, int32_t lengthBytes) {
+    const int64_t end = int64_t{ByteOffset(text, start)} + std::max(lengthBytes, 0);
+    return CharacterOffset(text, static_cast<int32_t>(std::min<int64_t>(end, std::numeric_limits<int32_t>::max())));
+}
+
 }  // namespace
 
 const TTypeInfo& BorderStyleType() {
@@ -123,6 +131,7 @@ TCustomLabel::TCustomLabel(TComponent* owner) : TGraphicControl(owner) {
 }
 
 void TCustomLabel::SetAlignment(TAlignment value) {
+    CheckEnumValue("Alignment", static_cast<size_t>(value), 3);
     m_alignment = value;
     Invalidate();
 }
@@ -352,9 +361,7 @@ void TCustomEdit::SetSelLength(int32_t value) {
     auto* e = qobject_cast<QLineEdit*>(Widget());
     if (!e) return;
     const int start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
-    const int32_t startBytes = ByteOffset(e->text(), start);
-    const int end = CharacterOffset(e->text(), startBytes + std::max(value, 0));
-    e->setSelection(start, end - start);
+    e->setSelection(start, SelectionEnd(e->text(), start, value) - start);
 }
 
 std::string TCustomEdit::GetSelText() const {
@@ -603,7 +610,7 @@ void TCustomMemo::SetSelLength(int32_t value) {
     QTextCursor c = e->textCursor();
     const QString text = e->toPlainText();
     const int start = c.selectionStart();
-    const int end = CharacterOffset(text, ByteOffset(text, start) + std::max(value, 0));
+    const int end = SelectionEnd(text, start, value);
     c.setPosition(start);
     c.setPosition(end, QTextCursor::KeepAnchor);
     e->setTextCursor(c);
@@ -1405,8 +1412,7 @@ void TCustomComboBox::SetSelLength(int32_t value) {
     if (!c || !c->lineEdit()) return;
     QLineEdit* e = c->lineEdit();
     const int start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
-    const int end = CharacterOffset(e->text(), ByteOffset(e->text(), start) + std::max(value, 0));
-    e->setSelection(start, end - start);
+    e->setSelection(start, SelectionEnd(e->text(), start, value) - start);
 }
 
 std::string TCustomComboBox::GetSelText() const {

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QToolTip>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -339,6 +340,29 @@ TEST_F(ControlsFixture, AlignmentFillsTheClientArea) {
     container->SetBounds(0, 0, 100, 100);
     EXPECT_EQ(rest->BoundsRect(), QRect(0, 20, 100, 80));
     EXPECT_EQ(rest->Widget()->geometry(), QRect(0, 20, 100, 80));
+}
+
+TEST_F(ControlsFixture, BoundsAtTheEndsOfTheRangeStayNumbers) {
+    // Scripts may give any coordinates: edges never wrap around, sizes are cut at the last one.
+    constexpr int32_t Largest = std::numeric_limits<int32_t>::max();
+    constexpr int32_t Smallest = std::numeric_limits<int32_t>::min();
+    graphic->SetBounds(Largest - 5, 10, 100, 20);
+    EXPECT_EQ(graphic->GetWidth(), 5);
+    EXPECT_EQ(graphic->BoundsRect().right(), Largest - 1);
+    EXPECT_EQ(container->ControlAtPos(QPoint(1, 1)), nullptr);
+    container->ScrollBy(100, 0);
+    EXPECT_EQ(graphic->GetLeft(), Largest);
+    EXPECT_EQ(graphic->GetWidth(), 0);
+    EXPECT_EQ(child->GetLeft(), 200);
+    container->ScrollBy(Smallest, Smallest);
+    container->ScrollBy(-100, -100);
+    EXPECT_EQ(graphic->GetLeft(), Largest + Smallest - 100);
+    EXPECT_EQ(graphic->GetTop(), Smallest);
+    EXPECT_EQ(graphic->GetHeight(), 20);
+    graphic->SetBounds(Smallest, Smallest, Largest, Largest);   // negative edges leave room for any size
+    EXPECT_EQ(graphic->BoundsRect().bottomRight(), QPoint(-2, -2));
+    form->Show();
+    container->Widget()->repaint();
 }
 
 TEST_F(ControlsFixture, PerformNeverReadsThroughParameters) {

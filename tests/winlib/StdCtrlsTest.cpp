@@ -22,6 +22,9 @@
 #include <QTimer>
 #include <QMenu>
 
+#include <limits>
+#include <variant>
+
 namespace winlib {
 namespace {
 
@@ -74,6 +77,34 @@ TEST_F(StdCtrlsFixture, EditSelectionCountsBytesOfUtf8) {
     edit->SetSelLength(3);
     EXPECT_EQ(edit->GetSelStart(), 2);
     EXPECT_EQ(edit->GetSelText(), "t\xC3\xA9");
+}
+
+// A script may give a selection any length: past the end it stops at the end of the text, and a
+// negative one selects nothing.
+template<class C> void ExpectSelectionsStayInTheText(C& control) {
+    control.SetText("abc");
+    control.SetSelStart(1);
+    control.SetSelLength(std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(control.GetSelText(), "bc");
+    EXPECT_EQ(control.GetSelLength(), 2);
+    control.SetSelStart(1);
+    control.SetSelLength(std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(control.GetSelLength(), 0);
+}
+
+TEST_F(StdCtrlsFixture, SelectionLengthsBeyondTheTextStopAtItsEnd) {
+    {
+        SCOPED_TRACE("edit");
+        ExpectSelectionsStayInTheText(*Make<TEdit>(0, 0));
+    }
+    {
+        SCOPED_TRACE("memo");
+        ExpectSelectionsStayInTheText(*Make<TMemo>(0, 30));
+    }
+    {
+        SCOPED_TRACE("combo box");
+        ExpectSelectionsStayInTheText(*Make<TComboBox>(0, 120));
+    }
 }
 
 TEST_F(StdCtrlsFixture, MemoLinesAreTheDocument) {
@@ -602,6 +633,35 @@ TEST_F(StdCtrlsFixture, PublishedValuesGoThroughTheControls) {
     align->SetValue(*button, int64_t{5});
     EXPECT_EQ(button->GetAlign(), TAlign::alClient);
     EXPECT_EQ(button->BoundsRect(), form->ClientRect());
+}
+
+TEST_F(StdCtrlsFixture, EnumerationValuesOutsideTheTypeAreRefused) {
+    // A script can hand a property any ordinal; a value its type does not name is refused and the
+    // control keeps the one it had.
+    auto* label = Make<TLabel>(0, 0);
+    auto* panel = Make<TPanel>(0, 30);
+    auto* bitBtn = Make<TBitBtn>(0, 80);
+    struct Row {
+        TObject* object;
+        const char* property;
+        int64_t bad;
+        int64_t kept;
+    };
+    const Row rows[] = {
+        {form, "WindowState", 3, 0},   // wsNormal
+        {label, "Alignment", 3, 0},    // taLeftJustify
+        {panel, "Alignment", 255, 2},  // taCenter
+        {bitBtn, "Kind", 11, 0},       // bkCustom
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.object->ClassType().ClassName() + "." + r.property);
+        const TPropInfo* prop = r.object->ClassType().FindProperty(r.property);
+        ASSERT_NE(prop, nullptr);
+        EXPECT_THROW(prop->SetValue(*r.object, r.bad), EConvertError);
+        EXPECT_EQ(std::get<int64_t>(prop->GetValue(*r.object)), r.kept);
+    }
+    form->Show();
+    form->Widget()->repaint();   // the faces still draw with the values they kept
 }
 
 // Renders one demo form in each look into the build folder, for a person to look at.

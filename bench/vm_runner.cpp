@@ -1,5 +1,5 @@
 // vm_runner.cpp — compiles and runs one script file headless, printing what it prints; the
-// benchmark script bench/vm_run times it against Lua on the same programs.
+// benchmark script bench/run times it against Lua on the same programs.
 //   vm_runner <file.kvl>
 // A plain executor without line callback runs the program, as a console run started without
 // message pumping would.

@@ -346,6 +346,50 @@ TEST(HostDeclarations, ExportCheckRefusalAndExceptions) {
     }
 }
 
+TEST(HostDeclarations, EveryCallbackThatThrowsEndsTheCompileWithItsText) {
+    // The uses and export handlers are covered above; here the handlers called while statements
+    // and declarations are read. Each failure is one error message and a failed compile, after
+    // which the same compiler compiles again.
+    struct Row { const char* name; std::function<void(TQuorPascalCompiler&)> install; std::string message; };
+    const Row rows[] = {
+        {"write line, std::exception", [](TQuorPascalCompiler& c) {
+             c.OnWriteLine = [](TQuorPascalCompiler&, uint32_t) -> bool { throw std::runtime_error("no lines"); };
+         }, "[Error] : no lines"},
+        {"write line, other exception", [](TQuorPascalCompiler& c) {
+             c.OnWriteLine = [](TQuorPascalCompiler&, uint32_t) -> bool { throw 7; };
+         }, "[Error] : Unknown exception"},
+        {"use variable, std::exception", [](TQuorPascalCompiler& c) {
+             c.OnUseVariable = [](TQuorPascalCompiler&, TVarUseKind, uint32_t, const std::string&, uint32_t, int32_t) {
+                 throw std::runtime_error("no variables");
+             };
+         }, "[Error] : no variables"},
+        {"use variable, other exception", [](TQuorPascalCompiler& c) {
+             c.OnUseVariable = [](TQuorPascalCompiler&, TVarUseKind, uint32_t, const std::string&, uint32_t, int32_t) {
+                 throw 'x';
+             };
+         }, "[Error] : Unknown exception"},
+    };
+    const std::string text = "var X: Byte; START X := 1; STOP.";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TQuorPascalCompiler compiler;
+        row.install(compiler);
+        EXPECT_FALSE(compiler.Compile(text));
+        EXPECT_FALSE(compiler.IsCompiling());
+        ASSERT_EQ(compiler.GetMsgCount(), 1u);
+        EXPECT_EQ(QuorMessageToString(*compiler.GetMsg(0)), row.message);
+        EXPECT_LT(compiler.GetMsg(0)->position, text.size());
+        std::string data;
+        EXPECT_FALSE(compiler.GetOutput(data));
+        EXPECT_FALSE(compiler.GetDebugOutput(data));
+        compiler.OnWriteLine = nullptr;
+        compiler.OnUseVariable = nullptr;
+        EXPECT_TRUE(compiler.Compile(text));
+        EXPECT_EQ(compiler.GetMsgCount(), 0u);
+        EXPECT_TRUE(compiler.GetOutput(data));
+    }
+}
+
 TEST(HostDeclarations, ProcedureCompatibilityWithProceduralTypes) {
     const char* script =
         "procedure P1(A: Integer; var B: String); start stop;"

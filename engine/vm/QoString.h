@@ -6,6 +6,8 @@
 // sharing between cells is never visible to a script.
 #pragma once
 
+#include "common/EngineText.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -162,10 +164,8 @@ private:
 using QoString = TQoBasicString<char>;
 using QoWideString = TQoBasicString<char16_t>;
 
-// 8-bit text holds UTF-8. Decoding takes a byte that is not part of valid UTF-8 as the
-// character with that code; characters beyond U+FFFF become surrogate pairs.
-std::u16string Utf8ToUtf16(std::string_view text);
-// Encodes 16-bit text as UTF-8; an unpaired surrogate is encoded as its own code.
-std::string Utf16ToUtf8(std::u16string_view text);
+// Conversions between 8-bit UTF-8 text and 16-bit text follow the system's one rule.
+using kelvory::Utf16ToUtf8;
+using kelvory::Utf8ToUtf16;
 
 } // namespace kelvory::vm

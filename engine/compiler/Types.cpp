@@ -27,6 +27,7 @@ void TQuorRecordType::AddField(std::string_view upperName, uint32_t type, uint32
 namespace detail {
 
 namespace {
+constexpr uint32_t MaxRecordCells = 1u << 20;
 constexpr char ValueMode = '@';
 constexpr char VarMode = '!';
 } // namespace
@@ -369,6 +370,12 @@ int32_t CompileSession::ReadRecordType(const std::string& upperName, TQoPascalPa
         p.Next();
         for (size_t i = groupStart; i < fields.size(); ++i) fields[i].type = GetTypeCopyLinkInt(fieldType);
     } while (p.GetTokenId() != TokenId::Stop);
+    // Records are flattened, so records of records multiply their cells: a few nested levels of
+    // two fields each would overflow the 32-bit cell count and the image. A record is refused
+    // once it holds more cells than any real script needs.
+    uint64_t cells = 0;
+    for (const TField& field : fields) cells += CellCount(field.type);
+    if (cells > MaxRecordCells) return fail(TQuorErrorCode::CustomError, "Record too large");
     p.Next();
     auto record = std::make_unique<TQuorRecordType>();
     for (const TField& field : fields) record->AddField(field.name, uint32_t(field.type), CellCount(field.type));

@@ -165,6 +165,29 @@ TEST(Declarations, DeepTypeNestingIsLimited) {
     EXPECT_TRUE(RunCompile(fine + "Byte; START STOP.").ok);
 }
 
+TEST(Declarations, RecordsOfRecordsHaveABoundedSize) {
+    // Records are flattened: R0 has 2 cells and each Rn of two Rn-1 fields twice as many, so R19
+    // holds 2^20 cells, the most a record may hold, and R20 one level more is refused at its STOP.
+    std::string text = "type R0 = record A, B: Integer; stop;";
+    for (int i = 1; i <= 19; ++i)
+        text += " R" + std::to_string(i) + " = record A, B: R" + std::to_string(i - 1) + "; stop;";
+    std::string field = "V";
+    for (int i = 19; i >= 1; --i) field += ".A";   // down to R0
+    const CompileRun fits = RunCompile(text + " var V: R19; START " + field + ".B := 1; STOP.");
+    EXPECT_TRUE(fits.ok);
+    for (const Msg& m : fits.messages) ADD_FAILURE() << m;
+    const std::string tooLarge = text + " R20 = record A, B: R19; stop; START STOP.";
+    const CompileRun refused = RunCompile(tooLarge);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.messages, (std::vector<Msg>{{"[Error] : Record too large", At(tooLarge, "stop; START")}}));
+    EXPECT_TRUE(refused.image.empty());
+    // One cell more in a second field group is one too many as well.
+    const std::string oneMore = text + " W = record A: R19; B: Byte; stop; START STOP.";
+    const CompileRun refusedToo = RunCompile(oneMore);
+    EXPECT_FALSE(refusedToo.ok);
+    EXPECT_EQ(refusedToo.messages, (std::vector<Msg>{{"[Error] : Record too large", At(oneMore, "stop; START")}}));
+}
+
 TEST(Declarations, UseVariableReportsEveryDeclaredName) {
     struct Use {
         TVarUseKind kind;

@@ -121,6 +121,10 @@ TPostedMessageDispatcher& PostedDispatcher() {
     return *dispatcher;
 }
 
+int32_t Narrow(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
 QPoint ClampToClip(QPoint global) {
     if (!s_hasClip || s_clip.isEmpty()) return global;
     return QPoint(std::clamp(global.x(), s_clip.left(), s_clip.right()),
@@ -903,41 +907,72 @@ void TWinControl::Realign() { AlignControls(); }
 
 void TWinControl::AlignControls() {
     if (m_aligning || m_alignDisabled > 0) return;
+    // OnResize handlers run while controls are placed and may free any of them, this one too.
+    using TAligned = std::pair<TControl*, std::weak_ptr<const char>>;
+    std::vector<TAligned> aligned;
+    for (TControl* c : m_graphicControls)
+        if (c->GetAlign() != TAlign::alNone) aligned.emplace_back(c, c->LifeToken());
+    for (TControl* c : m_winControls)
+        if (c->GetAlign() != TAlign::alNone) aligned.emplace_back(c, c->LifeToken());
+    if (aligned.empty()) return;
+    const auto alive = LifeToken();
     m_aligning = true;
-    QRect rect = ClientRect();
+    // The free part of the client area, right and bottom exclusive; 64-bit, as sizes of any
+    // number may be stacked.
+    int64_t left = 0, top = 0, right = GetClientWidth(), bottom = GetClientHeight();
     static constexpr TAlign Order[] = {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient};
-    const std::vector<TControl*> all = Controls();
+    std::vector<TAligned> row;
     for (TAlign align : Order) {
-        for (TControl* c : all) {
-            if (c->GetAlign() != align || !c->GetVisible()) continue;
-            const int w = c->GetWidth();
-            const int h = c->GetHeight();
+        // Controls of one alignment stack in the order of their places, whether graphic or
+        // windowed (a splitter dropped right of a panel aligned left stays right of it): from the
+        // edge they cling to inwards; equal places keep the child order.
+        row.clear();
+        for (const TAligned& a : aligned)
+            if (!a.second.expired() && a.first->GetAlign() == align && a.first->GetVisible()) row.push_back(a);
+        auto place = [align](const TControl* c) -> int64_t {
+            switch (align) {
+            case TAlign::alTop: return c->GetTop();
+            case TAlign::alBottom: return -(int64_t{c->GetTop()} + c->GetHeight());
+            case TAlign::alLeft: return c->GetLeft();
+            case TAlign::alRight: return -(int64_t{c->GetLeft()} + c->GetWidth());
+            default: return 0;
+            }
+        };
+        std::stable_sort(row.begin(), row.end(),
+                         [&](const TAligned& a, const TAligned& b) { return place(a.first) < place(b.first); });
+        for (const auto& [c, childAlive] : row) {
+            if (alive.expired()) return;
+            if (childAlive.expired()) continue;
+            const int32_t w = c->GetWidth();
+            const int32_t h = c->GetHeight();
+            const int32_t across = Narrow(std::max<int64_t>(right - left, 0));
+            const int32_t down = Narrow(std::max<int64_t>(bottom - top, 0));
             switch (align) {
             case TAlign::alTop:
-                c->SetBounds(rect.left(), rect.top(), rect.width(), h);
-                rect.setTop(rect.top() + h);
+                c->SetBounds(Narrow(left), Narrow(top), across, h);
+                top += h;
                 break;
             case TAlign::alBottom:
-                c->SetBounds(rect.left(), rect.bottom() + 1 - h, rect.width(), h);
-                rect.setBottom(rect.bottom() - h);
+                c->SetBounds(Narrow(left), Narrow(bottom - h), across, h);
+                bottom -= h;
                 break;
             case TAlign::alLeft:
-                c->SetBounds(rect.left(), rect.top(), w, rect.height());
-                rect.setLeft(rect.left() + w);
+                c->SetBounds(Narrow(left), Narrow(top), w, down);
+                left += w;
                 break;
             case TAlign::alRight:
-                c->SetBounds(rect.right() + 1 - w, rect.top(), w, rect.height());
-                rect.setRight(rect.right() - w);
+                c->SetBounds(Narrow(right - w), Narrow(top), w, down);
+                right -= w;
                 break;
             case TAlign::alClient:
-                c->SetBounds(rect.left(), rect.top(), std::max(rect.width(), 0), std::max(rect.height(), 0));
+                c->SetBounds(Narrow(left), Narrow(top), across, down);
                 break;
             case TAlign::alNone:
                 break;
             }
         }
     }
-    m_aligning = false;
+    if (!alive.expired()) m_aligning = false;
 }
 
 void TWinControl::ScaleBy(int32_t multiplier, int32_t divider) {
@@ -951,12 +986,8 @@ void TWinControl::ScaleBy(int32_t multiplier, int32_t divider) {
 
 void TWinControl::ScrollBy(int32_t deltaX, int32_t deltaY) {
     // Positions stop at the ends of the coordinate range rather than wrap around.
-    auto moved = [](int32_t position, int32_t delta) {
-        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{position} + delta, std::numeric_limits<int32_t>::min(),
-                                                        std::numeric_limits<int32_t>::max()));
-    };
     for (TControl* c : Controls())
-        c->SetBounds(moved(c->GetLeft(), deltaX), moved(c->GetTop(), deltaY), c->GetWidth(), c->GetHeight());
+        c->SetBounds(Narrow(int64_t{c->GetLeft()} + deltaX), Narrow(int64_t{c->GetTop()} + deltaY), c->GetWidth(), c->GetHeight());
 }
 
 bool TWinControl::CanFocus() const {

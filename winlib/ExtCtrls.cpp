@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace winlib {
 
@@ -417,6 +418,7 @@ void TSplitter::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int
     if (button != TMouseButton::mbLeft) return;
     m_target = FindControl();
     if (!m_target) return;
+    m_targetAlive = m_target->LifeToken();
     m_dragging = true;
     m_downPoint = ClientToScreen(QPoint(x, y));
     const bool horizontal = GetAlign() == TAlign::alLeft || GetAlign() == TAlign::alRight;
@@ -425,9 +427,9 @@ void TSplitter::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int
 
 void TSplitter::MouseMove(TShiftState shift, int32_t x, int32_t y) {
     TGraphicControl::MouseMove(shift, x, y);
-    if (!m_dragging || !m_target) return;
+    if (!m_dragging || !m_target || m_targetAlive.expired()) return;
     const QPoint delta = ClientToScreen(QPoint(x, y)) - m_downPoint;
-    int size = m_startSize;
+    int64_t size = m_startSize;
     switch (GetAlign()) {
     case TAlign::alLeft: size += delta.x(); break;
     case TAlign::alRight: size -= delta.x(); break;
@@ -435,9 +437,9 @@ void TSplitter::MouseMove(TShiftState shift, int32_t x, int32_t y) {
     case TAlign::alBottom: size -= delta.y(); break;
     default: return;
     }
-    size = std::max(size, m_minSize);
-    if (GetAlign() == TAlign::alLeft || GetAlign() == TAlign::alRight) m_target->SetWidth(size);
-    else m_target->SetHeight(size);
+    size = std::clamp<int64_t>(size, m_minSize, std::numeric_limits<int32_t>::max());
+    if (GetAlign() == TAlign::alLeft || GetAlign() == TAlign::alRight) m_target->SetWidth(static_cast<int32_t>(size));
+    else m_target->SetHeight(static_cast<int32_t>(size));
 }
 
 void TSplitter::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {

@@ -342,6 +342,53 @@ TEST_F(ControlsFixture, AlignmentFillsTheClientArea) {
     EXPECT_EQ(rest->Widget()->geometry(), QRect(0, 20, 100, 80));
 }
 
+TEST_F(ControlsFixture, AlignedControlsStackByTheirPlacesWhateverTheirKind) {
+    // A windowed control placed above a graphic one, both aligned to the top, stays above it.
+    child->SetBounds(0, 0, 50, 30);
+    graphic->SetBounds(0, 40, 40, 20);
+    child->SetAlign(TAlign::alTop);
+    graphic->SetAlign(TAlign::alTop);
+    EXPECT_EQ(child->BoundsRect(), QRect(0, 0, 200, 30));
+    EXPECT_EQ(graphic->BoundsRect(), QRect(0, 30, 200, 20));
+    // Right-aligned ones stack from the right edge inwards by their right edges.
+    auto* outer = new TGraphicControl(form);
+    outer->SetParent(container);
+    outer->SetBounds(190, 0, 10, 10);
+    auto* inner = new TCustomControl(form);
+    inner->SetParent(container);
+    inner->SetBounds(150, 0, 20, 10);
+    inner->SetAlign(TAlign::alRight);
+    outer->SetAlign(TAlign::alRight);
+    EXPECT_EQ(outer->BoundsRect(), QRect(190, 50, 10, 100));
+    EXPECT_EQ(inner->BoundsRect(), QRect(170, 50, 20, 100));
+}
+
+TEST_F(ControlsFixture, AlignmentSurvivesHugeSizesAndHandlersThatFreeSiblings) {
+    constexpr int32_t Largest = std::numeric_limits<int32_t>::max();
+    auto* second = new TGraphicControl(form);
+    second->SetParent(container);
+    second->SetBounds(0, 100, 10, Largest);
+    graphic->SetBounds(0, 0, 10, Largest);
+    graphic->SetAlign(TAlign::alBottom);
+    // The second reaches lowest (its height was cut to end at the largest coordinate), so it
+    // sits on the bottom edge and the first goes above it, stopping at the smallest coordinate.
+    second->SetAlign(TAlign::alBottom);
+    EXPECT_EQ(second->GetHeight(), Largest - 100);
+    EXPECT_EQ(second->GetTop() + static_cast<int64_t>(second->GetHeight()), 150);
+    EXPECT_EQ(graphic->GetTop(), std::numeric_limits<int32_t>::min());
+    // Placing one control runs its OnResize, which may free a sibling still to be placed.
+    auto* victim = new TCustomControl(form);
+    victim->SetParent(container);
+    victim->SetAlign(TAlign::alClient);
+    child->OnResize = TNotifyEvent([&](TObject*) {
+        delete victim;
+        victim = nullptr;
+    });
+    child->SetAlign(TAlign::alTop);
+    EXPECT_EQ(victim, nullptr);
+    EXPECT_EQ(child->GetWidth(), 200);
+}
+
 TEST_F(ControlsFixture, BoundsAtTheEndsOfTheRangeStayNumbers) {
     // Scripts may give any coordinates: edges never wrap around, sizes are cut at the last one.
     constexpr int32_t Largest = std::numeric_limits<int32_t>::max();

@@ -368,6 +368,34 @@ TEST_F(StdCtrlsFixture, TimerTicksWhileEnabled) {
     EXPECT_FALSE(timer->IsTicking());
 }
 
+TEST_F(StdCtrlsFixture, SplitterDragResizesItsNeighbourDownToMinSize) {
+    form->SetClientWidth(300);
+    auto* side = Make<TPanel>(0, 0);
+    side->SetWidth(100);
+    side->SetAlign(TAlign::alLeft);
+    auto* splitter = Make<TSplitter>(100, 0);   // dropped right of the panel, aligned left as it is
+    ASSERT_EQ(side->GetLeft(), 0);
+    ASSERT_EQ(splitter->GetLeft(), 100);
+    int moved = 0;
+    splitter->OnMoved = TNotifyEvent([&](TObject*) { ++moved; });
+    QWidget& surface = *form->Widget();
+    test::SendMouse(surface, QEvent::MouseButtonPress, QPoint(101, 50));
+    test::SendMouse(surface, QEvent::MouseMove, QPoint(141, 60));
+    EXPECT_EQ(side->GetWidth(), 140);
+    EXPECT_EQ(splitter->GetLeft(), 140);   // the splitter follows its neighbour's edge
+    test::SendMouse(surface, QEvent::MouseMove, QPoint(-50, 60));
+    EXPECT_EQ(side->GetWidth(), 30);       // never below MinSize
+    test::SendMouse(surface, QEvent::MouseButtonRelease, QPoint(-50, 60));
+    EXPECT_EQ(moved, 1);
+
+    // The neighbour freed in the middle of a drag: the splitter lets it go.
+    test::SendMouse(surface, QEvent::MouseButtonPress, QPoint(31, 50));
+    delete side;
+    test::SendMouse(surface, QEvent::MouseMove, QPoint(80, 50));
+    test::SendMouse(surface, QEvent::MouseButtonRelease, QPoint(80, 50));
+    EXPECT_EQ(moved, 2);
+}
+
 TEST_F(StdCtrlsFixture, SpeedButtonGroupsKeepOneDown) {
     auto* a = Make<TSpeedButton>(0, 0);
     auto* b = Make<TSpeedButton>(30, 0);

@@ -191,31 +191,39 @@ void WriteBooleanJump(TCodeEmitter& e, TOpcode opcode, const TValueNode& boolean
 
 bool TCodeEmitter::ProcessIf() {
     TQoPascalParser& parser = m_session.parser;
-    if (!Debug_WriteLine()) return false;
-    parser.Next();   // IF
-    TNode condition = calc(TokenId::Then);
-    if (!condition) return false;
-    if (parser.GetTokenId() != TokenId::Then) return m_session.Fail(TQuorErrorCode::ThenExpected);
-    TNode boolean = AllocStackReg(BooleanType());
-    if (!WriteCalculation(*boolean, condition)) return false;
-    WriteCommand(TOpcode::OpSetFlag);
-    if (!WriteOutRec(*boolean, false)) return m_session.Fail(TQuorErrorCode::InternalError, "00018");
-    WriteByte(uint8_t(TSetFlagMode::IfZero));
-    if (!DisposeStackReg(std::move(boolean))) return false;
-    WriteCommand(TOpcode::OpGotoIfFlag);
-    const uint32_t skipThen = WriteJumpPlaceholder();
-    parser.Next();   // THEN
-    if (!ProcessSub(4)) return false;
-    if (parser.GetTokenId() != TokenId::Else) {
+    // An ELSE IF chain is read in this one loop rather than by one nested statement per ELSE, so
+    // a long chain of alternatives does not count against the nesting limit. Every branch's jump
+    // past the rest of the chain ends where the last branch ends.
+    std::vector<uint32_t> skipsToEnd;
+    for (;;) {
+        if (!Debug_WriteLine()) return false;
+        parser.Next();   // IF
+        TNode condition = calc(TokenId::Then);
+        if (!condition) return false;
+        if (parser.GetTokenId() != TokenId::Then) return m_session.Fail(TQuorErrorCode::ThenExpected);
+        TNode boolean = AllocStackReg(BooleanType());
+        if (!WriteCalculation(*boolean, condition)) return false;
+        WriteCommand(TOpcode::OpSetFlag);
+        if (!WriteOutRec(*boolean, false)) return m_session.Fail(TQuorErrorCode::InternalError, "00018");
+        WriteByte(uint8_t(TSetFlagMode::IfZero));
+        if (!DisposeStackReg(std::move(boolean))) return false;
+        WriteCommand(TOpcode::OpGotoIfFlag);
+        const uint32_t skipThen = WriteJumpPlaceholder();
+        parser.Next();   // THEN
+        if (!ProcessSub(4)) return false;
+        if (parser.GetTokenId() != TokenId::Else) {
+            PatchJump(skipThen, Here());
+            break;
+        }
+        WriteCommand(TOpcode::OpGoto);
+        skipsToEnd.push_back(WriteJumpPlaceholder());
         PatchJump(skipThen, Here());
-        return true;
+        parser.Next();   // ELSE
+        if (parser.GetTokenId() == TokenId::If) continue;
+        if (!ProcessSub(3)) return false;
+        break;
     }
-    WriteCommand(TOpcode::OpGoto);
-    const uint32_t skipElse = WriteJumpPlaceholder();
-    PatchJump(skipThen, Here());
-    parser.Next();   // ELSE
-    if (!ProcessSub(3)) return false;
-    PatchJump(skipElse, Here());
+    for (const uint32_t field : skipsToEnd) PatchJump(field, Here());
     return true;
 }
 

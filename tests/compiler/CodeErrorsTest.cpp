@@ -250,6 +250,21 @@ TEST(CodeErrors, LongChainsAndDeepNesting) {
     EXPECT_FALSE(deep.ok);
     ASSERT_EQ(deep.messages.size(), 1u);
     EXPECT_EQ(deep.messages[0].text, "[Error] : Syntax error");
+    // An ELSE IF chain is a list of alternatives, not a nesting: a thousand of them compile,
+    // while a thousand IFs nested in THEN branches go too deep.
+    std::string elseIfs = "var I: Integer; START if I = 0 then I := 1";
+    std::string nestedIfs = "var I: Integer; START ";
+    for (int i = 1; i <= 1000; ++i) {
+        elseIfs += " else if I = " + std::to_string(i) + " then I := " + std::to_string(i + 1);
+        nestedIfs += "if I = " + std::to_string(i) + " then ";
+    }
+    const CompileRun alternatives = RunCompile(elseIfs + " else I := 0; STOP.");
+    EXPECT_TRUE(alternatives.ok);
+    EXPECT_TRUE(alternatives.messages.empty());
+    const CompileRun tooDeep = RunCompile(nestedIfs + "I := 0; STOP.");
+    EXPECT_FALSE(tooDeep.ok);
+    ASSERT_EQ(tooDeep.messages.size(), 1u);
+    EXPECT_EQ(tooDeep.messages[0].text, "[Error] : Syntax error");
 }
 
 TEST(CodeErrors, VarArgumentTypes) {

@@ -677,10 +677,11 @@ void TApplication::ProcessMessages() {
 }
 
 void TApplication::HandleMessage() {
-    // Waits only while nothing is pending (and never once terminated); a caller tests its own
-    // condition after every call.
-    QCoreApplication::processEvents(m_terminated ? QEventLoop::AllEvents
-                                                 : QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    // Waits only while nothing is pending (and never once terminated, nor while the idle handler
+    // asked to be called again by leaving Done false); a caller tests its own condition after
+    // every call.
+    const bool wait = !m_terminated && m_idleDone;
+    QCoreApplication::processEvents(wait ? QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents : QEventLoop::AllEvents);
     if (m_terminated) return;
     Idle();
 }
@@ -692,6 +693,7 @@ void TApplication::Idle() {
     } catch (...) {
         HandleCurrentException();
     }
+    m_idleDone = done;
 }
 
 void TApplication::Terminate() {

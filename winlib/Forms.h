@@ -360,6 +360,7 @@ protected:
 
 private:
     void Idle();
+    bool m_idleDone = true;   // the last OnIdle left Done set: wait for the next event
 
     TCustomForm* m_mainForm = nullptr;   // observes
     bool m_terminated = false;

@@ -217,6 +217,37 @@ TEST_F(FormsFixture, IdleEventRunsFromTheLoop) {
     EXPECT_EQ(idles, 3);
 }
 
+TEST_F(FormsFixture, IdleHandlerThatIsNotDoneRunsAgainWithoutEvents) {
+    TApplication app(nullptr);
+    int idles = 0;
+    app.OnIdle = TIdleEvent([&](TObject*, bool& done) {
+        done = false;   // more work to do: call again at once
+        if (++idles == 5) app.Terminate();
+    });
+    // Should the loop wait for events after all, this ends it and the count tells.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] { app.Terminate(); });
+    guard.start(3000);
+    app.Run();
+    EXPECT_EQ(idles, 5);
+}
+
+TEST_F(FormsFixture, ProcessMessagesDeliversPostedMessages) {
+    TForm form(nullptr);
+    std::vector<intptr_t> seen;
+    TFunctionHook hook([&](TControl&, TMessage& m, const TWindowHook::TNext& next) {
+        if (m.Msg == WM_USER + 3) seen.push_back(m.WParam);
+        next(m);
+    });
+    form.AddWindowHook(&hook);
+    ASSERT_TRUE(PostMessage(form.GetHandle(), WM_USER + 3, 42, 0));
+    EXPECT_TRUE(seen.empty());
+    Application().ProcessMessages();
+    EXPECT_EQ(seen, (std::vector<intptr_t>{42}));
+    form.RemoveWindowHook(&hook);
+}
+
 TEST_F(FormsFixture, KeyPreviewGivesTheFormTheKeyFirst) {
     TForm form(nullptr);
     auto* child = new TCustomControl(&form);

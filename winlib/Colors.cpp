@@ -1,6 +1,8 @@
 // Colors.cpp — the fixed system colour table and the identifier maps.
 #include "winlib/Colors.h"
 
+#include "winlib/Object.h"
+
 #include <QPalette>
 
 #include <charconv>
@@ -128,15 +130,6 @@ constexpr TIdentEntry CharsetIdents[] = {
     {255, "OEM_CHARSET"},
 };
 
-bool SameAsciiText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-        if (up(a[i]) != up(b[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int32_t ColorToRGB(TColor color) {
@@ -208,7 +201,7 @@ bool IntToIdent(int32_t value, std::string& ident, std::span<const TIdentEntry> 
 
 bool IdentToInt(std::string_view ident, int32_t& value, std::span<const TIdentEntry> map) {
     for (const TIdentEntry& entry : map) {
-        if (SameAsciiText(entry.Name, ident)) {
+        if (SameText(entry.Name, ident)) {
             value = entry.Value;
             return true;
         }

@@ -150,9 +150,16 @@ void TFont::SetPitch(TFontPitch pitch) {
     Changed();
 }
 
-int32_t TFont::GetSize() const { return -MulDiv(m_height, 72, m_pixelsPerInch); }
+namespace {
 
-void TFont::SetSize(int32_t size) { SetHeight(-MulDiv(size, m_pixelsPerInch, 72)); }
+// The sign change of 32-bit arithmetic: -2^31 stays -2^31 instead of overflowing.
+int32_t Negated(int32_t value) { return static_cast<int32_t>(0u - static_cast<uint32_t>(value)); }
+
+}  // namespace
+
+int32_t TFont::GetSize() const { return Negated(MulDiv(m_height, 72, m_pixelsPerInch)); }
+
+void TFont::SetSize(int32_t size) { SetHeight(Negated(MulDiv(size, m_pixelsPerInch, 72))); }
 
 void TFont::SetStyle(TFontStyles style) {
     if (style == m_style) return;

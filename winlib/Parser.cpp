@@ -231,13 +231,7 @@ long double TParser::TokenFloat() const {
 
 bool TParser::TokenSymbolIs(std::string_view s) const {
     if (m_token != toSymbol) return false;
-    const std::string_view text = std::string_view(m_text).substr(m_tokenStart, m_pos - m_tokenStart);
-    if (text.size() != s.size()) return false;
-    for (size_t i = 0; i < s.size(); ++i) {
-        auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-        if (up(text[i]) != up(s[i])) return false;
-    }
-    return true;
+    return SameText(std::string_view(m_text).substr(m_tokenStart, m_pos - m_tokenStart), s);
 }
 
 std::string TParser::TokenComponentIdent() {

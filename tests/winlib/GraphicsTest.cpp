@@ -131,6 +131,34 @@ TEST(Font, DefaultsSizeAndHeight) {
     EXPECT_EQ(font.GetColor(), -16777201);
 }
 
+// Size and Height convert through MulDiv and a sign change; extreme values a script can write
+// keep to 32-bit arithmetic (a result of -2^31 negates to itself) instead of overflowing.
+TEST(Font, SizeAndHeightAtTheLimits) {
+    const struct {
+        const char* what;
+        int32_t pixelsPerInch;
+        bool setSize;  // else the height is set
+        int32_t value;
+        int32_t height, size;
+    } cases[] = {
+        // -1610612736 * 96 / 72 = -2^31 exactly.
+        {"size whose height is -2^31", 96, true, -1610612736, INT32_MIN, 1610612736},
+        // 2^31 / 72 * 72 = 2^31 is again -2^31 in 32 bits.
+        {"height -2^31 at 72 per inch", 72, false, INT32_MIN, INT32_MIN, INT32_MIN},
+        {"size too large for a height", 96, true, INT32_MAX, 1, -1},
+        {"height at its largest", 72, false, INT32_MAX, INT32_MAX, -INT32_MAX},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFont font;
+        font.SetPixelsPerInch(c.pixelsPerInch);
+        if (c.setSize) font.SetSize(c.value);
+        else font.SetHeight(c.value);
+        EXPECT_EQ(font.GetHeight(), c.height);
+        EXPECT_EQ(font.GetSize(), c.size);
+    }
+}
+
 TEST(Font, QtFontFollowsTheFont) {
     TFont font;
     font.SetHeight(-20);

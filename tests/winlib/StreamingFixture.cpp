@@ -93,6 +93,9 @@ WINLIB_DEFINE_CLASS(TWidget, TComponent, [](TClassMembers& m) {
     m.Add(Prop("Lines", &TWidget::GetLines, &TWidget::SetLines));
     m.Add(Prop("Count", &TWidget::GetCount));
     m.Add(Prop("Mask", &TWidget::mask).Default(0));
+    m.Add(Prop("Amount", &TWidget::amount));
+    m.Add(Prop("Price", &TWidget::price, CurrencyType()));
+    m.Add(Prop("When", &TWidget::when, DateTimeType()));
 })
 
 TWidget::TWidget(TComponent* owner)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -193,6 +194,13 @@ TEST(StreamWriter, EachValueCodeByHand)
          P("Lines.Strings", Bytes({1, 6}) + S("a") + Bytes({20}) + LE32(3) + "b\xC3\xA9" + Bytes({0}))},
         {"defined binary code 10", [](TWidget& w, TRootForm&) { w.data = Bytes({1, 0, 2}); }, "",
          P("Data", Bytes({10}) + LE32(3) + Bytes({1, 0, 2}))},
+        // Every float kind is written as code 5: 1.5 = 1.1b x 2^0, 2.5 = 1.01b x 2^1.
+        {"Single as code 5", [](TWidget& w, TRootForm&) { w.amount = 1.5f; }, "",
+         P("Amount", Bytes({5, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x3F}))},
+        {"Currency as code 5", [](TWidget& w, TRootForm&) { w.price = 2.5; }, "",
+         P("Price", Bytes({5, 0, 0, 0, 0, 0, 0, 0, 0xA0, 0x00, 0x40}))},
+        {"date-time as code 5", [](TWidget& w, TRootForm&) { w.when = 1.0; }, "",
+         P("When", Bytes({5, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,6 +306,9 @@ TEST(StreamReader, RoundTripKeepsEveryValue)
     panel->big = -(int64_t{1} << 40);
     panel->letter = '\xE9';
     panel->mask = 0x80000000u;
+    panel->amount = 0.1f;
+    panel->price = 12.3456;
+    panel->when = 45000.75;
     panel->font->name = "Courier";
     panel->lines->lines = {"one", "", "three"};
     panel->data = std::string("\0\xFF", 2);
@@ -329,6 +340,9 @@ TEST(StreamReader, RoundTripKeepsEveryValue)
     EXPECT_EQ(p->big, -(int64_t{1} << 40));
     EXPECT_EQ(p->letter, '\xE9');
     EXPECT_EQ(p->mask, 0x80000000u);
+    EXPECT_EQ(p->amount, 0.1f);
+    EXPECT_EQ(p->price, 12.3456);
+    EXPECT_EQ(p->when, 45000.75);
     EXPECT_EQ(p->font->name, "Courier");
     EXPECT_EQ(p->lines->lines, (std::vector<std::string>{"one", "", "three"}));
     EXPECT_EQ(p->data, std::string("\0\xFF", 2));
@@ -433,6 +447,53 @@ TEST(StreamReader, AcceptedAlternativeCodes)
     EXPECT_EQ(w->tri, trNull);
     EXPECT_EQ(w->caption, "\xEF\xBF\xBD"); // an unpaired surrogate becomes U+FFFD
     EXPECT_EQ(w->letter, 0);
+}
+
+// Each float kind takes its own code and any integer; code 5, which the writer uses for all of
+// them, is taken by all, so what was written reads back.
+TEST(StreamReader, FloatKindsTakeTheirOwnCodes)
+{
+    const std::string single15 = Bytes({15, 0x00, 0x00, 0xC0, 0x3F});            // 1.5
+    const std::string extended5 = Bytes({5, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}); // 1.0
+    const std::string currency16 = Bytes({16, 0x39, 0x30, 0, 0, 0, 0, 0, 0});     // 12345 / 10000
+    const std::string date17 = Bytes({17, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F});         // 1.5
+    const std::string int8 = Bytes({2, 7});
+    struct Case {
+        const char* property;
+        std::string value;
+        double expected; // NaN: the value is refused
+    };
+    const double refused = std::nan("");
+    const Case cases[] = {
+        {"Amount", single15, 1.5},   {"Amount", extended5, 1.0}, {"Amount", int8, 7.0},
+        {"Amount", currency16, refused}, {"Amount", date17, refused},
+        {"Price", currency16, 1.2345}, {"Price", extended5, 1.0},  {"Price", int8, 7.0},
+        {"Price", single15, refused},  {"Price", date17, refused},
+        {"When", date17, 1.5},         {"When", extended5, 1.0},   {"When", int8, 7.0},
+        {"When", single15, refused},   {"When", currency16, refused},
+        {"Ratio", extended5, 1.0},     {"Ratio", int8, 7.0},       {"Ratio", single15, refused},
+        {"Ratio", currency16, refused}, {"Ratio", date17, refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.property) + " code " + std::to_string(static_cast<int>(c.value[0])));
+        Stage s;
+        s.Load(WidgetFile(P(c.property, c.value) + P("Checked", Bytes({9}))) + Bytes({0}));
+        const TWidget* w = s.Find("W");
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->checked); // the next property is read either way
+        const std::string property = c.property;
+        const double got = property == "Amount" ? w->amount
+                           : property == "Price" ? w->price
+                           : property == "When"  ? w->when
+                                                 : w->ratio;
+        if (std::isnan(c.expected)) {
+            EXPECT_EQ(s.errors, std::vector<std::string>{"Error reading W." + property + ": Invalid property value"});
+            EXPECT_EQ(got, 0.0);
+        } else {
+            EXPECT_TRUE(s.errors.empty());
+            EXPECT_DOUBLE_EQ(got, c.expected);
+        }
+    }
 }
 
 TEST(StreamReader, UnknownClassesSkipTheirRecordWithChildren)
@@ -679,4 +740,73 @@ TEST(StreamReader, ReferencesOfItemsFreedLaterInTheRecordAreDropped)
     EXPECT_TRUE(s.errors.empty());
     ASSERT_EQ(s.Find("W")->items->GetCount(), 1);
     EXPECT_EQ(static_cast<TItem*>(s.Find("W")->items->GetItem(0))->link, s.root.get());
+}
+
+// ============================================================================ sub-components
+
+namespace {
+
+// A component that owns another one and shows it through a read-only property, as a control
+// shows a built-in part of itself.
+class TInnerPart : public TComponent {
+    WINLIB_OBJECT
+public:
+    explicit TInnerPart(TComponent* owner) : TComponent(owner) {}
+    std::string caption;
+};
+WINLIB_DEFINE_CLASS(TInnerPart, TComponent, [](TClassMembers& m) { m.Add(Prop("Caption", &TInnerPart::caption)); })
+
+class TOuterPart : public TComponent {
+    WINLIB_OBJECT
+public:
+    explicit TOuterPart(TComponent* owner) : TComponent(owner), inner(new TInnerPart(this))
+    {
+        inner->SetSubComponent(true);
+    }
+    TInnerPart* GetInner() const { return inner; }
+    TInnerPart* inner;
+};
+WINLIB_DEFINE_CLASS(TOuterPart, TComponent, [](TClassMembers& m) { m.Add(Prop("Inner", &TOuterPart::GetInner)); })
+
+} // namespace
+
+TEST(StreamWriter, ReadOnlyPropertiesAreWrittenOnlyForSubComponents)
+{
+    TComponent root(nullptr);
+    auto* outer = new TOuterPart(&root);
+    outer->SetName("O");
+    outer->inner->caption = "x";
+    const auto save = [&] {
+        std::string out;
+        TWriter writer(out, &root);
+        writer.WriteComponents({outer});
+        return out;
+    };
+    // The sub-component's properties go out under the holder's path.
+    const std::string written = "TPF0" + S("TOuterPart") + S("O") + P("Inner.Caption", Bytes({6}) + S("x")) + Bytes({0, 0, 0});
+    EXPECT_EQ(save(), written);
+    // An ordinary component behind a read-only property is neither a reference nor nested.
+    outer->inner->SetSubComponent(false);
+    EXPECT_EQ(save(), "TPF0" + S("TOuterPart") + S("O") + Bytes({0, 0, 0}));
+
+    TClassRegistry registry;
+    registry.Register(TOuterPart::StaticClass());
+    TComponent target(nullptr);
+    std::vector<std::string> errors;
+    TReaderOptions options;
+    options.Root = &target;
+    options.Registry = &registry;
+    options.OnError = [&](const std::string& message) {
+        errors.push_back(message);
+        return true;
+    };
+    // A nested value reaches the sub-component; a value for the read-only property itself is
+    // refused and skipped.
+    const std::string data = "TPF0" + S("TOuterPart") + S("O") + P("Inner", Bytes({7}) + S("O")) +
+                             P("Inner.Caption", Bytes({6}) + S("y")) + Bytes({0, 0, 0});
+    TReader reader(data, options);
+    const auto top = reader.ReadComponents();
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(static_cast<TOuterPart*>(top[0])->inner->caption, "y");
+    EXPECT_EQ(errors, std::vector<std::string>{"Error reading O.Inner: Property is read-only"});
 }

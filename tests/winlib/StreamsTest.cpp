@@ -1,6 +1,9 @@
 // StreamsTest.cpp — memory, file, handle and resource streams; buffer checks of the script forms.
 #include "winlib/ClassesErrors.h"
+#include "winlib/Graphics.h"
+#include "winlib/Picture.h"
 #include "winlib/Streams.h"
+#include "winlib/Strings.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +245,20 @@ TEST(MemoryStream, FileRoundTrip) {
 
 namespace winlib {
 namespace {
+
+// The abstract bases of the data and graphics classes refuse construction by name.
+TEST(StreamClasses, AbstractBasesRefuseConstructionByName) {
+    for (const TClass* cls : {&TStream::StaticClass(), &TStrings::StaticClass(), &TGraphicsObject::StaticClass(),
+                              &TGraphic::StaticClass()}) {
+        SCOPED_TRACE(cls->ClassName());
+        try {
+            std::unique_ptr<TObject> made(cls->Create());
+            ADD_FAILURE() << "created";
+        } catch (const EAbstractError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot create an instance of abstract class " + cls->ClassName());
+        }
+    }
+}
 
 TEST(StreamClasses, FactoriesBuildCompleteObjects) {
     EXPECT_THROW(TStream::StaticClass().Create(), Exception);

@@ -131,17 +131,19 @@ bool TCodeEmitter::checkCompatType2(int32_t destinationType, int32_t sourceType)
     return false;
 }
 
-bool TCodeEmitter::CheckOutreg(const TValueNode& expression, const TValueNode& destination) {
+bool TCodeEmitter::CheckOutreg(const TValueNode& expression, const TValueNode& destination) const {
     if (!destination.IsVariableKind()) return false;
     const uint32_t variable = destination.variable;
     // Any read of the destination's variable counts, whatever its kind or selectors: a[j] may be
-    // a[i], and s[1] reads s through a reference. The tree is walked with a list of its own, as
-    // long operator chains nest deeply.
+    // a[i], and s[1] reads s through a reference. So does a read of another variable that may be
+    // the same cell: a VAR parameter passed the global it is compared with, or RESULT pointing
+    // at the global the function reads. The tree is walked with a list of its own, as long
+    // operator chains nest deeply.
     std::vector<const TValueNode*> pending{&expression};
     while (!pending.empty()) {
         const TValueNode& node = *pending.back();
         pending.pop_back();
-        if (node.IsVariableKind() && node.variable == variable) return true;
+        if (node.IsVariableKind() && MayAlias(variable, node.variable)) return true;
         for (const TSelector& selector : node.selectors)
             if (selector.node) pending.push_back(selector.node.get());
         for (const TArgument& argument : node.arguments)

@@ -134,10 +134,34 @@ const TCodeEmitter::TParameters& TCodeEmitter::Parameters() const {
     while (!rest.empty()) {
         const std::string name = GRFW(rest);
         m_parameters.names.push_back(name.size() > 1 ? name.substr(1) : std::string());
+        m_parameters.byReference.push_back(!name.empty() && name[0] == '!');
         m_parameters.types.push_back(StrToIntDef(GRFW(rest), -1));
     }
     m_parameters.read = true;
     return m_parameters;
+}
+
+bool TCodeEmitter::MayAlias(uint32_t a, uint32_t b) const {
+    if (a == b) return true;
+    // Where a variable's cell lives: this frame's own slots (locals, temporaries, parameters
+    // passed by value), the globals, or the caller's cells reached through a VAR parameter or
+    // through RESULT, which points at the caller's destination.
+    enum class Storage { Own, Global, Reference };
+    auto storageOf = [this](uint32_t variable) {
+        if (variable < FirstStackVar) return Storage::Global;
+        if (variable >= FrameBaseVar) return Storage::Own;
+        const TParameters& parameters = Parameters();
+        const int64_t r = parameters.hasResult ? 1 : 0;
+        const int64_t k = int64_t(variable) - int64_t(FrameBaseVar);   // -1, -2, ...
+        if (r == 1 && k == -1) return Storage::Reference;
+        const int64_t j = -k - 1 - r;
+        const bool byReference =
+            j >= 0 && j < int64_t(parameters.byReference.size()) && parameters.byReference[size_t(j)];
+        return byReference ? Storage::Reference : Storage::Own;
+    };
+    const Storage sa = storageOf(a);
+    const Storage sb = storageOf(b);
+    return (sa == Storage::Reference && sb != Storage::Own) || (sb == Storage::Reference && sa == Storage::Global);
 }
 
 int32_t TCodeEmitter::GetParamType(int64_t k) const {

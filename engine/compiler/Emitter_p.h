@@ -67,8 +67,13 @@ public:
     bool MakeNil(TValueNode& destination) { return MakeNil(destination, destination.position); }
     bool CheckCompatType(const TValueNode& destination, const TValueNode& source);
     bool checkCompatType2(int32_t destinationType, int32_t sourceType);
-    // True when [expression] reads the variable that [destination] names (in any way).
-    static bool CheckOutreg(const TValueNode& expression, const TValueNode& destination);
+    // True when [expression] reads the variable that [destination] names (in any way), or a
+    // variable that may be the same storage under another name (see MayAlias).
+    bool CheckOutreg(const TValueNode& expression, const TValueNode& destination) const;
+    // True when variables [a] and [b] (variable numbers) may name the same cell: the same
+    // number, or a VAR parameter or RESULT (which reach the caller's cells) and a global or
+    // another such parameter.
+    bool MayAlias(uint32_t a, uint32_t b) const;
 
     static bool SameReg(const TValueNode& a, const TValueNode& b);
     static bool DiffRec(const TSelector& a, const TSelector& b);
@@ -174,6 +179,7 @@ private:
         int32_t resultType = -1;
         std::vector<std::string> names;   // without the mode character
         std::vector<int32_t> types;
+        std::vector<bool> byReference;    // VAR parameters
     };
     const TParameters& Parameters() const;
     mutable TParameters m_parameters;

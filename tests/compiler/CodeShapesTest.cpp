@@ -56,6 +56,28 @@ TEST(CodeShapes, Assignments) {
          {"OpPushType #6", "OpAssign l0, g0", "OpCalc add l0, #6:1", "OpAssign g0, l0", "OpPop", "OpAssign g1, g0",
           "OpRet"}},
         {"constants fold", XY + "START X := 1 + 2 * 3; Y := X; STOP.", {"OpAssign g0, #6:7", "OpAssign g1, g0", "OpRet"}},
+        // A VAR parameter may be the same cell as another VAR parameter or a global, and RESULT
+        // points at the caller's destination: an expression reading one of them into another is
+        // computed in a temporary first.
+        {"VAR parameter from another VAR parameter",
+         "procedure P(var A, B: Integer); start A := B * 2 + B; stop; START STOP.",
+         {"OpPushType #6", "OpAssign l0, p2", "OpCalc mul l0, #6:2", "OpCalc add l0, p2", "OpAssign p1, l0", "OpPop",
+          "OpRet"},
+         "P"},
+        {"VAR parameter from a global", XY + "procedure P(var A: Integer); start A := X - 1; stop; START STOP.",
+         {"OpPushType #6", "OpAssign l0, g0", "OpCalc sub l0, #6:1", "OpAssign p1, l0", "OpPop", "OpRet"},
+         "P"},
+        {"RESULT from a global", XY + "function F: Integer; start result := X + 1; stop; START STOP.",
+         {"OpPushType #6", "OpAssign l0, g0", "OpCalc add l0, #6:1", "OpAssign p1, l0", "OpPop", "OpRet"},
+         "F"},
+        // Parameters passed by value and locals are the frame's own cells: no temporary.
+        {"value parameter from a global", XY + "procedure P(A: Integer); start A := X - 1; stop; START STOP.",
+         {"OpAssign p1, g0", "OpCalc sub p1, #6:1", "OpRet"},
+         "P"},
+        {"global from a value parameter", XY + "procedure P(A: Integer); start X := A - 1; stop; START STOP.",
+         {"OpAssign g0, p1", "OpCalc sub g0, #6:1", "OpRet"},
+         "P"},
+
         {"NOT of the destination works in place", XY + "START X := not X; Y := -Y; STOP.",
          {"OpIntegerNot g0", "OpMinus g1", "OpRet"}},
         // A negated variable is copied first; the variable itself never changes.

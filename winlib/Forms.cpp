@@ -349,7 +349,33 @@ bool TCustomForm::GetActive() const {
     return w && w->isActiveWindow();
 }
 
+namespace {
+
+// The application object hears when the program as a whole becomes active or inactive; a switch
+// between two of its own windows is neither.
+void WatchApplicationState() {
+    static bool watching = false;
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (watching || !gui) return;
+    watching = true;
+    static bool active = false;
+    active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    QObject::connect(gui, &QGuiApplication::applicationStateChanged, gui, [](Qt::ApplicationState state) {
+        const bool nowActive = state == Qt::ApplicationActive;
+        if (nowActive == active) return;
+        active = nowActive;
+        CallSafely([nowActive] {
+            TApplication& app = Application();
+            if (nowActive) app.OnActivate(&app);
+            else app.OnDeactivate(&app);
+        });
+    });
+}
+
+}  // namespace
+
 QWidget* TCustomForm::CreateWidget(QWidget*) {
+    WatchApplicationState();
     auto* w = new TWinWidget<QWidget>(this, nullptr);
     w->setAutoFillBackground(true);
     w->setAttribute(Qt::WA_QuitOnClose, false);
@@ -574,8 +600,6 @@ bool TCustomForm::WidgetEvent(QWidget& widget, QEvent* event) noexcept {
             break;
         case QEvent::WindowActivate: {
             const auto alive = LifeToken();
-            Application().OnActivate(&Application());
-            if (alive.expired()) return true;
             OnActivate(this);
             if (alive.expired()) return true;
             break;

@@ -304,6 +304,34 @@ TEST_F(FormsFixture, ScreenListsFormsAndKnowsTheActiveOne) {
     EXPECT_THROW(Screen().GetForm(before), std::exception);
 }
 
+TEST_F(FormsFixture, FormsActivateEachTimeTheProgramOnce) {
+    TApplication& app = Application();
+    std::vector<std::string> events;
+    app.OnActivate = TNotifyEvent([&](TObject*) { events.push_back("app on"); });
+    app.OnDeactivate = TNotifyEvent([&](TObject*) { events.push_back("app off"); });
+    TForm first(nullptr);
+    TForm second(nullptr);
+    first.OnActivate = TNotifyEvent([&](TObject*) { events.push_back("first"); });
+    second.OnActivate = TNotifyEvent([&](TObject*) { events.push_back("second"); });
+    first.Show();
+    EXPECT_TRUE(test::ProcessUntil([&] { return first.GetActive(); }));
+    // The program is active by now; a switch between its own windows does not change that.
+    events.clear();
+    second.Show();
+    EXPECT_TRUE(test::ProcessUntil([&] { return second.GetActive(); }));
+    first.SetFocus();
+    EXPECT_TRUE(test::ProcessUntil([&] { return first.GetActive(); }));
+    // The window system tells of the program going to the background and back (synthetic here,
+    // as there is no other program offscreen).
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    Q_EMIT gui->applicationStateChanged(Qt::ApplicationInactive);
+    Q_EMIT gui->applicationStateChanged(Qt::ApplicationHidden);   // still not active: nothing new
+    Q_EMIT gui->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(events, (std::vector<std::string>{"second", "first", "app off", "app on"}));
+    app.OnActivate = TNotifyEvent();
+    app.OnDeactivate = TNotifyEvent();
+}
+
 TEST_F(FormsFixture, ControlsGoThroughTheFormFileAndBack) {
     for (const TClass* cls : {&TPanel::StaticClass(), &TButton::StaticClass(), &TLabel::StaticClass(), &TMemo::StaticClass()})
         RegisterClass(*cls);

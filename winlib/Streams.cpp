@@ -173,6 +173,12 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
         if (mode == fmCreate) throw EFCreateError::FromErrno(fileName, errno);
         throw EFOpenError::FromErrno(fileName, errno);
     }
+    // A folder opens for reading on POSIX, but reads fail and its size is meaningless.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        throw EFOpenError::FromErrno(fileName, EISDIR);
+    }
     m_handle = fd;
 }
 

@@ -207,6 +207,20 @@ TEST(FileStream, OpenFailuresNameTheFile) {
                   "Cannot create file \"" + inMissingDir + "\". No such file or directory");
     }
     EXPECT_THROW(TFileStream(dir.File("x"), 0x0003), EFOpenError);
+    // A folder is no file, in any mode.
+    std::string folder = dir.File("");
+    folder.pop_back();  // no trailing slash
+    for (uint16_t mode : {fmOpenRead, fmOpenWrite, fmOpenReadWrite, fmCreate}) {
+        SCOPED_TRACE(mode);
+        try {
+            TFileStream file(folder, mode);
+            ADD_FAILURE() << "no error";
+        } catch (const EStreamError& e) {
+            const std::string verb = mode == fmCreate ? "create" : "open";
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot " + verb + " file \"" + folder + "\". Is a directory");
+        }
+    }
 }
 
 TEST(HandleStream, ReadsAndWritesADescriptorItDoesNotOwn) {

@@ -9,6 +9,7 @@
 #include "winlib/StdPublish_p.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -922,14 +923,14 @@ TCustomListBox::TCustomListBox(TComponent* owner)
 
 namespace {
 
-// Draws the items of an owner-draw list box through the list box; a standard one Qt draws.
+// Draws the items of an owner-draw list or combo box through the control; a standard one Qt draws.
 class TOwnerDrawDelegate final : public QStyledItemDelegate {
 public:
-    TOwnerDrawDelegate(TCustomListBox& box, QObject* parent) : QStyledItemDelegate(parent), m_box(&box) {}
-    void Detach() { m_box = nullptr; }
+    TOwnerDrawDelegate(TOwnerDrawList& list, QObject* parent) : QStyledItemDelegate(parent), m_list(&list) {}
+    void Detach() { m_list = nullptr; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        if (!m_box || m_box->GetStyle() == TListBoxStyle::lbStandard) {
+        if (!m_list || !m_list->OwnerDraws()) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
@@ -937,19 +938,51 @@ public:
         if (option.state & QStyle::State_Selected) state |= odSelected;
         if (!(option.state & QStyle::State_Enabled)) state |= odGrayed;
         if (option.state & QStyle::State_HasFocus) state |= odFocused;
-        CallSafely([&] { m_box->DrawItem(*painter, option.rect, index.row(), state); });
+        CallSafely([&] { m_list->DrawItem(*painter, option.rect, index.row(), state); });
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        if (!m_box || m_box->GetStyle() == TListBoxStyle::lbStandard) return QStyledItemDelegate::sizeHint(option, index);
-        int32_t height = m_box->GetItemHeight();
-        CallSafely([&] { height = m_box->MeasureItem(index.row()); });
+        if (!m_list || !m_list->OwnerDraws()) return QStyledItemDelegate::sizeHint(option, index);
+        int32_t height = 1;
+        CallSafely([&] { height = m_list->MeasureItem(index.row()); });
         return QSize(option.rect.width(), std::max(height, 1));
     }
 
 private:
-    TCustomListBox* m_box;
+    TOwnerDrawList* m_list;
 };
+
+// Draws item [index] of an owner-draw list at [rect] of its view: the item canvas ([canvas] on
+// [image]) covers the view's [area], so handlers draw at the rectangle they are given; without
+// an OnDrawItem handler the item's [text] is written.
+void DrawOwnerItem(TWinControl& control, TCanvas& canvas, std::shared_ptr<QImage>& image, QSize area, QPainter& painter,
+                   const QRect& rect, int32_t index, uint8_t state, const TDrawItemEvent& onDrawItem,
+                   const QString& text) {
+    area = area.expandedTo(QSize(rect.right() + 1, rect.bottom() + 1)).boundedTo(QSize(8192, 8192));
+    if (image->size() != area) {
+        image = std::make_shared<QImage>(area, QImage::Format_RGB32);
+        canvas.SetTarget(image);
+    }
+    canvas.GetFont()->Assign(control.GetFont());
+    const bool selected = state & odSelected;
+    canvas.GetBrush()->SetColor(selected ? clHighlight : control.GetColor());
+    canvas.GetFont()->SetColor(selected ? clHighlightText : control.GetFont()->GetColor());
+    const TRect r{rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1};
+    canvas.FillRect(r);
+    const auto alive = control.LifeToken();
+    if (onDrawItem.IsAssigned()) onDrawItem(&control, index, r, state);
+    else canvas.TextOut(r.Left + 2, r.Top, FromQString(text));
+    if (alive.expired()) return;   // the handler freed the control
+    painter.drawImage(rect, *image, rect);
+}
+
+// The height of an item: [itemHeight], or OnMeasureItem's answer for a variable style.
+int32_t MeasureOwnerItem(TWinControl& control, int32_t itemHeight, bool variable, int32_t index,
+                         const TMeasureItemEvent& onMeasureItem) {
+    int32_t height = itemHeight;
+    if (variable) onMeasureItem(&control, index, height);
+    return std::clamp(height, 1, 1000);
+}
 
 }  // namespace
 
@@ -967,32 +1000,15 @@ TCanvas* TCustomListBox::GetCanvas() {
 }
 
 int32_t TCustomListBox::MeasureItem(int32_t index) {
-    int32_t height = m_itemHeight;
-    if (m_style == TListBoxStyle::lbOwnerDrawVariable) OnMeasureItem(this, index, height);
-    return std::clamp(height, 1, 1000);
+    return MeasureOwnerItem(*this, m_itemHeight, m_style == TListBoxStyle::lbOwnerDrawVariable, index, OnMeasureItem);
 }
 
 void TCustomListBox::DrawItem(QPainter& painter, const QRect& rect, int32_t index, uint8_t state) {
     QListWidget* list = ListWidget();
     if (!list || index < 0 || index >= list->count() || rect.isEmpty()) return;
     TCanvas* canvas = GetCanvas();
-    // The canvas covers the viewport, so handlers draw at the rectangle they are given.
-    const QSize area = list->viewport()->size().expandedTo(QSize(rect.right() + 1, rect.bottom() + 1));
-    if (m_itemImage->size() != area.boundedTo(QSize(8192, 8192))) {
-        m_itemImage = std::make_shared<QImage>(area.boundedTo(QSize(8192, 8192)), QImage::Format_RGB32);
-        canvas->SetTarget(m_itemImage);
-    }
-    canvas->GetFont()->Assign(GetFont());
-    const bool selected = state & odSelected;
-    canvas->GetBrush()->SetColor(selected ? clHighlight : GetColor());
-    canvas->GetFont()->SetColor(selected ? clHighlightText : GetFont()->GetColor());
-    const TRect r{rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1};
-    canvas->FillRect(r);
-    const auto alive = LifeToken();
-    if (OnDrawItem.IsAssigned()) OnDrawItem(this, index, r, state);
-    else canvas->TextOut(r.Left + 2, r.Top, FromQString(list->item(index)->text()));
-    if (alive.expired()) return;
-    painter.drawImage(rect, *m_itemImage, rect);
+    DrawOwnerItem(*this, *canvas, m_itemImage, list->viewport()->size(), painter, rect, index, state, OnDrawItem,
+                  list->item(index)->text());
 }
 
 QListWidget* TCustomListBox::ListWidget() const { return qobject_cast<QListWidget*>(WidgetIfAllocated()); }
@@ -1264,7 +1280,31 @@ TCustomComboBox::TCustomComboBox(TComponent* owner)
     SetTabStop(true);
 }
 
-TCustomComboBox::~TCustomComboBox() = default;
+TCustomComboBox::~TCustomComboBox() {
+    if (auto* delegate = static_cast<TOwnerDrawDelegate*>(m_delegate)) delegate->Detach();
+}
+
+int32_t TCustomComboBox::MeasureItem(int32_t index) {
+    return MeasureOwnerItem(*this, m_itemHeight, m_style == TComboBoxStyle::csOwnerDrawVariable, index, OnMeasureItem);
+}
+
+void TCustomComboBox::DrawItem(QPainter& painter, const QRect& rect, int32_t index, uint8_t state) {
+    QComboBox* combo = ComboBox();
+    if (!combo || index < 0 || index >= combo->count() || rect.isEmpty()) return;
+    TCanvas* canvas = GetCanvas();
+    DrawOwnerItem(*this, *canvas, m_canvasImage, combo->view()->viewport()->size(), painter, rect, index, state,
+                  OnDrawItem, combo->itemText(index));
+}
+
+void TCustomComboBox::UseOwnerDrawDelegate() {
+    // Qt draws the items of a standard combo box its own way; the delegate comes with the first
+    // owner-draw style and then draws standard items through Qt again should the style change back.
+    QComboBox* combo = ComboBox();
+    if (!combo || m_delegate || !OwnerDraws()) return;
+    auto* delegate = new TOwnerDrawDelegate(*this, combo);
+    combo->setItemDelegate(delegate);
+    m_delegate = delegate;
+}
 
 TCanvas* TCustomComboBox::GetCanvas() {
     if (!m_canvas) {
@@ -1290,6 +1330,7 @@ void TCustomComboBox::InitializeWidget(QWidget& widget) {
     combo.setEditable(m_style == TComboBoxStyle::csDropDown || m_style == TComboBoxStyle::csSimple);
     combo.setMaxVisibleItems(std::max(m_dropDownCount, 1));
     combo.setInsertPolicy(QComboBox::NoInsert);
+    UseOwnerDrawDelegate();
     if (combo.isEditable()) combo.setEditText(ToQString(TControl::GetText()));
     QObject::connect(&combo, &QComboBox::editTextChanged, &combo, [this](const QString&) {
         if (m_settingText) return;
@@ -1360,6 +1401,7 @@ void TCustomComboBox::SetStyle(TComboBoxStyle value) {
     m_style = value;
     if (QComboBox* c = ComboBox())
         c->setEditable(value == TComboBoxStyle::csDropDown || value == TComboBoxStyle::csSimple);
+    UseOwnerDrawDelegate();
 }
 
 void TCustomComboBox::SetDropDownCount(int32_t value) {

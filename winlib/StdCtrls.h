@@ -37,6 +37,20 @@ using TDrawItemEvent = TEvent<void(TWinControl* control, int32_t index, TRect re
 using TMeasureItemEvent = TEvent<void(TWinControl* control, int32_t index, int32_t& height)>;
 using TScrollEvent = TEvent<void(TObject* sender, uint8_t scrollCode, int32_t& scrollPos)>;
 
+// A control whose list items its handlers may draw (owner-draw list boxes and combo boxes).
+class TOwnerDrawList {
+public:
+    // Whether the control's style has its items drawn by the control rather than by Qt.
+    virtual bool OwnerDraws() const = 0;
+    // Draws item [index] into [rect] of the item view's viewport: OnDrawItem, or the item's text.
+    virtual void DrawItem(QPainter& painter, const QRect& rect, int32_t index, uint8_t state) = 0;
+    // The height of item [index]: ItemHeight, or what OnMeasureItem says for a variable style.
+    virtual int32_t MeasureItem(int32_t index) = 0;
+
+protected:
+    ~TOwnerDrawList() = default;
+};
+
 // ---- Label ------------------------------------------------------------------------------------------
 
 class TCustomLabel : public TGraphicControl {
@@ -303,7 +317,7 @@ private:
 
 // ---- Lists ----------------------------------------------------------------------------------------------
 
-class TCustomListBox : public TWinControl {
+class TCustomListBox : public TWinControl, public TOwnerDrawList {
     WINLIB_OBJECT
 public:
     explicit TCustomListBox(TComponent* owner);
@@ -343,10 +357,9 @@ public:
     QListWidget* ListWidget() const;
     // The canvas that owner-draw handlers draw items on (rectangles in the list's area).
     TCanvas* GetCanvas();
-    // Draws item [index] into [rect] of the list's viewport: OnDrawItem, or the item's text.
-    void DrawItem(QPainter& painter, const QRect& rect, int32_t index, uint8_t state);
-    // The height of item [index]: ItemHeight, or what OnMeasureItem says for a variable style.
-    int32_t MeasureItem(int32_t index);
+    bool OwnerDraws() const override { return m_style != TListBoxStyle::lbStandard; }
+    void DrawItem(QPainter& painter, const QRect& rect, int32_t index, uint8_t state) override;
+    int32_t MeasureItem(int32_t index) override;
 
     TDrawItemEvent OnDrawItem;
     TMeasureItemEvent OnMeasureItem;
@@ -381,7 +394,7 @@ public:
     explicit TListBox(TComponent* owner) : TCustomListBox(owner) {}
 };
 
-class TCustomComboBox : public TWinControl {
+class TCustomComboBox : public TWinControl, public TOwnerDrawList {
     WINLIB_OBJECT
 public:
     explicit TCustomComboBox(TComponent* owner);
@@ -414,8 +427,13 @@ public:
     void Clear();
     void SelectAll();
     QComboBox* ComboBox() const;
-    // The canvas owner-draw handlers draw on.
+    // The canvas owner-draw handlers draw on (rectangles in the drop-down list's area).
     TCanvas* GetCanvas();
+    bool OwnerDraws() const override {
+        return m_style == TComboBoxStyle::csOwnerDrawFixed || m_style == TComboBoxStyle::csOwnerDrawVariable;
+    }
+    void DrawItem(QPainter& painter, const QRect& rect, int32_t index, uint8_t state) override;
+    int32_t MeasureItem(int32_t index) override;
 
     TNotifyEvent OnChange;
     TNotifyEvent OnDropDown;
@@ -439,6 +457,8 @@ private:
     bool m_sorted = false;
     int32_t m_itemHeight = 13;
     bool m_settingText = false;
+    QObject* m_delegate = nullptr;   // owned by the widget; made once an owner-draw style is chosen
+    void UseOwnerDrawDelegate();
 };
 
 class TComboBox : public TCustomComboBox {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -21,6 +22,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QMenu>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 
 #include <limits>
 #include <variant>
@@ -264,6 +267,45 @@ TEST_F(StdCtrlsFixture, OwnerDrawListBoxDrawsThroughItsHandler) {
     EXPECT_EQ(first.height(), 30);
     const QPoint inFirst = list->ListWidget()->viewport()->mapTo(list->Widget(), first.center());
     EXPECT_EQ(QColor(shot.pixel(inFirst)), QColor(Qt::red));
+}
+
+TEST_F(StdCtrlsFixture, OwnerDrawComboBoxDrawsItsListThroughItsHandler) {
+    auto* combo = Make<TComboBox>(0, 0);
+    combo->GetItems()->Add("one");
+    combo->GetItems()->Add("two");
+    std::vector<std::pair<int32_t, TRect>> drawn;
+    combo->OnMeasureItem = TMeasureItemEvent([](TWinControl*, int32_t index, int32_t& height) { height = 20 + index; });
+    combo->OnDrawItem = TDrawItemEvent([&](TWinControl* control, int32_t index, TRect rect, uint8_t) {
+        drawn.emplace_back(index, rect);
+        TCanvas* canvas = static_cast<TComboBox*>(control)->GetCanvas();
+        canvas->GetBrush()->SetColor(clRed);
+        canvas->FillRect(rect);
+    });
+    QAbstractItemView* view = combo->ComboBox()->view();
+    const QModelIndex second = view->model()->index(1, 0);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 100, 16);
+    option.state = QStyle::State_Enabled;
+    QImage image(100, 16, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    auto paintSecond = [&] {
+        QPainter painter(&image);
+        view->itemDelegate()->paint(&painter, option, second);
+    };
+    // A standard combo box leaves its items to Qt.
+    paintSecond();
+    EXPECT_TRUE(drawn.empty());
+    combo->SetStyle(TComboBoxStyle::csOwnerDrawVariable);
+    paintSecond();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].first, 1);
+    EXPECT_EQ(drawn[0].second.Right, 100);
+    EXPECT_EQ(drawn[0].second.Bottom, 16);
+    EXPECT_EQ(QColor(image.pixel(50, 8)), QColor(Qt::red));
+    EXPECT_EQ(view->itemDelegate()->sizeHint(option, second).height(), 21);   // OnMeasureItem's
+    combo->SetStyle(TComboBoxStyle::csOwnerDrawFixed);
+    combo->SetItemHeight(18);
+    EXPECT_EQ(view->itemDelegate()->sizeHint(option, second).height(), 18);   // ItemHeight
 }
 
 TEST_F(StdCtrlsFixture, ComboBoxItemsIndexAndText) {

@@ -26,6 +26,12 @@ namespace kelvory::vm {
 
 class TQuorExec;
 struct TRegisteredFunction;
+namespace detail {
+struct TDecodedCode;
+struct TDecodedInstr;
+struct TDecodedOperand;
+struct TDecodedCodeDeleter { void operator()(TDecodedCode* code) const; };
+} // namespace detail
 
 // Calling form of every native function: the result cell (functions) is the top of [stack], the
 // first parameter directly below it. True means success; false makes the run fail with
@@ -69,6 +75,8 @@ struct TQoProcRec {
     // Constant operands by the code position of their kind byte, made on first use. A constant
     // is only ever read, so one cell serves every execution; the code never changes after loading.
     std::unique_ptr<TConstantSlot[]> constants;
+    // Instructions decoded on first execution, by code position (see Decoded_p.h).
+    std::unique_ptr<detail::TDecodedCode, detail::TDecodedCodeDeleter> decoded;
 };
 
 struct TRegisteredFunction {
@@ -246,6 +254,18 @@ private:
     // interpreter
     void RunLoop();
     bool ExecuteInstruction();
+    // The decoded form of the instruction at m_pos, or nullptr when it runs byte by byte.
+    const detail::TDecodedInstr* DecodedAt();
+    const detail::TDecodedInstr* Decode(uint32_t at);
+    enum class TDecodeResult : uint8_t { Ok, Later, Never };
+    TDecodeResult DecodeOperand(uint32_t& pos, detail::TDecodedOperand& out) const;
+    enum class TStep : uint8_t { Stop, Complete, Fallback };
+    TStep ExecuteDecoded(const detail::TDecodedInstr& d);
+    PQoVariant DecodedVar(uint32_t number) const;
+    PQoVariant ResolveOperand(const detail::TDecodedOperand& operand, bool deref) const;
+    bool AssignValue(PQoVariant dest, PQoVariant src);
+    bool CalcValue(PQoVariant dest, PQoVariant src, uint8_t op);
+    void CompareValues(PQoVariant left, PQoVariant right, PQoVariant result, uint8_t op);
     bool ReadByte(uint8_t& value);
     bool ReadLong(uint32_t& value);
     bool ReadVariable(TOperand& out, bool deref);
@@ -307,6 +327,7 @@ private:
     bool m_fatalError = false;          // the pending error stopped an instruction: unhandled, it ends the run
     bool m_stopRequested = false;       // Stop was called during this run (sticky across RunProc)
     bool m_callRunLine = false;
+    bool m_useDecoded = true;           // tests switch the decoded instructions off to compare
     int m_runDepth = 0;                 // active run loops (RunScript plus nested RunProc)
     size_t m_frameFloor = 0;            // frames below belong to an outer run
     size_t m_stackFloor = 0;            // stack cells below belong to an outer run

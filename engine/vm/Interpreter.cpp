@@ -8,6 +8,7 @@
 
 #include "common/ImageFormat.h"
 #include "vm/Arith_p.h"
+#include "vm/Decoded_p.h"
 
 #include <bit>
 #include <cstring>
@@ -458,8 +459,355 @@ inline bool TQuorExec::Holds32(int32_t a, int32_t b, uint8_t op) {
     return false;
 }
 
+// The value steps of OpAssign, OpCalc and OpCompare once their operands are found: the common type
+// pairs inline, everything else (and every error) through the general value operations.
+[[gnu::always_inline]] inline bool TQuorExec::AssignValue(PQoVariant d, PQoVariant s) {
+    if ((d->base == TBaseType::S32 || d->base == TBaseType::U32) && (s->base == TBaseType::S32 || s->base == TBaseType::U32)) {
+        d->u32 = s->u32;
+        return true;
+    }
+    if (d->base == TBaseType::Double && s->base == TBaseType::Double) {
+        d->dbl = s->dbl;
+        return true;
+    }
+    if (d->base == TBaseType::Double && s->base == TBaseType::Extended) {
+        d->dbl = static_cast<double>(s->GetExtended());
+        return true;
+    }
+    if (d->base == TBaseType::U8 && s->base == TBaseType::U8) {
+        d->u8 = s->u8;
+        return true;
+    }
+    return SetVariantValue(d, s);
+}
+
+[[gnu::always_inline]] inline bool TQuorExec::CalcValue(PQoVariant dest, PQoVariant src, uint8_t op) {
+    // Division by zero and bad operators take the general route, which records the error.
+    uint32_t result;
+    double real;
+    if (dest->base == TBaseType::S32 && src->base == TBaseType::S32 && op <= LastCalcOperator &&
+        detail::Calc32(dest->u32, src->u32, op, true, result) == ErNoError) {
+        dest->u32 = result;
+        return true;
+    }
+    if (dest->base == TBaseType::Double && detail::CalcDouble(dest->dbl, src, op, real)) {
+        dest->dbl = real;
+        return true;
+    }
+    return DoCalc(dest, src, op);
+}
+
+[[gnu::always_inline]] inline void TQuorExec::CompareValues(PQoVariant l, PQoVariant r, PQoVariant result, uint8_t op) {
+    const bool byteResult = result->base == TBaseType::U8 || result->base == TBaseType::S8;
+    if (l->base == TBaseType::S32 && r->base == TBaseType::S32 && op <= LastCompareOperator && byteResult) {
+        result->u8 = Holds32(l->s32, r->s32, op) ? 1 : 0;
+    } else if (Extended a, b; op <= LastCompareOperator && byteResult && detail::RealValue(l, a) && detail::RealValue(r, b)) {
+        result->u8 = detail::HoldsReal(a, b, op) ? 1 : 0;   // NaN: only <> holds
+    } else {
+        DoBooleanCalc(l, r, result, op);
+    }
+}
+
+// ==== decoded instructions ======================================================================
+
+void detail::TDecodedCodeDeleter::operator()(TDecodedCode* code) const { delete code; }
+
+namespace {
+
+inline uint32_t LoadU32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+} // namespace
+
+// Decodes the operand at [pos]. Later: a constant whose cell the byte interpreter has not made
+// yet (it makes it on this execution); Never: the operand does not decode.
+TQuorExec::TDecodeResult TQuorExec::DecodeOperand(uint32_t& pos, detail::TDecodedOperand& out) const {
+    if (pos > m_codeLength || m_codeLength - pos < 5) return TDecodeResult::Never;
+    const uint32_t number = LoadU32(m_code + pos + 1);
+    switch (static_cast<TOperandKind>(m_code[pos])) {
+    case TOperandKind::Var:
+        out.kind = detail::TDecodedKind::Var;
+        out.number = number;
+        pos += 5;
+        return TDecodeResult::Ok;
+    case TOperandKind::Const: {
+        const TConstantSlot* slots = m_currentProc->constants.get();
+        if (!slots || !slots[pos].cell) return TDecodeResult::Later;
+        out.kind = detail::TDecodedKind::Const;
+        out.constant = slots[pos].cell;
+        pos = slots[pos].end;
+        return TDecodeResult::Ok;
+    }
+    case TOperandKind::Indexed:
+    case TOperandKind::IndexedVar:
+        if (m_codeLength - pos < 9) return TDecodeResult::Never;
+        out.kind = m_code[pos] == uint8_t(TOperandKind::Indexed) ? detail::TDecodedKind::Element
+                                                                  : detail::TDecodedKind::ElementByVar;
+        out.number = number;
+        out.index = LoadU32(m_code + pos + 5);
+        pos += 9;
+        return TDecodeResult::Ok;
+    }
+    return TDecodeResult::Never;
+}
+
+// Decodes the instruction at [at] and files the result; nullptr when it runs byte by byte (for
+// now or for good).
+const detail::TDecodedInstr* TQuorExec::Decode(uint32_t at) {
+    detail::TDecodedCode& code = *m_currentProc->decoded;
+    detail::TDecodedInstr d;
+    uint32_t pos = at;
+    d.opcode = m_code[pos++];
+    TDecodeResult operands = TDecodeResult::Ok;
+    auto operand = [&](detail::TDecodedOperand& o) {
+        operands = DecodeOperand(pos, o);
+        return operands == TDecodeResult::Ok;
+    };
+    auto byte = [&](uint8_t& v) {
+        if (pos >= m_codeLength) return false;
+        v = m_code[pos++];
+        return true;
+    };
+    auto word = [&](uint32_t& v) {
+        if (pos > m_codeLength || m_codeLength - pos < 4) return false;
+        v = LoadU32(m_code + pos);
+        pos += 4;
+        return true;
+    };
+    // Instructions whose operand the byte interpreter refuses as a temporary always run there.
+    auto variable = [](const detail::TDecodedOperand& o) { return o.kind != detail::TDecodedKind::Const; };
+    uint32_t offset = 0;
+    bool ok = false;
+    switch (static_cast<TOpcode>(d.opcode)) {
+    case TOpcode::OpAssign: ok = operand(d.a) && variable(d.a) && operand(d.b); break;
+    case TOpcode::OpCalc: ok = byte(d.op) && operand(d.a) && variable(d.a) && operand(d.b); break;
+    case TOpcode::OpCompare: ok = byte(d.op) && operand(d.a) && variable(d.a) && operand(d.b) && operand(d.c); break;
+    case TOpcode::OpGoto:
+    case TOpcode::OpGotoIfFlag: ok = word(offset); break;
+    case TOpcode::OpGotoIfTrue:
+    case TOpcode::OpGotoIfFalse: ok = word(offset) && operand(d.a) && variable(d.a); break;
+    case TOpcode::OpSetFlag: ok = operand(d.a) && variable(d.a) && byte(d.op); break;
+    case TOpcode::OpSetPointer: ok = operand(d.a) && variable(d.a) && operand(d.b) && variable(d.b); break;
+    case TOpcode::OpPushType: {
+        uint32_t typeNo;
+        ok = word(typeNo) && typeNo < m_types.size();
+        if (ok) d.type = m_types[typeNo].get();
+        break;
+    }
+    case TOpcode::OpPop:
+    case TOpcode::OpRet: ok = true; break;
+    case TOpcode::OpCall: ok = word(d.number) && d.number < m_procs.size(); break;
+    default: break;
+    }
+    if (!ok) {
+        if (operands != TDecodeResult::Later) code.at[at] = detail::Undecodable;
+        return nullptr;
+    }
+    d.end = pos;
+    d.target = pos + offset;
+    try {
+        code.records.push_back(d);
+    } catch (const std::bad_alloc&) {
+        return nullptr;   // runs byte by byte
+    }
+    code.at[at] = &code.records.back();
+    return &code.records.back();
+}
+
+[[gnu::always_inline]] inline const detail::TDecodedInstr* TQuorExec::DecodedAt() {
+    if (m_pos >= m_codeLength || !m_useDecoded) [[unlikely]] return nullptr;
+    detail::TDecodedCode* code = m_currentProc->decoded.get();
+    if (!code) [[unlikely]] {
+        auto fresh = std::unique_ptr<detail::TDecodedCode, detail::TDecodedCodeDeleter>(new (std::nothrow) detail::TDecodedCode);
+        if (!fresh) return nullptr;
+        fresh->at.reset(new (std::nothrow) const detail::TDecodedInstr*[m_codeLength]());
+        if (!fresh->at) return nullptr;
+        m_currentProc->decoded = std::move(fresh);
+        code = m_currentProc->decoded.get();
+    }
+    const detail::TDecodedInstr* d = code->at[m_pos];
+    if (d) [[likely]] return d == detail::Undecodable ? nullptr : d;
+    return Decode(m_pos);
+}
+
+// The cell of variable [number]; nullptr when it does not exist (the byte interpreter reports it).
+[[gnu::always_inline]] inline PQoVariant TQuorExec::DecodedVar(uint32_t number) const {
+    if (number < FirstStackVar) return number < m_globals.size() ? m_globals[number] : nullptr;
+    const uint32_t index = m_frameBase + (number - FrameBaseVar);
+    return index < m_stack.size() ? m_stack[index] : nullptr;
+}
+
+// The cell of a decoded operand, found as ReadVariable finds it; nullptr wherever ReadVariable
+// would record an error, so that the byte interpreter can record it.
+[[gnu::always_inline]] inline PQoVariant TQuorExec::ResolveOperand(const detail::TDecodedOperand& o, bool deref) const {
+    PQoVariant cell;
+    switch (o.kind) {
+    case detail::TDecodedKind::Const: return o.constant;   // constants are never dereferenced
+    case detail::TDecodedKind::Var:
+        cell = DecodedVar(o.number);
+        if (!cell) return nullptr;
+        break;
+    case detail::TDecodedKind::Element:
+    case detail::TDecodedKind::ElementByVar: {
+        cell = DecodedVar(o.number);
+        if (!cell) return nullptr;
+        if (cell->base == TBaseType::Pointer) {
+            cell = cell->target;
+            if (!cell) return nullptr;
+        }
+        if (cell->base == TBaseType::Variant) {
+            cell = cell->inner;
+            if (cell->base == BaseNull) return nullptr;
+        }
+        if (cell->base != TBaseType::Record && cell->base != TBaseType::Array) return nullptr;
+        uint32_t index = o.index;
+        if (o.kind == detail::TDecodedKind::ElementByVar) {
+            const TQoVariant* iv = DecodedVar(o.index);
+            if (!iv) return nullptr;
+            switch (iv->base) {
+            case TBaseType::U8: index = iv->u8; break;
+            case TBaseType::S8: index = static_cast<uint32_t>(int32_t(iv->s8)); break;
+            case TBaseType::U16: index = iv->u16; break;
+            case TBaseType::S16: index = static_cast<uint32_t>(int32_t(iv->s16)); break;
+            case TBaseType::U32: case TBaseType::S32: case TBaseType::ProcPtr: index = iv->u32; break;
+            default: return nullptr;
+            }
+        }
+        if (index >= ElementCount(cell)) return nullptr;
+        cell = cell->list->Items()[index];
+        break;
+    }
+    default: return nullptr;
+    }
+    if (deref) {
+        if (cell->base == TBaseType::Pointer) {
+            cell = cell->target;
+            if (!cell) return nullptr;
+        }
+        if (cell->base == TBaseType::Variant) {
+            cell = cell->inner;
+            if (cell->base == BaseNull) return nullptr;
+        }
+    }
+    return cell;
+}
+
+// Truth of a cell for the decoded jumps: -1 for a type the byte interpreter must refuse.
+[[gnu::always_inline]] inline int DecodedTruth(const TQoVariant* cell) {
+    switch (cell->base) {
+    case TBaseType::U8: case TBaseType::S8: return cell->u8 != 0;
+    case TBaseType::U16: case TBaseType::S16: return cell->u16 != 0;
+    case TBaseType::U32: case TBaseType::S32: case TBaseType::ProcPtr: return cell->u32 != 0;
+    default: return -1;
+    }
+}
+
+// Runs a decoded instruction. Every error is recorded at the end of the instruction, where the
+// byte interpreter records it too; Fallback means nothing has changed and the byte interpreter
+// must run the instruction from its first byte.
+[[gnu::always_inline]] inline TQuorExec::TStep TQuorExec::ExecuteDecoded(const detail::TDecodedInstr& d) {
+    auto step = [](bool completed) { return completed ? TStep::Complete : TStep::Stop; };
+    m_pos = d.end;
+    switch (static_cast<TOpcode>(d.opcode)) {
+    case TOpcode::OpAssign: {
+        PQoVariant dest = ResolveOperand(d.a, false);
+        if (!dest) break;
+        if (dest->base == TBaseType::Pointer && !(dest = dest->target)) break;
+        PQoVariant src = ResolveOperand(d.b, false);
+        if (!src) break;
+        if (src->base == TBaseType::Pointer && !(src = src->target)) break;
+        return step(AssignValue(dest, src));
+    }
+    case TOpcode::OpCalc: {
+        PQoVariant dest = ResolveOperand(d.a, true);
+        if (!dest) break;
+        PQoVariant src = ResolveOperand(d.b, true);
+        if (!src) break;
+        return step(CalcValue(dest, src, d.op));
+    }
+    case TOpcode::OpCompare: {
+        PQoVariant result = ResolveOperand(d.a, true);
+        PQoVariant l = ResolveOperand(d.b, false);
+        PQoVariant r = ResolveOperand(d.c, false);
+        if (!result || !l || !r) break;
+        if (l->base == TBaseType::Pointer && !(l = l->target)) break;
+        if (r->base == TBaseType::Pointer && !(r = r->target)) break;
+        if (l->base == TBaseType::Variant) l = l->inner;
+        if (r->base == TBaseType::Variant) r = r->inner;
+        CompareValues(l, r, result, d.op);
+        return TStep::Complete;
+    }
+    case TOpcode::OpGoto:
+        m_pos = d.target;
+        return TStep::Complete;
+    case TOpcode::OpGotoIfFlag:
+        if (m_flag) m_pos = d.target;
+        return TStep::Complete;
+    case TOpcode::OpGotoIfTrue:
+    case TOpcode::OpGotoIfFalse: {
+        const PQoVariant v = ResolveOperand(d.a, true);
+        if (!v) break;
+        const int truth = DecodedTruth(v);
+        if (truth < 0) break;
+        if ((truth != 0) == (static_cast<TOpcode>(d.opcode) == TOpcode::OpGotoIfTrue)) m_pos = d.target;
+        return TStep::Complete;
+    }
+    case TOpcode::OpSetFlag: {
+        const PQoVariant v = ResolveOperand(d.a, true);
+        if (!v) break;
+        const int truth = DecodedTruth(v);
+        if (truth < 0) break;
+        m_flag = d.op == uint8_t(TSetFlagMode::IfNonZero) ? truth != 0 : truth == 0;
+        return TStep::Complete;
+    }
+    case TOpcode::OpSetPointer: {
+        const PQoVariant dest = ResolveOperand(d.a, false);
+        if (!dest || dest->base != TBaseType::Pointer) break;
+        PQoVariant target = ResolveOperand(d.b, false);
+        if (!target) break;
+        if (target->base == TBaseType::Pointer) target = target->target;   // a nil source points nowhere
+        // The new target is held before the old one is released: they may be the same cell.
+        if (target) ++target->refCount;
+        PQoVariant old = dest->target;
+        dest->target = target;
+        DisposeVariant(m_pool, old);
+        return TStep::Complete;
+    }
+    case TOpcode::OpPushType: {
+        PQoVariant c = CreateVariant(m_pool, d.type);
+        if (!c) {
+            CMD_Err(erOutOfMemory);
+            return TStep::Stop;
+        }
+        return step(PushCell(c));
+    }
+    case TOpcode::OpPop: {
+        if (m_stack.size() <= m_stackFloor) break;
+        PQoVariant top = m_stack.back();
+        m_stack.pop_back();
+        DisposeVariant(m_pool, top);
+        return TStep::Complete;
+    }
+    case TOpcode::OpCall:
+        return step(CallProc(m_procs[d.number].get()));
+    case TOpcode::OpRet:
+        return step(Return());
+    default:
+        break;
+    }
+    m_pos = m_instrStart;
+    return TStep::Fallback;
+}
+
 // Executes one instruction; false when it stops the run. Inlined into the loop.
 [[gnu::always_inline]] inline bool TQuorExec::ExecuteInstruction() {
+    if (const detail::TDecodedInstr* d = DecodedAt()) [[likely]] {
+        const TStep step = ExecuteDecoded(*d);
+        if (step != TStep::Fallback) return step == TStep::Complete;
+    }
     uint8_t opcode;
     if (!ReadByte(opcode)) {
         CMD_Err(ErOutOfRange);
@@ -480,20 +828,7 @@ inline bool TQuorExec::Holds32(int32_t a, int32_t b, uint8_t op) {
             s = s->target;
             if (!s) { ReleaseTemporary(src); CMD_Err(erNullPointerException); return false; }
         }
-        // Fast path for the commonest assignment: a 32-bit integer into a 32-bit integer.
-        bool ok;
-        if ((d->base == TBaseType::S32 || d->base == TBaseType::U32) && (s->base == TBaseType::S32 || s->base == TBaseType::U32)) {
-            d->u32 = s->u32;
-            ok = true;
-        } else if (d->base == TBaseType::Double && s->base == TBaseType::Double) {
-            d->dbl = s->dbl;
-            ok = true;
-        } else if (d->base == TBaseType::Double && s->base == TBaseType::Extended) {
-            d->dbl = static_cast<double>(s->GetExtended());
-            ok = true;
-        } else {
-            ok = SetVariantValue(d, s);
-        }
+        const bool ok = AssignValue(d, s);
         ReleaseTemporary(src);
         return ok;
     }
@@ -503,21 +838,7 @@ inline bool TQuorExec::Holds32(int32_t a, int32_t b, uint8_t op) {
         TOperand dest, src;
         if (!ReadVariable(dest, true) || RefuseTemporary(dest)) return false;
         if (!ReadVariable(src, true)) return false;
-        bool ok;
-        uint32_t result;
-        // Fast path: S32 with S32; division by zero and bad operators take the general route,
-        // which records the error.
-        double real;
-        if (dest.cell->base == TBaseType::S32 && src.cell->base == TBaseType::S32 && op <= LastCalcOperator &&
-            detail::Calc32(dest.cell->u32, src.cell->u32, op, true, result) == ErNoError) {
-            dest.cell->u32 = result;
-            ok = true;
-        } else if (dest.cell->base == TBaseType::Double && detail::CalcDouble(dest.cell->dbl, src.cell, op, real)) {
-            dest.cell->dbl = real;
-            ok = true;
-        } else {
-            ok = DoCalc(dest.cell, src.cell, op);
-        }
+        const bool ok = CalcValue(dest.cell, src.cell, op);
         ReleaseTemporary(src);
         return ok;
     }
@@ -613,17 +934,8 @@ inline bool TQuorExec::Holds32(int32_t a, int32_t b, uint8_t op) {
             return c->base == TBaseType::Variant ? c->inner : c;
         };
         PQoVariant l = operand(left.cell), r = operand(right.cell);
-        if (!l || !r) {
-            CMD_Err(erNullPointerException);
-        } else if (l->base == TBaseType::S32 && r->base == TBaseType::S32 && op <= LastCompareOperator &&
-                   (result.cell->base == TBaseType::U8 || result.cell->base == TBaseType::S8)) {
-            result.cell->u8 = Holds32(l->s32, r->s32, op) ? 1 : 0;
-        } else if (Extended a, b; op <= LastCompareOperator && detail::RealValue(l, a) && detail::RealValue(r, b) &&
-                   (result.cell->base == TBaseType::U8 || result.cell->base == TBaseType::S8)) {
-            result.cell->u8 = detail::HoldsReal(a, b, op) ? 1 : 0;   // NaN: only <> holds
-        } else {
-            DoBooleanCalc(l, r, result.cell, op);
-        }
+        if (!l || !r) CMD_Err(erNullPointerException);
+        else CompareValues(l, r, result.cell, op);
         ReleaseTemporary(right);
         ReleaseTemporary(left);
         return true;

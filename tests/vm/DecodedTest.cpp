@@ -1,0 +1,264 @@
+// DecodedTest.cpp — the decoded-instruction path against the byte interpreter.
+// Each program runs three times on one executor with decoded instructions (the first run decodes,
+// the later ones run the records, and the state left by one run sends the next one down other
+// paths) and three times on one executor that runs every instruction byte by byte. Results, error
+// fields, line callback counts and every global must come out the same.
+#include "ImageBuilder.h"
+
+#include "vm/Exec.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kelvory::vm {
+
+class TQuorExecTestAccess {
+public:
+    static void RunByteByByte(TQuorExec& exec) { exec.m_useDecoded = false; }
+};
+
+namespace {
+
+using test::Code;
+using test::ImageBuilder;
+using Calc = TCalcOperator;
+using Cmp = TCompareOperator;
+
+enum T : uint32_t { S32, U8, Str, Dbl, Ptr, Var, Rec };
+// Globals: 0..3 S32, 4 String, 5 Record (S32, String), 6 Variant, 7 U8, 8 Double.
+constexpr uint32_t GStr = 4, GRec = 5, GVar = 6, GU8 = 7, GDbl = 8;
+
+std::string Describe(const TQoVariant* c, int depth = 0) {
+    if (!c) return "nil";
+    switch (c->base) {
+    case TBaseType::S32: return std::to_string(c->s32);
+    case TBaseType::U8: return "u" + std::to_string(c->u8);
+    case TBaseType::Double: return "d" + std::to_string(c->dbl);
+    case TBaseType::String: return "'" + std::string(QoString::ViewOf(c->str)) + "'";
+    case TBaseType::Variant: return "v(" + Describe(c->inner, depth + 1) + ")";
+    case TBaseType::Record: {
+        std::string s = "(";
+        for (uint32_t i = 0; i < ElementCount(c); ++i) s += Describe(c->list->Items()[i], depth + 1) + ";";
+        return s + ")";
+    }
+    default: return "base" + std::to_string(static_cast<int>(c->base));
+    }
+}
+
+struct Outcome {
+    bool result;
+    TExecStatus status;
+    TRunError error;
+    int lines;
+    std::string globals;
+    size_t stack;
+};
+
+std::string ToString(const Outcome& o) {
+    return std::string(o.result ? "ok" : "failed") + " status " + std::to_string(int(o.status)) + " error " +
+           std::to_string(o.error.code) + " '" + o.error.param + "' proc " + std::to_string(o.error.procNo) + " pos " +
+           std::to_string(o.error.pos) + " start " + std::to_string(o.error.startPos) + " lines " +
+           std::to_string(o.lines) + " stack " + std::to_string(o.stack) + " globals " + o.globals;
+}
+
+struct DecodedCase {
+    const char* name;
+    std::function<void(ImageBuilder&)> procs;   // adds the procedures; the first is the main one
+    std::function<void(TQuorExec&)> setup = {};
+};
+
+std::vector<Outcome> RunThrice(const DecodedCase& c, bool decoded) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Type(TBaseType::U8);
+    b.Type(TBaseType::String);
+    b.Type(TBaseType::Double);
+    b.Type(TBaseType::Pointer);
+    b.Type(TBaseType::Variant);
+    b.RecordType({S32, Str});
+    for (int i = 0; i < 4; ++i) b.Global(S32);
+    b.Global(Str);
+    b.Global(Rec);
+    b.Global(Var);
+    b.Global(U8);
+    b.Global(Dbl);
+    c.procs(b);
+    TQuorExec exec;
+    if (!decoded) TQuorExecTestAccess::RunByteByByte(exec);
+    EXPECT_TRUE(exec.LoadData(b.Build(0)));
+    int lines = 0;
+    exec.SetOnRunLine([](TQuorExec&, void* n) { ++*static_cast<int*>(n); }, &lines);
+    if (c.setup) c.setup(exec);
+    std::vector<Outcome> out;
+    for (int run = 0; run < 3; ++run) {
+        lines = 0;
+        Outcome o{exec.RunScript(), exec.Status(), exec.Error(), lines, {}, exec.Stack().size()};
+        for (PQoVariant g : exec.Globals()) o.globals += Describe(g) + " ";
+        out.push_back(o);
+    }
+    return out;
+}
+
+// A loop of [n] rounds around [body] (g3 counts the rounds and is reset first).
+Code Looped(const Code& body, int n = 3) {
+    Code c;
+    c.Assign().Var(3).ConstS32(S32, 0);
+    const size_t top = c.Here();
+    c.Compare(Cmp::Less).Var(GU8).Var(3).ConstS32(S32, n);
+    const size_t exit = c.Jump(TOpcode::OpGotoIfFalse);
+    c.Var(GU8);
+    Code d;
+    for (char ch : c.Bytes() + body.Bytes()) d.U8(static_cast<uint8_t>(ch));
+    d.Calc(Calc::Add).Var(3).ConstS32(S32, 1);
+    const size_t back = d.Jump(TOpcode::OpGoto);
+    d.PatchJump(back, top);
+    d.Patch(exit, d.Here(), exit + 4 + 5);
+    d.Ret();
+    return d;
+}
+
+// Factorial of parameter 2 into the result behind parameter 1 (recursive).
+Code Factorial() {
+    Code c;
+    c.PushType(U8).Compare(Cmp::LessEqual).Local(0).Param(2).ConstS32(S32, 1);
+    c.Op(TOpcode::OpSetFlag).Local(0).U8(1);
+    const size_t elseJump = c.Jump(TOpcode::OpGotoIfFlag);
+    c.Assign().Param(1).ConstS32(S32, 1).Ret();
+    c.PatchJump(elseJump, c.Here());
+    c.PushType(S32).PushType(S32).Assign().Local(2).Param(2).Calc(Calc::Subtract).Local(2).ConstS32(S32, 1);
+    c.PushType(Ptr).Op(TOpcode::OpSetPointer).Local(3).Local(1).Call(1).Pop().Pop();
+    c.Assign().Param(1).Local(1).Calc(Calc::Multiply).Param(1).Param(2).Ret();
+    return c;
+}
+
+const DecodedCase Cases[] = {
+    {"integer loop", [](ImageBuilder& b) {
+         b.Proc(Looped(Code().Calc(Calc::Add).Var(0).Var(3).Calc(Calc::Mod).Var(0).ConstS32(S32, 7)
+                           .Calc(Calc::Shl).Var(1).ConstS32(S32, 33).Calc(Calc::Add).Var(1).ConstS32(S32, 1), 100));
+     }},
+    {"division by zero in a later run", [](ImageBuilder& b) {
+         // g2 := g2 + 1; g1 := 12 div (g2 - 2): the divisor is -1, 0, 1 in the three runs.
+         b.Proc(Code().Calc(Calc::Add).Var(2).ConstS32(S32, 1)
+                    .PushType(S32).Assign().Local(0).Var(2).Calc(Calc::Subtract).Local(0).ConstS32(S32, 2)
+                    .Assign().Var(1).ConstS32(S32, 12).Calc(Calc::Divide).Var(1).Local(0).Pop().Ret());
+     }},
+    {"element index moves out of range", [](ImageBuilder& b) {
+         // Field g2 - 1 of the record gets 7: field 0, then the text field, then no field.
+         b.Proc(Code().Calc(Calc::Add).Var(2).ConstS32(S32, 1)
+                    .PushType(S32).Assign().Local(0).Var(2).Calc(Calc::Subtract).Local(0).ConstS32(S32, 1)
+                    .Assign().IndexedVar(GRec, FrameBaseVar + 1).ConstS32(S32, 7)
+                    .Assign().Indexed(GRec, 1).ConstStr(Str, "x").Calc(Calc::Add).Indexed(GRec, 1).Indexed(GRec, 1)
+                    .Pop().Ret());
+     }},
+    {"pointer to a global", [](ImageBuilder& b) {
+         b.Proc(Looped(Code().PushType(Ptr).Op(TOpcode::OpSetPointer).Local(0).Var(0)
+                           .Assign().Local(0).ConstS32(S32, 5).Calc(Calc::Add).Local(0).Var(3)
+                           .Compare(Cmp::Equal).Var(GU8).Local(0).ConstS32(S32, 6)
+                           .Op(TOpcode::OpSetPointer).Local(0).Local(0).Pop()));
+     }},
+    {"nil pointer destination", [](ImageBuilder& b) {
+         b.Proc(Code().PushType(Ptr).Assign().Local(0).ConstS32(S32, 5).Pop().Ret());
+     }},
+    {"nil pointer in a comparison continues", [](ImageBuilder& b) {
+         b.Proc(Code().PushType(Ptr).Compare(Cmp::Equal).Var(GU8).Local(0).ConstS32(S32, 5)
+                    .Calc(Calc::Add).Var(0).ConstS32(S32, 1).Pop().Ret());
+     }},
+    {"variant values", [](ImageBuilder& b) {
+         b.Proc(Code().Compare(Cmp::Equal).Var(GU8).Var(GVar).ConstS32(S32, 5)
+                    .Compare(Cmp::Less).Var(1).Var(GVar).ConstS32(S32, 5)
+                    .Assign().Var(GVar).ConstS32(S32, 5).Calc(Calc::Add).Var(GVar).ConstS32(S32, 1)
+                    .Compare(Cmp::Equal).Var(GU8).Var(GVar).ConstS32(S32, 6)
+                    .Assign().Var(0).Var(GVar).Ret());
+     }},
+    {"Null variant in arithmetic", [](ImageBuilder& b) {
+         b.Proc(Code().Calc(Calc::Add).Var(GVar).ConstS32(S32, 1).Ret());
+     }},
+    {"texts", [](ImageBuilder& b) {
+         b.Proc(Looped(Code().Calc(Calc::Add).Var(GStr).ConstStr(Str, "ab")
+                           .Compare(Cmp::Less).Var(GU8).Var(GStr).ConstStr(Str, "abb")
+                           .Assign().Var(1).Var(GU8).Assign().Var(GRec).Var(GRec)
+                           .Calc(Calc::Multiply).Var(GStr).ConstS32(S32, 2)));
+     }},
+    {"text into an integer", [](ImageBuilder& b) {
+         b.Proc(Code().Assign().Var(0).ConstStr(Str, "A").Assign().Var(0).ConstStr(Str, "AB").Ret());
+     }},
+    {"doubles", [](ImageBuilder& b) {
+         b.Proc(Looped(Code().Assign().Var(GDbl).ConstDouble(Dbl, 1.5).Calc(Calc::Multiply).Var(GDbl).Var(3)
+                           .Calc(Calc::Add).Var(GDbl).ConstS32(S32, 1).Compare(Cmp::Less).Var(GU8).Var(GDbl).ConstDouble(Dbl, 3.0)
+                           .Assign().Var(1).Var(GU8).Calc(Calc::Divide).Var(GDbl).Var(3)));
+     }},
+    {"jumps on truth and on a text", [](ImageBuilder& b) {
+         Code c;
+         c.Assign().Var(GU8).ConstU8(U8, 1);
+         const size_t j1 = c.Jump(TOpcode::OpGotoIfTrue);
+         c.Var(GU8).Assign().Var(0).ConstS32(S32, 99);
+         c.Patch(j1, c.Here(), j1 + 9);
+         const size_t j2 = c.Jump(TOpcode::OpGotoIfFalse);
+         c.Var(GU8).Calc(Calc::Add).Var(1).ConstS32(S32, 1);
+         c.Patch(j2, c.Here(), j2 + 9);
+         const size_t j3 = c.Jump(TOpcode::OpGotoIfTrue);
+         c.Var(GStr);
+         c.Patch(j3, c.Here(), j3 + 9);
+         c.Ret();
+         b.Proc(c);
+     }},
+    {"flag of a text", [](ImageBuilder& b) { b.Proc(Code().Op(TOpcode::OpSetFlag).Var(GStr).U8(0).Ret()); }},
+    {"jump on a constant", [](ImageBuilder& b) {
+         Code c;
+         const size_t j = c.Jump(TOpcode::OpGotoIfTrue);
+         c.ConstU8(U8, 1);
+         c.Patch(j, c.Here(), c.Here());
+         b.Proc(c.Ret());
+     }},
+    {"recursion", [](ImageBuilder& b) {
+         b.Proc(Code().Calc(Calc::Add).Var(1).ConstS32(S32, 3)
+                    .PushType(S32).Assign().Local(0).Var(1)
+                    .PushType(Ptr).Op(TOpcode::OpSetPointer).Local(1).Var(0)
+                    .Call(1).Pop().Pop().Ret());
+         b.Proc(Factorial());
+     }},
+    {"recursion to the stack limit", [](ImageBuilder& b) {
+         b.Proc(Code().Call(1).Ret());
+         b.Proc(Code().PushType(S32).Call(1).Ret());
+     }, [](TQuorExec& exec) { exec.SetStackLimit(500); }},
+    {"out of cells", [](ImageBuilder& b) {
+         b.Proc(Looped(Code().PushType(S32).PushType(Rec).PushType(Var).Pop().Pop().Pop()));
+     }, [](TQuorExec& exec) { exec.Pool().FailAllocAfter(7); }},
+    {"pop of an empty stack", [](ImageBuilder& b) { b.Proc(Code().Pop().Ret()); }},
+    {"missing global", [](ImageBuilder& b) { b.Proc(Code().Calc(Calc::Add).Var(100).ConstS32(S32, 1).Ret()); }},
+    {"missing stack slot", [](ImageBuilder& b) { b.Proc(Code().Assign().Var(0).Local(4).Ret()); }},
+    {"constant destination", [](ImageBuilder& b) { b.Proc(Code().Calc(Calc::Add).ConstS32(S32, 1).Var(0).Ret()); }},
+    {"bad operators", [](ImageBuilder& b) {
+         b.Proc(Code().Compare(static_cast<Cmp>(6)).Var(GU8).Var(0).Var(1)
+                    .Calc(static_cast<Calc>(10)).Var(0).ConstS32(S32, 1).Ret());
+     }},
+    {"set pointer into a non-pointer", [](ImageBuilder& b) { b.Proc(Code().Op(TOpcode::OpSetPointer).Var(0).Var(1).Ret()); }},
+    {"call of a missing procedure", [](ImageBuilder& b) { b.Proc(Code().Call(9).Ret()); }},
+    {"push of an unknown type", [](ImageBuilder& b) { b.Proc(Code().PushType(99).Ret()); }},
+    {"code cut off in an operand", [](ImageBuilder& b) { b.Proc(Code().Calc(Calc::Add).Var(0).ConstS32(S32, 1).Assign().Var(0).U8(1)); }},
+};
+
+class DecodedInstructions : public testing::TestWithParam<DecodedCase> {};
+
+TEST_P(DecodedInstructions, BehaveAsTheByteInterpreter) {
+    const std::vector<Outcome> decoded = RunThrice(GetParam(), true);
+    const std::vector<Outcome> bytes = RunThrice(GetParam(), false);
+    ASSERT_EQ(decoded.size(), bytes.size());
+    for (size_t run = 0; run < decoded.size(); ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        EXPECT_EQ(ToString(decoded[run]), ToString(bytes[run]));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Interpreter, DecodedInstructions, testing::ValuesIn(Cases),
+                         [](const testing::TestParamInfo<DecodedCase>& p) {
+                             std::string n;
+                             for (const char* c = p.param.name; *c; ++c) n += test::IsAsciiAlnum(*c) ? *c : '_';
+                             return n;
+                         });
+
+} // namespace
+} // namespace kelvory::vm

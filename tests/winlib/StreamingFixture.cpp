@@ -50,6 +50,15 @@ void TFontish::Assign(const TPersistent* source)
 
 WINLIB_DEFINE_CLASS(TLines, TPersistent, nullptr)
 
+void TLines::Assign(const TPersistent* source)
+{
+    if (const auto* other = source ? source->As<TLines>() : nullptr) {
+        lines = other->lines;
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
 void TLines::DefineProperties(TFiler& filer)
 {
     filer.DefineProperty(

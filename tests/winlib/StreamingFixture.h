@@ -37,6 +37,7 @@ class TLines : public TPersistent {
     WINLIB_OBJECT
 public:
     std::vector<std::string> lines;
+    void Assign(const TPersistent* source) override;
     void DefineProperties(TFiler& filer) override;
 };
 
@@ -85,7 +86,7 @@ public:
     TOwnedCollection* GetItems() const { return items; }
     void SetItems(TOwnedCollection* value) { items->Assign(value); }
     TLines* GetLines() const { return lines; }
-    void SetLines(TLines* value) { lines->lines = value->lines; }
+    void SetLines(TLines* value) { lines->Assign(value); }
     TComponent* GetBuddy() const { return buddy; }
     void SetBuddy(TComponent* value);
     int32_t GetCount() const { return count; }

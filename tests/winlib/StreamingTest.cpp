@@ -412,6 +412,14 @@ TEST(StreamReader, ItemErrorsAreReportedAndSkipped)
          "Error reading W.Caption: Invalid property value", [](const TWidget& w) { EXPECT_TRUE(w.checked); }},
         {"Int64 code for an integer", P("Color", Bytes({19, 1, 0, 0, 0, 0, 0, 0, 0})),
          "Error reading W.Color: Invalid property value", [](const TWidget&) {}},
+        // The setters of owned objects copy, and there is nothing to copy from nil.
+        {"nil for an owned object", P("Lines", Bytes({13})) + P("Checked", Bytes({9})),
+         "Error reading W.Lines: Cannot assign a nil to a TLines", [](const TWidget& w) {
+             EXPECT_NE(w.lines, nullptr);
+             EXPECT_TRUE(w.checked);
+         }},
+        {"nil for an owned collection", P("Items", Bytes({13})), "Error reading W.Items: Cannot assign a nil to a TOwnedCollection",
+         [](const TWidget& w) { EXPECT_NE(w.items, nullptr); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -863,7 +863,8 @@ public:
         QListWidget* list = List();
         auto* item = new QListWidgetItem(ToQString(s));
         list->addItem(item);
-        return list->row(item);   // a sorted list puts it in its place
+        // A sorted list puts it in its place; otherwise it is the last (found without a search).
+        return list->isSortingEnabled() ? list->row(item) : list->count() - 1;
     }
     void Delete(int32_t index) override {
         if (index < 0 || index >= GetCount()) IndexError(index);
@@ -1200,8 +1201,14 @@ public:
         QComboBox* c = Combo();
         int32_t index = c->count();
         if (m_box.m_sorted) {
-            index = 0;
-            while (index < c->count() && CompareText(FromQString(c->itemText(index)), s) <= 0) ++index;
+            // The items are in order: the new one goes after the last one not greater than it.
+            int32_t low = 0, high = c->count();
+            while (low < high) {
+                const int32_t middle = low + (high - low) / 2;
+                if (CompareText(FromQString(c->itemText(middle)), s) <= 0) low = middle + 1;
+                else high = middle;
+            }
+            index = low;
         }
         Insert(index, s);
         return index;

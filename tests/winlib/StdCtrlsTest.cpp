@@ -324,6 +324,28 @@ TEST_F(StdCtrlsFixture, ComboBoxItemsIndexAndText) {
     EXPECT_THROW(combo->GetItems()->Delete(2), std::exception);
 }
 
+TEST_F(StdCtrlsFixture, AddGivesTheIndexWhereTheItemWent) {
+    auto* combo = Make<TComboBox>(0, 0);
+    combo->SetSorted(true);
+    auto* sortedList = Make<TListBox>(0, 30);
+    sortedList->SetSorted(true);
+    auto* list = Make<TListBox>(150, 30);
+    struct Row {
+        const char* item;
+        int32_t sortedIndex;   // in order: after the last item not greater than it
+        int32_t plainIndex;    // unsorted: at the end
+    };
+    const Row rows[] = {{"b", 0, 0}, {"d", 1, 1}, {"a", 0, 2}, {"c", 2, 3}, {"bb", 2, 4}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.item);
+        EXPECT_EQ(combo->GetItems()->Add(r.item), r.sortedIndex);
+        EXPECT_EQ(sortedList->GetItems()->Add(r.item), r.sortedIndex);
+        EXPECT_EQ(list->GetItems()->Add(r.item), r.plainIndex);
+    }
+    EXPECT_EQ(combo->GetItems()->GetText(), "a\nb\nbb\nc\nd\n");
+    EXPECT_EQ(list->GetItems()->GetText(), "b\nd\na\nc\nbb\n");
+}
+
 TEST_F(StdCtrlsFixture, ComboBoxEditPartClicksReachTheControl) {
     auto* combo = Make<TComboBox>(0, 0);
     int downs = 0;

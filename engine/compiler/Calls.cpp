@@ -129,6 +129,18 @@ bool IsPlainVariable(const TValueNode& node) {
 
 } // namespace
 
+bool TCodeEmitter::StoreConvertedResult(TNode& converted, TValueNode* destination) {
+    if (!converted) return true;
+    if (destination) {
+        // The result reaches the destination through the assignment rules; NOT and minus of the
+        // call are applied once, by whoever asked for the call, not here.
+        TNode source = std::move(converted);
+        if (!WriteCalculation(*destination, source)) return false;
+        converted = std::move(source);
+    }
+    return DisposeStackReg(std::move(converted));
+}
+
 bool TCodeEmitter::ProcessFunction(uint8_t modifiers, int32_t procedureNumber, std::vector<TArgument>& arguments,
                                    TValueNode* destination) {
     const std::string* declaration = DeclarationOf(procedureNumber);
@@ -185,15 +197,7 @@ bool TCodeEmitter::ProcessFunction(uint8_t modifiers, int32_t procedureNumber, s
     if (resultPointer && !DisposeStackReg(std::move(resultPointer))) return false;
     for (TArgument& argument : arguments)
         if (argument.temporary && !DisposeStackReg(std::move(argument.temporary))) return false;
-    if (!converted) return true;
-    if (destination) {
-        // The result reaches the destination through the assignment rules; NOT and minus of the
-        // call are applied once, by whoever asked for the call, not here.
-        TNode source = std::move(converted);
-        if (!WriteCalculation(*destination, source)) return false;
-        converted = std::move(source);
-    }
-    return DisposeStackReg(std::move(converted));
+    return StoreConvertedResult(converted, destination);
 }
 
 bool TCodeEmitter::ProcessVarFunction(uint8_t modifiers, TNode& variable, std::vector<TArgument>& arguments,
@@ -256,13 +260,7 @@ bool TCodeEmitter::ProcessVarFunction(uint8_t modifiers, TNode& variable, std::v
     for (TArgument& argument : arguments)
         if (argument.temporary && !DisposeStackReg(std::move(argument.temporary))) return false;
     if (!AfterWriteOutRec(variable)) return false;
-    if (!converted) return true;
-    if (destination) {
-        TNode source = std::move(converted);
-        if (!WriteCalculation(*destination, source)) return false;
-        converted = std::move(source);
-    }
-    return DisposeStackReg(std::move(converted));
+    return StoreConvertedResult(converted, destination);
 }
 
 } // namespace kelvory::compiler::detail

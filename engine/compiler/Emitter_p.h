@@ -98,6 +98,9 @@ public:
     TNode ReadParameters(int32_t procedureNumber, TNode self);
     TNode ReadVarParameters(TNode variable);
     bool IsVarInCompatible(int32_t declaredType, int32_t actualType);
+    // A call's result that went into a temporary of its own type ([converted], when set) is
+    // stored into [destination] (when there is one) and the temporary dropped.
+    bool StoreConvertedResult(TNode& converted, TValueNode* destination);
     bool ProcessFunction(uint8_t modifiers, int32_t procedureNumber, std::vector<TArgument>& arguments,
                          TValueNode* destination);
     bool ProcessVarFunction(uint8_t modifiers, TNode& variable, std::vector<TArgument>& arguments,

@@ -821,10 +821,12 @@ void THeader::SetBorderStyle(TBorderStyle value) {
 
 void THeader::PaintControl(QPainter& painter) {
     painter.setFont(GetFont()->ToQFont());
-    int x = 0;
-    for (int32_t i = 0; i < m_sections->GetCount(); ++i) {
+    // Section widths are any a script sets: the edges add up in 64 bits and drawing stops
+    // past the control's right side.
+    int64_t x = 0;
+    for (int32_t i = 0; i < m_sections->GetCount() && x < GetWidth(); ++i) {
         const int w = m_widths[static_cast<size_t>(i)];
-        QRect r(x, 0, w, GetHeight());
+        QRect r(static_cast<int>(x), 0, static_cast<int>(std::min<int64_t>(w, GetWidth() - x)), GetHeight());
         Frame3D(painter, r, clBtnHighlight, clBtnShadow, 1);
         painter.setPen(Qc(GetFont()->GetColor()));
         painter.drawText(r.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, ToQString(m_sections->GetString(i)));
@@ -835,7 +837,7 @@ void THeader::PaintControl(QPainter& painter) {
 void THeader::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
     TCustomControl::MouseDown(button, shift, x, y);
     if (!m_allowResize || button != TMouseButton::mbLeft) return;
-    int edge = 0;
+    int64_t edge = 0;
     for (int32_t i = 0; i < m_sections->GetCount(); ++i) {
         edge += m_widths[static_cast<size_t>(i)];
         if (std::abs(x - edge) <= 2) {
@@ -850,7 +852,8 @@ void THeader::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32
 void THeader::MouseMove(TShiftState shift, int32_t x, int32_t y) {
     TCustomControl::MouseMove(shift, x, y);
     if (m_sizing < 0 || m_sizing >= m_sections->GetCount()) return;
-    const int32_t width = std::max(m_sizingWidth + x - m_sizingStart, 0);
+    const auto width = static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t{m_sizingWidth} + x - m_sizingStart, 0, std::numeric_limits<int32_t>::max()));
     SetSectionWidth(m_sizing, width);
     OnSizing(this, m_sizing, width);
 }

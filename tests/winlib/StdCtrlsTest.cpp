@@ -570,6 +570,14 @@ TEST_F(StdCtrlsFixture, HeaderSectionWidths) {
     test::SendMouse(*header->Widget(), QEvent::MouseButtonRelease, QPoint(140, 5));
     EXPECT_EQ(header->GetSectionWidth(0), 140);
     EXPECT_EQ(sized, 0);
+    // Widths as large as a script may set: the edges add up without wrapping around.
+    header->SetSectionWidth(0, std::numeric_limits<int32_t>::max());
+    header->SetSectionWidth(1, std::numeric_limits<int32_t>::max());
+    form->Show();
+    header->Widget()->repaint();
+    test::SendMouse(*header->Widget(), QEvent::MouseButtonPress, QPoint(5, 5));
+    test::SendMouse(*header->Widget(), QEvent::MouseButtonRelease, QPoint(5, 5));
+    EXPECT_EQ(header->GetSectionWidth(1), std::numeric_limits<int32_t>::max());
 }
 
 // A handler may free the control (or form) that fired it, as a script may; the library must not

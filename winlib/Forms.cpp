@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 
 namespace winlib {
 
@@ -113,13 +114,17 @@ void TScrollingWinControl::ScrollChanged() {
 
 void TScrollingWinControl::ScrollInView(TControl* control) {
     if (!control || !ContainsControl(control)) return;
-    const QRect r = control->BoundsRect();
-    const int x = m_horz->GetPosition();
-    const int y = m_vert->GetPosition();
-    if (r.left() < x) m_horz->SetPosition(r.left());
-    else if (r.right() >= x + GetClientWidth()) m_horz->SetPosition(r.right() + 1 - GetClientWidth());
-    if (r.top() < y) m_vert->SetPosition(r.top());
-    else if (r.bottom() >= y + GetClientHeight()) m_vert->SetPosition(r.bottom() + 1 - GetClientHeight());
+    // In 64 bits: positions and sizes may each be as large as 32 bits hold.
+    const int64_t left = control->GetLeft(), top = control->GetTop();
+    const int64_t right = left + control->GetWidth(), bottom = top + control->GetHeight();   // exclusive
+    const int64_t x = m_horz->GetPosition(), y = m_vert->GetPosition();
+    auto position = [](int64_t value) {
+        return static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max()));
+    };
+    if (left < x) m_horz->SetPosition(position(left));
+    else if (right > x + GetClientWidth()) m_horz->SetPosition(position(right - GetClientWidth()));
+    if (top < y) m_vert->SetPosition(position(top));
+    else if (bottom > y + GetClientHeight()) m_vert->SetPosition(position(bottom - GetClientHeight()));
 }
 
 WINLIB_DEFINE_CLASS(TScrollBox, TScrollingWinControl, [](TClassMembers& m) {
@@ -237,8 +242,19 @@ int32_t TCustomForm::GetClientWidth() const { return std::max(GetWidth() - Frame
 int32_t TCustomForm::GetClientHeight() const {
     return std::max(GetHeight() - FrameSize(m_borderStyle).height() - MenuHeight(), 0);
 }
-void TCustomForm::SetClientWidth(int32_t value) { SetWidth(value + FrameSize(m_borderStyle).width()); }
-void TCustomForm::SetClientHeight(int32_t value) { SetHeight(value + FrameSize(m_borderStyle).height() + MenuHeight()); }
+namespace {
+
+// [value] + [extra] within 32 bits: the frame added to the largest client size stops there.
+int32_t AddFrame(int32_t value, int64_t extra) {
+    return static_cast<int32_t>(std::min<int64_t>(int64_t{value} + extra, std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+void TCustomForm::SetClientWidth(int32_t value) { SetWidth(AddFrame(value, FrameSize(m_borderStyle).width())); }
+void TCustomForm::SetClientHeight(int32_t value) {
+    SetHeight(AddFrame(value, int64_t{FrameSize(m_borderStyle).height()} + MenuHeight()));
+}
 
 int32_t TCustomForm::MenuHeight() const {
     const QMenuBar* bar = m_menu ? m_menu->MenuBar() : nullptr;

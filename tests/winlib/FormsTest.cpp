@@ -15,6 +15,7 @@
 
 #include <QTimer>
 
+#include <limits>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -55,6 +56,14 @@ TEST_F(FormsFixture, FrameAddsFixedMetrics) {
     form.SetBounds(5, 6, 357, 208);
     EXPECT_EQ(form.GetClientHeight(), 176);
     EXPECT_EQ(form.Widget()->size(), QSize(349, 176));
+    // The largest client size a script can ask for: the frame stops at the largest outer size.
+    constexpr int32_t Largest = std::numeric_limits<int32_t>::max();
+    form.SetBounds(0, 0, 100, 100);
+    form.SetClientWidth(Largest);
+    form.SetClientHeight(Largest);
+    EXPECT_EQ(form.GetWidth(), Largest);
+    EXPECT_EQ(form.GetHeight(), Largest);
+    EXPECT_EQ(form.GetClientHeight(), Largest - 32);
 }
 
 TEST_F(FormsFixture, ShowAndHideFireTheirEventsOncePerChange) {
@@ -289,6 +298,14 @@ TEST_F(FormsFixture, ScrollBoxShiftsItsChildren) {
     test::SendMouse(*box->Widget(), QEvent::MouseButtonPress, QPoint(7, 12));
     EXPECT_EQ(downs, (std::vector<QPoint>{QPoint(2, 2)}));
     EXPECT_EQ(label->ClientToScreen(QPoint(0, 0)), box->Widget()->mapToGlobal(QPoint(5, 10)));
+    // A control as far off as 32 bits reach scrolls into view without the sums wrapping around.
+    constexpr int32_t Largest = std::numeric_limits<int32_t>::max();
+    auto* far = new TCustomControl(&form);
+    far->SetParent(box);
+    far->SetBounds(0, Largest - 10, 10, 10);
+    box->GetVertScrollBar()->SetRange(Largest);
+    box->ScrollInView(far);
+    EXPECT_EQ(box->GetVertScrollBar()->GetPosition(), Largest - box->GetClientHeight());
 }
 
 TEST_F(FormsFixture, ScreenListsFormsAndKnowsTheActiveOne) {

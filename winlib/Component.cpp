@@ -62,7 +62,7 @@ void TComponent::NameChanged(const std::string&, const std::string&) {}
 
 void TComponent::ValidateRename(TComponent* component, const std::string& oldName, const std::string& newName)
 {
-    if (component && component->m_owner == this && !SameText(oldName, newName) && FindComponent(newName))
+    if (component && !SameText(oldName, newName) && FindComponent(newName))
         throw EComponentError("A component named " + newName + " already exists");
 }
 
@@ -120,8 +120,9 @@ void TComponent::InsertComponent(TComponent* component)
     // An ownership cycle would free each component twice.
     for (const TComponent* c = m_owner; c; c = c->m_owner)
         if (c == component) throw EComponentError("Cannot insert " + component->ClassName() + " into a component it owns");
+    // Check the name before the component leaves its owner, so a refused insert changes nothing.
+    if (component->m_owner != this) ValidateRename(component, std::string(), component->m_name);
     if (component->m_owner) component->m_owner->RemoveComponent(component);
-    ValidateRename(component, std::string(), component->m_name);
     Insert(component);
     if (HasState(csDesigning)) component->SetDesigning(true);
     Notification(component, TOperation::opInsert);

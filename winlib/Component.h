@@ -80,7 +80,8 @@ public:
     // The owned component of that name (ignoring ASCII case), or null. An empty name finds none.
     TComponent* FindComponent(std::string_view name) const;
     // Takes [component] into this component's list (out of its former owner's); raises
-    // EComponentError when [component] owns this one, directly or further up.
+    // EComponentError, changing nothing, when [component] owns this one (directly or further up)
+    // or when one of this component's components already has its name.
     void InsertComponent(TComponent* component);
     void RemoveComponent(TComponent* component);
     // Frees every owned component, last first.

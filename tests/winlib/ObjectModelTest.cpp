@@ -295,6 +295,29 @@ TEST(ObjectModel, OwnerListOrderIndexAndFree)
     EXPECT_EQ(b->GetOwner(), root.owner.get());
 }
 
+TEST(ObjectModel, RefusedInsertLeavesTheComponentWithItsOwner)
+{
+    Root first, second;
+    TProbe* moving = first.Add("Same");
+    TProbe* staying = second.Add("Same");
+    try {
+        second.owner->InsertComponent(moving);
+        FAIL() << "name clash accepted";
+    } catch (const EComponentError& e) {
+        EXPECT_EQ(e.Message(), "A component named Same already exists");
+    }
+    EXPECT_EQ(moving->GetOwner(), first.owner.get());
+    EXPECT_EQ(first.owner->FindComponent("Same"), moving);
+    EXPECT_EQ(second.owner->FindComponent("Same"), staying);
+    EXPECT_EQ(second.owner->GetComponentCount(), 1);
+
+    // Inserting a component into its own owner again moves it to the end of the list.
+    TProbe* last = first.Add("Last");
+    first.owner->InsertComponent(moving);
+    EXPECT_EQ(first.owner->Components(), (std::vector<TComponent*>{last, moving}));
+    EXPECT_EQ(first.owner->FindComponent("Same"), moving);
+}
+
 TEST(ObjectModel, OwnerFreesOwnedComponentsRecursively)
 {
     const size_t before = TLiveObjects::Count();

@@ -19,7 +19,9 @@
 namespace kelvory::vm::detail {
 
 enum class TDecodedKind : uint8_t {
-    Var,            // [number] a global or stack variable number
+    Global,         // [global] the slot of an existing global (the globals never move after loading)
+    Stack,          // [number] a stack slot relative to the frame base (variable number - 0x60000000)
+    Var,            // [number] a global that does not exist (resolves to nothing)
     Const,          // [constant] a shared constant cell (never written, never released)
     Element,        // element [index] of the record or array in variable [number]
     ElementByVar,   // element of variable [number] at the value of variable [index]
@@ -30,6 +32,7 @@ struct TDecodedOperand {
     uint32_t number = 0;
     uint32_t index = 0;
     PQoVariant constant = nullptr;
+    PQoVariant* global = nullptr;
 };
 
 struct TDecodedInstr {
@@ -42,16 +45,22 @@ struct TDecodedInstr {
     TDecodedOperand a, b, c;   // in the order of the instruction's bytes
 };
 
-// The decoded instructions of one procedure. [at] has one entry per code byte: nullptr while
-// not yet tried, Undecodable when the instruction runs through the byte interpreter. Records
-// live in a deque, so a record stays put while a nested run decodes more of the same procedure.
+// One entry per code byte. [state] 0: not tried yet; 1: the instruction runs through the byte
+// interpreter; 2 + opcode: [record] is its decoded form. The opcode sits beside the record so
+// that dispatch does not wait for the record's load.
+struct TDecodedSlot {
+    const TDecodedInstr* record;
+    uint8_t state;
+};
+inline constexpr uint8_t SlotNotTried = 0;
+inline constexpr uint8_t SlotByteCode = 1;
+inline constexpr uint8_t SlotFirstOpcode = 2;
+
+// The decoded instructions of one procedure. Records live in a deque, so a record stays put
+// while a nested run decodes more of the same procedure.
 struct TDecodedCode {
-    std::unique_ptr<const TDecodedInstr*[]> at;
+    std::unique_ptr<TDecodedSlot[]> at;
     std::deque<TDecodedInstr> records;
 };
-
-// The mark of an offset whose instruction runs through the byte interpreter.
-inline const TDecodedInstr UndecodableRecord{};
-inline const TDecodedInstr* const Undecodable = &UndecodableRecord;
 
 } // namespace kelvory::vm::detail

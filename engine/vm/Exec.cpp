@@ -64,6 +64,7 @@ void TQuorExec::ClearProgram() {
     m_currentProc = nullptr;
     m_code = nullptr;
     m_codeLength = 0;
+    m_decodedAt = nullptr;
     m_pos = 0;
     m_instrStart = 0;
     m_frameBase = NoPos;

@@ -30,6 +30,7 @@ namespace detail {
 struct TDecodedCode;
 struct TDecodedInstr;
 struct TDecodedOperand;
+struct TDecodedSlot;
 struct TDecodedCodeDeleter { void operator()(TDecodedCode* code) const; };
 } // namespace detail
 
@@ -254,15 +255,15 @@ private:
     // interpreter
     void RunLoop();
     bool ExecuteInstruction();
-    // The decoded form of the instruction at m_pos, or nullptr when it runs byte by byte.
-    const detail::TDecodedInstr* DecodedAt();
+    detail::TDecodedSlot* DecodedTable(TQoProcRec* proc) const;
     const detail::TDecodedInstr* Decode(uint32_t at);
     enum class TDecodeResult : uint8_t { Ok, Later, Never };
     TDecodeResult DecodeOperand(uint32_t& pos, detail::TDecodedOperand& out) const;
     enum class TStep : uint8_t { Stop, Complete, Fallback };
-    TStep ExecuteDecoded(const detail::TDecodedInstr& d);
+    TStep ExecuteDecoded(uint8_t opcode, const detail::TDecodedInstr& d);
     PQoVariant DecodedVar(uint32_t number) const;
     PQoVariant ResolveOperand(const detail::TDecodedOperand& operand, bool deref) const;
+    PQoVariant ResolveElement(const detail::TDecodedOperand& operand) const;
     bool AssignValue(PQoVariant dest, PQoVariant src);
     bool CalcValue(PQoVariant dest, PQoVariant src, uint8_t op);
     void CompareValues(PQoVariant left, PQoVariant right, PQoVariant result, uint8_t op);
@@ -321,6 +322,7 @@ private:
 
     // run state
     const uint8_t* m_code = nullptr;    // the current procedure's code
+    detail::TDecodedSlot* m_decodedAt = nullptr;   // its decoded instructions by position
     uint32_t m_codeLength = 0;
     uint32_t m_instrStart = 0;          // position of the instruction being executed
     bool m_unwindPending = false;       // an error waits to be passed to a script handler

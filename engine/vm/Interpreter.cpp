@@ -36,6 +36,7 @@ void TQuorExec::EnterProc(TQoProcRec* proc) {
     m_currentProc = proc;
     m_code = proc ? proc->code.get() : nullptr;
     m_codeLength = proc ? proc->codeLength : 0;
+    m_decodedAt = DecodedTable(proc);
 }
 
 [[gnu::always_inline]] inline bool TQuorExec::PushCell(PQoVariant cell) {
@@ -529,8 +530,16 @@ TQuorExec::TDecodeResult TQuorExec::DecodeOperand(uint32_t& pos, detail::TDecode
     const uint32_t number = LoadU32(m_code + pos + 1);
     switch (static_cast<TOperandKind>(m_code[pos])) {
     case TOperandKind::Var:
-        out.kind = detail::TDecodedKind::Var;
         out.number = number;
+        if (!IsGlobalVar(number)) {
+            out.kind = detail::TDecodedKind::Stack;
+            out.number = number - FrameBaseVar;
+        } else if (number < m_globals.size()) {
+            out.kind = detail::TDecodedKind::Global;
+            out.global = const_cast<PQoVariant*>(&m_globals[number]);
+        } else {
+            out.kind = detail::TDecodedKind::Var;
+        }
         pos += 5;
         return TDecodeResult::Ok;
     case TOperandKind::Const: {
@@ -603,7 +612,7 @@ const detail::TDecodedInstr* TQuorExec::Decode(uint32_t at) {
     default: break;
     }
     if (!ok) {
-        if (operands != TDecodeResult::Later) code.at[at] = detail::Undecodable;
+        if (operands != TDecodeResult::Later) code.at[at].state = detail::SlotByteCode;
         return nullptr;
     }
     d.end = pos;
@@ -613,25 +622,24 @@ const detail::TDecodedInstr* TQuorExec::Decode(uint32_t at) {
     } catch (const std::bad_alloc&) {
         return nullptr;   // runs byte by byte
     }
-    code.at[at] = &code.records.back();
+    code.at[at] = {&code.records.back(), static_cast<uint8_t>(detail::SlotFirstOpcode + d.opcode)};
     return &code.records.back();
 }
 
-[[gnu::always_inline]] inline const detail::TDecodedInstr* TQuorExec::DecodedAt() {
-    if (m_pos >= m_codeLength || !m_useDecoded) [[unlikely]] return nullptr;
-    detail::TDecodedCode* code = m_currentProc->decoded.get();
-    if (!code) [[unlikely]] {
+// The table of decoded instructions of [proc], made on its first entry; nullptr when the
+// procedure runs byte by byte (no code, no memory for the table, or switched off).
+detail::TDecodedSlot* TQuorExec::DecodedTable(TQoProcRec* proc) const {
+    if (!proc || !m_useDecoded || proc->codeLength == 0) return nullptr;
+    if (!proc->decoded) [[unlikely]] {
         auto fresh = std::unique_ptr<detail::TDecodedCode, detail::TDecodedCodeDeleter>(new (std::nothrow) detail::TDecodedCode);
         if (!fresh) return nullptr;
-        fresh->at.reset(new (std::nothrow) const detail::TDecodedInstr*[m_codeLength]());
+        fresh->at.reset(new (std::nothrow) detail::TDecodedSlot[proc->codeLength]());
         if (!fresh->at) return nullptr;
-        m_currentProc->decoded = std::move(fresh);
-        code = m_currentProc->decoded.get();
+        proc->decoded = std::move(fresh);
     }
-    const detail::TDecodedInstr* d = code->at[m_pos];
-    if (d) [[likely]] return d == detail::Undecodable ? nullptr : d;
-    return Decode(m_pos);
+    return proc->decoded->at.get();
 }
+
 
 // The cell of variable [number]; nullptr when it does not exist (the byte interpreter reports it).
 [[gnu::always_inline]] inline PQoVariant TQuorExec::DecodedVar(uint32_t number) const {
@@ -644,45 +652,19 @@ const detail::TDecodedInstr* TQuorExec::Decode(uint32_t at) {
 // would record an error, so that the byte interpreter can record it.
 [[gnu::always_inline]] inline PQoVariant TQuorExec::ResolveOperand(const detail::TDecodedOperand& o, bool deref) const {
     PQoVariant cell;
-    switch (o.kind) {
-    case detail::TDecodedKind::Const: return o.constant;   // constants are never dereferenced
-    case detail::TDecodedKind::Var:
-        cell = DecodedVar(o.number);
+    if (o.kind == detail::TDecodedKind::Global) [[likely]] {
+        cell = *o.global;
+    } else if (o.kind == detail::TDecodedKind::Stack) [[likely]] {
+        const uint32_t index = m_frameBase + o.number;
+        if (index >= m_stack.size()) return nullptr;
+        cell = m_stack[index];
+    } else if (o.kind == detail::TDecodedKind::Const) {
+        return o.constant;   // constants are never dereferenced
+    } else {
+        cell = ResolveElement(o);
         if (!cell) return nullptr;
-        break;
-    case detail::TDecodedKind::Element:
-    case detail::TDecodedKind::ElementByVar: {
-        cell = DecodedVar(o.number);
-        if (!cell) return nullptr;
-        if (cell->base == TBaseType::Pointer) {
-            cell = cell->target;
-            if (!cell) return nullptr;
-        }
-        if (cell->base == TBaseType::Variant) {
-            cell = cell->inner;
-            if (cell->base == BaseNull) return nullptr;
-        }
-        if (cell->base != TBaseType::Record && cell->base != TBaseType::Array) return nullptr;
-        uint32_t index = o.index;
-        if (o.kind == detail::TDecodedKind::ElementByVar) {
-            const TQoVariant* iv = DecodedVar(o.index);
-            if (!iv) return nullptr;
-            switch (iv->base) {
-            case TBaseType::U8: index = iv->u8; break;
-            case TBaseType::S8: index = static_cast<uint32_t>(int32_t(iv->s8)); break;
-            case TBaseType::U16: index = iv->u16; break;
-            case TBaseType::S16: index = static_cast<uint32_t>(int32_t(iv->s16)); break;
-            case TBaseType::U32: case TBaseType::S32: case TBaseType::ProcPtr: index = iv->u32; break;
-            default: return nullptr;
-            }
-        }
-        if (index >= ElementCount(cell)) return nullptr;
-        cell = cell->list->Items()[index];
-        break;
     }
-    default: return nullptr;
-    }
-    if (deref) {
+    if (deref && (cell->base == TBaseType::Pointer || cell->base == TBaseType::Variant)) {
         if (cell->base == TBaseType::Pointer) {
             cell = cell->target;
             if (!cell) return nullptr;
@@ -693,6 +675,37 @@ const detail::TDecodedInstr* TQuorExec::Decode(uint32_t at) {
         }
     }
     return cell;
+}
+
+// The element operand kinds (and a missing global) for ResolveOperand.
+PQoVariant TQuorExec::ResolveElement(const detail::TDecodedOperand& o) const {
+    if (o.kind != detail::TDecodedKind::Element && o.kind != detail::TDecodedKind::ElementByVar) return nullptr;
+    PQoVariant cell = DecodedVar(o.number);
+    if (!cell) return nullptr;
+    if (cell->base == TBaseType::Pointer) {
+        cell = cell->target;
+        if (!cell) return nullptr;
+    }
+    if (cell->base == TBaseType::Variant) {
+        cell = cell->inner;
+        if (cell->base == BaseNull) return nullptr;
+    }
+    if (cell->base != TBaseType::Record && cell->base != TBaseType::Array) return nullptr;
+    uint32_t index = o.index;
+    if (o.kind == detail::TDecodedKind::ElementByVar) {
+        const TQoVariant* iv = DecodedVar(o.index);
+        if (!iv) return nullptr;
+        switch (iv->base) {
+        case TBaseType::U8: index = iv->u8; break;
+        case TBaseType::S8: index = static_cast<uint32_t>(int32_t(iv->s8)); break;
+        case TBaseType::U16: index = iv->u16; break;
+        case TBaseType::S16: index = static_cast<uint32_t>(int32_t(iv->s16)); break;
+        case TBaseType::U32: case TBaseType::S32: case TBaseType::ProcPtr: index = iv->u32; break;
+        default: return nullptr;
+        }
+    }
+    if (index >= ElementCount(cell)) return nullptr;
+    return cell->list->Items()[index];
 }
 
 // Truth of a cell for the decoded jumps: -1 for a type the byte interpreter must refuse.
@@ -708,10 +721,10 @@ const detail::TDecodedInstr* TQuorExec::Decode(uint32_t at) {
 // Runs a decoded instruction. Every error is recorded at the end of the instruction, where the
 // byte interpreter records it too; Fallback means nothing has changed and the byte interpreter
 // must run the instruction from its first byte.
-[[gnu::always_inline]] inline TQuorExec::TStep TQuorExec::ExecuteDecoded(const detail::TDecodedInstr& d) {
+[[gnu::always_inline]] inline TQuorExec::TStep TQuorExec::ExecuteDecoded(uint8_t opcode, const detail::TDecodedInstr& d) {
     auto step = [](bool completed) { return completed ? TStep::Complete : TStep::Stop; };
     m_pos = d.end;
-    switch (static_cast<TOpcode>(d.opcode)) {
+    switch (static_cast<TOpcode>(opcode)) {
     case TOpcode::OpAssign: {
         PQoVariant dest = ResolveOperand(d.a, false);
         if (!dest) break;
@@ -752,7 +765,7 @@ const detail::TDecodedInstr* TQuorExec::Decode(uint32_t at) {
         if (!v) break;
         const int truth = DecodedTruth(v);
         if (truth < 0) break;
-        if ((truth != 0) == (static_cast<TOpcode>(d.opcode) == TOpcode::OpGotoIfTrue)) m_pos = d.target;
+        if ((truth != 0) == (static_cast<TOpcode>(opcode) == TOpcode::OpGotoIfTrue)) m_pos = d.target;
         return TStep::Complete;
     }
     case TOpcode::OpSetFlag: {
@@ -804,9 +817,18 @@ const detail::TDecodedInstr* TQuorExec::Decode(uint32_t at) {
 
 // Executes one instruction; false when it stops the run. Inlined into the loop.
 [[gnu::always_inline]] inline bool TQuorExec::ExecuteInstruction() {
-    if (const detail::TDecodedInstr* d = DecodedAt()) [[likely]] {
-        const TStep step = ExecuteDecoded(*d);
-        if (step != TStep::Fallback) return step == TStep::Complete;
+    if (m_pos < m_codeLength && m_decodedAt) [[likely]] {
+        const detail::TDecodedSlot slot = m_decodedAt[m_pos];
+        const detail::TDecodedInstr* d = slot.record;
+        uint8_t state = slot.state;
+        if (state == detail::SlotNotTried) [[unlikely]] {
+            d = Decode(m_pos);
+            state = d ? static_cast<uint8_t>(detail::SlotFirstOpcode + d->opcode) : detail::SlotByteCode;
+        }
+        if (state != detail::SlotByteCode) [[likely]] {
+            const TStep step = ExecuteDecoded(static_cast<uint8_t>(state - detail::SlotFirstOpcode), *d);
+            if (step != TStep::Fallback) return step == TStep::Complete;
+        }
     }
     uint8_t opcode;
     if (!ReadByte(opcode)) {

@@ -617,7 +617,13 @@ void TControl::EndDrag(bool drop) {
     s_dragControl = nullptr;
     s_dragTarget = nullptr;
     QPoint p = target ? target->ScreenToClient(screen) : ScreenToClient(screen);
-    if (target) target->OnDragDrop(target, this, p.x(), p.y());
+    if (target) {
+        const auto alive = LifeToken();
+        const auto targetAlive = target->LifeToken();
+        target->OnDragDrop(target, this, p.x(), p.y());
+        if (alive.expired()) return;
+        if (targetAlive.expired()) target = nullptr;
+    }
     OnEndDrag(this, target, p.x(), p.y());
 }
 
@@ -636,11 +642,16 @@ TControl* ControlAtScreen(QPoint screen) {
 }  // namespace
 
 void TControl::DragMove(QPoint screen, bool drop) {
+    // Drag handlers may free the source (this) or the control under the mouse.
+    const auto alive = LifeToken();
     TControl* target = ControlAtScreen(screen);
     bool accept = false;
     if (target && target->OnDragOver.IsAssigned()) {
+        const auto targetAlive = target->LifeToken();
         const QPoint p = target->ScreenToClient(screen);
         target->OnDragOver(target, this, p.x(), p.y(), static_cast<uint8_t>(TDragState::dsDragMove), accept);
+        if (alive.expired()) return;
+        if (targetAlive.expired()) target = nullptr;
     }
     s_dragTarget = accept ? target : nullptr;
     if (drop) {
@@ -648,8 +659,13 @@ void TControl::DragMove(QPoint screen, bool drop) {
         TControl* dropTarget = s_dragTarget;
         s_dragControl = nullptr;
         s_dragTarget = nullptr;
-        const QPoint p = dropTarget ? dropTarget->ScreenToClient(screen) : ScreenToClient(screen);
-        if (dropTarget) dropTarget->OnDragDrop(dropTarget, this, p.x(), p.y());
+        QPoint p = dropTarget ? dropTarget->ScreenToClient(screen) : ScreenToClient(screen);
+        if (dropTarget) {
+            const auto targetAlive = dropTarget->LifeToken();
+            dropTarget->OnDragDrop(dropTarget, this, p.x(), p.y());
+            if (alive.expired()) return;
+            if (targetAlive.expired()) dropTarget = nullptr;   // the source never hears of a freed target
+        }
         OnEndDrag(this, dropTarget, p.x(), p.y());
     }
 }

@@ -564,6 +564,17 @@ TEST_F(ControlsFixture, ManualDragDropsOnAnAcceptingControl) {
     EXPECT_FALSE(graphic->Dragging());
     EXPECT_EQ(dropSource, graphic);
     EXPECT_EQ(endTarget, child);
+    // A drop handler that frees its own control: the source hears of no target.
+    child->OnDragDrop = TDragDropEvent([&](TObject*, TObject*, int32_t, int32_t) {
+        delete child;
+        child = nullptr;
+    });
+    endTarget = graphic;
+    test::SendMouse(*surface, QEvent::MouseButtonPress, QPoint(15, 15));
+    test::SendMouse(*surface, QEvent::MouseMove, overChild, Qt::LeftButton);
+    test::SendMouse(*surface, QEvent::MouseButtonRelease, overChild);
+    EXPECT_EQ(child, nullptr);
+    EXPECT_EQ(endTarget, nullptr);
 }
 
 TEST(ClipboardFormats, NamedFormatRoundTrips) {

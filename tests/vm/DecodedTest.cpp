@@ -227,6 +227,20 @@ const DecodedCase Cases[] = {
     {"out of cells", [](ImageBuilder& b) {
          b.Proc(Looped(Code().PushType(S32).PushType(Rec).PushType(Var).Pop().Pop().Pop()));
      }, [](TQuorExec& exec) { exec.Pool().FailAllocAfter(7); }},
+    {"stop and pause from the line callback", [](ImageBuilder& b) {
+         b.Proc(Looped(Code().Calc(Calc::Add).Var(0).Var(3).PushType(S32).Pop(), 50));
+     }, [](TQuorExec& exec) {
+         // The 40th line stops the first run, the 30th pauses the second, which the third resumes.
+         exec.SetOnRunLine([](TQuorExec& e, void*) {
+             auto* n = static_cast<uintptr_t*>(e.UserData());
+             ++*n;
+             if (*n == 40) e.Stop();
+             if (*n == 70) e.Pause();
+         }, nullptr);
+         static uintptr_t count;
+         count = 0;
+         exec.SetUserData(&count);
+     }},
     {"pop of an empty stack", [](ImageBuilder& b) { b.Proc(Code().Pop().Ret()); }},
     {"missing global", [](ImageBuilder& b) { b.Proc(Code().Calc(Calc::Add).Var(100).ConstS32(S32, 1).Ret()); }},
     {"missing stack slot", [](ImageBuilder& b) { b.Proc(Code().Assign().Var(0).Local(4).Ret()); }},

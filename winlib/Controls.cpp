@@ -319,6 +319,7 @@ QPoint TControl::ScreenToClient(QPoint point) const {
 void TControl::SetAlign(TAlign value) {
     if (value == m_align) return;
     m_align = value;
+    AlignChanged();
     if (m_parent) m_parent->AlignControls();
 }
 

@@ -272,6 +272,8 @@ protected:
     virtual void BoundsChanged();
     virtual void VisibleChanged();
     virtual void EnabledChanged();
+    // Align changed (before the parent realigns).
+    virtual void AlignChanged() {}
     virtual void TextChanged();
     virtual void ColorChanged();
     void NameChanged(const std::string& oldName, const std::string& newName) override;

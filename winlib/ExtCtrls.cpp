@@ -395,6 +395,12 @@ TSplitter::TSplitter(TComponent* owner) : TGraphicControl(owner) {
     SetCursor(crHSplit);
 }
 
+void TSplitter::AlignChanged() {
+    if (GetCursor() != crHSplit && GetCursor() != crVSplit) return;
+    const bool upDown = GetAlign() == TAlign::alTop || GetAlign() == TAlign::alBottom;
+    SetCursor(upDown ? crVSplit : crHSplit);
+}
+
 void TSplitter::PaintControl(QPainter& painter) { painter.fillRect(0, 0, GetWidth(), GetHeight(), Qc(GetColor())); }
 
 TControl* TSplitter::FindControl() const {

@@ -174,6 +174,9 @@ protected:
     void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     bool ClicksOnMouseUp() const override { return false; }
+    // A splitter's split cursor points the way it moves: across for left and right, up and down
+    // for top and bottom. Any other cursor it was given stays.
+    void AlignChanged() override;
 
 private:
     // The control the splitter resizes: the aligned neighbour on its aligned side.

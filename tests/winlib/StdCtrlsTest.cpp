@@ -460,6 +460,25 @@ TEST_F(StdCtrlsFixture, SplitterDragResizesItsNeighbourDownToMinSize) {
     EXPECT_EQ(moved, 2);
 }
 
+TEST_F(StdCtrlsFixture, SplitterCursorPointsTheWayItMoves) {
+    auto* splitter = Make<TSplitter>(0, 0);
+    EXPECT_EQ(splitter->GetCursor(), crHSplit);
+    struct Row {
+        TAlign align;
+        TCursor cursor;
+    };
+    const Row rows[] = {{TAlign::alTop, crVSplit}, {TAlign::alRight, crHSplit}, {TAlign::alBottom, crVSplit},
+                        {TAlign::alLeft, crHSplit}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(static_cast<int>(r.align));
+        splitter->SetAlign(r.align);
+        EXPECT_EQ(splitter->GetCursor(), r.cursor);
+    }
+    splitter->SetCursor(crCross);   // a cursor of its own stays
+    splitter->SetAlign(TAlign::alTop);
+    EXPECT_EQ(splitter->GetCursor(), crCross);
+}
+
 TEST_F(StdCtrlsFixture, SpeedButtonGroupsKeepOneDown) {
     auto* a = Make<TSpeedButton>(0, 0);
     auto* b = Make<TSpeedButton>(30, 0);

@@ -157,21 +157,28 @@ public:
 
     R operator()(A... args) const
     {
-        switch (m_method.Kind()) {
+        if (!m_method.IsAssigned()) {
+            if constexpr (std::is_void_v<R>) return;
+            else return R{};
+        }
+        // A handler may replace this event or free the object that holds it: the call goes
+        // through a copy of the method, which keeps its routine alive until the call returns.
+        const TMethod method = m_method;
+        switch (method.Kind()) {
         case TMethod::TKind::None:
             break;
         case TMethod::TKind::Native:
-            return (*static_cast<const std::function<R(A...)>*>(m_method.NativeClosure()))(
+            return (*static_cast<const std::function<R(A...)>*>(method.NativeClosure()))(
                 std::forward<A>(args)...);
         case TMethod::TKind::Published: {
-            TObject* receiver = m_method.LiveReceiver();
+            TObject* receiver = method.LiveReceiver();
             const auto* thunk =
-                std::any_cast<std::function<R(TObject&, A...)>>(&m_method.PublishedMethod()->Thunk);
+                std::any_cast<std::function<R(TObject&, A...)>>(&method.PublishedMethod()->Thunk);
             if (receiver && thunk) return (*thunk)(*receiver, std::forward<A>(args)...);
             break;
         }
         case TMethod::TKind::Script: {
-            TScriptMethod* script = m_method.ScriptMethod();
+            TScriptMethod* script = method.ScriptMethod();
             if (!script->IsExecutorAlive()) break;
             const auto keepAlive = script->LockExecutor();
             TEventArg list[sizeof...(A) + 1] = {ArgOf<A>(args)..., TEventArg{}};

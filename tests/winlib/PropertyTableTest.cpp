@@ -292,6 +292,47 @@ TEST(Events, ScriptHandlerHoldsItsExecutorWeakly)
     EXPECT_EQ(TGadget::StaticClass().FindProperty("OnClick")->GetMethod(g).ScriptProcNo(), 3u);
 }
 
+namespace {
+// A script handler that takes itself off the event it runs for, then still uses its own data.
+class TSelfRemovingScriptMethod : public TScriptMethod {
+public:
+    TSelfRemovingScriptMethod(std::weak_ptr<void> executor, TGadget& gadget, int& calls)
+        : TScriptMethod(std::move(executor), 5), m_gadget(gadget), m_calls(calls) {}
+    void Invoke(std::span<const TEventArg>, const TEventArg&) override
+    {
+        m_gadget.onClick.Clear();
+        ++m_calls;
+    }
+
+private:
+    TGadget& m_gadget;
+    int& m_calls;
+};
+} // namespace
+
+// A handler may clear or replace the event that fired it: the routine it runs in stays alive
+// until it returns.
+TEST(Events, HandlersMayReplaceTheirOwnEvent)
+{
+    TGadget g(nullptr);
+    auto executor = std::make_shared<int>(0);
+    int scriptCalls = 0;
+    g.onClick = TNotifyEvent(TMethod::Script(std::make_shared<TSelfRemovingScriptMethod>(executor, g, scriptCalls)));
+    g.onClick(&g);
+    EXPECT_EQ(scriptCalls, 1);
+    EXPECT_FALSE(g.onClick.IsAssigned());
+
+    std::vector<std::string> log;
+    const std::string word = "native";
+    g.onClick = [&g, &log, word](TObject*) {
+        g.onClick = [&log](TObject*) { log.push_back("replacement"); };
+        log.push_back(word); // the first closure's own copy of the word
+    };
+    g.onClick(&g);
+    g.onClick(&g);
+    EXPECT_EQ(log, (std::vector<std::string>{"native", "replacement"}));
+}
+
 TEST(TypeInfo, RangesAndMasks)
 {
     struct Case {

@@ -600,6 +600,10 @@ const detail::TDecodedInstr* TQuorExec::Decode(uint32_t at) {
     case TOpcode::OpGotoIfFalse: ok = word(offset) && operand(d.a) && variable(d.a); break;
     case TOpcode::OpSetFlag: ok = operand(d.a) && variable(d.a) && byte(d.op); break;
     case TOpcode::OpSetPointer: ok = operand(d.a) && variable(d.a) && operand(d.b) && variable(d.b); break;
+    case TOpcode::OpBooleanNot:
+    case TOpcode::OpMinus:
+    case TOpcode::OpIntegerNot: ok = operand(d.a) && variable(d.a); break;
+    case TOpcode::OpPush: ok = operand(d.a); break;
     case TOpcode::OpPushType: {
         uint32_t typeNo;
         ok = word(typeNo) && typeNo < m_types.size();
@@ -788,6 +792,33 @@ PQoVariant TQuorExec::ResolveElement(const detail::TDecodedOperand& o) const {
         dest->target = target;
         DisposeVariant(m_pool, old);
         return TStep::Complete;
+    }
+    case TOpcode::OpBooleanNot: {
+        const PQoVariant v = ResolveOperand(d.a, true);
+        if (!v) break;
+        if (v->base == TBaseType::U8) v->u8 = v->u8 == 0 ? 1 : 0;
+        else DoBooleanNot(v);
+        return TStep::Complete;
+    }
+    case TOpcode::OpMinus:
+    case TOpcode::OpIntegerNot: {
+        const PQoVariant v = ResolveOperand(d.a, true);
+        if (!v) break;
+        if (static_cast<TOpcode>(opcode) == TOpcode::OpMinus) DoMinus(v);
+        else DoIntegerNot(v);
+        return TStep::Complete;
+    }
+    case TOpcode::OpPush: {
+        // A variable and a shared constant alike are pushed as a copy.
+        const PQoVariant v = ResolveOperand(d.a, true);
+        if (!v) break;
+        PQoVariant copy = CreateVariant(m_pool, v->type);
+        if (!copy) {
+            CMD_Err(erOutOfMemory);
+            return TStep::Stop;
+        }
+        SetVariantValue(copy, v);
+        return step(PushCell(copy));
     }
     case TOpcode::OpPushType: {
         PQoVariant c = CreateVariant(m_pool, d.type);

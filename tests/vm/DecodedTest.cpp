@@ -241,6 +241,24 @@ const DecodedCase Cases[] = {
          count = 0;
          exec.SetUserData(&count);
      }},
+    {"unary operators", [](ImageBuilder& b) {
+         b.Proc(Looped(Code().Op(TOpcode::OpBooleanNot).Var(GU8).Op(TOpcode::OpMinus).Var(0)
+                           .Op(TOpcode::OpIntegerNot).Var(1).Op(TOpcode::OpMinus).Var(GDbl)
+                           .Op(TOpcode::OpBooleanNot).Var(2).Calc(Calc::Add).Var(2).ConstS32(S32, 2)
+                           .Assign().Var(GVar).ConstS32(S32, 3).Op(TOpcode::OpMinus).Var(GVar)
+                           .Op(TOpcode::OpIntegerNot).Var(GStr)));
+     }},
+    {"unary operator on a constant", [](ImageBuilder& b) { b.Proc(Code().Op(TOpcode::OpMinus).ConstS32(S32, 1).Ret()); }},
+    {"unary operator on a Null variant", [](ImageBuilder& b) { b.Proc(Code().Op(TOpcode::OpBooleanNot).Var(GVar).Ret()); }},
+    {"pushed values are copies", [](ImageBuilder& b) {
+         b.Proc(Looped(Code().Op(TOpcode::OpPush).Var(0).Calc(Calc::Add).Local(0).ConstS32(S32, 5)
+                           .Assign().Var(1).Local(0).Pop()
+                           .Op(TOpcode::OpPush).ConstStr(Str, "ab").Calc(Calc::Add).Local(0).ConstStr(Str, "c")
+                           .Calc(Calc::Add).Var(GStr).Local(0).Pop()
+                           .Assign().Var(GVar).ConstStr(Str, "v").Op(TOpcode::OpPush).Var(GVar).Pop()
+                           .Op(TOpcode::OpPush).Var(GRec).Assign().Var(GRec).Local(0).Pop()));
+     }},
+    {"push of a Null variant", [](ImageBuilder& b) { b.Proc(Code().Op(TOpcode::OpPush).Var(GVar).Pop().Ret()); }},
     {"pop of an empty stack", [](ImageBuilder& b) { b.Proc(Code().Pop().Ret()); }},
     {"missing global", [](ImageBuilder& b) { b.Proc(Code().Calc(Calc::Add).Var(100).ConstS32(S32, 1).Ret()); }},
     {"missing stack slot", [](ImageBuilder& b) { b.Proc(Code().Assign().Var(0).Local(4).Ret()); }},

@@ -415,6 +415,7 @@ void TStringList::Put(int32_t index, const std::string& s) {
     if (m_sorted) throw EStringListError::SortedList();
     CheckIndex(index, GetCount());
     Changing();
+    CheckIndex(index, GetCount());
     m_items[static_cast<size_t>(index)].text = s;
     Changed();
 }
@@ -422,12 +423,14 @@ void TStringList::Put(int32_t index, const std::string& s) {
 void TStringList::PutObject(int32_t index, TObject* object) {
     CheckIndex(index, GetCount());
     Changing();
+    CheckIndex(index, GetCount());
     m_items[static_cast<size_t>(index)].object = object;
     Changed();
 }
 
 void TStringList::InsertItem(int32_t index, const std::string& s, TObject* object) {
     Changing();
+    CheckIndex(index, GetCount() + 1);
     m_items.insert(m_items.begin() + index, Item{s, object});
     Changed();
 }
@@ -441,6 +444,7 @@ void TStringList::Insert(int32_t index, const std::string& s) {
 void TStringList::Delete(int32_t index) {
     CheckIndex(index, GetCount());
     Changing();
+    CheckIndex(index, GetCount());
     m_items.erase(m_items.begin() + index);
     Changed();
 }
@@ -470,6 +474,8 @@ void TStringList::Exchange(int32_t index1, int32_t index2) {
     CheckIndex(index1, GetCount());
     CheckIndex(index2, GetCount());
     Changing();
+    CheckIndex(index1, GetCount());
+    CheckIndex(index2, GetCount());
     std::swap(m_items[static_cast<size_t>(index1)], m_items[static_cast<size_t>(index2)]);
     Changed();
 }
@@ -481,6 +487,8 @@ void TStringList::Move(int32_t curIndex, int32_t newIndex) {
     CheckIndex(curIndex, GetCount());
     CheckIndex(newIndex, GetCount());
     Changing();
+    CheckIndex(curIndex, GetCount());
+    CheckIndex(newIndex, GetCount());
     Item item = std::move(m_items[static_cast<size_t>(curIndex)]);
     m_items.erase(m_items.begin() + curIndex);
     m_items.insert(m_items.begin() + newIndex, std::move(item));

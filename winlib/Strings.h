@@ -139,7 +139,8 @@ public:
 
 protected:
     void SetUpdateState(bool updating) override;
-    // Raise OnChanging / OnChange unless an update is in progress.
+    // Raise OnChanging / OnChange unless an update is in progress. An OnChanging handler may
+    // change the list, so the mutators check their indexes again after Changing.
     virtual void Changing();
     virtual void Changed();
     // Fire OnChanging / OnChange.

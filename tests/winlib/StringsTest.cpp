@@ -283,6 +283,40 @@ TEST(StringList, ChangeNotificationsAndUpdateBatching) {
     EXPECT_EQ(list.changed, 4);
 }
 
+// An OnChanging handler may change the list itself; an index checked before it ran is checked
+// again, so the change that follows never reaches past the list.
+TEST(StringList, ChangingHandlersThatShrinkTheListLeaveNoBadIndex) {
+    const struct {
+        const char* what;
+        std::function<void(TStringList&)> call;
+        const char* message;
+    } cases[] = {
+        {"Delete", [](TStringList& l) { l.Delete(2); }, "List index out of bounds (2)"},
+        {"Add", [](TStringList& l) { l.Add("d"); }, "List index out of bounds (3)"},
+        {"Insert", [](TStringList& l) { l.Insert(1, "d"); }, "List index out of bounds (1)"},
+        {"Strings", [](TStringList& l) { l.SetString(1, "d"); }, "List index out of bounds (1)"},
+        {"Objects", [](TStringList& l) { l.SetObjectAt(1, &l); }, "List index out of bounds (1)"},
+        {"Exchange", [](TStringList& l) { l.Exchange(0, 2); }, "List index out of bounds (0)"},
+        {"Move", [](TStringList& l) { l.Move(0, 2); }, "List index out of bounds (0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TStringList list;
+        list.SetCommaText("a,b,c");
+        list.OnChanging = TNotifyEvent([&list](TObject*) {
+            list.OnChanging.Clear();
+            list.Clear();
+        });
+        try {
+            c.call(list);
+            ADD_FAILURE() << "no error";
+        } catch (const EListError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_EQ(list.GetCount(), 0);
+    }
+}
+
 TEST(Strings, EqualsAndAssign) {
     TStringList a;
     TStringList b;

@@ -62,6 +62,7 @@ std::vector<std::string> RunScriptText(std::string_view text) {
     std::vector<std::string> out;
     TQuorPascalCompiler c;
     c.OnUses = ConsoleUses;
+    c.VerifyCode = true;   // every script case also has its stack discipline checked
     const bool compiled = c.Compile(text);
     if (!compiled) out.emplace_back("Failed when compiling");
     for (uint32_t i = 0; i < c.GetMsgCount(); ++i) out.push_back(compiler::QuorMessageToString(*c.GetMsg(i)));

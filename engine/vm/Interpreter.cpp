@@ -36,7 +36,7 @@ void TQuorExec::EnterProc(TQoProcRec* proc) {
     m_currentProc = proc;
     m_code = proc ? proc->code.get() : nullptr;
     m_codeLength = proc ? proc->codeLength : 0;
-    m_decodedAt = DecodedTable(proc);
+    m_decodedAt = proc && proc->decoded ? proc->decoded->at.get() : DecodedTable(proc);
 }
 
 [[gnu::always_inline]] inline bool TQuorExec::PushCell(PQoVariant cell) {
@@ -493,6 +493,13 @@ inline bool TQuorExec::Holds32(int32_t a, int32_t b, uint8_t op) {
     }
     if (dest->base == TBaseType::Double && detail::CalcDouble(dest->dbl, src, op, real)) {
         dest->dbl = real;
+        return true;
+    }
+    // Boolean AND, OR and XOR.
+    if (dest->base == TBaseType::U8 && src->base == TBaseType::U8 && op >= uint8_t(TCalcOperator::And) &&
+        op <= uint8_t(TCalcOperator::Xor)) {
+        const uint8_t a = dest->u8, b = src->u8;
+        dest->u8 = op == uint8_t(TCalcOperator::And) ? a & b : op == uint8_t(TCalcOperator::Or) ? a | b : a ^ b;
         return true;
     }
     return DoCalc(dest, src, op);

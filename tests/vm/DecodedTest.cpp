@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -291,6 +292,127 @@ INSTANTIATE_TEST_SUITE_P(Interpreter, DecodedInstructions, testing::ValuesIn(Cas
                              for (const char* c = p.param.name; *c; ++c) n += test::IsAsciiAlnum(*c) ? *c : '_';
                              return n;
                          });
+
+// ---- the inline type pairs against the general value operations --------------------------------
+
+// One value operation on two globals, run as an instruction (inline pairs) and through the
+// general routine on fresh cells; the destination's value and the error code must agree.
+struct PairCase {
+    TOpcode opcode;   // OpCalc, OpCompare or OpAssign
+    uint8_t op;
+    TBaseType destBase;
+    long double dest;
+    TBaseType srcBase;
+    long double src;
+};
+
+void SetValue(PQoVariant c, long double v) {
+    switch (c->base) {
+    case TBaseType::S32: c->s32 = static_cast<int32_t>(v); break;
+    case TBaseType::U32: c->u32 = static_cast<uint32_t>(static_cast<int64_t>(v)); break;
+    case TBaseType::U8: c->u8 = static_cast<uint8_t>(v); break;
+    case TBaseType::Double: c->dbl = static_cast<double>(v); break;
+    case TBaseType::Extended: c->SetExtended(v); break;
+    default: break;
+    }
+}
+
+std::string Bits(const TQoVariant* c) {
+    std::string s;
+    for (int i = 0; i < 10; ++i) s += std::to_string(c->bytes[i]) + ".";
+    return s;
+}
+
+class InlinePairs : public testing::TestWithParam<PairCase> {};
+
+TEST_P(InlinePairs, AgreeWithTheGeneralRoutine) {
+    const PairCase& c = GetParam();
+    const TBaseType bases[] = {TBaseType::S32, TBaseType::U32, TBaseType::U8, TBaseType::Double, TBaseType::Extended};
+    ImageBuilder b;
+    for (TBaseType base : bases) b.Type(base);
+    auto typeOf = [&](TBaseType base) { return uint32_t(std::find(std::begin(bases), std::end(bases), base) - std::begin(bases)); };
+    b.Global(typeOf(c.destBase));
+    b.Global(typeOf(c.srcBase));
+    b.Global(typeOf(TBaseType::U8));   // comparison result
+    Code code;
+    if (c.opcode == TOpcode::OpCompare) code.Op(c.opcode).U8(c.op).Var(2).Var(0).Var(1);
+    else if (c.opcode == TOpcode::OpCalc) code.Op(c.opcode).U8(c.op).Var(0).Var(1);
+    else code.Op(c.opcode).Var(0).Var(1);
+    // Twice, so that the second execution runs decoded.
+    code.Assign().Var(0).Var(0);
+    b.Proc(code.Ret());
+    const std::string image = b.Build(0);
+
+    TQuorExec run;
+    ASSERT_TRUE(run.LoadData(image));
+    for (int round = 0; round < 2; ++round) {
+        SetValue(run.GetVarNo(0), c.dest);
+        SetValue(run.GetVarNo(1), c.src);
+        PQoVariant r = run.GetVarNo(2);
+        ASSERT_TRUE(r);
+        r->u8 = 7;
+        run.RunScript();
+    }
+
+    TQuorExec reference;
+    ASSERT_TRUE(reference.LoadData(image));
+    PQoVariant dest = reference.NewCell(typeOf(c.destBase));
+    PQoVariant src = reference.NewCell(typeOf(c.srcBase));
+    PQoVariant result = reference.NewCell(typeOf(TBaseType::U8));
+    ASSERT_TRUE(dest && src && result);
+    SetValue(dest, c.dest);
+    SetValue(src, c.src);
+    result->u8 = 7;
+    if (c.opcode == TOpcode::OpCompare) reference.DoBooleanCalc(dest, src, result, c.op);
+    else if (c.opcode == TOpcode::OpCalc) reference.DoCalc(dest, src, c.op);
+    else reference.SetVariantValue(dest, src);
+
+    EXPECT_EQ(run.ExceptionCode(), reference.ExceptionCode());
+    EXPECT_EQ(Bits(run.GetVarNo(0)), Bits(dest));
+    EXPECT_EQ(int(run.GetVarNo(2)->u8), int(result->u8));
+    for (PQoVariant cell : {dest, src, result}) DisposeVariant(reference.Pool(), cell);
+}
+
+std::vector<PairCase> MakePairCases() {
+    std::vector<PairCase> cases;
+    const long double ints[] = {0, 1, -1, 7, -7, 2147483647.0L, -2147483648.0L, 33};
+    for (uint8_t op = 0; op <= LastCalcOperator + 1; ++op)
+        for (long double a : ints)
+            for (long double b : ints) cases.push_back({TOpcode::OpCalc, op, TBaseType::S32, a, TBaseType::S32, b});
+    const long double bytes[] = {0, 1, 2, 255};
+    for (uint8_t op = 0; op <= LastCalcOperator; ++op)
+        for (long double a : bytes)
+            for (long double b : bytes) cases.push_back({TOpcode::OpCalc, op, TBaseType::U8, a, TBaseType::U8, b});
+    const long double reals[] = {0.0L, 1.5L, -2.25L, 1e308L, 3.0L};
+    for (uint8_t op = 0; op <= 4; ++op)
+        for (long double a : reals)
+            for (long double b : reals) {
+                cases.push_back({TOpcode::OpCalc, op, TBaseType::Double, a, TBaseType::Double, b});
+                cases.push_back({TOpcode::OpCalc, op, TBaseType::Double, a, TBaseType::Extended, b * 1e10L});
+                cases.push_back({TOpcode::OpCalc, op, TBaseType::Double, a, TBaseType::S32, 7});
+            }
+    for (uint8_t op = 0; op <= LastCompareOperator + 1; ++op) {
+        for (long double a : ints)
+            for (long double b : ints) cases.push_back({TOpcode::OpCompare, op, TBaseType::S32, a, TBaseType::S32, b});
+        for (long double a : reals)
+            for (long double b : reals) {
+                cases.push_back({TOpcode::OpCompare, op, TBaseType::Double, a, TBaseType::Double, b});
+                cases.push_back({TOpcode::OpCompare, op, TBaseType::Extended, a, TBaseType::Double, b});
+            }
+    }
+    for (long double a : ints) {
+        cases.push_back({TOpcode::OpAssign, 0, TBaseType::S32, 5, TBaseType::U32, a});
+        cases.push_back({TOpcode::OpAssign, 0, TBaseType::U32, 5, TBaseType::S32, a});
+        cases.push_back({TOpcode::OpAssign, 0, TBaseType::U8, 5, TBaseType::U8, a});
+    }
+    for (long double a : reals) {
+        cases.push_back({TOpcode::OpAssign, 0, TBaseType::Double, 5, TBaseType::Double, a});
+        cases.push_back({TOpcode::OpAssign, 0, TBaseType::Double, 5, TBaseType::Extended, a * 1e300L});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Interpreter, InlinePairs, testing::ValuesIn(MakePairCases()));
 
 } // namespace
 } // namespace kelvory::vm

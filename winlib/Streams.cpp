@@ -211,7 +211,14 @@ int64_t TCustomMemoryStream::Seek(int64_t offset, uint16_t origin) {
 }
 
 void TCustomMemoryStream::SaveToStream(TStream& stream) {
-    if (!m_data.empty()) stream.WriteBuffer(m_data.data(), static_cast<int64_t>(m_data.size()));
+    if (m_data.empty()) return;
+    if (&stream == this) {
+        // Writing into itself may move the memory the bytes come from: write a copy.
+        const std::vector<uint8_t> copy = m_data;
+        stream.WriteBuffer(copy.data(), static_cast<int64_t>(copy.size()));
+        return;
+    }
+    stream.WriteBuffer(m_data.data(), static_cast<int64_t>(m_data.size()));
 }
 
 void TCustomMemoryStream::SaveToFile(const std::string& fileName) {
@@ -255,6 +262,10 @@ void TMemoryStream::Clear() {
 }
 
 void TMemoryStream::LoadFromStream(TStream& stream) {
+    if (&stream == this) {  // the content stays as it is
+        m_position = 0;
+        return;
+    }
     stream.SetPosition(0);
     const int64_t size = stream.GetSize();
     SetSize(size);

@@ -241,6 +241,24 @@ TEST(HandleStream, ReadsAndWritesADescriptorItDoesNotOwn) {
     close(fds[0]);
 }
 
+// A script may hand a memory stream its own self: saving appends a copy of the content at the
+// position, loading keeps the content and rewinds.
+TEST(MemoryStream, SavesToAndLoadsFromItself) {
+    TMemoryStream stream;
+    stream.WriteBuffer("abc", 3);
+    stream.SaveToStream(stream);
+    EXPECT_EQ(stream.GetBytes(), "abcabc");
+    EXPECT_EQ(stream.GetPosition(), 6);
+    stream.SetPosition(2);
+    stream.LoadFromStream(stream);
+    EXPECT_EQ(stream.GetBytes(), "abcabc");
+    EXPECT_EQ(stream.GetPosition(), 0);
+    TMemoryStream target;
+    EXPECT_EQ(target.CopyFrom(target, 0), 0);
+    EXPECT_EQ(stream.CopyFrom(stream, 0), 6);
+    EXPECT_EQ(stream.GetBytes(), "abcabcabcabc");
+}
+
 TEST(MemoryStream, FileRoundTrip) {
     TempDir dir;
     const std::string path = dir.File("mem");

@@ -475,10 +475,6 @@ inline bool TQuorExec::Holds32(int32_t a, int32_t b, uint8_t op) {
         d->dbl = static_cast<double>(s->GetExtended());
         return true;
     }
-    if (d->base == TBaseType::U8 && s->base == TBaseType::U8) {
-        d->u8 = s->u8;
-        return true;
-    }
     return SetVariantValue(d, s);
 }
 

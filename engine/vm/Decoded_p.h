@@ -46,12 +46,14 @@ struct TDecodedInstr {
 };
 
 // One entry per code byte. [state] 0: not tried yet; 1: the instruction runs through the byte
-// interpreter; 2 + opcode: [record] is its decoded form. The opcode sits beside the record so
-// that dispatch does not wait for the record's load.
+// interpreter; 2 + opcode: [record] is its decoded form. The opcode and the end sit beside the
+// record so that dispatch does not wait for the record's load.
 struct TDecodedSlot {
     const TDecodedInstr* record;
+    uint32_t end;     // the record's end, so that the next position does not wait for the record
     uint8_t state;
 };
+static_assert(sizeof(TDecodedSlot) == 16, "one slot per code byte stays small");
 inline constexpr uint8_t SlotNotTried = 0;
 inline constexpr uint8_t SlotByteCode = 1;
 inline constexpr uint8_t SlotFirstOpcode = 2;

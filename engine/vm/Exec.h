@@ -260,7 +260,7 @@ private:
     enum class TDecodeResult : uint8_t { Ok, Later, Never };
     TDecodeResult DecodeOperand(uint32_t& pos, detail::TDecodedOperand& out) const;
     enum class TStep : uint8_t { Stop, Complete, Fallback };
-    TStep ExecuteDecoded(uint8_t opcode, const detail::TDecodedInstr& d);
+    TStep ExecuteDecoded(uint8_t opcode, uint32_t end, const detail::TDecodedInstr& d);
     PQoVariant DecodedVar(uint32_t number) const;
     PQoVariant ResolveOperand(const detail::TDecodedOperand& operand, bool deref) const;
     PQoVariant ResolveElement(const detail::TDecodedOperand& operand) const;

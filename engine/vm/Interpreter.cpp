@@ -629,7 +629,7 @@ const detail::TDecodedInstr* TQuorExec::Decode(uint32_t at) {
     } catch (const std::bad_alloc&) {
         return nullptr;   // runs byte by byte
     }
-    code.at[at] = {&code.records.back(), static_cast<uint8_t>(detail::SlotFirstOpcode + d.opcode)};
+    code.at[at] = {&code.records.back(), d.end, static_cast<uint8_t>(detail::SlotFirstOpcode + d.opcode)};
     return &code.records.back();
 }
 
@@ -728,9 +728,9 @@ PQoVariant TQuorExec::ResolveElement(const detail::TDecodedOperand& o) const {
 // Runs a decoded instruction. Every error is recorded at the end of the instruction, where the
 // byte interpreter records it too; Fallback means nothing has changed and the byte interpreter
 // must run the instruction from its first byte.
-[[gnu::always_inline]] inline TQuorExec::TStep TQuorExec::ExecuteDecoded(uint8_t opcode, const detail::TDecodedInstr& d) {
+[[gnu::always_inline]] inline TQuorExec::TStep TQuorExec::ExecuteDecoded(uint8_t opcode, uint32_t end, const detail::TDecodedInstr& d) {
     auto step = [](bool completed) { return completed ? TStep::Complete : TStep::Stop; };
-    m_pos = d.end;
+    m_pos = end;
     switch (static_cast<TOpcode>(opcode)) {
     case TOpcode::OpAssign: {
         PQoVariant dest = ResolveOperand(d.a, false);
@@ -854,13 +854,15 @@ PQoVariant TQuorExec::ResolveElement(const detail::TDecodedOperand& o) const {
     if (m_pos < m_codeLength && m_decodedAt) [[likely]] {
         const detail::TDecodedSlot slot = m_decodedAt[m_pos];
         const detail::TDecodedInstr* d = slot.record;
+        uint32_t end = slot.end;
         uint8_t state = slot.state;
         if (state == detail::SlotNotTried) [[unlikely]] {
             d = Decode(m_pos);
             state = d ? static_cast<uint8_t>(detail::SlotFirstOpcode + d->opcode) : detail::SlotByteCode;
+            end = d ? d->end : 0;
         }
         if (state != detail::SlotByteCode) [[likely]] {
-            const TStep step = ExecuteDecoded(static_cast<uint8_t>(state - detail::SlotFirstOpcode), *d);
+            const TStep step = ExecuteDecoded(static_cast<uint8_t>(state - detail::SlotFirstOpcode), end, *d);
             if (step != TStep::Fallback) return step == TStep::Complete;
         }
     }

@@ -323,10 +323,7 @@ std::string Bits(const TQoVariant* c) {
     return s;
 }
 
-class InlinePairs : public testing::TestWithParam<PairCase> {};
-
-TEST_P(InlinePairs, AgreeWithTheGeneralRoutine) {
-    const PairCase& c = GetParam();
+void CheckPair(const PairCase& c) {
     const TBaseType bases[] = {TBaseType::S32, TBaseType::U32, TBaseType::U8, TBaseType::Double, TBaseType::Extended};
     ImageBuilder b;
     for (TBaseType base : bases) b.Type(base);
@@ -412,7 +409,15 @@ std::vector<PairCase> MakePairCases() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Interpreter, InlinePairs, testing::ValuesIn(MakePairCases()));
+// One test over the whole table (some two thousand rows), each row traced.
+TEST(InlinePairs, AgreeWithTheGeneralRoutine) {
+    for (const PairCase& c : MakePairCases()) {
+        SCOPED_TRACE("opcode " + std::to_string(int(c.opcode)) + " op " + std::to_string(c.op) + " dest base " +
+                     std::to_string(int(c.destBase)) + " = " + std::to_string(double(c.dest)) + ", src base " +
+                     std::to_string(int(c.srcBase)) + " = " + std::to_string(double(c.src)));
+        CheckPair(c);
+    }
+}
 
 } // namespace
 } // namespace kelvory::vm

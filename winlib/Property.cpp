@@ -28,6 +28,9 @@ void TPropInfo::SetValue(TObject& object, const TPropValue& value) const
 {
     if (!IsWritable()) ReadOnly(*this);
     if (const auto* i = std::get_if<int64_t>(&value)) {
+        // An enumeration's setter may index a table by the value: only its named values pass.
+        if (Type && Type->Kind() == TTypeKind::Enumeration && (*i < Type->MinValue() || *i > Type->MaxValue()))
+            WrongValue(*this);
         if (SetOrdinal) return SetOrdinal(object, *i);
         if (SetFloat) return SetFloat(object, static_cast<long double>(*i));
     } else if (const auto* f = std::get_if<long double>(&value)) {

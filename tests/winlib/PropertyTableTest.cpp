@@ -182,6 +182,13 @@ TEST(PropertyTable, AccessStoredAndReadOnly)
     EXPECT_THROW(count->SetValue(g, int64_t{1}), EInvalidOperation);
     EXPECT_THROW(cls.FindProperty("Caption")->SetValue(g, int64_t{1}), EConvertError);
 
+    // An enumeration takes only its named values (0..2 here); anything else keeps the old value.
+    for (const int64_t outside : {int64_t{-1}, int64_t{3}, int64_t{255}}) {
+        SCOPED_TRACE(outside);
+        EXPECT_THROW(cls.FindProperty("Alignment")->SetValue(g, outside), EConvertError);
+        EXPECT_EQ(g.alignment, taCenter);
+    }
+
     // Stored: Name never; Ratio by its method.
     EXPECT_FALSE(cls.FindProperty("Name")->IsStored(g));
     g.ratio = 1.5;

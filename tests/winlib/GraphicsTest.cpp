@@ -277,6 +277,8 @@ TEST(GraphicsObjects, PublishedPropertiesAndDefaults) {
 #include "winlib/Streams.h"
 #include "winlib/Writer.h"
 
+#include "StreamBytes.h"
+
 namespace graphics_test {
 namespace {
 
@@ -297,7 +299,7 @@ WINLIB_DEFINE_CLASS(TFontHolder, TComponent, [](TClassMembers& m) {
     m.Add(Prop("Font", &TFontHolder::GetFont, &TFontHolder::SetFont));
 })
 
-std::string Str(const std::string& s) { return static_cast<char>(s.size()) + s; }
+using stream_bytes::Str;
 
 TEST(FontStreaming, DefaultFontWritesItsIdentifiersAndHeight) {
     TComponent root(nullptr);

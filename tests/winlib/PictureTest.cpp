@@ -500,6 +500,8 @@ TEST(Bitmap, ResizingKeepsPixelsAndChecksSizes) {
 #include "winlib/Reader.h"
 #include "winlib/Writer.h"
 
+#include "StreamBytes.h"
+
 namespace picture_test {
 namespace {
 
@@ -521,13 +523,9 @@ WINLIB_DEFINE_CLASS(TPictureHolder, TComponent, [](TClassMembers& m) {
     m.Add(Prop("Picture", &TPictureHolder::GetPicture, &TPictureHolder::SetPicture));
 })
 
-std::string Str(const std::string& s) { return static_cast<char>(s.size()) + s; }
+using stream_bytes::Str;
 
-std::string Le32(uint32_t v) {
-    std::string s;
-    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-    return s;
-}
+using stream_bytes::Le32;
 
 TEST(PictureStreaming, JpegDataIsWrittenAsLoaded) {
     const std::string jpeg = EncodeJpeg(5, 3, 40, 80, 120);

@@ -403,6 +403,8 @@ TEST(StringClasses, AbstractListRefusesCreationAndAssignCopies) {
 #include "winlib/Reader.h"
 #include "winlib/Writer.h"
 
+#include "StreamBytes.h"
+
 namespace strings_test {
 namespace {
 
@@ -424,7 +426,7 @@ WINLIB_DEFINE_CLASS(TLinesHolder, TComponent, [](TClassMembers& m) {
     m.Add(Prop("Lines", &TLinesHolder::GetLines, &TLinesHolder::SetLines));
 })
 
-std::string Str(const std::string& s) { return static_cast<char>(s.size()) + s; }
+using stream_bytes::Str;
 
 TEST(StringsStreaming, LinesAreAListOfStringsUnderTheHoldersPath) {
     TComponent root(nullptr);

@@ -1,4 +1,4 @@
-// Arith_p.h — 32-bit integer arithmetic shared by the value operations and the interpreter's
+// Arith_p.h — integer and real arithmetic and comparison shared by the value operations and the interpreter's
 // fast paths. Everything is done in unsigned (or widened) types, so no operand can cause
 // undefined behaviour: results wrap, MIN div -1 gives MIN and MIN mod -1 gives 0.
 #pragma once
@@ -38,6 +38,20 @@ inline uint8_t Calc32(uint32_t d, uint32_t s, uint8_t op, bool isSigned, uint32_
     return ErTypeMismatch;
 }
 
+// d op s for the real operators + - * / in Extended; division by zero and the other operators
+// are refused with their error codes.
+inline uint8_t CalcExtended(Extended d, Extended s, uint8_t op, Extended& r) {
+    switch (static_cast<TCalcOperator>(op)) {
+    case TCalcOperator::Add: r = d + s; return ErNoError;
+    case TCalcOperator::Subtract: r = d - s; return ErNoError;
+    case TCalcOperator::Multiply: r = d * s; return ErNoError;
+    case TCalcOperator::Divide:
+        if (s == 0) return ErDivideByZero;
+        r = d / s;
+        return ErNoError;
+    default: return ErTypeMismatch;
+    }
+}
 
 // dest op src for a Double destination and a Double, Extended or S32 source, computed in Extended and
 // rounded to Double as the general path does. False (nothing computed) for anything the general
@@ -49,18 +63,8 @@ inline bool CalcDouble(double dest, const TQoVariant* src, uint8_t op, double& r
     else if (src->base == TBaseType::Extended) s = src->GetExtended();
     else if (src->base == TBaseType::S32) s = src->s32;
     else return false;
-    const Extended d = dest;
     Extended r;
-    switch (static_cast<TCalcOperator>(op)) {
-    case TCalcOperator::Add: r = d + s; break;
-    case TCalcOperator::Subtract: r = d - s; break;
-    case TCalcOperator::Multiply: r = d * s; break;
-    case TCalcOperator::Divide:
-        if (s == 0) return false;
-        r = d / s;
-        break;
-    default: return false;
-    }
+    if (CalcExtended(dest, s, op, r) != ErNoError) return false;
     result = static_cast<double>(r);
     return std::isfinite(result);
 }
@@ -73,8 +77,9 @@ inline bool RealValue(const TQoVariant* c, Extended& v) {
     return true;
 }
 
-// IEEE comparison: with a NaN every operator but <> is false.
-inline bool HoldsReal(Extended a, Extended b, uint8_t op) {
+// a op b for a compare operator; for reals the comparison is IEEE's: with a NaN every operator
+// but <> is false.
+template<class T> inline bool Holds(T a, T b, uint8_t op) {
     switch (static_cast<TCompareOperator>(op)) {
     case TCompareOperator::GreaterEqual: return a >= b;
     case TCompareOperator::LessEqual: return a <= b;

@@ -274,7 +274,6 @@ private:
     bool VariableCell(uint32_t varNo, PQoVariant& cell);
     bool ReadConstant(uint32_t typeNo, TOperand& out);
     bool Truth(PQoVariant cell, bool& value);
-    static bool Holds32(int32_t a, int32_t b, uint8_t op);
     bool CallProc(TQoProcRec* proc);
     bool CallNative(TQoProcRec* proc);
     bool Return();

@@ -448,17 +448,6 @@ bool TQuorExec::Unwind() {
 
 // ==== instructions ==============================================================================
 
-inline bool TQuorExec::Holds32(int32_t a, int32_t b, uint8_t op) {
-    switch (static_cast<TCompareOperator>(op)) {
-    case TCompareOperator::GreaterEqual: return a >= b;
-    case TCompareOperator::LessEqual: return a <= b;
-    case TCompareOperator::Greater: return a > b;
-    case TCompareOperator::Less: return a < b;
-    case TCompareOperator::NotEqual: return a != b;
-    case TCompareOperator::Equal: return a == b;
-    }
-    return false;
-}
 
 // The value steps of OpAssign, OpCalc and OpCompare once their operands are found: the common type
 // pairs inline, everything else (and every error) through the general value operations.
@@ -504,9 +493,9 @@ inline bool TQuorExec::Holds32(int32_t a, int32_t b, uint8_t op) {
 [[gnu::always_inline]] inline void TQuorExec::CompareValues(PQoVariant l, PQoVariant r, PQoVariant result, uint8_t op) {
     const bool byteResult = result->base == TBaseType::U8 || result->base == TBaseType::S8;
     if (l->base == TBaseType::S32 && r->base == TBaseType::S32 && op <= LastCompareOperator && byteResult) {
-        result->u8 = Holds32(l->s32, r->s32, op) ? 1 : 0;
+        result->u8 = detail::Holds(l->s32, r->s32, op) ? 1 : 0;
     } else if (Extended a, b; op <= LastCompareOperator && byteResult && detail::RealValue(l, a) && detail::RealValue(r, b)) {
-        result->u8 = detail::HoldsReal(a, b, op) ? 1 : 0;   // NaN: only <> holds
+        result->u8 = detail::Holds(a, b, op) ? 1 : 0;   // NaN: only <> holds
     } else {
         DoBooleanCalc(l, r, result, op);
     }

@@ -235,16 +235,7 @@ uint8_t Calc64(int64_t dv, int64_t sv, uint8_t op, int64_t& out) {
 uint8_t CalcReal(PQoVariant dest, Extended s, uint8_t op) {
     const Extended d = RealOf(dest);
     Extended r;
-    switch (static_cast<TCalcOperator>(op)) {
-    case TCalcOperator::Add: r = d + s; break;
-    case TCalcOperator::Subtract: r = d - s; break;
-    case TCalcOperator::Multiply: r = d * s; break;
-    case TCalcOperator::Divide:
-        if (s == 0) return ErDivideByZero;
-        r = d / s;
-        break;
-    default: return ErTypeMismatch;
-    }
+    if (const uint8_t err = detail::CalcExtended(d, s, op, r); err != ErNoError) return err;
     Extended stored = r;
     if (dest->base == TBaseType::Single) stored = static_cast<float>(r);
     else if (dest->base == TBaseType::Double) stored = static_cast<double>(r);

@@ -274,6 +274,7 @@ private:
     bool VariableCell(uint32_t varNo, PQoVariant& cell);
     bool ReadConstant(uint32_t typeNo, TOperand& out);
     bool Truth(PQoVariant cell, bool& value);
+    bool FollowReference(PQoVariant& cell);
     bool CallProc(TQoProcRec* proc);
     bool CallNative(TQoProcRec* proc);
     bool Return();

@@ -194,6 +194,20 @@ bool TQuorExec::ReadConstant(uint32_t typeNo, TOperand& out) {
     return ReadVariableSlow(out, deref);
 }
 
+// Follows a Pointer cell to its target and a Variant to its content; records the error of a
+// pointer to nothing or a Null variant.
+bool TQuorExec::FollowReference(PQoVariant& cell) {
+    if (cell->base == TBaseType::Pointer) {
+        cell = cell->target;
+        if (!cell) { CMD_Err(erNullPointerException); return false; }
+    }
+    if (cell->base == TBaseType::Variant) {
+        cell = cell->inner;
+        if (cell->base == BaseNull) { CMD_Err(erNullVariantError); return false; }
+    }
+    return true;
+}
+
 bool TQuorExec::ReadVariableSlow(TOperand& out, bool deref) {
     uint8_t kind;
     uint32_t number;
@@ -232,15 +246,7 @@ bool TQuorExec::ReadVariableSlow(TOperand& out, bool deref) {
     }
     case TOperandKind::Indexed:
     case TOperandKind::IndexedVar: {
-        if (!VariableCell(number, cell)) return false;
-        if (cell->base == TBaseType::Pointer) {
-            cell = cell->target;
-            if (!cell) { CMD_Err(erNullPointerException); return false; }
-        }
-        if (cell->base == TBaseType::Variant) {
-            cell = cell->inner;
-            if (cell->base == BaseNull) { CMD_Err(erNullVariantError); return false; }
-        }
+        if (!VariableCell(number, cell) || !FollowReference(cell)) return false;
         if (cell->base != TBaseType::Record && cell->base != TBaseType::Array) {
             CMD_Err(erInvalidType);
             return false;
@@ -273,16 +279,7 @@ bool TQuorExec::ReadVariableSlow(TOperand& out, bool deref) {
         CMD_Err(erInvalidOpcodeParameter);
         return false;
     }
-    if (deref) {
-        if (cell->base == TBaseType::Pointer) {
-            cell = cell->target;
-            if (!cell) { CMD_Err(erNullPointerException); return false; }
-        }
-        if (cell->base == TBaseType::Variant) {
-            cell = cell->inner;
-            if (cell->base == BaseNull) { CMD_Err(erNullVariantError); return false; }
-        }
-    }
+    if (deref && !FollowReference(cell)) return false;
     out.cell = cell;
     return true;
 }

@@ -7,7 +7,9 @@
 #include "vm/DebugExec.h"
 #include "vm/StdLib.h"
 
+#include <algorithm>
 #include <memory>
+#include <sstream>
 
 namespace kelvory::scripts {
 
@@ -58,10 +60,17 @@ bool ConsoleUses(TQuorPascalCompiler& sender, const std::string& unit) {
     return true;
 }
 
-std::vector<std::string> RunScriptText(std::string_view text) {
+std::vector<std::string> RunScriptText(std::string_view text) { return RunScriptText(text, TScriptHostOptions{}); }
+
+std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostOptions& options) {
     std::vector<std::string> out;
     TQuorPascalCompiler c;
     c.OnUses = ConsoleUses;
+    if (options.declare) {
+        c.OnUses = [&options](TQuorPascalCompiler& sender, const std::string& unit) {
+            return ConsoleUses(sender, unit) && options.declare(sender);
+        };
+    }
     c.VerifyCode = true;   // every script case also has its stack discipline checked
     const bool compiled = c.Compile(text);
     if (!compiled) out.emplace_back("Failed when compiling");
@@ -79,15 +88,51 @@ std::vector<std::string> RunScriptText(std::string_view text) {
     exec->RegisterFunctionName("PRINT", Print, 0, 0);
     exec->RegisterFunctionName("INPUT", Input, 0, 0);
     RegisterStandardLibrary_R(*exec);
+    if (options.registerRuntime) options.registerRuntime(*exec);
     if (!exec->LoadData(image)) {
         out.push_back("[Error] : Could not load data: " + TQoErrorToString(exec->ExceptionCode(), exec->ExceptionParam()));
         return out;
     }
     exec->LoadDebugData(debug);
+    if (options.bind) options.bind(*exec);
     exec->RunScript();
     if (exec->ExceptionCode() != ErNoError) {
         out.push_back("[Runtime Error] : " + TQoErrorToString(exec->ExceptionCode(), exec->ExceptionParam()) + " in " +
                       std::to_string(exec->ExceptionProcNo()) + " at " + std::to_string(exec->ExceptionPos()));
+    }
+    if (options.keepExecutor) {
+        exec->SetUserData(nullptr);   // the output lines go out of scope with this call
+        *options.keepExecutor = std::move(exec);
+    }
+    return out;
+}
+
+std::vector<std::string> ExpectedLines(const std::string& text) {
+    static const std::string marker = "// expect:";
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t at = line.find(marker);
+        if (at == std::string::npos) continue;
+        std::string rest = line.substr(at + marker.size());
+        if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+        lines.push_back(rest);
+    }
+    return lines;
+}
+
+std::string DiffLines(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
+    std::string out;
+    const size_t n = std::max(expected.size(), actual.size());
+    for (size_t i = 0; i < n; ++i) {
+        const std::string* e = i < expected.size() ? &expected[i] : nullptr;
+        const std::string* a = i < actual.size() ? &actual[i] : nullptr;
+        const bool same = e && a && *e == *a;
+        out += same ? "    " : " >> ";
+        out += "expected: " + (e ? "\"" + *e + "\"" : std::string("(none)"));
+        if (!same) out += "\n    actual:   " + (a ? "\"" + *a + "\"" : std::string("(none)"));
+        out += "\n";
     }
     return out;
 }

@@ -3,11 +3,14 @@
 // load the image and the debug stream into a debugging executor, run, and report the error line.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kelvory::compiler { class TQuorPascalCompiler; }
+namespace kelvory::vm { class TQuorDebugExec; }
 
 namespace kelvory::scripts {
 
@@ -19,5 +22,24 @@ bool ConsoleUses(compiler::TQuorPascalCompiler& compiler, const std::string& uni
 // messages ("Failed when compiling" first when the compile fails), the printed lines, and
 // "[Runtime Error] : <text> in <procedure> at <position>" when the run failed.
 std::vector<std::string> RunScriptText(std::string_view text);
+
+// What a host adds to the console's own declarations and natives (host classes, for example).
+struct TScriptHostOptions {
+    // Called in the uses handler for SYSTEM after the console's declarations.
+    std::function<bool(compiler::TQuorPascalCompiler& compiler)> declare;
+    // Called before the program is loaded.
+    std::function<void(vm::TQuorDebugExec& exec)> registerRuntime;
+    // Called after the program is loaded, before it runs (binding class variables).
+    std::function<void(vm::TQuorDebugExec& exec)> bind;
+    // When set, receives the executor after the run instead of destroying it, as the console
+    // keeps its executor for the event handlers a script left on host objects.
+    std::unique_ptr<vm::TQuorDebugExec>* keepExecutor = nullptr;
+};
+std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostOptions& options);
+
+// The lines of a case's "// expect: <line>" comments, in order.
+std::vector<std::string> ExpectedLines(const std::string& text);
+// Expected and actual output side by side, the differing lines marked.
+std::string DiffLines(const std::vector<std::string>& expected, const std::vector<std::string>& actual);
 
 } // namespace kelvory::scripts

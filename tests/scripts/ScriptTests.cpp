@@ -20,40 +20,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> ExpectedLines(const std::string& text) {
-    static const std::string marker = "// expect:";
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t at = line.find(marker);
-        if (at == std::string::npos) continue;
-        std::string rest = line.substr(at + marker.size());
-        if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-        lines.push_back(rest);
-    }
-    return lines;
-}
-
-std::string Diff(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
-    std::string out;
-    const size_t n = std::max(expected.size(), actual.size());
-    for (size_t i = 0; i < n; ++i) {
-        const std::string* e = i < expected.size() ? &expected[i] : nullptr;
-        const std::string* a = i < actual.size() ? &actual[i] : nullptr;
-        const bool same = e && a && *e == *a;
-        out += same ? "    " : " >> ";
-        out += "expected: " + (e ? "\"" + *e + "\"" : std::string("(none)"));
-        if (!same) out += "\n    actual:   " + (a ? "\"" + *a + "\"" : std::string("(none)"));
-        out += "\n";
-    }
-    return out;
+// The cases under hostlib/ need the host library's classes; its own tests run them.
+bool IsHostClassCase(const fs::path& path) {
+    const fs::path relative = path.lexically_relative(KELVORY_SCRIPT_DIR);
+    return !relative.empty() && *relative.begin() == "hostlib";
 }
 
 TEST(Scripts, EveryCaseGivesItsExpectedOutput) {
     std::vector<fs::path> cases;
     for (const auto& entry : fs::recursive_directory_iterator(KELVORY_SCRIPT_DIR))
-        if (entry.is_regular_file() && entry.path().extension() == ".kvl") cases.push_back(entry.path());
+        if (entry.is_regular_file() && entry.path().extension() == ".kvl" && !IsHostClassCase(entry.path()))
+            cases.push_back(entry.path());
     std::sort(cases.begin(), cases.end());
     ASSERT_FALSE(cases.empty());
     for (const fs::path& path : cases) {
@@ -64,7 +41,7 @@ TEST(Scripts, EveryCaseGivesItsExpectedOutput) {
         const std::string text = buffer.str();
         const std::vector<std::string> expected = ExpectedLines(text);
         const std::vector<std::string> actual = RunScriptText(text);
-        EXPECT_EQ(expected, actual) << Diff(expected, actual);
+        EXPECT_EQ(expected, actual) << DiffLines(expected, actual);
     }
 }
 

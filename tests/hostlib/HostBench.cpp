@@ -31,6 +31,7 @@ WINLIB_DEFINE_CLASS(TEventSource, winlib::TComponent, [](TClassMembers& m) {
 WINLIB_DEFINE_CLASS(TShapeBase, winlib::TComponent, nullptr)
 WINLIB_DEFINE_CLASS(TShapeDerived, TShapeBase, nullptr)
 WINLIB_DEFINE_CLASS(TPlain, winlib::TPersistent, nullptr)
+WINLIB_DEFINE_CLASS(TAbstractThing, winlib::TComponent, nullptr)
 
 namespace {
 
@@ -65,8 +66,14 @@ constexpr TUnitDeclaration TestRows[] = {
 
     {TKind::Class, "TSHAPEBASE", "TComponent"},
     {TKind::Method, "", "function Describe: string"},
+    {TKind::Method, "", "procedure Missing"},
     {TKind::Class, "TSHAPEDERIVED", "TShapeBase"},
     {TKind::Class, "TPLAIN", "TPersistent"},
+    {TKind::Class, "TABSTRACTTHING", "TComponent"},
+    {TKind::Class, "TORPHAN", "TUndeclared"},
+    {TKind::Class, "TTWICE", "TComponent"},
+    {TKind::Property, "SIZE", "INTEGER", compiler::TQuorPropertyAccess::ReadWrite},
+    {TKind::Property, "SIZE", "INTEGER", compiler::TQuorPropertyAccess::ReadOnly},
 };
 
 } // namespace
@@ -79,6 +86,7 @@ void RegisterTestClasses(vm::TQuorRuntimeClassImporter& importer) {
     importer.Add(HostClass(TShapeBase::StaticClass())).RegisterVirtualMethod(Method<&TShapeBase::Describe>(), "DESCRIBE");
     importer.Add(HostClass(TShapeDerived::StaticClass()));
     importer.Add(HostClass(TPlain::StaticClass()));
+    importer.Add(HostClass(TAbstractThing::StaticClass()));
 }
 
 THostBench::THostBench() {

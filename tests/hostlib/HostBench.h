@@ -62,6 +62,14 @@ public:
     TPlain() = default;
 };
 
+// Abstract: its constructor refuses.
+class TAbstractThing : public winlib::TComponent {
+    WINLIB_OBJECT
+public:
+    explicit TAbstractThing(winlib::TComponent* owner) : TComponent(owner) {}
+    virtual void Draw() = 0;
+};
+
 // A host object bound to a script variable before the run.
 struct TBoundObject {
     std::string name;        // the variable's name

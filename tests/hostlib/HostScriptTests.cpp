@@ -1,5 +1,5 @@
 // HostScriptTests.cpp — runs the script cases under tests/scripts/hostlib with the host library's
-// Std unit and the test classes, and a component bound as the variable Host.
+// Std unit and the test classes, and the host's components bound as Host and HostChild.
 #include "HostBench.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +28,11 @@ TEST(HostScripts, EveryCaseGivesItsExpectedOutput) {
         // A fresh host component per case: the host's own object, bound and protected.
         winlib::TComponent host(nullptr);
         host.SetName("HostForm");
-        winlib::TComponent child(&host);
-        child.SetName("Child");
+        auto* child = new winlib::TComponent(&host);   // freed by its owner
+        child->SetName("Child");
         THostBench bench;
         bench.Bind("Host", "TComponent", &host);
+        bench.Bind("HostChild", "TComponent", child);
         const std::vector<std::string> expected = scripts::ExpectedLines(buffer.str());
         const std::vector<std::string> actual = bench.Run(buffer.str());
         EXPECT_EQ(expected, actual) << scripts::DiffLines(expected, actual);

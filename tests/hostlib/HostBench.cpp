@@ -103,7 +103,8 @@ void THostBench::Bind(std::string name, std::string className, winlib::TObject* 
     m_bound.push_back({std::move(name), std::move(className), object});
 }
 
-std::vector<std::string> THostBench::Run(std::string_view text, std::unique_ptr<vm::TQuorDebugExec>* keep) {
+std::vector<std::string> THostBench::Run(std::string_view text, std::unique_ptr<vm::TQuorDebugExec>* keep,
+                                         std::vector<std::string>* later) {
     scripts::TScriptHostOptions options;
     options.declare = [this](compiler::TQuorPascalCompiler& compiler) {
         auto* importer = compiler::TQuorCompileTimeClassesImporter::Create(
@@ -121,6 +122,7 @@ std::vector<std::string> THostBench::Run(std::string_view text, std::unique_ptr<
         }
     };
     options.keepExecutor = keep;
+    options.laterOutput = later;
     return scripts::RunScriptText(text, options);
 }
 

@@ -37,6 +37,7 @@ void DeclareStandardLibrary(TQuorPascalCompiler& c) {
 
 bool Print(TQuorExec& exec, TQoProcRec&, TCellList&, TCellList& stack) {
     auto* out = static_cast<std::vector<std::string>*>(exec.UserData());
+    if (!out) return true;
     out->emplace_back(LGetStr(stack, static_cast<int64_t>(stack.size()) - 1).ToView());
     return true;
 }
@@ -101,7 +102,7 @@ std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostO
                       std::to_string(exec->ExceptionProcNo()) + " at " + std::to_string(exec->ExceptionPos()));
     }
     if (options.keepExecutor) {
-        exec->SetUserData(nullptr);   // the output lines go out of scope with this call
+        exec->SetUserData(options.laterOutput);   // the lines of this run go out with the result
         *options.keepExecutor = std::move(exec);
     }
     return out;

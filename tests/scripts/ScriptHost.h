@@ -34,6 +34,8 @@ struct TScriptHostOptions {
     // When set, receives the executor after the run instead of destroying it, as the console
     // keeps its executor for the event handlers a script left on host objects.
     std::unique_ptr<vm::TQuorDebugExec>* keepExecutor = nullptr;
+    // Where a kept executor prints after the run (nothing is printed when null).
+    std::vector<std::string>* laterOutput = nullptr;
 };
 std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostOptions& options);
 

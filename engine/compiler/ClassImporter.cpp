@@ -78,6 +78,27 @@ bool TQuorCompileTimeClass::RegisterMethod(std::string_view header) {
     return true;
 }
 
+bool TQuorCompileTimeClass::MarkBufferParameter(std::string_view parameterName) {
+    TQuorClassItem* item = m_members.empty() ? nullptr : m_importer.Item(m_members.back());
+    if (!item || item->kind == TQuorClassItemKind::Property) return false;
+    const std::string word = "@" + FastUpperCase(parameterName);
+    std::string rest = item->declaration;
+    std::string result = GRFW(rest);
+    bool marked = false;
+    while (!rest.empty()) {
+        std::string parameter = GRFW(rest);
+        const std::string type = GRFW(rest);
+        const TQuorType* typeObject = m_importer.Compiler().GetAvailableType(StrToIntDef(type, -1));
+        if (parameter == word && typeObject && typeObject->GetBaseType() == TBaseType::String) {
+            parameter[0] = '#';
+            marked = true;
+        }
+        result += " " + parameter + " " + type;
+    }
+    if (marked) item->declaration = std::move(result);
+    return marked;
+}
+
 bool TQuorCompileTimeClass::RegisterProperty(std::string_view name, std::string_view typeText,
                                              TQuorPropertyAccess access) {
     std::string rest(typeText);

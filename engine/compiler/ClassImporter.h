@@ -53,6 +53,11 @@ public:
     // Parses [header] ("function FindComponent(AName: string): TComponent;"); false, and
     // nothing added, when it does not parse or names an undeclared type.
     bool RegisterMethod(std::string_view header);
+    // Marks the by-value String parameter [parameterName] of the last registered method as a
+    // text buffer the host method fills: a variable argument is passed by reference (the
+    // variable receives the bytes), any other argument by value. False when the last member is
+    // no method or has no such parameter. The import string's call flags do not change.
+    bool MarkBufferParameter(std::string_view parameterName);
     // [typeText]: the property's type name, then each index's type name, blank-separated. A type
     // name that is not declared skips the property silently (false).
     bool RegisterProperty(std::string_view name, std::string_view typeText, TQuorPropertyAccess access);

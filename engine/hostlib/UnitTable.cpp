@@ -36,6 +36,9 @@ TQuorCompileTimeClass* DeclareUnit(compiler::TQuorCompileTimeClassesImporter& im
         case TKind::Property:
             if (current) current->RegisterProperty(row.name, row.text, row.access);
             break;
+        case TKind::Buffer:
+            if (current) current->MarkBufferParameter(row.name);
+            break;
         }
     }
     return current;

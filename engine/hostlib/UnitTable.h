@@ -20,6 +20,7 @@ struct TUnitDeclaration {
         ForwardClass,    // class [name] unless the importer has it already (parent as for Class)
         Method,          // header text [text] of the last class
         Property,        // [name] of the last class, type string [text], [access]
+        Buffer,          // the String parameter [name] of the last method is a text buffer
     };
     TKind kind;
     std::string_view name;

@@ -32,6 +32,8 @@ constexpr TUnitDeclaration Rows[] = {
     {TKind::Method, "", "procedure Show"},
     {TKind::Method, "", "function Width: Integer"},
     {TKind::Method, "", "function Find(const Name: string; var Index: Integer): Boolean;"},
+    {TKind::Method, "", "procedure Fill(Buffer: string)"},
+    {TKind::Buffer, "Buffer", ""},
     {TKind::Property, "CAPTION", "STRING", ReadWrite},
     {TKind::Property, "ITEMS", "STRING LONGINT", ReadOnly},
     {TKind::Property, "SECRET", "INTEGER", WriteOnly},
@@ -89,6 +91,8 @@ const TImportCase ImportCases[] = {
     {"a descendant's own method hides the ancestor's", "p.Show;", {"class:TPANEL|SHOW|\0\0"s}},
     {"function: result flag, then one flag per parameter", "i := b.Width;", {"class:TCONTROL|WIDTH|\0\1"s}},
     {"VAR parameters are flagged", "f := c.Find('x', i);", {"class:TCONTROL|FIND|\0\1\0\1"s}},
+    // convention 0, no result, one value parameter
+    {"a buffer parameter keeps the value flag", "c.Fill(s); c.Fill('x'); c.Fill(s + s);", {"class:TCONTROL|FILL|\0\0\0"s}},
     {"property read: the count of types", "s := b.Caption;", {"class:TCONTROL|CAPTION|\1\0\0\0"s}},
     {"property write: the name marked with @", "b.Caption := s;", {"class:TCONTROL|CAPTION@|\1\0\0\0"s}},
     {"an index adds one to the count", "s := c.Items[3];", {"class:TCONTROL|ITEMS|\2\0\0\0"s}},

@@ -67,6 +67,8 @@ constexpr TUnitDeclaration TestRows[] = {
     {TKind::Class, "TSHAPEBASE", "TComponent"},
     {TKind::Method, "", "function Describe: string"},
     {TKind::Method, "", "procedure Missing"},
+    {TKind::Method, "", "procedure Shout(Text: string)"},
+    {TKind::Buffer, "Text", ""},
     {TKind::Class, "TSHAPEDERIVED", "TShapeBase"},
     {TKind::Class, "TPLAIN", "TPersistent"},
     {TKind::Class, "TABSTRACTTHING", "TComponent"},
@@ -84,6 +86,7 @@ void RegisterTestClasses(vm::TQuorRuntimeClassImporter& importer) {
     importer.Add(HostClass(TEventSource::StaticClass()))
         .RegisterMethod(Method<&TEventSource::FireNotify>(), "FIRENOTIFY");
     importer.Add(HostClass(TShapeBase::StaticClass())).RegisterVirtualMethod(Method<&TShapeBase::Describe>(), "DESCRIBE");
+    importer.FindClass("TSHAPEBASE")->RegisterMethod(Method<&TShapeBase::Shout>(), "SHOUT");
     importer.Add(HostClass(TShapeDerived::StaticClass()));
     importer.Add(HostClass(TPlain::StaticClass()));
     importer.Add(HostClass(TAbstractThing::StaticClass()));

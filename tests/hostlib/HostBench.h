@@ -48,6 +48,11 @@ class TShapeBase : public winlib::TComponent {
 public:
     explicit TShapeBase(winlib::TComponent* owner) : TComponent(owner) {}
     virtual std::string Describe() const { return "base"; }
+    // Fills a text buffer: upper-cases its letters in place.
+    void Shout(std::string& text) const {
+        for (char& c : text)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    }
 };
 class TShapeDerived : public TShapeBase {
     WINLIB_OBJECT

@@ -135,6 +135,11 @@ template <class C, class R, class... A> struct Signature<R (C::*)(A...) const> :
 template <class C, class R, class... A> struct Signature<R (C::*)(A...) noexcept> : Signature<R (C::*)(A...)> {};
 template <class C, class R, class... A> struct Signature<R (C::*)(A...) const noexcept> : Signature<R (C::*)(A...)> {};
 
+template <class F> struct FieldSignature;
+template <class C, class E> struct FieldSignature<E C::*> {
+    using Class = C; using Event = E;
+};
+
 // A lambda's call operator taking (C& self, A... args).
 template <class F> struct LambdaSignature;
 template <class L, class R, class C, class... A> struct LambdaSignature<R (L::*)(C&, A...) const> {
@@ -179,6 +184,27 @@ template <auto M> vm::TQuorThunk Reader() { return Method<M>(); }
 template <auto M> vm::TQuorThunk Writer() {
     using S = thunk::Signature<decltype(M)>;
     return thunk::Binder<typename S::Class, typename S::Result, typename S::Args>::MakeWriter(thunk::MemberCall<M>());
+}
+
+// An event field (TEvent<...> C::*) as the read and write helpers of an event property: a read
+// gives the script procedure behind the handler (0 for none or a host's own handler), a write
+// of a procedure number sets the script handler (0 clears it).
+template <auto F> vm::TQuorThunk EventReader() {
+    return [](vm::TQuorCallFrame& frame) {
+        if (!frame.result || !frame.args.empty()) return false;
+        const auto& self = thunk::Self<typename thunk::FieldSignature<decltype(F)>::Class>(frame);
+        frame.result->u32 = getMethodNo(frame.exec, (self.*F).Method());
+        return true;
+    };
+}
+template <auto F> vm::TQuorThunk EventWriter() {
+    return [](vm::TQuorCallFrame& frame) {
+        if (!frame.result || !frame.args.empty()) return false;
+        using S = thunk::FieldSignature<decltype(F)>;
+        auto& self = thunk::Self<typename S::Class>(frame);
+        self.*F = typename S::Event(MkMethod(frame.exec, frame.result->u32));
+        return true;
+    };
 }
 
 // A lambda (C& self, args...) as a method or read helper.

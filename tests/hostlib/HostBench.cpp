@@ -63,6 +63,7 @@ constexpr TUnitDeclaration TestRows[] = {
     {TKind::Property, "ONDRAWITEM", "TDrawItemEvent", ReadWrite},
     {TKind::Property, "ONMEASURE", "TMeasureItemEvent", ReadWrite},
     {TKind::Property, "ONHELP", "THelpEvent", ReadWrite},
+    {TKind::Property, "HELPEREVENT", "TNotifyEvent", ReadWrite},
 
     {TKind::Class, "TSHAPEBASE", "TComponent"},
     {TKind::Method, "", "function Describe: string"},
@@ -85,6 +86,10 @@ void DeclareTestClasses(compiler::TQuorCompileTimeClassesImporter& importer) { D
 void RegisterTestClasses(vm::TQuorRuntimeClassImporter& importer) {
     importer.Add(HostClass(TEventSource::StaticClass()))
         .RegisterMethod(Method<&TEventSource::FireNotify>(), "FIRENOTIFY");
+    // OnNotify again, through event property helpers instead of the published route.
+    importer.FindClass("TEVENTSOURCE")
+        ->RegisterEventPropertyHelper(EventReader<&TEventSource::OnNotify>(), EventWriter<&TEventSource::OnNotify>(),
+                                      "HELPEREVENT");
     importer.Add(HostClass(TShapeBase::StaticClass())).RegisterVirtualMethod(Method<&TShapeBase::Describe>(), "DESCRIBE");
     importer.FindClass("TSHAPEBASE")->RegisterMethod(Method<&TShapeBase::Shout>(), "SHOUT");
     importer.Add(HostClass(TShapeDerived::StaticClass()));

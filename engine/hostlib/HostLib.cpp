@@ -183,7 +183,11 @@ void UnprotectHostObject(const TObject* object) { ProtectedObjects().erase(objec
 bool IsProtectedHostObject(const TObject* object) { return ProtectedObjects().count(object) != 0; }
 
 void CheckFreeable(const TObject* object) {
+    if (!object || ProtectedObjects().empty()) return;
     if (IsProtectedHostObject(object)) throw winlib::Exception("Cannot free a host object");
+    // A component frees what it owns: a protected object among those is refused as well.
+    if (const auto* component = object->As<winlib::TComponent>())
+        for (const winlib::TComponent* owned : component->Components()) CheckFreeable(owned);
 }
 
 // ==== script event handlers ======================================================================

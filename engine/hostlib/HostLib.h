@@ -57,7 +57,7 @@ winlib::TObject* CheckedObjectOf(vm::PQoVariant cell, const winlib::TClass& expe
 void ProtectHostObject(const winlib::TObject* object);
 void UnprotectHostObject(const winlib::TObject* object);
 bool IsProtectedHostObject(const winlib::TObject* object);
-// Throws "Cannot free a host object" for a protected object.
+// Throws "Cannot free a host object" for a protected object, or a component that owns one.
 void CheckFreeable(const winlib::TObject* object);
 
 // ---- script event handlers ---------------------------------------------------------------------

@@ -4,27 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 namespace kelvory::hostlib::test {
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(HostScripts, EveryCaseGivesItsExpectedOutput) {
-    std::vector<fs::path> cases;
-    for (const auto& entry : fs::recursive_directory_iterator(fs::path(KELVORY_SCRIPT_DIR) / "hostlib"))
-        if (entry.is_regular_file() && entry.path().extension() == ".kvl") cases.push_back(entry.path());
-    std::sort(cases.begin(), cases.end());
+    const std::vector<scripts::TScriptCase> cases = scripts::ScriptCases(KELVORY_SCRIPT_DIR, "hostlib");
     ASSERT_FALSE(cases.empty());
-    for (const fs::path& path : cases) {
-        SCOPED_TRACE(path.lexically_relative(KELVORY_SCRIPT_DIR).string());
-        std::ifstream file(path, std::ios::binary);
-        std::stringstream buffer;
-        buffer << file.rdbuf();
+    for (const scripts::TScriptCase& scriptCase : cases) {
+        SCOPED_TRACE(scriptCase.name);
         // A fresh host component per case: the host's own object, bound and protected.
         winlib::TComponent host(nullptr);
         host.SetName("HostForm");
@@ -33,8 +20,8 @@ TEST(HostScripts, EveryCaseGivesItsExpectedOutput) {
         THostBench bench;
         bench.Bind("Host", "TComponent", &host);
         bench.Bind("HostChild", "TComponent", child);
-        const std::vector<std::string> expected = scripts::ExpectedLines(buffer.str());
-        const std::vector<std::string> actual = bench.Run(buffer.str());
+        const std::vector<std::string> expected = scripts::ExpectedLines(scriptCase.text);
+        const std::vector<std::string> actual = bench.Run(scriptCase.text);
         EXPECT_EQ(expected, actual) << scripts::DiffLines(expected, actual);
     }
 }

@@ -8,6 +8,8 @@
 #include "vm/StdLib.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -106,6 +108,23 @@ std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostO
         *options.keepExecutor = std::move(exec);
     }
     return out;
+}
+
+std::vector<TScriptCase> ScriptCases(const std::string& root, const std::string& folder,
+                                     const std::vector<std::string>& skip) {
+    namespace fs = std::filesystem;
+    std::vector<TScriptCase> cases;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(root) / folder)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".kvl") continue;
+        const fs::path relative = entry.path().lexically_relative(root);
+        if (std::find(skip.begin(), skip.end(), relative.begin()->string()) != skip.end()) continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        cases.push_back({relative.string(), text.str()});
+    }
+    std::sort(cases.begin(), cases.end(), [](const TScriptCase& a, const TScriptCase& b) { return a.name < b.name; });
+    return cases;
 }
 
 std::vector<std::string> ExpectedLines(const std::string& text) {

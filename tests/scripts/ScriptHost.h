@@ -39,6 +39,16 @@ struct TScriptHostOptions {
 };
 std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostOptions& options);
 
+// One script case: its path relative to the case folder, and its text.
+struct TScriptCase {
+    std::string name;
+    std::string text;
+};
+// Every .kvl case under [root]/[folder], by name; cases in the folders named in [skip] (first
+// level under [root]) are left out.
+std::vector<TScriptCase> ScriptCases(const std::string& root, const std::string& folder,
+                                     const std::vector<std::string>& skip = {});
+
 // The lines of a case's "// expect: <line>" comments, in order.
 std::vector<std::string> ExpectedLines(const std::string& text);
 // Expected and actual output side by side, the differing lines marked.

@@ -20,25 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The cases under hostlib/ need the host library's classes; its own tests run them.
-bool IsHostClassCase(const fs::path& path) {
-    const fs::path relative = path.lexically_relative(KELVORY_SCRIPT_DIR);
-    return !relative.empty() && *relative.begin() == "hostlib";
-}
-
 TEST(Scripts, EveryCaseGivesItsExpectedOutput) {
-    std::vector<fs::path> cases;
-    for (const auto& entry : fs::recursive_directory_iterator(KELVORY_SCRIPT_DIR))
-        if (entry.is_regular_file() && entry.path().extension() == ".kvl" && !IsHostClassCase(entry.path()))
-            cases.push_back(entry.path());
-    std::sort(cases.begin(), cases.end());
+    // The cases under hostlib/ need the host library's classes; its own tests run them.
+    const std::vector<TScriptCase> cases = ScriptCases(KELVORY_SCRIPT_DIR, "", {"hostlib"});
     ASSERT_FALSE(cases.empty());
-    for (const fs::path& path : cases) {
-        SCOPED_TRACE(path.lexically_relative(KELVORY_SCRIPT_DIR).string());
-        std::ifstream file(path, std::ios::binary);
-        std::stringstream buffer;
-        buffer << file.rdbuf();
-        const std::string text = buffer.str();
+    for (const TScriptCase& scriptCase : cases) {
+        SCOPED_TRACE(scriptCase.name);
+        const std::string& text = scriptCase.text;
         const std::vector<std::string> expected = ExpectedLines(text);
         const std::vector<std::string> actual = RunScriptText(text);
         EXPECT_EQ(expected, actual) << DiffLines(expected, actual);

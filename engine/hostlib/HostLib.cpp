@@ -27,6 +27,13 @@ namespace {
 
 TObject* AsObject(void* object) { return static_cast<TObject*>(object); }
 
+// Objects are numbered from 1: 0 stands for a cell whose object native code stored, whose
+// number nobody saw; such an object is checked by its address alone.
+constexpr uint64_t UnknownInstance = 0;
+std::optional<uint64_t> InstanceOrAny(uint64_t instanceId) {
+    return instanceId == UnknownInstance ? std::nullopt : std::optional<uint64_t>(instanceId);
+}
+
 using thunk::IsOrdinalBase;
 using thunk::IsRealBase;
 using thunk::StoreOrdinal;
@@ -127,10 +134,11 @@ public:
 
     const std::string& ClassName() const override { return m_class.ClassName(); }
     bool IsAlive(void* object, uint64_t instanceId) const override {
-        return winlib::TLiveObjects::IsAlive(AsObject(object), instanceId);
+        return instanceId == UnknownInstance ? winlib::TLiveObjects::IsAlive(AsObject(object))
+                                             : winlib::TLiveObjects::IsAlive(AsObject(object), instanceId);
     }
     std::optional<std::string> CheckObject(void* object, uint64_t instanceId) const override {
-        return winlib::TLiveObjects::Check(AsObject(object), m_class, instanceId);
+        return winlib::TLiveObjects::Check(AsObject(object), m_class, InstanceOrAny(instanceId));
     }
     const TQuorHostProperty* FindProperty(std::string_view name) const override {
         const winlib::TPropInfo* info = m_class.FindProperty(name);
@@ -162,7 +170,7 @@ PQoVariant SetVariantToClass(PQoVariant cell, TObject* object) {
 TObject* CheckedObjectOf(PQoVariant cell, const winlib::TClass& expected) {
     void* object = HostObjectOf(cell);
     if (!object) return nullptr;
-    if (auto text = winlib::TLiveObjects::Check(AsObject(object), expected, HostObjectId(cell)))
+    if (auto text = winlib::TLiveObjects::Check(AsObject(object), expected, InstanceOrAny(HostObjectId(cell))))
         throw winlib::Exception(*text);
     return AsObject(object);
 }

@@ -223,6 +223,21 @@ TEST_F(EventHandlers, AnErrorInAHandlerReachesTheCodeThatFiredTheEvent) {
     EXPECT_EQ(later, std::vector<std::string>{"clicked"});
 }
 
+TEST_F(EventHandlers, FiredAtTheWindowLibrarysBoundaryTheErrorGoesToItsExceptionHandler) {
+    std::vector<std::string> shown;
+    winlib::TExceptionHandler previous = winlib::SetExceptionHandler([&shown](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            shown.emplace_back(e.what());
+        }
+    });
+    src.OnNotify = winlib::TNotifyEvent(MkMethod(*exec, ProcNumber(*exec, "BAD")));
+    winlib::CallSafely([this] { src.FireNotify(); });
+    winlib::SetExceptionHandler(std::move(previous));
+    EXPECT_EQ(shown, std::vector<std::string>{"[" + std::to_string(ProcNumber(*exec, "BAD")) + ":32] divide by Zero"});
+}
+
 TEST_F(EventHandlers, OneProcedureGivesOneMethodValue) {
     other.OnNotify = winlib::TNotifyEvent(MkMethod(*exec, ProcNumber(*exec, "CLICKED")));
     EXPECT_TRUE(src.OnNotify.Method() == other.OnNotify.Method());

@@ -283,5 +283,16 @@ TEST_F(EventHandlers, AfterTheExecutorIsDestroyedFiringDoesNothing) {
     EXPECT_TRUE(later.empty());
 }
 
+#ifndef NDEBUG
+// A host defers destroying an executor while one of its handlers runs; a host that does not is
+// caught in debug builds.
+TEST(EventHandlerLifetime, DestroyingTheExecutorUnderARunningHandlerIsCaught) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    auto exec = std::make_unique<vm::TQuorExec>();
+    const std::shared_ptr<void> handlerRunning = exec->LifetimeToken().lock();
+    EXPECT_DEATH(exec.reset(), "event handler runs");
+}
+#endif
+
 } // namespace
 } // namespace kelvory::hostlib::test

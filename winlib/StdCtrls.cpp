@@ -5,6 +5,7 @@
 #include "winlib/ClassDefinition.h"
 #include "winlib/Exception.h"
 #include "winlib/Forms.h"
+#include "winlib/OwnerDraw_p.h"
 #include "winlib/QtText.h"
 #include "winlib/StdPublish_p.h"
 
@@ -916,100 +917,25 @@ WINLIB_DEFINE_CLASS(TCustomListBox, TWinControl, nullptr)
 WINLIB_DEFINE_CLASS(TListBox, TCustomListBox, PublishListBox)
 
 TCustomListBox::TCustomListBox(TComponent* owner)
-    : TWinControl(owner), m_items(std::make_unique<TListBoxStrings>(*this)) {
+    : TWinControl(owner), m_items(std::make_unique<TListBoxStrings>(*this)),
+      m_ownerDraw(std::make_unique<TOwnerDrawItems>(*this)) {
     SetBounds(0, 0, 121, 97);
     SetColor(clWindow);
     SetTabStop(true);
 }
 
-namespace {
+TCustomListBox::~TCustomListBox() = default;
 
-// Draws the items of an owner-draw list or combo box through the control; a standard one Qt draws.
-class TOwnerDrawDelegate final : public QStyledItemDelegate {
-public:
-    TOwnerDrawDelegate(TOwnerDrawList& list, QObject* parent) : QStyledItemDelegate(parent), m_list(&list) {}
-    void Detach() { m_list = nullptr; }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        if (!m_list || !m_list->OwnerDraws()) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        uint8_t state = 0;
-        if (option.state & QStyle::State_Selected) state |= odSelected;
-        if (!(option.state & QStyle::State_Enabled)) state |= odGrayed;
-        if (option.state & QStyle::State_HasFocus) state |= odFocused;
-        CallSafely([&] { m_list->DrawItem(*painter, option.rect, index.row(), state); });
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        if (!m_list || !m_list->OwnerDraws()) return QStyledItemDelegate::sizeHint(option, index);
-        int32_t height = 1;
-        CallSafely([&] { height = m_list->MeasureItem(index.row()); });
-        return QSize(option.rect.width(), std::max(height, 1));
-    }
-
-private:
-    TOwnerDrawList* m_list;
-};
-
-// Draws item [index] of an owner-draw list at [rect] of its view: the item canvas ([canvas] on
-// [image]) covers the view's [area], so handlers draw at the rectangle they are given; without
-// an OnDrawItem handler the item's [text] is written.
-void DrawOwnerItem(TWinControl& control, TCanvas& canvas, std::shared_ptr<QImage>& image, QSize area, QPainter& painter,
-                   const QRect& rect, int32_t index, uint8_t state, const TDrawItemEvent& onDrawItem,
-                   const QString& text) {
-    area = area.expandedTo(QSize(rect.right() + 1, rect.bottom() + 1)).boundedTo(QSize(8192, 8192));
-    if (image->size() != area) {
-        image = std::make_shared<QImage>(area, QImage::Format_RGB32);
-        canvas.SetTarget(image);
-    }
-    canvas.GetFont()->Assign(control.GetFont());
-    const bool selected = state & odSelected;
-    canvas.GetBrush()->SetColor(selected ? clHighlight : control.GetColor());
-    canvas.GetFont()->SetColor(selected ? clHighlightText : control.GetFont()->GetColor());
-    const TRect r{rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1};
-    canvas.FillRect(r);
-    const auto alive = control.LifeToken();
-    if (onDrawItem.IsAssigned()) onDrawItem(&control, index, r, state);
-    else canvas.TextOut(r.Left + 2, r.Top, FromQString(text));
-    if (alive.expired()) return;   // the handler freed the control
-    painter.drawImage(rect, *image, rect);
-}
-
-// The height of an item: [itemHeight], or OnMeasureItem's answer for a variable style.
-int32_t MeasureOwnerItem(TWinControl& control, int32_t itemHeight, bool variable, int32_t index,
-                         const TMeasureItemEvent& onMeasureItem) {
-    int32_t height = itemHeight;
-    if (variable) onMeasureItem(&control, index, height);
-    return std::clamp(height, 1, 1000);
-}
-
-}  // namespace
-
-TCustomListBox::~TCustomListBox() {
-    if (auto* delegate = static_cast<TOwnerDrawDelegate*>(m_delegate)) delegate->Detach();
-}
-
-TCanvas* TCustomListBox::GetCanvas() {
-    if (!m_canvas) {
-        m_canvas = std::make_unique<TCanvas>();
-        m_itemImage = std::make_shared<QImage>(QSize(1, 1), QImage::Format_RGB32);
-        m_canvas->SetTarget(m_itemImage);
-    }
-    return m_canvas.get();
-}
+TCanvas* TCustomListBox::GetCanvas() { return m_ownerDraw->Canvas(QSize(1, 1)); }
 
 int32_t TCustomListBox::MeasureItem(int32_t index) {
-    return MeasureOwnerItem(*this, m_itemHeight, m_style == TListBoxStyle::lbOwnerDrawVariable, index, OnMeasureItem);
+    return m_ownerDraw->Measure(m_itemHeight, m_style == TListBoxStyle::lbOwnerDrawVariable, index, OnMeasureItem);
 }
 
 void TCustomListBox::DrawItem(QPainter& painter, const QRect& rect, int32_t index, uint8_t state) {
     QListWidget* list = ListWidget();
     if (!list || index < 0 || index >= list->count() || rect.isEmpty()) return;
-    TCanvas* canvas = GetCanvas();
-    DrawOwnerItem(*this, *canvas, m_itemImage, list->viewport()->size(), painter, rect, index, state, OnDrawItem,
-                  list->item(index)->text());
+    m_ownerDraw->Draw(painter, list->viewport()->size(), rect, index, state, OnDrawItem, list->item(index)->text());
 }
 
 QListWidget* TCustomListBox::ListWidget() const { return qobject_cast<QListWidget*>(WidgetIfAllocated()); }
@@ -1023,9 +949,7 @@ void TCustomListBox::InitializeWidget(QWidget& widget) {
                                                             : QAbstractItemView::MultiSelection)
                                         : QAbstractItemView::SingleSelection);
     list.setFrameShape(m_borderStyle == TBorderStyle::bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
-    auto* delegate = new TOwnerDrawDelegate(*this, &list);
-    m_delegate = delegate;
-    list.setItemDelegate(delegate);
+    m_ownerDraw->InstallDelegate(*this, list);
     // A selection the user makes is a click; one a program makes is not.
     QObject::connect(&list, &QListWidget::itemSelectionChanged, &list, [this] {
         if (m_selecting) return;
@@ -1281,48 +1205,35 @@ public:
 }  // namespace
 
 TCustomComboBox::TCustomComboBox(TComponent* owner)
-    : TWinControl(owner), m_items(std::make_unique<TComboStrings>(*this)) {
+    : TWinControl(owner), m_items(std::make_unique<TComboStrings>(*this)),
+      m_ownerDraw(std::make_unique<TOwnerDrawItems>(*this)) {
     SetBounds(0, 0, 145, 21);
     SetColor(clWindow);
     SetTabStop(true);
 }
 
-TCustomComboBox::~TCustomComboBox() {
-    if (auto* delegate = static_cast<TOwnerDrawDelegate*>(m_delegate)) delegate->Detach();
-}
+TCustomComboBox::~TCustomComboBox() = default;
 
 int32_t TCustomComboBox::MeasureItem(int32_t index) {
-    return MeasureOwnerItem(*this, m_itemHeight, m_style == TComboBoxStyle::csOwnerDrawVariable, index, OnMeasureItem);
+    return m_ownerDraw->Measure(m_itemHeight, m_style == TComboBoxStyle::csOwnerDrawVariable, index, OnMeasureItem);
 }
 
 void TCustomComboBox::DrawItem(QPainter& painter, const QRect& rect, int32_t index, uint8_t state) {
     QComboBox* combo = ComboBox();
     if (!combo || index < 0 || index >= combo->count() || rect.isEmpty()) return;
-    TCanvas* canvas = GetCanvas();
-    DrawOwnerItem(*this, *canvas, m_canvasImage, combo->view()->viewport()->size(), painter, rect, index, state,
-                  OnDrawItem, combo->itemText(index));
+    m_ownerDraw->Draw(painter, combo->view()->viewport()->size(), rect, index, state, OnDrawItem,
+                      combo->itemText(index));
 }
 
 void TCustomComboBox::UseOwnerDrawDelegate() {
     // Qt draws the items of a standard combo box its own way; the delegate comes with the first
     // owner-draw style and then draws standard items through Qt again should the style change back.
     QComboBox* combo = ComboBox();
-    if (!combo || m_delegate || !OwnerDraws()) return;
-    auto* delegate = new TOwnerDrawDelegate(*this, combo);
-    combo->setItemDelegate(delegate);
-    m_delegate = delegate;
+    if (!combo || !OwnerDraws()) return;
+    m_ownerDraw->InstallDelegate(*this, *combo);
 }
 
-TCanvas* TCustomComboBox::GetCanvas() {
-    if (!m_canvas) {
-        m_canvas = std::make_unique<TCanvas>();
-        m_canvasImage = std::make_shared<QImage>(QSize(std::clamp(GetWidth(), 1, 8192), std::clamp(GetHeight(), 1, 8192)),
-                                                 QImage::Format_RGB32);
-        m_canvasImage->fill(QColor(ColorToQRgb(GetColor())));
-        m_canvas->SetTarget(m_canvasImage);
-    }
-    return m_canvas.get();
-}
+TCanvas* TCustomComboBox::GetCanvas() { return m_ownerDraw->Canvas(QSize(GetWidth(), GetHeight())); }
 
 QComboBox* TCustomComboBox::ComboBox() const { return qobject_cast<QComboBox*>(WidgetIfAllocated()); }
 

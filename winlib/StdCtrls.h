@@ -19,6 +19,10 @@ class QScrollBar;
 
 namespace winlib {
 
+namespace detail {
+class TOwnerDrawItems;
+}
+
 enum class TEditCharCase : uint8_t { ecNormal, ecUpperCase, ecLowerCase };
 enum class TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
 enum class TComboBoxStyle : uint8_t { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
@@ -373,9 +377,7 @@ protected:
 private:
     class TListBoxStrings;
     std::unique_ptr<TListBoxStrings> m_items;
-    std::unique_ptr<TCanvas> m_canvas;
-    std::shared_ptr<QImage> m_itemImage;     // the canvas's target while items are drawn
-    QObject* m_delegate = nullptr;           // owned by the widget (Qt child)
+    std::unique_ptr<detail::TOwnerDrawItems> m_ownerDraw;
     bool m_multiSelect = false;
     bool m_extendedSelect = true;
     bool m_sorted = false;
@@ -449,15 +451,13 @@ protected:
 private:
     class TComboStrings;
     std::unique_ptr<TComboStrings> m_items;
-    std::unique_ptr<TCanvas> m_canvas;
-    std::shared_ptr<QImage> m_canvasImage;
+    std::unique_ptr<detail::TOwnerDrawItems> m_ownerDraw;
     TComboBoxStyle m_style = TComboBoxStyle::csDropDown;
     int32_t m_dropDownCount = 8;
     int32_t m_maxLength = 0;
     bool m_sorted = false;
     int32_t m_itemHeight = 13;
     bool m_settingText = false;
-    QObject* m_delegate = nullptr;   // owned by the widget; made once an owner-draw style is chosen
     void UseOwnerDrawDelegate();
 };
 

@@ -34,18 +34,6 @@ using namespace detail;
 
 // ==== Type information ===========================================================================
 
-const TTypeInfo& AlignType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"});
-    return t;
-}
-const TTypeInfo& DragModeType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("TDragMode", {"dmManual", "dmAutomatic"});
-    return t;
-}
-const TTypeInfo& AlignmentType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"});
-    return t;
-}
 const TTypeInfo& ColorPropertyType() {
     static const TTypeInfo t = [] {
         std::vector<TIdentEntry> map;

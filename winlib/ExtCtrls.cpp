@@ -24,30 +24,6 @@ using namespace detail;
 
 namespace {
 
-const TTypeInfo& PanelBevelType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("TPanelBevel", {"bvNone", "bvLowered", "bvRaised"});
-    return t;
-}
-const TTypeInfo& BevelStyleType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("TBevelStyle", {"bsLowered", "bsRaised"});
-    return t;
-}
-const TTypeInfo& BevelShapeType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration(
-        "TBevelShape", {"bsBox", "bsFrame", "bsTopLine", "bsBottomLine", "bsLeftLine", "bsRightLine"});
-    return t;
-}
-const TTypeInfo& ShapeTypeType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration(
-        "TShapeType", {"stRectangle", "stSquare", "stRoundRect", "stRoundSquare", "stEllipse", "stCircle"});
-    return t;
-}
-const TTypeInfo& BitBtnKindType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration(
-        "TBitBtnKind", {"bkCustom", "bkOK", "bkCancel", "bkHelp", "bkYes", "bkNo", "bkClose", "bkAbort", "bkRetry", "bkIgnore", "bkAll"});
-    return t;
-}
-
 QColor Qc(TColor color) { return QColor(ColorToQRgb(color)); }
 
 }  // namespace
@@ -69,12 +45,12 @@ void Frame3D(QPainter& painter, QRect& rect, TColor topLeft, TColor bottomRight,
 WINLIB_DEFINE_CLASS(TCustomPanel, TCustomControl, nullptr)
 WINLIB_DEFINE_CLASS(TPanel, TCustomPanel, [](TClassMembers& m) {
     PublishAlign(m);
-    m.Add(Prop("Alignment", &TCustomPanel::GetAlignment, &TCustomPanel::SetAlignment, AlignmentType()).Default(2));
-    m.Add(Prop("BevelInner", &TCustomPanel::GetBevelInner, &TCustomPanel::SetBevelInner, PanelBevelType()).Default(0));
-    m.Add(Prop("BevelOuter", &TCustomPanel::GetBevelOuter, &TCustomPanel::SetBevelOuter, PanelBevelType()).Default(2));
+    m.Add(Prop("Alignment", &TCustomPanel::GetAlignment, &TCustomPanel::SetAlignment).Default(2));
+    m.Add(Prop("BevelInner", &TCustomPanel::GetBevelInner, &TCustomPanel::SetBevelInner).Default(0));
+    m.Add(Prop("BevelOuter", &TCustomPanel::GetBevelOuter, &TCustomPanel::SetBevelOuter).Default(2));
     m.Add(Prop("BevelWidth", &TCustomPanel::GetBevelWidth, &TCustomPanel::SetBevelWidth).Default(1));
     m.Add(Prop("BorderWidth", &TCustomPanel::GetBorderWidth, &TCustomPanel::SetBorderWidth).Default(0));
-    m.Add(Prop("BorderStyle", &TCustomPanel::GetBorderStyle, &TCustomPanel::SetBorderStyle, BorderStyleType()).Default(0));
+    m.Add(Prop("BorderStyle", &TCustomPanel::GetBorderStyle, &TCustomPanel::SetBorderStyle).Default(0));
     PublishCaption(m);
     PublishColor(m);
     PublishCtl3D(m);
@@ -134,9 +110,9 @@ void TCustomPanel::PaintControl(QPainter& painter) {
 WINLIB_DEFINE_CLASS(TBevel, TGraphicControl, [](TClassMembers& m) {
     PublishAlign(m);
     PublishParentShowHint(m);
-    m.Add(Prop("Shape", &TBevel::GetShape, &TBevel::SetShape, BevelShapeType()).Default(0));
+    m.Add(Prop("Shape", &TBevel::GetShape, &TBevel::SetShape).Default(0));
     PublishShowHint(m);
-    m.Add(Prop("Style", &TBevel::GetStyle, &TBevel::SetStyle, BevelStyleType()).Default(0));
+    m.Add(Prop("Style", &TBevel::GetStyle, &TBevel::SetStyle).Default(0));
     PublishVisible(m);
 })
 
@@ -189,7 +165,7 @@ WINLIB_DEFINE_CLASS(TShape, TGraphicControl, [](TClassMembers& m) {
     PublishEnabled(m);
     PublishParentShowHint(m);
     m.Add(Prop("Pen", &TShape::GetPen, &TShape::SetPen));
-    m.Add(Prop("Shape", &TShape::GetShape, &TShape::SetShape, ShapeTypeType()).Default(0));
+    m.Add(Prop("Shape", &TShape::GetShape, &TShape::SetShape).Default(0));
     PublishShowHint(m);
     PublishVisible(m);
     PublishDragEvents(m);
@@ -778,7 +754,7 @@ void TNotebook::ShowActive() {
 WINLIB_DEFINE_CLASS(THeader, TCustomControl, [](TClassMembers& m) {
     PublishAlign(m);
     m.Add(Prop("AllowResize", &THeader::GetAllowResize, &THeader::SetAllowResize).Default(1));
-    m.Add(Prop("BorderStyle", &THeader::GetBorderStyle, &THeader::SetBorderStyle, BorderStyleType()).Default(1));
+    m.Add(Prop("BorderStyle", &THeader::GetBorderStyle, &THeader::SetBorderStyle).Default(1));
     PublishEnabled(m);
     PublishFont(m);
     PublishParentFont(m);
@@ -892,7 +868,7 @@ constexpr TBitBtnKindRow BitBtnKinds[] = {
 
 WINLIB_DEFINE_CLASS(TBitBtn, TButton, [](TClassMembers& m) {
     m.Add(Prop("Glyph", &TBitBtn::GetGlyph, &TBitBtn::SetGlyph));
-    m.Add(Prop("Kind", &TBitBtn::GetKind, &TBitBtn::SetKind, BitBtnKindType()).Default(0));
+    m.Add(Prop("Kind", &TBitBtn::GetKind, &TBitBtn::SetKind).Default(0));
 })
 
 TBitBtn::TBitBtn(TComponent* owner) : TButton(owner), m_glyph(std::make_unique<TBitmap>()) {

@@ -13,11 +13,12 @@ class QTimer;
 
 namespace winlib {
 
-enum class TPanelBevel : uint8_t { bvNone, bvLowered, bvRaised };
-enum class TBevelStyle : uint8_t { bsLowered, bsRaised };
-enum class TBevelShape : uint8_t { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine };
-enum class TShapeType : uint8_t { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };
-enum class TBitBtnKind : uint8_t { bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry, bkIgnore, bkAll };
+WINLIB_ENUM_CLASS(TPanelBevel, bvNone, bvLowered, bvRaised)
+WINLIB_ENUM_CLASS(TBevelStyle, bsLowered, bsRaised)
+WINLIB_ENUM_CLASS(TBevelShape, bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine)
+WINLIB_ENUM_CLASS(TShapeType, stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle)
+WINLIB_ENUM_CLASS(TBitBtnKind, bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry,
+    bkIgnore, bkAll)
 
 // Draws a 3-D frame of [width] pixels inside [rect] and shrinks [rect] by it.
 void Frame3D(QPainter& painter, QRect& rect, TColor topLeft, TColor bottomRight, int width);

@@ -33,32 +33,6 @@ using namespace detail;
 
 namespace {
 
-const TTypeInfo& EditCharCaseType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("TEditCharCase", {"ecNormal", "ecUpperCase", "ecLowerCase"});
-    return t;
-}
-const TTypeInfo& ScrollStyleType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("TScrollStyle", {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"});
-    return t;
-}
-const TTypeInfo& ComboBoxStyleType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration(
-        "TComboBoxStyle", {"csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed", "csOwnerDrawVariable"});
-    return t;
-}
-const TTypeInfo& CheckBoxStateType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("TCheckBoxState", {"cbUnchecked", "cbChecked", "cbGrayed"});
-    return t;
-}
-const TTypeInfo& ListBoxStyleType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("TListBoxStyle", {"lbStandard", "lbOwnerDrawFixed", "lbOwnerDrawVariable"});
-    return t;
-}
-const TTypeInfo& ScrollBarKindType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("TScrollBarKind", {"sbHorizontal", "sbVertical"});
-    return t;
-}
-
 [[noreturn]] void IndexError(int32_t index) {
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
@@ -93,18 +67,13 @@ int SelectionEnd(const QString& text, int start, int32_t lengthBytes) {
 
 }  // namespace
 
-const TTypeInfo& BorderStyleType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("TBorderStyle", {"bsNone", "bsSingle"});
-    return t;
-}
-
 // ==== TCustomLabel ===============================================================================
 
 WINLIB_DEFINE_CLASS(TCustomLabel, TGraphicControl, nullptr)
 
 WINLIB_DEFINE_CLASS(TLabel, TCustomLabel, [](TClassMembers& m) {
     PublishAlign(m);
-    m.Add(Prop("Alignment", &TCustomLabel::GetAlignment, &TCustomLabel::SetAlignment, AlignmentType()).Default(0));
+    m.Add(Prop("Alignment", &TCustomLabel::GetAlignment, &TCustomLabel::SetAlignment).Default(0));
     m.Add(Prop("AutoSize", &TCustomLabel::GetAutoSize, &TCustomLabel::SetAutoSize).Default(1));
     PublishCaption(m);
     PublishColor(m);
@@ -208,8 +177,8 @@ static void PublishEditCommon(TClassMembers& m) {
     PublishAnchorsAndAlign(m);
     m.Add(Prop("AutoSelect", &TCustomEdit::GetAutoSelect, &TCustomEdit::SetAutoSelect).Default(1));
     m.Add(Prop("AutoSize", &TCustomEdit::GetAutoSize, &TCustomEdit::SetAutoSize).Default(1));
-    m.Add(Prop("BorderStyle", &TCustomEdit::GetBorderStyle, &TCustomEdit::SetBorderStyle, BorderStyleType()).Default(1));
-    m.Add(Prop("CharCase", &TCustomEdit::GetCharCase, &TCustomEdit::SetCharCase, EditCharCaseType()).Default(0));
+    m.Add(Prop("BorderStyle", &TCustomEdit::GetBorderStyle, &TCustomEdit::SetBorderStyle).Default(1));
+    m.Add(Prop("CharCase", &TCustomEdit::GetCharCase, &TCustomEdit::SetCharCase).Default(0));
     PublishColor(m);
     PublishCtl3D(m);
     PublishDrag(m);
@@ -472,8 +441,8 @@ private:
 
 static void PublishMemo(TClassMembers& m) {
     PublishAnchorsAndAlign(m);
-    m.Add(Prop("Alignment", &TCustomMemo::GetAlignment, &TCustomMemo::SetAlignment, AlignmentType()).Default(0));
-    m.Add(Prop("BorderStyle", &TCustomEdit::GetBorderStyle, &TCustomEdit::SetBorderStyle, BorderStyleType()).Default(1));
+    m.Add(Prop("Alignment", &TCustomMemo::GetAlignment, &TCustomMemo::SetAlignment).Default(0));
+    m.Add(Prop("BorderStyle", &TCustomEdit::GetBorderStyle, &TCustomEdit::SetBorderStyle).Default(1));
     PublishColor(m);
     PublishCtl3D(m);
     PublishDrag(m);
@@ -489,7 +458,7 @@ static void PublishMemo(TClassMembers& m) {
     PublishParentShowHint(m);
     PublishPopupMenu(m);
     m.Add(Prop("ReadOnly", &TCustomEdit::GetReadOnly, &TCustomEdit::SetReadOnly).Default(0));
-    m.Add(Prop("ScrollBars", &TCustomMemo::GetScrollBars, &TCustomMemo::SetScrollBars, ScrollStyleType()).Default(0));
+    m.Add(Prop("ScrollBars", &TCustomMemo::GetScrollBars, &TCustomMemo::SetScrollBars).Default(0));
     PublishShowHint(m);
     PublishTabs(m, true);
     PublishVisible(m);
@@ -695,10 +664,10 @@ void TButton::Click() {
 static void PublishCheckCommon(TClassMembers& m, bool checkBox) {
     PublishAnchorsAndAlign(m);
     if (checkBox) {
-        m.Add(Prop("Alignment", &TCustomCheckBox::GetAlignment, &TCustomCheckBox::SetAlignment, AlignmentType()).Default(1));
+        m.Add(Prop("Alignment", &TCustomCheckBox::GetAlignment, &TCustomCheckBox::SetAlignment).Default(1));
         m.Add(Prop("AllowGrayed", &TCustomCheckBox::GetAllowGrayed, &TCustomCheckBox::SetAllowGrayed).Default(0));
     } else {
-        m.Add(Prop("Alignment", &TRadioButton::GetAlignment, &TRadioButton::SetAlignment, AlignmentType()).Default(1));
+        m.Add(Prop("Alignment", &TRadioButton::GetAlignment, &TRadioButton::SetAlignment).Default(1));
     }
     PublishCaption(m);
     if (checkBox) m.Add(Prop("Checked", &TCustomCheckBox::GetChecked, &TCustomCheckBox::SetChecked).Default(0));
@@ -715,7 +684,7 @@ static void PublishCheckCommon(TClassMembers& m, bool checkBox) {
     PublishPopupMenu(m);
     PublishShowHint(m);
     if (checkBox)
-        m.Add(Prop("State", &TCustomCheckBox::GetState, &TCustomCheckBox::SetState, CheckBoxStateType()).Default(0));
+        m.Add(Prop("State", &TCustomCheckBox::GetState, &TCustomCheckBox::SetState).Default(0));
     PublishTabs(m, true);
     PublishVisible(m);
     PublishClick(m);
@@ -880,7 +849,7 @@ private:
 
 static void PublishListBox(TClassMembers& m) {
     PublishAnchorsAndAlign(m);
-    m.Add(Prop("BorderStyle", &TCustomListBox::GetBorderStyle, &TCustomListBox::SetBorderStyle, BorderStyleType()).Default(1));
+    m.Add(Prop("BorderStyle", &TCustomListBox::GetBorderStyle, &TCustomListBox::SetBorderStyle).Default(1));
     PublishColor(m);
     m.Add(Prop("Columns", &TCustomListBox::GetColumns, &TCustomListBox::SetColumns).Default(0));
     PublishCtl3D(m);
@@ -899,7 +868,7 @@ static void PublishListBox(TClassMembers& m) {
     PublishPopupMenu(m);
     PublishShowHint(m);
     m.Add(Prop("Sorted", &TCustomListBox::GetSorted, &TCustomListBox::SetSorted).Default(0));
-    m.Add(Prop("Style", &TCustomListBox::GetStyle, &TCustomListBox::SetStyle, ListBoxStyleType()).Default(0));
+    m.Add(Prop("Style", &TCustomListBox::GetStyle, &TCustomListBox::SetStyle).Default(0));
     PublishTabs(m, true);
     m.Add(Prop("TabWidth", &TCustomListBox::GetTabWidth, &TCustomListBox::SetTabWidth).Default(0));
     PublishVisible(m);
@@ -1171,7 +1140,7 @@ static void PublishComboBox(TClassMembers& m) {
     PublishPopupMenu(m);
     PublishShowHint(m);
     m.Add(Prop("Sorted", &TCustomComboBox::GetSorted, &TCustomComboBox::SetSorted).Default(0));
-    m.Add(Prop("Style", &TCustomComboBox::GetStyle, &TCustomComboBox::SetStyle, ComboBoxStyleType()).Default(0));
+    m.Add(Prop("Style", &TCustomComboBox::GetStyle, &TCustomComboBox::SetStyle).Default(0));
     PublishTabs(m, true);
     m.Add(Prop("Text", &TControl::GetText, &TControl::SetText));
     PublishVisible(m);
@@ -1403,7 +1372,7 @@ WINLIB_DEFINE_CLASS(TScrollBar, TWinControl, [](TClassMembers& m) {
     PublishCtl3D(m);
     PublishDrag(m);
     PublishEnabled(m);
-    m.Add(Prop("Kind", &TScrollBar::GetKind, &TScrollBar::SetKind, ScrollBarKindType()).Default(0));
+    m.Add(Prop("Kind", &TScrollBar::GetKind, &TScrollBar::SetKind).Default(0));
     m.Add(Prop("LargeChange", &TScrollBar::GetLargeChange, &TScrollBar::SetLargeChange).Default(1));
     m.Add(Prop("Max", &TScrollBar::GetMax, &TScrollBar::SetMax).Default(100));
     m.Add(Prop("Min", &TScrollBar::GetMin, &TScrollBar::SetMin).Default(0));

@@ -23,13 +23,13 @@ namespace detail {
 class TOwnerDrawItems;
 }
 
-enum class TEditCharCase : uint8_t { ecNormal, ecUpperCase, ecLowerCase };
-enum class TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
-enum class TComboBoxStyle : uint8_t { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
-enum class TCheckBoxState : uint8_t { cbUnchecked, cbChecked, cbGrayed };
-enum class TListBoxStyle : uint8_t { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
+WINLIB_ENUM_CLASS(TEditCharCase, ecNormal, ecUpperCase, ecLowerCase)
+WINLIB_ENUM_CLASS(TScrollStyle, ssNone, ssHorizontal, ssVertical, ssBoth)
+WINLIB_ENUM_CLASS(TComboBoxStyle, csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable)
+WINLIB_ENUM_CLASS(TCheckBoxState, cbUnchecked, cbChecked, cbGrayed)
+WINLIB_ENUM_CLASS(TListBoxStyle, lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable)
 enum class TScrollCode : uint8_t { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll };
-enum class TBorderStyle : uint8_t { bsNone, bsSingle };
+WINLIB_ENUM_CLASS(TBorderStyle, bsNone, bsSingle)
 
 // Owner-draw state bits.
 inline constexpr uint8_t odSelected = 1;
@@ -525,6 +525,6 @@ public:
     explicit TGroupBox(TComponent* owner) : TCustomGroupBox(owner) {}
 };
 
-const TTypeInfo& BorderStyleType();
+inline const TTypeInfo& BorderStyleType() { return TypeInfoOf<TBorderStyle>(); }
 
 }  // namespace winlib

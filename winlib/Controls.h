@@ -46,10 +46,13 @@ WINLIB_ENUM_CLASS(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient)
 WINLIB_ENUM_CLASS(TDragMode, dmManual, dmAutomatic)
 enum class TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
 WINLIB_ENUM_CLASS(TAlignment, taLeftJustify, taRightJustify, taCenter)
+WINLIB_ENUM_CLASS(TBorderStyle, bsNone, bsSingle)
+WINLIB_ENUM_CLASS(TScrollBarKind, sbHorizontal, sbVertical)
 
 inline const TTypeInfo& AlignType() { return TypeInfoOf<TAlign>(); }
 inline const TTypeInfo& DragModeType() { return TypeInfoOf<TDragMode>(); }
 inline const TTypeInfo& AlignmentType() { return TypeInfoOf<TAlignment>(); }
+inline const TTypeInfo& BorderStyleType() { return TypeInfoOf<TBorderStyle>(); }
 const TTypeInfo& ColorPropertyType();
 const TTypeInfo& CursorPropertyType();
 

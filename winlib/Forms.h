@@ -24,7 +24,6 @@ WINLIB_ENUM_CLASS(TFormStyle, fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop)
 WINLIB_ENUM_CLASS(TPosition, poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter)
 WINLIB_ENUM_CLASS(TPrintScale, poNone, poProportional, poPrintToFit)
 enum class TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
-WINLIB_ENUM_CLASS(TScrollBarKind, sbHorizontal, sbVertical)
 
 // Border icons: a set of biSystemMenu (1), biMinimize (2), biMaximize (4), biHelp (8).
 using TBorderIcons = uint8_t;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "winlib/Canvas.h"
-#include "winlib/StdCtrls.h"
+#include "winlib/controls/Lists.h"
 
 #include <QPointer>
 #include <QStyledItemDelegate>

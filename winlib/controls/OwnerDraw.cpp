@@ -1,5 +1,5 @@
 // OwnerDraw.cpp — drawing and measuring the items of owner-draw list boxes and combo boxes.
-#include "winlib/OwnerDraw_p.h"
+#include "winlib/controls/OwnerDraw_p.h"
 
 #include "winlib/QtText.h"
 

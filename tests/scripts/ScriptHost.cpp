@@ -8,6 +8,7 @@
 #include "vm/StdLib.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -110,21 +111,32 @@ std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostO
     return out;
 }
 
-std::vector<TScriptCase> ScriptCases(const std::string& root, const std::string& folder,
-                                     const std::vector<std::string>& skip) {
+std::vector<std::string> ScriptCaseNames(const std::string& root, const std::string& folder,
+                                         const std::vector<std::string>& skip) {
     namespace fs = std::filesystem;
-    std::vector<TScriptCase> cases;
+    std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(root) / folder)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".kvl") continue;
         const fs::path relative = entry.path().lexically_relative(root);
         if (std::find(skip.begin(), skip.end(), relative.begin()->string()) != skip.end()) continue;
-        std::ifstream file(entry.path(), std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        cases.push_back({relative.string(), text.str()});
+        names.push_back(relative.generic_string());
     }
-    std::sort(cases.begin(), cases.end(), [](const TScriptCase& a, const TScriptCase& b) { return a.name < b.name; });
-    return cases;
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ReadScriptCase(const std::string& root, const std::string& name) {
+    std::ifstream file(std::filesystem::path(root) / name, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string ScriptCaseTestName(const std::string& name) {
+    std::string test = name.substr(0, name.size() - std::string_view(".kvl").size());
+    for (char& c : test)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return test;
 }
 
 std::vector<std::string> ExpectedLines(const std::string& text) {

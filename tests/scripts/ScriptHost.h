@@ -39,15 +39,14 @@ struct TScriptHostOptions {
 };
 std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostOptions& options);
 
-// One script case: its path relative to the case folder, and its text.
-struct TScriptCase {
-    std::string name;
-    std::string text;
-};
-// Every .kvl case under [root]/[folder], by name; cases in the folders named in [skip] (first
-// level under [root]) are left out.
-std::vector<TScriptCase> ScriptCases(const std::string& root, const std::string& folder,
-                                     const std::vector<std::string>& skip = {});
+// Every .kvl case under [root]/[folder], as its path relative to [root] ("language/x.kvl"),
+// sorted; cases in the first-level folders named in [skip] are left out.
+std::vector<std::string> ScriptCaseNames(const std::string& root, const std::string& folder,
+                                         const std::vector<std::string>& skip = {});
+// The text of case [name] under [root]; empty when it cannot be read.
+std::string ReadScriptCase(const std::string& root, const std::string& name);
+// The test name of a case: "language/try_except_finally.kvl" is "language_try_except_finally".
+std::string ScriptCaseTestName(const std::string& name);
 
 // The lines of a case's "// expect: <line>" comments, in order.
 std::vector<std::string> ExpectedLines(const std::string& text);

@@ -1,7 +1,8 @@
 // ScriptTests.cpp — runs every script case under tests/scripts and compares its output.
 // A case is a .kvl script whose expected output is written in the script itself, one
 // "// expect: <line>" comment per line of output (the printed lines, then the compiler messages
-// or the run-time error line). A failing case shows both outputs side by side.
+// or the run-time error line). Each case is a test of its own, named after its path; a failing
+// case shows both outputs side by side.
 #include "ScriptHost.h"
 
 #include "compiler/Compiler.h"
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,17 +20,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(Scripts, EveryCaseGivesItsExpectedOutput) {
-    // The cases under hostlib/ need the host library's classes; its own tests run them.
-    const std::vector<TScriptCase> cases = ScriptCases(KELVORY_SCRIPT_DIR, "", {"hostlib"});
-    ASSERT_FALSE(cases.empty());
-    for (const TScriptCase& scriptCase : cases) {
-        SCOPED_TRACE(scriptCase.name);
-        const std::string& text = scriptCase.text;
-        const std::vector<std::string> expected = ExpectedLines(text);
-        const std::vector<std::string> actual = RunScriptText(text);
-        EXPECT_EQ(expected, actual) << DiffLines(expected, actual);
-    }
+// Every case outside hostlib/, whose cases need the host library's classes (its own tests run
+// them).
+std::vector<std::string> ScriptCases() { return ScriptCaseNames(KELVORY_SCRIPT_DIR, "", {"hostlib"}); }
+
+std::string CaseName(const testing::TestParamInfo<std::string>& info) { return ScriptCaseTestName(info.param); }
+
+class ScriptCase : public testing::TestWithParam<std::string> {};
+
+TEST_P(ScriptCase, GivesItsExpectedOutput) {
+    const std::string text = ReadScriptCase(KELVORY_SCRIPT_DIR, GetParam());
+    ASSERT_FALSE(text.empty()) << GetParam();
+    const std::vector<std::string> expected = ExpectedLines(text);
+    const std::vector<std::string> actual = RunScriptText(text);
+    EXPECT_EQ(expected, actual) << DiffLines(expected, actual);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptCase, testing::ValuesIn(ScriptCases()), CaseName);
+
+TEST(Scripts, TheScriptFolderHasCases) {
+    EXPECT_FALSE(ScriptCases().empty());
 }
 
 bool Quiet(vm::TQuorExec&, vm::TQoProcRec&, vm::TCellList&, vm::TCellList&) { return true; }

@@ -146,13 +146,17 @@ bool TQuorCompileTimeClass::IsAncestorOf(const TQuorCompileTimeClass* other) con
 TQuorCompileTimeClassesImporter::TQuorCompileTimeClassesImporter(TQuorPascalCompiler& compiler)
     : m_compiler(compiler) {}
 
-TQuorCompileTimeClassesImporter* TQuorCompileTimeClassesImporter::Create(
-    TQuorPascalCompiler& compiler, TAutoFree autoFree, std::unique_ptr<TQuorCompileTimeClassesImporter>* owned) {
+TQuorCompileTimeClassesImporter*
+TQuorCompileTimeClassesImporter::Create(TQuorPascalCompiler& compiler, TAutoFree autoFree,
+                                        std::unique_ptr<TQuorCompileTimeClassesImporter>* owned) {
     auto importer = std::make_unique<TQuorCompileTimeClassesImporter>(compiler);
     TQuorCompileTimeClassesImporter* raw = importer.get();
-    if (autoFree == TAutoFree::Yes) compiler.AddToFreeList(std::move(importer));
-    else if (owned) *owned = std::move(importer);
-    else return nullptr;
+    if (autoFree == TAutoFree::Yes)
+        compiler.AddToFreeList(std::move(importer));
+    else if (owned)
+        *owned = std::move(importer);
+    else
+        return nullptr;
     return raw;
 }
 
@@ -239,10 +243,10 @@ bool TQuorNatikClass::Func_Call(int32_t member, int32_t& procedureNumber) {
     detail::CompileSession* session = importer.Compiler().GetSession();
     if (!item || !session || item->kind == TQuorClassItemKind::Property) return false;
     if (item->procedureNumber < 0) {
-        std::string declaration = item->declaration;   // the registered form stays for later compiles
+        std::string declaration = item->declaration; // the registered form stays for later compiles
         session->ReplaceTypes(declaration);
         std::string importString = "class:" + item->owner->ClassName() + "|" + item->name + "|";
-        importString += '\0';   // the calling convention
+        importString += '\0'; // the calling convention
         importString += CallFlags(declaration);
         item->procedureNumber = MakeClassProc(importer.Compiler(), std::move(declaration), std::move(importString));
     }
@@ -267,10 +271,9 @@ bool TQuorNatikClass::Property_Get(int32_t member, int32_t& procedureNumber) {
     if (item->procedureNumber < 0) {
         const int32_t valueType = session->AT2UT(StrToIntDef(GetFirstWord(item->declaration), -1));
         if (valueType < 0) return false;
-        item->procedureNumber =
-            MakeClassProc(importer.Compiler(), IntToStr(valueType),
-                          "class:" + item->owner->ClassName() + "|" + item->name + "|" +
-                              LittleEndianCount(uint32_t(WordCount(item->declaration))));
+        item->procedureNumber = MakeClassProc(importer.Compiler(), IntToStr(valueType),
+                                              "class:" + item->owner->ClassName() + "|" + item->name + "|" +
+                                                  LittleEndianCount(uint32_t(WordCount(item->declaration))));
     }
     procedureNumber = item->procedureNumber;
     return procedureNumber >= 0;
@@ -282,10 +285,9 @@ bool TQuorNatikClass::Property_Set(int32_t member, int32_t& procedureNumber) {
     if (!item || item->kind != TQuorClassItemKind::Property || item->access == TQuorPropertyAccess::ReadOnly)
         return false;
     if (item->writeProcedureNumber < 0) {
-        item->writeProcedureNumber =
-            MakeClassProc(importer.Compiler(), "-1",
-                          "class:" + item->owner->ClassName() + "|" + item->name + "@|" +
-                              LittleEndianCount(uint32_t(WordCount(item->declaration))));
+        item->writeProcedureNumber = MakeClassProc(importer.Compiler(), "-1",
+                                                   "class:" + item->owner->ClassName() + "|" + item->name + "@|" +
+                                                       LittleEndianCount(uint32_t(WordCount(item->declaration))));
     }
     procedureNumber = item->writeProcedureNumber;
     return procedureNumber >= 0;
@@ -322,10 +324,9 @@ bool TQuorNatikClass::CompareClass(int32_t otherUsedType, int32_t& procedureNumb
     if (m_compareProc < 0) {
         const int32_t objectType = session->AT2UT(compiler.FindType("TOBJECT"));
         const std::string object = IntToStr(objectType);
-        m_compareProc = MakeClassProc(compiler,
-                                      IntToStr(session->AT2UT(int32_t(compiler.GetBooleanType()))) + " !K " + object +
-                                          " !J " + object,
-                                      "class:*");
+        m_compareProc = MakeClassProc(
+            compiler, IntToStr(session->AT2UT(int32_t(compiler.GetBooleanType()))) + " !K " + object + " !J " + object,
+            "class:*");
     }
     procedureNumber = m_compareProc;
     return procedureNumber >= 0;

@@ -31,7 +31,7 @@ enum class TQuorPropertyAccess : uint8_t { ReadWrite = 0, ReadOnly = 1, WriteOnl
 // One declared member (TClassItem).
 struct TQuorClassItem {
     TQuorCompileTimeClass* owner = nullptr;
-    std::string name;   // upper-case
+    std::string name; // upper-case
     uint32_t nameHash = 0;
     TQuorClassItemKind kind = TQuorClassItemKind::Method;
     // Methods and constructors: the declaration string; properties: the property's type number,
@@ -66,7 +66,7 @@ public:
     const std::string& ClassName() const { return m_name; }
     uint32_t NameHash() const { return m_nameHash; }
     TQuorCompileTimeClassesImporter& Importer() const { return m_importer; }
-    const std::vector<int32_t>& Members() const { return m_members; }   // item numbers, in order
+    const std::vector<int32_t>& Members() const { return m_members; } // item numbers, in order
 
     // The newest member of [kind] named [upperName], here or in an ancestor; -1 for none.
     int32_t FindMember(const std::string& upperName, TQuorClassItemKind kind) const;

@@ -86,8 +86,7 @@ public:
     bool Write(TQuorExec& exec, void* object, PQoVariant value) const override {
         TObject& self = *AsObject(object);
         if (m_info.Kind() == winlib::TTypeKind::Method) {
-            if (!m_info.SetMethod || (value->base != TBaseType::U32 && value->base != TBaseType::ProcPtr))
-                return false;
+            if (!m_info.SetMethod || (value->base != TBaseType::U32 && value->base != TBaseType::ProcPtr)) return false;
             m_info.SetMethod(self, MkMethod(exec, value->u32));
             return true;
         }
@@ -301,7 +300,7 @@ void TQuorScriptMethod::Invoke(std::span<const winlib::TEventArg> args, const wi
     if (error.code == ErNoError) return;
     // The cells are released before the exception leaves.
     const std::string text = "[" + std::to_string(error.procNo) + ":" + std::to_string(error.pos) + "] " +
-                       TQoErrorToString(error.code, error.param);
+                             TQoErrorToString(error.code, error.param);
     cells.ReleaseAll();
     throw EQuor3Exception(text, error.procNo, error.pos, error.code, error.param);
 }
@@ -335,26 +334,36 @@ bool ObjectToCell(TObject* object, PQoVariant cell) { return SetVariantToClass(c
 
 namespace {
 
-template <class T> bool OrdinalToCell(TQuorExec&, const winlib::TEventArg& arg, PQoVariant cell) {
+template<class T>
+bool OrdinalToCell(TQuorExec&, const winlib::TEventArg& arg, PQoVariant cell) {
     T value;
     std::memcpy(&value, arg.Address, sizeof value);
     int64_t ordinal;
-    if constexpr (std::is_enum_v<T>) ordinal = int64_t(std::underlying_type_t<T>(value));
-    else if constexpr (std::is_same_v<T, char>) ordinal = uint8_t(value);
-    else ordinal = int64_t(value);
+    if constexpr (std::is_enum_v<T>)
+        ordinal = int64_t(std::underlying_type_t<T>(value));
+    else if constexpr (std::is_same_v<T, char>)
+        ordinal = uint8_t(value);
+    else
+        ordinal = int64_t(value);
     return IsOrdinalBase(cell->base) && StoreOrdinal(cell, ordinal);
 }
 
 // Writes exactly sizeof(T) bytes at the argument's address.
-template <class T> void OrdinalFromCell(PQoVariant cell, const winlib::TEventArg& arg) {
+template<class T>
+void OrdinalFromCell(PQoVariant cell, const winlib::TEventArg& arg) {
     const int64_t ordinal = OrdinalOf(cell);
     T value;
-    if constexpr (std::is_same_v<T, bool>) value = ordinal != 0;
-    else value = T(ordinal);
+    if constexpr (std::is_same_v<T, bool>)
+        value = ordinal != 0;
+    else
+        value = T(ordinal);
     std::memcpy(arg.Address, &value, sizeof value);
 }
 
-template <class T> TEventArgConverter Ordinal() { return {OrdinalToCell<T>, OrdinalFromCell<T>}; }
+template<class T>
+TEventArgConverter Ordinal() {
+    return {OrdinalToCell<T>, OrdinalFromCell<T>};
+}
 
 bool StringToCell(TQuorExec&, const winlib::TEventArg& arg, PQoVariant cell) {
     if (cell->base != TBaseType::String) return false;

@@ -29,7 +29,10 @@ namespace kelvory::hostlib {
 class EQuor3Exception : public winlib::Exception {
 public:
     EQuor3Exception(const std::string& message, uint32_t procNo, uint32_t pos, uint8_t code, std::string param)
-        : winlib::Exception(message), ExceptionProcNo(procNo), ExceptionPos(pos), ExceptionCode(code),
+        : winlib::Exception(message),
+          ExceptionProcNo(procNo),
+          ExceptionPos(pos),
+          ExceptionCode(code),
           ExceptionParam(std::move(param)) {}
     uint32_t ExceptionProcNo;
     uint32_t ExceptionPos;
@@ -78,16 +81,19 @@ struct TEventArgConverter {
 void RegisterEventArgConverter(const std::type_info& type, TEventArgConverter converter);
 // Object pointers of class T (TObject* and every pointer type an event passes) become host-object
 // cells.
-template <class T> void RegisterObjectEventArg();
+template<class T>
+void RegisterObjectEventArg();
 
 namespace detail {
 bool ObjectToCell(winlib::TObject* object, vm::PQoVariant cell);
-template <class T> bool ObjectPointerToCell(vm::TQuorExec&, const winlib::TEventArg& arg, vm::PQoVariant cell) {
+template<class T>
+bool ObjectPointerToCell(vm::TQuorExec&, const winlib::TEventArg& arg, vm::PQoVariant cell) {
     return ObjectToCell(*static_cast<T* const*>(arg.Address), cell);
 }
 } // namespace detail
 
-template <class T> void RegisterObjectEventArg() {
+template<class T>
+void RegisterObjectEventArg() {
     static_assert(std::is_base_of_v<winlib::TObject, T>);
     RegisterEventArgConverter(typeid(T*), {detail::ObjectPointerToCell<T>, nullptr});
 }

@@ -60,8 +60,8 @@ void RIRegisterTComponent(vm::TQuorRuntimeClassImporter& importer) {
     cls.RegisterPropertyHelper(Reader<&TComponent::GetComponentCount>(), nullptr, "COMPONENTCOUNT");
     cls.RegisterPropertyHelper(Reader<&TComponent::GetComponentIndex>(), Writer<&TComponent::SetComponentIndex>(),
                                "COMPONENTINDEX");
-    cls.RegisterPropertyHelper(
-        Call([](TComponent& self) { return uint8_t(self.GetComponentState() & 0xFF); }), nullptr, "COMPONENTSTATE");
+    cls.RegisterPropertyHelper(Call([](TComponent& self) { return uint8_t(self.GetComponentState() & 0xFF); }), nullptr,
+                               "COMPONENTSTATE");
     cls.RegisterPropertyHelper(Reader<&TComponent::GetDesignInfo>(), Writer<&TComponent::SetDesignInfo>(),
                                "DESIGNINFO");
     cls.RegisterPropertyHelper(Reader<&TComponent::GetOwner>(), nullptr, "OWNER");

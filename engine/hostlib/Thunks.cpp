@@ -9,11 +9,16 @@ using namespace vm;
 
 bool IsOrdinalBase(TBaseType base) {
     switch (base) {
-    case TBaseType::U8: case TBaseType::S8: case TBaseType::U16: case TBaseType::S16: case TBaseType::U32:
-    case TBaseType::S32: case TBaseType::S64: case TBaseType::Char: case TBaseType::WideChar:
-        return true;
-    default:
-        return false;
+    case TBaseType::U8:
+    case TBaseType::S8:
+    case TBaseType::U16:
+    case TBaseType::S16:
+    case TBaseType::U32:
+    case TBaseType::S32:
+    case TBaseType::S64:
+    case TBaseType::Char:
+    case TBaseType::WideChar: return true;
+    default: return false;
     }
 }
 
@@ -23,11 +28,14 @@ bool IsRealBase(TBaseType base) {
 
 bool ReadOrdinal(PQoVariant cell, int64_t& value) {
     switch (cell->base) {
-    case TBaseType::U8: case TBaseType::Char: value = cell->u8; return true;
+    case TBaseType::U8:
+    case TBaseType::Char: value = cell->u8; return true;
     case TBaseType::S8: value = cell->s8; return true;
-    case TBaseType::U16: case TBaseType::WideChar: value = cell->u16; return true;
+    case TBaseType::U16:
+    case TBaseType::WideChar: value = cell->u16; return true;
     case TBaseType::S16: value = cell->s16; return true;
-    case TBaseType::U32: case TBaseType::ProcPtr: value = cell->u32; return true;
+    case TBaseType::U32:
+    case TBaseType::ProcPtr: value = cell->u32; return true;
     case TBaseType::S32: value = cell->s32; return true;
     case TBaseType::S64: value = cell->s64; return true;
     default: return false;
@@ -36,9 +44,15 @@ bool ReadOrdinal(PQoVariant cell, int64_t& value) {
 
 bool StoreOrdinal(PQoVariant cell, int64_t value) {
     switch (cell->base) {
-    case TBaseType::U8: case TBaseType::S8: case TBaseType::Char: cell->u8 = uint8_t(value); return true;
-    case TBaseType::U16: case TBaseType::S16: case TBaseType::WideChar: cell->u16 = uint16_t(value); return true;
-    case TBaseType::U32: case TBaseType::S32: case TBaseType::ProcPtr: cell->u32 = uint32_t(value); return true;
+    case TBaseType::U8:
+    case TBaseType::S8:
+    case TBaseType::Char: cell->u8 = uint8_t(value); return true;
+    case TBaseType::U16:
+    case TBaseType::S16:
+    case TBaseType::WideChar: cell->u16 = uint16_t(value); return true;
+    case TBaseType::U32:
+    case TBaseType::S32:
+    case TBaseType::ProcPtr: cell->u32 = uint32_t(value); return true;
     case TBaseType::S64: cell->s64 = value; return true;
     default: return false;
     }
@@ -59,14 +73,16 @@ bool StoreReal(PQoVariant cell, long double value) {
 
 bool ReadText(PQoVariant cell, std::string& value) {
     switch (cell->base) {
-    case TBaseType::String: case TBaseType::PChar: case TBaseType::Char: case TBaseType::WideString:
+    case TBaseType::String:
+    case TBaseType::PChar:
+    case TBaseType::Char:
+    case TBaseType::WideString:
     case TBaseType::WideChar: {
         bool ok = true;
         value = std::string(GetString(cell, ok).ToView());
         return ok;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

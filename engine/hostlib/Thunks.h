@@ -31,11 +31,14 @@ namespace kelvory::hostlib {
 
 namespace thunk {
 
-template <class T> struct IsObjectPointer : std::false_type {};
-template <class T> struct IsObjectPointer<T*> : std::is_base_of<winlib::TObject, T> {};
+template<class T>
+struct IsObjectPointer : std::false_type {};
+template<class T>
+struct IsObjectPointer<T*> : std::is_base_of<winlib::TObject, T> {};
 
 // What an argument is held in while the call runs: strings by value, the rest decayed.
-template <class A> using Storage =
+template<class A>
+using Storage =
     std::conditional_t<std::is_same_v<std::remove_cvref_t<A>, std::string_view>, std::string, std::remove_cvref_t<A>>;
 
 bool IsOrdinalBase(TBaseType base);
@@ -53,7 +56,8 @@ bool StoreObject(vm::PQoVariant cell, winlib::TObject* object);
 // host object reference at all.
 bool ReadObject(vm::PQoVariant cell, const winlib::TClass& expected, winlib::TObject*& object);
 
-template <class T> bool Read(vm::PQoVariant cell, T& out) {
+template<class T>
+bool Read(vm::PQoVariant cell, T& out) {
     if (!cell) return false;
     if constexpr (std::is_same_v<T, std::string>) {
         return ReadText(cell, out);
@@ -70,15 +74,18 @@ template <class T> bool Read(vm::PQoVariant cell, T& out) {
     } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
         int64_t value = 0;
         if (!ReadOrdinal(cell, value)) return false;
-        if constexpr (std::is_same_v<T, bool>) out = value != 0;
-        else out = T(value);
+        if constexpr (std::is_same_v<T, bool>)
+            out = value != 0;
+        else
+            out = T(value);
         return true;
     } else {
         static_assert(sizeof(T) == 0, "no cell conversion for this parameter type");
     }
 }
 
-template <class T> bool Store(vm::PQoVariant cell, const T& value) {
+template<class T>
+bool Store(vm::PQoVariant cell, const T& value) {
     if (!cell) return false;
     if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
         return StoreText(cell, std::string(value));
@@ -97,21 +104,25 @@ template <class T> bool Store(vm::PQoVariant cell, const T& value) {
     }
 }
 
-template <class A> constexpr bool IsWrittenBack =
-    std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>;
+template<class A>
+constexpr bool IsWrittenBack = std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>;
 
-template <class A, class T> bool WriteBack(vm::PQoVariant cell, const T& value) {
-    if constexpr (IsWrittenBack<A>) return Store(cell, value);
-    else return true;
+template<class A, class T>
+bool WriteBack(vm::PQoVariant cell, const T& value) {
+    if constexpr (IsWrittenBack<A>)
+        return Store(cell, value);
+    else
+        return true;
 }
 
-template <class C> C& Self(const vm::TQuorCallFrame& frame) {
+template<class C>
+C& Self(const vm::TQuorCallFrame& frame) {
     return *static_cast<C*>(static_cast<winlib::TObject*>(frame.self));
 }
 
 // Calls [call](self, args...) with the frame's arguments (the first [Offset] skipped) and stores
 // the result into the frame's result cell.
-template <class C, class R, class... A, class F, size_t... I>
+template<class C, class R, class... A, class F, size_t... I>
 bool Invoke(vm::TQuorCallFrame& frame, const std::vector<vm::PQoVariant>& cells, F& call, std::index_sequence<I...>) {
     if (cells.size() != sizeof...(A)) return false;
     std::tuple<Storage<A>...> values;
@@ -127,34 +138,52 @@ bool Invoke(vm::TQuorCallFrame& frame, const std::vector<vm::PQoVariant>& cells,
     return ok;
 }
 
-template <class F> struct Signature;
-template <class C, class R, class... A> struct Signature<R (C::*)(A...)> {
-    using Class = C; using Result = R; using Args = std::tuple<A...>;
+template<class F>
+struct Signature;
+template<class C, class R, class... A>
+struct Signature<R (C::*)(A...)> {
+    using Class = C;
+    using Result = R;
+    using Args = std::tuple<A...>;
 };
-template <class C, class R, class... A> struct Signature<R (C::*)(A...) const> : Signature<R (C::*)(A...)> {};
-template <class C, class R, class... A> struct Signature<R (C::*)(A...) noexcept> : Signature<R (C::*)(A...)> {};
-template <class C, class R, class... A> struct Signature<R (C::*)(A...) const noexcept> : Signature<R (C::*)(A...)> {};
+template<class C, class R, class... A>
+struct Signature<R (C::*)(A...) const> : Signature<R (C::*)(A...)> {};
+template<class C, class R, class... A>
+struct Signature<R (C::*)(A...) noexcept> : Signature<R (C::*)(A...)> {};
+template<class C, class R, class... A>
+struct Signature<R (C::*)(A...) const noexcept> : Signature<R (C::*)(A...)> {};
 
-template <class F> struct FieldSignature;
-template <class C, class E> struct FieldSignature<E C::*> {
-    using Class = C; using Event = E;
+template<class F>
+struct FieldSignature;
+template<class C, class E>
+struct FieldSignature<E C::*> {
+    using Class = C;
+    using Event = E;
 };
 
 // A lambda's call operator taking (C& self, A... args).
-template <class F> struct LambdaSignature;
-template <class L, class R, class C, class... A> struct LambdaSignature<R (L::*)(C&, A...) const> {
-    using Class = C; using Result = R; using Args = std::tuple<A...>;
+template<class F>
+struct LambdaSignature;
+template<class L, class R, class C, class... A>
+struct LambdaSignature<R (L::*)(C&, A...) const> {
+    using Class = C;
+    using Result = R;
+    using Args = std::tuple<A...>;
 };
 
-template <class C, class R, class Args> struct Binder;
-template <class C, class R, class... A> struct Binder<C, R, std::tuple<A...>> {
-    template <class F> static vm::TQuorThunk Make(F call) {
+template<class C, class R, class Args>
+struct Binder;
+template<class C, class R, class... A>
+struct Binder<C, R, std::tuple<A...>> {
+    template<class F>
+    static vm::TQuorThunk Make(F call) {
         return [call](vm::TQuorCallFrame& frame) mutable {
             return Invoke<C, R, A...>(frame, frame.args, call, std::index_sequence_for<A...>{});
         };
     }
     // A write helper: the indexes are the frame's arguments, the value its last parameter.
-    template <class F> static vm::TQuorThunk MakeWriter(F call) {
+    template<class F>
+    static vm::TQuorThunk MakeWriter(F call) {
         return [call](vm::TQuorCallFrame& frame) mutable {
             std::vector<vm::PQoVariant> cells = frame.args;
             cells.push_back(frame.result);
@@ -165,23 +194,30 @@ template <class C, class R, class... A> struct Binder<C, R, std::tuple<A...>> {
     }
 };
 
-template <auto M> auto MemberCall() {
-    return [](auto& self, auto&&... args) -> decltype(auto) { return (self.*M)(std::forward<decltype(args)>(args)...); };
+template<auto M>
+auto MemberCall() {
+    return
+        [](auto& self, auto&&... args) -> decltype(auto) { return (self.*M)(std::forward<decltype(args)>(args)...); };
 }
 
 } // namespace thunk
 
 // A member function as a method (static or virtual: a virtual member dispatches on the object).
-template <auto M> vm::TQuorThunk Method() {
+template<auto M>
+vm::TQuorThunk Method() {
     using S = thunk::Signature<decltype(M)>;
     return thunk::Binder<typename S::Class, typename S::Result, typename S::Args>::Make(thunk::MemberCall<M>());
 }
 
 // A getter (with any index parameters) as a property read helper.
-template <auto M> vm::TQuorThunk Reader() { return Method<M>(); }
+template<auto M>
+vm::TQuorThunk Reader() {
+    return Method<M>();
+}
 
 // A setter ([indexes...,] value) as a property write helper.
-template <auto M> vm::TQuorThunk Writer() {
+template<auto M>
+vm::TQuorThunk Writer() {
     using S = thunk::Signature<decltype(M)>;
     return thunk::Binder<typename S::Class, typename S::Result, typename S::Args>::MakeWriter(thunk::MemberCall<M>());
 }
@@ -189,7 +225,8 @@ template <auto M> vm::TQuorThunk Writer() {
 // An event field (TEvent<...> C::*) as the read and write helpers of an event property: a read
 // gives the script procedure behind the handler (0 for none or a host's own handler), a write
 // of a procedure number sets the script handler (0 clears it).
-template <auto F> vm::TQuorThunk EventReader() {
+template<auto F>
+vm::TQuorThunk EventReader() {
     return [](vm::TQuorCallFrame& frame) {
         if (!frame.result || !frame.args.empty()) return false;
         const auto& self = thunk::Self<typename thunk::FieldSignature<decltype(F)>::Class>(frame);
@@ -197,7 +234,8 @@ template <auto F> vm::TQuorThunk EventReader() {
         return true;
     };
 }
-template <auto F> vm::TQuorThunk EventWriter() {
+template<auto F>
+vm::TQuorThunk EventWriter() {
     return [](vm::TQuorCallFrame& frame) {
         if (!frame.result || !frame.args.empty()) return false;
         using S = thunk::FieldSignature<decltype(F)>;
@@ -208,13 +246,15 @@ template <auto F> vm::TQuorThunk EventWriter() {
 }
 
 // A lambda (C& self, args...) as a method or read helper.
-template <class F> vm::TQuorThunk Call(F lambda) {
+template<class F>
+vm::TQuorThunk Call(F lambda) {
     using S = thunk::LambdaSignature<decltype(&F::operator())>;
     return thunk::Binder<typename S::Class, typename S::Result, typename S::Args>::Make(std::move(lambda));
 }
 
 // A lambda (C& self, [indexes...,] value) as a write helper.
-template <class F> vm::TQuorThunk CallWriter(F lambda) {
+template<class F>
+vm::TQuorThunk CallWriter(F lambda) {
     using S = thunk::LambdaSignature<decltype(&F::operator())>;
     return thunk::Binder<typename S::Class, typename S::Result, typename S::Args>::MakeWriter(std::move(lambda));
 }

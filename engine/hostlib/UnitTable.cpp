@@ -18,9 +18,7 @@ TQuorCompileTimeClass* DeclareUnit(compiler::TQuorCompileTimeClassesImporter& im
             if (compiler::TQuorConstant* constant = compiler.AddConstantN(row.name, row.text))
                 constant->value.SetInt(row.value);
             break;
-        case TKind::Type:
-            compiler.AddTypeS(row.name, row.text);
-            break;
+        case TKind::Type: compiler.AddTypeS(row.name, row.text); break;
         case TKind::Class:
         case TKind::ForwardClass: {
             if (row.kind == TKind::ForwardClass) {

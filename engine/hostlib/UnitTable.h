@@ -14,13 +14,13 @@ namespace kelvory::hostlib {
 
 struct TUnitDeclaration {
     enum class TKind : uint8_t {
-        Constant,        // [name] of type [text], value [value]
-        Type,            // [name] declared by the type text [text]
-        Class,           // class [name], parent found by the name [text] (empty: none)
-        ForwardClass,    // class [name] unless the importer has it already (parent as for Class)
-        Method,          // header text [text] of the last class
-        Property,        // [name] of the last class, type string [text], [access]
-        Buffer,          // the String parameter [name] of the last method is a text buffer
+        Constant, // [name] of type [text], value [value]
+        Type, // [name] declared by the type text [text]
+        Class, // class [name], parent found by the name [text] (empty: none)
+        ForwardClass, // class [name] unless the importer has it already (parent as for Class)
+        Method, // header text [text] of the last class
+        Property, // [name] of the last class, type string [text], [access]
+        Buffer, // the String parameter [name] of the last method is a text buffer
     };
     TKind kind;
     std::string_view name;

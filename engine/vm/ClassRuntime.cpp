@@ -10,7 +10,9 @@ namespace kelvory::vm {
 // ==== classes and members ========================================================================
 
 TQuorRuntimeClass::TQuorRuntimeClass(std::unique_ptr<TQuorHostClass> hostClass, TQuorRuntimeClassImporter& importer)
-    : m_name(FastUpperCase(hostClass->ClassName())), m_nameHash(MakeHash(m_name)), m_host(std::move(hostClass)),
+    : m_name(FastUpperCase(hostClass->ClassName())),
+      m_nameHash(MakeHash(m_name)),
+      m_host(std::move(hostClass)),
       m_importer(importer) {}
 
 void TQuorRuntimeClass::Append(TQuorMemberKind kind, TQuorThunk routine, TQuorThunk writeRoutine,
@@ -115,8 +117,14 @@ namespace {
 constexpr uintptr_t AccessWrite = 0;
 constexpr uintptr_t AccessRead = 1;
 
-template <typename T> T* ExtraPointer(uintptr_t extra) { return reinterpret_cast<T*>(extra); }
-template <typename T> uintptr_t ToExtra(const T* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
+template<typename T>
+T* ExtraPointer(uintptr_t extra) {
+    return reinterpret_cast<T*>(extra);
+}
+template<typename T>
+uintptr_t ToExtra(const T* pointer) {
+    return reinterpret_cast<uintptr_t>(pointer);
+}
 
 // Accepts the object of a member call: [cell] must hold a host object, and that object must
 // live and belong to the declaring class. A refused object that is not simply missing records
@@ -192,8 +200,7 @@ bool SpecImport(TQuorExec&, TQoProcRec& proc, void* tag) {
                                                                           : ClassCallProcEventPropertyHelper;
             proc.extra2 = write ? AccessWrite : AccessRead;
             break;
-        default:
-            return false;
+        default: return false;
         }
         proc.extra1 = ToExtra(found);
         proc.importString = std::move(tail);
@@ -214,7 +221,7 @@ bool SpecImport(TQuorExec&, TQoProcRec& proc, void* tag) {
 
 bool ClassCallProcMethod(TQuorExec& exec, TQoProcRec& proc, TCellList&, TCellList& stack) {
     const auto* member = ExtraPointer<const TQuorRuntimeMember>(proc.extra1);
-    const std::string& flags = proc.importString;   // calling convention, then the call flags
+    const std::string& flags = proc.importString; // calling convention, then the call flags
     if (!member || flags.size() < 2) return false;
     const bool hasResult = flags[1] != 0;
     const size_t count = flags.size() - 2;
@@ -332,7 +339,7 @@ bool CastProc(TQuorExec& exec, TQoProcRec& proc, TCellList&, TCellList& stack) {
         exec.CMD_Err2(erCustomError, cls->HostClass().CheckObject(object, id).value_or(std::string()));
         return false;
     }
-    if (cls->HostClass().CheckObject(object, id)) return false;   // an object of an unrelated class
+    if (cls->HostClass().CheckObject(object, id)) return false; // an object of an unrelated class
     SetVariantToClass(target, object, id);
     return true;
 }

@@ -58,10 +58,10 @@ public:
 struct TQuorCallFrame {
     explicit TQuorCallFrame(TQuorExec& executor) : exec(executor) {}
     TQuorExec& exec;
-    void* self = nullptr;                       // the object; null for constructors
-    const TQuorRuntimeClass* named = nullptr;   // constructors: the class named in the call
-    std::vector<PQoVariant> args;               // parameters or property indexes, the first first
-    PQoVariant result = nullptr;                // result, read target, or the value to write
+    void* self = nullptr; // the object; null for constructors
+    const TQuorRuntimeClass* named = nullptr; // constructors: the class named in the call
+    std::vector<PQoVariant> args; // parameters or property indexes, the first first
+    PQoVariant result = nullptr; // result, read target, or the value to write
 };
 // False when a cell cannot be converted (the call fails with "Could not call proc"); a host
 // error is thrown and becomes a run-time error with its text.
@@ -80,8 +80,8 @@ struct TQuorRuntimeMember {
     std::string name;
     uint32_t nameHash = 0;
     TQuorMemberKind kind = TQuorMemberKind::Method;
-    TQuorThunk routine;        // methods and constructors; the read helper of a property
-    TQuorThunk writeRoutine;   // the write helper of a property
+    TQuorThunk routine; // methods and constructors; the read helper of a property
+    TQuorThunk writeRoutine; // the write helper of a property
     const TQuorRuntimeClass* owner = nullptr;
 };
 

@@ -45,13 +45,14 @@ constexpr TUnitDeclaration Rows[] = {
     {TKind::Class, "TForm", "TControl"},
 };
 
-constexpr const char* Variables = "var o: TObject; c: TControl; b: TButton; p: TPanel; s: string; i: Integer; f: Boolean;\n";
+constexpr const char* Variables =
+    "var o: TObject; c: TControl; b: TButton; p: TPanel; s: string; i: Integer; f: Boolean;\n";
 
 struct TCompiled {
     bool ok = false;
     std::vector<std::string> messages;
     std::string image;
-    std::vector<std::string> imports;   // the "class:" import strings, in procedure order
+    std::vector<std::string> imports; // the "class:" import strings, in procedure order
 };
 
 bool RecordImport(vm::TQuorExec&, vm::TQoProcRec& proc, void* tag) {
@@ -68,13 +69,15 @@ void ReadImports(TCompiled& result) {
 TCompiled Compile(const std::string& body) {
     TQuorPascalCompiler c;
     c.OnUses = [](TQuorPascalCompiler& sender, const std::string&) {
-        auto* importer = TQuorCompileTimeClassesImporter::Create(sender, TQuorCompileTimeClassesImporter::TAutoFree::Yes);
+        auto* importer =
+            TQuorCompileTimeClassesImporter::Create(sender, TQuorCompileTimeClassesImporter::TAutoFree::Yes);
         DeclareUnit(*importer, Rows);
         return true;
     };
     TCompiled result;
     result.ok = c.Compile(std::string("application T;\n") + Variables + "start\n" + body + "\nstop.");
-    for (uint32_t i = 0; i < c.GetMsgCount(); ++i) result.messages.push_back(compiler::QuorMessageToString(*c.GetMsg(i)));
+    for (uint32_t i = 0; i < c.GetMsgCount(); ++i)
+        result.messages.push_back(compiler::QuorMessageToString(*c.GetMsg(i)));
     c.GetOutput(result.image);
     if (result.ok) ReadImports(result);
     return result;
@@ -92,7 +95,9 @@ const TImportCase ImportCases[] = {
     {"function: result flag, then one flag per parameter", "i := b.Width;", {"class:TCONTROL|WIDTH|\0\1"s}},
     {"VAR parameters are flagged", "f := c.Find('x', i);", {"class:TCONTROL|FIND|\0\1\0\1"s}},
     // convention 0, no result, one value parameter
-    {"a buffer parameter keeps the value flag", "c.Fill(s); c.Fill('x'); c.Fill(s + s);", {"class:TCONTROL|FILL|\0\0\0"s}},
+    {"a buffer parameter keeps the value flag",
+     "c.Fill(s); c.Fill('x'); c.Fill(s + s);",
+     {"class:TCONTROL|FILL|\0\0\0"s}},
     {"property read: the count of types", "s := b.Caption;", {"class:TCONTROL|CAPTION|\1\0\0\0"s}},
     {"property write: the name marked with @", "b.Caption := s;", {"class:TCONTROL|CAPTION@|\1\0\0\0"s}},
     {"an index adds one to the count", "s := c.Items[3];", {"class:TCONTROL|ITEMS|\2\0\0\0"s}},
@@ -143,7 +148,8 @@ TEST(ClassImporter, ClassesAreFoundByUpperCaseNamesOnly) {
     TQuorPascalCompiler c;
     std::vector<bool> found;
     c.OnUses = [&found](TQuorPascalCompiler& sender, const std::string&) {
-        auto* importer = TQuorCompileTimeClassesImporter::Create(sender, TQuorCompileTimeClassesImporter::TAutoFree::Yes);
+        auto* importer =
+            TQuorCompileTimeClassesImporter::Create(sender, TQuorCompileTimeClassesImporter::TAutoFree::Yes);
         DeclareUnit(*importer, Rows);
         found = {importer->FindClass("tcontrol") != nullptr, importer->FindClass("TControl") != nullptr,
                  importer->FindClass("TForm") != nullptr, importer->FindClass("TFORM") != nullptr};

@@ -65,8 +65,8 @@ protected:
 struct TBindCase {
     const char* name;
     std::string importString;
-    vm::TNativeHandler handler;   // null: refused
-    std::string tail;             // the import string left for the handler
+    vm::TNativeHandler handler; // null: refused
+    std::string tail; // the import string left for the handler
 };
 
 TEST_F(Binding, EachKindBindsItsHandler) {
@@ -197,10 +197,10 @@ TEST(StdUnit, EveryDeclaredMemberIsReachableAtRunTime) {
     for (const auto& [name, statement] : StdUses) {
         SCOPED_TRACE(name);
         THostBench bench;
-        const std::vector<std::string> out = bench.Run(
-            "application Reach; var o: TObject; p: TPersistent; c: TComponent; i: Integer;\nstart\n"
-            "  c := TComponent.Create(nil); p := c; o := c; i := 0;\n  try\n    " + statement +
-            "\n  except\n  stop;\nstop.");
+        const std::vector<std::string> out =
+            bench.Run("application Reach; var o: TObject; p: TPersistent; c: TComponent; i: Integer;\nstart\n"
+                      "  c := TComponent.Create(nil); p := c; o := c; i := 0;\n  try\n    " +
+                      statement + "\n  except\n  stop;\nstop.");
         // Loaded and run: no compile message, no load error.
         EXPECT_EQ(out, std::vector<std::string>{});
     }
@@ -223,7 +223,7 @@ TEST(StdUnit, AHostThatRebuildsItsImporterForEachRunKeepsOneEntry) {
         auto fresh = std::make_unique<TQuorRuntimeClassImporter>();
         RIRegister_Std(*fresh);
         vm::RegisterClassLibraryRuntime(exec, *fresh);
-        current = std::move(fresh);   // the previous importer is freed here
+        current = std::move(fresh); // the previous importer is freed here
         ASSERT_TRUE(exec.LoadData(image)) << run;
         ASSERT_TRUE(exec.RunScript()) << run;
     }

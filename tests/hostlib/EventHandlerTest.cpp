@@ -141,8 +141,8 @@ TEST_F(EventHandlers, EachSignatureReachesTheHandlerWithItsValues) {
     src.OnMouse(&src, 1, 2, -3, 40000);
     src.OnException(&src, "disk full");
     src.OnDrawItem(nullptr, 5, winlib::TRect{1, 2, 3, 4}, 9);
-    EXPECT_EQ(later, (std::vector<std::string>{"clicked", "1 2 -3 40000", "message disk full", "no control",
-                                               "5 1 2 3 4 9"}));
+    EXPECT_EQ(later,
+              (std::vector<std::string>{"clicked", "1 2 -3 40000", "message disk full", "no control", "5 1 2 3 4 9"}));
 }
 
 TEST_F(EventHandlers, VarArgumentsAreWrittenBackAtTheirWidth) {

@@ -90,7 +90,8 @@ void RegisterTestClasses(vm::TQuorRuntimeClassImporter& importer) {
     importer.FindClass("TEVENTSOURCE")
         ->RegisterEventPropertyHelper(EventReader<&TEventSource::OnNotify>(), EventWriter<&TEventSource::OnNotify>(),
                                       "HELPEREVENT");
-    importer.Add(HostClass(TShapeBase::StaticClass())).RegisterVirtualMethod(Method<&TShapeBase::Describe>(), "DESCRIBE");
+    importer.Add(HostClass(TShapeBase::StaticClass()))
+        .RegisterVirtualMethod(Method<&TShapeBase::Describe>(), "DESCRIBE");
     importer.FindClass("TSHAPEBASE")->RegisterMethod(Method<&TShapeBase::Shout>(), "SHOUT");
     importer.Add(HostClass(TShapeDerived::StaticClass()));
     importer.Add(HostClass(TPlain::StaticClass()));
@@ -119,7 +120,8 @@ std::vector<std::string> THostBench::Run(std::string_view text, std::unique_ptr<
             compiler, compiler::TQuorCompileTimeClassesImporter::TAutoFree::Yes);
         SIRegister_Std(*importer);
         DeclareTestClasses(*importer);
-        for (const TBoundObject& bound : m_bound) compiler::AddImportedClassVariable(compiler, bound.name, bound.className);
+        for (const TBoundObject& bound : m_bound)
+            compiler::AddImportedClassVariable(compiler, bound.name, bound.className);
         return true;
     };
     options.registerRuntime = [this](vm::TQuorDebugExec& exec) { vm::RegisterClassLibraryRuntime(exec, m_runtime); };

@@ -77,8 +77,8 @@ public:
 
 // A host object bound to a script variable before the run.
 struct TBoundObject {
-    std::string name;        // the variable's name
-    std::string className;   // its declared class
+    std::string name; // the variable's name
+    std::string className; // its declared class
     winlib::TObject* object;
 };
 

@@ -17,7 +17,7 @@ TEST_P(HostScriptCase, GivesItsExpectedOutput) {
     // A fresh host component per case: the host's own objects, bound and protected.
     winlib::TComponent host(nullptr);
     host.SetName("HostForm");
-    auto* child = new winlib::TComponent(&host);   // freed by its owner
+    auto* child = new winlib::TComponent(&host); // freed by its owner
     child->SetName("Child");
     THostBench bench;
     bench.Bind("Host", "TComponent", &host);

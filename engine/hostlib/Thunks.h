@@ -200,13 +200,16 @@ auto MemberCall() {
         [](auto& self, auto&&... args) -> decltype(auto) { return (self.*M)(std::forward<decltype(args)>(args)...); };
 }
 
+template<auto M>
+using MemberBinder = Binder<typename Signature<decltype(M)>::Class, typename Signature<decltype(M)>::Result,
+                            typename Signature<decltype(M)>::Args>;
+
 } // namespace thunk
 
 // A member function as a method (static or virtual: a virtual member dispatches on the object).
 template<auto M>
 vm::TQuorThunk Method() {
-    using S = thunk::Signature<decltype(M)>;
-    return thunk::Binder<typename S::Class, typename S::Result, typename S::Args>::Make(thunk::MemberCall<M>());
+    return thunk::MemberBinder<M>::Make(thunk::MemberCall<M>());
 }
 
 // A getter (with any index parameters) as a property read helper.
@@ -218,8 +221,7 @@ vm::TQuorThunk Reader() {
 // A setter ([indexes...,] value) as a property write helper.
 template<auto M>
 vm::TQuorThunk Writer() {
-    using S = thunk::Signature<decltype(M)>;
-    return thunk::Binder<typename S::Class, typename S::Result, typename S::Args>::MakeWriter(thunk::MemberCall<M>());
+    return thunk::MemberBinder<M>::MakeWriter(thunk::MemberCall<M>());
 }
 
 // An event field (TEvent<...> C::*) as the read and write helpers of an event property: a read

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <typeindex>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace kelvory::hostlib {
@@ -177,17 +176,22 @@ TObject* CheckedObjectOf(PQoVariant cell, const winlib::TClass& expected) {
 // ==== protected host objects =====================================================================
 
 namespace {
-std::unordered_set<const TObject*>& ProtectedObjects() {
-    static std::unordered_set<const TObject*> objects;
+// By address, with the instance number the object had when it was protected: an object the host
+// freed without unprotecting it does not protect a later object at the same address.
+std::unordered_map<const TObject*, uint64_t>& ProtectedObjects() {
+    static std::unordered_map<const TObject*, uint64_t> objects;
     return objects;
 }
 } // namespace
 
 void ProtectHostObject(const TObject* object) {
-    if (object) ProtectedObjects().insert(object);
+    if (object) ProtectedObjects()[object] = object->InstanceId();
 }
 void UnprotectHostObject(const TObject* object) { ProtectedObjects().erase(object); }
-bool IsProtectedHostObject(const TObject* object) { return ProtectedObjects().count(object) != 0; }
+bool IsProtectedHostObject(const TObject* object) {
+    const auto it = ProtectedObjects().find(object);
+    return it != ProtectedObjects().end() && winlib::TLiveObjects::IsAlive(object, it->second);
+}
 
 void CheckFreeable(const TObject* object) {
     if (!object || ProtectedObjects().empty()) return;

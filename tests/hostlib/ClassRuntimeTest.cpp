@@ -128,6 +128,19 @@ TEST(HostObjects, OnlyAResourcePointerCellTakesAnObject) {
     vm::DisposeVariant(pool, cell);
 }
 
+TEST(HostObjects, AProtectedObjectFreedByItsHostProtectsNothingAfterIt) {
+    auto* first = new winlib::TComponent(nullptr);
+    ProtectHostObject(first);
+    EXPECT_TRUE(IsProtectedHostObject(first));
+    EXPECT_THROW(CheckFreeable(first), winlib::Exception);
+    delete first;   // the host forgot to unprotect it
+    // Whatever object comes next, at that address or another, is the script's to free.
+    winlib::TComponent next(nullptr);
+    EXPECT_FALSE(IsProtectedHostObject(&next));
+    EXPECT_NO_THROW(CheckFreeable(&next));
+    UnprotectHostObject(first);
+}
+
 TEST(HostObjects, AnObjectOfAForeignClassIsRefusedWithTheCheckText) {
     TPlain stranger;
     THostBench bench;

@@ -280,6 +280,7 @@ void TBackupFile::SetBackupMode(TBackupMode value) {
 void TBackupFile::SetError(int32_t code) { m_error = code; }
 
 void TBackupFile::ReportError(int32_t code) {
+    m_reporting = true;
     const std::string text = BackupErrorText(code);
     if (OnError) OnError(this, code, text);
     else winlib::DialogService().MessageBox(text, winlib::MessageCaption(), winlib::MB_OK | winlib::MB_ICONERROR);
@@ -442,13 +443,35 @@ void TBackupFile::SwitchVolume() {
 }
 
 bool TBackupFile::Backup(const winlib::TStrings& files, const std::string& archiveName) {
+    std::string tempName;
+    // The running flag, the archive and the file-ID list are let go on every way out.
+    struct TEndGuard {
+        TBackupFile& self;
+        std::string& tempName;
+        ~TEndGuard() {
+            self.CloseArchive();
+            if (!tempName.empty()) ::unlink(tempName.c_str());
+            self.m_running = false;
+        }
+    } guard{*this, tempName};
+    try {
+        return BackupFiles(files, archiveName, tempName);
+    } catch (...) {
+        // A handler's exception or no memory: the backup failed, and says so once.
+        if (m_error == beNone) m_error = beCannotWriteArchive;
+        if (!m_reporting) ReportError(m_error);
+        return false;
+    }
+}
+
+bool TBackupFile::BackupFiles(const winlib::TStrings& files, const std::string& archiveName, std::string& tempName) {
     m_error = beNone;
     m_running = true;
+    m_reporting = false;
     m_count = 0;
     m_total = 0;
     m_done = 0;
     m_archiveName = archiveName;
-    std::string tempName;
     bool wroteEnd = false;
 
     TCollection collection;
@@ -572,6 +595,7 @@ bool TBackupFile::Backup(const winlib::TStrings& files, const std::string& archi
     }
 
     if (!tempName.empty()) ::unlink(tempName.c_str());
+    tempName.clear();
     m_currentFile.clear();
     ProgressAt({}, 100);
     m_running = false;

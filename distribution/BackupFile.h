@@ -150,6 +150,7 @@ private:
     };
 
     // Backup.
+    bool BackupFiles(const winlib::TStrings& files, const std::string& archiveName, std::string& tempName);
     void Collect(const winlib::TStrings& files, const std::string& archiveName, TCollection& collection);
     void CollectFolder(const std::string& folder, const std::string& pattern, bool recurse, TCollection& collection);
     void WriteArchive(const void* data, size_t count);
@@ -191,6 +192,7 @@ private:
     // State of the running operation.
     bool m_running = false;
     bool m_continue = false;
+    bool m_reporting = false;              // ReportError ran: a handler's exception is not reported again
     int32_t m_error = beNone;
     int32_t m_headerCount = 0;
     int32_t m_count = 0;

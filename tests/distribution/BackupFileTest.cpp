@@ -309,6 +309,41 @@ TEST(Progress, CancelFromTheHandlerStopsTheBackup) {
     EXPECT_FALSE(archive.IsRunning());
 }
 
+TEST(Progress, FilesThatShrinkOrGrowAfterSizingAreStoredAsFarAsSized) {
+    TScratch scratch;
+    const std::string a = TextBytes(40000), b = RandomBytes(20000, 21), c = TextBytes(5000);
+    MakeFile(scratch / "src/a", a);
+    MakeFile(scratch / "src/b", b);
+    MakeFile(scratch / "src/c", c);
+    TRecorder r;
+    bool changed = false;
+    r.archive.OnProgress = [&](winlib::TObject*, const std::string& name, uint8_t percent, bool&) {
+        r.progress.emplace_back(name, percent);
+        if (name == scratch / "src/a" && !changed) {
+            // b shrinks and c grows while a is being stored: their sizes were taken already.
+            changed = true;
+            fs::resize_file(scratch / "src/b", 10);
+            std::ofstream(scratch / "src/c", std::ios::app) << std::string(1000, 'x');
+        }
+    };
+    ASSERT_TRUE(r.BackupFiles({scratch / "src/*"}, scratch / "SETUP.Z"));
+    for (const auto& step : r.progress) EXPECT_LE(step.second, 100);
+    ASSERT_TRUE(r.archive.Restore(scratch / "SETUP.Z", scratch / "dest"));
+    EXPECT_EQ(ReadFile(scratch / "dest/a"), a);
+    EXPECT_EQ(ReadFile(scratch / "dest/b"), b.substr(0, 10));
+    EXPECT_EQ(ReadFile(scratch / "dest/c"), c);
+}
+
+TEST(Progress, AHandlerThatThrowsFailsTheBackupOnce) {
+    TScratch scratch;
+    MakeFile(scratch / "src/a", "a");
+    TRecorder r;
+    r.archive.OnProgress = [](winlib::TObject*, const std::string&, uint8_t, bool&) { throw std::runtime_error("handler"); };
+    EXPECT_FALSE(r.BackupFiles({scratch / "src/a"}, scratch / "SETUP.Z"));
+    EXPECT_FALSE(r.archive.IsRunning());
+    EXPECT_EQ(r.errors.size(), 1u);
+}
+
 // ==== Volumes ====================================================================================
 
 class Volumes : public ScriptedDialogs {};

@@ -8,6 +8,7 @@
 #include "distribution/SetupInfo.h"
 #include "distribution/SetupWizard.h"
 #include "winlib/Controls.h"
+#include "winlib/Forms.h"
 #include "winlib/Streams.h"
 #include "winlib/Strings.h"
 
@@ -72,6 +73,7 @@ protected:
     void SetUp() override {
         ScriptedDialogs::SetUp();
         EnsureApplication();
+        winlib::Application();   // its default error handler shows what reaches it
     }
     void TearDown() override {
         delete m_wizard;

@@ -197,18 +197,23 @@ void RawZlibRestore(benchmark::State& state) {
     fs::remove_all(f.root / "rawdest");
 }
 
-// One 16 KiB text block at level 9: a fresh stream per block, or one stream reset per block.
+// One 16 KiB text block at level 9 through [z].
+void DeflateBlock(z_stream& z, const std::string& text, std::vector<unsigned char>& out) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = Block;
+    z.next_out = out.data();
+    z.avail_out = Block;
+    benchmark::DoNotOptimize(deflate(&z, Z_FINISH));
+}
+
+// A fresh stream per block, or one stream reset per block.
 void BlockFreshStream(benchmark::State& state) {
     const std::string text = Text(Block, 1);
     std::vector<unsigned char> out(Block);
     for (auto _ : state) {
         z_stream z{};
         deflateInit(&z, 9);
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-        z.avail_in = Block;
-        z.next_out = out.data();
-        z.avail_out = Block;
-        benchmark::DoNotOptimize(deflate(&z, Z_FINISH));
+        DeflateBlock(z, text, out);
         deflateEnd(&z);
     }
 }
@@ -220,11 +225,7 @@ void BlockResetStream(benchmark::State& state) {
     deflateInit(&z, 9);
     for (auto _ : state) {
         deflateReset(&z);
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-        z.avail_in = Block;
-        z.next_out = out.data();
-        z.avail_out = Block;
-        benchmark::DoNotOptimize(deflate(&z, Z_FINISH));
+        DeflateBlock(z, text, out);
     }
     deflateEnd(&z);
 }

@@ -2,6 +2,7 @@
 #include "distribution/IniText.h"
 
 #include "winlib/ClassesErrors.h"
+#include "winlib/Object.h"
 #include "winlib/Streams.h"
 
 #include <cerrno>
@@ -13,17 +14,6 @@ std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
-}
-
-bool SameTextAscii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 namespace {
@@ -65,7 +55,7 @@ TIniText::TIniText(std::string_view text) {
 int TIniText::FindSection(std::string_view section) const {
     for (size_t i = 0; i < m_lines.size(); ++i) {
         std::string_view name;
-        if (SectionName(m_lines[i], name) && SameTextAscii(name, section)) return static_cast<int>(i);
+        if (SectionName(m_lines[i], name) && winlib::SameText(name, section)) return static_cast<int>(i);
     }
     return -1;
 }
@@ -83,7 +73,7 @@ std::string TIniText::ReadString(std::string_view section, std::string_view key,
     const size_t end = SectionEnd(static_cast<size_t>(header));
     for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
         std::string_view name, value;
-        if (KeyAndValue(m_lines[i], name, value) && SameTextAscii(name, key)) return std::string(value);
+        if (KeyAndValue(m_lines[i], name, value) && winlib::SameText(name, key)) return std::string(value);
     }
     return std::string(defaultValue);
 }
@@ -100,7 +90,7 @@ void TIniText::WriteString(std::string_view section, std::string_view key, std::
     size_t last = static_cast<size_t>(header);   // the section's last line that is not blank
     for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
         std::string_view name, old;
-        if (KeyAndValue(m_lines[i], name, old) && SameTextAscii(name, key)) {
+        if (KeyAndValue(m_lines[i], name, old) && winlib::SameText(name, key)) {
             m_lines[i] = std::move(line);
             return;
         }

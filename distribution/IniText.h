@@ -39,7 +39,5 @@ private:
 
 // A copy of [text] without spaces and tabs at either end.
 std::string_view TrimBlanks(std::string_view text);
-// Whether [a] and [b] are equal ignoring ASCII case.
-bool SameTextAscii(std::string_view a, std::string_view b);
 
 } // namespace distribution

@@ -93,7 +93,7 @@ std::string FindBeside(const std::string& folder, const std::string& name) {
         while (const dirent* entry = ::readdir(dir)) {
             const std::string candidate = folder.empty() || folder.ends_with('/') ? folder + entry->d_name
                                                                                  : folder + "/" + entry->d_name;
-            if (SameTextAscii(entry->d_name, name) && IsFile(candidate)) {
+            if (SameText(entry->d_name, name) && IsFile(candidate)) {
                 found = candidate;
                 break;
             }

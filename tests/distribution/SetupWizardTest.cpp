@@ -11,8 +11,8 @@
 #include "winlib/Forms.h"
 #include "winlib/Streams.h"
 #include "winlib/Strings.h"
+#include "tests/winlib/WidgetTestSupport.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -20,17 +20,6 @@ namespace archive_test {
 namespace {
 
 using distribution::TSetupWizard;
-
-QApplication& EnsureApplication() {
-    static QApplication* app = [] {
-        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
-        static int argc = 1;
-        static char name[] = "distribution_tests";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 // A setup folder as the builder writes it (upper-case names), with two files to install.
 struct TSetupFolder {
@@ -72,7 +61,7 @@ class Wizard : public ScriptedDialogs {
 protected:
     void SetUp() override {
         ScriptedDialogs::SetUp();
-        EnsureApplication();
+        winlib::test::EnsureApplication();
         winlib::Application();   // its default error handler shows what reaches it
     }
     void TearDown() override {
@@ -251,7 +240,7 @@ TEST_F(Wizard, AMissingLicenceFileReachesTheErrorHandler) {
 }
 
 TEST(Gauge, ProgressClampsAndPaints) {
-    EnsureApplication();
+    winlib::test::EnsureApplication();
     distribution::TGauge gauge(nullptr);
     gauge.SetBounds(0, 0, 102, 20);
     struct Row { int32_t set; int32_t progress; int32_t percent; int filledColumns; };

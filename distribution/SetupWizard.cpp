@@ -115,6 +115,13 @@ TSetupWizard::TSetupWizard(TComponent* owner, std::string folder) : TForm(owner,
     OnShow = [this](TObject* sender) { FormShow(sender); };
 }
 
+TSetupWizard::TSetupWizard(TComponent* owner) : TSetupWizard(owner, [] {
+    // Beside the program itself, wherever it was started from.
+    const std::string exe = Application().GetExeName();
+    const size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+}()) {}
+
 void TSetupWizard::BuildPages() {
     Notebook1 = Place<TNotebook>(this, this, "Notebook1", 0, 0, 495, 313);
     Notebook1->SetColor(clWhite);

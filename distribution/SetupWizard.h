@@ -30,8 +30,9 @@ class TSetupWizard : public winlib::TForm {
 public:
     enum TPageNumber : int32_t { pgWelcome, pgLicense, pgDestination, pgProgress, pgFinished };
 
-    // [folder] is the wizard's own folder W.
+    // [folder] is the wizard's own folder W; without one, the folder of the running program.
     TSetupWizard(winlib::TComponent* owner, std::string folder);
+    explicit TSetupWizard(winlib::TComponent* owner);
 
     // Runs the preparing dialog modally; false when the user cancelled it. The host sets it; empty,
     // the wizard starts at once.

@@ -283,5 +283,20 @@ TEST_F(Wizard, PagesPaintedForLooking) {
     }
 }
 
+#ifdef KELVORY_SETUP_PROGRAM
+// The built program, copied into a folder without setup information and started from elsewhere:
+// it says the setup is corrupt and ends.
+TEST(SetupProgram, WithoutSetupInformationItSaysSoAndEnds) {
+    TScratch scratch;
+    fs::copy_file(KELVORY_SETUP_PROGRAM, scratch / "setup");
+    WriteFile(scratch / "answers", "");
+    const std::string command = "cd / && KELVORY_TEST_DIALOGS='" + scratch / "answers" + "' KELVORY_TEST_LOG='" +
+                                scratch / "log" + "' QT_QPA_PLATFORM=offscreen timeout 120 '" + scratch / "setup" +
+                                "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadFile(scratch / "log"), "MessageBox|setup|Setup is corrupt!|OK\n");
+}
+#endif
+
 } // namespace
 } // namespace archive_test

@@ -239,6 +239,28 @@ TEST(ArchiveBytes, MasksFolderPatternsAndSubfolders) {
     }
 }
 
+TEST(ArchiveBytes, TheArchiveItselfIsNeverCollectedAndTotalsBeyond32BitsAreRefused) {
+    TScratch scratch;
+    MakeFile(scratch / "src/a", "a");
+    TRecorder r;
+    for (const char* name : {"src/SETUP.Z", "src/../src/SETUP.Z"}) {
+        // The second time round an earlier archive lies in the folder too.
+        ASSERT_TRUE(r.BackupFiles({scratch / "src/*"}, scratch / name));
+        fs::remove_all(scratch / "dest");
+        ASSERT_TRUE(r.archive.Restore(scratch / name, scratch / "dest"));
+        EXPECT_EQ(Tree(scratch / "dest"), (std::map<std::string, std::string>{{"a", "a"}})) << name;
+    }
+
+    // 2 GiB of holes: the header's 32-bit total cannot hold it, and nothing is written or read.
+    TScratch big;
+    std::ofstream(big / "huge").close();
+    fs::resize_file(big / "huge", uint64_t{1} << 31);
+    TRecorder refused;
+    EXPECT_FALSE(refused.BackupFiles({big / "huge"}, big / "SETUP.Z"));
+    EXPECT_EQ(refused.errors, (std::vector<std::pair<int32_t, std::string>>{{4, "Cannot write to archive"}}));
+    EXPECT_FALSE(fs::exists(big / "SETUP.Z"));
+}
+
 // ==== Round trips ================================================================================
 
 TEST(RoundTrip, SizesLevelsAndPaths) {

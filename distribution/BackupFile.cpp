@@ -735,6 +735,8 @@ void TBackupFile::RestoreFileEntry(const std::string& name, const std::string& d
     const int32_t age = FileAge(target->FileName);
     const bool exists = age != -1 || FileExists(target->FileName);
     bool doRestore = false;
+    // NOTE: ages compare as signed numbers, as archives made elsewhere expect: from 2044 on the top
+    // bit is set, and such a date counts as older than any before it.
     switch (m_restoreMode) {
     case TRestoreMode::rmAll: doRestore = true; break;
     case TRestoreMode::rmNoOverwrite: doRestore = !exists; break;

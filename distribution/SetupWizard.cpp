@@ -212,7 +212,7 @@ void TSetupWizard::BuildPages() {
     BackupFile1->OnError = [this](TObject* sender, int32_t error, const std::string& text) {
         BackupFile1Error(sender, error, text);
     };
-    // Windows stay responsive while the archive is restored.
+    // The window stays responsive while the archive is restored.
     BackupFile1->ProcessMessagesHook = [] { Application().ProcessMessages(); };
 
     SetTexts({});

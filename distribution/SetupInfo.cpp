@@ -1,6 +1,8 @@
 // SetupInfo.cpp — packing and unpacking the setup information file.
 #include "distribution/SetupInfo.h"
 
+#include "distribution/IniText.h"
+
 #include "winlib/Exception.h"
 #include "winlib/Streams.h"
 
@@ -53,6 +55,18 @@ bool UnpackSetupInfo(winlib::TStream& source, winlib::TMemoryStream& target) {
     }
     inflateEnd(&z);
     return result == Z_STREAM_END;
+}
+
+void WriteSetupInfo(const std::string& iniFile, const std::string& packedFile, const std::string& appName,
+                    const std::string& destDir, bool license) {
+    TIniText ini = TIniText::LoadFromFile(iniFile);
+    ini.WriteString(SetupSection, AppNameKey, appName);
+    ini.WriteString(SetupSection, DestDirKey, destDir);
+    ini.WriteString(SetupSection, LicenseKey, license ? "Yes" : "No");
+    ini.SaveToFile(iniFile);
+    winlib::TFileStream source(iniFile, winlib::fmOpenRead | winlib::fmShareDenyWrite);
+    winlib::TFileStream target(packedFile, winlib::fmCreate);
+    PackSetupInfo(source, target);
 }
 
 } // namespace distribution

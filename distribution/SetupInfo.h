@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace winlib {
 class TStream;
@@ -27,5 +28,11 @@ void PackSetupInfo(winlib::TStream& source, winlib::TStream& target);
 // damaged, ends early or would inflate beyond MaxSetupInfoSize; [target] then holds what was
 // inflated up to there.
 bool UnpackSetupInfo(winlib::TStream& source, winlib::TMemoryStream& target);
+
+// The builder's setup information: writes App101, DestDir102 and License ("Yes" or "No") into
+// section Setup of the INI file [iniFile] (keys replaced in place, everything else kept), then
+// packs the whole file into [packedFile]. Raises the file error of whichever file fails.
+void WriteSetupInfo(const std::string& iniFile, const std::string& packedFile, const std::string& appName,
+                    const std::string& destDir, bool license);
 
 } // namespace distribution

@@ -130,5 +130,25 @@ TEST(SetupInfo, DamagedShortAndOversizedStreamsFail) {
     }
 }
 
+TEST(SetupInfo, TheBuilderWritesTheKeysAndPacksTheWholeFile) {
+    TScratch scratch;
+    const std::string ini = scratch / "setup1.tmp", packed = scratch / "SETUP.INS";
+    struct Row { const char* app; const char* dest; bool license; std::string text; };
+    const Row rows[] = {
+        {"Demo", "/opt/demo", false, "[Setup]\nApp101=Demo\nDestDir102=/opt/demo\nLicense=No\n"},
+        // A second deploy replaces the keys; what someone added by hand stays.
+        {"Demo 2", "~/demo", true, "[Setup]\nApp101=Demo 2\nDestDir102=~/demo\nLicense=Yes\nNote=kept\n[Mine]\nx=1\n"},
+    };
+    for (const Row& row : rows) {
+        if (row.license) WriteFile(ini, ReadFile(ini) + "Note=kept\n[Mine]\nx=1\n");
+        distribution::WriteSetupInfo(ini, packed, row.app, row.dest, row.license);
+        EXPECT_EQ(ReadFile(ini), row.text);
+        bool ok = false;
+        EXPECT_EQ(Unpacked(ReadFile(packed), ok), row.text);
+        EXPECT_TRUE(ok);
+    }
+    EXPECT_THROW(distribution::WriteSetupInfo(ini, scratch / "no/such/SETUP.INS", "a", "b", false), winlib::Exception);
+}
+
 } // namespace
 } // namespace archive_test

@@ -34,6 +34,9 @@ std::vector<std::string> Split(std::string_view name) {
 } // namespace
 
 std::optional<std::vector<std::string>> RestoreComponents(std::string_view name, bool fullPath) {
+    // A zero byte would end the name where the system reads it: "..\0x" would pass as a name and
+    // open as "..".
+    if (name.find('\0') != std::string_view::npos) return std::nullopt;
     if (!fullPath) {
         const std::vector<std::string> parts = Split(name);
         const std::string& last = parts.back();

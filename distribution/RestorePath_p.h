@@ -12,7 +12,8 @@ namespace distribution::detail {
 // The components below the destination folder that the stored [name] restores to: its last
 // component, or with [fullPath] the whole name without its root ("/", "\" or a drive such as
 // "c:\"). Both "/" and "\" separate. Nothing when the entry would not land strictly inside the
-// folder: an empty result, ".", "..", a ".." component, or a name still rooted after its root.
+// folder: an empty result, ".", "..", a ".." component, a name still rooted after its root, or a
+// name holding a zero byte.
 std::optional<std::vector<std::string>> RestoreComponents(std::string_view name, bool fullPath);
 
 enum class TOpenResult { Opened, Unsafe, Failed };

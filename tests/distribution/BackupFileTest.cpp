@@ -762,6 +762,17 @@ TEST(HostileArchives, NamesStayInsideTheDestination) {
     }
 }
 
+TEST(HostileArchives, NamesWithAZeroByteAreRefused) {
+    const std::string rows[] = {std::string("/..\0x/evil", 11), std::string("..\0", 3), std::string("x\0y", 3)};
+    for (const std::string& name : rows) {
+        for (bool fullPath : {false, true}) {
+            THostile h;
+            EXPECT_EQ(h.Restore(OneFile(GoodSegment(), name), fullPath), "false 8") << fullPath;
+            EXPECT_TRUE(h.written.empty());
+        }
+    }
+}
+
 TEST(HostileArchives, LinksPlantedInTheDestinationAreNotFollowed) {
     {
         THostile h;

@@ -210,6 +210,9 @@ bool TCodeEmitter::WriteCalculation(TValueNode& destination, TNode& source) {
     }
     case NodeKind::Expression:
         return StoreExpression(destination, source);
+    case NodeKind::Constant:
+        if (!RefoldInType(*source, destinationType)) return false;
+        break;
     default:
         break;
     }

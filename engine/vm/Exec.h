@@ -50,6 +50,13 @@ using TRunLineHandler = void (*)(TQuorExec& exec, void* context);
 
 enum class TExecStatus : uint8_t { NotLoaded = 0, Loaded = 1, Running = 2, Paused = 3 };
 
+// Where the loop calls RunLine while WantsRunLine() is true.
+enum class TLineEvents : uint8_t {
+    EveryInstruction,   // after every completed instruction
+    Statements,         // where a statement starts (StatementTable), and after every call, return,
+                        // native call and other transfer of control
+};
+
 inline constexpr uint32_t MaxNameLength = 255;            // names of external procedures and natives
 inline constexpr size_t DefaultStackLimit = 16u << 20;    // cells
 inline constexpr int MaxRunProcDepth = 256;               // nested RunProc calls
@@ -146,6 +153,12 @@ public:
     // Whether RunLine must be called: an OnRunLine is set (subclasses that track the run say yes).
     // Asked when a run starts and when OnRunLine changes.
     virtual bool WantsRunLine() const { return m_onRunLine != nullptr; }
+    // Hosts that only follow statements opt in to TLineEvents::Statements; a host that overrides
+    // RunLine without doing so keeps a call after every instruction.
+    virtual TLineEvents LineEvents() const { return TLineEvents::EveryInstruction; }
+    // For TLineEvents::Statements: per code position of [proc] (its code length + 1 entries), NoPos
+    // where no statement starts; nullptr when none is known.
+    virtual const uint32_t* StatementTable(TQoProcRec* proc) { (void)proc; return nullptr; }
 
     static std::string About();
 

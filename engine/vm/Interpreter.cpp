@@ -697,6 +697,16 @@ uint32_t TQuorExec::JumpTarget(uint32_t ip) {
 
 void TQuorExec::RunLoop() {
     uint32_t ip = m_translated ? RecordAt(m_pos) : NoIndex;
+    // Following statements only: the current procedure's statement starts.
+    const bool everyInstruction = LineEvents() == TLineEvents::EveryInstruction;
+    const uint32_t* statements = nullptr;
+    uint32_t statementCount = 0;
+    auto followProcedure = [&] {
+        if (everyInstruction) return;
+        statements = m_currentProc ? StatementTable(m_currentProc) : nullptr;
+        statementCount = statements ? m_currentProc->codeLength + 1 : 0;
+    };
+    followProcedure();
     while (m_status == TExecStatus::Running) {
         if (ip == NoIndex) [[unlikely]] {
             CMD_Err(erOutOfMemory);   // no memory to translate the code
@@ -867,7 +877,10 @@ void TQuorExec::RunLoop() {
             }
         }
         if (!completed) break;
-        if (m_callRunLine) CallRunLine();
+        if (next == NoIndex) followProcedure();
+        if (m_callRunLine &&
+            (everyInstruction || next == NoIndex || (m_pos < statementCount && statements[m_pos] != NoPos)))
+            CallRunLine();
         if (next == NoIndex) next = m_translated ? RecordAt(m_pos) : NoIndex;
         ip = next;
     }

@@ -694,6 +694,18 @@ uint32_t TQuorExec::JumpTarget(uint32_t ip) {
 }
 
 // ==== the loop ==================================================================================
+//
+// The loop keeps the record index in a local and dispatches on each record's handler: with
+// computed gotos where the compiler has them, each handler jumps straight to the next record's;
+// elsewhere through a switch. A handler that completes plainly goes on at once; everything else
+// (an error, a transfer of control, a line event, Stop or Pause) passes through the epilogue,
+// which unwinds to a script handler, calls RunLine and finds the record at the new position.
+// The records are fetched afresh for each instruction: a release of a value may run host code,
+// which may run script code that translates more of the same procedure.
+
+#if defined(__GNUC__) && !defined(KELVORY_SWITCH_DISPATCH)
+#define KELVORY_THREADED_DISPATCH 1
+#endif
 
 void TQuorExec::RunLoop() {
     uint32_t ip = m_translated ? RecordAt(m_pos) : NoIndex;
@@ -706,184 +718,262 @@ void TQuorExec::RunLoop() {
         statements = m_currentProc ? StatementTable(m_currentProc) : nullptr;
         statementCount = statements ? m_currentProc->codeLength + 1 : 0;
     };
+    // Whether RunLine is due behind a plainly completed instruction (at m_pos).
+    auto lineDue = [&] {
+        return m_callRunLine && (everyInstruction || (m_pos < statementCount && statements[m_pos] != NoPos));
+    };
     followProcedure();
-    while (m_status == TExecStatus::Running) {
-        if (ip == NoIndex) [[unlikely]] {
-            CMD_Err(erOutOfMemory);   // no memory to translate the code
-            break;
-        }
-        const TRecord& r = m_translated->records[ip];
-        if (r.handler == uint8_t(detail::THandler::Link)) {
-            ip = r.target;
-            continue;
-        }
-        m_instrStart = r.start;
-        m_pos = r.end;
-        uint32_t next = ip + 1;   // NoIndex: the record at m_pos
-        bool completed = true;
+    bool completed = true;
+    uint32_t next = NoIndex;   // behind the instruction: its record, or NoIndex for the one at m_pos
+    const TRecord* r = nullptr;
+
+#if KELVORY_THREADED_DISPATCH
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 24, "one label per handler below");
+    void* const table[detail::HandlerCount] = {
+        &&OpAssign, &&OpCalc, &&OpPush, &&Slow, &&OpPop, &&OpCall, &&OpGoto, &&OpGotoIfTrue,
+        &&OpGotoIfFalse, &&OpRet, &&Slow, &&OpPushType, &&OpCompare, &&Slow, &&OpSetPointer,
+        &&OpBooleanNot, &&OpMinus, &&OpSetFlag, &&OpGotoIfFlag, &&Slow, &&Slow, &&OpIntegerNot,
+        &&Link, &&Slow,
+    };
+#endif
+    // Plain completion: straight on to record [index] unless something is due.
+#define CONTINUE_AT(index)                                                                            \
+    do {                                                                                              \
+        ip = (index);                                                                                 \
+        if (m_unwindPending || m_status != TExecStatus::Running || lineDue()) [[unlikely]] {          \
+            next = ip;                                                                                \
+            goto epilogue;                                                                            \
+        }                                                                                             \
+        goto dispatch;                                                                                \
+    } while (0)
+#define FINISH(index)                                                                                 \
+    do {                                                                                              \
+        next = (index);                                                                               \
+        goto epilogue;                                                                                \
+    } while (0)
+
+    for (;;) {
         try {
-            switch (r.handler) {
-            case uint8_t(TOpcode::OpAssign): {
-                PQoVariant dest = ResolveOperand(r.a, false);
-                if (!dest) goto slow;
-                if (dest->base == TBaseType::Pointer && !(dest = dest->target)) goto slow;
-                PQoVariant src = ResolveOperand(r.b, false);
-                if (!src) goto slow;
-                if (src->base == TBaseType::Pointer && !(src = src->target)) goto slow;
-                completed = AssignValue(dest, src);
+        resume:
+            if (m_status != TExecStatus::Running) break;
+            if (ip == NoIndex) [[unlikely]] {
+                CMD_Err(erOutOfMemory);   // no memory to translate the code
                 break;
             }
-            case uint8_t(TOpcode::OpCalc): {
-                PQoVariant dest = ResolveOperand(r.a, true);
-                if (!dest) goto slow;
-                PQoVariant src = ResolveOperand(r.b, true);
-                if (!src) goto slow;
-                completed = CalcValue(dest, src, r.op);
-                break;
+        dispatch:
+            r = &m_translated->records[ip];
+            m_instrStart = r->start;
+            m_pos = r->end;
+            completed = true;
+#if KELVORY_THREADED_DISPATCH
+            goto* table[r->handler];
+#else
+            switch (r->handler) {
+            case uint8_t(detail::THandler::Link): goto Link;
+            case uint8_t(TOpcode::OpAssign): goto OpAssign;
+            case uint8_t(TOpcode::OpCalc): goto OpCalc;
+            case uint8_t(TOpcode::OpPush): goto OpPush;
+            case uint8_t(TOpcode::OpPop): goto OpPop;
+            case uint8_t(TOpcode::OpCall): goto OpCall;
+            case uint8_t(TOpcode::OpGoto): goto OpGoto;
+            case uint8_t(TOpcode::OpGotoIfTrue): goto OpGotoIfTrue;
+            case uint8_t(TOpcode::OpGotoIfFalse): goto OpGotoIfFalse;
+            case uint8_t(TOpcode::OpRet): goto OpRet;
+            case uint8_t(TOpcode::OpPushType): goto OpPushType;
+            case uint8_t(TOpcode::OpCompare): goto OpCompare;
+            case uint8_t(TOpcode::OpSetPointer): goto OpSetPointer;
+            case uint8_t(TOpcode::OpBooleanNot): goto OpBooleanNot;
+            case uint8_t(TOpcode::OpMinus): goto OpMinus;
+            case uint8_t(TOpcode::OpSetFlag): goto OpSetFlag;
+            case uint8_t(TOpcode::OpGotoIfFlag): goto OpGotoIfFlag;
+            case uint8_t(TOpcode::OpIntegerNot): goto OpIntegerNot;
+            default: goto Slow;
             }
-            case uint8_t(TOpcode::OpCompare): {
-                PQoVariant result = ResolveOperand(r.a, true);
-                PQoVariant l = ResolveOperand(r.b, false);
-                PQoVariant rr = ResolveOperand(r.c, false);
-                if (!result || !l || !rr) goto slow;
-                if (l->base == TBaseType::Pointer && !(l = l->target)) goto slow;
-                if (rr->base == TBaseType::Pointer && !(rr = rr->target)) goto slow;
-                if (l->base == TBaseType::Variant) l = l->inner;
-                if (rr->base == TBaseType::Variant) rr = rr->inner;
-                CompareValues(l, rr, result, r.op);
-                break;
+#endif
+        Link:
+            // No instruction: the position stays, no line event.
+            ip = r->target;
+            goto dispatch;
+        OpAssign: {
+            PQoVariant dest = ResolveOperand(r->a, false);
+            if (!dest) goto Slow;
+            if (dest->base == TBaseType::Pointer && !(dest = dest->target)) goto Slow;
+            PQoVariant src = ResolveOperand(r->b, false);
+            if (!src) goto Slow;
+            if (src->base == TBaseType::Pointer && !(src = src->target)) goto Slow;
+            if (!AssignValue(dest, src)) {
+                completed = false;
+                FINISH(ip + 1);
             }
-            case uint8_t(TOpcode::OpGoto):
-                m_pos = r.target;
-                next = r.targetIndex != NoIndex ? r.targetIndex : JumpTarget(ip);
-                break;
-            case uint8_t(TOpcode::OpGotoIfFlag):
-                if (m_flag) {
-                    m_pos = r.target;
-                    next = r.targetIndex != NoIndex ? r.targetIndex : JumpTarget(ip);
+            CONTINUE_AT(ip + 1);
+        }
+        OpCalc: {
+            PQoVariant dest = ResolveOperand(r->a, true);
+            if (!dest) goto Slow;
+            PQoVariant src = ResolveOperand(r->b, true);
+            if (!src) goto Slow;
+            if (!CalcValue(dest, src, r->op)) {
+                completed = false;
+                FINISH(ip + 1);
+            }
+            CONTINUE_AT(ip + 1);
+        }
+        OpCompare: {
+            PQoVariant result = ResolveOperand(r->a, true);
+            PQoVariant l = ResolveOperand(r->b, false);
+            PQoVariant rr = ResolveOperand(r->c, false);
+            if (!result || !l || !rr) goto Slow;
+            if (l->base == TBaseType::Pointer && !(l = l->target)) goto Slow;
+            if (rr->base == TBaseType::Pointer && !(rr = rr->target)) goto Slow;
+            if (l->base == TBaseType::Variant) l = l->inner;
+            if (rr->base == TBaseType::Variant) rr = rr->inner;
+            CompareValues(l, rr, result, r->op);
+            CONTINUE_AT(ip + 1);
+        }
+        OpGoto:
+            m_pos = r->target;
+            if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
+            CONTINUE_AT(r->targetIndex);
+        OpGotoIfFlag:
+            if (!m_flag) CONTINUE_AT(ip + 1);
+            m_pos = r->target;
+            if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
+            CONTINUE_AT(r->targetIndex);
+        OpGotoIfTrue:
+        OpGotoIfFalse: {
+            const PQoVariant v = ResolveOperand(r->a, true);
+            if (!v) goto Slow;
+            const int truth = RecordTruth(v);
+            if (truth < 0) goto Slow;
+            if ((truth != 0) != (r->handler == uint8_t(TOpcode::OpGotoIfTrue))) CONTINUE_AT(ip + 1);
+            m_pos = r->target;
+            if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
+            CONTINUE_AT(r->targetIndex);
+        }
+        OpSetFlag: {
+            const PQoVariant v = ResolveOperand(r->a, true);
+            if (!v) goto Slow;
+            const int truth = RecordTruth(v);
+            if (truth < 0) goto Slow;
+            m_flag = r->op == uint8_t(TSetFlagMode::IfNonZero) ? truth != 0 : truth == 0;
+            CONTINUE_AT(ip + 1);
+        }
+        OpSetPointer: {
+            const PQoVariant dest = ResolveOperand(r->a, false);
+            if (!dest || dest->base != TBaseType::Pointer) goto Slow;
+            PQoVariant target = ResolveOperand(r->b, false);
+            if (!target) goto Slow;
+            if (target->base == TBaseType::Pointer) target = target->target;   // a nil source points nowhere
+            // The new target is held before the old one is released: they may be the same cell.
+            if (target) ++target->refCount;
+            PQoVariant old = dest->target;
+            dest->target = target;
+            DisposeVariant(m_pool, old);
+            CONTINUE_AT(ip + 1);
+        }
+        OpBooleanNot: {
+            const PQoVariant v = ResolveOperand(r->a, true);
+            if (!v) goto Slow;
+            if (v->base == TBaseType::U8) v->u8 = v->u8 == 0 ? 1 : 0;
+            else DoBooleanNot(v);
+            CONTINUE_AT(ip + 1);
+        }
+        OpMinus:
+        OpIntegerNot: {
+            const PQoVariant v = ResolveOperand(r->a, true);
+            if (!v) goto Slow;
+            if (r->handler == uint8_t(TOpcode::OpMinus)) DoMinus(v);
+            else DoIntegerNot(v);
+            CONTINUE_AT(ip + 1);
+        }
+        OpPush: {
+            // A variable and a constant alike are pushed as a copy.
+            const PQoVariant v = ResolveOperand(r->a, true);
+            if (!v) goto Slow;
+            PQoVariant copy = CreateVariant(m_pool, v->type);
+            if (!copy) {
+                CMD_Err(erOutOfMemory);
+                completed = false;
+                FINISH(ip + 1);
+            }
+            SetVariantValue(copy, v);
+            if (!PushCell(copy)) {
+                completed = false;
+                FINISH(ip + 1);
+            }
+            CONTINUE_AT(ip + 1);
+        }
+        OpPushType: {
+            PQoVariant c = CreateVariant(m_pool, r->type);
+            if (!c) {
+                CMD_Err(erOutOfMemory);
+                completed = false;
+                FINISH(ip + 1);
+            }
+            if (!PushCell(c)) {
+                completed = false;
+                FINISH(ip + 1);
+            }
+            CONTINUE_AT(ip + 1);
+        }
+        OpPop: {
+            if (m_stack.size() <= m_stackFloor) goto Slow;
+            PQoVariant top = m_stack.back();
+            m_stack.pop_back();
+            DisposeVariant(m_pool, top);
+            CONTINUE_AT(ip + 1);
+        }
+        OpCall:
+            completed = CallProc(m_procs[r->words[0]].get());
+            FINISH(NoIndex);
+        OpRet:
+            completed = Return();
+            FINISH(NoIndex);
+        Slow:
+            completed = ExecuteRecord(*r);
+            FINISH(NoIndex);
+
+        epilogue:
+            if (m_unwindPending) [[unlikely]] {
+                m_unwindPending = false;
+                if (!completed && m_error.code != ErNoError) m_fatalError = true;
+                if (m_error.code != ErNoError) {
+                    // An error inside a TRY continues in the script's handler; one that stopped an
+                    // instruction and finds no handler (also after passing through finally blocks)
+                    // ends the run.
+                    if (Unwind()) {
+                        completed = true;
+                        next = NoIndex;
+                    } else if (m_fatalError) {
+                        completed = false;
+                    }
                 }
-                break;
-            case uint8_t(TOpcode::OpGotoIfTrue):
-            case uint8_t(TOpcode::OpGotoIfFalse): {
-                const PQoVariant v = ResolveOperand(r.a, true);
-                if (!v) goto slow;
-                const int truth = RecordTruth(v);
-                if (truth < 0) goto slow;
-                if ((truth != 0) == (r.handler == uint8_t(TOpcode::OpGotoIfTrue))) {
-                    m_pos = r.target;
-                    next = r.targetIndex != NoIndex ? r.targetIndex : JumpTarget(ip);
-                }
-                break;
             }
-            case uint8_t(TOpcode::OpSetFlag): {
-                const PQoVariant v = ResolveOperand(r.a, true);
-                if (!v) goto slow;
-                const int truth = RecordTruth(v);
-                if (truth < 0) goto slow;
-                m_flag = r.op == uint8_t(TSetFlagMode::IfNonZero) ? truth != 0 : truth == 0;
-                break;
-            }
-            case uint8_t(TOpcode::OpSetPointer): {
-                const PQoVariant dest = ResolveOperand(r.a, false);
-                if (!dest || dest->base != TBaseType::Pointer) goto slow;
-                PQoVariant target = ResolveOperand(r.b, false);
-                if (!target) goto slow;
-                if (target->base == TBaseType::Pointer) target = target->target;   // a nil source points nowhere
-                // The new target is held before the old one is released: they may be the same cell.
-                if (target) ++target->refCount;
-                PQoVariant old = dest->target;
-                dest->target = target;
-                DisposeVariant(m_pool, old);
-                break;
-            }
-            case uint8_t(TOpcode::OpBooleanNot): {
-                const PQoVariant v = ResolveOperand(r.a, true);
-                if (!v) goto slow;
-                if (v->base == TBaseType::U8) v->u8 = v->u8 == 0 ? 1 : 0;
-                else DoBooleanNot(v);
-                break;
-            }
-            case uint8_t(TOpcode::OpMinus):
-            case uint8_t(TOpcode::OpIntegerNot): {
-                const PQoVariant v = ResolveOperand(r.a, true);
-                if (!v) goto slow;
-                if (r.handler == uint8_t(TOpcode::OpMinus)) DoMinus(v);
-                else DoIntegerNot(v);
-                break;
-            }
-            case uint8_t(TOpcode::OpPush): {
-                // A variable and a constant alike are pushed as a copy.
-                const PQoVariant v = ResolveOperand(r.a, true);
-                if (!v) goto slow;
-                PQoVariant copy = CreateVariant(m_pool, v->type);
-                if (!copy) {
-                    CMD_Err(erOutOfMemory);
-                    completed = false;
-                    break;
-                }
-                SetVariantValue(copy, v);
-                completed = PushCell(copy);
-                break;
-            }
-            case uint8_t(TOpcode::OpPushType): {
-                PQoVariant c = CreateVariant(m_pool, r.type);
-                if (!c) {
-                    CMD_Err(erOutOfMemory);
-                    completed = false;
-                    break;
-                }
-                completed = PushCell(c);
-                break;
-            }
-            case uint8_t(TOpcode::OpPop): {
-                if (m_stack.size() <= m_stackFloor) goto slow;
-                PQoVariant top = m_stack.back();
-                m_stack.pop_back();
-                DisposeVariant(m_pool, top);
-                break;
-            }
-            case uint8_t(TOpcode::OpCall):
-                completed = CallProc(m_procs[r.words[0]].get());
-                next = NoIndex;
-                break;
-            case uint8_t(TOpcode::OpRet):
-                completed = Return();
-                next = NoIndex;
-                break;
-            default:
-            slow:
-                completed = ExecuteRecord(r);
-                next = NoIndex;
-                break;
-            }
+            if (!completed) break;
+            if (next == NoIndex) followProcedure();
+            if (m_callRunLine &&
+                (everyInstruction || next == NoIndex || (m_pos < statementCount && statements[m_pos] != NoPos)))
+                CallRunLine();
+            ip = next != NoIndex ? next : m_translated ? RecordAt(m_pos) : NoIndex;
+            goto resume;
         } catch (...) {
             RecordHostException();
-            completed = false;
-            next = NoIndex;
         }
-        if (m_unwindPending) [[unlikely]] {
-            m_unwindPending = false;
-            if (!completed && m_error.code != ErNoError) m_fatalError = true;
-            if (m_error.code != ErNoError) {
-                // An error inside a TRY continues in the script's handler; one that stopped an
-                // instruction and finds no handler (also after passing through finally blocks)
-                // ends the run.
-                if (Unwind()) {
-                    completed = true;
-                    next = NoIndex;
-                } else if (m_fatalError) {
-                    completed = false;
-                }
-            }
-        }
-        if (!completed) break;
-        if (next == NoIndex) followProcedure();
-        if (m_callRunLine &&
-            (everyInstruction || next == NoIndex || (m_pos < statementCount && statements[m_pos] != NoPos)))
-            CallRunLine();
-        if (next == NoIndex) next = m_translated ? RecordAt(m_pos) : NoIndex;
-        ip = next;
+        // An exception ended the instruction: it failed, as an instruction that records an error.
+        m_unwindPending = false;
+        if (m_error.code != ErNoError) m_fatalError = true;
+        if (!Unwind()) break;
+        followProcedure();
+        if (m_callRunLine) CallRunLine();
+        ip = m_translated ? RecordAt(m_pos) : NoIndex;
     }
+#undef CONTINUE_AT
+#undef FINISH
+#if KELVORY_THREADED_DISPATCH
+#pragma GCC diagnostic pop
+#endif
 }
 
 // Turns an exception that reached the loop into a run-time error; none leaves the engine.

@@ -12,6 +12,7 @@
 // error where reading stopped, exactly as reading the bytes would.
 #pragma once
 
+#include "common/ImageFormat.h"
 #include "vm/Cell.h"
 
 #include <cstdint>
@@ -47,11 +48,13 @@ struct TRecordOperand {
 inline constexpr uint32_t NoIndex = 0xFFFFFFFF;
 inline constexpr uint8_t NoFault = 0xFF;
 
-// What runs a record: its opcode for a complete instruction, or one of these.
+// What runs a record: its opcode for a complete instruction, or one of these (numbered on from
+// the opcodes, so that the loop's dispatch table stays dense).
 enum class THandler : uint8_t {
-    Link = 0xF0,       // control passes on to record [target] (no instruction)
-    Slow = 0xF1,       // the general path, which reads the fields in order with every check
+    Link = OpcodeCount,   // control passes on to record [target] (no instruction)
+    Slow,                 // the general path, which reads the fields in order with every check
 };
+inline constexpr size_t HandlerCount = size_t(THandler::Slow) + 1;
 
 struct TRecord {
     uint8_t handler = uint8_t(THandler::Slow);

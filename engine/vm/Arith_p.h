@@ -53,14 +53,31 @@ inline uint8_t CalcExtended(Extended d, Extended s, uint8_t op, Extended& r) {
     }
 }
 
-// dest op src for a Double destination and a Double, Extended or S32 source, computed in Extended and
-// rounded to Double as the general path does. False (nothing computed) for anything the general
-// path must handle: other operators or source types, division by zero, a result that is not
-// finite (the general path decides whether that is a fault).
+// d op s for the real operators in double precision: Double op Double into a Double gives the
+// correctly rounded IEEE result (not an Extended result rounded once more).
+inline uint8_t CalcDoubleOperands(double d, double s, uint8_t op, double& r) {
+    switch (static_cast<TCalcOperator>(op)) {
+    case TCalcOperator::Add: r = d + s; return ErNoError;
+    case TCalcOperator::Subtract: r = d - s; return ErNoError;
+    case TCalcOperator::Multiply: r = d * s; return ErNoError;
+    case TCalcOperator::Divide:
+        if (s == 0) return ErDivideByZero;
+        r = d / s;
+        return ErNoError;
+    default: return ErTypeMismatch;
+    }
+}
+
+// dest op src for a Double destination: with a Double source in double precision, with an
+// Extended or S32 source in Extended and rounded to Double, as the general path does. False
+// (nothing computed) for anything the general path must handle: other operators or source
+// types, division by zero, a result that is not finite (the general path decides whether that
+// is a fault).
 inline bool CalcDouble(double dest, const TQoVariant* src, uint8_t op, double& result) {
+    if (src->base == TBaseType::Double)
+        return CalcDoubleOperands(dest, src->dbl, op, result) == ErNoError && std::isfinite(result);
     Extended s;
-    if (src->base == TBaseType::Double) s = src->dbl;
-    else if (src->base == TBaseType::Extended) s = src->GetExtended();
+    if (src->base == TBaseType::Extended) s = src->GetExtended();
     else if (src->base == TBaseType::S32) s = src->s32;
     else return false;
     Extended r;

@@ -365,6 +365,8 @@ bool TQuorExec::Unwind() {
     const bool byteResult = result->base == TBaseType::U8 || result->base == TBaseType::S8;
     if (l->base == TBaseType::S32 && r->base == TBaseType::S32 && op <= LastCompareOperator && byteResult) {
         result->u8 = detail::Holds(l->s32, r->s32, op) ? 1 : 0;
+    } else if (l->base == TBaseType::Double && r->base == TBaseType::Double && op <= LastCompareOperator && byteResult) {
+        result->u8 = detail::Holds(l->dbl, r->dbl, op) ? 1 : 0;   // NaN: only <> holds
     } else if (Extended a, b; op <= LastCompareOperator && byteResult && detail::RealValue(l, a) && detail::RealValue(r, b)) {
         result->u8 = detail::Holds(a, b, op) ? 1 : 0;   // NaN: only <> holds
     } else {

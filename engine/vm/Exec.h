@@ -229,6 +229,9 @@ public:
     bool ResetGlobals() const { return m_resetGlobals; }
     void SetResetGlobals(bool reset) { m_resetGlobals = reset; }
     void SetStackLimit(size_t cells) { m_stackLimit = cells; }
+    // Stops the run (as Stop does) after [count] more taken jumps, calls and other transfers of
+    // control, so that a run of untrusted code ends without a line callback (fuzzing, tests).
+    void SetJumpBudget(uint64_t count) { m_jumpsLeft = count; }
 
     // ---- value operations -----------------------------------------------------------------------
     bool SetVariantValue(PQoVariant dest, PQoVariant src);
@@ -341,6 +344,7 @@ private:
     size_t m_frameFloor = 0;            // frames below belong to an outer run
     size_t m_stackFloor = 0;            // stack cells below belong to an outer run
     size_t m_stackLimit = DefaultStackLimit;
+    uint64_t m_jumpsLeft = UINT64_MAX;   // SetJumpBudget; no run gets near the default
     TQoTypeRec m_returnAddressType;
 };
 

@@ -836,11 +836,13 @@ void TQuorExec::RunLoop() {
         }
         OpGoto:
             m_pos = r->target;
+            if (--m_jumpsLeft == 0) [[unlikely]] Stop();
             if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
             CONTINUE_AT(r->targetIndex);
         OpGotoIfFlag:
             if (!m_flag) CONTINUE_AT(ip + 1);
             m_pos = r->target;
+            if (--m_jumpsLeft == 0) [[unlikely]] Stop();
             if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
             CONTINUE_AT(r->targetIndex);
         OpGotoIfTrue:
@@ -851,6 +853,7 @@ void TQuorExec::RunLoop() {
             if (truth < 0) goto Slow;
             if ((truth != 0) != (r->handler == uint8_t(TOpcode::OpGotoIfTrue))) CONTINUE_AT(ip + 1);
             m_pos = r->target;
+            if (--m_jumpsLeft == 0) [[unlikely]] Stop();
             if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
             CONTINUE_AT(r->targetIndex);
         }
@@ -954,7 +957,10 @@ void TQuorExec::RunLoop() {
                 }
             }
             if (!completed) break;
-            if (next == NoIndex) followProcedure();
+            if (next == NoIndex) {
+                if (--m_jumpsLeft == 0) [[unlikely]] Stop();
+                followProcedure();
+            }
             if (m_callRunLine &&
                 (everyInstruction || next == NoIndex || (m_pos < statementCount && statements[m_pos] != NoPos)))
                 CallRunLine();

@@ -339,6 +339,24 @@ INSTANTIATE_TEST_SUITE_P(Interpreter, TranslatedRecords, testing::ValuesIn(Cases
                              return n;
                          });
 
+TEST(JumpBudget, EndsAnEndlessLoopWithoutALineCallback) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Global(0);
+    // g0 := g0 + 1; goto 0 — forever, but for the budget: the 100th jump, after the 100th
+    // addition, stops the run.
+    Code c;
+    c.Calc(Calc::Add).Var(0).ConstS32(0, 1);
+    c.PatchJump(c.Jump(TOpcode::OpGoto), 0);
+    b.Proc(c);
+    TQuorExec exec;
+    ASSERT_TRUE(exec.LoadData(b.Build(0)));
+    exec.SetJumpBudget(100);
+    EXPECT_TRUE(exec.RunScript());
+    EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
+    EXPECT_EQ(exec.GetVarNo(0)->s32, 100);
+}
+
 // ---- the inline type pairs against the general value operations --------------------------------
 
 // One value operation on two globals, run as an instruction (inline pairs) and through the

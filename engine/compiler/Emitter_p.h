@@ -197,6 +197,7 @@ private:
     size_t m_declaredLocals = 0;
     std::vector<std::pair<uint32_t, uint32_t>> m_ranges;   // [start, end) of loops, CASE and TRY
     std::unordered_map<const TQuorType*, int32_t> m_typeNumbers;
+    mutable std::vector<const TValueNode*> m_outregPending;   // CheckOutreg's list of nodes to visit
 
     CompileSession& m_session;
     TQuorInternalProcedure& m_procedure;

@@ -11,7 +11,7 @@
 namespace kelvory::hostlib::test {
 namespace {
 
-using vm::TQuorDebugExec;
+using vm::TQuorExec;
 
 constexpr const char* HandlersScript = R"(
 application Handlers;
@@ -108,7 +108,7 @@ stop.
 )";
 
 // The number of the script procedure named [name] (upper case), from the loaded program.
-uint32_t ProcNumber(const TQuorDebugExec& exec, const std::string& name) {
+uint32_t ProcNumber(const TQuorExec& exec, const std::string& name) {
     for (uint32_t i = 0; i < exec.ProcCount(); ++i)
         if (const vm::TQoProcRec* proc = exec.GetProcNo(i); proc && proc->exportName == name) return i;
     return 0;
@@ -132,7 +132,7 @@ protected:
     TEventSource src{nullptr};
     TEventSource other{nullptr};
     THostBench bench;
-    std::unique_ptr<TQuorDebugExec> exec;
+    std::unique_ptr<TQuorExec> exec;
     std::vector<std::string> later;
 };
 

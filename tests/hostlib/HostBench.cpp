@@ -112,7 +112,7 @@ void THostBench::Bind(std::string name, std::string className, winlib::TObject* 
     m_bound.push_back({std::move(name), std::move(className), object});
 }
 
-std::vector<std::string> THostBench::Run(std::string_view text, std::unique_ptr<vm::TQuorDebugExec>* keep,
+std::vector<std::string> THostBench::Run(std::string_view text, std::unique_ptr<vm::TQuorExec>* keep,
                                          std::vector<std::string>* later) {
     scripts::TScriptHostOptions options;
     options.declare = [this](compiler::TQuorPascalCompiler& compiler) {
@@ -124,8 +124,8 @@ std::vector<std::string> THostBench::Run(std::string_view text, std::unique_ptr<
             compiler::AddImportedClassVariable(compiler, bound.name, bound.className);
         return true;
     };
-    options.registerRuntime = [this](vm::TQuorDebugExec& exec) { vm::RegisterClassLibraryRuntime(exec, m_runtime); };
-    options.bind = [this](vm::TQuorDebugExec& exec) {
+    options.registerRuntime = [this](vm::TQuorExec& exec) { vm::RegisterClassLibraryRuntime(exec, m_runtime); };
+    options.bind = [this](vm::TQuorExec& exec) {
         for (const TBoundObject& bound : m_bound) {
             const int64_t varNo = exec.GetVar(FastUpperCase(bound.name));
             if (varNo >= 0) SetVariantToClass(exec.GetVarNo(uint32_t(varNo)), bound.object);

@@ -93,7 +93,7 @@ public:
     void Bind(std::string name, std::string className, winlib::TObject* object);
     // Runs [text] with Std and the test classes; with [keep] the executor stays after the run.
     // [later] receives what the kept executor prints after the run.
-    std::vector<std::string> Run(std::string_view text, std::unique_ptr<vm::TQuorDebugExec>* keep = nullptr,
+    std::vector<std::string> Run(std::string_view text, std::unique_ptr<vm::TQuorExec>* keep = nullptr,
                                  std::vector<std::string>* later = nullptr);
 
     vm::TQuorRuntimeClassImporter& Runtime() { return m_runtime; }

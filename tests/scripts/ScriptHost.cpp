@@ -64,9 +64,14 @@ bool ConsoleUses(TQuorPascalCompiler& sender, const std::string& unit) {
     return true;
 }
 
-std::vector<std::string> RunScriptText(std::string_view text) { return RunScriptText(text, TScriptHostOptions{}); }
+std::vector<std::string> RunScriptText(std::string_view text, TScriptExecutor executor) {
+    TScriptHostOptions options;
+    options.executor = executor;
+    return RunScriptText(text, options);
+}
 
 std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostOptions& options) {
+    const TScriptExecutor executor = options.executor;
     std::vector<std::string> out;
     TQuorPascalCompiler c;
     c.OnUses = ConsoleUses;
@@ -87,7 +92,10 @@ std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostO
     }
     c.GetDebugOutput(debug);
 
-    auto exec = TQuorCustomDebugExec::Create<TQuorDebugExec>();
+    std::unique_ptr<TQuorExec> exec;
+    if (executor == TScriptExecutor::Debugger) exec = TQuorCustomDebugExec::Create<TQuorDebugExec>();
+    else exec = std::make_unique<TQuorExec>();
+    if (executor == TScriptExecutor::Hook) exec->SetOnRunLine([](TQuorExec&, void*) {}, nullptr);
     exec->SetUserData(&out);
     exec->RegisterFunctionName("PRINT", Print, 0, 0);
     exec->RegisterFunctionName("INPUT", Input, 0, 0);
@@ -97,7 +105,7 @@ std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostO
         out.push_back("[Error] : Could not load data: " + TQoErrorToString(exec->ExceptionCode(), exec->ExceptionParam()));
         return out;
     }
-    exec->LoadDebugData(debug);
+    if (executor == TScriptExecutor::Debugger) static_cast<TQuorDebugExec&>(*exec).LoadDebugData(debug);
     if (options.bind) options.bind(*exec);
     exec->RunScript();
     if (exec->ExceptionCode() != ErNoError) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace kelvory::compiler { class TQuorPascalCompiler; }
-namespace kelvory::vm { class TQuorDebugExec; }
+namespace kelvory::vm { class TQuorExec; }
 
 namespace kelvory::scripts {
 
@@ -18,24 +18,29 @@ namespace kelvory::scripts {
 // library; any other unit is an error.
 bool ConsoleUses(compiler::TQuorPascalCompiler& compiler, const std::string& unit);
 
+// The executor a case runs on: the debugging executor (as the console runs it), a plain one, or
+// a plain one with an OnRunLine that does nothing.
+enum class TScriptExecutor { Debugger, Plain, Hook };
+
 // Runs [text] and returns what the console's output pane would show, line by line: the compiler
 // messages ("Failed when compiling" first when the compile fails), the printed lines, and
 // "[Runtime Error] : <text> in <procedure> at <position>" when the run failed.
-std::vector<std::string> RunScriptText(std::string_view text);
+std::vector<std::string> RunScriptText(std::string_view text, TScriptExecutor executor = TScriptExecutor::Debugger);
 
 // What a host adds to the console's own declarations and natives (host classes, for example).
 struct TScriptHostOptions {
     // Called in the uses handler for SYSTEM after the console's declarations.
     std::function<bool(compiler::TQuorPascalCompiler& compiler)> declare;
     // Called before the program is loaded.
-    std::function<void(vm::TQuorDebugExec& exec)> registerRuntime;
+    std::function<void(vm::TQuorExec& exec)> registerRuntime;
     // Called after the program is loaded, before it runs (binding class variables).
-    std::function<void(vm::TQuorDebugExec& exec)> bind;
+    std::function<void(vm::TQuorExec& exec)> bind;
     // When set, receives the executor after the run instead of destroying it, as the console
     // keeps its executor for the event handlers a script left on host objects.
-    std::unique_ptr<vm::TQuorDebugExec>* keepExecutor = nullptr;
+    std::unique_ptr<vm::TQuorExec>* keepExecutor = nullptr;
     // Where a kept executor prints after the run (nothing is printed when null).
     std::vector<std::string>* laterOutput = nullptr;
+    TScriptExecutor executor = TScriptExecutor::Debugger;
 };
 std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostOptions& options);
 

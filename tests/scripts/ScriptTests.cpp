@@ -32,8 +32,12 @@ TEST_P(ScriptCase, GivesItsExpectedOutput) {
     const std::string text = ReadScriptCase(KELVORY_SCRIPT_DIR, GetParam());
     ASSERT_FALSE(text.empty()) << GetParam();
     const std::vector<std::string> expected = ExpectedLines(text);
-    const std::vector<std::string> actual = RunScriptText(text);
-    EXPECT_EQ(expected, actual) << DiffLines(expected, actual);
+    // The console's debugging executor, a plain one, and a plain one with a line callback.
+    for (const TScriptExecutor executor : {TScriptExecutor::Debugger, TScriptExecutor::Plain, TScriptExecutor::Hook}) {
+        SCOPED_TRACE("executor " + std::to_string(int(executor)));
+        const std::vector<std::string> actual = RunScriptText(text, executor);
+        EXPECT_EQ(expected, actual) << DiffLines(expected, actual);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptCase, testing::ValuesIn(ScriptCases()), CaseName);

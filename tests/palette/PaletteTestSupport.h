@@ -1,0 +1,53 @@
+// PaletteTestSupport.h — what the palette tests share: the application, form-file bytes of a
+// component, and reading them back.
+#pragma once
+
+#include "../winlib/StreamBytes.h"
+#include "../winlib/WidgetTestSupport.h"
+
+#include "winlib/Component.h"
+#include "winlib/Reader.h"
+#include "winlib/Streams.h"
+#include "winlib/Writer.h"
+
+#include <string>
+#include <vector>
+
+// fontconfig, which Qt's font database loads with the first widget, keeps a cache that it
+// never frees; the leak checker of the sanitizer build is told so (it reads this hook itself).
+extern "C" inline const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace palette_test {
+
+using namespace winlib;
+using stream_bytes::Le32;
+using stream_bytes::Str;
+
+// The form-file bytes of [component] written relative to [root].
+inline std::string WriteBytes(TComponent* root, TComponent* component) {
+    TMemoryStream stream;
+    WriteComponentsTo(stream, root, {component});
+    return std::string(stream.GetBytes());
+}
+
+// Reads the one component of [bytes] into [root] (the global registry resolves class names).
+inline TComponent* ReadBack(const std::string& bytes, TComponent* root) {
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    stream.SetPosition(0);
+    TReaderOptions options;
+    options.Root = root;
+    const std::vector<TComponent*> read = ReadComponentsFrom(stream, options);
+    return read.size() == 1 ? read[0] : nullptr;
+}
+
+// The five stored rows of a font under [path] ("Font."): charset and colour by identifier,
+// the height as written by the integer rule, the name and the style set.
+inline std::string FontRows(const std::string& path, const std::string& colorIdent, const std::string& height,
+                            const std::string& name, const std::string& styles = std::string(1, '\0')) {
+    return Str(path + "Charset") + "\x07" + Str("DEFAULT_CHARSET") + Str(path + "Color") + "\x07" + Str(colorIdent) +
+           Str(path + "Height") + height + Str(path + "Name") + "\x06" + Str(name) + Str(path + "Style") + "\x0B" +
+           styles;
+}
+
+}  // namespace palette_test

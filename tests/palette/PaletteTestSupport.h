@@ -6,10 +6,14 @@
 #include "../winlib/WidgetTestSupport.h"
 
 #include "winlib/Component.h"
+#include "winlib/Controls.h"
 #include "winlib/Reader.h"
 #include "winlib/Streams.h"
 #include "winlib/Writer.h"
 
+#include <QImage>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,24 @@ inline std::string FontRows(const std::string& path, const std::string& colorIde
     return Str(path + "Charset") + "\x07" + Str("DEFAULT_CHARSET") + Str(path + "Color") + "\x07" + Str(colorIdent) +
            Str(path + "Height") + height + Str(path + "Name") + "\x06" + Str(name) + Str(path + "Style") + "\x0B" +
            styles;
+}
+
+// What [control] shows, rendered offscreen.
+inline QImage Render(TWinControl& control) {
+    QImage image(control.GetWidth(), control.GetHeight(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    control.PaintTo(image, 0, 0);
+    return image;
+}
+
+// A windowed parent for graphic controls, [width] x [height], with its widget made.
+inline std::unique_ptr<TCustomControl> MakeParent(int width, int height) {
+    test::EnsureApplication();
+    auto parent = std::make_unique<TCustomControl>(nullptr);
+    parent->AcceptsControls(true);
+    parent->SetBounds(0, 0, width, height);
+    parent->HandleNeeded();
+    return parent;
 }
 
 }  // namespace palette_test

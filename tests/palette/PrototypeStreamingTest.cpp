@@ -4,6 +4,8 @@
 
 #include "winlib/ClassDefinition.h"
 #include "winlib/ClassRegistry.h"
+#include "winlib/Exception.h"
+#include "winlib/Property.h"
 #include "winlib/palette/AnimatedImage.h"
 #include "winlib/palette/AnimatedLabels.h"
 #include "winlib/palette/Calculator.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <memory>
 
 namespace palette_test {
@@ -69,10 +72,8 @@ struct TPrototypeCase {
     std::string properties;   // every row after Name, as derived from the class's table
 };
 
-TEST(PalettePrototypes, WriteExactlyTheirPresetProperties) {
-    test::EnsureApplication();
-    RegisterDesignableControls(TControlOrder::Runtime);
-    const std::vector<TPrototypeCase> cases = {
+const std::vector<TPrototypeCase>& PrototypeCases() {
+    static const std::vector<TPrototypeCase> cases = {
         {"TJvScrollingLabel",
          [](TControl& c, TPrototypeRoot&) {
              static_cast<TJvScrollingLabel&>(c).SetAutoSize(false);
@@ -176,20 +177,108 @@ TEST(PalettePrototypes, WriteExactlyTheirPresetProperties) {
          Bounds(Zero, Zero, Fifty, Fifty) + Str("Caption") + "\x06" + Str("Dpst_TOleContainer") + Str("Color") + "\x07" +
              Str("clWindow") + ParentColorFalse},
     };
-    for (const TPrototypeCase& row : cases) {
+    return cases;
+}
+
+// Makes the prototype of [row] in [root], its class found by name.
+TControl* MakePrototype(const TPrototypeCase& row, TPrototypeRoot& root) {
+    const TClass* cls = FindClass(row.className);
+    if (!cls) return nullptr;
+    auto* control = dynamic_cast<TControl*>(cls->CreateComponent(&root));
+    if (!control) return nullptr;
+    control->SetName(std::string("Dpst_") + row.className);
+    if (row.setUp) row.setUp(*control, root);
+    control->SetBounds(row.bounds.x(), row.bounds.y(), row.bounds.width(), row.bounds.height());
+    return control;
+}
+
+class PalettePrototypes : public testing::Test {
+protected:
+    void SetUp() override {
+        test::EnsureApplication();
+        RegisterDesignableControls(TControlOrder::Runtime);
+    }
+};
+
+TEST_F(PalettePrototypes, WriteExactlyTheirPresetProperties) {
+    for (const TPrototypeCase& row : PrototypeCases()) {
         SCOPED_TRACE(row.className);
         TPrototypeRoot root(nullptr);
-        const TClass* cls = FindClass(row.className);
-        ASSERT_NE(cls, nullptr);
-        auto* control = dynamic_cast<TControl*>(cls->CreateComponent(&root));
+        TControl* control = MakePrototype(row, root);
         ASSERT_NE(control, nullptr);
-        control->SetName(std::string("Dpst_") + row.className);
-        if (row.setUp) row.setUp(*control, root);
-        control->SetBounds(row.bounds.x(), row.bounds.y(), row.bounds.width(), row.bounds.height());
         const std::string expected = std::string("TPF0") + Str(row.className) + Str(std::string("Dpst_") + row.className) +
                                      row.properties + std::string(3, '\0');
         EXPECT_EQ(WriteBytes(&root, control), expected);
     }
+}
+
+// Compares every published property of [a] and [b], sub-objects by their own properties.
+void ExpectSameProperties(const TObject& a, const TObject& b, const std::string& path = {}) {
+    ASSERT_EQ(&a.ClassType(), &b.ClassType());
+    for (const TPropInfo* prop : a.ClassType().Properties()) {
+        SCOPED_TRACE(path + prop->Name);
+        if (!prop->IsReadable() || prop->GetMethod) continue;
+        const TPropValue va = prop->GetValue(a), vb = prop->GetValue(b);
+        if (prop->GetObject) {
+            TObject* oa = std::get<TObject*>(va);
+            TObject* ob = std::get<TObject*>(vb);
+            ASSERT_EQ(oa == nullptr, ob == nullptr);
+            if (oa && !oa->InheritsFrom(TComponent::StaticClass())) ExpectSameProperties(*oa, *ob, path + prop->Name + ".");
+            continue;
+        }
+        EXPECT_TRUE(va == vb);
+    }
+}
+
+TEST_F(PalettePrototypes, ReadBackAsWrittenAndWriteTheSameBytesAgain) {
+    for (const TPrototypeCase& row : PrototypeCases()) {
+        SCOPED_TRACE(row.className);
+        TPrototypeRoot root(nullptr);
+        TControl* control = MakePrototype(row, root);
+        ASSERT_NE(control, nullptr);
+        control->SetTag(7);
+        control->SetHint("hint");
+        const std::string bytes = WriteBytes(&root, control);
+        TPrototypeRoot target(nullptr);
+        TComponent* back = ReadBack(bytes, &target);
+        ASSERT_NE(back, nullptr);
+        ExpectSameProperties(*control, *back);
+        EXPECT_EQ(back->GetName(), control->GetName());
+        EXPECT_EQ(WriteBytes(&target, back), bytes);
+        if (auto* world = dynamic_cast<Tmorfit3dWorld*>(back)) {
+            EXPECT_EQ(world->GetControlData(), WorldData());
+            EXPECT_TRUE(world->OnAfterInitialize.IsAssigned());
+        }
+    }
+}
+
+TEST_F(PalettePrototypes, WorldViewKeepsItsStoredBytesWhateverTheirLength) {
+    std::mt19937 random(2026);
+    for (size_t length : {size_t{0}, size_t{1}, size_t{95}, size_t{96}, size_t{97}, size_t{255}, size_t{256}, size_t{70000}}) {
+        SCOPED_TRACE(length);
+        std::string data(length, '\0');
+        for (char& c : data) c = static_cast<char>(random() & 0xFF);
+        TComponent root(nullptr);
+        auto* world = new Tmorfit3dWorld(&root);
+        world->SetName("World1");
+        world->SetControlData(data);
+        const std::string bytes = WriteBytes(&root, world);
+        TComponent target(nullptr);
+        auto* back = dynamic_cast<Tmorfit3dWorld*>(ReadBack(bytes, &target));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->GetControlData(), data);
+        EXPECT_EQ(WriteBytes(&target, back), bytes);
+    }
+    // A length beyond the bytes that follow is refused, not trusted.
+    TComponent root(nullptr);
+    auto* world = new Tmorfit3dWorld(&root);
+    world->SetName("World1");
+    world->SetControlData(std::string(96, 'x'));
+    std::string bytes = WriteBytes(&root, world);
+    const size_t at = bytes.find(Str("ControlData")) + Str("ControlData").size() + 1;
+    bytes.replace(at, 4, Le32(0x7FFFFFFF));
+    TComponent target(nullptr);
+    EXPECT_THROW(ReadBack(bytes, &target), EReadError);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "winlib/ClassDefinition.h"
 #include "winlib/ClassRegistry.h"
 #include "winlib/Exception.h"
+#include "winlib/Looks.h"
 #include "winlib/Property.h"
 #include "winlib/palette/AnimatedImage.h"
 #include "winlib/palette/AnimatedLabels.h"
@@ -22,6 +23,7 @@
 
 #include <functional>
 #include <random>
+#include <set>
 #include <memory>
 
 namespace palette_test {
@@ -279,6 +281,59 @@ TEST_F(PalettePrototypes, WorldViewKeepsItsStoredBytesWhateverTheirLength) {
     bytes.replace(at, 4, Le32(0x7FFFFFFF));
     TComponent target(nullptr);
     EXPECT_THROW(ReadBack(bytes, &target), EReadError);
+}
+
+
+// Renders every prototype offscreen in each look, at its palette size and, for the small ones, at
+// a size a person can read; none may come out blank. With KELVORY_RENDER_DIR set the pictures
+// are saved there as PNG files to be looked at.
+TEST_F(PalettePrototypes, RenderInEveryLook) {
+    const QString folder = qEnvironmentVariable("KELVORY_RENDER_DIR");
+    const TLook saved = CurrentLook();
+    for (TLook look : {TLook::Plain, TLook::Themed, TLook::Old}) {
+        SetLook(look);
+        for (const TPrototypeCase& row : PrototypeCases()) {
+            std::vector<QSize> sizes = {row.bounds.size()};
+            if (row.bounds.width() < 100 || row.bounds.height() < 40) sizes.push_back(QSize(240, 160));
+            for (const QSize size : sizes) {
+                SCOPED_TRACE(std::string(row.className) + " " + std::to_string(static_cast<int>(look)) + " " +
+                             std::to_string(size.width()));
+                TPrototypeRoot root(nullptr);
+                auto parent = MakeParent(size.width(), size.height());
+                TControl* control = MakePrototype(row, root);
+                ASSERT_NE(control, nullptr);
+                if (auto* clock = dynamic_cast<TJvxClock*>(control)) clock->SetTimeSource([] { return QTime(10, 42, 5); });
+                if (auto* image = dynamic_cast<TJvAnimatedImage*>(control)) {
+                    QImage strip(32, 16, QImage::Format_RGB32);
+                    strip.fill(Qt::darkCyan);
+                    strip.fill(QColor(Qt::yellow).rgb());
+                    for (int x = 0; x < 16; ++x) strip.setPixelColor(x, x, Qt::darkCyan);
+                    TBitmap bitmap;
+                    bitmap.SetImage(strip);
+                    image->SetGlyph(&bitmap);
+                    image->SetNumGlyphs(2);
+                }
+                control->SetParent(parent.get());
+                control->SetBounds(0, 0, size.width(), size.height());
+                if (auto* appearing = dynamic_cast<TJvAppearingLabel*>(control))
+                    while (!appearing->HasAppeared()) appearing->Step();
+                auto* windowed = dynamic_cast<TWinControl*>(control);
+                const QImage picture = Render(windowed ? *windowed : static_cast<TWinControl&>(*parent));
+                std::set<QRgb> colours;
+                for (int y = 0; y < picture.height(); ++y)
+                    for (int x = 0; x < picture.width(); ++x) colours.insert(picture.pixel(x, y));
+                EXPECT_GE(colours.size(), 2u);
+                EXPECT_EQ(colours.count(QColor(Qt::magenta).rgb()), 0u);   // every pixel drawn
+                if (!folder.isEmpty())
+                    picture.save(QStringLiteral("%1/%2-%3-%4x%5.png")
+                                     .arg(folder, QString::fromLatin1(row.className))
+                                     .arg(static_cast<int>(look))
+                                     .arg(size.width())
+                                     .arg(size.height()));
+            }
+        }
+    }
+    SetLook(saved);
 }
 
 }  // namespace

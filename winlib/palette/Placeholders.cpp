@@ -170,8 +170,8 @@ QWidget* TMediaPlayer::CreateWidget(QWidget* parent) {
     auto* bar = new TWinWidget<QWidget>(this, parent);
     // Symbols drawn from text, so the bar needs no pictures: play, pause, stop, next, previous,
     // step, back, record, eject.
-    static const char16_t* const Symbols[ButtonCount] = {u"\u25B6", u"\u2016", u"\u25A0", u"\u23ED", u"\u23EE",
-                                                         u"\u25B7|", u"|\u25C1", u"\u25CF", u"\u23CF"};
+    static const char16_t* const Symbols[ButtonCount] = {u"\u25B6", u"\u2016", u"\u25A0", u"\u25B6|", u"|\u25C0",
+                                                         u"\u25B7|", u"|\u25C1", u"\u25CF", u"\u25B2"};
     const QString note = ToQString("Media player: " + std::string(NotAvailableNote));
     for (int i = 0; i < ButtonCount; ++i) {
         auto* button = new QToolButton(bar);

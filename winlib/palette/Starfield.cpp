@@ -60,6 +60,7 @@ TJvStarfield::TStar TJvStarfield::NewStar(int32_t x) {
 }
 
 void TJvStarfield::PlaceStars() {
+    m_fieldSize = QSize(std::max(GetWidth(), 1), std::max(GetHeight(), 1));
     m_stars.clear();
     m_stars.reserve(static_cast<size_t>(m_starCount));
     std::uniform_int_distribution<int32_t> across(0, std::max(GetWidth() - 1, 0));
@@ -69,10 +70,13 @@ void TJvStarfield::PlaceStars() {
 
 void TJvStarfield::BoundsChanged() {
     TAnimatedGraphicControl::BoundsChanged();
-    // Stars outside the new bounds start again inside them.
-    const int32_t width = std::max(GetWidth(), 1), height = std::max(GetHeight(), 1);
-    for (TStar& star : m_stars)
-        if (star.X >= width || star.Y >= height) star = NewStar(std::min(star.X, width - 1));
+    // The stars keep their places relative to the new bounds.
+    const int64_t width = std::max(GetWidth(), 1), height = std::max(GetHeight(), 1);
+    for (TStar& star : m_stars) {
+        star.X = static_cast<int32_t>(std::min<int64_t>(int64_t{star.X} * width / m_fieldSize.width(), width - 1));
+        star.Y = static_cast<int32_t>(std::min<int64_t>(int64_t{star.Y} * height / m_fieldSize.height(), height - 1));
+    }
+    m_fieldSize = QSize(static_cast<int>(width), static_cast<int>(height));
 }
 
 void TJvStarfield::Step() {

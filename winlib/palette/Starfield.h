@@ -3,6 +3,8 @@
 
 #include "winlib/palette/Animation.h"
 
+#include <QSize>
+
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -47,6 +49,7 @@ private:
     int32_t m_maxSpeed = 10;
     std::minstd_rand m_random;
     std::vector<TStar> m_stars;
+    QSize m_fieldSize{1, 1};   // the bounds the stars were placed in
 };
 
 }  // namespace winlib

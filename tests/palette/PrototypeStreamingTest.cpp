@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <functional>
 #include <random>
 #include <set>
@@ -241,6 +243,11 @@ TEST_F(PalettePrototypes, ReadBackAsWrittenAndWriteTheSameBytesAgain) {
         control->SetTag(7);
         control->SetHint("hint");
         const std::string bytes = WriteBytes(&root, control);
+        // With KELVORY_SEED_DIR set, the files are kept as seeds for the form-file fuzzer.
+        if (const QString seeds = qEnvironmentVariable("KELVORY_SEED_DIR"); !seeds.isEmpty()) {
+            QFile seed(seeds + "/" + QString::fromLatin1(row.className));
+            if (seed.open(QIODevice::WriteOnly)) seed.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        }
         TPrototypeRoot target(nullptr);
         TComponent* back = ReadBack(bytes, &target);
         ASSERT_NE(back, nullptr);

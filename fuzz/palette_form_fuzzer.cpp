@@ -20,7 +20,7 @@ using namespace winlib;
 
 namespace {
 
-QApplication& Application() {
+QApplication& QtApplication() {
     static QApplication* app = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         static int argc = 1;
@@ -74,7 +74,7 @@ void ReadOnce(std::string_view data, bool handled) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = (Application(), RegisterDesignableControls(TControlOrder::Runtime), true);
+    static const bool ready = (QtApplication(), RegisterDesignableControls(TControlOrder::Runtime), true);
     (void)ready;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     ReadOnce(input, true);

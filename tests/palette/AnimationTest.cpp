@@ -139,6 +139,17 @@ TEST_F(AnimationFixture, HotTrackFontShowsWhileTheMouseIsOver) {
         test::SendMouse(*parent->Widget(), QEvent::MouseMove, QPoint(5, 90), Qt::NoButton);
         EXPECT_FALSE(hot());
     }
+    // A label moved elsewhere while hot takes no hook along: its old parent may go first.
+    auto other = MakeParent(200, 100);
+    appearing->SetParent(other.get());
+    test::SendMouse(*other->Widget(), QEvent::MouseMove, appearing->BoundsRect().center(), Qt::NoButton);
+    ASSERT_TRUE(appearing->IsHot());
+    appearing->SetParent(parent.get());
+    EXPECT_FALSE(appearing->IsHot());
+    other.reset();
+    test::SendMouse(*parent->Widget(), QEvent::MouseMove, appearing->BoundsRect().center(), Qt::NoButton);
+    EXPECT_TRUE(appearing->IsHot());
+    delete appearing;
     // A label freed while hot leaves no hook behind on its parent.
     test::SendMouse(*parent->Widget(), QEvent::MouseMove, bouncing->BoundsRect().center(), Qt::NoButton);
     ASSERT_TRUE(bouncing->IsHot());

@@ -203,6 +203,11 @@ void TJvBouncingLabel::Step() {
     Invalidate();
 }
 
+void TJvBouncingLabel::SetParent(TWinControl* parent) {
+    m_hot.Cool();
+    TAnimatedGraphicControl::SetParent(parent);
+}
+
 void TJvBouncingLabel::MouseMove(TShiftState shift, int32_t x, int32_t y) {
     m_hot.MouseOver();
     TAnimatedGraphicControl::MouseMove(shift, x, y);
@@ -285,6 +290,11 @@ void TJvAppearingLabel::Step() {
 void TJvAppearingLabel::VisibleChanged() {
     if (GetVisible()) Appear();
     TAnimatedGraphicControl::VisibleChanged();
+}
+
+void TJvAppearingLabel::SetParent(TWinControl* parent) {
+    m_hot.Cool();
+    TAnimatedGraphicControl::SetParent(parent);
 }
 
 void TJvAppearingLabel::MouseMove(TShiftState shift, int32_t x, int32_t y) {

@@ -71,6 +71,8 @@ public:
 
     TFont* GetHotTrackFont() const { return m_hotTrackFont.get(); }
     void SetHotTrackFont(TFont* value);
+    // The hook that follows the mouse stays with the parent it was put on, so it goes first.
+    void SetParent(TWinControl* parent) override;
     bool IsHot() const { return m_hot.IsHot(); }
     // Where the caption's top-left corner is now.
     QPoint CaptionPos() const { return m_pos; }
@@ -107,6 +109,8 @@ public:
     void SetHotTrackFont(TFont* value);
     TAppearDirection GetAppearFrom() const { return m_from; }
     void SetAppearFrom(TAppearDirection value);
+    // The hook that follows the mouse stays with the parent it was put on, so it goes first.
+    void SetParent(TWinControl* parent) override;
     bool IsHot() const { return m_hot.IsHot(); }
     // Starts the slide from outside the control.
     void Appear();

@@ -18,6 +18,11 @@
 
 using namespace winlib;
 
+// fontconfig, which Qt's font database loads with the first widget, keeps a cache that it never
+// frees; the leak checker is told so (it reads this hook itself).
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 QApplication& QtApplication() {

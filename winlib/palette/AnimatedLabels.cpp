@@ -87,6 +87,30 @@ void THotTracker::Cool() {
     m_control.Invalidate();
 }
 
+// ==== THotTrackLabel ==============================================================================
+
+WINLIB_DEFINE_ABSTRACT_CLASS(THotTrackLabel, TAnimatedGraphicControl, nullptr)
+
+THotTrackLabel::THotTrackLabel(TComponent* owner, uint32_t interval)
+    : TAnimatedGraphicControl(owner, true, interval), m_hotTrackFont(std::make_unique<TFont>()) {
+    SetParentColor(true);
+    m_hotTrackFont->OnChange = TNotifyEvent([this](TObject*) { if (IsHot()) Invalidate(); });
+}
+
+THotTrackLabel::~THotTrackLabel() = default;
+
+void THotTrackLabel::SetHotTrackFont(TFont* value) { if (value) m_hotTrackFont->Assign(value); }
+
+void THotTrackLabel::SetParent(TWinControl* parent) {
+    m_hot.Cool();
+    TAnimatedGraphicControl::SetParent(parent);
+}
+
+void THotTrackLabel::MouseMove(TShiftState shift, int32_t x, int32_t y) {
+    m_hot.MouseOver();
+    TAnimatedGraphicControl::MouseMove(shift, x, y);
+}
+
 // ==== TJvScrollingLabel ===========================================================================
 
 WINLIB_DEFINE_CLASS(TJvScrollingLabel, TAnimatedGraphicControl, [](TClassMembers& m) {
@@ -156,33 +180,26 @@ void TJvScrollingLabel::PaintControl(QPainter& painter) {
 
 // ==== TJvBouncingLabel ============================================================================
 
-WINLIB_DEFINE_CLASS(TJvBouncingLabel, TAnimatedGraphicControl, [](TClassMembers& m) {
+WINLIB_DEFINE_CLASS(TJvBouncingLabel, THotTrackLabel, [](TClassMembers& m) {
     m.Add(Prop("Active", &TAnimatedGraphicControl::GetActive, &TAnimatedGraphicControl::SetActive).Default(1));
     PublishAlign(m);
     PublishCaption(m);
     PublishColor(m);
     PublishFont(m);
-    m.Add(Prop("HotTrackFont", &TJvBouncingLabel::GetHotTrackFont, &TJvBouncingLabel::SetHotTrackFont));
+    m.Add(Prop("HotTrackFont", &THotTrackLabel::GetHotTrackFont, &THotTrackLabel::SetHotTrackFont));
     m.Add(Prop("Interval", &TAnimatedGraphicControl::GetInterval, &TAnimatedGraphicControl::SetInterval).Default(50));
     PublishLabelTail(m);
     PublishVisible(m);
     PublishLabelEvents(m);
 })
 
-TJvBouncingLabel::TJvBouncingLabel(TComponent* owner)
-    : TAnimatedGraphicControl(owner, true, 50), m_hotTrackFont(std::make_unique<TFont>()) {
+TJvBouncingLabel::TJvBouncingLabel(TComponent* owner) : THotTrackLabel(owner, 50) {
     SetBounds(0, 0, 120, 40);
-    SetParentColor(true);
-    m_hotTrackFont->OnChange = TNotifyEvent([this](TObject*) { if (IsHot()) Invalidate(); });
     UpdateTimer();
 }
 
-TJvBouncingLabel::~TJvBouncingLabel() = default;
-
-void TJvBouncingLabel::SetHotTrackFont(TFont* value) { if (value) m_hotTrackFont->Assign(value); }
-
 QSize TJvBouncingLabel::CaptionSize() const {
-    return TextSize((IsHot() ? m_hotTrackFont.get() : GetFont())->ToQFont(), GetText());
+    return TextSize(CaptionFont().ToQFont(), GetText());
 }
 
 void TJvBouncingLabel::Step() {
@@ -203,21 +220,10 @@ void TJvBouncingLabel::Step() {
     Invalidate();
 }
 
-void TJvBouncingLabel::SetParent(TWinControl* parent) {
-    m_hot.Cool();
-    TAnimatedGraphicControl::SetParent(parent);
-}
-
-void TJvBouncingLabel::MouseMove(TShiftState shift, int32_t x, int32_t y) {
-    m_hot.MouseOver();
-    TAnimatedGraphicControl::MouseMove(shift, x, y);
-}
-
 void TJvBouncingLabel::PaintControl(QPainter& painter) {
     FillBackground(*this, painter);
-    const TFont* font = IsHot() ? m_hotTrackFont.get() : GetFont();
-    painter.setFont(font->ToQFont());
-    painter.setPen(QtColor(font->GetColor()));
+    painter.setFont(CaptionFont().ToQFont());
+    painter.setPen(QtColor(CaptionFont().GetColor()));
     const QSize size = CaptionSize();
     painter.drawText(QRect(m_pos, size), Qt::AlignLeft | Qt::AlignTop, ToQString(GetText()));
 }
@@ -230,31 +236,24 @@ const TTypeInfo& AppearDirectionType() {
     return t;
 }
 
-WINLIB_DEFINE_CLASS(TJvAppearingLabel, TAnimatedGraphicControl, [](TClassMembers& m) {
+WINLIB_DEFINE_CLASS(TJvAppearingLabel, THotTrackLabel, [](TClassMembers& m) {
     PublishAlign(m);
     m.Add(Prop("AppearFrom", &TJvAppearingLabel::GetAppearFrom, &TJvAppearingLabel::SetAppearFrom,
                AppearDirectionType()).Default(1));
     PublishCaption(m);
     PublishColor(m);
     PublishFont(m);
-    m.Add(Prop("HotTrackFont", &TJvAppearingLabel::GetHotTrackFont, &TJvAppearingLabel::SetHotTrackFont));
+    m.Add(Prop("HotTrackFont", &THotTrackLabel::GetHotTrackFont, &THotTrackLabel::SetHotTrackFont));
     m.Add(Prop("Interval", &TAnimatedGraphicControl::GetInterval, &TAnimatedGraphicControl::SetInterval).Default(20));
     PublishLabelTail(m);
     PublishVisible(m);
     PublishLabelEvents(m);
 })
 
-TJvAppearingLabel::TJvAppearingLabel(TComponent* owner)
-    : TAnimatedGraphicControl(owner, true, 20), m_hotTrackFont(std::make_unique<TFont>()) {
+TJvAppearingLabel::TJvAppearingLabel(TComponent* owner) : THotTrackLabel(owner, 20) {
     SetBounds(0, 0, 120, 17);
-    SetParentColor(true);
-    m_hotTrackFont->OnChange = TNotifyEvent([this](TObject*) { if (IsHot()) Invalidate(); });
     Appear();
 }
-
-TJvAppearingLabel::~TJvAppearingLabel() = default;
-
-void TJvAppearingLabel::SetHotTrackFont(TFont* value) { if (value) m_hotTrackFont->Assign(value); }
 
 void TJvAppearingLabel::SetAppearFrom(TAppearDirection value) {
     CheckEnumValue("AppearFrom", static_cast<size_t>(value), 4);
@@ -289,24 +288,13 @@ void TJvAppearingLabel::Step() {
 
 void TJvAppearingLabel::VisibleChanged() {
     if (GetVisible()) Appear();
-    TAnimatedGraphicControl::VisibleChanged();
-}
-
-void TJvAppearingLabel::SetParent(TWinControl* parent) {
-    m_hot.Cool();
-    TAnimatedGraphicControl::SetParent(parent);
-}
-
-void TJvAppearingLabel::MouseMove(TShiftState shift, int32_t x, int32_t y) {
-    m_hot.MouseOver();
-    TAnimatedGraphicControl::MouseMove(shift, x, y);
+    THotTrackLabel::VisibleChanged();
 }
 
 void TJvAppearingLabel::PaintControl(QPainter& painter) {
     FillBackground(*this, painter);
-    const TFont* font = IsHot() ? m_hotTrackFont.get() : GetFont();
-    painter.setFont(font->ToQFont());
-    painter.setPen(QtColor(font->GetColor()));
+    painter.setFont(CaptionFont().ToQFont());
+    painter.setPen(QtColor(CaptionFont().GetColor()));
     painter.drawText(QRect(m_pos, QSize(GetWidth(), GetHeight())), Qt::AlignLeft | Qt::AlignTop, ToQString(GetText()));
 }
 

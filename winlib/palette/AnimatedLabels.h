@@ -36,6 +36,29 @@ private:
     bool m_hot = false;
 };
 
+// What the bouncing and the appearing label share: HotTrackFont, used while the mouse is over.
+class THotTrackLabel : public TAnimatedGraphicControl {
+    WINLIB_OBJECT
+public:
+    THotTrackLabel(TComponent* owner, uint32_t interval);
+    ~THotTrackLabel() override;
+
+    TFont* GetHotTrackFont() const { return m_hotTrackFont.get(); }
+    void SetHotTrackFont(TFont* value);
+    bool IsHot() const { return m_hot.IsHot(); }
+    // The hook that follows the mouse stays with the parent it was put on, so it goes first.
+    void SetParent(TWinControl* parent) override;
+
+protected:
+    void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
+    // The font the caption is drawn with now.
+    const TFont& CaptionFont() const { return IsHot() ? *m_hotTrackFont : *GetFont(); }
+
+private:
+    std::unique_ptr<TFont> m_hotTrackFont;
+    THotTracker m_hot{*this};
+};
+
 // Text that moves sideways one character per tick and comes round again.
 class TJvScrollingLabel : public TAnimatedGraphicControl {
     WINLIB_OBJECT
@@ -63,17 +86,11 @@ private:
 };
 
 // A caption that moves diagonally inside the control's bounds and turns at the edges.
-class TJvBouncingLabel : public TAnimatedGraphicControl {
+class TJvBouncingLabel : public THotTrackLabel {
     WINLIB_OBJECT
 public:
     explicit TJvBouncingLabel(TComponent* owner);
-    ~TJvBouncingLabel() override;
 
-    TFont* GetHotTrackFont() const { return m_hotTrackFont.get(); }
-    void SetHotTrackFont(TFont* value);
-    // The hook that follows the mouse stays with the parent it was put on, so it goes first.
-    void SetParent(TWinControl* parent) override;
-    bool IsHot() const { return m_hot.IsHot(); }
     // Where the caption's top-left corner is now.
     QPoint CaptionPos() const { return m_pos; }
     // The size the caption takes in the font it is drawn with now.
@@ -81,12 +98,7 @@ public:
     void Step() override;
     void PaintControl(QPainter& painter) override;
 
-protected:
-    void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
-
 private:
-    std::unique_ptr<TFont> m_hotTrackFont;
-    THotTracker m_hot{*this};
     QPoint m_pos;
     QPoint m_delta{1, 1};
 };
@@ -96,22 +108,16 @@ const TTypeInfo& AppearDirectionType();
 
 // A caption that slides in from one side to its place (the top-left corner) and then stays.
 // It slides again whenever it is shown or Appear is called.
-class TJvAppearingLabel : public TAnimatedGraphicControl {
+class TJvAppearingLabel : public THotTrackLabel {
     WINLIB_OBJECT
 public:
     // Pixels the caption moves per tick.
     static constexpr int32_t StepSize = 2;
 
     explicit TJvAppearingLabel(TComponent* owner);
-    ~TJvAppearingLabel() override;
 
-    TFont* GetHotTrackFont() const { return m_hotTrackFont.get(); }
-    void SetHotTrackFont(TFont* value);
     TAppearDirection GetAppearFrom() const { return m_from; }
     void SetAppearFrom(TAppearDirection value);
-    // The hook that follows the mouse stays with the parent it was put on, so it goes first.
-    void SetParent(TWinControl* parent) override;
-    bool IsHot() const { return m_hot.IsHot(); }
     // Starts the slide from outside the control.
     void Appear();
     bool HasAppeared() const { return m_appeared; }
@@ -120,13 +126,10 @@ public:
     void PaintControl(QPainter& painter) override;
 
 protected:
-    void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
     void VisibleChanged() override;
     bool WantsTicks() const override { return !m_appeared; }
 
 private:
-    std::unique_ptr<TFont> m_hotTrackFont;
-    THotTracker m_hot{*this};
     TAppearDirection m_from = TAppearDirection::drFromRight;
     QPoint m_pos;
     bool m_appeared = false;

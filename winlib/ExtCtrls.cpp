@@ -4,6 +4,7 @@
 #include "winlib/ClassDefinition.h"
 #include "winlib/Exception.h"
 #include "winlib/Forms.h"
+#include "winlib/Glyphs.h"
 #include "winlib/QtText.h"
 #include "winlib/StdPublish_p.h"
 
@@ -325,6 +326,18 @@ TCanvas* TImage::GetCanvas() {
 
 void TImage::PaintControl(QPainter& painter) {
     const TGraphic* graphic = m_picture->GetGraphic();
+    if (graphic && graphic->InheritsFrom(TMetafile::StaticClass())) {
+        // Metafile bytes are kept for the file's sake, but nothing here can draw them.
+        const QRect r(0, 0, GetWidth(), GetHeight());
+        painter.fillRect(r, QColor(Qt::white));
+        painter.setPen(QColor(Qt::gray));
+        painter.drawRect(r.adjusted(0, 0, -1, -1));
+        painter.setPen(QColor(Qt::black));
+        painter.setFont(GetFont()->ToQFont());
+        painter.drawText(r.adjusted(2, 2, -2, -2), Qt::AlignCenter | Qt::TextWordWrap,
+                         QStringLiteral("not available on this platform"));
+        return;
+    }
     if (!graphic || graphic->Empty()) return;
     const QImage image = graphic->ToImage();
     if (image.isNull()) return;
@@ -542,7 +555,7 @@ void TSpeedButton::PaintControl(QPainter& painter) {
     const bool sunken = m_down || m_pressed;
     painter.fillRect(r, Qc(m_down && !m_pressed ? clBtnHighlight : clBtnFace));
     if (!m_flat || sunken) Frame3D(painter, r, sunken ? clBtnShadow : clBtnHighlight, sunken ? clBtnShadow : cl3DDkShadow, 1);
-    const QImage glyph = m_glyph->Empty() ? QImage() : m_glyph->ToImage();
+    const QImage glyph = m_glyph->Empty() ? QImage() : TransparentGlyph(m_glyph->ToImage());
     const int shift = sunken ? 1 : 0;
     QRect textRect = r.translated(shift, shift);
     if (!glyph.isNull()) {
@@ -906,6 +919,7 @@ void TBitBtn::SetGlyph(TBitmap* value) { if (value) m_glyph->Assign(value); }
 void TBitBtn::SetKind(TBitBtnKind value) {
     CheckEnumValue("Kind", static_cast<size_t>(value), std::size(BitBtnKinds));
     m_kind = value;
+    GlyphChanged();
     if (value == TBitBtnKind::bkCustom) return;
     const TBitBtnKindRow& row = BitBtnKinds[static_cast<size_t>(value)];
     SetCaption(row.caption);
@@ -933,9 +947,10 @@ void TBitBtn::InitializeWidget(QWidget& widget) {
 void TBitBtn::GlyphChanged() {
     auto* b = qobject_cast<QPushButton*>(WidgetIfAllocated());
     if (!b) return;
-    if (m_glyph->Empty()) b->setIcon(QIcon());
+    // A glyph of the user's wins over the kind's stock glyph.
+    const QImage image = m_glyph->Empty() ? StockGlyph(m_kind) : TransparentGlyph(m_glyph->ToImage());
+    if (image.isNull()) b->setIcon(QIcon());
     else {
-        const QImage image = m_glyph->ToImage();
         b->setIcon(QIcon(QPixmap::fromImage(image)));
         b->setIconSize(image.size());
     }

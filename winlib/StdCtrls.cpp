@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 
@@ -34,10 +35,6 @@ namespace {
 
 const TTypeInfo& EditCharCaseType() {
     static const TTypeInfo t = TTypeInfo::Enumeration("TEditCharCase", {"ecNormal", "ecUpperCase", "ecLowerCase"});
-    return t;
-}
-const TTypeInfo& ScrollStyleType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("TScrollStyle", {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"});
     return t;
 }
 const TTypeInfo& ComboBoxStyleType() {
@@ -91,6 +88,11 @@ int SelectionEnd(const QString& text, int start, int32_t lengthBytes) {
 }
 
 }  // namespace
+
+const TTypeInfo& ScrollStyleType() {
+    static const TTypeInfo t = TTypeInfo::Enumeration("TScrollStyle", {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"});
+    return t;
+}
 
 const TTypeInfo& BorderStyleType() {
     static const TTypeInfo t = TTypeInfo::Enumeration("TBorderStyle", {"bsNone", "bsSingle"});
@@ -201,6 +203,36 @@ void TCustomLabel::PaintControl(QPainter& painter) {
     TGraphicControl::PaintControl(painter);
 }
 
+char AccelCharOf(std::string_view caption) {
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        const char c = caption[i + 1];
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    }
+    return 0;
+}
+
+bool FocusLabelAccelerator(TWinControl& parent, uint16_t key) {
+    if (key == 0 || key > 0x7F) return false;
+    const char wanted = static_cast<char>(key >= 'a' && key <= 'z' ? key - 32 : key);
+    for (TControl* c : parent.GraphicControls()) {
+        auto* label = c->As<TCustomLabel>();
+        if (!label || !label->GetVisible() || !label->GetEnabled() || !label->GetShowAccelChar()) continue;
+        TWinControl* target = label->GetFocusControl();
+        if (target && AccelCharOf(label->GetCaption()) == wanted && target->CanFocus()) {
+            target->SetFocus();
+            return true;
+        }
+    }
+    for (TWinControl* child : parent.WinControls())
+        if (child->GetVisible() && FocusLabelAccelerator(*child, key)) return true;
+    return false;
+}
+
 // ==== TCustomEdit ================================================================================
 
 static void PublishEditCommon(TClassMembers& m) {
@@ -283,6 +315,24 @@ void TCustomEdit::ColorChanged() {
         w->setPalette(p);
     }
     TWinControl::ColorChanged();
+}
+
+void TCustomEdit::SetAutoSize(bool value) {
+    m_autoSize = value;
+    AdjustHeight();
+}
+
+void TCustomEdit::FontChanged() {
+    TWinControl::FontChanged();
+    AdjustHeight();
+}
+
+void TCustomEdit::AdjustHeight() {
+    if (!m_autoSize || !HasAutoHeight() || HasState(csLoading)) return;
+    // The text's line height and the frame around it: 2 pixels of frame and 2 of margin on each
+    // side, or one pixel each without a border.
+    const int lineHeight = QFontMetrics(GetFont()->ToQFont()).height();
+    SetHeight(lineHeight + (m_borderStyle == TBorderStyle::bsSingle ? 8 : 2));
 }
 
 std::string TCustomEdit::ApplyCharCase(const std::string& text) const { return AsciiCase(text, m_charCase); }
@@ -1303,6 +1353,20 @@ void TCustomComboBox::DrawItem(QPainter& painter, const QRect& rect, int32_t ind
                   OnDrawItem, combo->itemText(index));
 }
 
+void TCustomComboBox::PaintWindow(QPainter& painter) {
+    QComboBox* combo = ComboBox();
+    if (combo && OwnerDraws() && !combo->isEditable() && combo->currentIndex() >= 0) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = false;
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        const auto alive = LifeToken();
+        DrawItem(painter, field, combo->currentIndex(), combo->hasFocus() ? odSelected | odFocused : 0);
+        if (alive.expired()) return;
+    }
+    TWinControl::PaintWindow(painter);
+}
+
 void TCustomComboBox::UseOwnerDrawDelegate() {
     // Qt draws the items of a standard combo box its own way; the delegate comes with the first
     // owner-draw style and then draws standard items through Qt again should the style change back.
@@ -1496,6 +1560,7 @@ WINLIB_DEFINE_CLASS(TScrollBar, TWinControl, [](TClassMembers& m) {
     m.Add(Prop("LargeChange", &TScrollBar::GetLargeChange, &TScrollBar::SetLargeChange).Default(1));
     m.Add(Prop("Max", &TScrollBar::GetMax, &TScrollBar::SetMax).Default(100));
     m.Add(Prop("Min", &TScrollBar::GetMin, &TScrollBar::SetMin).Default(0));
+    m.Add(Prop("PageSize", &TScrollBar::GetPageSize, &TScrollBar::SetPageSize).Default(0));
     PublishParentCtl3D(m);
     PublishParentShowHint(m);
     PublishPopupMenu(m);
@@ -1524,7 +1589,7 @@ void TScrollBar::InitializeWidget(QWidget& widget) {
     auto& bar = static_cast<QScrollBar&>(widget);
     bar.setRange(m_min, m_max);
     bar.setValue(m_position);
-    bar.setPageStep(m_largeChange);
+    bar.setPageStep(PageStep());
     bar.setSingleStep(m_smallChange);
     QObject::connect(&bar, &QScrollBar::actionTriggered, &bar, [this](int action) {
         CallSafely([this, action] {
@@ -1555,7 +1620,12 @@ void TScrollBar::SetKind(uint8_t value) {
 
 void TScrollBar::SetLargeChange(int16_t value) {
     m_largeChange = std::max<int16_t>(value, 1);
-    if (auto* b = qobject_cast<QScrollBar*>(WidgetIfAllocated())) b->setPageStep(m_largeChange);
+    if (auto* b = qobject_cast<QScrollBar*>(WidgetIfAllocated())) b->setPageStep(PageStep());
+}
+
+void TScrollBar::SetPageSize(int32_t value) {
+    m_pageSize = std::max(value, 0);
+    if (auto* b = qobject_cast<QScrollBar*>(WidgetIfAllocated())) b->setPageStep(PageStep());
 }
 
 void TScrollBar::SetSmallChange(int16_t value) {

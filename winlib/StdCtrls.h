@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -88,6 +89,14 @@ private:
     TWinControl* m_focusControl = nullptr;   // observes; cleared by Notification
 };
 
+// The accelerator of [caption]: the character after a single "&" ("&&" stands for "&"), in
+// upper case when it is an ASCII letter; 0 when there is none.
+char AccelCharOf(std::string_view caption);
+// Alt+[key] for labels: focuses the FocusControl of the first visible, enabled label under
+// [parent] (at any depth) that shows accelerators and whose accelerator is [key]. False when no
+// label took the key.
+bool FocusLabelAccelerator(TWinControl& parent, uint16_t key);
+
 class TLabel : public TCustomLabel {
     WINLIB_OBJECT
 public:
@@ -114,7 +123,9 @@ public:
     bool GetAutoSelect() const { return m_autoSelect; }
     void SetAutoSelect(bool value) { m_autoSelect = value; }
     bool GetAutoSize() const { return m_autoSize; }
-    void SetAutoSize(bool value) { m_autoSize = value; }
+    // With AutoSize, a one-line edit's height follows its font: set now, and on every font
+    // change outside loading (a loaded file keeps the height it stores).
+    void SetAutoSize(bool value);
     bool GetHideSelection() const { return m_hideSelection; }
     void SetHideSelection(bool value) { m_hideSelection = value; }
     bool GetOEMConvert() const { return m_oemConvert; }
@@ -146,6 +157,10 @@ protected:
     void InitializeWidget(QWidget& widget) override;
     void ColorChanged() override;
     bool ClicksOnMouseUp() const override { return true; }
+    void FontChanged() override;
+    // Whether AutoSize fits the height to the font (one-line edits; memos do not).
+    virtual bool HasAutoHeight() const { return true; }
+    void AdjustHeight();
     virtual void Change() { OnChange(this); }
     std::string ApplyCharCase(const std::string& text) const;
     QLineEdit* LineEdit() const;
@@ -203,6 +218,7 @@ protected:
     void InitializeWidget(QWidget& widget) override;
     bool KeyPress(char& key) override;
     bool WantsKey(uint16_t key) const override { return key == 13 && m_wantReturns; }
+    bool HasAutoHeight() const override { return false; }
 
 private:
     class TMemoStrings;
@@ -445,6 +461,8 @@ protected:
     void InitializeWidget(QWidget& widget) override;
     void ColorChanged() override;
     bool ClicksOnMouseUp() const override { return false; }
+    // An owner-draw combo box draws its closed face (the chosen item) through DrawItem too.
+    void PaintWindow(QPainter& painter) override;
 
 private:
     class TComboStrings;
@@ -486,6 +504,11 @@ public:
     void SetLargeChange(int16_t value);
     int16_t GetSmallChange() const { return m_smallChange; }
     void SetSmallChange(int16_t value);
+    // The size of the visible part the bar stands for: Qt's page step (and so the thumb's
+    // size); 0 leaves the page step at LargeChange.
+    int32_t GetPageSize() const { return m_pageSize; }
+    void SetPageSize(int32_t value);
+    int32_t PageStep() const { return m_pageSize > 0 ? m_pageSize : m_largeChange; }
     // Raises EInvalidOperation "Scroll bar property out of range" when [max] < [min]; the
     // position is kept inside the range.
     void SetParams(int32_t position, int32_t min, int32_t max);
@@ -505,6 +528,7 @@ private:
     int32_t m_position = 0;
     int16_t m_largeChange = 1;
     int16_t m_smallChange = 1;
+    int32_t m_pageSize = 0;
     bool m_syncing = false;
 };
 
@@ -526,5 +550,6 @@ public:
 };
 
 const TTypeInfo& BorderStyleType();
+const TTypeInfo& ScrollStyleType();
 
 }  // namespace winlib

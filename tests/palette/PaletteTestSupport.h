@@ -1,15 +1,10 @@
-// PaletteTestSupport.h — what the palette tests share: the application, form-file bytes of a
-// component, and reading them back.
+// PaletteTestSupport.h — what the tests of the custom-drawn, viewer and placeholder controls add
+// to PaletteSupport.h: font rows, a windowed parent, and offscreen rendering.
 #pragma once
 
-#include "../winlib/StreamBytes.h"
-#include "../winlib/WidgetTestSupport.h"
+#include "PaletteSupport.h"
 
-#include "winlib/Component.h"
 #include "winlib/Controls.h"
-#include "winlib/Reader.h"
-#include "winlib/Streams.h"
-#include "winlib/Writer.h"
 
 #include <QImage>
 
@@ -21,25 +16,6 @@ namespace palette_test {
 
 using namespace winlib;
 using stream_bytes::Le32;
-using stream_bytes::Str;
-
-// The form-file bytes of [component] written relative to [root].
-inline std::string WriteBytes(TComponent* root, TComponent* component) {
-    TMemoryStream stream;
-    WriteComponentsTo(stream, root, {component});
-    return std::string(stream.GetBytes());
-}
-
-// Reads the one component of [bytes] into [root] (the global registry resolves class names).
-inline TComponent* ReadBack(const std::string& bytes, TComponent* root) {
-    TMemoryStream stream;
-    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    stream.SetPosition(0);
-    TReaderOptions options;
-    options.Root = root;
-    const std::vector<TComponent*> read = ReadComponentsFrom(stream, options);
-    return read.size() == 1 ? read[0] : nullptr;
-}
 
 // The five stored rows of a font under [path] ("Font."): charset and colour by identifier,
 // the height as written by the integer rule, the name and the style set.

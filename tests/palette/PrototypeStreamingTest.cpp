@@ -63,7 +63,7 @@ std::string WorldData() {
 }
 
 // Bounds as the writer puts them: each value by the smallest integer code that holds it.
-std::string Bounds(const std::string& left, const std::string& top, const std::string& width, const std::string& height) {
+std::string BoundsRows(const std::string& left, const std::string& top, const std::string& width, const std::string& height) {
     return Str("Left") + left + Str("Top") + top + Str("Width") + width + Str("Height") + height;
 }
 const std::string Minus50 = "\x02\xCE";
@@ -89,31 +89,31 @@ const std::vector<TPrototypeCase>& PrototypeCases() {
              c.SetText("www.kelvory.example");
          },
          QRect(-50, -50, 20, 20),
-         Bounds(Minus50, Minus50, Twenty, Twenty) + Str("AutoSize") + "\x08" + ParentColorTrue + Str("Text") + "\x06" +
+         BoundsRows(Minus50, Minus50, Twenty, Twenty) + Str("AutoSize") + "\x08" + ParentColorTrue + Str("Text") + "\x06" +
              Str("www.kelvory.example")},
         {"TJvBouncingLabel", nullptr, QRect(215, 87, 117, 13),
-         Bounds(std::string("\x03\xD7") + '\0', "\x02\x57", "\x02\x75", "\x02\x0D") + Str("Caption") + "\x06" +
+         BoundsRows(std::string("\x03\xD7") + '\0', "\x02\x57", "\x02\x75", "\x02\x0D") + Str("Caption") + "\x06" +
              Str("Dpst_TJvBouncingLabel") + DefaultFont + ParentColorTrue},
         {"TJvAppearingLabel", nullptr, QRect(-50, -50, 120, 13),
-         Bounds(Minus50, Minus50, "\x02\x78", "\x02\x0D") + Str("Caption") + "\x06" + Str("Dpst_TJvAppearingLabel") +
+         BoundsRows(Minus50, Minus50, "\x02\x78", "\x02\x0D") + Str("Caption") + "\x06" + Str("Dpst_TJvAppearingLabel") +
              DefaultFont + ParentColorTrue},
         {"TJvStarfield", nullptr, QRect(-50, -50, 20, 20),
-         Bounds(Minus50, Minus50, Twenty, Twenty) + Str("Color") + "\x07" + Str("clBlack")},
+         BoundsRows(Minus50, Minus50, Twenty, Twenty) + Str("Color") + "\x07" + Str("clBlack")},
         {"TJvxClock", nullptr, QRect(-50, -50, 20, 20),
-         Bounds(Minus50, Minus50, Twenty, Twenty) + Str("Color") + "\x07" + Str("clBtnFace") + ParentColorFalse},
+         BoundsRows(Minus50, Minus50, Twenty, Twenty) + Str("Color") + "\x07" + Str("clBtnFace") + ParentColorFalse},
         {"TJvAnimatedImage",
          [](TControl& c, TPrototypeRoot&) { static_cast<TJvAnimatedImage&>(c).SetTransparentColor(clNone); },
          QRect(-50, -50, 20, 20),
-         Bounds(Minus50, Minus50, Twenty, Twenty) + Str("TransparentColor") + "\x07" + Str("clNone")},
+         BoundsRows(Minus50, Minus50, Twenty, Twenty) + Str("TransparentColor") + "\x07" + Str("clNone")},
         {"TJvSwitch", nullptr, QRect(-50, -50, 20, 20),
-         Bounds(Minus50, Minus50, Twenty, Twenty) + Str("Caption") + "\x06" + Str("Dpst_TJvSwitch") + ParentColorTrue},
+         BoundsRows(Minus50, Minus50, Twenty, Twenty) + Str("Caption") + "\x06" + Str("Dpst_TJvSwitch") + ParentColorTrue},
         {"TJvDice",
          [](TControl& c, TPrototypeRoot&) {
              static_cast<TJvDice&>(c).SetRotate(false);
              static_cast<TJvDice&>(c).SetShowFocus(false);
          },
          QRect(-50, -50, 66, 66),
-         Bounds(Minus50, Minus50, "\x02\x42", "\x02\x42") + ParentColorTrue + Str("ShowFocus") + "\x08"},
+         BoundsRows(Minus50, Minus50, "\x02\x42", "\x02\x42") + ParentColorTrue + Str("ShowFocus") + "\x08"},
         {"Tmorfit3dWorld",
          [](TControl& c, TPrototypeRoot& root) {
              auto& world = static_cast<Tmorfit3dWorld&>(c);
@@ -122,7 +122,7 @@ const std::vector<TPrototypeCase>& PrototypeCases() {
              world.SetControlData(WorldData());
          },
          QRect(0, 0, 50, 50),
-         Bounds(Zero, Zero, Fifty, Fifty) + Str("OnAfterInitialize") + "\x07" +
+         BoundsRows(Zero, Zero, Fifty, Fifty) + Str("OnAfterInitialize") + "\x07" +
              Str("Dpst_Tmorfit3dWorldAfterInitialize") + Str("ControlData") + "\x0A" + Le32(96) + WorldData()},
         {"ThtmlLite",
          [](TControl& c, TPrototypeRoot&) {
@@ -136,7 +136,7 @@ const std::vector<TPrototypeCase>& PrototypeCases() {
              html.SetHtmlOptions(0);
          },
          QRect(0, 0, 50, 50),
-         Bounds(Zero, Zero, Fifty, Fifty) + Str("DefFontName") + "\x06" + Str("Times New Roman") + Str("DefPreFontName") +
+         BoundsRows(Zero, Zero, Fifty, Fifty) + Str("DefFontName") + "\x06" + Str("Times New Roman") + Str("DefPreFontName") +
              "\x06" + Str("Courier New")},
         {"TLMDGraphicLabel",
          [](TControl& c, TPrototypeRoot&) {
@@ -145,7 +145,7 @@ const std::vector<TPrototypeCase>& PrototypeCases() {
              c.GetFont()->SetHeight(-32);
          },
          QRect(0, 0, 50, 50),
-         Bounds(Zero, Zero, Fifty, Fifty) + Str("Bevel.Mode") + "\x07" + Str("bmCustom") + Str("Caption") + "\x06" +
+         BoundsRows(Zero, Zero, Fifty, Fifty) + Str("Bevel.Mode") + "\x07" + Str("bmCustom") + Str("Caption") + "\x06" +
              Str("Dpst_TLMDGraphicLabel") + FontRows("Font.", "clWindowText", "\x02\xE0", "Arial") + ParentColorTrue +
              Str("ParentFont") + "\x08"},
         {"TEsCalculator",
@@ -165,7 +165,7 @@ const std::vector<TPrototypeCase>& PrototypeCases() {
              label.Visible = false;
          },
          QRect(0, 0, 50, 50),
-         Bounds(Zero, Zero, Fifty, Fifty) + Str("Color") + "\x07" + Str("clBtnFace") + Str("Colors.DisabledMemoryButtons") +
+         BoundsRows(Zero, Zero, Fifty, Fifty) + Str("Color") + "\x07" + Str("clBtnFace") + Str("Colors.DisabledMemoryButtons") +
              "\x07" + Str("clGray") + Str("Colors.EditButtons") + "\x07" + Str("clMaroon") + Str("Colors.FunctionButtons") +
              "\x07" + Str("clNavy") + Str("Colors.MemoryButtons") + "\x07" + Str("clRed") + Str("Colors.NumberButtons") +
              "\x07" + Str("clBlue") + Str("Colors.OperatorButtons") + "\x07" + Str("clRed") + Str("Label.Visible") +
@@ -177,13 +177,13 @@ const std::vector<TPrototypeCase>& PrototypeCases() {
              c.GetFont()->SetHeight(-27);
          },
          QRect(0, 0, 50, 50),
-         Bounds(Zero, Zero, Fifty, Fifty) + Str("Caption") + "\x06" + Str("Dpst_TEsLabel") +
+         BoundsRows(Zero, Zero, Fifty, Fifty) + Str("Caption") + "\x06" + Str("Dpst_TEsLabel") +
              FontRows("Font.", "clGray", "\x02\xE5", "Times New Roman") + ParentColorTrue + Str("ParentFont") + "\x08"},
-        {"TEsGradient", nullptr, QRect(0, 0, 50, 50), Bounds(Zero, Zero, Fifty, Fifty)},
+        {"TEsGradient", nullptr, QRect(0, 0, 50, 50), BoundsRows(Zero, Zero, Fifty, Fifty)},
         {"TMediaPlayer", nullptr, QRect(0, 0, 253, 50),
-         Bounds(Zero, Zero, std::string("\x03\xFD") + '\0', Fifty)},
+         BoundsRows(Zero, Zero, std::string("\x03\xFD") + '\0', Fifty)},
         {"TOleContainer", nullptr, QRect(0, 0, 50, 50),
-         Bounds(Zero, Zero, Fifty, Fifty) + Str("Caption") + "\x06" + Str("Dpst_TOleContainer") + Str("Color") + "\x07" +
+         BoundsRows(Zero, Zero, Fifty, Fifty) + Str("Caption") + "\x06" + Str("Dpst_TOleContainer") + Str("Color") + "\x07" +
              Str("clWindow") + ParentColorFalse},
     };
     return cases;
@@ -215,9 +215,7 @@ TEST_F(PalettePrototypes, WriteExactlyTheirPresetProperties) {
         TPrototypeRoot root(nullptr);
         TControl* control = MakePrototype(row, root);
         ASSERT_NE(control, nullptr);
-        const std::string expected = std::string("TPF0") + Str(row.className) + Str(std::string("Dpst_") + row.className) +
-                                     row.properties + std::string(3, '\0');
-        EXPECT_EQ(WriteBytes(&root, control), expected);
+        EXPECT_EQ(WriteOne(&root, control), Component(row.className, std::string("Dpst_") + row.className, row.properties));
     }
 }
 
@@ -247,18 +245,19 @@ TEST_F(PalettePrototypes, ReadBackAsWrittenAndWriteTheSameBytesAgain) {
         ASSERT_NE(control, nullptr);
         control->SetTag(7);
         control->SetHint("hint");
-        const std::string bytes = WriteBytes(&root, control);
+        const std::string bytes = WriteOne(&root, control);
         // With KELVORY_SEED_DIR set, the files are kept as seeds for the form-file fuzzer.
         if (const QString seeds = qEnvironmentVariable("KELVORY_SEED_DIR"); !seeds.isEmpty()) {
             QFile seed(seeds + "/" + QString::fromLatin1(row.className));
-            if (seed.open(QIODevice::WriteOnly)) seed.write(bytes.data(), static_cast<qint64>(bytes.size()));
+            const std::string file = "TPF0" + bytes + '\0';
+            if (seed.open(QIODevice::WriteOnly)) seed.write(file.data(), static_cast<qint64>(file.size()));
         }
         TPrototypeRoot target(nullptr);
-        TComponent* back = ReadBack(bytes, &target);
+        TComponent* back = ReadOne(bytes, &target, nullptr);
         ASSERT_NE(back, nullptr);
         ExpectSameProperties(*control, *back);
         EXPECT_EQ(back->GetName(), control->GetName());
-        EXPECT_EQ(WriteBytes(&target, back), bytes);
+        EXPECT_EQ(WriteOne(&target, back), bytes);
         if (auto* world = dynamic_cast<Tmorfit3dWorld*>(back)) {
             EXPECT_EQ(world->GetControlData(), WorldData());
             EXPECT_TRUE(world->OnAfterInitialize.IsAssigned());
@@ -276,23 +275,23 @@ TEST_F(PalettePrototypes, WorldViewKeepsItsStoredBytesWhateverTheirLength) {
         auto* world = new Tmorfit3dWorld(&root);
         world->SetName("World1");
         world->SetControlData(data);
-        const std::string bytes = WriteBytes(&root, world);
+        const std::string bytes = WriteOne(&root, world);
         TComponent target(nullptr);
-        auto* back = dynamic_cast<Tmorfit3dWorld*>(ReadBack(bytes, &target));
+        auto* back = dynamic_cast<Tmorfit3dWorld*>(ReadOne(bytes, &target, nullptr));
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->GetControlData(), data);
-        EXPECT_EQ(WriteBytes(&target, back), bytes);
+        EXPECT_EQ(WriteOne(&target, back), bytes);
     }
     // A length beyond the bytes that follow is refused, not trusted.
     TComponent root(nullptr);
     auto* world = new Tmorfit3dWorld(&root);
     world->SetName("World1");
     world->SetControlData(std::string(96, 'x'));
-    std::string bytes = WriteBytes(&root, world);
+    std::string bytes = WriteOne(&root, world);
     const size_t at = bytes.find(Str("ControlData")) + Str("ControlData").size() + 1;
     bytes.replace(at, 4, Le32(0x7FFFFFFF));
     TComponent target(nullptr);
-    EXPECT_THROW(ReadBack(bytes, &target), EReadError);
+    EXPECT_THROW(ReadOne(bytes, &target, nullptr), EReadError);
 }
 
 

@@ -588,6 +588,16 @@ long CharacterStart(QsciScintilla& sci, long position) {
         --position;
     return position;
 }
+
+// Moves [position] on to the end of the character it falls in.
+long CharacterEnd(QsciScintilla& sci, long position) {
+    const long length = sci.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    position = std::clamp(position, 0L, length);
+    while (position > 0 && position < length &&
+           (static_cast<unsigned char>(sci.SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(position))) & 0xC0) == 0x80)
+        ++position;
+    return position;
+}
 }  // namespace
 
 int32_t TJvHLEditor::GetSelStart() const {
@@ -609,7 +619,8 @@ int32_t TJvHLEditor::GetSelLength() const {
 void TJvHLEditor::SetSelLength(int32_t value) {
     QsciScintilla& sci = Sci();
     const long start = sci.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
-    const long end = CharacterStart(sci, start + std::max<long>(value, 0));
+    // A length that ends inside a character takes the whole character.
+    const long end = CharacterEnd(sci, start + std::max<long>(value, 0));
     sci.SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(start), end);
 }
 

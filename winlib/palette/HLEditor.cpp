@@ -690,7 +690,11 @@ void TJvHLEditor::ApplyMargins() {
 
 void TJvHLEditor::ApplyColors() {
     if (!m_lexer) return;
-    const QFont base = GetFont()->ToQFont();
+    // The editor sizes its text by points: a font given in pixels is turned into points at the
+    // font's own resolution.
+    QFont base = GetFont()->ToQFont();
+    if (base.pointSizeF() <= 0 && base.pixelSize() > 0)
+        base.setPointSizeF(base.pixelSize() * 72.0 / std::max(GetFont()->GetPixelsPerInch(), 1));
     for (size_t i = 0; i < TokenKindCount; ++i) {
         const TSymbolColor* color = m_colors->Get(static_cast<TTokenKind>(i));
         QFont font = base;

@@ -3,7 +3,7 @@
 // face and the metafile placeholder.
 #include "PaletteSupport.h"
 
-#include "winlib/Glyphs.h"
+#include "winlib/controls/Glyphs.h"
 #include "winlib/Picture.h"
 
 #include <gtest/gtest.h>

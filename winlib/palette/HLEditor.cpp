@@ -20,17 +20,7 @@ namespace winlib {
 
 using namespace detail;
 
-const TTypeInfo& HighlighterType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("THighlighter", {"hlNone", "hlPascal", "hlCBuilder"});
-    return t;
-}
-
 namespace {
-
-const TTypeInfo& CompletionListBoxStyleType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("TListBoxStyle", {"lbStandard", "lbOwnerDrawFixed", "lbOwnerDrawVariable"});
-    return t;
-}
 
 QColor QtColor(TColor color) { return QColor(ColorToQRgb(color)); }
 
@@ -298,8 +288,7 @@ WINLIB_DEFINE_CLASS(TCompletionSettings, TPersistent, [](TClassMembers& m) {
     m.Add(Prop("Interval", &TCompletionSettings::GetInterval, &TCompletionSettings::SetInterval));
     m.Add(Prop("ItemHeight", &TCompletionSettings::GetItemHeight, &TCompletionSettings::SetItemHeight));
     m.Add(Prop("LineBreak", &TCompletionSettings::GetLineBreak, &TCompletionSettings::SetLineBreak));
-    m.Add(Prop("ListBoxStyle", &TCompletionSettings::GetListBoxStyle, &TCompletionSettings::SetListBoxStyle,
-               CompletionListBoxStyleType()));
+    m.Add(Prop("ListBoxStyle", &TCompletionSettings::GetListBoxStyle, &TCompletionSettings::SetListBoxStyle));
     m.Add(Prop("Separator", &TCompletionSettings::GetSeparator, &TCompletionSettings::SetSeparator));
     m.Add(Prop("Templates", &TCompletionSettings::GetTemplates, &TCompletionSettings::SetTemplates));
 })
@@ -453,7 +442,7 @@ private:
 WINLIB_DEFINE_CLASS(TJvHLEditor, TWinControl, [](TClassMembers& m) {
     PublishAlign(m);
     m.Add(Prop("BackspaceUnindents", &TJvHLEditor::GetBackspaceUnindents, &TJvHLEditor::SetBackspaceUnindents).Default(1));
-    m.Add(Prop("BorderStyle", &TJvHLEditor::GetBorderStyle, &TJvHLEditor::SetBorderStyle, BorderStyleType()).Default(1));
+    m.Add(Prop("BorderStyle", &TJvHLEditor::GetBorderStyle, &TJvHLEditor::SetBorderStyle).Default(1));
     PublishColor(m);
     m.Add(Prop("Colors", &TJvHLEditor::GetColors, &TJvHLEditor::SetColors));
     m.Add(Prop("Completion", &TJvHLEditor::GetCompletion, &TJvHLEditor::SetCompletion));
@@ -461,7 +450,7 @@ WINLIB_DEFINE_CLASS(TJvHLEditor, TWinControl, [](TClassMembers& m) {
     PublishFont(m);
     m.Add(Prop("GutterColor", &TJvHLEditor::GetGutterColor, &TJvHLEditor::SetGutterColor, ColorPropertyType()).Default(clBtnFace));
     m.Add(Prop("GutterWidth", &TJvHLEditor::GetGutterWidth, &TJvHLEditor::SetGutterWidth).Default(30));
-    m.Add(Prop("Highlighter", &TJvHLEditor::GetHighlighter, &TJvHLEditor::SetHighlighter, HighlighterType()).Default(1));
+    m.Add(Prop("Highlighter", &TJvHLEditor::GetHighlighter, &TJvHLEditor::SetHighlighter).Default(1));
     m.Add(Prop("Lines", &TJvHLEditor::GetLines, &TJvHLEditor::SetLines));
     PublishParentColor(m);
     PublishParentFont(m);

@@ -20,17 +20,7 @@ namespace winlib {
 
 using namespace detail;
 
-const TTypeInfo& HighlighterType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("THighlighter", {"hlNone", "hlPascal", "hlCBuilder"});
-    return t;
-}
-
 namespace {
-
-const TTypeInfo& CompletionListBoxStyleType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("TListBoxStyle", {"lbStandard", "lbOwnerDrawFixed", "lbOwnerDrawVariable"});
-    return t;
-}
 
 QColor QtColor(TColor color) { return QColor(ColorToQRgb(color)); }
 
@@ -298,8 +288,7 @@ WINLIB_DEFINE_CLASS(TCompletionSettings, TPersistent, [](TClassMembers& m) {
     m.Add(Prop("Interval", &TCompletionSettings::GetInterval, &TCompletionSettings::SetInterval));
     m.Add(Prop("ItemHeight", &TCompletionSettings::GetItemHeight, &TCompletionSettings::SetItemHeight));
     m.Add(Prop("LineBreak", &TCompletionSettings::GetLineBreak, &TCompletionSettings::SetLineBreak));
-    m.Add(Prop("ListBoxStyle", &TCompletionSettings::GetListBoxStyle, &TCompletionSettings::SetListBoxStyle,
-               CompletionListBoxStyleType()));
+    m.Add(Prop("ListBoxStyle", &TCompletionSettings::GetListBoxStyle, &TCompletionSettings::SetListBoxStyle));
     m.Add(Prop("Separator", &TCompletionSettings::GetSeparator, &TCompletionSettings::SetSeparator));
     m.Add(Prop("Templates", &TCompletionSettings::GetTemplates, &TCompletionSettings::SetTemplates));
 })
@@ -453,7 +442,7 @@ private:
 WINLIB_DEFINE_CLASS(TJvHLEditor, TWinControl, [](TClassMembers& m) {
     PublishAlign(m);
     m.Add(Prop("BackspaceUnindents", &TJvHLEditor::GetBackspaceUnindents, &TJvHLEditor::SetBackspaceUnindents).Default(1));
-    m.Add(Prop("BorderStyle", &TJvHLEditor::GetBorderStyle, &TJvHLEditor::SetBorderStyle, BorderStyleType()).Default(1));
+    m.Add(Prop("BorderStyle", &TJvHLEditor::GetBorderStyle, &TJvHLEditor::SetBorderStyle).Default(1));
     PublishColor(m);
     m.Add(Prop("Colors", &TJvHLEditor::GetColors, &TJvHLEditor::SetColors));
     m.Add(Prop("Completion", &TJvHLEditor::GetCompletion, &TJvHLEditor::SetCompletion));
@@ -461,7 +450,7 @@ WINLIB_DEFINE_CLASS(TJvHLEditor, TWinControl, [](TClassMembers& m) {
     PublishFont(m);
     m.Add(Prop("GutterColor", &TJvHLEditor::GetGutterColor, &TJvHLEditor::SetGutterColor, ColorPropertyType()).Default(clBtnFace));
     m.Add(Prop("GutterWidth", &TJvHLEditor::GetGutterWidth, &TJvHLEditor::SetGutterWidth).Default(30));
-    m.Add(Prop("Highlighter", &TJvHLEditor::GetHighlighter, &TJvHLEditor::SetHighlighter, HighlighterType()).Default(1));
+    m.Add(Prop("Highlighter", &TJvHLEditor::GetHighlighter, &TJvHLEditor::SetHighlighter).Default(1));
     m.Add(Prop("Lines", &TJvHLEditor::GetLines, &TJvHLEditor::SetLines));
     PublishParentColor(m);
     PublishParentFont(m);
@@ -588,6 +577,16 @@ long CharacterStart(QsciScintilla& sci, long position) {
         --position;
     return position;
 }
+
+// Moves [position] on to the end of the character it falls in.
+long CharacterEnd(QsciScintilla& sci, long position) {
+    const long length = sci.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    position = std::clamp(position, 0L, length);
+    while (position > 0 && position < length &&
+           (static_cast<unsigned char>(sci.SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(position))) & 0xC0) == 0x80)
+        ++position;
+    return position;
+}
 }  // namespace
 
 int32_t TJvHLEditor::GetSelStart() const {
@@ -609,7 +608,8 @@ int32_t TJvHLEditor::GetSelLength() const {
 void TJvHLEditor::SetSelLength(int32_t value) {
     QsciScintilla& sci = Sci();
     const long start = sci.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
-    const long end = CharacterStart(sci, start + std::max<long>(value, 0));
+    // A length that ends inside a character takes the whole character.
+    const long end = CharacterEnd(sci, start + std::max<long>(value, 0));
     sci.SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(start), end);
 }
 
@@ -679,7 +679,11 @@ void TJvHLEditor::ApplyMargins() {
 
 void TJvHLEditor::ApplyColors() {
     if (!m_lexer) return;
-    const QFont base = GetFont()->ToQFont();
+    // The editor sizes its text by points: a font given in pixels is turned into points at the
+    // font's own resolution.
+    QFont base = GetFont()->ToQFont();
+    if (base.pointSizeF() <= 0 && base.pixelSize() > 0)
+        base.setPointSizeF(base.pixelSize() * 72.0 / std::max(GetFont()->GetPixelsPerInch(), 1));
     for (size_t i = 0; i < TokenKindCount; ++i) {
         const TSymbolColor* color = m_colors->Get(static_cast<TTokenKind>(i));
         QFont font = base;

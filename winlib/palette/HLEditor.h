@@ -34,8 +34,7 @@ class QsciScintilla;
 
 namespace winlib {
 
-enum class THighlighter : uint8_t { hlNone, hlPascal, hlCBuilder };
-const TTypeInfo& HighlighterType();
+WINLIB_ENUM_CLASS(THighlighter, hlNone, hlPascal, hlCBuilder)
 
 // The token kinds that carry a colour setting. Preproc and Statement have no counterpart in the
 // Kelvory language: their settings are kept and streamed but colour nothing.

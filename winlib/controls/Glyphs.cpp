@@ -1,5 +1,5 @@
 // Glyphs.cpp — glyph transparency and the stock glyphs of bit buttons.
-#include "winlib/Glyphs.h"
+#include "winlib/controls/Glyphs.h"
 
 #include <QPainter>
 #include <QPainterPath>

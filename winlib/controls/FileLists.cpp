@@ -1,6 +1,6 @@
-// FileCtrls.cpp — file-system controls over QListWidget, QComboBox and QTreeWidget.
+// FileLists.cpp — file-system controls over QListWidget, QComboBox and QTreeWidget.
 // Folders are read with std::filesystem on byte paths and never through exceptions.
-#include "winlib/FileCtrls.h"
+#include "winlib/controls/FileLists.h"
 
 #include "winlib/ClassDefinition.h"
 #include "winlib/Picture.h"
@@ -406,9 +406,7 @@ void TDriveComboBox::Notification(TComponent* component, TOperation operation) {
 // ==== TDirectoryOutline ==========================================================================
 
 const TTypeInfo& OutlineOptionsType() {
-    static const TTypeInfo element =
-        TTypeInfo::Enumeration("TOutlineOption", {"ooDrawTreeRoot", "ooDrawFocusRect", "ooStretchBitmaps"});
-    static const TTypeInfo t = TTypeInfo::Set("TOutlineOptions", element);
+    static const TTypeInfo t = TTypeInfo::Set("TOutlineOptions", TypeInfoOf<TOutlineOption>());
     return t;
 }
 
@@ -419,8 +417,7 @@ constexpr int LoadedRole = Qt::UserRole + 1;
 
 WINLIB_DEFINE_CLASS(TDirectoryOutline, TWinControl, [](TClassMembers& m) {
     PublishAlign(m);
-    m.Add(Prop("BorderStyle", &TDirectoryOutline::GetBorderStyle, &TDirectoryOutline::SetBorderStyle,
-               BorderStyleType()).Default(1));
+    m.Add(Prop("BorderStyle", &TDirectoryOutline::GetBorderStyle, &TDirectoryOutline::SetBorderStyle).Default(1));
     PublishColor(m);
     PublishCtl3D(m);
     PublishDrag(m);
@@ -549,14 +546,13 @@ void TDirectoryOutline::SetBorderStyle(TBorderStyle value) {
 // ==== TShellListView =============================================================================
 
 const TTypeInfo& ShellObjectTypesType() {
-    static const TTypeInfo element = TTypeInfo::Enumeration("TShellObjectType", {"otFolders", "otNonFolders", "otHidden"});
-    static const TTypeInfo t = TTypeInfo::Set("TShellObjectTypes", element);
+    static const TTypeInfo t = TTypeInfo::Set("TShellObjectTypes", TypeInfoOf<TShellObjectType>());
     return t;
 }
 
 WINLIB_DEFINE_CLASS(TShellListView, TWinControl, [](TClassMembers& m) {
     PublishAlign(m);
-    m.Add(Prop("BorderStyle", &TShellListView::GetBorderStyle, &TShellListView::SetBorderStyle, BorderStyleType()).Default(1));
+    m.Add(Prop("BorderStyle", &TShellListView::GetBorderStyle, &TShellListView::SetBorderStyle).Default(1));
     PublishColor(m);
     PublishCtl3D(m);
     PublishDrag(m);
@@ -575,7 +571,7 @@ WINLIB_DEFINE_CLASS(TShellListView, TWinControl, [](TClassMembers& m) {
     PublishShowHint(m);
     m.Add(Prop("Sorted", &TShellListView::GetSorted, &TShellListView::SetSorted));
     PublishTabs(m, true);
-    m.Add(Prop("ViewStyle", &TShellListView::GetViewStyle, &TShellListView::SetViewStyle, ViewStyleType()).Default(0));
+    m.Add(Prop("ViewStyle", &TShellListView::GetViewStyle, &TShellListView::SetViewStyle).Default(0));
     PublishVisible(m);
     m.Add(Prop("OnChange", &TShellListView::OnChange));
     PublishClick(m);

@@ -1,5 +1,5 @@
 // Grids.cpp — grid controls over a QTableView whose model reads the control's cells.
-#include "winlib/Grids.h"
+#include "winlib/controls/Grids.h"
 
 #include "winlib/ClassDefinition.h"
 #include "winlib/Exception.h"
@@ -19,11 +19,7 @@ namespace winlib {
 using namespace detail;
 
 const TTypeInfo& GridOptionsType() {
-    static const TTypeInfo element = TTypeInfo::Enumeration(
-        "TGridOption", {"goFixedVertLine", "goFixedHorzLine", "goVertLine", "goHorzLine", "goRangeSelect",
-                        "goDrawFocusSelected", "goRowSizing", "goColSizing", "goRowMoving", "goColMoving", "goEditing",
-                        "goTabs", "goRowSelect", "goAlwaysShowEditor", "goThumbTracking"});
-    static const TTypeInfo t = TTypeInfo::Set("TGridOptions", element, TOrdType::U16);
+    static const TTypeInfo t = TTypeInfo::Set("TGridOptions", TypeInfoOf<TGridOption>(), TOrdType::U16);
     return t;
 }
 
@@ -283,7 +279,7 @@ namespace {
 
 void PublishGridHead(TClassMembers& m) {
     PublishAlign(m);
-    m.Add(Prop("BorderStyle", &TCustomGrid::GetBorderStyle, &TCustomGrid::SetBorderStyle, BorderStyleType()).Default(1));
+    m.Add(Prop("BorderStyle", &TCustomGrid::GetBorderStyle, &TCustomGrid::SetBorderStyle).Default(1));
     PublishColor(m);
 }
 
@@ -323,7 +319,7 @@ WINLIB_DEFINE_CLASS(TStringGrid, TCustomGrid, [](TClassMembers& m) {
     m.Add(Prop("Options", &TCustomGrid::GetOptions, &TCustomGrid::SetOptions, GridOptionsType()).Default(DefaultGridOptions));
     PublishGridTail(m);
     m.Add(Prop("RowCount", &TCustomGrid::GetRowCount, &TCustomGrid::SetRowCount).Default(5));
-    m.Add(Prop("ScrollBars", &TCustomGrid::GetScrollBars, &TCustomGrid::SetScrollBars, ScrollStyleType()).Default(3));
+    m.Add(Prop("ScrollBars", &TCustomGrid::GetScrollBars, &TCustomGrid::SetScrollBars).Default(3));
     PublishShowHint(m);
     PublishTabs(m, true);
     PublishVisible(m);
@@ -367,7 +363,7 @@ WINLIB_DEFINE_CLASS(TValueListEditor, TCustomGrid, [](TClassMembers& m) {
     m.Add(Prop("KeyTitle", &TValueListEditor::GetKeyTitle, &TValueListEditor::SetKeyTitle)
               .Stored(&TValueListEditor::IsKeyTitleStored));
     PublishGridTail(m);
-    m.Add(Prop("ScrollBars", &TCustomGrid::GetScrollBars, &TCustomGrid::SetScrollBars, ScrollStyleType()).Default(3));
+    m.Add(Prop("ScrollBars", &TCustomGrid::GetScrollBars, &TCustomGrid::SetScrollBars).Default(3));
     PublishShowHint(m);
     m.Add(Prop("Strings", &TValueListEditor::GetStrings, &TValueListEditor::SetStrings));
     PublishTabs(m, true);

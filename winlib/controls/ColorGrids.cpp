@@ -1,5 +1,5 @@
-// ColorGrid.cpp — the colour grid, drawn on its own surface.
-#include "winlib/ColorGrid.h"
+// ColorGrids.cpp — the colour grid, drawn on its own surface.
+#include "winlib/controls/ColorGrids.h"
 
 #include "winlib/ClassDefinition.h"
 #include "winlib/StdPublish_p.h"

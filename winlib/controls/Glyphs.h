@@ -2,7 +2,7 @@
 // bit-button kinds, which are drawn here by our own code (no picture is taken from anywhere).
 #pragma once
 
-#include "winlib/ExtCtrls.h"
+#include "winlib/controls/Buttons.h"
 
 #include <QImage>
 

@@ -230,16 +230,9 @@ void TJvBouncingLabel::PaintControl(QPainter& painter) {
 
 // ==== TJvAppearingLabel ===========================================================================
 
-const TTypeInfo& AppearDirectionType() {
-    static const TTypeInfo t =
-        TTypeInfo::Enumeration("TAppearDirection", {"drFromLeft", "drFromRight", "drFromTop", "drFromBottom"});
-    return t;
-}
-
 WINLIB_DEFINE_CLASS(TJvAppearingLabel, THotTrackLabel, [](TClassMembers& m) {
     PublishAlign(m);
-    m.Add(Prop("AppearFrom", &TJvAppearingLabel::GetAppearFrom, &TJvAppearingLabel::SetAppearFrom,
-               AppearDirectionType()).Default(1));
+    m.Add(Prop("AppearFrom", &TJvAppearingLabel::GetAppearFrom, &TJvAppearingLabel::SetAppearFrom).Default(1));
     PublishCaption(m);
     PublishColor(m);
     PublishFont(m);
@@ -256,7 +249,7 @@ TJvAppearingLabel::TJvAppearingLabel(TComponent* owner) : THotTrackLabel(owner, 
 }
 
 void TJvAppearingLabel::SetAppearFrom(TAppearDirection value) {
-    CheckEnumValue("AppearFrom", static_cast<size_t>(value), 4);
+    CheckEnumValue("AppearFrom", static_cast<size_t>(value), TEnumNames<TAppearDirection>::Names.size());
     m_from = value;
     Appear();
 }

@@ -103,8 +103,7 @@ private:
     QPoint m_delta{1, 1};
 };
 
-enum class TAppearDirection : uint8_t { drFromLeft, drFromRight, drFromTop, drFromBottom };
-const TTypeInfo& AppearDirectionType();
+WINLIB_ENUM_CLASS(TAppearDirection, drFromLeft, drFromRight, drFromTop, drFromBottom)
 
 // A caption that slides in from one side to its place (the top-left corner) and then stays.
 // It slides again whenever it is shown or Appear is called.

@@ -14,24 +14,6 @@ namespace winlib {
 
 using namespace detail;
 
-const TTypeInfo& TextEffectType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("TTextEffect", {"teNone", "teRaised", "teRecessed", "teShadow"});
-    return t;
-}
-const TTypeInfo& LabelBevelModeType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("TLabelBevelMode", {"bmStandard", "bmCustom"});
-    return t;
-}
-const TTypeInfo& LabelBevelStyleType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration(
-        "TLabelBevelStyle", {"lsNone", "lsLowered", "lsRaised", "lsFrameLowered", "lsFrameRaised"});
-    return t;
-}
-const TTypeInfo& LabelBevelEdgeType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("TLabelBevelEdge", {"bvNone", "bvLowered", "bvRaised"});
-    return t;
-}
-
 void DrawEffectText(QPainter& painter, const QRect& rect, Qt::Alignment alignment, const QString& text,
                     const TFont& font, TTextEffect effect, TColor light, TColor shadow, int32_t depth) {
     painter.setFont(font.ToQFont());
@@ -59,13 +41,13 @@ TEffectLabel::TEffectLabel(TComponent* owner, TTextEffect effect, int32_t depth)
 }
 
 void TEffectLabel::SetAlignment(TAlignment value) {
-    CheckEnumValue("Alignment", static_cast<size_t>(value), 3);
+    CheckEnumValue("Alignment", static_cast<size_t>(value), TEnumNames<TAlignment>::Names.size());
     m_alignment = value;
     Invalidate();
 }
 void TEffectLabel::SetTransparent(bool value) { m_transparent = value; Invalidate(); }
 void TEffectLabel::SetEffect(TTextEffect value) {
-    CheckEnumValue("Effect", static_cast<size_t>(value), 4);
+    CheckEnumValue("Effect", static_cast<size_t>(value), TEnumNames<TTextEffect>::Names.size());
     m_effect = value;
     Invalidate();
 }
@@ -84,12 +66,12 @@ namespace {
 // The rows both effect labels publish, in table order, around what only one of them has.
 void PublishEffectLabel(TClassMembers& m, int64_t effect, int64_t depth, void (*own)(TClassMembers&)) {
     PublishAlign(m);
-    m.Add(Prop("Alignment", &TEffectLabel::GetAlignment, &TEffectLabel::SetAlignment, AlignmentType()).Default(0));
+    m.Add(Prop("Alignment", &TEffectLabel::GetAlignment, &TEffectLabel::SetAlignment).Default(0));
     if (own) own(m);
     PublishCaption(m);
     PublishColor(m);
     m.Add(Prop("Depth", &TEffectLabel::GetDepth, &TEffectLabel::SetDepth).Default(depth));
-    m.Add(Prop("Effect", &TEffectLabel::GetEffect, &TEffectLabel::SetEffect, TextEffectType()).Default(effect));
+    m.Add(Prop("Effect", &TEffectLabel::GetEffect, &TEffectLabel::SetEffect).Default(effect));
     PublishFont(m);
     m.Add(Prop("LightColor", &TEffectLabel::GetLightColor, &TEffectLabel::SetLightColor, ColorPropertyType())
               .Default(clBtnHighlight));
@@ -110,11 +92,11 @@ void PublishEffectLabel(TClassMembers& m, int64_t effect, int64_t depth, void (*
 // ==== TLabelBevel =================================================================================
 
 WINLIB_DEFINE_CLASS(TLabelBevel, TPersistent, [](TClassMembers& m) {
-    m.Add(Prop("Mode", &TLabelBevel::GetMode, &TLabelBevel::SetMode, LabelBevelModeType()).Default(0));
-    m.Add(Prop("StandardStyle", &TLabelBevel::GetStandardStyle, &TLabelBevel::SetStandardStyle, LabelBevelStyleType())
+    m.Add(Prop("Mode", &TLabelBevel::GetMode, &TLabelBevel::SetMode).Default(0));
+    m.Add(Prop("StandardStyle", &TLabelBevel::GetStandardStyle, &TLabelBevel::SetStandardStyle)
               .Default(0));
-    m.Add(Prop("StyleInner", &TLabelBevel::GetStyleInner, &TLabelBevel::SetStyleInner, LabelBevelEdgeType()).Default(0));
-    m.Add(Prop("StyleOuter", &TLabelBevel::GetStyleOuter, &TLabelBevel::SetStyleOuter, LabelBevelEdgeType()).Default(2));
+    m.Add(Prop("StyleInner", &TLabelBevel::GetStyleInner, &TLabelBevel::SetStyleInner).Default(0));
+    m.Add(Prop("StyleOuter", &TLabelBevel::GetStyleOuter, &TLabelBevel::SetStyleOuter).Default(2));
     m.Add(Prop("WidthInner", &TLabelBevel::GetWidthInner, &TLabelBevel::SetWidthInner).Default(1));
     m.Add(Prop("WidthOuter", &TLabelBevel::GetWidthOuter, &TLabelBevel::SetWidthOuter).Default(1));
 })
@@ -135,22 +117,22 @@ void TLabelBevel::Assign(const TPersistent* source) {
 }
 
 void TLabelBevel::SetMode(TLabelBevelMode value) {
-    CheckEnumValue("Mode", static_cast<size_t>(value), 2);
+    CheckEnumValue("Mode", static_cast<size_t>(value), TEnumNames<TLabelBevelMode>::Names.size());
     m_mode = value;
     Changed();
 }
 void TLabelBevel::SetStandardStyle(TLabelBevelStyle value) {
-    CheckEnumValue("StandardStyle", static_cast<size_t>(value), 5);
+    CheckEnumValue("StandardStyle", static_cast<size_t>(value), TEnumNames<TLabelBevelStyle>::Names.size());
     m_standardStyle = value;
     Changed();
 }
 void TLabelBevel::SetStyleOuter(TLabelBevelEdge value) {
-    CheckEnumValue("StyleOuter", static_cast<size_t>(value), 3);
+    CheckEnumValue("StyleOuter", static_cast<size_t>(value), TEnumNames<TLabelBevelEdge>::Names.size());
     m_styleOuter = value;
     Changed();
 }
 void TLabelBevel::SetStyleInner(TLabelBevelEdge value) {
-    CheckEnumValue("StyleInner", static_cast<size_t>(value), 3);
+    CheckEnumValue("StyleInner", static_cast<size_t>(value), TEnumNames<TLabelBevelEdge>::Names.size());
     m_styleInner = value;
     Changed();
 }

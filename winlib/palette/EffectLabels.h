@@ -12,8 +12,7 @@ namespace winlib {
 
 // How a caption stands out: not at all, raised (light above-left), recessed (light below-right)
 // or with a shadow below-right.
-enum class TTextEffect : uint8_t { teNone, teRaised, teRecessed, teShadow };
-const TTypeInfo& TextEffectType();
+WINLIB_ENUM_CLASS(TTextEffect, teNone, teRaised, teRecessed, teShadow)
 
 // Draws [text] in [rect] with [font] and its colour, the effect's light and shadow copies
 // [depth] pixels away.
@@ -55,12 +54,9 @@ private:
     int32_t m_depth;
 };
 
-enum class TLabelBevelMode : uint8_t { bmStandard, bmCustom };
-enum class TLabelBevelStyle : uint8_t { lsNone, lsLowered, lsRaised, lsFrameLowered, lsFrameRaised };
-enum class TLabelBevelEdge : uint8_t { bvNone, bvLowered, bvRaised };
-const TTypeInfo& LabelBevelModeType();
-const TTypeInfo& LabelBevelStyleType();
-const TTypeInfo& LabelBevelEdgeType();
+WINLIB_ENUM_CLASS(TLabelBevelMode, bmStandard, bmCustom)
+WINLIB_ENUM_CLASS(TLabelBevelStyle, lsNone, lsLowered, lsRaised, lsFrameLowered, lsFrameRaised)
+WINLIB_ENUM_CLASS(TLabelBevelEdge, bvNone, bvLowered, bvRaised)
 
 // The frame of a graphic label: one of the standard styles, or (Mode bmCustom) an outer and an
 // inner edge of their own widths.

@@ -10,15 +10,9 @@ namespace winlib {
 
 using namespace detail;
 
-const TTypeInfo& GradientDirectionType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration(
-        "TGradientDirection", {"gdTopToBottom", "gdBottomToTop", "gdLeftToRight", "gdRightToLeft"});
-    return t;
-}
-
 WINLIB_DEFINE_CLASS(TEsGradient, TGraphicControl, [](TClassMembers& m) {
     PublishAlign(m);
-    m.Add(Prop("Direction", &TEsGradient::GetDirection, &TEsGradient::SetDirection, GradientDirectionType()).Default(0));
+    m.Add(Prop("Direction", &TEsGradient::GetDirection, &TEsGradient::SetDirection).Default(0));
     m.Add(Prop("EndColor", &TEsGradient::GetEndColor, &TEsGradient::SetEndColor, ColorPropertyType()).Default(clBlack));
     PublishParentShowHint(m);
     PublishShowHint(m);
@@ -36,7 +30,7 @@ void TEsGradient::SetStartColor(TColor value) { m_startColor = value; Invalidate
 void TEsGradient::SetEndColor(TColor value) { m_endColor = value; Invalidate(); }
 
 void TEsGradient::SetDirection(TGradientDirection value) {
-    CheckEnumValue("Direction", static_cast<size_t>(value), 4);
+    CheckEnumValue("Direction", static_cast<size_t>(value), TEnumNames<TGradientDirection>::Names.size());
     m_direction = value;
     Invalidate();
 }

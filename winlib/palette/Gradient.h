@@ -7,8 +7,7 @@
 
 namespace winlib {
 
-enum class TGradientDirection : uint8_t { gdTopToBottom, gdBottomToTop, gdLeftToRight, gdRightToLeft };
-const TTypeInfo& GradientDirectionType();
+WINLIB_ENUM_CLASS(TGradientDirection, gdTopToBottom, gdBottomToTop, gdLeftToRight, gdRightToLeft)
 
 // Fills its bounds from StartColor to EndColor along Direction: the first line has the start
 // colour, the last the end colour, the lines between step evenly.

@@ -54,20 +54,14 @@ THtmlBrowser* BrowserOf(QWidget* widget) { return dynamic_cast<THtmlBrowser*>(wi
 
 }  // namespace
 
-const TTypeInfo& HtmlBorderStyleType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("THtmlBorderStyle", {"htFocused", "htNone", "htSingle"});
-    return t;
-}
-
 const TTypeInfo& HtmlOptionsType() {
-    static const TTypeInfo element = TTypeInfo::Enumeration("THtmlOption", {"htNoLinkUnderline"});
-    static const TTypeInfo t = TTypeInfo::Set("THtmlOptions", element);
+    static const TTypeInfo t = TTypeInfo::Set("THtmlOptions", TypeInfoOf<THtmlOption>());
     return t;
 }
 
 WINLIB_DEFINE_CLASS(ThtmlLite, TWinControl, [](TClassMembers& m) {
     PublishAlign(m);
-    m.Add(Prop("BorderStyle", &ThtmlLite::GetBorderStyle, &ThtmlLite::SetBorderStyle, HtmlBorderStyleType()).Default(0));
+    m.Add(Prop("BorderStyle", &ThtmlLite::GetBorderStyle, &ThtmlLite::SetBorderStyle).Default(0));
     m.Add(Prop("CharSet", &ThtmlLite::GetCharSet, &ThtmlLite::SetCharSet, CharsetType()).Default(DEFAULT_CHARSET));
     m.Add(Prop("DefBackground", &ThtmlLite::GetDefBackground, &ThtmlLite::SetDefBackground, ColorPropertyType())
               .Default(clWindow));
@@ -214,7 +208,7 @@ std::string ThtmlLite::DocumentText() const {
 }
 
 void ThtmlLite::SetBorderStyle(THtmlBorderStyle value) {
-    CheckEnumValue("BorderStyle", static_cast<size_t>(value), 3);
+    CheckEnumValue("BorderStyle", static_cast<size_t>(value), TEnumNames<THtmlBorderStyle>::Names.size());
     m_borderStyle = value;
     ApplyLook();
 }

@@ -18,10 +18,9 @@
 
 namespace winlib {
 
-enum class THtmlBorderStyle : uint8_t { htFocused, htNone, htSingle };
-enum class THtmlOption : uint8_t { htNoLinkUnderline };
+WINLIB_ENUM_CLASS(THtmlBorderStyle, htFocused, htNone, htSingle)
+WINLIB_ENUM_CLASS(THtmlOption, htNoLinkUnderline)
 using THtmlOptions = uint8_t;
-const TTypeInfo& HtmlBorderStyleType();
 const TTypeInfo& HtmlOptionsType();
 
 class ThtmlLite : public TWinControl {

@@ -59,18 +59,11 @@ void Tmorfit3dWorld::PaintControl(QPainter& painter) {
 
 // ==== TOleContainer ===============================================================================
 
-const TTypeInfo& AutoActivateType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("TAutoActivate", {"aaManual", "aaGetFocus", "aaDoubleClick"});
-    return t;
-}
-
 WINLIB_DEFINE_CLASS(TOleContainer, TCustomControl, [](TClassMembers& m) {
     PublishAlign(m);
     m.Add(Prop("AllowInPlace", &TOleContainer::GetAllowInPlace, &TOleContainer::SetAllowInPlace).Default(1));
-    m.Add(Prop("AutoActivate", &TOleContainer::GetAutoActivate, &TOleContainer::SetAutoActivate, AutoActivateType())
-              .Default(2));
-    m.Add(Prop("BorderStyle", &TOleContainer::GetBorderStyle, &TOleContainer::SetBorderStyle, BorderStyleType())
-              .Default(1));
+    m.Add(Prop("AutoActivate", &TOleContainer::GetAutoActivate, &TOleContainer::SetAutoActivate).Default(2));
+    m.Add(Prop("BorderStyle", &TOleContainer::GetBorderStyle, &TOleContainer::SetBorderStyle).Default(1));
     PublishCaption(m);
     PublishColor(m);
     PublishCtl3D(m);
@@ -98,12 +91,12 @@ TOleContainer::TOleContainer(TComponent* owner) : TCustomControl(owner) {
 }
 
 void TOleContainer::SetAutoActivate(TAutoActivate value) {
-    CheckEnumValue("AutoActivate", static_cast<size_t>(value), 3);
+    CheckEnumValue("AutoActivate", static_cast<size_t>(value), TEnumNames<TAutoActivate>::Names.size());
     m_autoActivate = value;
 }
 
 void TOleContainer::SetBorderStyle(TBorderStyle value) {
-    CheckEnumValue("BorderStyle", static_cast<size_t>(value), 2);
+    CheckEnumValue("BorderStyle", static_cast<size_t>(value), TEnumNames<TBorderStyle>::Names.size());
     m_borderStyle = value;
     Invalidate();
 }
@@ -120,23 +113,14 @@ void TOleContainer::PaintControl(QPainter& painter) {
 // ==== TMediaPlayer ================================================================================
 
 const TTypeInfo& ButtonSetType() {
-    static const TTypeInfo element = TTypeInfo::Enumeration(
-        "TMPBtnType", {"btPlay", "btPause", "btStop", "btNext", "btPrev", "btStep", "btBack", "btRecord", "btEject"});
-    static const TTypeInfo t = TTypeInfo::Set("TButtonSet", element, TOrdType::U16);
-    return t;
-}
-
-const TTypeInfo& MPDeviceTypeType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration(
-        "TMPDeviceType", {"dtAutoSelect", "dtAVIVideo", "dtCDAudio", "dtDAT", "dtDigitalVideo", "dtMMMovie", "dtOther",
-                          "dtOverlay", "dtScanner", "dtSequencer", "dtVCR", "dtVideodisc", "dtWaveAudio"});
+    static const TTypeInfo t = TTypeInfo::Set("TButtonSet", TypeInfoOf<TMPBtnType>(), TOrdType::U16);
     return t;
 }
 
 WINLIB_DEFINE_CLASS(TMediaPlayer, TWinControl, [](TClassMembers& m) {
     PublishAlign(m);
     m.Add(Prop("AutoOpen", &TMediaPlayer::GetAutoOpen, &TMediaPlayer::SetAutoOpen).Default(0));
-    m.Add(Prop("DeviceType", &TMediaPlayer::GetDeviceType, &TMediaPlayer::SetDeviceType, MPDeviceTypeType()).Default(0));
+    m.Add(Prop("DeviceType", &TMediaPlayer::GetDeviceType, &TMediaPlayer::SetDeviceType).Default(0));
     PublishEnabled(m);
     m.Add(Prop("FileName", &TMediaPlayer::GetFileName, &TMediaPlayer::SetFileName));
     PublishParentShowHint(m);
@@ -155,7 +139,7 @@ TMediaPlayer::TMediaPlayer(TComponent* owner) : TWinControl(owner) {
 }
 
 void TMediaPlayer::SetDeviceType(TMPDeviceType value) {
-    CheckEnumValue("DeviceType", static_cast<size_t>(value), 13);
+    CheckEnumValue("DeviceType", static_cast<size_t>(value), TEnumNames<TMPDeviceType>::Names.size());
     m_deviceType = value;
 }
 

@@ -43,8 +43,7 @@ private:
     std::string m_controlData;
 };
 
-enum class TAutoActivate : uint8_t { aaManual, aaGetFocus, aaDoubleClick };
-const TTypeInfo& AutoActivateType();
+WINLIB_ENUM_CLASS(TAutoActivate, aaManual, aaGetFocus, aaDoubleClick)
 
 // A box with its caption and the note in place of an embedded-object container; no object can
 // be inserted.
@@ -67,14 +66,11 @@ private:
     TBorderStyle m_borderStyle = TBorderStyle::bsSingle;
 };
 
-enum class TMPBtnType : uint8_t { btPlay, btPause, btStop, btNext, btPrev, btStep, btBack, btRecord, btEject };
+WINLIB_ENUM_CLASS(TMPBtnType, btPlay, btPause, btStop, btNext, btPrev, btStep, btBack, btRecord, btEject)
 using TButtonSet = uint16_t;
-enum class TMPDeviceType : uint8_t {
-    dtAutoSelect, dtAVIVideo, dtCDAudio, dtDAT, dtDigitalVideo, dtMMMovie, dtOther, dtOverlay, dtScanner,
-    dtSequencer, dtVCR, dtVideodisc, dtWaveAudio
-};
+WINLIB_ENUM_CLASS(TMPDeviceType, dtAutoSelect, dtAVIVideo, dtCDAudio, dtDAT, dtDigitalVideo, dtMMMovie, dtOther,
+                  dtOverlay, dtScanner, dtSequencer, dtVCR, dtVideodisc, dtWaveAudio)
 const TTypeInfo& ButtonSetType();
-const TTypeInfo& MPDeviceTypeType();
 inline constexpr TButtonSet AllMediaButtons = 0x1FF;
 
 // The media player's bar of nine buttons, all disabled, their tooltip "Media player: " and the note. It opens no

@@ -219,24 +219,6 @@ TEST_F(PalettePrototypes, WriteExactlyTheirPresetProperties) {
     }
 }
 
-// Compares every published property of [a] and [b], sub-objects by their own properties.
-void ExpectSameProperties(const TObject& a, const TObject& b, const std::string& path = {}) {
-    ASSERT_EQ(&a.ClassType(), &b.ClassType());
-    for (const TPropInfo* prop : a.ClassType().Properties()) {
-        SCOPED_TRACE(path + prop->Name);
-        if (!prop->IsReadable() || prop->GetMethod) continue;
-        const TPropValue va = prop->GetValue(a), vb = prop->GetValue(b);
-        if (prop->GetObject) {
-            TObject* oa = std::get<TObject*>(va);
-            TObject* ob = std::get<TObject*>(vb);
-            ASSERT_EQ(oa == nullptr, ob == nullptr);
-            if (oa && !oa->InheritsFrom(TComponent::StaticClass())) ExpectSameProperties(*oa, *ob, path + prop->Name + ".");
-            continue;
-        }
-        EXPECT_TRUE(va == vb);
-    }
-}
-
 TEST_F(PalettePrototypes, ReadBackAsWrittenAndWriteTheSameBytesAgain) {
     for (const TPrototypeCase& row : PrototypeCases()) {
         SCOPED_TRACE(row.className);
@@ -255,7 +237,7 @@ TEST_F(PalettePrototypes, ReadBackAsWrittenAndWriteTheSameBytesAgain) {
         TPrototypeRoot target(nullptr);
         TComponent* back = ReadOne(bytes, &target, nullptr);
         ASSERT_NE(back, nullptr);
-        ExpectSameProperties(*control, *back);
+        ExpectSameProperties(*control, *back, "");
         EXPECT_EQ(back->GetName(), control->GetName());
         EXPECT_EQ(WriteOne(&target, back), bytes);
         if (auto* world = dynamic_cast<Tmorfit3dWorld*>(back)) {

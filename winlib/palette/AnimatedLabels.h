@@ -126,7 +126,7 @@ public:
 
 protected:
     void VisibleChanged() override;
-    bool WantsTicks() const override { return !m_appeared; }
+    bool WantsMoreTicks() const override { return !m_appeared; }
 
 private:
     TAppearDirection m_from = TAppearDirection::drFromRight;

@@ -41,7 +41,7 @@ int TAnimationTimer::RunningInterval() const { return m_timer->isActive() ? m_ti
 WINLIB_DEFINE_ABSTRACT_CLASS(TAnimatedGraphicControl, TGraphicControl, nullptr)
 
 TAnimatedGraphicControl::TAnimatedGraphicControl(TComponent* owner, bool active, uint32_t interval)
-    : TGraphicControl(owner), m_active(active), m_interval(interval) {
+    : TAnimated<TGraphicControl>(owner), m_active(active), m_interval(interval) {
     // NOTE: the derived class's state is not there yet; it calls UpdateTimer at the end of its
     // own constructor.
 }
@@ -54,20 +54,6 @@ void TAnimatedGraphicControl::SetActive(bool value) {
 void TAnimatedGraphicControl::SetInterval(uint32_t value) {
     m_interval = value;
     UpdateTimer();
-}
-
-void TAnimatedGraphicControl::Loaded() {
-    TGraphicControl::Loaded();
-    UpdateTimer();
-}
-
-void TAnimatedGraphicControl::VisibleChanged() {
-    TGraphicControl::VisibleChanged();
-    UpdateTimer();
-}
-
-void TAnimatedGraphicControl::UpdateTimer() {
-    m_timer.Run(GetVisible() && m_active && !HasState(csLoading) && WantsTicks(), m_interval);
 }
 
 }  // namespace winlib

@@ -38,9 +38,38 @@ private:
     QTimer* m_timer;   // owned: deleted (later) in the destructor
 };
 
-// A graphic control that animates on its own timer: it ticks while it is visible, Active and
-// not being read from a form file, every Interval ms (0 stops it).
-class TAnimatedGraphicControl : public TGraphicControl {
+// A control of class [Base] that animates on its own timer: it ticks every TickInterval() ms
+// while it is visible, not being read from a form file and WantsTicks(); each tick is Step().
+template<class Base> class TAnimated : public Base {
+public:
+    using Base::Base;
+
+    bool IsTicking() const { return m_timer.IsTicking(); }
+    int RunningInterval() const { return m_timer.RunningInterval(); }
+    // One animation step: what each tick of the timer does.
+    virtual void Step() = 0;
+
+    void Loaded() override {
+        Base::Loaded();
+        UpdateTimer();
+    }
+
+protected:
+    void VisibleChanged() override {
+        Base::VisibleChanged();
+        UpdateTimer();
+    }
+    virtual bool WantsTicks() const = 0;
+    virtual uint32_t TickInterval() const = 0;
+    // Starts or stops the timer after anything WantsTicks or TickInterval read has changed.
+    void UpdateTimer() { m_timer.Run(this->GetVisible() && !this->HasState(csLoading) && WantsTicks(), TickInterval()); }
+
+private:
+    TAnimationTimer m_timer{[this] { Step(); }};
+};
+
+// A graphic control that animates while Active, every Interval ms (0 stops it).
+class TAnimatedGraphicControl : public TAnimated<TGraphicControl> {
     WINLIB_OBJECT
 public:
     TAnimatedGraphicControl(TComponent* owner, bool active, uint32_t interval);
@@ -49,24 +78,16 @@ public:
     void SetActive(bool value);
     uint32_t GetInterval() const { return m_interval; }
     void SetInterval(uint32_t value);
-    bool IsTicking() const { return m_timer.IsTicking(); }
-    int RunningInterval() const { return m_timer.RunningInterval(); }
-
-    // One animation step: what each tick of the timer does.
-    virtual void Step() = 0;
-
-    void Loaded() override;
 
 protected:
-    void VisibleChanged() override;
+    bool WantsTicks() const override { return m_active && WantsMoreTicks(); }
     // Whether the animation wants ticks apart from being visible and Active.
-    virtual bool WantsTicks() const { return true; }
-    void UpdateTimer();
+    virtual bool WantsMoreTicks() const { return true; }
+    uint32_t TickInterval() const override { return m_interval; }
 
 private:
     bool m_active;
     uint32_t m_interval;
-    TAnimationTimer m_timer{[this] { Step(); }};
 };
 
 inline QColor QtColor(TColor color) { return QColor(ColorToQRgb(color)); }

@@ -28,7 +28,7 @@ WINLIB_DEFINE_CLASS(TJvxClock, TCustomControl, [](TClassMembers& m) {
     PublishMouse(m);
 })
 
-TJvxClock::TJvxClock(TComponent* owner) : TCustomControl(owner) {
+TJvxClock::TJvxClock(TComponent* owner) : TAnimated<TCustomControl>(owner) {
     SetBounds(0, 0, 100, 40);
     Step();
     UpdateTimer();
@@ -51,18 +51,6 @@ void TJvxClock::Step() {
     m_display = std::move(text);
     Invalidate();
 }
-
-void TJvxClock::Loaded() {
-    TCustomControl::Loaded();
-    UpdateTimer();
-}
-
-void TJvxClock::VisibleChanged() {
-    TCustomControl::VisibleChanged();
-    UpdateTimer();
-}
-
-void TJvxClock::UpdateTimer() { m_timer.Run(GetVisible() && !HasState(csLoading), 1000); }
 
 void TJvxClock::PaintControl(QPainter& painter) {
     QRect r(0, 0, GetWidth(), GetHeight());

@@ -12,7 +12,7 @@ namespace winlib {
 
 // Shows the time as "HH:MM:SS" (or "HH:MM" without ShowSeconds), read every second from its
 // time source: the system clock unless one is set (tests set their own).
-class TJvxClock : public TCustomControl {
+class TJvxClock : public TAnimated<TCustomControl> {
     WINLIB_OBJECT
 public:
     using TTimeSource = std::function<QTime()>;
@@ -25,22 +25,18 @@ public:
     void SetTimeSource(TTimeSource source);
     // The text shown now.
     const std::string& DisplayText() const { return m_display; }
-    bool IsTicking() const { return m_timer.IsTicking(); }
     // Reads the time again (what each tick of the one-second timer does).
-    void Step();
+    void Step() override;
     void PaintControl(QPainter& painter) override;
-    void Loaded() override;
 
 protected:
-    void VisibleChanged() override;
+    bool WantsTicks() const override { return true; }
+    uint32_t TickInterval() const override { return 1000; }
 
 private:
-    void UpdateTimer();
-
     bool m_showSeconds = true;
     TTimeSource m_source;
     std::string m_display;
-    TAnimationTimer m_timer{[this] { Step(); }};
 };
 
 }  // namespace winlib

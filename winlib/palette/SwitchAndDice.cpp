@@ -127,7 +127,7 @@ WINLIB_DEFINE_CLASS(TJvDice, TCustomControl, [](TClassMembers& m) {
     PublishMouse(m);
 })
 
-TJvDice::TJvDice(TComponent* owner) : TCustomControl(owner), m_random(QRandomGenerator::global()->generate()) {
+TJvDice::TJvDice(TComponent* owner) : TAnimated<TCustomControl>(owner), m_random(QRandomGenerator::global()->generate()) {
     SetBounds(0, 0, 66, 66);
     SetTabStop(true);
     SetParentColor(true);
@@ -161,20 +161,8 @@ void TJvDice::Roll() {
     OnChange(this);
 }
 
-void TJvDice::Loaded() {
-    TCustomControl::Loaded();
-    UpdateTimer();
-}
-
-void TJvDice::VisibleChanged() {
-    TCustomControl::VisibleChanged();
-    UpdateTimer();
-}
-
-void TJvDice::UpdateTimer() { m_timer.Run(m_rotate && GetVisible() && !HasState(csLoading), m_interval); }
-
-void TJvDice::DoEnter() { Invalidate(); TCustomControl::DoEnter(); }
-void TJvDice::DoExit() { Invalidate(); TCustomControl::DoExit(); }
+void TJvDice::DoEnter() { Invalidate(); TAnimated<TCustomControl>::DoEnter(); }
+void TJvDice::DoExit() { Invalidate(); TAnimated<TCustomControl>::DoExit(); }
 
 std::vector<QPoint> TJvDice::PipCentres(int32_t value, int32_t size) {
     // The pips sit on a 3 x 3 grid at a quarter, the half and three quarters of the face.

@@ -38,7 +38,7 @@ private:
 // A die showing Value (1..6) as pips. While Rotate is on it rolls on every tick of its timer;
 // each roll picks 1..6 from the die's own generator (tests seed it) and fires OnChange. With
 // ShowFocus it draws a focus frame while it has the focus.
-class TJvDice : public TCustomControl {
+class TJvDice : public TAnimated<TCustomControl> {
     WINLIB_OBJECT
 public:
     explicit TJvDice(TComponent* owner);
@@ -52,33 +52,29 @@ public:
     void SetShowFocus(bool value);
     uint32_t GetInterval() const { return m_interval; }
     void SetInterval(uint32_t value);
-    bool IsTicking() const { return m_timer.IsTicking(); }
     void Seed(uint32_t seed) { m_random.seed(seed); }
     // Picks a new value.
     void Roll();
     // What each tick does while Rotate is on.
-    void Step() { Roll(); }
+    void Step() override { Roll(); }
     // The centres of the pips of [value] on a face [size] pixels wide, in face coordinates.
     static std::vector<QPoint> PipCentres(int32_t value, int32_t size);
     void PaintControl(QPainter& painter) override;
-    void Loaded() override;
 
     TNotifyEvent OnChange;
 
 protected:
-    void VisibleChanged() override;
+    bool WantsTicks() const override { return m_rotate; }
+    uint32_t TickInterval() const override { return m_interval; }
     void DoEnter() override;
     void DoExit() override;
 
 private:
-    void UpdateTimer();
-
     int32_t m_value = 1;
     bool m_rotate = false;
     bool m_showFocus = true;
     uint32_t m_interval = 60;
     std::minstd_rand m_random;
-    TAnimationTimer m_timer{[this] { Step(); }};
 };
 
 }  // namespace winlib

@@ -32,6 +32,8 @@ struct TDecodedInstr;
 struct TDecodedOperand;
 struct TDecodedSlot;
 struct TDecodedCodeDeleter { void operator()(TDecodedCode* code) const; };
+struct TPreparedCall;
+struct TPreparedCallDeleter { void operator()(TPreparedCall* call) const; };
 } // namespace detail
 
 // Calling form of every native function: the result cell (functions) is the top of [stack], the
@@ -78,6 +80,9 @@ struct TQoProcRec {
     std::unique_ptr<TConstantSlot[]> constants;
     // Instructions decoded on first execution, by code position (see Decoded_p.h).
     std::unique_ptr<detail::TDecodedCode, detail::TDecodedCodeDeleter> decoded;
+    // External procedures called through the native call bridge: the call's description, made on
+    // the first call (see NativeCall.h).
+    std::unique_ptr<detail::TPreparedCall, detail::TPreparedCallDeleter> preparedCall;
 };
 
 struct TRegisteredFunction {
@@ -234,12 +239,13 @@ public:
     // A new cell of type [typeNo]; nullptr when there is no such type or memory ran out.
     PQoVariant NewCell(uint32_t typeNo) { return CreateVariant(m_pool, GetTypeNo(typeNo)); }
 
-protected:
-    // Releases the program; shared by Clear and the destructor.
-    void ClearProgram();
     // Records the exception being handled as a run-time error (inside a catch block only):
     // erOutOfMemory, or erCustomError with the exception's message.
     void RecordHostException();
+
+protected:
+    // Releases the program; shared by Clear and the destructor.
+    void ClearProgram();
     bool IsRunActive() const { return m_runDepth > 0; }
 
 private:

@@ -3,8 +3,11 @@
 
 #include "compiler/Compiler.h"
 #include "compiler/Messages.h"
+#include "compiler/NativeDecl.h"
 #include "compiler/Procedures.h"
+#include "hostlib/ImportTest.h"
 #include "vm/DebugExec.h"
+#include "vm/NativeImport.h"
 #include "vm/StdLib.h"
 
 #include <memory>
@@ -54,14 +57,22 @@ bool ConsoleUses(TQuorPascalCompiler& sender, const std::string& unit) {
     }
     sender.AddFunction("procedure print(s: string);");
     sender.AddFunction("function input(question: string): string;");
+    compiler::RegisterNatikFunctionC(sender, hostlib::ImportTestHeader);
     DeclareStandardLibrary(sender);
     return true;
 }
 
-std::vector<std::string> RunScriptText(std::string_view text) {
+std::vector<std::string> RunScriptText(std::string_view text) { return RunScriptText(text, {}); }
+
+std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostExtras& extras) {
     std::vector<std::string> out;
     TQuorPascalCompiler c;
-    c.OnUses = ConsoleUses;
+    c.OnUses = [&](TQuorPascalCompiler& sender, const std::string& unit) {
+        if (!ConsoleUses(sender, unit)) return false;
+        if (extras.declare) extras.declare(sender);
+        return true;
+    };
+    c.OnExternalProc = compiler::DllExternalProc;
     c.VerifyCode = true;   // every script case also has its stack discipline checked
     const bool compiled = c.Compile(text);
     if (!compiled) out.emplace_back("Failed when compiling");
@@ -78,7 +89,10 @@ std::vector<std::string> RunScriptText(std::string_view text) {
     exec->SetUserData(&out);
     exec->RegisterFunctionName("PRINT", Print, 0, 0);
     exec->RegisterFunctionName("INPUT", Input, 0, 0);
+    RegisterNatikFunctionR(*exec, reinterpret_cast<void*>(hostlib::ImportTest), hostlib::ImportTestName, 0);
     RegisterStandardLibrary_R(*exec);
+    RegisterDLLRuntime(*exec);
+    if (extras.bind) extras.bind(*exec);
     if (!exec->LoadData(image)) {
         out.push_back("[Error] : Could not load data: " + TQoErrorToString(exec->ExceptionCode(), exec->ExceptionParam()));
         return out;

@@ -3,21 +3,32 @@
 // load the image and the debug stream into a debugging executor, run, and report the error line.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kelvory::compiler { class TQuorPascalCompiler; }
+namespace kelvory::vm { class TQuorExec; }
 
 namespace kelvory::scripts {
 
-// The uses handler of the console hosts: the unit SYSTEM declares print, input and the standard
-// library; any other unit is an error.
+// The uses handler of the console hosts: the unit SYSTEM declares print, input, the native
+// function ImportTest and the standard library; any other unit is an error. External
+// declarations become library imports (DllExternalProc).
 bool ConsoleUses(compiler::TQuorPascalCompiler& compiler, const std::string& unit);
 
 // Runs [text] and returns what the console's output pane would show, line by line: the compiler
 // messages ("Failed when compiling" first when the compile fails), the printed lines, and
 // "[Runtime Error] : <text> in <procedure> at <position>" when the run failed.
 std::vector<std::string> RunScriptText(std::string_view text);
+
+// What a test adds to the console host: declarations in SYSTEM after the console's own, and
+// registrations on the executor before loading.
+struct TScriptHostExtras {
+    std::function<void(compiler::TQuorPascalCompiler&)> declare;
+    std::function<void(vm::TQuorExec&)> bind;
+};
+std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostExtras& extras);
 
 } // namespace kelvory::scripts

@@ -29,6 +29,22 @@ bool HasProceduralParameter(const detail::CompileSession& session, const std::st
     return false;
 }
 
+// CallFlags with the flags of VAR open arrays, whose types ParseMethod made (type numbers).
+std::string HostCallFlags(const TQuorPascalCompiler& compiler, const std::string& declaration) {
+    std::string flags = CallFlags(declaration);
+    std::string rest = declaration;
+    GRFW(rest);
+    for (size_t i = 1; !rest.empty(); ++i) {
+        GRFW(rest);
+        int32_t typeNo = -1;
+        if (!TryStrToInt(GRFW(rest), typeNo) || flags[i] != '\1') continue;
+        const TQuorType* type = compiler.GetAvailableType(typeNo);
+        if (!type || !std::string_view(type->GetName()).starts_with(OpenArrayPrefix)) continue;
+        flags[i] = type->GetName() == "!OPENARRAYOFCONST" ? VarArrayOfConstFlag : VarOpenArrayFlag;
+    }
+    return flags;
+}
+
 } // namespace
 
 std::string CallFlags(const std::string& declaration) {
@@ -51,7 +67,7 @@ TQuorRegProc* RegisterNatikFunctionC2(TQuorPascalCompiler& compiler, std::string
     auto regProc = std::make_unique<TQuorRegProc>();
     regProc->SetName(name);
     regProc->writeName = true;
-    regProc->importString = CallFlags(declaration);
+    regProc->importString = HostCallFlags(compiler, declaration);
     regProc->declaration = std::move(declaration);
     return compiler.GetSession()->AddRegProc(std::move(regProc));
 }

@@ -113,11 +113,17 @@ bool IsOpenArray(PQoVariant cell) {
     return cell->type && std::string_view(cell->type->exportName).starts_with("!OPENARRAY");
 }
 
+// An argument of an open-array type: of Variant elements, only "!OPENARRAYOFVARIANT" passes them
+// as variants; every other name is an array of const.
+TOpenArrayForm FormOfType(PQoVariant cell) {
+    return cell->type->exportName == "!OPENARRAYOFCONST" ? TOpenArrayForm::Const : TOpenArrayForm::Elements;
+}
+
 // ---- one call -----------------------------------------------------------------------------------
 class TCallFrame {
 public:
-    TCallFrame(TQuorExec& exec, const TCellList& params, const TResourcePtrFuncs* funcs, TNativeTarget target)
-        : m_exec(exec), m_params(params), m_funcs(funcs), m_target(target) {
+    TCallFrame(TQuorExec& exec, const TCellList& params, const TResourcePtrFuncs* funcs, const TNativeCallOptions& options)
+        : m_exec(exec), m_params(params), m_funcs(funcs), m_target(options.target), m_openArrays(options.openArrays) {
         // Each parameter takes at most two slots (an open array), plus instance and result.
         m_slots.reserve(params.size() * 2 + 2);
     }
@@ -138,8 +144,10 @@ public:
         const bool hasInstance = instance != nullptr;
         if (convention == 0 && hasInstance) PushPointer(instance);
         if (convention >= 2 && m_hidden) PushPointer(m_hidden);
-        for (PQoVariant cell : m_params)
-            if (!PlaceParameter(cell)) return false;
+        for (size_t i = 0; i < m_params.size(); ++i) {
+            const TOpenArrayForm form = i < m_openArrays.size() ? m_openArrays[i] : TOpenArrayForm::None;
+            if (!PlaceParameter(m_params[i], form)) return false;
+        }
         if (convention <= 1 && m_hidden) PushPointer(m_hidden);
         if (convention >= 1 && hasInstance) PushPointer(instance);
         return true;
@@ -280,18 +288,19 @@ private:
         }
     }
 
-    bool PlaceParameter(PQoVariant listCell) {
+    bool PlaceParameter(PQoVariant listCell, TOpenArrayForm declared) {
         if (!listCell) return false;
         const bool byReference = listCell->HasVarMark();
         PQoVariant cell = DerefCell(listCell);
         if (!cell) return false;
-        return byReference ? PlaceByReference(cell) : PlaceByValue(cell);
+        return byReference ? PlaceByReference(cell, declared) : PlaceByValue(cell);
     }
 
-    bool PlaceOpenArray(PQoVariant cell, bool writeBack) {
+    bool PlaceOpenArray(PQoVariant cell, bool writeBack, TOpenArrayForm form) {
         void* elements = nullptr;
         int32_t high = -1;
-        if (!Keep(detail::CreateOpenArray(writeBack, m_exec, m_funcs, cell, elements, high))) return false;
+        if (!Keep(detail::CreateOpenArray(writeBack, m_exec, m_funcs, cell, form == TOpenArrayForm::Const, elements, high)))
+            return false;
         PushPointer(elements);
         Push(&ffi_type_sint32, high);
         return true;
@@ -341,7 +350,7 @@ private:
             return true;
         }
         case TBaseType::Array: {
-            if (IsOpenArray(cell)) return PlaceOpenArray(cell, false);
+            if (IsOpenArray(cell)) return PlaceOpenArray(cell, false, FormOfType(cell));
             void** handle = nullptr;
             if (!Keep(detail::CreateDynamicArray(m_exec, cell, handle))) return false;
             PushPointer(*handle);
@@ -359,7 +368,7 @@ private:
         }
     }
 
-    bool PlaceByReference(PQoVariant cell) {
+    bool PlaceByReference(PQoVariant cell, TOpenArrayForm declared) {
         switch (cell->base) {
         case TBaseType::U8:
         case TBaseType::S8:
@@ -381,7 +390,8 @@ private:
             return true;
         }
         case TBaseType::Array: {
-            if (IsOpenArray(cell)) return PlaceOpenArray(cell, true);
+            if (declared != TOpenArrayForm::None) return PlaceOpenArray(cell, true, declared);
+            if (IsOpenArray(cell)) return PlaceOpenArray(cell, true, FormOfType(cell));
             void** handle = nullptr;
             if (!Keep(detail::CreateDynamicArray(m_exec, cell, handle))) return false;
             PushPointer(handle);
@@ -403,6 +413,7 @@ private:
     const TCellList& m_params;
     const TResourcePtrFuncs* m_funcs;
     TNativeTarget m_target;
+    const std::vector<TOpenArrayForm>& m_openArrays;
     std::vector<TSlot> m_slots;
     std::vector<ffi_type*> m_types;
     std::vector<void*> m_values;
@@ -417,13 +428,12 @@ private:
 } // namespace
 
 bool QuorvelCall(TQuorExec& exec, void* instance, void* address, uint8_t convention, const TCellList& params,
-                 PQoVariant result, const TResourcePtrFuncs* funcs, TNativeTarget target,
-                 detail::TPreparedCall* prepared) {
+                 PQoVariant result, const TResourcePtrFuncs* funcs, const TNativeCallOptions& options) {
     if (!address || convention > MaxCallingConvention) return false;
-    TCallFrame frame(exec, params, funcs, target);
+    TCallFrame frame(exec, params, funcs, options);
     try {
         if (!frame.Place(instance, convention, result)) return false;
-        if (!frame.Call(address, prepared)) return false;
+        if (!frame.Call(address, options.prepared)) return false;
         const bool stored = frame.StoreResult();
         return frame.WriteBack() && stored;
     } catch (...) {

@@ -617,7 +617,7 @@ size_t NativeScalarSize(TBaseType base) {
 }
 
 std::unique_ptr<TBridgeTemporary> CreateOpenArray(bool writeBack, TQuorExec& exec, const TResourcePtrFuncs* funcs,
-                                                  PQoVariant cell, void*& elements, int32_t& high) {
+                                                  PQoVariant cell, bool arrayOfConst, void*& elements, int32_t& high) {
     if (!cell || cell->base != TBaseType::Array) return nullptr;
     const TQoTypeRec* elementType = ElementType(exec, cell);
     if (!elementType) return nullptr;
@@ -629,7 +629,7 @@ std::unique_ptr<TBridgeTemporary> CreateOpenArray(bool writeBack, TQuorExec& exe
     case TBaseType::PChar: form = TElementForm::PChar; size = PointerSize; break;
     case TBaseType::WideString: form = TElementForm::WideString; size = PointerSize; break;
     case TBaseType::Variant:
-        form = cell->type->exportName == "!OPENARRAYOFVARIANT" ? TElementForm::Variant : TElementForm::Const;
+        form = arrayOfConst ? TElementForm::Const : TElementForm::Variant;
         size = form == TElementForm::Variant ? sizeof(TNativeVariant) : sizeof(TNativeVarRec);
         break;
     default: break;

@@ -33,11 +33,11 @@ public:
     virtual bool WriteBack(TQuorExec& exec) = 0;
 };
 
-// Open array of [cell] (an array whose type is an open-array type): [elements] and [high] are
-// what the routine gets. Nothing when the element type has no open-array form or an element
-// cannot be converted.
+// Open array of array [cell]: [elements] and [high] are what the routine gets. Variant elements
+// pass as array-of-const elements when [arrayOfConst], else as native variants. Nothing when the
+// element type has no open-array form or an element cannot be converted.
 std::unique_ptr<TBridgeTemporary> CreateOpenArray(bool writeBack, TQuorExec& exec, const TResourcePtrFuncs* funcs,
-                                                  PQoVariant cell, void*& elements, int32_t& high);
+                                                  PQoVariant cell, bool arrayOfConst, void*& elements, int32_t& high);
 // Packed copy of record [cell]; nothing when a field cannot cross.
 std::unique_ptr<TBridgeTemporary> CreateRecord(bool writeBack, TQuorExec& exec, const TResourcePtrFuncs* funcs,
                                                PQoVariant cell, void*& copy);

@@ -15,6 +15,10 @@ namespace kelvory::vm {
 
 namespace {
 
+// Call flags of VAR parameters declared ARRAY OF type and ARRAY OF CONST (other VAR flags are 1).
+constexpr uint8_t VarOpenArrayFlag = 2;
+constexpr uint8_t VarArrayOfConstFlag = 3;
+
 // The cells of one call, found on the stack by the call flags: the parameters in declaration
 // order, VAR ones carrying the var mark, and the result cell. The marks go with the object.
 class TCallCells {
@@ -41,7 +45,12 @@ public:
             const size_t parameter = count - 1 - k;
             PQoVariant cell = DerefCell(stack[first + k]);
             if (!cell) return false;
-            if (flags[1 + parameter] != 0) cell->SetVarMark();
+            const uint8_t flag = static_cast<uint8_t>(flags[1 + parameter]);
+            if (flag != 0) cell->SetVarMark();
+            if (flag == VarOpenArrayFlag || flag == VarArrayOfConstFlag) {
+                openArrays.resize(count, TOpenArrayForm::None);
+                openArrays[parameter] = flag == VarOpenArrayFlag ? TOpenArrayForm::Elements : TOpenArrayForm::Const;
+            }
             params[parameter] = cell;
         }
         if (hasResult) {
@@ -53,6 +62,7 @@ public:
 
     TCellList params;
     PQoVariant result = nullptr;
+    std::vector<TOpenArrayForm> openArrays;
 };
 
 // The parts of a "dll:" import string: "dll:" library #0 function #0 convention call-flags.
@@ -121,8 +131,11 @@ void RegisterDLLRuntime(TQuorExec& exec) { exec.AddSpecialProcImport("dll", Proc
 bool NativeProc(TQuorExec& exec, TQoProcRec& proc, TCellList&, TCellList& stack) {
     TCallCells cells;
     if (!cells.Build(stack, proc.importString)) return false;
+    TNativeCallOptions options;
+    options.prepared = detail::PreparedCall(proc);
+    options.openArrays = std::move(cells.openArrays);
     return QuorvelCall(exec, nullptr, reinterpret_cast<void*>(proc.extra1), Convention(proc.extra2), cells.params,
-                       cells.result, InstalledResourcePtrFuncs(), TNativeTarget::Host, detail::PreparedCall(proc));
+                       cells.result, InstalledResourcePtrFuncs(), options);
 }
 
 bool DllProc(TQuorExec& exec, TQoProcRec& proc, TCellList&, TCellList& stack) {
@@ -130,8 +143,11 @@ bool DllProc(TQuorExec& exec, TQoProcRec& proc, TCellList&, TCellList& stack) {
     if (!ParseDllImport(proc.importString, import)) return false;
     TCallCells cells;
     if (!cells.Build(stack, import.flags)) return false;
+    TNativeCallOptions options;
+    options.target = TNativeTarget::Library;
+    options.prepared = detail::PreparedCall(proc);
     return QuorvelCall(exec, nullptr, reinterpret_cast<void*>(proc.extra1), import.convention, cells.params,
-                       cells.result, nullptr, TNativeTarget::Library, detail::PreparedCall(proc));
+                       cells.result, nullptr, options);
 }
 
 bool ProcessDllImport(TQuorExec& exec, TQoProcRec& proc, void*) {

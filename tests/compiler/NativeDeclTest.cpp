@@ -21,7 +21,9 @@ TEST(NativeDecl, RegisterNatikFunctionRecords) {
         {"procedure Foo();", "FOO", B({0})},
         {"function Add(A, B: Longint): Longint;", "ADD", B({1, 0, 0})},
         {"procedure P(const S: String; var N: Longint);", "P", B({0, 0, 1})},
-        {"function F(var A: array of Word; B: array of const; var C: Byte): String;", "F", B({1, 1, 0, 1})},
+        // VAR open arrays are told apart from other VAR parameters.
+        {"function F(var A: array of Word; B: array of const; var C: Byte): String;", "F", B({1, 2, 0, 1})},
+        {"procedure P(var A: array of const; var B: array of Variant; C: array of Byte);", "P", B({0, 3, 2, 0})},
         {"constructor Create(AOwner: TComponent);", nullptr, {}},   // no class to construct
         {"procedure P(A: array of Boolean);", nullptr, {}},
         {"function F;", nullptr, {}},

@@ -182,8 +182,9 @@ TEST_F(NativeCall, AKeptDescriptionFollowsTheArgumentTypes) {
     };
     for (const Case& test : cases) {
         PQoVariant result = Make(Val{test.result, 0, 0, {}});
-        ASSERT_TRUE(QuorvelCall(exec, nullptr, test.routine, 0, {Make(test.argument)}, result, nullptr,
-                                TNativeTarget::Host, prepared));
+        TNativeCallOptions options;
+        options.prepared = prepared;
+        ASSERT_TRUE(QuorvelCall(exec, nullptr, test.routine, 0, {Make(test.argument)}, result, nullptr, options));
         EXPECT_EQ(Show(result), test.expected);
     }
 }

@@ -1,0 +1,207 @@
+// NativeBridgeTest.cpp — host routines declared from header text and called from scripts through
+// the native call bridge: conventions, open arrays, arrays of const, objects through a functions
+// record, and routines that fail.
+#include "ScriptHost.h"
+
+#include "compiler/Compiler.h"
+#include "compiler/NativeDecl.h"
+#include "vm/Exec.h"
+#include "vm/NativeImport.h"
+#include "vm/NativeValues.h"
+#include "vm/ResourcePtrFuncs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kelvory::scripts {
+namespace {
+
+using vm::QoString;
+using vm::TNativeVariant;
+using vm::TNativeVarRec;
+
+// What the host routines of one script saw, in call order.
+std::vector<std::string> g_seen;
+
+struct THostRoutine {
+    const char* header;
+    const char* name;   // as registered (upper case)
+    void* address;
+    uint8_t convention = 0;
+};
+
+void* Address(auto* function) { return reinterpret_cast<void*>(function); }
+
+// Runs [script] with [routines] declared (RegisterNatikFunctionC) and registered
+// (RegisterNatikFunctionR); the printed lines, then what the routines saw.
+std::vector<std::string> RunWithHost(std::string_view script, const std::vector<THostRoutine>& routines) {
+    g_seen.clear();
+    TScriptHostExtras extras;
+    extras.declare = [&](compiler::TQuorPascalCompiler& c) {
+        for (const THostRoutine& r : routines) EXPECT_TRUE(compiler::RegisterNatikFunctionC(c, r.header)) << r.header;
+    };
+    extras.bind = [&](vm::TQuorExec& exec) {
+        for (const THostRoutine& r : routines) vm::RegisterNatikFunctionR(exec, r.address, r.name, r.convention);
+    };
+    std::vector<std::string> out = RunScriptText(script, extras);
+    for (const std::string& s : g_seen) out.push_back("seen: " + s);
+    return out;
+}
+
+std::string Text(const long double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%Lg", v);
+    return text;
+}
+
+// ---- conventions ----
+void OrderLast(int32_t a, int32_t b, QoString* result) {
+    g_seen.push_back(std::to_string(a) + " " + std::to_string(b));
+    *result = QoString(std::string("last"));
+}
+void OrderFirst(QoString* result, int32_t a, int32_t b) {
+    g_seen.push_back(std::to_string(a) + " " + std::to_string(b));
+    *result = QoString(std::string("first"));
+}
+void* WideResult() {
+    g_seen.push_back("called");
+    return nullptr;
+}
+
+TEST(NativeBridge, HostRoutinesUnderEachConventionCode) {
+    struct Case {
+        uint8_t convention;
+        void* routine;
+        std::vector<std::string> out;
+    };
+    const Case cases[] = {
+        {0, Address(OrderLast), {"last", "seen: 1 2"}},
+        {1, Address(OrderLast), {"last", "seen: 1 2"}},
+        {2, Address(OrderFirst), {"first", "seen: 1 2"}},
+        {3, Address(OrderFirst), {"first", "seen: 1 2"}},
+        // Codes above 3 never call: the script hears that the call failed.
+        {7, Address(OrderLast), {"Could not call proc"}},
+    };
+    const char* script = R"(
+        application Orders;
+        start
+          try
+            print(Order(1, 2));
+          except
+            print(ExceptionToString(ExceptionType, ExceptionParam));
+          stop;
+        stop.)";
+    for (const Case& test : cases) {
+        SCOPED_TRACE(int(test.convention));
+        EXPECT_EQ(RunWithHost(script, {{"function Order(A, B: Longint): String;", "ORDER", test.routine, test.convention}}),
+                  test.out);
+    }
+    // A WideString result has no native form: the routine is not called.
+    EXPECT_EQ(RunWithHost(R"(
+        application WideResult;
+        var w: WideString;
+        start
+          try
+            w := Wide;
+            print('returned');
+          except
+            print(ExceptionToString(ExceptionType, ExceptionParam));
+          stop;
+        stop.)",
+                  {{"function Wide: WideString;", "WIDE", Address(WideResult)}}),
+              std::vector<std::string>{"Could not call proc"});
+}
+
+// ---- open arrays ----
+void Extendeds(const long double* a, int32_t high) {
+    std::string text = "high " + std::to_string(high) + ":";
+    for (int32_t i = 0; i <= high; ++i) text += " " + Text(a[i]);
+    g_seen.push_back(text);
+}
+void Words(uint16_t* a, int32_t high) {
+    g_seen.push_back("words " + std::to_string(high + 1));
+    for (int32_t i = 0; i <= high; ++i) a[i] = uint16_t(a[i] * 10);
+}
+void Texts(const QoString* a, int32_t high) {
+    std::string text = "texts";
+    for (int32_t i = 0; i <= high; ++i) text += " [" + std::string(a[i].ToView()) + "]";
+    g_seen.push_back(text);
+}
+void Variants(const TNativeVariant* a, int32_t high) {
+    std::string text = "variants";
+    for (int32_t i = 0; i <= high; ++i) text += " " + std::to_string(a[i].vt);
+    g_seen.push_back(text);
+}
+void Consts(const TNativeVarRec* a, int32_t high) {
+    std::string text = "consts";
+    for (int32_t i = 0; i <= high; ++i) {
+        const TNativeVarRec& e = a[i];
+        text += " " + std::to_string(e.kind) + ":";
+        switch (e.kind) {
+        case vm::VrInteger: text += std::to_string(e.integer); break;
+        case vm::VrChar: text += e.character; break;
+        case vm::VrExtended: text += Text(*e.extended); break;
+        case vm::VrAnsiString: text += QoString::ViewOf(e.string); break;
+        case vm::VrInt64: text += std::to_string(*e.int64); break;
+        case vm::VrVariant: text += std::to_string(e.variant->vt); break;
+        case vm::VrWideString: text += std::to_string(vm::QoWideString::LengthOf(e.wideString)); break;
+        default: text += "?"; break;
+        }
+    }
+    g_seen.push_back(text);
+}
+
+TEST(NativeBridge, OpenArrays) {
+    const std::vector<THostRoutine> routines = {
+        {"procedure Extendeds(A: array of Extended);", "EXTENDEDS", Address(Extendeds)},
+        {"procedure Words(var A: array of Word);", "WORDS", Address(Words)},
+        {"procedure Texts(A: array of String);", "TEXTS", Address(Texts)},
+        {"procedure Variants(A: array of Variant);", "VARIANTS", Address(Variants)},
+        {"procedure Consts(A: array of const);", "CONSTS", Address(Consts)},
+    };
+    // Extended elements are 16 bytes apart; the VAR array of Word comes back changed.
+    EXPECT_EQ(RunWithHost(R"(
+        application OpenArrays;
+        var
+          e: array of Extended;
+          w: array of Word;
+          t: array of String;
+          v: array of Variant;
+          x: Int64;
+          empty: array of Word;
+        start
+          SetArrayLength(e, 3);
+          e[0] := 1.5;
+          e[1] := 2.5;
+          e[2] := -3;
+          Extendeds(e);
+          SetArrayLength(w, 2);
+          w[0] := 7;
+          w[1] := 65;
+          Words(w);
+          print(inttostr(w[0]) + ' ' + inttostr(w[1]));
+          Words(empty);
+          SetArrayLength(t, 2);
+          t[0] := 'one';
+          Texts(t);
+          print(t[0]);
+          SetArrayLength(v, 3);
+          v[0] := 5;
+          v[1] := 'text';
+          Variants(v);
+          x := 4294967296;
+          Consts([5, 2.5, 'abc', x]);
+        stop.)",
+                  routines),
+              (std::vector<std::string>{"70 650", "one", "seen: high 2: 1.5 2.5 -3", "seen: words 2", "seen: words 0",
+                                        "seen: texts [one] []", "seen: variants 3 256 1",
+                                        "seen: consts 0:5 3:2.5 11:abc 16:4294967296"}));
+}
+
+} // namespace
+} // namespace kelvory::scripts

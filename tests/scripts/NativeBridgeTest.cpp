@@ -38,11 +38,13 @@ struct THostRoutine {
 void* Address(auto* function) { return reinterpret_cast<void*>(function); }
 
 // Runs [script] with [routines] declared (RegisterNatikFunctionC) and registered
-// (RegisterNatikFunctionR); the printed lines, then what the routines saw.
+// (RegisterNatikFunctionR); the printed lines, then what the routines saw. The host type TObj
+// holds objects (base ResourcePointer).
 std::vector<std::string> RunWithHost(std::string_view script, const std::vector<THostRoutine>& routines) {
     g_seen.clear();
     TScriptHostExtras extras;
     extras.declare = [&](compiler::TQuorPascalCompiler& c) {
+        c.AddType("TObj", TBaseType::ResourcePointer);
         for (const THostRoutine& r : routines) EXPECT_TRUE(compiler::RegisterNatikFunctionC(c, r.header)) << r.header;
     };
     extras.bind = [&](vm::TQuorExec& exec) {
@@ -150,7 +152,7 @@ void Consts(const TNativeVarRec* a, int32_t high) {
         case vm::VrInt64: text += std::to_string(*e.int64); break;
         case vm::VrVariant: text += std::to_string(e.variant->vt); break;
         case vm::VrWideString: text += std::to_string(vm::QoWideString::LengthOf(e.wideString)); break;
-        default: text += "?"; break;
+        default: text += "?"; break;   // objects: their pointers differ from run to run
         }
     }
     g_seen.push_back(text);
@@ -201,6 +203,146 @@ TEST(NativeBridge, OpenArrays) {
               (std::vector<std::string>{"70 650", "one", "seen: high 2: 1.5 2.5 -3", "seen: words 2", "seen: words 0",
                                         "seen: texts [one] []", "seen: variants 3 256 1",
                                         "seen: consts 0:5 3:2.5 11:abc 16:4294967296"}));
+}
+
+// ---- objects ----
+struct TTestObject {
+    int32_t value;
+};
+TTestObject g_objects[10] = {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}};
+
+// Resource handler of the test's objects: they are not owned, a copy shares the pointer.
+bool ObjectHandler(int mode, vm::PQoVariant cell, vm::PQoVariant other) {
+    if (mode == vm::ResourceCopy) other->res = cell->res;
+    return true;
+}
+
+// The test's own functions record: a cell's object is the pointer in its resource value.
+class TTestFuncs final : public vm::TResourcePtrFuncs {
+public:
+    explicit TTestFuncs(bool inRegister) { resultInRegister = inRegister; }
+    bool ResourcePtrToStr(vm::TQuorExec&, vm::PQoVariant cell, std::string& bytes) const override {
+        if (!cell->res.data) return false;   // no nil objects for host code
+        bytes.assign(reinterpret_cast<const char*>(&cell->res.data), sizeof(void*));
+        return true;
+    }
+    bool VarResourcePtrToStr(vm::TQuorExec&, vm::PQoVariant cell, std::string& bytes) const override {
+        void* at = &cell->res.data;
+        bytes.assign(reinterpret_cast<const char*>(&at), sizeof at);
+        return true;
+    }
+    bool ResultToResourcePtr(vm::TQuorExec&, void* value, vm::PQoVariant result) const override {
+        result->res.data = value;
+        result->res.handler = ObjectHandler;
+        return true;
+    }
+};
+
+// Installs a functions record for one test and puts the one before it back.
+class TInstalledFuncs {
+public:
+    explicit TInstalledFuncs(const vm::TResourcePtrFuncs* funcs) : m_previous(vm::InstallResourcePtrFuncs(funcs)) {}
+    ~TInstalledFuncs() { vm::InstallResourcePtrFuncs(m_previous); }
+    TInstalledFuncs(const TInstalledFuncs&) = delete;
+    TInstalledFuncs& operator=(const TInstalledFuncs&) = delete;
+
+private:
+    const vm::TResourcePtrFuncs* m_previous;
+};
+
+void* MakeObject(int32_t n) { return &g_objects[n]; }
+void MakeObjectHidden(int32_t n, void** result) { *result = &g_objects[n]; }
+int32_t ObjectValue(const TTestObject* object) {
+    g_seen.push_back("value of " + std::to_string(object->value));
+    return object->value;
+}
+void SwapObject(TTestObject** object) { *object = &g_objects[9]; }
+
+TEST(NativeBridge, ObjectsCrossThroughTheInstalledFunctionsRecord) {
+    const char* script = R"(
+        application Objects;
+        var
+          o, none: TObj;
+        start
+          try
+            o := MakeObj(5);
+            print(inttostr(ObjValue(o)));
+            SwapObj(o);
+            print(inttostr(ObjValue(o)));
+            Consts([o, 1]);
+            ObjValue(none);
+            print('nil passed');
+          except
+            print(ExceptionToString(ExceptionType, ExceptionParam));
+          stop;
+        stop.)";
+    auto routines = [](bool hidden) {
+        return std::vector<THostRoutine>{
+            {"function MakeObj(N: Longint): TObj;", "MAKEOBJ", hidden ? Address(MakeObjectHidden) : Address(MakeObject)},
+            {"function ObjValue(O: TObj): Longint;", "OBJVALUE", Address(ObjectValue)},
+            {"procedure SwapObj(var O: TObj);", "SWAPOBJ", Address(SwapObject)},
+            {"procedure Consts(A: array of const);", "CONSTS", Address(Consts)},
+        };
+    };
+    const std::vector<std::string> expected = {"5", "9", "Could not call proc", "seen: value of 5", "seen: value of 9",
+                                               "seen: consts 7:? 0:1"};
+    for (const bool inRegister : {true, false}) {
+        SCOPED_TRACE(inRegister ? "object results in a register" : "object results through a hidden pointer");
+        const TTestFuncs funcs(inRegister);
+        const TInstalledFuncs installed(&funcs);
+        EXPECT_EQ(RunWithHost(script, routines(!inRegister)), expected);
+    }
+    // Without a functions record no object reaches host code, nor comes back from it.
+    EXPECT_EQ(RunWithHost(script, routines(false)), std::vector<std::string>{"Could not call proc"});
+    // An object inside an array of const needs the record too.
+    EXPECT_EQ(RunWithHost(R"(
+        application ObjectInConsts;
+        var
+          o: TObj;
+        start
+          try
+            Consts([1, o]);
+            print('called');
+          except
+            print(ExceptionToString(ExceptionType, ExceptionParam));
+          stop;
+        stop.)",
+                          routines(false)),
+              std::vector<std::string>{"Could not call proc"});
+}
+
+// ---- failures ----
+void Throws(int32_t kind, int32_t* n, QoString* s) {
+    *n = 5;
+    *s = QoString(std::string("changed"));
+    if (kind == 0) throw std::runtime_error("M");
+    throw std::bad_alloc();
+}
+
+TEST(NativeBridge, ExceptionsOfHostRoutinesAreScriptErrors) {
+    EXPECT_EQ(RunWithHost(R"(
+        application Failures;
+        var
+          n: Longint;
+          s: string;
+        start
+          n := 1;
+          s := 'kept';
+          try
+            Throws(0, n, s);
+            print('not here');
+          except
+            print(ExceptionToString(ExceptionType, ExceptionParam));
+          stop;
+          print(inttostr(n) + ' ' + s);
+          try
+            Throws(1, n, s);
+          except
+            print(ExceptionToString(ExceptionType, ExceptionParam));
+          stop;
+        stop.)",
+                          {{"procedure Throws(Kind: Longint; var N: Longint; var S: String);", "THROWS", Address(Throws)}}),
+              (std::vector<std::string>{"M", "5 changed", "Out Of Memory"}));
 }
 
 } // namespace

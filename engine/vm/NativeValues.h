@@ -11,8 +11,10 @@
 //   for TNativeVarRec (array of const).
 // - Records pass as a pointer to a packed copy: the fields in order, no alignment gaps, numbers
 //   at their own width (Extended 16 bytes), strings, wide strings and objects 8 bytes, nested
-//   records and arrays inline. Host structs declare them inside `#pragma pack(push, 1)`. Records
-//   with Variant or procedural fields do not cross.
+//   records and arrays inline. Host structs declare them inside `#pragma pack(push, 1)`, string
+//   fields as `char*` (one QoString reference: read with QoString::ViewOf, replace with Release
+//   and Detach), since a QoString object there would be misaligned. Records with Variant or
+//   procedural fields do not cross.
 // - Dynamic arrays pass as a handle: a pointer to element 0 (nullptr when empty) with a
 //   {reference count, length} header in front. String elements are QoString, WideString elements
 //   QoWideString, Variant elements TNativeVariant.

@@ -40,10 +40,16 @@ std::string Ascii(const char16_t* s) {
 #pragma pack(push, 1)
 struct TPacked {   // record (A: Byte; S: String; N: Longint)
     uint8_t a;
-    QoString s;
+    char* s;       // one QoString reference
     int32_t n;
 };
 #pragma pack(pop)
+
+// Replaces the string reference of a packed field.
+void SetText(TPacked& r, const std::string& text) {
+    QoString::Release(r.s);
+    r.s = QoString(text).Detach();
+}
 static_assert(sizeof(TPacked) == 13);
 
 } // namespace
@@ -104,18 +110,18 @@ void kv_text_first(QoString* result, int32_t n) { *result = QoString(std::to_str
 
 // ---- records ----
 void kv_record(const TPacked* r) {
-    Seen("record %u [%s] %d", r->a, Shown(r->s.Data()), r->n);
+    Seen("record %u [%s] %d", r->a, Shown(r->s), r->n);
 }
 void kv_var_record(TPacked* r) {
-    Seen("record %u [%s] %d", r->a, Shown(r->s.Data()), r->n);
+    Seen("record %u [%s] %d", r->a, Shown(r->s), r->n);
     r->a = uint8_t(r->a + 1);
-    r->s = QoString(std::string(r->s.ToView()) + "!");
+    SetText(*r, std::string(QoString::ViewOf(r->s)) + "!");
     r->n *= 2;
 }
 // A record result comes through a hidden pointer to its packed copy.
 void kv_make_record(int32_t n, TPacked* result) {
     result->a = 9;
-    result->s = QoString(std::string("made"));
+    SetText(*result, "made");
     result->n = n;
 }
 

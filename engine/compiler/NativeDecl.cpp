@@ -14,16 +14,16 @@ namespace {
 // Used for a library procedure that names no convention. Nothing changes it.
 constexpr TCallingConvention DefaultConvention = TCallingConvention::Register;
 
-// Whether a parameter of the (used type number) declaration is procedural: the native call
-// bridge cannot hand a script procedure to library code.
-bool HasProceduralParameter(const detail::CompileSession& session, const std::string& declaration) {
+// Whether a parameter of [declaration] is procedural: the native call bridge cannot hand a script
+// procedure to native code. [typeOf] gives the type of a number of the declaration.
+template <typename TypeOf> bool HasProceduralParameter(const std::string& declaration, TypeOf typeOf) {
     std::string rest = declaration;
     GRFW(rest);
     while (!rest.empty()) {
         GRFW(rest);
         int32_t typeNo = -1;
         if (!TryStrToInt(GRFW(rest), typeNo)) continue;
-        const TQuorType* type = session.GetTypeCopyLink(session.UsedTypeAt(typeNo));
+        const TQuorType* type = typeOf(typeNo);
         if (type && type->GetBaseType() == TBaseType::ProcPtr) return true;
     }
     return false;
@@ -64,6 +64,9 @@ TQuorRegProc* RegisterNatikFunctionC2(TQuorPascalCompiler& compiler, std::string
     if (!ParseMethod(compiler, {}, header, name, declaration, isConstructor)) return nullptr;
     // The image stores the name with a one-byte length: a longer one could never bind.
     if (name.size() > 255) return nullptr;
+    const detail::CompileSession& session = *compiler.GetSession();
+    auto typeOf = [&](int32_t typeNo) { return session.GetTypeCopyLink(session.TypeAt(typeNo)); };
+    if (HasProceduralParameter(declaration, typeOf)) return nullptr;
     auto regProc = std::make_unique<TQuorRegProc>();
     regProc->SetName(name);
     regProc->writeName = true;
@@ -98,8 +101,9 @@ std::unique_ptr<TQuorRegProc> DllExternalProc(TQuorPascalCompiler& compiler, con
         }
         library.resize(blank);
     }
-    if (const detail::CompileSession* session = compiler.GetSession();
-        session && HasProceduralParameter(*session, declaration)) {
+    const detail::CompileSession* session = compiler.GetSession();
+    auto usedTypeOf = [&](int32_t usedTypeNo) { return session->GetTypeCopyLink(session->UsedTypeAt(usedTypeNo)); };
+    if (session && HasProceduralParameter(declaration, usedTypeOf)) {
         compiler.MakeError("", TQuorErrorCode::CustomError, "Procedural parameters are not supported in external declarations");
         return nullptr;
     }

@@ -27,11 +27,15 @@ TEST(NativeDecl, RegisterNatikFunctionRecords) {
         {"constructor Create(AOwner: TComponent);", nullptr, {}},   // no class to construct
         {"procedure P(A: array of Boolean);", nullptr, {}},
         {"function F;", nullptr, {}},
+        // Procedural values do not cross to native code.
+        {"procedure P(A: Longint; B: TNotify);", nullptr, {}},
+        {"procedure P(var B: TNotify);", nullptr, {}},
     };
     for (const Case& test : cases) {
         const CompileRun run = RunCompile("START STOP.", {}, [&](TQuorPascalCompiler& compiler) {
             compiler.OnUses = [&](TQuorPascalCompiler& c, const std::string&) {
                 c.AddType("TComponent", TBaseType::ResourcePointer);
+                c.AddTypeS("TNotify", "procedure(Sender: Longint)");
                 TQuorRegProc* proc = RegisterNatikFunctionC2(c, test.header);
                 EXPECT_EQ(RegisterNatikFunctionC(c, test.header), test.name != nullptr) << test.header;
                 if (!test.name) {

@@ -39,12 +39,13 @@ void* Address(auto* function) { return reinterpret_cast<void*>(function); }
 
 // Runs [script] with [routines] declared (RegisterNatikFunctionC) and registered
 // (RegisterNatikFunctionR); the printed lines, then what the routines saw. The host type TObj
-// holds objects (base ResourcePointer).
+// holds objects (base ResourcePointer), TInts is an array of Longint.
 std::vector<std::string> RunWithHost(std::string_view script, const std::vector<THostRoutine>& routines) {
     g_seen.clear();
     TScriptHostExtras extras;
     extras.declare = [&](compiler::TQuorPascalCompiler& c) {
         c.AddType("TObj", TBaseType::ResourcePointer);
+        c.AddTypeS("TInts", "array of Longint");
         for (const THostRoutine& r : routines) EXPECT_TRUE(compiler::RegisterNatikFunctionC(c, r.header)) << r.header;
     };
     extras.bind = [&](vm::TQuorExec& exec) {
@@ -139,6 +140,11 @@ void Variants(const TNativeVariant* a, int32_t high) {
     for (int32_t i = 0; i <= high; ++i) text += " " + std::to_string(a[i].vt);
     g_seen.push_back(text);
 }
+void PChars(const char* const* a, int32_t high) {
+    std::string text = "pchars";
+    for (int32_t i = 0; i <= high; ++i) text += std::string(" [") + (a[i] ? a[i] : "") + "]";
+    g_seen.push_back(text);
+}
 void Consts(const TNativeVarRec* a, int32_t high) {
     std::string text = "consts";
     for (int32_t i = 0; i <= high; ++i) {
@@ -165,6 +171,7 @@ TEST(NativeBridge, OpenArrays) {
         {"procedure Texts(A: array of String);", "TEXTS", Address(Texts)},
         {"procedure Variants(A: array of Variant);", "VARIANTS", Address(Variants)},
         {"procedure Consts(A: array of const);", "CONSTS", Address(Consts)},
+        {"procedure PChars(A: array of PChar);", "PCHARS", Address(PChars)},
     };
     // Extended elements are 16 bytes apart; the VAR array of Word comes back changed.
     EXPECT_EQ(RunWithHost(R"(
@@ -176,6 +183,8 @@ TEST(NativeBridge, OpenArrays) {
           v: array of Variant;
           x: Int64;
           empty: array of Word;
+          p: array of PChar;
+          nothing: Variant;
         start
           SetArrayLength(e, 3);
           e[0] := 1.5;
@@ -197,12 +206,20 @@ TEST(NativeBridge, OpenArrays) {
           v[1] := 'text';
           Variants(v);
           x := 4294967296;
-          Consts([5, 2.5, 'abc', x]);
+          // An element holding nothing is a Null variant of its own (code 1).
+          Consts([5, 2.5, 'abc', x, nothing]);
+          // PChar elements are the strings' own characters, neither counted nor released.
+          SetArrayLength(p, 2);
+          p[0] := 'first';
+          PChars(p);
+          PChars(p);
+          print(p[0]);
         stop.)",
                   routines),
-              (std::vector<std::string>{"70 650", "one", "seen: high 2: 1.5 2.5 -3", "seen: words 2", "seen: words 0",
-                                        "seen: texts [one] []", "seen: variants 3 256 1",
-                                        "seen: consts 0:5 3:2.5 11:abc 16:4294967296"}));
+              (std::vector<std::string>{"70 650", "one", "first", "seen: high 2: 1.5 2.5 -3", "seen: words 2",
+                                        "seen: words 0", "seen: texts [one] []", "seen: variants 3 256 1",
+                                        "seen: consts 0:5 3:2.5 11:abc 16:4294967296 13:1", "seen: pchars [first] []",
+                                        "seen: pchars [first] []"}));
 }
 
 // ---- objects ----
@@ -312,6 +329,28 @@ TEST(NativeBridge, ObjectsCrossThroughTheInstalledFunctionsRecord) {
 }
 
 // ---- failures ----
+// A routine that sets a length no script array can have, without the memory for it.
+void ClaimHugeLength(int32_t** a) { (reinterpret_cast<vm::TNativeArrayHeader*>(*a) - 1)->length = (1 << 26) + 1; }
+
+TEST(NativeBridge, ANativeArrayLengthBeyondScriptArraysFailsTheCall) {
+    EXPECT_EQ(RunWithHost(R"(
+        application HugeLength;
+        var
+          a: TInts;
+        start
+          SetArrayLength(a, 2);
+          a[1] := 7;
+          try
+            Claim(a);
+          except
+            print(ExceptionToString(ExceptionType, ExceptionParam));
+          stop;
+          print(inttostr(GetArrayLength(a)) + ' ' + inttostr(a[1]));
+        stop.)",
+                          {{"procedure Claim(var A: TInts);", "CLAIM", Address(ClaimHugeLength)}}),
+              (std::vector<std::string>{"Could not call proc", "2 7"}));
+}
+
 void Throws(int32_t kind, int32_t* n, QoString* s) {
     *n = 5;
     *s = QoString(std::string("changed"));

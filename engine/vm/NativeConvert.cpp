@@ -120,6 +120,7 @@ public:
           m_size(size), m_count(count), m_block(AllocBlock(size * count)) {
         if (form == TElementForm::Const) m_extras.resize(count);
         if (form == TElementForm::PChar) m_pchars.resize(count);
+        if (form == TElementForm::Variant) m_converted.resize(count);
     }
 
     ~TOpenArrayTemp() override {
@@ -183,7 +184,8 @@ private:
             return true;
         case TElementForm::Variant: {
             auto* v = reinterpret_cast<TNativeVariant*>(at);
-            if (!PQoVariantToVariant(exec, element, *v)) NativeVariantClear(*v);   // stays empty
+            m_converted[i] = PQoVariantToVariant(exec, element, *v);
+            if (!m_converted[i]) NativeVariantClear(*v);   // stays empty
             return true;
         }
         case TElementForm::Const: return FillConst(exec, element, *reinterpret_cast<TNativeVarRec*>(at), m_extras[i]);
@@ -282,7 +284,12 @@ private:
             if (element->base == TBaseType::WideString)
                 SetCellWideString(element, QoWideString::Share(*reinterpret_cast<char16_t**>(at)));
             return true;
-        case TElementForm::Variant: return VariantToPQoVariant(exec, *reinterpret_cast<TNativeVariant*>(at), element);
+        case TElementForm::Variant: {
+            // An element that had no native form and that the routine left empty keeps its value.
+            const auto* v = reinterpret_cast<const TNativeVariant*>(at);
+            if (!m_converted[i] && v->vt == NvEmpty) return true;
+            return VariantToPQoVariant(exec, *v, element);
+        }
         case TElementForm::Const: return WriteConst(exec, element, *reinterpret_cast<TNativeVarRec*>(at));
         }
         return true;
@@ -337,6 +344,7 @@ private:
     TBlock m_block;
     std::vector<TConstExtras> m_extras;
     std::vector<const char*> m_pchars;
+    std::vector<bool> m_converted;   // Variant form: the element had a native form
 };
 
 // ---- records ------------------------------------------------------------------------------------
@@ -366,13 +374,14 @@ bool Flatten(TQuorExec& exec, const TResourcePtrFuncs* funcs, PQoVariant cell, s
         return Flatten(exec, funcs, cell->target, out, leaves, depth + 1);
     case TBaseType::String:
     case TBaseType::PChar:
-        QoString::AddRef(cell->str);
         std::memcpy(append(PointerSize), &cell->str, PointerSize);
+        QoString::AddRef(cell->str);   // after the copy has room: the leaf releases it
         return true;
     case TBaseType::WideString: {
         // The routine gets its own copy of the wide text.
+        unsigned char* slot = append(PointerSize);
         char16_t* copy = QoWideString(QoWideString::ViewOf(cell->wstr)).Detach();
-        std::memcpy(append(PointerSize), &copy, PointerSize);
+        std::memcpy(slot, &copy, PointerSize);
         return true;
     }
     case TBaseType::Record:

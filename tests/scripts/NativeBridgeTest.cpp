@@ -140,6 +140,14 @@ void Variants(const TNativeVariant* a, int32_t high) {
     for (int32_t i = 0; i <= high; ++i) text += " " + std::to_string(a[i].vt);
     g_seen.push_back(text);
 }
+void VarVariants(TNativeVariant* a, int32_t high) {
+    std::string text = "var variants";
+    for (int32_t i = 0; i <= high; ++i) text += " " + std::to_string(a[i].vt);
+    g_seen.push_back(text);
+    vm::NativeVariantClear(a[1]);
+    a[1].vt = vm::NvInteger;
+    a[1].i32 = 42;
+}
 void PChars(const char* const* a, int32_t high) {
     std::string text = "pchars";
     for (int32_t i = 0; i <= high; ++i) text += std::string(" [") + (a[i] ? a[i] : "") + "]";
@@ -172,6 +180,7 @@ TEST(NativeBridge, OpenArrays) {
         {"procedure Variants(A: array of Variant);", "VARIANTS", Address(Variants)},
         {"procedure Consts(A: array of const);", "CONSTS", Address(Consts)},
         {"procedure PChars(A: array of PChar);", "PCHARS", Address(PChars)},
+        {"procedure VarVariants(var A: array of Variant);", "VARVARIANTS", Address(VarVariants)},
     };
     // Extended elements are 16 bytes apart; the VAR array of Word comes back changed.
     EXPECT_EQ(RunWithHost(R"(
@@ -185,6 +194,8 @@ TEST(NativeBridge, OpenArrays) {
           empty: array of Word;
           p: array of PChar;
           nothing: Variant;
+          o: TObj;
+          n: Longint;
         start
           SetArrayLength(e, 3);
           e[0] := 1.5;
@@ -214,12 +225,21 @@ TEST(NativeBridge, OpenArrays) {
           PChars(p);
           PChars(p);
           print(p[0]);
+          // An element without a native form reaches the routine empty and, left so, keeps its
+          // value (vtResourcePointer = 12).
+          SetArrayLength(v, 2);
+          v[0] := o;
+          v[1] := 1;
+          VarVariants(v);
+          n := v[1];
+          print(inttostr(ord(VarGetType(v[0]))) + ' ' + inttostr(n));
         stop.)",
                   routines),
-              (std::vector<std::string>{"70 650", "one", "first", "seen: high 2: 1.5 2.5 -3", "seen: words 2",
-                                        "seen: words 0", "seen: texts [one] []", "seen: variants 3 256 1",
-                                        "seen: consts 0:5 3:2.5 11:abc 16:4294967296 13:1", "seen: pchars [first] []",
-                                        "seen: pchars [first] []"}));
+              (std::vector<std::string>{"70 650", "one", "first", "12 42", "seen: high 2: 1.5 2.5 -3",
+                                        "seen: words 2", "seen: words 0", "seen: texts [one] []",
+                                        "seen: variants 3 256 1", "seen: consts 0:5 3:2.5 11:abc 16:4294967296 13:1",
+                                        "seen: pchars [first] []", "seen: pchars [first] []",
+                                        "seen: var variants 0 3"}));
 }
 
 // ---- objects ----

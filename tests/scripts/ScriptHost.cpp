@@ -57,7 +57,7 @@ bool ConsoleUses(TQuorPascalCompiler& sender, const std::string& unit) {
     }
     sender.AddFunction("procedure print(s: string);");
     sender.AddFunction("function input(question: string): string;");
-    compiler::RegisterNatikFunctionC(sender, hostlib::ImportTestHeader);
+    hostlib::RegisterImportTest_C(sender);
     DeclareStandardLibrary(sender);
     return true;
 }
@@ -89,7 +89,7 @@ std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostE
     exec->SetUserData(&out);
     exec->RegisterFunctionName("PRINT", Print, 0, 0);
     exec->RegisterFunctionName("INPUT", Input, 0, 0);
-    RegisterNatikFunctionR(*exec, reinterpret_cast<void*>(hostlib::ImportTest), hostlib::ImportTestName, 0);
+    hostlib::RegisterImportTest_R(*exec);
     RegisterStandardLibrary_R(*exec);
     RegisterDLLRuntime(*exec);
     if (extras.bind) extras.bind(*exec);

@@ -306,6 +306,33 @@ private:
         return true;
     }
 
+    // A record passes as its packed copy, written back when passed by reference.
+    bool PlaceRecord(PQoVariant cell, bool byReference) {
+        void* copy = nullptr;
+        if (!Keep(detail::CreateRecord(byReference, m_exec, m_funcs, cell, copy))) return false;
+        PushPointer(copy);
+        return true;
+    }
+
+    // An open array passes as its elements and high index, a dynamic array as its native handle
+    // (by reference: the variable holding it). Dynamic arrays are always written back.
+    bool PlaceArray(PQoVariant cell, bool byReference, TOpenArrayForm declared) {
+        if (declared != TOpenArrayForm::None) return PlaceOpenArray(cell, byReference, declared);
+        if (IsOpenArray(cell)) return PlaceOpenArray(cell, byReference, FormOfType(cell));
+        void** handle = nullptr;
+        if (!Keep(detail::CreateDynamicArray(m_exec, cell, handle))) return false;
+        PushPointer(byReference ? static_cast<void*>(handle) : *handle);
+        return true;
+    }
+
+    bool PlaceVariant(PQoVariant cell, bool byReference) {
+        TNativeVariant* variant = nullptr;
+        if (!Keep(detail::CreateVariantTemp(byReference, m_exec, cell, detail::TVariantStart::FromCell, variant)))
+            return false;
+        PushPointer(variant);
+        return true;
+    }
+
     bool PlaceObject(PQoVariant cell, bool byReference) {
         if (!m_funcs) return false;   // objects cross only through the host's functions record
         std::string bytes;
@@ -343,26 +370,9 @@ private:
             PushPointer(copy->Text(m_target));
             return true;
         }
-        case TBaseType::Record: {
-            void* copy = nullptr;
-            if (!Keep(detail::CreateRecord(false, m_exec, m_funcs, cell, copy))) return false;
-            PushPointer(copy);
-            return true;
-        }
-        case TBaseType::Array: {
-            if (IsOpenArray(cell)) return PlaceOpenArray(cell, false, FormOfType(cell));
-            void** handle = nullptr;
-            if (!Keep(detail::CreateDynamicArray(m_exec, cell, handle))) return false;
-            PushPointer(*handle);
-            return true;
-        }
-        case TBaseType::Variant: {
-            TNativeVariant* variant = nullptr;
-            if (!Keep(detail::CreateVariantTemp(false, m_exec, cell, detail::TVariantStart::FromCell, variant)))
-                return false;
-            PushPointer(variant);
-            return true;
-        }
+        case TBaseType::Record: return PlaceRecord(cell, false);
+        case TBaseType::Array: return PlaceArray(cell, false, TOpenArrayForm::None);
+        case TBaseType::Variant: return PlaceVariant(cell, false);
         case TBaseType::ResourcePointer: return PlaceObject(cell, false);
         default: return false;   // procedural values, pointers
         }
@@ -383,27 +393,9 @@ private:
         case TBaseType::String:
             PushPointer(Keep(std::make_unique<TStringTemp>(cell, QoString::ViewOf(cell->str)))->Value());
             return true;
-        case TBaseType::Record: {
-            void* copy = nullptr;
-            if (!Keep(detail::CreateRecord(true, m_exec, m_funcs, cell, copy))) return false;
-            PushPointer(copy);
-            return true;
-        }
-        case TBaseType::Array: {
-            if (declared != TOpenArrayForm::None) return PlaceOpenArray(cell, true, declared);
-            if (IsOpenArray(cell)) return PlaceOpenArray(cell, true, FormOfType(cell));
-            void** handle = nullptr;
-            if (!Keep(detail::CreateDynamicArray(m_exec, cell, handle))) return false;
-            PushPointer(handle);
-            return true;
-        }
-        case TBaseType::Variant: {
-            TNativeVariant* variant = nullptr;
-            if (!Keep(detail::CreateVariantTemp(true, m_exec, cell, detail::TVariantStart::FromCell, variant)))
-                return false;
-            PushPointer(variant);
-            return true;
-        }
+        case TBaseType::Record: return PlaceRecord(cell, true);
+        case TBaseType::Array: return PlaceArray(cell, true, declared);
+        case TBaseType::Variant: return PlaceVariant(cell, true);
         case TBaseType::ResourcePointer: return PlaceObject(cell, true);
         default: return false;   // PChar, Char, WideString, WideChar and procedural values by reference
         }

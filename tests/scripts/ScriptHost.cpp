@@ -62,9 +62,11 @@ bool ConsoleUses(TQuorPascalCompiler& sender, const std::string& unit) {
     return true;
 }
 
-std::vector<std::string> RunScriptText(std::string_view text) { return RunScriptText(text, {}); }
+std::vector<std::string> RunScriptText(std::string_view text, TScriptExecutor executor) {
+    return RunScriptText(text, TScriptHostExtras{}, executor);
+}
 
-std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostExtras& extras) {
+std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostExtras& extras, TScriptExecutor executor) {
     std::vector<std::string> out;
     TQuorPascalCompiler c;
     c.OnUses = [&](TQuorPascalCompiler& sender, const std::string& unit) {
@@ -85,7 +87,10 @@ std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostE
     }
     c.GetDebugOutput(debug);
 
-    auto exec = TQuorCustomDebugExec::Create<TQuorDebugExec>();
+    std::unique_ptr<TQuorExec> exec;
+    if (executor == TScriptExecutor::Debugger) exec = TQuorCustomDebugExec::Create<TQuorDebugExec>();
+    else exec = std::make_unique<TQuorExec>();
+    if (executor == TScriptExecutor::Hook) exec->SetOnRunLine([](TQuorExec&, void*) {}, nullptr);
     exec->SetUserData(&out);
     exec->RegisterFunctionName("PRINT", Print, 0, 0);
     exec->RegisterFunctionName("INPUT", Input, 0, 0);
@@ -97,7 +102,7 @@ std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostE
         out.push_back("[Error] : Could not load data: " + TQoErrorToString(exec->ExceptionCode(), exec->ExceptionParam()));
         return out;
     }
-    exec->LoadDebugData(debug);
+    if (executor == TScriptExecutor::Debugger) static_cast<TQuorDebugExec&>(*exec).LoadDebugData(debug);
     exec->RunScript();
     if (exec->ExceptionCode() != ErNoError) {
         out.push_back("[Runtime Error] : " + TQoErrorToString(exec->ExceptionCode(), exec->ExceptionParam()) + " in " +

@@ -7,6 +7,11 @@
 #include <functional>
 #include <variant>
 
+// Fontconfig keeps what it read of its configuration for the life of the process; the leak
+// checker is not to count it against these tests.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace palette_test {
 namespace {
 

@@ -22,6 +22,10 @@
 
 using namespace winlib;
 
+// Fontconfig keeps what it read of its configuration for the life of the process: no finding.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 void Prepare()

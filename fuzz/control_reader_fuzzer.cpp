@@ -3,16 +3,9 @@
 // are made without showing them (Qt runs offscreen). Any crash, leak or sanitizer report is a
 // finding.
 #include "FormReadBack.h"
+#include "tests/palette/PaletteSupport.h"
 
-#include "winlib/ClassRegistry.h"
-#include "winlib/ColorGrid.h"
-#include "winlib/ComCtrls.h"
-#include "winlib/ExtCtrls.h"
-#include "winlib/FileCtrls.h"
 #include "winlib/Forms.h"
-#include "winlib/Grids.h"
-#include "winlib/StdCtrls.h"
-#include "winlib/palette/HLEditor.h"
 
 #include <QApplication>
 
@@ -35,18 +28,7 @@ void Prepare()
     static char name[] = "control_reader_fuzzer";
     static char* argv[] = {name, nullptr};
     static QApplication app(argc, argv);
-    const TClass* classes[] = {
-        &TButton::StaticClass(), &TJvHLEditor::StaticClass(), &TEdit::StaticClass(), &TValueListEditor::StaticClass(),
-        &TDirectoryListBox::StaticClass(), &TFileListBox::StaticClass(), &TDriveComboBox::StaticClass(),
-        &TLabel::StaticClass(), &TPanel::StaticClass(), &TMemo::StaticClass(), &TCheckBox::StaticClass(),
-        &TRadioButton::StaticClass(), &TListBox::StaticClass(), &TComboBox::StaticClass(), &TScrollBar::StaticClass(),
-        &TBitBtn::StaticClass(), &TSpeedButton::StaticClass(), &TStringGrid::StaticClass(), &TImage::StaticClass(),
-        &TShape::StaticClass(), &TBevel::StaticClass(), &TSplitter::StaticClass(), &TPageControl::StaticClass(),
-        &TTabSheet::StaticClass(), &TRichEdit::StaticClass(), &TTrackBar::StaticClass(), &TProgressBar::StaticClass(),
-        &TUpDown::StaticClass(), &TMonthCalendar::StaticClass(), &TListView::StaticClass(), &TTreeView::StaticClass(),
-        &TColorGrid::StaticClass(), &TDirectoryOutline::StaticClass(), &TShellListView::StaticClass(),
-    };
-    for (const TClass* cls : classes) RegisterClass(*cls);
+    palette_test::RegisterCoveredClasses();
 }
 
 } // namespace

@@ -351,14 +351,7 @@ WINLIB_DEFINE_CLASS(TDriveComboBox, TCustomComboBox, [](TClassMembers& m) {
     PublishDrag(m);
     PublishEnabled(m);
     PublishFont(m);
-    PublishParentColor(m);
-    PublishParentCtl3D(m);
-    PublishParentFont(m);
-    PublishParentShowHint(m);
-    PublishPopupMenu(m);
-    PublishShowHint(m);
-    PublishTabs(m, true);
-    PublishVisible(m);
+    PublishFileListTail(m);
     m.Add(Prop("OnChange", &TCustomComboBox::OnChange));
     PublishClick(m);
     PublishDblClick(m);
@@ -436,12 +429,7 @@ WINLIB_DEFINE_CLASS(TDirectoryOutline, TWinControl, [](TClassMembers& m) {
     PublishTabs(m, true);
     PublishVisible(m);
     m.Add(Prop("OnChange", &TDirectoryOutline::OnChange));
-    PublishClick(m);
-    PublishDblClick(m);
-    PublishDragEvents(m);
-    PublishEnterExit(m);
-    PublishKeys(m);
-    PublishMouse(m);
+    PublishFileListEvents(m);
 })
 
 TDirectoryOutline::TDirectoryOutline(TComponent* owner)
@@ -574,12 +562,7 @@ WINLIB_DEFINE_CLASS(TShellListView, TWinControl, [](TClassMembers& m) {
     m.Add(Prop("ViewStyle", &TShellListView::GetViewStyle, &TShellListView::SetViewStyle).Default(0));
     PublishVisible(m);
     m.Add(Prop("OnChange", &TShellListView::OnChange));
-    PublishClick(m);
-    PublishDblClick(m);
-    PublishDragEvents(m);
-    PublishEnterExit(m);
-    PublishKeys(m);
-    PublishMouse(m);
+    PublishFileListEvents(m);
 })
 
 TShellListView::TShellListView(TComponent* owner) : TWinControl(owner) {

@@ -38,5 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool prepared = (Prepare(), true);
     (void)prepared;
     fuzz::ReadBothWays<TForm, TPanel>(std::string_view(reinterpret_cast<const char*>(data), size));
+    // No event loop runs here: objects Qt deletes later would pile up from input to input.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

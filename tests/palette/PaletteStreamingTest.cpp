@@ -7,11 +7,6 @@
 #include <functional>
 #include <variant>
 
-// Fontconfig keeps what it read of its configuration for the life of the process; the leak
-// checker is not to count it against these tests.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace palette_test {
 namespace {
 
@@ -26,26 +21,6 @@ protected:
 
     std::unique_ptr<TForm> form;
 };
-
-// Every readable, writable, non-event published property of [a] and [b] holds the same value;
-// held persistent objects are compared property by property.
-void ExpectSameProperties(const TPersistent& a, const TPersistent& b, const std::string& path) {
-    for (const TPropInfo* prop : a.ClassType().Properties()) {
-        if (!prop->IsReadable() || prop->Kind() == TTypeKind::Method) continue;
-        const std::string name = path + prop->Name;
-        const TPropValue va = prop->GetValue(a);
-        const TPropValue vb = prop->GetValue(b);
-        if (prop->Kind() == TTypeKind::Class) {
-            auto* oa = std::get<TObject*>(va);
-            auto* ob = std::get<TObject*>(vb);
-            ASSERT_EQ(oa == nullptr, ob == nullptr) << name;
-            if (!oa || oa->As<TComponent>()) continue;
-            if (auto* pa = oa->As<TPersistent>()) ExpectSameProperties(*pa, *ob->As<TPersistent>(), name + ".");
-            continue;
-        }
-        EXPECT_TRUE(va == vb) << name;
-    }
-}
 
 TEST_F(PaletteStreaming, EveryClassRoundTripsByName) {
     for (const TClass* cls : CoveredClasses()) {

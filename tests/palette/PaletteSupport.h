@@ -18,6 +18,8 @@
 #include "winlib/Writer.h"
 #include "winlib/palette/HLEditor.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -113,6 +115,28 @@ inline TComponent* ReadOne(const std::string& bytes, TComponent* root, TComponen
     TReader reader(file, options);
     const std::vector<TComponent*> read = reader.ReadComponents();
     return read.empty() ? nullptr : read.front();
+}
+
+// ---- Comparing what was read with what was written ---------------------------------------------
+
+// Every readable, writable, non-event published property of [a] and [b] holds the same value;
+// held persistent objects are compared property by property.
+inline void ExpectSameProperties(const TPersistent& a, const TPersistent& b, const std::string& path) {
+    for (const TPropInfo* prop : a.ClassType().Properties()) {
+        if (!prop->IsReadable() || prop->Kind() == TTypeKind::Method) continue;
+        const std::string name = path + prop->Name;
+        const TPropValue va = prop->GetValue(a);
+        const TPropValue vb = prop->GetValue(b);
+        if (prop->Kind() == TTypeKind::Class) {
+            auto* oa = std::get<TObject*>(va);
+            auto* ob = std::get<TObject*>(vb);
+            ASSERT_EQ(oa == nullptr, ob == nullptr) << name;
+            if (!oa || oa->As<TComponent>()) continue;
+            if (auto* pa = oa->As<TPersistent>()) ExpectSameProperties(*pa, *ob->As<TPersistent>(), name + ".");
+            continue;
+        }
+        EXPECT_TRUE(va == vb) << name;
+    }
 }
 
 }  // namespace palette_test

@@ -146,7 +146,7 @@ void TDsnCtrl::TakeInstance() {
 }
 
 void TDsnCtrl::ReleaseInstance() {
-    if (!m_window || WindowGone() || m_dying) return;
+    if (!m_window || WindowGone() || m_dying || (m_window->GetComponentState() & csDestroying)) return;
     // A cursor chosen while design mode was on stays.
     if (m_window->GetCursor() == crArrow)
         m_window->SetCursor(m_cursorBefore == crArrow ? crDefault : m_cursorBefore);

@@ -58,7 +58,9 @@ TDsnRegister::~TDsnRegister() {
     m_marquee.reset();
     ClipCursor(nullptr);
     m_handler.reset();
-    for (auto& hook : m_hooks) hook->SetDying();
+    // A control that lives on gets its cursor back; one going with the form is not touched.
+    for (auto& hook : m_hooks)
+        if (hook->WindowGone() || (hook->Window()->GetComponentState() & csDestroying)) hook->SetDying();
     m_hooks.clear();
     m_dyingHooks.clear();
     m_targets.reset();

@@ -43,10 +43,7 @@ void CollectChildControls(const QWidget& widget, std::vector<TWinControl*>& out)
 
 TAgent::TAgent(TWinControl* control) { Install(control); }
 
-TAgent::~TAgent() {
-    Uninstall();
-    if (m_release) m_release();
-}
+TAgent::~TAgent() { Uninstall(); }
 
 void TAgent::Install(TWinControl* control) {
     m_window = control;
@@ -124,12 +121,16 @@ TDsnCtrl::TDsnCtrl(TWinControl* control, TDsnRegister& controller)
     : TAgent(control), m_controller(&controller), m_id(s_nextId++) {
     Registry().emplace(m_id, this);
     TakeInstance();
-    m_release = [this] { ReleaseInstance(); };
 }
 
+// The old procedure goes back before the cursor does, as it would in the base destructor; the
+// release runs here because the base destructor no longer sees this class.
 TDsnCtrl::~TDsnCtrl() {
     Registry().erase(m_id);
     m_children.Clear();
+    Uninstall();
+    ReleaseInstance();
+    m_window = nullptr;
 }
 
 TDsnCtrl* TDsnCtrl::Find(uint64_t id) {

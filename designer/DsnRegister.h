@@ -57,8 +57,6 @@ protected:
     winlib::TWinControl* m_window = nullptr;
     std::weak_ptr<const char> m_windowAlive;
     winlib::TComponent* m_target = nullptr;
-    // Run when the hook goes, after the old procedure is back.
-    std::function<void()> m_release;
     // Expires when the hook is freed: code that called out of the hook checks it before going on.
     std::shared_ptr<const char> m_life = std::make_shared<const char>('\0');
 };

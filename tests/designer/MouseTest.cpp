@@ -169,6 +169,19 @@ TEST_F(Mouse, LosingTheMouseInTheMiddleOfAMoveLeavesNothingBehind) {
     EXPECT_EQ(a->BoundsRect(), QRect(16, 16, 40, 20));
 }
 
+TEST_F(Mouse, QtTakingTheMouseAwayEndsTheCaptureAndTheDrag) {
+    ClickAt(*a, QPoint(5, 5));
+    Press(*a, QPoint(5, 5));
+    Move(*a, QPoint(40, 40));
+    ASSERT_EQ(GetCapture(), a->GetHandle());
+    QEvent ungrab(QEvent::UngrabMouse);
+    QApplication::sendEvent(a->Widget(), &ungrab);
+    EXPECT_EQ(GetCapture(), 0u);
+    EXPECT_EQ(controller->RubberBand(), nullptr);
+    EXPECT_TRUE(TWindowOverlay::Of(*stage).Outlines().empty());
+    EXPECT_EQ(CursorClip(), nullptr);
+}
+
 TEST_F(Mouse, DeleteFreesChildrenBeforeParentsAndHonoursTheVeto) {
     struct TProbe final : TComponent {
         using TComponent::TComponent;

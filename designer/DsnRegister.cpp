@@ -74,6 +74,7 @@ void TDsnRegister::SetDsnStage(TDsnStageLink* stage) {
         m_stageControl = nullptr;
         return;
     }
+    if (m_stage && m_stage != stage) m_stage->SetController(nullptr);
     m_stage = stage;
     m_stageControl = &stage->StageControl();
     m_stageControl->FreeNotification(this);

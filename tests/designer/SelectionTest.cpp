@@ -3,6 +3,7 @@
 
 #include "winlib/Overlay.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QWidget>
 
@@ -180,7 +181,8 @@ TEST_F(Handles, ScreenshotsOfHandlesMarksAndARubberBand) {
         QCoreApplication::processEvents();
         const QImage image = form->Widget()->grab().toImage();
         EXPECT_FALSE(image.isNull());
-        image.save(QString("designer-%1.png").arg(name));
+        // Kept beside the test program as artefacts of the run.
+        image.save(QCoreApplication::applicationDirPath() + QString("/designer-%1.png").arg(name));
     };
     save("single-selection");
     ClickAt(*other, QPoint(5, 5), Qt::ShiftModifier);

@@ -309,6 +309,24 @@ TEST_F(Creation, NewNamesTakeTheFirstFreeNumberWhateverTheCase) {
     EXPECT_EQ(draw(), "Button3");
 }
 
+TEST(NoStage, TheMarqueeWithoutASurfaceTakesThePresetAnswer) {
+    winlib::test::EnsureApplication();
+    TForm form(nullptr);
+    form.SetBounds(100, 100, 300, 200);
+    auto* panel = new TPanel(&form);
+    panel->SetParent(&form);
+    panel->SetBounds(0, 0, 200, 150);
+    auto* button = new TButton(&form);
+    button->SetParent(panel);
+    button->SetBounds(16, 16, 40, 20);
+    TDsnMlRegister controller(&form);
+    controller.MouseDown(panel, panel, ssCtrl | ssLeft, 8, 8);
+    controller.MoseMove(panel, 60, 40, ssLeft);
+    controller.MoseUp(panel, 60, 40, 0);
+    ASSERT_NE(controller.Targets(), nullptr);
+    EXPECT_EQ(controller.Targets()->Items(), std::vector<TComponent*>{button});
+}
+
 TEST(ReadNameCheck, AClashingNameBecomesTheBaseAndTheFirstFreeNumber) {
     TComponent owner(nullptr);
     (new TButton(&owner))->SetName("Button1");

@@ -58,7 +58,7 @@ bool ConsoleUses(TQuorPascalCompiler& sender, const std::string& unit) {
     return true;
 }
 
-std::vector<std::string> RunScriptText(std::string_view text) {
+std::vector<std::string> RunScriptText(std::string_view text, TScriptExecutor executor) {
     std::vector<std::string> out;
     TQuorPascalCompiler c;
     c.OnUses = ConsoleUses;
@@ -74,7 +74,10 @@ std::vector<std::string> RunScriptText(std::string_view text) {
     }
     c.GetDebugOutput(debug);
 
-    auto exec = TQuorCustomDebugExec::Create<TQuorDebugExec>();
+    std::unique_ptr<TQuorExec> exec;
+    if (executor == TScriptExecutor::Debugger) exec = TQuorCustomDebugExec::Create<TQuorDebugExec>();
+    else exec = std::make_unique<TQuorExec>();
+    if (executor == TScriptExecutor::Hook) exec->SetOnRunLine([](TQuorExec&, void*) {}, nullptr);
     exec->SetUserData(&out);
     exec->RegisterFunctionName("PRINT", Print, 0, 0);
     exec->RegisterFunctionName("INPUT", Input, 0, 0);
@@ -83,7 +86,7 @@ std::vector<std::string> RunScriptText(std::string_view text) {
         out.push_back("[Error] : Could not load data: " + TQoErrorToString(exec->ExceptionCode(), exec->ExceptionParam()));
         return out;
     }
-    exec->LoadDebugData(debug);
+    if (executor == TScriptExecutor::Debugger) static_cast<TQuorDebugExec&>(*exec).LoadDebugData(debug);
     exec->RunScript();
     if (exec->ExceptionCode() != ErNoError) {
         out.push_back("[Runtime Error] : " + TQoErrorToString(exec->ExceptionCode(), exec->ExceptionParam()) + " in " +

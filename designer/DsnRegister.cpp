@@ -382,27 +382,34 @@ void TDsnRegister::MouseDownCreate(TWinControl* sender, TComponent* target, int3
     if (!(Query(target) & saCreate)) return;
     TWinControl* container = ContainerOf(sender, x, y);
     if (!container) return;
-    m_container = container;
     m_band = MakeBand(*container, m_bandColor, m_bandWidth);
+    StartFrame(*m_band, *container, x, y);
+}
+
+void TDsnRegister::StartFrame(TMultiShape& band, TWinControl& container, int32_t x, int32_t y) {
+    m_container = &container;
     Cutting(x, y);
     m_startX = x;
     m_startY = y;
-    m_band->OriginX = x;
-    m_band->OriginY = y;
-    m_band->AddNew();
-    m_band->DrowOn(*container);
+    band.OriginX = x;
+    band.OriginY = y;
+    band.AddNew();
+    band.DrowOn(container);
+}
+
+void TDsnRegister::DrawFrame(TMultiShape& band, TWinControl* sender, int32_t x, int32_t y) {
+    Cutting(x, y);
+    ContainerOf(sender, x, y);
+    band.SetWidth(x - m_startX);
+    band.SetHeight(y - m_startY);
+    const QPoint start = m_container->ClientToScreen(QPoint(m_startX, m_startY));
+    band.Drow(start.x(), start.y());
 }
 
 // NOTE: a move snaps before it moves the point into the container, a press after; a control
 // pressed off the grid therefore draws its band from a slightly different place than it moves.
 void TDsnRegister::MouseMoveCreate(TWinControl* sender, int32_t x, int32_t y) {
-    if (!m_band || !m_container) return;
-    Cutting(x, y);
-    ContainerOf(sender, x, y);
-    m_band->SetWidth(x - m_startX);
-    m_band->SetHeight(y - m_startY);
-    const QPoint start = m_container->ClientToScreen(QPoint(m_startX, m_startY));
-    m_band->Drow(start.x(), start.y());
+    if (m_band && m_container) DrawFrame(*m_band, sender, x, y);
 }
 
 void TDsnRegister::MouseUpCreate(TWinControl* sender, int32_t x, int32_t y) {
@@ -574,26 +581,13 @@ void TDsnMlRegister::MouseUpMove(TWinControl* sender, int32_t x, int32_t y, TShi
 void TDsnMlRegister::MouseDownCtrlKey(TWinControl* sender, int32_t x, int32_t y) {
     TWinControl* container = ContainerOf(sender, x, y);
     if (!container) return;
-    m_container = container;
     m_marquee = MakeBand(*container, clMaroon, 1);
     m_marquee->Dotted = true;
-    Cutting(x, y);
-    m_startX = x;
-    m_startY = y;
-    m_marquee->OriginX = x;
-    m_marquee->OriginY = y;
-    m_marquee->AddNew();
-    m_marquee->DrowOn(*container);
+    StartFrame(*m_marquee, *container, x, y);
 }
 
 void TDsnMlRegister::MouseMoveCtrlKey(TWinControl* sender, int32_t x, int32_t y) {
-    if (!m_marquee || !m_container) return;
-    Cutting(x, y);
-    ContainerOf(sender, x, y);
-    m_marquee->SetWidth(x - m_startX);
-    m_marquee->SetHeight(y - m_startY);
-    const QPoint start = m_container->ClientToScreen(QPoint(m_startX, m_startY));
-    m_marquee->Drow(start.x(), start.y());
+    if (m_marquee && m_container) DrawFrame(*m_marquee, sender, x, y);
 }
 
 void TDsnMlRegister::MouseUpCtrlKey(TWinControl* sender, int32_t x, int32_t y) {

@@ -257,6 +257,9 @@ protected:
     winlib::TWinControl* ContainerOf(winlib::TWinControl* sender, int32_t& x, int32_t& y) const;
     std::unique_ptr<TMultiShape> MakeBand(winlib::TWinControl& window, winlib::TColor color, int32_t width) const;
     void MakeSelection(winlib::TComponent* target);
+    // A frame band (new control, marquee) from its press in [container] and through its moves.
+    void StartFrame(TMultiShape& band, winlib::TWinControl& container, int32_t x, int32_t y);
+    void DrawFrame(TMultiShape& band, winlib::TWinControl* sender, int32_t x, int32_t y);
     void FreeBand(std::unique_ptr<TMultiShape>& band);
 
     bool m_designing = false;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace designer {
 
@@ -198,30 +199,30 @@ void TSmallRect::MouseDown(TMouseButton button, TShiftState shift, int32_t x, in
         window->Perform(DSN_PRERESIZE, reinterpret_cast<intptr_t>(static_cast<TComponent*>(m_control)), 0);
 }
 
+// One axis of a resize: the position and size after the edge [low] (left, top) or [high] (right,
+// bottom) moved by [delta]; a negative size flips the control over its fixed edge.
+static std::pair<int32_t, int32_t> ResizeAxis(int32_t pos, int32_t size, int32_t delta, bool low, bool high) {
+    int32_t p = pos, s = size;
+    if (high) {
+        s = size + delta;
+        if (s < 0) p = pos + s;
+    }
+    if (low) {
+        s = size - delta;
+        p = s < 0 ? pos + size : pos + delta;
+    }
+    return {p, std::abs(s)};
+}
+
 QRect TSmallRect::DraggedBounds(int32_t x, int32_t y) const {
     const THandleSettings& settings = m_entry->Settings();
     const int32_t dx = SnapToGrid(x, settings.GridX) - m_pressX;
     const int32_t dy = SnapToGrid(y, settings.GridY) - m_pressY;
     const QRect& saved = m_entry->Saved;
-    int32_t l = saved.left(), t = saved.top(), w = saved.width(), h = saved.height();
     const TMovedEdges edges = EdgesOf(m_kind);
-    if (edges.Right) {
-        w = saved.width() + dx;
-        if (w < 0) l = saved.left() + w;
-    }
-    if (edges.Left) {
-        w = saved.width() - dx;
-        l = w < 0 ? saved.left() + saved.width() : saved.left() + dx;
-    }
-    if (edges.Bottom) {
-        h = saved.height() + dy;
-        if (h < 0) t = saved.top() + h;
-    }
-    if (edges.Top) {
-        h = saved.height() - dy;
-        t = h < 0 ? saved.top() + saved.height() : saved.top() + dy;
-    }
-    return QRect(l, t, std::abs(w), std::abs(h));
+    const auto [l, w] = ResizeAxis(saved.left(), saved.width(), dx, edges.Left, edges.Right);
+    const auto [t, h] = ResizeAxis(saved.top(), saved.height(), dy, edges.Top, edges.Bottom);
+    return QRect(l, t, w, h);
 }
 
 void TSmallRect::MouseMove(TShiftState shift, int32_t x, int32_t y) {

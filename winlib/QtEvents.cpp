@@ -164,6 +164,10 @@ bool TWinControl::TranslateEvent(QWidget&, QEvent* event, TMessageRoute route) {
         m.Msg = type == QEvent::FocusIn ? WM_SETFOCUS : WM_KILLFOCUS;
         return DispatchMessageFromEvent(m);
     }
+    case QEvent::UngrabMouse:
+        // Qt took the mouse away from this window (a popup opened): a capture it held ends too.
+        if (m_handle != 0 && GetCapture() == m_handle) ReleaseCapture();
+        return pass();
     case QEvent::Close:
         if (inner) return false;
         m.Msg = WM_CLOSE;

@@ -83,7 +83,10 @@ void TScrollBar::InitializeWidget(QWidget& widget) {
                                                     TScrollCode::scTop, TScrollCode::scBottom};
             const auto code = action >= 0 && action < 8 ? Codes[action] : TScrollCode::scEndScroll;
             int32_t pos = b->sliderPosition();
+            const auto alive = LifeToken();
             OnScroll(this, static_cast<uint8_t>(code), pos);
+            // A freed scroll bar's widget must not move: its change would reach the freed control.
+            if (alive.expired()) return;
             if (pos != b->sliderPosition()) b->setSliderPosition(pos);
         });
     });

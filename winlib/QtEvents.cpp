@@ -8,6 +8,7 @@
 #include "winlib/Menus.h"
 #include "winlib/QtText.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -228,7 +229,12 @@ bool TWinControl::DispatchKeyPress(QKeyEvent* ke, TMessageRoute route) {
 void TWinControl::WidgetPainted(QWidget& widget, QPaintEvent*) noexcept {
     if (&widget != m_widget.data() || m_widgetDying) return;
     try {
-        QPainter painter(&widget);
+        // A scroll area's paintEvent runs while its viewport is painted: the viewport is the
+        // device being painted then, and the only one a painter may open.
+        QWidget* device = &widget;
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(&widget)) device = area->viewport();
+        if (!device) return;
+        QPainter painter(device);
         painter.translate(ClientOrigin());
         PaintWindow(painter);
     } catch (...) {

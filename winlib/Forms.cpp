@@ -439,6 +439,8 @@ void TCustomForm::SetVisible(bool value) {
         w->show();
         w->raise();
         w->activateWindow();
+        // The control chosen before the form showed takes the focus, not the first in tab order.
+        if (m_activeControl && m_activeControl->CanFocus()) m_activeControl->SetFocus();
         DoShow();
     } else {
         if (w->isVisible()) {

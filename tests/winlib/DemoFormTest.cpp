@@ -336,3 +336,23 @@ TEST(FormMenuStrip, GoesWithTheMenu) {
 
 }  // namespace
 }  // namespace winlib
+
+namespace winlib {
+namespace {
+
+TEST(FormFocus, ActiveControlSetBeforeShowingGetsTheFocus) {
+    test::EnsureApplication();
+    TForm form(nullptr);
+    auto* first = new TEdit(&form);
+    first->SetParent(&form);
+    auto* second = new TEdit(&form);
+    second->SetParent(&form);
+    second->SetTop(30);
+    form.SetActiveControl(second);
+    form.Show();
+    EXPECT_TRUE(test::ProcessUntil([&] { return second->Widget()->hasFocus(); }));
+    EXPECT_FALSE(first->Widget()->hasFocus());
+}
+
+}  // namespace
+}  // namespace winlib

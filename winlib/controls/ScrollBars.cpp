@@ -90,8 +90,9 @@ void TScrollBar::InitializeWidget(QWidget& widget) {
             if (pos != b->sliderPosition()) b->setSliderPosition(pos);
         });
     });
-    QObject::connect(&bar, &QScrollBar::valueChanged, &bar, [this](int value) {
-        if (m_syncing) return;
+    // The slider goes on moving after OnScroll, which may have freed this scroll bar.
+    QObject::connect(&bar, &QScrollBar::valueChanged, &bar, [this, alive = LifeToken()](int value) {
+        if (alive.expired() || m_syncing) return;
         CallSafely([this, value] { SetPosition(value); });
     });
     TWinControl::InitializeWidget(widget);

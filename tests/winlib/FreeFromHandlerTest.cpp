@@ -41,6 +41,15 @@ template<class T> T* Make(TForm& form, TWinControl& parent) {
     return c;
 }
 
+// A drop-down list of two items, the first chosen.
+TComboBox* MakePickList(TForm& form, TWinControl& parent) {
+    auto* c = Make<TComboBox>(form, parent);
+    c->SetStyle(TComboBoxStyle::csDropDownList);
+    c->GetItems()->Add("one");
+    c->GetItems()->Add("two");
+    return c;
+}
+
 TNotifyEvent Notify(std::function<void()> freeVictim) {
     return TNotifyEvent([freeVictim](TObject*) { freeVictim(); });
 }
@@ -114,30 +123,21 @@ const TEventCase Cases[] = {
      }},
     {"TComboBox.OnChange by keyboard",
      [](TForm& f, TWinControl& p, auto v) {
-         auto* c = Make<TComboBox>(f, p);
-         c->SetStyle(TComboBoxStyle::csDropDownList);
-         c->GetItems()->Add("one");
-         c->GetItems()->Add("two");
+         auto* c = MakePickList(f, p);
          c->OnChange = Notify(v);
          return c;
      },
      [](TControl& c) { KeyOn(c, Qt::Key_Down); }},
     {"TComboBox.OnClick by keyboard",
      [](TForm& f, TWinControl& p, auto v) {
-         auto* c = Make<TComboBox>(f, p);
-         c->SetStyle(TComboBoxStyle::csDropDownList);
-         c->GetItems()->Add("one");
-         c->GetItems()->Add("two");
+         auto* c = MakePickList(f, p);
          c->OnClick = Notify(v);
          return c;
      },
      [](TControl& c) { KeyOn(c, Qt::Key_Down); }},
     {"TComboBox.OnChange by a pick from the list",
      [](TForm& f, TWinControl& p, auto v) {
-         auto* c = Make<TComboBox>(f, p);
-         c->SetStyle(TComboBoxStyle::csDropDownList);
-         c->GetItems()->Add("one");
-         c->GetItems()->Add("two");
+         auto* c = MakePickList(f, p);
          c->OnChange = Notify(v);
          return c;
      },

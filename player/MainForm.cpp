@@ -39,6 +39,7 @@ constexpr std::chrono::milliseconds PumpInterval(5);
 TMemo* MakePane(TMainForm& form, const char* name, int32_t fontHeight) {
     auto* memo = new TMemo(&form);
     memo->SetName(name);
+    memo->SetText("");   // naming a control gives it its name as text
     memo->SetParent(&form);
     memo->SetAlign(TAlign::alClient);
     memo->SetColor(clBlack);

@@ -74,8 +74,9 @@ public:
 
     // ---- State.
     bool IsRunning() const { return m_running; }
-    // The executor of the run in progress or of the last run; null before the first run.
-    const vm::TQuorExec* Executor() const { return m_exec.get(); }
+    // The executor of the run in progress or of the last run; expired before the first run and
+    // once the next run has started.
+    std::weak_ptr<const vm::TQuorExec> Executor() const { return m_exec; }
     const std::string& CurrentFileName() const { return m_fileName; }
     bool IsModified() const { return m_modified; }
     // The console's uses handler.

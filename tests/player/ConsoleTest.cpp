@@ -244,6 +244,18 @@ TEST_F(ConsoleFixture, TheTimedRunAddsItsTimeOnlyAfterARun) {
     EXPECT_EQ(Output(), (std::vector<std::string>{"Failed when compiling", "[Error] : Unknown identifier 'x'"}));
 }
 
+// ==== Compile only ==============================================================================
+
+TEST_F(ConsoleFixture, CompileOnlyShowsTheCompilesLinesAndRunsNothing) {
+    console->Memo1->SetText("application P;\nvar n: integer;\nstart\n  print('x');\nstop.");
+    console->CompileandDisassemble1Click(console);
+    EXPECT_EQ(Output(), std::vector<std::string>{"[Hint] : Variable 'N' never used"});
+    EXPECT_TRUE(console->Executor().expired());
+    console->Memo1->SetText("application P;\nstart\n  x;\nstop.");
+    console->CompileandDisassemble1Click(console);
+    EXPECT_EQ(Output(), (std::vector<std::string>{"Failed when compiling", "[Error] : Unknown identifier 'x'"}));
+}
+
 // ==== File commands ==============================================================================
 
 TEST_F(ConsoleFixture, NewGivesAProgramThatRuns) {
@@ -252,7 +264,7 @@ TEST_F(ConsoleFixture, NewGivesAProgramThatRuns) {
     EXPECT_EQ(console->Memo1->GetText(), "application NewProgram;\nstart\nstop.");
     EXPECT_EQ(console->CurrentFileName(), "");
     EXPECT_EQ(Output(), std::vector<std::string>{});
-    console->Compile1Click(console);
+    winlib::test::SendKey(*console->Widget(), Qt::Key_F9);
     EXPECT_EQ(Output(), std::vector<std::string>{""});
 }
 

@@ -2,9 +2,8 @@
 // run, the file commands and Compile to EXE. Dialogs are answered by the scripted service; the
 // console's program file is a name in a temporary folder, so F, N and B are the test's own.
 #include "TempFolder.h"
+#include "TestConsole.h"
 #include "WidgetTestSupport.h"
-
-#include "player/MainForm.h"
 
 #include "winlib/ClassesErrors.h"
 #include "winlib/CommonDialogs.h"
@@ -31,20 +30,10 @@ namespace {
 
 using namespace winlib;
 using test::ReadFile;
+using test::TScopedScriptedDialogs;
 using test::TTempFolder;
+using test::TTestConsole;
 using test::WriteFile;
-
-// A console whose program file is [programFile].
-class TTestConsole final : public TMainForm {
-public:
-    TTestConsole(std::string programFile) : TMainForm(nullptr), m_programFile(std::move(programFile)) {}
-
-protected:
-    std::string ProgramFile() const override { return m_programFile; }
-
-private:
-    std::string m_programFile;
-};
 
 // A loop long enough that only a stop ends it early; "end" is printed when it ran out.
 constexpr const char* LongLoop = "application Loop;\nvar i: integer;\nstart\n  print('begin');\n  i := 0;\n"
@@ -54,14 +43,10 @@ class ConsoleFixture : public testing::Test {
 protected:
     void SetUp() override {
         winlib::test::EnsureApplication();
-        auto scripted = std::make_unique<TScriptedDialogService>();
-        dialogs = scripted.get();
-        previous = SetDialogService(std::move(scripted));
         console = new TTestConsole(folder / "prog");
     }
     void TearDown() override {
         delete console;
-        SetDialogService(std::move(previous));
         Application().ResetTerminated();
     }
 
@@ -80,8 +65,7 @@ protected:
     static void AtFirstPump(std::function<void()> action) { QTimer::singleShot(0, std::move(action)); }
 
     TTempFolder folder;
-    TScriptedDialogService* dialogs = nullptr;
-    std::unique_ptr<TDialogService> previous;
+    TScopedScriptedDialogs dialogs;
     TTestConsole* console = nullptr;
 };
 

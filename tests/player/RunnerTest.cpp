@@ -1,12 +1,11 @@
 // RunnerTest.cpp — the runner as a user starts it: copied as "program" beside "program.bin" in a
 // folder of its own and started from another working folder, with stdin, stdout and stderr.
 #include "TempFolder.h"
+#include "TestConsole.h"
 #include "WidgetTestSupport.h"
 
-#include "player/MainForm.h"
 #include "player/Shell.h"
 
-#include "winlib/Dialogs.h"
 #include "winlib/StdCtrls.h"
 #include "winlib/Strings.h"
 
@@ -128,20 +127,7 @@ TEST_F(RunnerFixture, ANamedScriptIsFoundFromTheWorkingFolder) {
 // A script with CR LF lines gives the same lines in the runner as in the console after Open.
 TEST_F(RunnerFixture, CRLFScriptsGiveTheConsolesMessagesAndPositions) {
     winlib::test::EnsureApplication();
-    auto scripted = std::make_unique<winlib::TScriptedDialogService>();
-    winlib::TScriptedDialogService* dialogs = scripted.get();
-    auto previous = winlib::SetDialogService(std::move(scripted));
-
-    class TTestConsole final : public TMainForm {
-    public:
-        explicit TTestConsole(std::string file) : TMainForm(nullptr), m_file(std::move(file)) {}
-
-    protected:
-        std::string ProgramFile() const override { return m_file; }
-
-    private:
-        std::string m_file;
-    };
+    test::TScopedScriptedDialogs dialogs;
     const char* scripts[] = {
         "application P;\r\nvar a: Integer;\r\nstart\r\n  print('x');\r\n  a := a div 0;\r\nstop.\r\n",
         "application P;\r\nvar n: integer;\r\nstart\r\nstop.\r\n",            // a hint, and success
@@ -153,7 +139,7 @@ TEST_F(RunnerFixture, CRLFScriptsGiveTheConsolesMessagesAndPositions) {
         WriteFile(home / "script.kvl", script);
         const TProcessResult r = RunProcess(home / "app/program", {home / "script.kvl"}, home / "elsewhere", "", scratch);
 
-        TTestConsole console(home / "app/program");
+        test::TTestConsole console(home / "app/program");
         dialogs->Answer(home / "script.kvl");
         console.Open1Click(&console);
         console.Compile1Click(&console);
@@ -166,7 +152,6 @@ TEST_F(RunnerFixture, CRLFScriptsGiveTheConsolesMessagesAndPositions) {
         if (r.exitCode == 0) runnerText += "\n";
         EXPECT_EQ(runnerText, consoleText);
     }
-    winlib::SetDialogService(std::move(previous));
 }
 
 } // namespace

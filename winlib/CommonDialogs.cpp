@@ -46,18 +46,14 @@ TFileDialogOptions TOpenDialog::ServiceOptions() const {
     return o;
 }
 
-bool TOpenDialog::Execute() {
-    const std::optional<std::string> chosen = DialogService().OpenFile(ServiceOptions());
+bool TOpenDialog::TakeChoice(const std::optional<std::string>& chosen) {
     if (!chosen) return false;
     m_fileName = ApplyDefaultExt(*chosen, m_defaultExt);
     return true;
 }
 
-bool TSaveDialog::Execute() {
-    const std::optional<std::string> chosen = DialogService().SaveFile(ServiceOptions());
-    if (!chosen) return false;
-    SetFileName(ApplyDefaultExt(*chosen, GetDefaultExt()));
-    return true;
-}
+bool TOpenDialog::Execute() { return TakeChoice(DialogService().OpenFile(ServiceOptions())); }
+
+bool TSaveDialog::Execute() { return TakeChoice(DialogService().SaveFile(ServiceOptions())); }
 
 }  // namespace winlib

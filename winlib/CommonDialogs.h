@@ -6,6 +6,7 @@
 #include "winlib/Component.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace winlib {
@@ -60,6 +61,8 @@ public:
 
 protected:
     TFileDialogOptions ServiceOptions() const;
+    // Takes the service's answer: a choice becomes FileName; true when there was one.
+    bool TakeChoice(const std::optional<std::string>& chosen);
 
 private:
     std::string m_defaultExt;

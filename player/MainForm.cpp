@@ -92,6 +92,10 @@ private:
 
 } // namespace
 
+// NOTE: the console's run-time class importer belongs here: made once for the program before any
+// form exists, with the run-time halves Std, Classes (streams on), Graphics, Controls, StdCtrls,
+// Forms and ExtCtrls in this order, freed at program end; each Run binds it to its executor.
+
 // PRINT and INPUT of the console: both show the console first.
 class TMainForm::TOutputIO final : public TConsoleIO {
 public:

@@ -240,8 +240,9 @@ bool TMainForm::CompileScriptPane(TQuorPascalCompiler& compiler, TCompiledScript
 void TMainForm::RunLine(vm::TQuorExec& exec, void* context) { static_cast<TMainForm*>(context)->PumpMessages(exec); }
 
 void TMainForm::PumpMessages(vm::TQuorExec& exec) {
-    m_lineCounter = (m_lineCounter + 1) % 15;
-    if (m_lineCounter != 0) return;
+    // counter := (counter + 1) mod 15; the messages are due when it comes round to 0.
+    if (++m_lineCounter < 15) return;
+    m_lineCounter = 0;
     const auto now = std::chrono::steady_clock::now();
     if (now - m_lastPump < PumpInterval) return;
     m_lastPump = now;

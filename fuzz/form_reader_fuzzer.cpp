@@ -2,7 +2,7 @@
 // Reads the input as a form file under a root with a stage, once with every item error handled
 // (the skip paths) and once without (the fatal paths); whatever was read is written back and must
 // read again without error. Any crash, leak or sanitizer report is a finding.
-#include "tests/winlib/StreamingFixture.cpp"
+#include "StreamingFixture.h"
 
 #include "winlib/Exception.h"
 #include "winlib/LiveObjects.h"

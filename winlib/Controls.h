@@ -42,14 +42,17 @@ class TWinControl;
 class TCustomForm;
 class TPopupMenu;
 
-enum class TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
-enum class TDragMode : uint8_t { dmManual, dmAutomatic };
+WINLIB_ENUM_CLASS(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient)
+WINLIB_ENUM_CLASS(TDragMode, dmManual, dmAutomatic)
 enum class TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
-enum class TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+WINLIB_ENUM_CLASS(TAlignment, taLeftJustify, taRightJustify, taCenter)
+WINLIB_ENUM_CLASS(TBorderStyle, bsNone, bsSingle)
+WINLIB_ENUM_CLASS(TScrollBarKind, sbHorizontal, sbVertical)
 
-const TTypeInfo& AlignType();
-const TTypeInfo& DragModeType();
-const TTypeInfo& AlignmentType();
+inline const TTypeInfo& AlignType() { return TypeInfoOf<TAlign>(); }
+inline const TTypeInfo& DragModeType() { return TypeInfoOf<TDragMode>(); }
+inline const TTypeInfo& AlignmentType() { return TypeInfoOf<TAlignment>(); }
+inline const TTypeInfo& BorderStyleType() { return TypeInfoOf<TBorderStyle>(); }
 const TTypeInfo& ColorPropertyType();
 const TTypeInfo& CursorPropertyType();
 

@@ -37,33 +37,6 @@ const QEvent::Type WakeType = static_cast<QEvent::Type>(QEvent::registerEventTyp
 
 }  // namespace
 
-const TTypeInfo& FormBorderStyleType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration(
-        "TFormBorderStyle", {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"});
-    return t;
-}
-
-const TTypeInfo& PositionType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration(
-        "TPosition", {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter"});
-    return t;
-}
-
-const TTypeInfo& FormStyleType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("TFormStyle", {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"});
-    return t;
-}
-
-const TTypeInfo& WindowStateType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("TWindowState", {"wsNormal", "wsMinimized", "wsMaximized"});
-    return t;
-}
-
-const TTypeInfo& PrintScaleType() {
-    static const TTypeInfo t = TTypeInfo::Enumeration("TPrintScale", {"poNone", "poProportional", "poPrintToFit"});
-    return t;
-}
-
 QSize FrameSize(TFormBorderStyle style) {
     return style == TFormBorderStyle::bsNone ? QSize(0, 0) : QSize(8, 32);
 }
@@ -128,7 +101,7 @@ void TScrollingWinControl::ScrollInView(TControl* control) {
 }
 
 WINLIB_DEFINE_CLASS(TScrollBox, TScrollingWinControl, [](TClassMembers& m) {
-    m.Add(Prop("BorderStyle", &TScrollBox::GetBorderStyle, &TScrollBox::SetBorderStyle, FormBorderStyleType())
+    m.Add(Prop("BorderStyle", &TScrollBox::GetBorderStyle, &TScrollBox::SetBorderStyle)
               .Default(static_cast<int64_t>(TFormBorderStyle::bsSingle)));
     m.Add(Prop("Color", &TControl::GetColor, &TControl::SetColor, ColorPropertyType()).Default(clBtnFace));
     m.Add(Prop("AutoScroll", &TScrollingWinControl::GetAutoScroll, &TScrollingWinControl::SetAutoScroll).Default(1));
@@ -176,7 +149,7 @@ static void PublishForm(TClassMembers& m) {
     m.Add(Prop("ActiveControl", &TCustomForm::GetActiveControl, &TCustomForm::SetActiveControl));
     m.Add(Prop("AutoScroll", &TScrollingWinControl::GetAutoScroll, &TScrollingWinControl::SetAutoScroll).Default(1));
     m.Add(Prop("BorderIcons", &TCustomForm::GetBorderIcons, &TCustomForm::SetBorderIcons).Default(biSystemMenu | biMinimize | biMaximize));
-    m.Add(Prop("BorderStyle", &TCustomForm::GetBorderStyle, &TCustomForm::SetBorderStyle, FormBorderStyleType())
+    m.Add(Prop("BorderStyle", &TCustomForm::GetBorderStyle, &TCustomForm::SetBorderStyle)
               .Default(static_cast<int64_t>(TFormBorderStyle::bsSizeable)));
     m.Add(Prop("Caption", &TControl::GetCaption, &TControl::SetCaption));
     m.Add(Prop("ClientHeight", &TCustomForm::GetClientHeight, &TCustomForm::SetClientHeight));
@@ -184,18 +157,18 @@ static void PublishForm(TClassMembers& m) {
     m.Add(Prop("Color", &TControl::GetColor, &TControl::SetColor, ColorPropertyType()).Default(clBtnFace));
     m.Add(Prop("Ctl3D", &TWinControl::GetCtl3D, &TWinControl::SetCtl3D).Default(1));
     m.Add(Prop("Font", &TControl::GetFont, &TControl::SetFont));
-    m.Add(Prop("FormStyle", &TCustomForm::GetFormStyle, &TCustomForm::SetFormStyle, FormStyleType())
+    m.Add(Prop("FormStyle", &TCustomForm::GetFormStyle, &TCustomForm::SetFormStyle)
               .Default(static_cast<int64_t>(TFormStyle::fsNormal)));
     m.Add(Prop("KeyPreview", &TCustomForm::GetKeyPreview, &TCustomForm::SetKeyPreview).Default(0));
     m.Add(Prop("Menu", &TCustomForm::GetMenu, &TCustomForm::SetMenu));
     m.Add(Prop("PixelsPerInch", &TCustomForm::GetPixelsPerInch, &TCustomForm::SetPixelsPerInch));
-    m.Add(Prop("Position", &TCustomForm::GetPosition, &TCustomForm::SetPosition, PositionType())
+    m.Add(Prop("Position", &TCustomForm::GetPosition, &TCustomForm::SetPosition)
               .Default(static_cast<int64_t>(TPosition::poDesigned)));
-    m.Add(Prop("PrintScale", &TCustomForm::GetPrintScale, &TCustomForm::SetPrintScale, PrintScaleType())
+    m.Add(Prop("PrintScale", &TCustomForm::GetPrintScale, &TCustomForm::SetPrintScale)
               .Default(static_cast<int64_t>(TPrintScale::poProportional)));
     m.Add(Prop("Scaled", &TCustomForm::GetScaled, &TCustomForm::SetScaled).Default(1));
     m.Add(Prop("Visible", &TControl::GetVisible, &TControl::SetVisible).Default(0));
-    m.Add(Prop("WindowState", &TCustomForm::GetWindowState, &TCustomForm::SetWindowState, WindowStateType())
+    m.Add(Prop("WindowState", &TCustomForm::GetWindowState, &TCustomForm::SetWindowState)
               .Default(static_cast<int64_t>(TWindowState::wsNormal)));
     m.Add(Prop("OnActivate", &TCustomForm::OnActivate));
     m.Add(Prop("OnClick", &TControl::OnClick));

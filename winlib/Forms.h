@@ -18,13 +18,12 @@ namespace winlib {
 class TMainMenu;
 class TForm;
 
-enum class TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
-enum class TWindowState : uint8_t { wsNormal, wsMinimized, wsMaximized };
-enum class TFormStyle : uint8_t { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
-enum class TPosition : uint8_t { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter };
-enum class TPrintScale : uint8_t { poNone, poProportional, poPrintToFit };
+WINLIB_ENUM_CLASS(TFormBorderStyle, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin)
+WINLIB_ENUM_CLASS(TWindowState, wsNormal, wsMinimized, wsMaximized)
+WINLIB_ENUM_CLASS(TFormStyle, fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop)
+WINLIB_ENUM_CLASS(TPosition, poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter)
+WINLIB_ENUM_CLASS(TPrintScale, poNone, poProportional, poPrintToFit)
 enum class TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
-enum class TScrollBarKind : uint8_t { sbHorizontal, sbVertical };
 
 // Border icons: a set of biSystemMenu (1), biMinimize (2), biMaximize (4), biHelp (8).
 using TBorderIcons = uint8_t;
@@ -33,11 +32,11 @@ inline constexpr TBorderIcons biMinimize = 2;
 inline constexpr TBorderIcons biMaximize = 4;
 inline constexpr TBorderIcons biHelp = 8;
 
-const TTypeInfo& FormBorderStyleType();
-const TTypeInfo& PositionType();
-const TTypeInfo& FormStyleType();
-const TTypeInfo& WindowStateType();
-const TTypeInfo& PrintScaleType();
+inline const TTypeInfo& FormBorderStyleType() { return TypeInfoOf<TFormBorderStyle>(); }
+inline const TTypeInfo& PositionType() { return TypeInfoOf<TPosition>(); }
+inline const TTypeInfo& FormStyleType() { return TypeInfoOf<TFormStyle>(); }
+inline const TTypeInfo& WindowStateType() { return TypeInfoOf<TWindowState>(); }
+inline const TTypeInfo& PrintScaleType() { return TypeInfoOf<TPrintScale>(); }
 
 using TCloseEvent = TEvent<void(TObject* sender, TCloseAction& action)>;
 using TCloseQueryEvent = TEvent<void(TObject* sender, bool& canClose)>;

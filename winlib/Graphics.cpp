@@ -11,36 +11,8 @@ namespace winlib {
 
 // ===== types =====
 
-const TTypeInfo& FontPitchType() {
-    static const TTypeInfo type = TTypeInfo::Enumeration("TFontPitch", {"fpDefault", "fpVariable", "fpFixed"});
-    return type;
-}
-
 const TTypeInfo& FontStylesType() {
-    static const TTypeInfo element =
-        TTypeInfo::Enumeration("TFontStyle", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
-    static const TTypeInfo type = TTypeInfo::Set("TFontStyles", element);
-    return type;
-}
-
-const TTypeInfo& PenStyleType() {
-    static const TTypeInfo type = TTypeInfo::Enumeration(
-        "TPenStyle", {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear", "psInsideFrame"});
-    return type;
-}
-
-const TTypeInfo& PenModeType() {
-    static const TTypeInfo type = TTypeInfo::Enumeration(
-        "TPenMode", {"pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy", "pmNotCopy", "pmMergePenNot",
-                     "pmMaskPenNot", "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge", "pmMask",
-                     "pmNotMask", "pmXor", "pmNotXor"});
-    return type;
-}
-
-const TTypeInfo& BrushStyleType() {
-    static const TTypeInfo type = TTypeInfo::Enumeration(
-        "TBrushStyle", {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal",
-                        "bsCross", "bsDiagCross"});
+    static const TTypeInfo type = TTypeInfo::Set("TFontStyles", TypeInfoOf<TFontStyle>());
     return type;
 }
 
@@ -68,7 +40,7 @@ WINLIB_DEFINE_CLASS(TFont, TGraphicsObject, [](TClassMembers& m) {
     m.Add(Prop("Color", &TFont::GetColor, &TFont::SetColor, ColorType()));
     m.Add(Prop("Height", &TFont::GetHeight, &TFont::SetHeight));
     m.Add(Prop("Name", &TFont::GetName, &TFont::SetName));
-    m.Add(Prop("Pitch", &TFont::GetPitch, &TFont::SetPitch, FontPitchType()).Default(fpDefault));
+    m.Add(Prop("Pitch", &TFont::GetPitch, &TFont::SetPitch).Default(fpDefault));
     m.Add(Prop("Size", &TFont::GetSize, &TFont::SetSize).Stored(false));
     m.Add(Prop("Style", &TFont::GetStyle, &TFont::SetStyle, FontStylesType()));
 })
@@ -221,8 +193,8 @@ QFont TFont::ToQFont() const {
 
 WINLIB_DEFINE_CLASS(TPen, TGraphicsObject, [](TClassMembers& m) {
     m.Add(Prop("Color", &TPen::GetColor, &TPen::SetColor, ColorType()).Default(clBlack));
-    m.Add(Prop("Mode", &TPen::GetMode, &TPen::SetMode, PenModeType()).Default(pmCopy));
-    m.Add(Prop("Style", &TPen::GetStyle, &TPen::SetStyle, PenStyleType()).Default(psSolid));
+    m.Add(Prop("Mode", &TPen::GetMode, &TPen::SetMode).Default(pmCopy));
+    m.Add(Prop("Style", &TPen::GetStyle, &TPen::SetStyle).Default(psSolid));
     m.Add(Prop("Width", &TPen::GetWidth, &TPen::SetWidth).Default(1));
 })
 
@@ -267,7 +239,7 @@ void TPen::SetWidth(int32_t width) {
 
 WINLIB_DEFINE_CLASS(TBrush, TGraphicsObject, [](TClassMembers& m) {
     m.Add(Prop("Color", &TBrush::GetColor, &TBrush::SetColor, ColorType()).Default(clWhite));
-    m.Add(Prop("Style", &TBrush::GetStyle, &TBrush::SetStyle, BrushStyleType()).Default(bsSolid));
+    m.Add(Prop("Style", &TBrush::GetStyle, &TBrush::SetStyle).Default(bsSolid));
 })
 
 void TBrush::Assign(const TPersistent* source) {

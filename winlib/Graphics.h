@@ -15,28 +15,25 @@
 
 namespace winlib {
 
-enum TFontPitch : uint8_t { fpDefault, fpVariable, fpFixed };
+WINLIB_ENUM(TFontPitch, fpDefault, fpVariable, fpFixed)
 // Font style bits (a set over fsBold .. fsStrikeOut).
-enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+WINLIB_ENUM(TFontStyle, fsBold, fsItalic, fsUnderline, fsStrikeOut)
 using TFontStyles = uint8_t;
 inline constexpr TFontStyles FontStyleBit(TFontStyle style) { return static_cast<TFontStyles>(1u << style); }
 using TFontCharset = uint8_t;
 inline constexpr TFontCharset DEFAULT_CHARSET = 1;
 
-enum TPenStyle : uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
-enum TPenMode : uint8_t {
-    pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot,
-    pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor,
-};
-enum TBrushStyle : uint8_t {
-    bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross,
-};
+WINLIB_ENUM(TPenStyle, psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame)
+WINLIB_ENUM(TPenMode, pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot,
+    pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor)
+WINLIB_ENUM(TBrushStyle, bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross,
+    bsDiagCross)
 
-const TTypeInfo& FontPitchType();
+inline const TTypeInfo& FontPitchType() { return TypeInfoOf<TFontPitch>(); }
 const TTypeInfo& FontStylesType();
-const TTypeInfo& PenStyleType();
-const TTypeInfo& PenModeType();
-const TTypeInfo& BrushStyleType();
+inline const TTypeInfo& PenStyleType() { return TypeInfoOf<TPenStyle>(); }
+inline const TTypeInfo& PenModeType() { return TypeInfoOf<TPenMode>(); }
+inline const TTypeInfo& BrushStyleType() { return TypeInfoOf<TBrushStyle>(); }
 
 // a * b / c rounded half away from zero; -1 when c is 0 or the result leaves 32 bits.
 int32_t MulDiv(int32_t a, int32_t b, int32_t c);

@@ -6,11 +6,13 @@
 //
 //     m.Add(Prop("Caption", &TButton::GetCaption, &TButton::SetCaption));
 //     m.Add(Prop("Default", &TButton::GetDefault, &TButton::SetDefault).Default(0));
-//     m.Add(Prop("Align", &TControl::GetAlign, &TControl::SetAlign, AlignType()).Default(alNone));
+//     m.Add(Prop("Align", &TControl::GetAlign, &TControl::SetAlign).Default(alNone));
 //
 // Prop() works the kind out from the getter's C++ type (bool, integers of 8/16/32 bits, int64,
-// char, float/double/long double, std::string, T* for a TObject class, TEvent<...>); enumerations,
-// sets and integer types with identifiers pass their TTypeInfo explicitly. A missing setter makes
+// char, float/double/long double, std::string, T* for a TObject class, TEvent<...>, and an
+// enumeration declared with WINLIB_ENUM_CLASS, whose names come with it, see TypeInfo.h); sets and
+// integer types with identifiers pass their TTypeInfo explicitly, and a named enumeration never
+// does, so a row cannot name another enumeration's table. A missing setter makes
 // the property read-only. NOTE: once a class's table is in use, its order and defaults are part
 // of the form file format: change them only deliberately.
 #pragma once
@@ -99,6 +101,7 @@ template<class V> const TTypeInfo& DefaultTypeOf()
     else if constexpr (std::is_same_v<V, double>) return DoubleType();
     else if constexpr (std::is_same_v<V, long double>) return ExtendedType();
     else if constexpr (std::is_same_v<V, std::string>) return StringType();
+    else if constexpr (NamedEnumeration<V>) return TypeInfoOf<V>();
     else if constexpr (IsObjectPointer<V>::value) return std::remove_pointer_t<V>::StaticClass().TypeInfo();
     else if constexpr (IsEvent<V>::value) {
         static const TTypeInfo type = TTypeInfo::Method("TMethod", typeid(typename V::Signature));
@@ -192,6 +195,7 @@ TPropInfo Prop(std::string name, G (CG::*get)() const, void (CS::*set)(S), const
 {
     using C = std::conditional_t<std::is_base_of_v<CS, CG>, CG, CS>;
     using V = std::remove_cvref_t<G>;
+    static_assert(!NamedEnumeration<V>, "a named enumeration's property takes its names from its type");
     return detail::MakeProp<C, V>(std::move(name), type, detail::Getter<C>(get), detail::Setter<C, V>(set),
                                   set != nullptr);
 }
@@ -205,6 +209,7 @@ template<class C, class G> TPropInfo Prop(std::string name, G (C::*get)() const)
 template<class C, class G> TPropInfo Prop(std::string name, G (C::*get)() const, const TTypeInfo& type)
 {
     using V = std::remove_cvref_t<G>;
+    static_assert(!NamedEnumeration<V>, "a named enumeration's property takes its names from its type");
     return detail::MakeProp<C, V>(std::move(name), type, detail::Getter<C>(get), [](C&, V) {}, false);
 }
 // Property over a data member, read and written directly.
@@ -215,6 +220,7 @@ template<class C, class V> TPropInfo Prop(std::string name, V C::*field)
 }
 template<class C, class V> TPropInfo Prop(std::string name, V C::*field, const TTypeInfo& type)
 {
+    static_assert(!NamedEnumeration<V>, "a named enumeration's property takes its names from its type");
     return detail::MakeProp<C, V>(std::move(name), type, detail::Getter<C>(field), detail::Setter<C, V>(field), true);
 }
 // Property over callables: [get] (const C&) -> V, [set] (C&, V); pass nullptr for no setter.

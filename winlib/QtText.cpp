@@ -2,7 +2,7 @@
 // Both directions use the system's one UTF-8 rule (stray bytes keep their own character codes).
 #include "winlib/QtText.h"
 
-#include "common/EngineText.h"
+#include "base/Utf8.h"
 
 namespace winlib {
 

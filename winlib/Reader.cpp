@@ -9,7 +9,7 @@
 #include "winlib/Property.h"
 #include "winlib/Streams.h"
 
-#include "common/EngineText.h"
+#include "base/Utf8.h"
 
 #include <cstring>
 #include <limits>

@@ -10,7 +10,7 @@
 namespace winlib::detail {
 
 inline void PublishAlign(TClassMembers& m) {
-    m.Add(Prop("Align", &TControl::GetAlign, &TControl::SetAlign, AlignType()).Default(0));
+    m.Add(Prop("Align", &TControl::GetAlign, &TControl::SetAlign).Default(0));
 }
 inline void PublishAnchorsAndAlign(TClassMembers& m) { PublishAlign(m); }
 inline void PublishCaption(TClassMembers& m) { m.Add(Prop("Caption", &TControl::GetCaption, &TControl::SetCaption)); }
@@ -23,7 +23,7 @@ inline void PublishParentCtl3D(TClassMembers& m) {
 }
 inline void PublishDrag(TClassMembers& m) {
     m.Add(Prop("DragCursor", &TControl::GetDragCursor, &TControl::SetDragCursor, CursorPropertyType()).Default(crDrag));
-    m.Add(Prop("DragMode", &TControl::GetDragMode, &TControl::SetDragMode, DragModeType()).Default(0));
+    m.Add(Prop("DragMode", &TControl::GetDragMode, &TControl::SetDragMode).Default(0));
 }
 inline void PublishEnabled(TClassMembers& m) { m.Add(Prop("Enabled", &TControl::GetEnabled, &TControl::SetEnabled).Default(1)); }
 inline void PublishFont(TClassMembers& m) {

@@ -7,11 +7,14 @@
 
 #include "winlib/Forward.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -107,5 +110,87 @@ const TTypeInfo& CurrencyType();
 const TTypeInfo& DateTimeType();
 const TTypeInfo& StringType();
 const TTypeInfo& WideStringType();
+
+// ---- Enumerations declared once with their names.
+//
+//     WINLIB_ENUM_CLASS(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient)
+//
+// declares `enum class TAlign : uint8_t { alNone, ... }` and, from the same list, TEnumNames<TAlign>
+// with the type's name and its enumerators' names in order; TypeInfoOf<TAlign>() is the TTypeInfo
+// built from them, and Prop() finds it from the property's C++ type. WINLIB_ENUM declares an
+// unscoped enumeration the same way. The list holds plain enumerators only (values 0..n-1): a
+// static_assert refuses an explicit value, an empty entry or a name given twice.
+template<class E> struct TEnumNames {};   // specialised by WINLIB_ENUM_CLASS and WINLIB_ENUM
+
+template<class E> concept NamedEnumeration = std::is_enum_v<E> && requires { TEnumNames<E>::Names; };
+
+namespace detail {
+
+constexpr size_t CountEnumNames(std::string_view list)
+{
+    size_t count = 1;
+    for (const char c : list) count += c == ',';
+    return count;
+}
+
+constexpr std::string_view TrimBlanks(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\n' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+template<size_t N> constexpr std::array<std::string_view, N> SplitEnumNames(std::string_view list)
+{
+    std::array<std::string_view, N> names{};
+    for (size_t i = 0; i < N; ++i) {
+        const size_t comma = list.find(',');
+        names[i] = TrimBlanks(list.substr(0, comma));
+        list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+    }
+    return names;
+}
+
+// Every name a plain identifier, and no name twice.
+template<size_t N> constexpr bool ArePlainEnumerators(const std::array<std::string_view, N>& names)
+{
+    for (size_t i = 0; i < N; ++i) {
+        if (names[i].empty()) return false;
+        for (const char c : names[i]) {
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+            if (!letter && !(c >= '0' && c <= '9')) return false;
+        }
+        for (size_t k = 0; k < i; ++k)
+            if (names[k] == names[i]) return false;
+    }
+    return true;
+}
+
+} // namespace detail
+
+#define WINLIB_ENUM_NAMES(Type, ...)                                                                   \
+    template<> struct TEnumNames<Type> {                                                               \
+        static constexpr std::string_view TypeName = #Type;                                            \
+        static constexpr auto Names =                                                                  \
+            detail::SplitEnumNames<detail::CountEnumNames(#__VA_ARGS__)>(#__VA_ARGS__);                \
+        static_assert(detail::ArePlainEnumerators(Names), #Type ": one plain name per value");         \
+    };
+#define WINLIB_ENUM_CLASS(Type, ...)                                                                   \
+    enum class Type : uint8_t { __VA_ARGS__ };                                                         \
+    WINLIB_ENUM_NAMES(Type, __VA_ARGS__)
+#define WINLIB_ENUM(Type, ...)                                                                         \
+    enum Type : uint8_t { __VA_ARGS__ };                                                               \
+    WINLIB_ENUM_NAMES(Type, __VA_ARGS__)
+
+// The type information of a named enumeration, made once.
+template<NamedEnumeration E> const TTypeInfo& TypeInfoOf()
+{
+    static const TTypeInfo type = [] {
+        std::vector<std::string> names;
+        for (const std::string_view name : TEnumNames<E>::Names) names.emplace_back(name);
+        return TTypeInfo::Enumeration(std::string(TEnumNames<E>::TypeName), std::move(names));
+    }();
+    return type;
+}
 
 } // namespace winlib

@@ -4,6 +4,8 @@
 // name bytes second. All routines work on byte strings: no locale, ASCII-only case mapping.
 #pragma once
 
+#include "base/Utf8.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,13 +26,6 @@ std::string GetFirstWord(std::string_view text);
 std::string FastUpperCase(std::string_view text);
 std::string FastLowerCase(std::string_view text);
 constexpr char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-
-// 8-bit text holds UTF-8 everywhere in the system (engine, window library, files). Conversion to
-// 16-bit text decodes UTF-8, taking every byte that is not part of a valid UTF-8 sequence
-// (overlong forms and encoded surrogates included) as the character with that code; the way back
-// encodes UTF-8, an unpaired surrogate as U+FFFD, so the result is always valid UTF-8.
-std::u16string Utf8ToUtf16(std::string_view text);
-std::string Utf16ToUtf8(std::u16string_view text);
 
 // Decimal text of a signed 32-bit value ("-" for negatives, no leading zeros).
 std::string IntToStr(int32_t value);

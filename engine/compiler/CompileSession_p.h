@@ -46,6 +46,19 @@ private:
 // (the separate parser of a host declaration text).
 enum class Report : uint8_t { No, Yes };
 
+
+// The kinds of statement block the statement reader compiles; BlockEnds says which tokens end each.
+enum class TBlock : uint8_t {
+    Main,                  // the program's START ... STOP.
+    Procedure,             // a procedure's START ... STOP;
+    Compound,              // START ... STOP inside a statement
+    Statement,             // one statement (a loop's body, an ELSE part)
+    StatementBeforeElse,   // one statement that ELSE may follow (IF's THEN part, a CASE branch)
+    RepeatBody,            // REPEAT ... UNTIL
+    TryBody,               // TRY ... EXCEPT or FINALLY
+    TryHandler,            // EXCEPT or FINALLY ... STOP, or the other handler
+};
+
 class CompileSession {
 public:
     CompileSession(TQuorPascalCompiler& compiler, TQoPascalParser& parser);
@@ -60,7 +73,7 @@ public:
     // Reports error [code] at the current token; always false, so readers can `return Fail(...)`.
     bool Fail(TQuorErrorCode code, std::string_view parameter = {});
     bool FailAt(uint32_t position, TQuorErrorCode code, std::string_view parameter = {});
-    // Runs a host callback; an exception it throws becomes error 36 with its text (false).
+    // Runs a host callback; an exception it throws becomes CustomError with its text (false).
     template <typename F> bool Guard(F&& callback);
 
     // ---- types (Types.cpp) ----
@@ -128,7 +141,8 @@ public:
     void SetWideString(std::u16string text, TQuorValue& value) const;
 
     // ---- statements (Statements.cpp) ----
-    bool ProcessSub(int mode, int32_t procedureNumber, TQuorInternalProcedure& procedure);
+    // Compiles [procedure]'s body, a block of kind Main or Procedure (see TBlock).
+    bool ProcessSub(TBlock block, int32_t procedureNumber, TQuorInternalProcedure& procedure);
 
     // The base type by which each used type's constants are written (enumerations by their width).
     std::vector<TBaseType> ConstantLayout() const;

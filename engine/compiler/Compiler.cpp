@@ -439,7 +439,7 @@ bool CompileSession::Run() {
             if (!DoTypeBlock()) return false;
             break;
         case TokenId::Start:
-            if (!ProcessSub(0, 0, *main)) return false;
+            if (!ProcessSub(TBlock::Main, 0, *main)) return false;
             return EndChecks();
         case TokenId::Stop:
             if (!compiler.AllowNoBegin && !compiler.IsUnit()) return Fail(TQuorErrorCode::BeginExpected);

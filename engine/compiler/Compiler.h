@@ -7,7 +7,7 @@
 // only until Compile returns. Outside a compile the declaration operations refuse (nullptr, -1).
 //
 // Failures never leave the compiler as exceptions: they are messages and a false result. Every
-// host callback is guarded; an exception it throws becomes error 36 carrying its text.
+// host callback is guarded; an exception it throws becomes CustomError carrying its text.
 #pragma once
 
 #include "common/BaseType.h"
@@ -28,7 +28,7 @@ namespace kelvory::compiler {
 
 namespace detail { class CompileSession; }
 
-// Limit of nested readers (types, constant expressions, statements): deeper nesting is error 5
+// Limit of nested readers (types, constant expressions, statements): deeper nesting is SyntaxError
 // at the token that exceeds it, so hostile text cannot exhaust the native stack.
 constexpr int MaxNestingDepth = 256;
 

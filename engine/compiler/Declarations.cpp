@@ -273,7 +273,7 @@ bool CompileSession::ProcessFunction(bool interfaceHeader) {
         WriteLong(*procedure, local.type);
     }
     const size_t declaredLocals = procedure->locals.size();
-    if (!ProcessSub(1, procedureNumber, *procedure)) return false;
+    if (!ProcessSub(TBlock::Procedure, procedureNumber, *procedure)) return false;
     for (size_t i = 0; i < declaredLocals && i < procedure->locals.size(); ++i) {
         const TQuorProcVar& local = procedure->locals[i];
         if (!local.used)

@@ -42,7 +42,7 @@ public:
     // ---- temporaries ----
     TNode AllocStackReg(int32_t typeNo);
     TNode AllocStackReg2(int32_t typeNo);
-    // False after reporting internal error 15 when [node] is not the most recent temporary.
+    // False after reporting InternalError when [node] is not the most recent temporary.
     bool DisposeStackReg(TNode node);
 
     // ---- types of nodes ----
@@ -107,7 +107,9 @@ public:
                             TValueNode* destination);
 
     // ---- statements (Statements.cpp) ----
-    bool ProcessSub(int mode);
+    // Compiles a block of kind [block] from its first token (START for Main, Procedure and
+    // Compound) to the token that ends it.
+    bool ProcessSub(TBlock block);
     // Checks every goto against every recorded range and patches them; false after an error.
     bool ProcessLabelForwards();
 
@@ -130,6 +132,26 @@ private:
 
     // Expressions
     bool ReadOperand(std::vector<TExpressionItem>& items);
+    // Where an operand began: its NOT or minus prefix and the position after it.
+    struct TOperandStart {
+        uint8_t prefix = 0;
+        uint32_t position = 0;
+    };
+    // Reads a built-in operand from its name on; leaves the token after it current.
+    using TBuiltInReader = bool (TCodeEmitter::*)(const TOperandStart& start, TNode& node);
+    static TBuiltInReader FindBuiltInOperand(std::string_view name);
+    bool ReadLow(const TOperandStart& start, TNode& node);
+    bool ReadHigh(const TOperandStart& start, TNode& node);
+    bool ReadLowHigh(const TOperandStart& start, TNode& node, bool high);
+    bool ReadAssigned(const TOperandStart& start, TNode& node);
+    bool ReadNil(const TOperandStart& start, TNode& node);
+    bool ReadChr(const TOperandStart& start, TNode& node);
+    bool ReadOrd(const TOperandStart& start, TNode& node);
+    bool PrefixFits(const TOperandStart& start, int32_t typeNo);
+    // Steps over the current token and "("; false after OpenRoundExpected.
+    bool ExpectOpenRound();
+    // Reads "argument )" and leaves ")" current.
+    TNode ReadRoundArgument();
     TNode ReadIntegerLiteral();
     TNode MakeConstantNode(TQuorValue value, uint32_t position);
     bool FoldConstants(TValueNode& left, uint8_t op, const TValueNode& right);
@@ -158,7 +180,6 @@ private:
         size_t locals = 0;                 // locals list length inside the loop
         int tryDepth = 0;                  // TRY statements open around the loop
     };
-    bool ProcessStatement(int mode, bool& endsSingle);
     bool ProcessIdentifier();
     bool ProcessIf();
     bool ProcessWhile();
@@ -167,7 +188,9 @@ private:
     bool ProcessCase();
     bool ProcessTry();
     bool ProcessGoto();
-    int ProcessLabel();
+    enum class TLabelResult : uint8_t { Failed, Placed, NotALabel };
+    // Places the label the current identifier names, with its ":"; NotALabel for any other name.
+    TLabelResult ProcessLabel();
     bool ProcessLoopJump(bool isBreak);
     bool HasInvalidJumps(uint32_t start, uint32_t end);
     bool JumpCrosses(uint32_t start, uint32_t end) const;

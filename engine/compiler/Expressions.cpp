@@ -122,119 +122,203 @@ TNode TCodeEmitter::ReadIntegerLiteral() {
     return node;
 }
 
+// ---- Operands ---------------------------------------------------------------------------------------
+
+bool TCodeEmitter::PrefixFits(const TOperandStart& start, int32_t typeNo) {
+    // NOT needs an integer or Boolean operand, minus an integer or real one.
+    if (start.prefix == modNot) return m_session.IsIntBoolType(typeNo);
+    if (start.prefix == modMinus) return IsIntRealType(BaseOf(typeNo));
+    return true;
+}
+
+bool TCodeEmitter::ExpectOpenRound() {
+    TQoPascalParser& parser = m_session.parser;
+    parser.Next();
+    if (parser.GetTokenId() != TokenId::OpenRound) return m_session.Fail(TQuorErrorCode::OpenRoundExpected);
+    parser.Next();
+    return true;
+}
+
+TNode TCodeEmitter::ReadRoundArgument() {
+    TNode argument = calc(TokenId::CloseRound);
+    if (!argument) return nullptr;
+    if (m_session.parser.GetTokenId() != TokenId::CloseRound) {
+        m_session.Fail(TQuorErrorCode::CloseRoundExpected);
+        return nullptr;
+    }
+    return argument;
+}
+
+// LOW(type or variable), HIGH(...): the first and last value of an enumeration, as a constant.
+bool TCodeEmitter::ReadLowHigh(const TOperandStart& start, TNode& node, bool high) {
+    TQoPascalParser& parser = m_session.parser;
+    if (!ExpectOpenRound()) return false;
+    int32_t typeNo = -1;
+    if (parser.GetTokenId() == TokenId::Identifier && m_session.FindType(parser.GetToken()) >= 0) {
+        typeNo = m_session.AT2UT(m_session.FindType(parser.GetToken()));
+        parser.Next();
+    } else {
+        if (parser.GetTokenId() != TokenId::Identifier) return m_session.Fail(TQuorErrorCode::IdentifierExpected);
+        TNode variable = GetIdentifier(IdentMode::Variable);
+        if (!variable) return false;
+        typeNo = GetTypeNo(*variable);
+    }
+    const auto* enumeration = TypeAs<TQuorEnumType>(UsedType(typeNo));
+    if (!enumeration) return m_session.Fail(TQuorErrorCode::TypeMismatch);
+    TQuorValue value(uint32_t(typeNo), TBaseType::Enumeration);
+    value.intValue = high ? int64_t(enumeration->highestValue) : 0;
+    node = MakeConstantNode(std::move(value), start.position);
+    node->modifiers = start.prefix;
+    if (parser.GetTokenId() != TokenId::CloseRound) return m_session.Fail(TQuorErrorCode::CloseRoundExpected);
+    parser.Next();
+    return true;
+}
+
+bool TCodeEmitter::ReadLow(const TOperandStart& start, TNode& node) { return ReadLowHigh(start, node, false); }
+bool TCodeEmitter::ReadHigh(const TOperandStart& start, TNode& node) { return ReadLowHigh(start, node, true); }
+
+// ASSIGNED(x): true for a procedure's address; for a string, PChar, procedure pointer or object
+// a call of the library's !ASSIGNED.
+bool TCodeEmitter::ReadAssigned(const TOperandStart& start, TNode& node) {
+    TQoPascalParser& parser = m_session.parser;
+    if (start.prefix == modMinus) return m_session.Fail(TQuorErrorCode::TypeMismatch);
+    if (!ExpectOpenRound()) return false;
+    TNode argument = ReadRoundArgument();
+    if (!argument) return false;
+    const TBaseType base = BaseOf(GetTypeNo(*argument));
+    const bool isAddress = argument->kind == NodeKind::ProcAddress;
+    if (!isAddress && base != TBaseType::String && base != TBaseType::PChar && base != TBaseType::ProcPtr &&
+        base != TBaseType::Class)
+        return m_session.Fail(TQuorErrorCode::TypeMismatch);
+    if (isAddress) {
+        TQuorValue truth;
+        m_session.SetBoolean(true, truth);
+        truth.typeNo = uint32_t(BooleanType());
+        node = MakeConstantNode(std::move(truth), start.position);
+    } else {
+        const int32_t assigned = m_session.LookupProcedure("!ASSIGNED");
+        if (assigned < 0) return m_session.Fail(TQuorErrorCode::UnknownIdentifier, "Assigned");
+        node = std::make_unique<TValueNode>(NodeKind::Call);
+        node->procedure = assigned;
+        node->position = start.position;
+        TArgument& record = node->arguments.emplace_back();
+        record.declaredType = GetTypeNo(*argument);
+        record.position = parser.GetTokenPos();
+        record.value = std::move(argument);
+    }
+    node->modifiers = start.prefix;
+    parser.Next();
+    return true;
+}
+
+bool TCodeEmitter::ReadNil(const TOperandStart& start, TNode& node) {
+    if (start.prefix) return m_session.Fail(TQuorErrorCode::TypeMismatch);
+    node = std::make_unique<TValueNode>(NodeKind::Nil);
+    node->position = start.position;
+    m_session.parser.Next();
+    return true;
+}
+
+// CHR(integer): the character of that code.
+bool TCodeEmitter::ReadChr(const TOperandStart& start, TNode& node) {
+    if (start.prefix) return m_session.Fail(TQuorErrorCode::TypeMismatch);
+    if (!ExpectOpenRound()) return false;
+    TNode argument = ReadRoundArgument();
+    if (!argument) return false;
+    if (!IsIntType(BaseOf(GetTypeNo(*argument)))) return m_session.Fail(TQuorErrorCode::TypeMismatch);
+    node = std::make_unique<TValueNode>(NodeKind::Cast);
+    node->targetType = m_session.GetType(TBaseType::Char);
+    node->position = start.position;
+    node->inner = std::move(argument);
+    m_session.parser.Next();
+    return true;
+}
+
+// ORD(character or enumeration value): its ordinal.
+bool TCodeEmitter::ReadOrd(const TOperandStart& start, TNode& node) {
+    if (!ExpectOpenRound()) return false;
+    TNode argument = ReadRoundArgument();
+    if (!argument) return false;
+    const int32_t typeNo = GetTypeNo(*argument);
+    TBaseType target;
+    if (BaseOf(typeNo) == TBaseType::Char) {
+        target = TBaseType::U8;
+    } else if (const auto* enumeration = TypeAs<TQuorEnumType>(UsedType(typeNo))) {
+        target = EnumStorageType(enumeration->highestValue);
+    } else {
+        return m_session.Fail(TQuorErrorCode::TypeMismatch);
+    }
+    node = std::make_unique<TValueNode>(NodeKind::Cast);
+    node->targetType = m_session.GetType(target);
+    node->position = start.position;
+    node->inner = std::move(argument);
+    // The prefix acts on the ordinal, after the cast; a negated ordinal is a signed number.
+    if (start.prefix == modMinus) {
+        auto outer = std::make_unique<TValueNode>(NodeKind::Cast);
+        outer->targetType = m_session.GetType(TBaseType::S32);
+        outer->position = start.position;
+        outer->inner = std::move(node);
+        node = std::move(outer);
+    }
+    node->modifiers = start.prefix;
+    m_session.parser.Next();
+    return true;
+}
+
+TCodeEmitter::TBuiltInReader TCodeEmitter::FindBuiltInOperand(std::string_view name) {
+    // The operands that look like identifiers but are read by the compiler itself; one row each.
+    struct TBuiltInOperand {
+        std::string_view name;   // upper-cased, as the tokenizer gives identifiers
+        TBuiltInReader read;
+    };
+    static constexpr TBuiltInOperand BuiltInOperands[] = {
+        {"ASSIGNED", &TCodeEmitter::ReadAssigned},
+        {"HIGH", &TCodeEmitter::ReadHigh},
+        {"LOW", &TCodeEmitter::ReadLow},
+        {"NIL", &TCodeEmitter::ReadNil},
+    };
+    for (const TBuiltInOperand& row : BuiltInOperands)
+        if (row.name == name) return row.read;
+    return nullptr;
+}
+
 bool TCodeEmitter::ReadOperand(std::vector<TExpressionItem>& items) {
     TQoPascalParser& parser = m_session.parser;
     auto fail = [&](TQuorErrorCode code, std::string_view parameter = {}) { return m_session.Fail(code, parameter); };
-    uint8_t prefix = 0;
+    TOperandStart start;
     if (parser.GetTokenId() == TokenId::Not) {
-        prefix = modNot;
+        start.prefix = modNot;
         parser.Next();
     } else if (parser.GetTokenId() == TokenId::Minus) {
-        prefix = modMinus;
+        start.prefix = modMinus;
         parser.Next();
     }
-    // NOT needs an integer or Boolean operand, minus an integer or real one.
-    auto prefixFits = [&](int32_t typeNo) {
-        if (prefix == modNot) return m_session.IsIntBoolType(typeNo);
-        if (prefix == modMinus) return IsIntRealType(BaseOf(typeNo));
-        return true;
-    };
-    auto expectOpen = [&] {
-        parser.Next();
-        if (parser.GetTokenId() != TokenId::OpenRound) return fail(TQuorErrorCode::OpenRoundExpected);
-        parser.Next();
-        return true;
-    };
-    // Reads "arg )" and leaves ")" current.
-    auto readArgument = [&]() -> TNode {
-        TNode argument = calc(TokenId::CloseRound);
-        if (!argument) return nullptr;
-        if (parser.GetTokenId() != TokenId::CloseRound) {
-            fail(TQuorErrorCode::CloseRoundExpected);
-            return nullptr;
-        }
-        return argument;
-    };
-    const uint32_t position = parser.GetTokenPos();
+    const uint8_t prefix = start.prefix;
+    start.position = parser.GetTokenPos();
+    const uint32_t position = start.position;
     TNode node;
     switch (parser.GetTokenId()) {
     case TokenId::EndOfText:
         return fail(TQuorErrorCode::UnexpectedEndOfFile);
     case TokenId::Identifier: {
-        const std::string name = parser.GetToken();
-        if (name == "LOW" || name == "HIGH") {
-            if (!expectOpen()) return false;
-            int32_t typeNo = -1;
-            if (parser.GetTokenId() == TokenId::Identifier && m_session.FindType(parser.GetToken()) >= 0) {
-                typeNo = m_session.AT2UT(m_session.FindType(parser.GetToken()));
-                parser.Next();
-            } else {
-                if (parser.GetTokenId() != TokenId::Identifier) return fail(TQuorErrorCode::IdentifierExpected);
-                TNode variable = GetIdentifier(IdentMode::Variable);
-                if (!variable) return false;
-                typeNo = GetTypeNo(*variable);
-            }
-            const auto* enumeration = TypeAs<TQuorEnumType>(UsedType(typeNo));
-            if (!enumeration) return fail(TQuorErrorCode::TypeMismatch);
-            TQuorValue value(uint32_t(typeNo), TBaseType::Enumeration);
-            value.intValue = name == "LOW" ? 0 : int64_t(enumeration->highestValue);
-            node = MakeConstantNode(std::move(value), position);
-            node->modifiers = prefix;
-            if (parser.GetTokenId() != TokenId::CloseRound) return fail(TQuorErrorCode::CloseRoundExpected);
-            parser.Next();
-            break;
-        }
-        if (name == "ASSIGNED") {
-            if (prefix == modMinus) return fail(TQuorErrorCode::TypeMismatch);
-            if (!expectOpen()) return false;
-            TNode argument = readArgument();
-            if (!argument) return false;
-            const TBaseType base = BaseOf(GetTypeNo(*argument));
-            const bool isAddress = argument->kind == NodeKind::ProcAddress;
-            if (!isAddress && base != TBaseType::String && base != TBaseType::PChar && base != TBaseType::ProcPtr &&
-                base != TBaseType::Class)
-                return fail(TQuorErrorCode::TypeMismatch);
-            if (isAddress) {
-                TQuorValue truth;
-                m_session.SetBoolean(true, truth);
-                truth.typeNo = uint32_t(BooleanType());
-                node = MakeConstantNode(std::move(truth), position);
-            } else {
-                const int32_t assigned = m_session.LookupProcedure("!ASSIGNED");
-                if (assigned < 0) return fail(TQuorErrorCode::UnknownIdentifier, "Assigned");
-                node = std::make_unique<TValueNode>(NodeKind::Call);
-                node->procedure = assigned;
-                node->position = position;
-                TArgument& record = node->arguments.emplace_back();
-                record.declaredType = GetTypeNo(*argument);
-                record.position = parser.GetTokenPos();
-                record.value = std::move(argument);
-            }
-            node->modifiers = prefix;
-            parser.Next();
-            break;
-        }
-        if (name == "NIL") {
-            if (prefix) return fail(TQuorErrorCode::TypeMismatch);
-            node = std::make_unique<TValueNode>(NodeKind::Nil);
-            node->position = position;
-            parser.Next();
+        if (const TBuiltInReader read = FindBuiltInOperand(parser.GetToken())) {
+            if (!(this->*read)(start, node)) return false;
             break;
         }
         node = GetIdentifier(IdentMode::Any);
         if (!node) return false;
         const int32_t typeNo = GetTypeNo(*node);
         if (typeNo < 0) return m_session.FailAt(node->position, TQuorErrorCode::TypeMismatch);
-        if (!prefixFits(typeNo)) return fail(TQuorErrorCode::TypeMismatch);
+        if (!PrefixFits(start, typeNo)) return fail(TQuorErrorCode::TypeMismatch);
         node->modifiers |= prefix;
         break;
     }
     case TokenId::OpenRound: {
         parser.Next();
-        TNode inner = readArgument();
+        TNode inner = ReadRoundArgument();
         if (!inner) return false;
         parser.Next();
-        if (prefix && (GetTypeNo(*inner) < 0 || !prefixFits(GetTypeNo(*inner))))
+        if (prefix && (GetTypeNo(*inner) < 0 || !PrefixFits(start, GetTypeNo(*inner))))
             return fail(TQuorErrorCode::TypeMismatch);
         if (prefix && (inner->modifiers & (modNot | modMinus) & ~prefix)) {
             // -(NOT x) and NOT (-x): the outer prefix acts on the inner result, through a cast of
@@ -309,48 +393,12 @@ bool TCodeEmitter::ReadOperand(std::vector<TExpressionItem>& items) {
         node->position = parser.GetTokenPos();
         break;
     }
-    case TokenId::Chr: {
-        if (prefix) return fail(TQuorErrorCode::TypeMismatch);
-        if (!expectOpen()) return false;
-        TNode argument = readArgument();
-        if (!argument) return false;
-        if (!IsIntType(BaseOf(GetTypeNo(*argument)))) return fail(TQuorErrorCode::TypeMismatch);
-        node = std::make_unique<TValueNode>(NodeKind::Cast);
-        node->targetType = m_session.GetType(TBaseType::Char);
-        node->position = position;
-        node->inner = std::move(argument);
-        parser.Next();
+    case TokenId::Chr:
+        if (!ReadChr(start, node)) return false;
         break;
-    }
-    case TokenId::Ord: {
-        if (!expectOpen()) return false;
-        TNode argument = readArgument();
-        if (!argument) return false;
-        const int32_t typeNo = GetTypeNo(*argument);
-        TBaseType target;
-        if (BaseOf(typeNo) == TBaseType::Char) {
-            target = TBaseType::U8;
-        } else if (const auto* enumeration = TypeAs<TQuorEnumType>(UsedType(typeNo))) {
-            target = EnumStorageType(enumeration->highestValue);
-        } else {
-            return fail(TQuorErrorCode::TypeMismatch);
-        }
-        node = std::make_unique<TValueNode>(NodeKind::Cast);
-        node->targetType = m_session.GetType(target);
-        node->position = position;
-        node->inner = std::move(argument);
-        // The prefix acts on the ordinal, after the cast; a negated ordinal is a signed number.
-        if (prefix == modMinus) {
-            auto outer = std::make_unique<TValueNode>(NodeKind::Cast);
-            outer->targetType = m_session.GetType(TBaseType::S32);
-            outer->position = position;
-            outer->inner = std::move(node);
-            node = std::move(outer);
-        }
-        node->modifiers = prefix;
-        parser.Next();
+    case TokenId::Ord:
+        if (!ReadOrd(start, node)) return false;
         break;
-    }
     default:
         return fail(TQuorErrorCode::SyntaxError);
     }

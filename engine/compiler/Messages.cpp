@@ -15,61 +15,16 @@ struct TMessageText {
     std::string_view after;
 };
 
-constexpr std::array<TMessageText, 41> ErrorTexts = {{
-    {"Unknown identifier '", true, "'"},
-    {"Identifier expected", false, ""},
-    {"Comment error", false, ""},
-    {"String error", false, ""},
-    {"Char error", false, ""},
-    {"Syntax error", false, ""},
-    {"Unexpected end of file", false, ""},
-    {"Semicolon (';') expected", false, ""},
-    {"'BEGIN' expected", false, ""},
-    {"period ('.') expected", false, ""},
-    {"Duplicate identifier '", true, "'"},
-    {"colon (':') expected", false, ""},
-    {"Unknown type '", true, "'"},
-    {"Close round expected", false, ""},
-    {"Type mismatch", false, ""},
-    {"Internal error (", true, ")"},
-    {"Assignment expected", false, ""},
-    {"'THEN' expected", false, ""},
-    {"'DO' expected", false, ""},
-    {"No result", false, ""},
-    {"open round ('(')expected", false, ""},
-    {"comma (',') expected", false, ""},
-    {"'TO' expected", false, ""},
-    {"is ('=') expected", false, ""},
-    {"'OF' expected", false, ""},
-    {"Close block(']') expected", false, ""},
-    {"Variable Expected", false, ""},
-    {"String Expected", false, ""},
-    {"'END' expected", false, ""},
-    {"Label '", true, "' not set"},
-    {"Not in a loop", false, ""},
-    {"Invalid jump", false, ""},
-    {"Open Block ('[') expected", false, ""},
-    {"Write-only property", false, ""},
-    {"Read-only property", false, ""},
-    {"Class type expected", false, ""},
-    {"", true, ""},
-    {"Divide by Zero", false, ""},
-    {"Math Error", false, ""},
-    {"Unsatisfied Forward ", true, ""},
-    {"Forward Parameter Mismatch", false, ""},
-}};
+#define KELVORY_MESSAGE_TEXT(name, before, hasParameter, after) TMessageText{before, hasParameter, after},
+constexpr std::array ErrorTexts = {KELVORY_COMPILER_ERRORS(KELVORY_MESSAGE_TEXT)};
+constexpr std::array WarningTexts = {KELVORY_COMPILER_WARNINGS(KELVORY_MESSAGE_TEXT)};
+constexpr std::array HintTexts = {KELVORY_COMPILER_HINTS(KELVORY_MESSAGE_TEXT)};
+#undef KELVORY_MESSAGE_TEXT
 
-constexpr std::array<TMessageText, 3> WarningTexts = {{
-    {"Calculation always evaluates to ", true, ""},
-    {"", true, " is not needed"},
-    {"", true, ""},
-}};
-
-constexpr std::array<TMessageText, 3> HintTexts = {{
-    {"Variable '", true, "' never used"},
-    {"Function '", true, "' never used"},
-    {"", true, ""},
-}};
+// One text per code, from the same list as the codes.
+static_assert(ErrorTexts.size() == size_t(TQuorErrorCode::ForwardParameterMismatch) + 1);
+static_assert(WarningTexts.size() == size_t(TQuorWarningCode::Custom) + 1);
+static_assert(HintTexts.size() == size_t(TQuorHintCode::Custom) + 1);
 
 template <size_t N>
 std::string Compose(const std::array<TMessageText, N>& table, uint8_t code, std::string_view parameter,

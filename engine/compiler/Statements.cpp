@@ -26,10 +26,10 @@ bool CompileSession::UseVariable(TVarUseKind kind, uint32_t index, uint32_t posi
     return Guard([&] { compiler.OnUseVariable(compiler, kind, index, name, position, procedureNumber); });
 }
 
-bool CompileSession::ProcessSub(int mode, int32_t procedureNumber, TQuorInternalProcedure& procedure) {
+bool CompileSession::ProcessSub(TBlock block, int32_t procedureNumber, TQuorInternalProcedure& procedure) {
     TCodeEmitter emitter(*this, procedure, procedureNumber);
     emitter.SetDeclaredLocals(procedure.locals.size());
-    if (!emitter.ProcessSub(mode) || !emitter.ProcessLabelForwards()) return false;
+    if (!emitter.ProcessSub(block) || !emitter.ProcessLabelForwards()) return false;
     if (compiler.VerifyCode) {
         const std::string problem = VerifyStackDepth(procedure.code, uint32_t(procedure.locals.size()), ConstantLayout());
         if (!problem.empty()) return Fail(TQuorErrorCode::InternalError, "0002F " + problem);
@@ -61,6 +61,19 @@ template <typename Loop> struct TLoopScope {
     TLoopScope& operator=(const TLoopScope&) = delete;
 };
 
+// Whether [token] ends a block of kind [block]. The tokens that end some kind of block (ELSE,
+// STOP, UNTIL, EXCEPT, FINALLY) are errors in any block they do not end.
+bool BlockEnds(TBlock block, TokenId token) {
+    switch (token) {
+    case TokenId::Else: return block == TBlock::StatementBeforeElse;
+    case TokenId::Stop: return block != TBlock::RepeatBody && block != TBlock::TryBody;
+    case TokenId::Until: return block == TBlock::RepeatBody;
+    case TokenId::Except:
+    case TokenId::Finally: return block == TBlock::TryBody || block == TBlock::TryHandler;
+    default: return false;
+    }
+}
+
 } // namespace
 
 void TCodeEmitter::PopTemporariesAbove(size_t locals) {
@@ -68,7 +81,7 @@ void TCodeEmitter::PopTemporariesAbove(size_t locals) {
     for (size_t i = m_procedure.locals.size(); i > locals; --i) WriteCommand(TOpcode::OpPop);
 }
 
-bool TCodeEmitter::ProcessSub(int mode) {
+bool TCodeEmitter::ProcessSub(TBlock block) {
     if (!EnterNesting()) return false;
     struct TLeave {
         TCodeEmitter& e;
@@ -76,8 +89,9 @@ bool TCodeEmitter::ProcessSub(int mode) {
     } leave{*this};
     TQoPascalParser& parser = m_session.parser;
     auto fail = [&](TQuorErrorCode code) { return m_session.Fail(code); };
-    if (mode <= 2) parser.Next();   // START
-    const bool single = mode == 3 || mode == 4;
+    const bool opensWithStart = block == TBlock::Main || block == TBlock::Procedure || block == TBlock::Compound;
+    if (opensWithStart) parser.Next();   // START
+    const bool single = block == TBlock::Statement || block == TBlock::StatementBeforeElse;
     bool done = false;
     while (!done) {
         bool ok = true;
@@ -85,14 +99,14 @@ bool TCodeEmitter::ProcessSub(int mode) {
         case TokenId::EndOfText:
             return fail(TQuorErrorCode::UnexpectedEndOfFile);
         case TokenId::Identifier: {
-            const int label = ProcessLabel();
-            if (label == 0) return false;
-            if (label == 1) continue;   // a label is no statement: one may follow it
+            const TLabelResult label = ProcessLabel();
+            if (label == TLabelResult::Failed) return false;
+            if (label == TLabelResult::Placed) continue;   // a label is no statement: one may follow it
             ok = ProcessIdentifier();
             break;
         }
         case TokenId::Start:
-            ok = ProcessSub(2);
+            ok = ProcessSub(TBlock::Compound);
             if (ok) parser.Next();   // STOP
             break;
         case TokenId::Semicolon:
@@ -106,17 +120,19 @@ bool TCodeEmitter::ProcessSub(int mode) {
         case TokenId::Try: ok = ProcessTry(); break;
         case TokenId::Goto: ok = ProcessGoto(); break;
         case TokenId::Else:
-            if (mode == 4) return true;
-            return fail(TQuorErrorCode::IdentifierExpected);
         case TokenId::Stop:
-            if (mode == 5 || mode == 6) return fail(TQuorErrorCode::IdentifierExpected);
-            done = true;
-            continue;
         case TokenId::Until:
-            if (mode != 5) return fail(TQuorErrorCode::IdentifierExpected);
-            if (!Debug_WriteLine()) return false;
+        case TokenId::Except:
+        case TokenId::Finally: {
+            const TokenId token = parser.GetTokenId();
+            if (!BlockEnds(block, token)) {
+                const bool handler = token == TokenId::Except || token == TokenId::Finally;
+                return fail(handler ? TQuorErrorCode::EndExpected : TQuorErrorCode::IdentifierExpected);
+            }
+            if (token == TokenId::Until && !Debug_WriteLine()) return false;
             done = true;
             continue;
+        }
         case TokenId::Exit:
             if (!Debug_WriteLine()) return false;
             // The procedure's own temporaries go first; inside a TRY only down to the TRY's
@@ -129,22 +145,17 @@ bool TCodeEmitter::ProcessSub(int mode) {
         case TokenId::Continue:
             ok = ProcessLoopJump(parser.GetTokenId() == TokenId::Break);
             break;
-        case TokenId::Except:
-        case TokenId::Finally:
-            if (mode != 6 && mode != 7) return fail(TQuorErrorCode::EndExpected);
-            done = true;
-            continue;
         default:
             return fail(TQuorErrorCode::IdentifierExpected);
         }
         if (!ok) return false;
         if (single) return true;
     }
-    if (mode >= 2) return true;
+    if (block != TBlock::Main && block != TBlock::Procedure) return true;
     if (!Debug_WriteLine()) return false;
     WriteCommand(TOpcode::OpRet);
     parser.Next();   // STOP
-    if (mode == 0) {
+    if (block == TBlock::Main) {
         // Whatever follows the final "." is not read.
         if (parser.GetTokenId() != TokenId::Period) return fail(TQuorErrorCode::PeriodExpected);
         return true;
@@ -210,7 +221,7 @@ bool TCodeEmitter::ProcessIf() {
         WriteCommand(TOpcode::OpGotoIfFlag);
         const uint32_t skipThen = WriteJumpPlaceholder();
         parser.Next();   // THEN
-        if (!ProcessSub(4)) return false;
+        if (!ProcessSub(TBlock::StatementBeforeElse)) return false;
         if (parser.GetTokenId() != TokenId::Else) {
             PatchJump(skipThen, Here());
             break;
@@ -220,7 +231,7 @@ bool TCodeEmitter::ProcessIf() {
         PatchJump(skipThen, Here());
         parser.Next();   // ELSE
         if (parser.GetTokenId() == TokenId::If) continue;
-        if (!ProcessSub(3)) return false;
+        if (!ProcessSub(TBlock::Statement)) return false;
         break;
     }
     for (const uint32_t field : skipsToEnd) PatchJump(field, Here());
@@ -247,7 +258,7 @@ bool TCodeEmitter::ProcessWhile() {
         uint32_t exitField = 0;
         WriteBooleanJump(*this, TOpcode::OpGotoIfFalse, *boolean, exitField);
         const uint32_t bodyStart = exitField + 4;
-        if (!ProcessSub(3)) return false;
+        if (!ProcessSub(TBlock::Statement)) return false;
         WriteCommand(TOpcode::OpGoto);
         PatchJump(WriteJumpPlaceholder(), top);
         const uint32_t exit = Here();
@@ -268,7 +279,7 @@ bool TCodeEmitter::ProcessRepeat() {
     loop.locals = m_procedure.locals.size();
     loop.tryDepth = int(m_tryLocals.size());
     TLoopScope<TLoop> scope(m_loop, &loop);
-    if (!ProcessSub(5)) return false;
+    if (!ProcessSub(TBlock::RepeatBody)) return false;
     // CONTINUE goes to the test, so a loop whose body always continues still ends.
     const uint32_t test = Here();
     parser.Next();   // UNTIL
@@ -335,7 +346,7 @@ bool TCodeEmitter::ProcessFor() {
     loop.tryDepth = int(m_tryLocals.size());
     {
         TLoopScope<TLoop> scope(m_loop, &loop);
-        if (!ProcessSub(3)) return false;
+        if (!ProcessSub(TBlock::Statement)) return false;
     }
     // The loop ends once V has reached E, before the step: a step past the last value of V's
     // type would wrap around and the loop would never end.
@@ -398,14 +409,14 @@ bool TCodeEmitter::ProcessCase() {
         if (!WriteCalculation(*boolean, comparison)) return false;
         uint32_t nextField = 0;
         WriteBooleanJump(*this, TOpcode::OpGotoIfFalse, *boolean, nextField);
-        if (!ProcessSub(4)) return false;
+        if (!ProcessSub(TBlock::StatementBeforeElse)) return false;
         WriteCommand(TOpcode::OpGoto);
         ends.push_back(WriteJumpPlaceholder());
         PatchJump(nextField, Here(), 5);
         if (parser.GetTokenId() == TokenId::Semicolon) parser.Next();
         if (parser.GetTokenId() == TokenId::Else) {
             parser.Next();
-            if (!ProcessSub(3)) return false;
+            if (!ProcessSub(TBlock::Statement)) return false;
             if (parser.GetTokenId() == TokenId::Semicolon) parser.Next();
             if (parser.GetTokenId() != TokenId::Stop) return m_session.Fail(TQuorErrorCode::EndExpected);
         }
@@ -443,18 +454,18 @@ bool TCodeEmitter::ProcessTry() {
         std::vector<size_t>& list;
         ~TPop() { list.pop_back(); }
     } pop{m_tryLocals};
-    if (!ProcessSub(6)) return false;
+    if (!ProcessSub(TBlock::TryBody)) return false;
     endPart(TTryPart::Body);
     const bool exceptFirst = parser.GetTokenId() == TokenId::Except;
     setOffset(exceptFirst ? TTryPart::Except : TTryPart::Finally);
     parser.Next();   // EXCEPT or FINALLY
-    if (!ProcessSub(7)) return false;
+    if (!ProcessSub(TBlock::TryHandler)) return false;
     endPart(exceptFirst ? TTryPart::Except : TTryPart::Finally);
     const TokenId second = exceptFirst ? TokenId::Finally : TokenId::Except;
     if (parser.GetTokenId() == second) {
         setOffset(exceptFirst ? TTryPart::SecondFinally : TTryPart::Except);
         parser.Next();
-        if (!ProcessSub(7) || !requireStop()) return false;
+        if (!ProcessSub(TBlock::TryHandler) || !requireStop()) return false;
         endPart(exceptFirst ? TTryPart::SecondFinally : TTryPart::Except);
     } else if (!requireStop()) {
         return false;
@@ -486,7 +497,7 @@ bool TCodeEmitter::ProcessGoto() {
     return true;
 }
 
-int TCodeEmitter::ProcessLabel() {
+TCodeEmitter::TLabelResult TCodeEmitter::ProcessLabel() {
     TQoPascalParser& parser = m_session.parser;
     const std::string& name = parser.GetToken();
     const uint32_t hash = MakeHash(name);
@@ -495,18 +506,18 @@ int TCodeEmitter::ProcessLabel() {
         // A label marks one place: a second one would leave earlier checks of its gotos stale.
         if (label.position != TQuorLabel::NotSet) {
             m_session.Fail(TQuorErrorCode::DuplicateIdentifier, parser.GetOriginalToken());
-            return 0;
+            return TLabelResult::Failed;
         }
         label.position = Here();
         parser.Next();
         if (parser.GetTokenId() != TokenId::Colon) {
             m_session.Fail(TQuorErrorCode::ColonExpected);
-            return 0;
+            return TLabelResult::Failed;
         }
         parser.Next();
-        return 1;
+        return TLabelResult::Placed;
     }
-    return 2;
+    return TLabelResult::NotALabel;
 }
 
 bool TCodeEmitter::ProcessLoopJump(bool isBreak) {

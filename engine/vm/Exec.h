@@ -133,7 +133,7 @@ public:
     TQuorExec& operator=(const TQuorExec&) = delete;
     virtual ~TQuorExec();
 
-    // ---- virtual operations, in their documented order ------------------------------------------
+    // ---- virtual operations: hooks a host overrides to follow and steer a run ----------------
     // Called once before the first instruction of a run and after every completed instruction
     // while WantsRunLine() is true; the base calls OnRunLine.
     virtual void RunLine();

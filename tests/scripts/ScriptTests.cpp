@@ -1,7 +1,8 @@
 // ScriptTests.cpp — runs every script case under tests/scripts and compares its output.
 // A case is a .kvl script whose expected output is written in the script itself, one
 // "// expect: <line>" comment per line of output (the printed lines, then the compiler messages
-// or the run-time error line). A failing case shows both outputs side by side.
+// or the run-time error line). Each case is a test of its own, named after its path; a failing
+// case shows both outputs side by side.
 #include "ScriptHost.h"
 
 #include "compiler/Compiler.h"
@@ -11,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,22 +55,41 @@ std::string Diff(const std::vector<std::string>& expected, const std::vector<std
     return out;
 }
 
-TEST(Scripts, EveryCaseGivesItsExpectedOutput) {
-    std::vector<fs::path> cases;
+// Every .kvl file under the script folder, by its path relative to the folder, in sorted order.
+std::vector<std::string> ScriptCases() {
+    std::vector<std::string> cases;
     for (const auto& entry : fs::recursive_directory_iterator(KELVORY_SCRIPT_DIR))
-        if (entry.is_regular_file() && entry.path().extension() == ".kvl") cases.push_back(entry.path());
+        if (entry.is_regular_file() && entry.path().extension() == ".kvl")
+            cases.push_back(entry.path().lexically_relative(KELVORY_SCRIPT_DIR).generic_string());
     std::sort(cases.begin(), cases.end());
-    ASSERT_FALSE(cases.empty());
-    for (const fs::path& path : cases) {
-        SCOPED_TRACE(path.lexically_relative(KELVORY_SCRIPT_DIR).string());
-        std::ifstream file(path, std::ios::binary);
-        std::stringstream buffer;
-        buffer << file.rdbuf();
-        const std::string text = buffer.str();
-        const std::vector<std::string> expected = ExpectedLines(text);
-        const std::vector<std::string> actual = RunScriptText(text);
-        EXPECT_EQ(expected, actual) << Diff(expected, actual);
-    }
+    return cases;
+}
+
+// "language/try_except_finally.kvl" is the test "language_try_except_finally".
+std::string CaseName(const testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param.substr(0, info.param.size() - std::string_view(".kvl").size());
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+class ScriptCase : public testing::TestWithParam<std::string> {};
+
+TEST_P(ScriptCase, GivesItsExpectedOutput) {
+    std::ifstream file(fs::path(KELVORY_SCRIPT_DIR) / GetParam(), std::ios::binary);
+    ASSERT_TRUE(file) << GetParam();
+    std::stringstream buffer;
+    buffer << file.rdbuf();
+    const std::string text = buffer.str();
+    const std::vector<std::string> expected = ExpectedLines(text);
+    const std::vector<std::string> actual = RunScriptText(text);
+    EXPECT_EQ(expected, actual) << Diff(expected, actual);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptCase, testing::ValuesIn(ScriptCases()), CaseName);
+
+TEST(Scripts, TheScriptFolderHasCases) {
+    EXPECT_FALSE(ScriptCases().empty());
 }
 
 bool Quiet(vm::TQuorExec&, vm::TQoProcRec&, vm::TCellList&, vm::TCellList&) { return true; }

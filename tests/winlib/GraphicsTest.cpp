@@ -277,6 +277,7 @@ TEST(GraphicsObjects, PublishedPropertiesAndDefaults) {
 #include "winlib/Streams.h"
 #include "winlib/Writer.h"
 
+#include "HolderComponent.h"
 #include "StreamBytes.h"
 
 namespace graphics_test {
@@ -284,20 +285,7 @@ namespace {
 
 using namespace winlib;
 
-class TFontHolder : public TComponent {
-    WINLIB_OBJECT
-public:
-    explicit TFontHolder(TComponent* owner) : TComponent(owner) {}
-    TFont* GetFont() const { return m_font.get(); }
-    void SetFont(TFont* font) { m_font->Assign(font); }
-
-private:
-    std::unique_ptr<TFont> m_font = std::make_unique<TFont>();
-};
-
-WINLIB_DEFINE_CLASS(TFontHolder, TComponent, [](TClassMembers& m) {
-    m.Add(Prop("Font", &TFontHolder::GetFont, &TFontHolder::SetFont));
-})
+using TFontHolder = winlib::test::THolderComponent<TFont, "TFontHolder", "Font">;
 
 using stream_bytes::Str;
 
@@ -317,9 +305,9 @@ TEST(FontStreaming, DefaultFontWritesItsIdentifiersAndHeight) {
                                  Str("Font.Style") + "\x0B" + std::string(1, '\0') + std::string(3, '\0');
     EXPECT_EQ(stream.GetBytes(), expected);
 
-    holder->GetFont()->SetColor(0x123456);
-    holder->GetFont()->SetStyle(FontStyleBit(fsBold) | FontStyleBit(fsStrikeOut));
-    holder->GetFont()->SetPitch(fpFixed);
+    holder->Get()->SetColor(0x123456);
+    holder->Get()->SetStyle(FontStyleBit(fsBold) | FontStyleBit(fsStrikeOut));
+    holder->Get()->SetPitch(fpFixed);
     TMemoryStream changed;
     WriteComponentsTo(changed, &root, {holder});
     TClassRegistry registry;
@@ -333,9 +321,9 @@ TEST(FontStreaming, DefaultFontWritesItsIdentifiersAndHeight) {
     ASSERT_EQ(read.size(), 1u);
     auto* back = read[0]->As<TFontHolder>();
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->GetFont()->GetColor(), 0x123456);
-    EXPECT_EQ(back->GetFont()->GetStyle(), FontStyleBit(fsBold) | FontStyleBit(fsStrikeOut));
-    EXPECT_EQ(back->GetFont()->GetPitch(), fpFixed);
+    EXPECT_EQ(back->Get()->GetColor(), 0x123456);
+    EXPECT_EQ(back->Get()->GetStyle(), FontStyleBit(fsBold) | FontStyleBit(fsStrikeOut));
+    EXPECT_EQ(back->Get()->GetPitch(), fpFixed);
 }
 
 }  // namespace

@@ -500,6 +500,7 @@ TEST(Bitmap, ResizingKeepsPixelsAndChecksSizes) {
 #include "winlib/Reader.h"
 #include "winlib/Writer.h"
 
+#include "HolderComponent.h"
 #include "StreamBytes.h"
 
 namespace picture_test {
@@ -508,20 +509,7 @@ namespace {
 using namespace winlib;
 
 // A component with a published picture, as an image control has.
-class TPictureHolder : public TComponent {
-    WINLIB_OBJECT
-public:
-    explicit TPictureHolder(TComponent* owner) : TComponent(owner) {}
-    TPicture* GetPicture() const { return m_picture.get(); }
-    void SetPicture(TPicture* picture) { m_picture->Assign(picture); }
-
-private:
-    std::unique_ptr<TPicture> m_picture = std::make_unique<TPicture>();
-};
-
-WINLIB_DEFINE_CLASS(TPictureHolder, TComponent, [](TClassMembers& m) {
-    m.Add(Prop("Picture", &TPictureHolder::GetPicture, &TPictureHolder::SetPicture));
-})
+using TPictureHolder = winlib::test::THolderComponent<TPicture, "TPictureHolder", "Picture">;
 
 using stream_bytes::Str;
 
@@ -534,7 +522,7 @@ TEST(PictureStreaming, JpegDataIsWrittenAsLoaded) {
     holder->SetName("Image1");
     TJPEGImage image;
     image.LoadFromBytes(jpeg);
-    holder->GetPicture()->SetGraphic(&image);
+    holder->Get()->SetGraphic(&image);
     TMemoryStream stream;
     WriteComponentsTo(stream, &root, {holder});
     // Picture.Data: code 10, the block's length, then "TJPEGImage", the JPEG's length and bytes.
@@ -554,7 +542,7 @@ TEST(PictureStreaming, JpegDataIsWrittenAsLoaded) {
     ASSERT_EQ(read.size(), 1u);
     auto* back = read[0]->As<TPictureHolder>();
     ASSERT_NE(back, nullptr);
-    const TGraphic* graphic = back->GetPicture()->GetGraphic();
+    const TGraphic* graphic = back->Get()->GetGraphic();
     ASSERT_NE(graphic, nullptr);
     const auto* backJpeg = graphic->As<TJPEGImage>();
     ASSERT_NE(backJpeg, nullptr);

@@ -1,8 +1,10 @@
 // StreamingTest.cpp — the component stream: byte-exact encodings, round trips, skipping, and
 // hostile input.
-#include "StreamingFixture.cpp" // the fixture classes (compiled into this test only)
+#include "StreamingFixture.h"
 
+#include "winlib/ClassDefinition.h"
 #include "winlib/ClassRegistry.h"
+#include "winlib/Exception.h"
 #include "winlib/LiveObjects.h"
 #include "winlib/Reader.h"
 #include "winlib/Streams.h"

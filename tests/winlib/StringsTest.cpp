@@ -403,6 +403,7 @@ TEST(StringClasses, AbstractListRefusesCreationAndAssignCopies) {
 #include "winlib/Reader.h"
 #include "winlib/Writer.h"
 
+#include "HolderComponent.h"
 #include "StreamBytes.h"
 
 namespace strings_test {
@@ -411,20 +412,7 @@ namespace {
 using namespace winlib;
 
 // A component with a published string list, as memos and list boxes have.
-class TLinesHolder : public TComponent {
-    WINLIB_OBJECT
-public:
-    explicit TLinesHolder(TComponent* owner) : TComponent(owner) {}
-    TStringList* GetLines() const { return m_lines.get(); }
-    void SetLines(TStringList* lines) { m_lines->Assign(lines); }
-
-private:
-    std::unique_ptr<TStringList> m_lines = std::make_unique<TStringList>();
-};
-
-WINLIB_DEFINE_CLASS(TLinesHolder, TComponent, [](TClassMembers& m) {
-    m.Add(Prop("Lines", &TLinesHolder::GetLines, &TLinesHolder::SetLines));
-})
+using TLinesHolder = winlib::test::THolderComponent<TStringList, "TLinesHolder", "Lines">;
 
 using stream_bytes::Str;
 
@@ -432,7 +420,7 @@ TEST(StringsStreaming, LinesAreAListOfStringsUnderTheHoldersPath) {
     TComponent root(nullptr);
     auto* holder = new TLinesHolder(&root);
     holder->SetName("H1");
-    holder->GetLines()->SetTextStr("a\nbc\n\xC3\xA9\n");
+    holder->Get()->SetTextStr("a\nbc\n\xC3\xA9\n");
     TMemoryStream stream;
     WriteComponentsTo(stream, &root, {holder});
     // 'é' in UTF-8 is not ASCII: code 20 with a 32-bit length.
@@ -452,7 +440,7 @@ TEST(StringsStreaming, LinesAreAListOfStringsUnderTheHoldersPath) {
     ASSERT_EQ(read.size(), 1u);
     auto* back = read[0]->As<TLinesHolder>();
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->GetLines()->GetTextStr(), "a\nbc\n\xC3\xA9\n");
+    EXPECT_EQ(back->Get()->GetTextStr(), "a\nbc\n\xC3\xA9\n");
 }
 
 TEST(StringsStreaming, AnEmptyListWritesNothing) {

@@ -1,6 +1,5 @@
 // StreamingFixture.h — small component classes that exercise every kind of streamed value.
-// Shared by the streaming tests; the classes are defined in StreamingFixture.cpp (compiled in
-// through StreamingTest.cpp).
+// Shared by the streaming tests and the form reader's fuzz target through the test-support library.
 #pragma once
 
 #include "winlib/Collection.h"

@@ -1,0 +1,81 @@
+// Controls_p.h — the process-wide window state that the control files share.
+// The handle table, mouse capture, the cursor clip, the control that took the last mouse press
+// and a drag in progress belong to the process, not to one control; Controls.cpp, the message
+// files, DragDrop.cpp and WindowServices.cpp all read and write them through these names.
+#pragma once
+
+#include "winlib/Controls.h"
+#include "winlib/Messages.h"
+#include "winlib/Overlay.h"
+
+#include <QMenuBar>
+#include <QPoint>
+#include <QRect>
+
+#include <cstdint>
+#include <unordered_map>
+
+namespace winlib {
+
+namespace detail {
+
+// A drawing surface never grows past this side, whatever size a script gives a control.
+constexpr int MaxSurfaceSide = 8192;
+
+std::unordered_map<THandle, TWinControl*>& HandleTable();
+// A fresh handle for [control], entered in the handle table.
+THandle AllocateHandle(TWinControl* control);
+
+extern THandle s_capture;
+extern bool s_hasClip;
+extern QRect s_clip;
+extern TControl* s_mouseControl;   // graphic control that took the last press
+extern TControl* s_dragControl;    // control being dragged
+extern TControl* s_dragTarget;     // control under the drag that accepted it
+
+// [value] clamped into the 32-bit range.
+int32_t Narrow(int64_t value);
+// [global] moved inside the cursor clip, if one is set.
+QPoint ClampToClip(QPoint global);
+TMouseButton ButtonOfMessage(uint32_t msg);
+TShiftState CurrentAltState();
+
+}  // namespace detail
+
+// Watches the Qt widget's own inner widgets (viewports, a combo box's edit) and hands their input
+// to the control's chain, so a hooked control sees all the mouse input that falls on it.
+class TInnerWidgetFilter final : public QObject {
+public:
+    explicit TInnerWidgetFilter(TWinControl& control) : QObject(control.m_widget.data()), m_control(&control) {}
+
+    // The control is gone; the filter goes with the widget later and does nothing until then.
+    void Detach() { m_control = nullptr; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!m_control || !watched->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::ChildAdded) {
+            if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
+                m_control->WatchInnerWidgets(*static_cast<QWidget*>(child));
+            return false;
+        }
+        if (m_control->m_widgetDying) return false;
+        // A widget made for a child control is first seen here before it is known as one
+        // (its parent hears of it while it is still being built): let it go once it is.
+        if (w->property("winlibHandle").isValid() || TWindowOverlay::IsOverlay(w) || qobject_cast<QMenuBar*>(w)) {
+            w->removeEventFilter(this);
+            return false;
+        }
+        try {
+            return m_control->TranslateEvent(*w, event, TMessageRoute::Inner);
+        } catch (...) {
+            HandleCurrentException();   // never through Qt's event loop
+            return true;
+        }
+    }
+
+private:
+    TWinControl* m_control;
+};
+
+}  // namespace winlib

@@ -1,0 +1,409 @@
+// Buttons.cpp — TButton, TCheckBox, TRadioButton over their Qt buttons; TSpeedButton and TBitBtn.
+#include "winlib/controls/Buttons.h"
+
+#include "winlib/ClassDefinition.h"
+#include "winlib/Exception.h"
+#include "winlib/Forms.h"
+#include "winlib/QtText.h"
+#include "winlib/StdPublish_p.h"
+#include "winlib/controls/ControlPaint_p.h"
+#include "winlib/controls/Panels.h"
+#include "winlib/controls/ControlText_p.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
+namespace winlib {
+
+using namespace detail;
+
+// ==== Buttons ====================================================================================
+
+WINLIB_DEFINE_CLASS(TButtonControl, TWinControl, nullptr)
+
+TButtonControl::TButtonControl(TComponent* owner) : TWinControl(owner) { SetTabStop(true); }
+
+WINLIB_DEFINE_CLASS(TButton, TButtonControl, [](TClassMembers& m) {
+    PublishAnchorsAndAlign(m);
+    m.Add(Prop("Cancel", &TButton::GetCancel, &TButton::SetCancel).Default(0));
+    PublishCaption(m);
+    m.Add(Prop("Default", &TButton::GetDefault, &TButton::SetDefault).Default(0));
+    PublishDrag(m);
+    PublishEnabled(m);
+    PublishFont(m);
+    m.Add(Prop("ModalResult", &TButton::GetModalResult, &TButton::SetModalResult).Default(0));
+    PublishParentFont(m);
+    PublishParentShowHint(m);
+    PublishPopupMenu(m);
+    PublishShowHint(m);
+    PublishTabs(m, true);
+    PublishVisible(m);
+    PublishClick(m);
+    PublishDragEvents(m);
+    PublishEnterExit(m);
+    PublishKeys(m);
+    PublishMouse(m);
+})
+
+TButton::TButton(TComponent* owner) : TButtonControl(owner) { SetBounds(0, 0, 75, 25); }
+
+QWidget* TButton::CreateWidget(QWidget* parent) { return new TWinWidget<QPushButton>(this, parent); }
+
+void TButton::InitializeWidget(QWidget& widget) {
+    auto& button = static_cast<QPushButton&>(widget);
+    button.setDefault(m_default);
+    QObject::connect(&button, &QPushButton::clicked, &button, [this] { CallSafely([this] { Click(); }); });
+    TButtonControl::InitializeWidget(widget);
+}
+
+void TButton::TextChanged() {
+    if (auto* b = qobject_cast<QPushButton*>(WidgetIfAllocated())) b->setText(ToQString(GetText()));
+}
+
+void TButton::SetDefault(bool value) {
+    m_default = value;
+    if (auto* b = qobject_cast<QPushButton*>(WidgetIfAllocated())) b->setDefault(value);
+}
+
+bool TButton::KeyDown(uint16_t& key, TShiftState shift) {
+    if (key == 13 && !(shift & (ssCtrl | ssAlt))) {
+        if (TCustomForm* form = GetParentForm(this); form && form->IsShortCut(key, shift)) return true;
+        OnKeyDown(this, key, shift);
+        if (key == 0) return true;
+        Click();
+        return true;
+    }
+    return TButtonControl::KeyDown(key, shift);
+}
+
+void TButton::Click() {
+    if (m_modalResult != 0) {
+        if (TCustomForm* form = GetParentForm(this)) form->SetModalResult(m_modalResult);
+    }
+    TButtonControl::Click();
+}
+
+static void PublishCheckCommon(TClassMembers& m, bool checkBox) {
+    PublishAnchorsAndAlign(m);
+    if (checkBox) {
+        m.Add(Prop("Alignment", &TCustomCheckBox::GetAlignment, &TCustomCheckBox::SetAlignment).Default(1));
+        m.Add(Prop("AllowGrayed", &TCustomCheckBox::GetAllowGrayed, &TCustomCheckBox::SetAllowGrayed).Default(0));
+    } else {
+        m.Add(Prop("Alignment", &TRadioButton::GetAlignment, &TRadioButton::SetAlignment).Default(1));
+    }
+    PublishCaption(m);
+    if (checkBox) m.Add(Prop("Checked", &TCustomCheckBox::GetChecked, &TCustomCheckBox::SetChecked).Default(0));
+    else m.Add(Prop("Checked", &TRadioButton::GetChecked, &TRadioButton::SetChecked).Default(0));
+    PublishColor(m);
+    PublishCtl3D(m);
+    PublishDrag(m);
+    PublishEnabled(m);
+    PublishFont(m);
+    PublishParentColor(m);
+    PublishParentCtl3D(m);
+    PublishParentFont(m);
+    PublishParentShowHint(m);
+    PublishPopupMenu(m);
+    PublishShowHint(m);
+    if (checkBox)
+        m.Add(Prop("State", &TCustomCheckBox::GetState, &TCustomCheckBox::SetState).Default(0));
+    PublishTabs(m, true);
+    PublishVisible(m);
+    PublishClick(m);
+    if (!checkBox) PublishDblClick(m);
+    PublishDragEvents(m);
+    PublishEnterExit(m);
+    PublishKeys(m);
+    PublishMouse(m);
+}
+
+WINLIB_DEFINE_CLASS(TCustomCheckBox, TButtonControl, nullptr)
+WINLIB_DEFINE_CLASS(TCheckBox, TCustomCheckBox, [](TClassMembers& m) { PublishCheckCommon(m, true); })
+
+TCustomCheckBox::TCustomCheckBox(TComponent* owner) : TButtonControl(owner) { SetBounds(0, 0, 97, 17); }
+
+QWidget* TCustomCheckBox::CreateWidget(QWidget* parent) { return new TWinWidget<QCheckBox>(this, parent); }
+
+void TCustomCheckBox::InitializeWidget(QWidget& widget) {
+    auto& box = static_cast<QCheckBox&>(widget);
+    box.setTristate(m_allowGrayed);
+    box.setCheckState(m_state == TCheckBoxState::cbChecked ? Qt::Checked
+                      : m_state == TCheckBoxState::cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
+    box.setLayoutDirection(m_alignment == TAlignment::taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
+    QObject::connect(&box, &QCheckBox::stateChanged, &box, [this](int state) {
+        if (m_syncing) return;
+        CallSafely([this, state] {
+            SetState(state == Qt::Checked ? TCheckBoxState::cbChecked
+                     : state == Qt::PartiallyChecked ? TCheckBoxState::cbGrayed : TCheckBoxState::cbUnchecked);
+        });
+    });
+    TButtonControl::InitializeWidget(widget);
+}
+
+void TCustomCheckBox::TextChanged() {
+    if (auto* b = qobject_cast<QCheckBox*>(WidgetIfAllocated())) b->setText(ToQString(GetText()));
+}
+
+void TCustomCheckBox::SetState(TCheckBoxState value) {
+    if (value == m_state) return;
+    m_state = value;
+    if (auto* b = qobject_cast<QCheckBox*>(WidgetIfAllocated())) {
+        m_syncing = true;
+        if (value == TCheckBoxState::cbGrayed) b->setTristate(true);
+        b->setCheckState(value == TCheckBoxState::cbChecked ? Qt::Checked
+                         : value == TCheckBoxState::cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
+        m_syncing = false;
+    }
+    Click();
+}
+
+void TCustomCheckBox::SetAllowGrayed(bool value) {
+    m_allowGrayed = value;
+    if (auto* b = qobject_cast<QCheckBox*>(WidgetIfAllocated())) b->setTristate(value);
+}
+
+void TCustomCheckBox::SetAlignment(TAlignment value) {
+    m_alignment = value == TAlignment::taCenter ? TAlignment::taRightJustify : value;
+    if (auto* b = qobject_cast<QCheckBox*>(WidgetIfAllocated()))
+        b->setLayoutDirection(m_alignment == TAlignment::taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+WINLIB_DEFINE_CLASS(TRadioButton, TButtonControl, [](TClassMembers& m) { PublishCheckCommon(m, false); })
+
+TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) { SetBounds(0, 0, 113, 17); }
+
+QWidget* TRadioButton::CreateWidget(QWidget* parent) {
+    auto* w = new TWinWidget<QRadioButton>(this, parent);
+    // The library groups radio buttons per parent itself (below).
+    w->setAutoExclusive(false);
+    return w;
+}
+
+void TRadioButton::InitializeWidget(QWidget& widget) {
+    auto& button = static_cast<QRadioButton&>(widget);
+    button.setChecked(m_checked);
+    button.setLayoutDirection(m_alignment == TAlignment::taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
+    QObject::connect(&button, &QRadioButton::toggled, &button, [this](bool on) {
+        if (m_syncing) return;
+        CallSafely([this, on] {
+            if (on) SetChecked(true);
+            else if (m_checked) {
+                // A click on a checked radio button leaves it checked.
+                m_syncing = true;
+                if (auto* b = qobject_cast<QRadioButton*>(WidgetIfAllocated())) b->setChecked(true);
+                m_syncing = false;
+            }
+        });
+    });
+    TButtonControl::InitializeWidget(widget);
+}
+
+void TRadioButton::TextChanged() {
+    if (auto* b = qobject_cast<QRadioButton*>(WidgetIfAllocated())) b->setText(ToQString(GetText()));
+}
+
+void TRadioButton::SetChecked(bool value) {
+    if (value == m_checked) return;
+    m_checked = value;
+    if (auto* b = qobject_cast<QRadioButton*>(WidgetIfAllocated())) {
+        m_syncing = true;
+        b->setChecked(value);
+        m_syncing = false;
+    }
+    if (!value) return;
+    if (GetParent()) {
+        for (TWinControl* sibling : GetParent()->WinControls())
+            if (auto* radio = sibling->As<TRadioButton>(); radio && radio != this) radio->SetChecked(false);
+    }
+    Click();
+}
+
+void TRadioButton::SetAlignment(TAlignment value) {
+    m_alignment = value == TAlignment::taCenter ? TAlignment::taRightJustify : value;
+    if (auto* b = qobject_cast<QRadioButton*>(WidgetIfAllocated()))
+        b->setLayoutDirection(m_alignment == TAlignment::taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+// ==== TSpeedButton ===============================================================================
+
+WINLIB_DEFINE_CLASS(TSpeedButton, TGraphicControl, [](TClassMembers& m) {
+    PublishAlign(m);
+    m.Add(Prop("AllowAllUp", &TSpeedButton::GetAllowAllUp, &TSpeedButton::SetAllowAllUp).Default(0));
+    m.Add(Prop("GroupIndex", &TSpeedButton::GetGroupIndex, &TSpeedButton::SetGroupIndex).Default(0));
+    m.Add(Prop("Down", &TSpeedButton::GetDown, &TSpeedButton::SetDown).Default(0));
+    PublishCaption(m);
+    PublishEnabled(m);
+    m.Add(Prop("Flat", &TSpeedButton::GetFlat, &TSpeedButton::SetFlat).Default(0));
+    PublishFont(m);
+    m.Add(Prop("Glyph", &TSpeedButton::GetGlyph, &TSpeedButton::SetGlyph));
+    PublishParentFont(m);
+    PublishParentShowHint(m);
+    PublishShowHint(m);
+    PublishVisible(m);
+    PublishClick(m);
+    PublishDblClick(m);
+    PublishMouse(m);
+})
+
+TSpeedButton::TSpeedButton(TComponent* owner) : TGraphicControl(owner), m_glyph(std::make_unique<TBitmap>()) {
+    SetBounds(0, 0, 23, 22);
+    m_glyph->OnChange = TNotifyEvent([this](TObject*) { Invalidate(); });
+}
+
+void TSpeedButton::SetGlyph(TBitmap* value) { if (value) m_glyph->Assign(value); }
+void TSpeedButton::SetFlat(bool value) { m_flat = value; Invalidate(); }
+
+void TSpeedButton::SetAllowAllUp(bool value) {
+    m_allowAllUp = value;
+    // The setting is shared by the whole group.
+    if (m_groupIndex == 0 || !GetParent()) return;
+    for (TControl* c : GetParent()->GraphicControls())
+        if (auto* b = c->As<TSpeedButton>(); b && b != this && b->m_groupIndex == m_groupIndex) b->m_allowAllUp = value;
+}
+
+void TSpeedButton::SetDown(bool value) {
+    if (m_groupIndex == 0) value = false;
+    if (value == m_down) return;
+    if (!value && !m_allowAllUp) {
+        // The last pressed button of a group stays down unless the group allows all up.
+        bool otherDown = false;
+        if (GetParent())
+            for (TControl* c : GetParent()->GraphicControls())
+                if (auto* b = c->As<TSpeedButton>(); b && b != this && b->m_groupIndex == m_groupIndex && b->m_down) otherDown = true;
+        if (!otherDown) return;
+    }
+    m_down = value;
+    if (value && GetParent()) {
+        for (TControl* c : GetParent()->GraphicControls())
+            if (auto* b = c->As<TSpeedButton>(); b && b != this && b->m_groupIndex == m_groupIndex && b->m_down) {
+                b->m_down = false;
+                b->Invalidate();
+            }
+    }
+    Invalidate();
+}
+
+void TSpeedButton::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+    if (button == TMouseButton::mbLeft && GetEnabled()) {
+        m_pressed = true;
+        Invalidate();
+    }
+    TGraphicControl::MouseDown(button, shift, x, y);
+}
+
+void TSpeedButton::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+    if (m_pressed) {
+        m_pressed = false;
+        Invalidate();
+    }
+    TGraphicControl::MouseUp(button, shift, x, y);
+}
+
+void TSpeedButton::Click() {
+    if (m_groupIndex != 0) SetDown(m_allowAllUp ? !m_down : true);
+    TGraphicControl::Click();
+}
+
+void TSpeedButton::PaintControl(QPainter& painter) {
+    QRect r(0, 0, GetWidth(), GetHeight());
+    const bool sunken = m_down || m_pressed;
+    painter.fillRect(r, Qc(m_down && !m_pressed ? clBtnHighlight : clBtnFace));
+    if (!m_flat || sunken) Frame3D(painter, r, sunken ? clBtnShadow : clBtnHighlight, sunken ? clBtnShadow : cl3DDkShadow, 1);
+    const QImage glyph = m_glyph->Empty() ? QImage() : m_glyph->ToImage();
+    const int shift = sunken ? 1 : 0;
+    QRect textRect = r.translated(shift, shift);
+    if (!glyph.isNull()) {
+        const int gx = GetText().empty() ? (GetWidth() - glyph.width()) / 2 : 4;
+        painter.drawImage(QPoint(gx + shift, (GetHeight() - glyph.height()) / 2 + shift), glyph);
+        textRect.setLeft(gx + glyph.width() + 4 + shift);
+    }
+    painter.setFont(GetFont()->ToQFont());
+    painter.setPen(Qc(GetEnabled() ? GetFont()->GetColor() : clGrayText));
+    painter.drawText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic, ToQString(GetText()));
+}
+
+// ==== TBitBtn ====================================================================================
+
+namespace {
+
+struct TBitBtnKindRow {
+    const char* caption;
+    int32_t modalResult;
+};
+// Caption and modal result of each kind, in TBitBtnKind order.
+constexpr TBitBtnKindRow BitBtnKinds[] = {
+    {"", 0}, {"OK", 1}, {"Cancel", 2}, {"&Help", 0}, {"&Yes", 6}, {"&No", 7},
+    {"&Close", 0}, {"Abort", 3}, {"&Retry", 4}, {"&Ignore", 5}, {"&All", 8},
+};
+
+}  // namespace
+
+WINLIB_DEFINE_CLASS(TBitBtn, TButton, [](TClassMembers& m) {
+    m.Add(Prop("Glyph", &TBitBtn::GetGlyph, &TBitBtn::SetGlyph));
+    m.Add(Prop("Kind", &TBitBtn::GetKind, &TBitBtn::SetKind).Default(0));
+})
+
+TBitBtn::TBitBtn(TComponent* owner) : TButton(owner), m_glyph(std::make_unique<TBitmap>()) {
+    m_glyph->OnChange = TNotifyEvent([this](TObject*) { GlyphChanged(); });
+}
+
+TBitBtn::~TBitBtn() = default;
+
+void TBitBtn::SetGlyph(TBitmap* value) { if (value) m_glyph->Assign(value); }
+
+void TBitBtn::SetKind(TBitBtnKind value) {
+    CheckEnumValue("Kind", static_cast<size_t>(value), std::size(BitBtnKinds));
+    m_kind = value;
+    if (value == TBitBtnKind::bkCustom) return;
+    const TBitBtnKindRow& row = BitBtnKinds[static_cast<size_t>(value)];
+    SetCaption(row.caption);
+    SetModalResult(row.modalResult);
+    if (value == TBitBtnKind::bkOK || value == TBitBtnKind::bkYes) SetDefault(true);
+    if (value == TBitBtnKind::bkCancel || value == TBitBtnKind::bkNo) SetCancel(true);
+}
+
+void TBitBtn::Click() {
+    if (m_kind == TBitBtnKind::bkClose) {
+        if (TCustomForm* form = GetParentForm(this)) {
+            form->Close();
+            TButtonControl::Click();
+            return;
+        }
+    }
+    TButton::Click();
+}
+
+void TBitBtn::InitializeWidget(QWidget& widget) {
+    TButton::InitializeWidget(widget);
+    GlyphChanged();
+}
+
+void TBitBtn::GlyphChanged() {
+    auto* b = qobject_cast<QPushButton*>(WidgetIfAllocated());
+    if (!b) return;
+    if (m_glyph->Empty()) b->setIcon(QIcon());
+    else {
+        const QImage image = m_glyph->ToImage();
+        b->setIcon(QIcon(QPixmap::fromImage(image)));
+        b->setIconSize(image.size());
+    }
+}
+
+}  // namespace winlib

@@ -1,0 +1,12 @@
+// ControlPaint_p.h — small painting helpers of the control families.
+#pragma once
+
+#include "winlib/Colors.h"
+
+#include <QColor>
+
+namespace winlib::detail {
+
+inline QColor Qc(TColor color) { return QColor(ColorToQRgb(color)); }
+
+}  // namespace winlib::detail

@@ -1,0 +1,177 @@
+// Groups.cpp — TCustomGroupBox over QGroupBox and TCustomRadioGroup.
+#include "winlib/controls/Groups.h"
+
+#include "winlib/ClassDefinition.h"
+#include "winlib/Exception.h"
+#include "winlib/Forms.h"
+#include "winlib/QtText.h"
+#include "winlib/StdPublish_p.h"
+#include "winlib/controls/ControlPaint_p.h"
+#include "winlib/controls/Panels.h"
+#include "winlib/controls/ControlText_p.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
+namespace winlib {
+
+using namespace detail;
+
+// ==== TCustomGroupBox ============================================================================
+
+WINLIB_DEFINE_CLASS(TCustomGroupBox, TWinControl, nullptr)
+WINLIB_DEFINE_CLASS(TGroupBox, TCustomGroupBox, [](TClassMembers& m) {
+    PublishAnchorsAndAlign(m);
+    PublishCaption(m);
+    PublishColor(m);
+    PublishCtl3D(m);
+    PublishDrag(m);
+    PublishEnabled(m);
+    PublishFont(m);
+    PublishParentColor(m);
+    PublishParentCtl3D(m);
+    PublishParentFont(m);
+    PublishParentShowHint(m);
+    PublishPopupMenu(m);
+    PublishShowHint(m);
+    PublishTabs(m, false);
+    PublishVisible(m);
+    PublishClick(m);
+    PublishDblClick(m);
+    PublishDragEvents(m);
+    PublishEnterExit(m);
+    PublishMouse(m);
+})
+
+TCustomGroupBox::TCustomGroupBox(TComponent* owner) : TWinControl(owner) { SetBounds(0, 0, 185, 105); }
+
+QWidget* TCustomGroupBox::CreateWidget(QWidget* parent) { return new TWinWidget<QGroupBox>(this, parent); }
+
+void TCustomGroupBox::TextChanged() {
+    if (auto* g = qobject_cast<QGroupBox*>(WidgetIfAllocated())) g->setTitle(ToQString(GetText()));
+}
+
+// ==== TCustomRadioGroup ==========================================================================
+
+WINLIB_DEFINE_CLASS(TCustomRadioGroup, TCustomGroupBox, nullptr)
+WINLIB_DEFINE_CLASS(TRadioGroup, TCustomRadioGroup, [](TClassMembers& m) {
+    PublishAlign(m);
+    PublishCaption(m);
+    PublishColor(m);
+    m.Add(Prop("Columns", &TCustomRadioGroup::GetColumns, &TCustomRadioGroup::SetColumns).Default(1));
+    PublishCtl3D(m);
+    PublishDrag(m);
+    PublishEnabled(m);
+    PublishFont(m);
+    m.Add(Prop("ItemIndex", &TCustomRadioGroup::GetItemIndex, &TCustomRadioGroup::SetItemIndex).Default(-1));
+    m.Add(Prop("Items", &TCustomRadioGroup::GetItems, &TCustomRadioGroup::SetItems));
+    PublishParentColor(m);
+    PublishParentCtl3D(m);
+    PublishParentFont(m);
+    PublishParentShowHint(m);
+    PublishPopupMenu(m);
+    PublishShowHint(m);
+    PublishTabs(m, true);
+    PublishVisible(m);
+    PublishClick(m);
+    PublishDragEvents(m);
+    PublishEnterExit(m);
+})
+
+TCustomRadioGroup::TCustomRadioGroup(TComponent* owner)
+    : TCustomGroupBox(owner), m_items(std::make_unique<TStringList>()) {
+    m_items->OnChange = TNotifyEvent([this](TObject*) {
+        if (m_itemIndex >= m_items->GetCount()) m_itemIndex = -1;
+        RebuildButtons();
+    });
+}
+
+TCustomRadioGroup::~TCustomRadioGroup() = default;
+
+TStrings* TCustomRadioGroup::GetItems() const { return m_items.get(); }
+
+void TCustomRadioGroup::SetItems(TStrings* value) {
+    if (value && value != m_items.get()) m_items->Assign(value);
+}
+
+void TCustomRadioGroup::SetColumns(int32_t value) {
+    m_columns = std::clamp(value, 1, 16);
+    ArrangeButtons();
+}
+
+void TCustomRadioGroup::SetItemIndex(int32_t value) {
+    if (value < -1 || value >= m_items->GetCount()) value = -1;
+    if (value == m_itemIndex) return;
+    m_itemIndex = value;
+    m_syncing = true;
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        if (auto* b = qobject_cast<QRadioButton*>(m_buttons[i].data())) b->setChecked(static_cast<int32_t>(i) == value);
+    m_syncing = false;
+}
+
+void TCustomRadioGroup::InitializeWidget(QWidget& widget) {
+    TCustomGroupBox::InitializeWidget(widget);
+    RebuildButtons();
+}
+
+void TCustomRadioGroup::BoundsChanged() {
+    TCustomGroupBox::BoundsChanged();
+    ArrangeButtons();
+}
+
+void TCustomRadioGroup::RebuildButtons() {
+    QWidget* box = WidgetIfAllocated();
+    if (!box) return;
+    for (auto& b : m_buttons) delete b.data();
+    m_buttons.clear();
+    for (int32_t i = 0; i < m_items->GetCount(); ++i) {
+        auto* button = new QRadioButton(ToQString(m_items->GetString(i)), box);
+        button->setAutoExclusive(false);
+        button->setChecked(i == m_itemIndex);
+        QObject::connect(button, &QRadioButton::toggled, button, [this, i](bool on) {
+            if (m_syncing || !on) return;
+            CallSafely([this, i] {
+                SetItemIndex(i);
+                Click();
+            });
+        });
+        button->show();
+        m_buttons.emplace_back(button);
+    }
+    ArrangeButtons();
+}
+
+void TCustomRadioGroup::ArrangeButtons() {
+    if (m_buttons.empty()) return;
+    // Columns fill top to bottom; the rows share the space below the caption.
+    const int top = 16;
+    const int rows = (static_cast<int>(m_buttons.size()) + m_columns - 1) / m_columns;
+    const int columnWidth = std::max((GetWidth() - 16) / m_columns, 1);
+    const int rowHeight = std::max((GetHeight() - top - 4) / std::max(rows, 1), 1);
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
+        QWidget* b = m_buttons[i].data();
+        if (!b) continue;
+        const int column = static_cast<int>(i) / rows;
+        const int row = static_cast<int>(i) % rows;
+        b->setGeometry(8 + column * columnWidth, top + row * rowHeight, columnWidth, std::min(rowHeight, 20));
+    }
+}
+
+}  // namespace winlib

@@ -1,0 +1,71 @@
+// Groups.h — group boxes and radio groups.
+#pragma once
+
+#include "winlib/controls/Buttons.h"
+#include "winlib/Strings.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace winlib {
+
+class TCustomGroupBox : public TWinControl {
+    WINLIB_OBJECT
+public:
+    explicit TCustomGroupBox(TComponent* owner);
+    bool AcceptsControls() const override { return true; }
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+    void TextChanged() override;
+};
+
+class TGroupBox : public TCustomGroupBox {
+    WINLIB_OBJECT
+public:
+    explicit TGroupBox(TComponent* owner) : TCustomGroupBox(owner) {}
+};
+
+// A group box of radio buttons, one per line of Items; the buttons belong to the group box alone
+// (they are not controls of the form).
+class TCustomRadioGroup : public TCustomGroupBox {
+    WINLIB_OBJECT
+public:
+    explicit TCustomRadioGroup(TComponent* owner);
+    ~TCustomRadioGroup() override;
+
+    TStrings* GetItems() const;
+    void SetItems(TStrings* value);
+    // -1 for none; an index outside the items selects none.
+    int32_t GetItemIndex() const { return m_itemIndex; }
+    void SetItemIndex(int32_t value);
+    int32_t GetColumns() const { return m_columns; }
+    void SetColumns(int32_t value);
+    bool AcceptsControls() const override { return false; }
+
+protected:
+    void InitializeWidget(QWidget& widget) override;
+    void BoundsChanged() override;
+    bool ClicksOnMouseUp() const override { return false; }
+
+private:
+    void RebuildButtons();
+    void ArrangeButtons();
+
+    std::unique_ptr<TStringList> m_items;
+    std::vector<QPointer<QWidget>> m_buttons;   // owned by the group box's widget (Qt children)
+    int32_t m_itemIndex = -1;
+    int32_t m_columns = 1;
+    bool m_syncing = false;
+};
+
+class TRadioGroup : public TCustomRadioGroup {
+    WINLIB_OBJECT
+public:
+    explicit TRadioGroup(TComponent* owner) : TCustomRadioGroup(owner) {}
+};
+
+}  // namespace winlib

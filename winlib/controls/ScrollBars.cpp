@@ -1,0 +1,130 @@
+// ScrollBars.cpp — TScrollBar over QScrollBar.
+#include "winlib/controls/ScrollBars.h"
+
+#include "winlib/ClassDefinition.h"
+#include "winlib/Exception.h"
+#include "winlib/Forms.h"
+#include "winlib/QtText.h"
+#include "winlib/StdPublish_p.h"
+#include "winlib/controls/ControlPaint_p.h"
+#include "winlib/controls/ControlText_p.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
+namespace winlib {
+
+using namespace detail;
+
+// ==== TScrollBar =================================================================================
+
+WINLIB_DEFINE_CLASS(TScrollBar, TWinControl, [](TClassMembers& m) {
+    PublishAnchorsAndAlign(m);
+    PublishCtl3D(m);
+    PublishDrag(m);
+    PublishEnabled(m);
+    m.Add(Prop("Kind", &TScrollBar::GetKind, &TScrollBar::SetKind).Default(0));
+    m.Add(Prop("LargeChange", &TScrollBar::GetLargeChange, &TScrollBar::SetLargeChange).Default(1));
+    m.Add(Prop("Max", &TScrollBar::GetMax, &TScrollBar::SetMax).Default(100));
+    m.Add(Prop("Min", &TScrollBar::GetMin, &TScrollBar::SetMin).Default(0));
+    PublishParentCtl3D(m);
+    PublishParentShowHint(m);
+    PublishPopupMenu(m);
+    m.Add(Prop("Position", &TScrollBar::GetPosition, &TScrollBar::SetPosition).Default(0));
+    PublishShowHint(m);
+    m.Add(Prop("SmallChange", &TScrollBar::GetSmallChange, &TScrollBar::SetSmallChange).Default(1));
+    PublishTabs(m, true);
+    PublishVisible(m);
+    m.Add(Prop("OnChange", &TScrollBar::OnChange));
+    PublishDragEvents(m);
+    PublishEnterExit(m);
+    PublishKeys(m);
+    m.Add(Prop("OnScroll", &TScrollBar::OnScroll));
+})
+
+TScrollBar::TScrollBar(TComponent* owner) : TWinControl(owner) {
+    SetBounds(0, 0, 121, 17);
+    SetTabStop(true);
+}
+
+QWidget* TScrollBar::CreateWidget(QWidget* parent) {
+    return new TWinWidget<QScrollBar>(this, m_kind == 0 ? Qt::Horizontal : Qt::Vertical, parent);
+}
+
+void TScrollBar::InitializeWidget(QWidget& widget) {
+    auto& bar = static_cast<QScrollBar&>(widget);
+    bar.setRange(m_min, m_max);
+    bar.setValue(m_position);
+    bar.setPageStep(m_largeChange);
+    bar.setSingleStep(m_smallChange);
+    QObject::connect(&bar, &QScrollBar::actionTriggered, &bar, [this](int action) {
+        CallSafely([this, action] {
+            auto* b = qobject_cast<QScrollBar*>(WidgetIfAllocated());
+            if (!b) return;
+            static constexpr TScrollCode Codes[] = {TScrollCode::scEndScroll, TScrollCode::scLineDown, TScrollCode::scLineUp,
+                                                    TScrollCode::scPageDown, TScrollCode::scPageUp, TScrollCode::scTrack,
+                                                    TScrollCode::scTop, TScrollCode::scBottom};
+            const auto code = action >= 0 && action < 8 ? Codes[action] : TScrollCode::scEndScroll;
+            int32_t pos = b->sliderPosition();
+            OnScroll(this, static_cast<uint8_t>(code), pos);
+            if (pos != b->sliderPosition()) b->setSliderPosition(pos);
+        });
+    });
+    QObject::connect(&bar, &QScrollBar::valueChanged, &bar, [this](int value) {
+        if (m_syncing) return;
+        CallSafely([this, value] { SetPosition(value); });
+    });
+    TWinControl::InitializeWidget(widget);
+}
+
+void TScrollBar::SetKind(uint8_t value) {
+    if (value > 1 || value == m_kind) return;
+    m_kind = value;
+    SetBounds(GetLeft(), GetTop(), GetHeight(), GetWidth());
+    if (auto* b = qobject_cast<QScrollBar*>(WidgetIfAllocated())) b->setOrientation(value == 0 ? Qt::Horizontal : Qt::Vertical);
+}
+
+void TScrollBar::SetLargeChange(int16_t value) {
+    m_largeChange = std::max<int16_t>(value, 1);
+    if (auto* b = qobject_cast<QScrollBar*>(WidgetIfAllocated())) b->setPageStep(m_largeChange);
+}
+
+void TScrollBar::SetSmallChange(int16_t value) {
+    m_smallChange = std::max<int16_t>(value, 1);
+    if (auto* b = qobject_cast<QScrollBar*>(WidgetIfAllocated())) b->setSingleStep(m_smallChange);
+}
+
+void TScrollBar::SetParams(int32_t position, int32_t min, int32_t max) {
+    if (max < min) throw EInvalidOperation("Scroll bar property out of range");
+    position = std::clamp(position, min, max);
+    const bool changed = position != m_position;
+    m_min = min;
+    m_max = max;
+    m_position = position;
+    if (auto* b = qobject_cast<QScrollBar*>(WidgetIfAllocated())) {
+        m_syncing = true;
+        b->setRange(min, max);
+        b->setValue(position);
+        m_syncing = false;
+    }
+    if (changed) OnChange(this);
+}
+
+}  // namespace winlib

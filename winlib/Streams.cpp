@@ -182,6 +182,10 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
     m_handle = fd;
 }
 
+std::unique_ptr<TFileStream> TFileStream::FromHandle(const std::string& fileName, int handle) {
+    return std::unique_ptr<TFileStream>(new TFileStream(fileName, handle, true));
+}
+
 TFileStream::~TFileStream() {
     if (m_handle >= 0) ::close(m_handle);
 }

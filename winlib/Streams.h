@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,9 +95,15 @@ public:
     TFileStream(const std::string& fileName, uint16_t mode);
     ~TFileStream() override;
 
+    // Takes over [handle], a descriptor the caller opened for [fileName] with flags of its own
+    // (O_NOFOLLOW, a folder descriptor's openat); the stream closes it.
+    static std::unique_ptr<TFileStream> FromHandle(const std::string& fileName, int handle);
+
     const std::string& GetFileName() const { return m_fileName; }
 
 private:
+    TFileStream(const std::string& fileName, int handle, bool /*adopt*/) : THandleStream(handle), m_fileName(fileName) {}
+
     std::string m_fileName;
 };
 

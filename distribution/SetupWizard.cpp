@@ -1,0 +1,356 @@
+// SetupWizard.cpp — the setup wizard's window and its page walk.
+#include "distribution/SetupWizard.h"
+
+#include "distribution/IniText.h"
+#include "distribution/SetupInfo.h"
+
+#include "winlib/ClassDefinition.h"
+#include "winlib/ClassesErrors.h"
+#include "winlib/Dialogs.h"
+#include "winlib/Graphics.h"
+#include "winlib/Streams.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace distribution {
+
+using namespace winlib;
+
+WINLIB_DEFINE_CLASS(TSetupWizard, TForm, nullptr)
+
+namespace {
+
+constexpr const char* RegisteredMark = "\xC2\xAE";   // the registered sign in UTF-8
+
+bool IsFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A leading "~/" is the user's home folder.
+std::string ExpandHome(const std::string& folder) {
+    const char* home = std::getenv("HOME");
+    if ((folder == "~" || folder.starts_with("~/")) && home && *home) return home + folder.substr(1);
+    return folder;
+}
+
+template<class T> T* Place(TComponent* owner, TWinControl* parent, const char* name, int32_t left, int32_t top,
+                           int32_t width, int32_t height) {
+    auto* control = new T(owner);
+    if (name) control->SetName(name);
+    control->SetParent(parent);
+    control->SetBounds(left, top, width, height);
+    return control;
+}
+
+TLabel* Text(TComponent* owner, TWinControl* parent, const char* name, int32_t left, int32_t top, int32_t width,
+             int32_t height, const std::string& caption, bool bold = false) {
+    auto* label = Place<TLabel>(owner, parent, name, left, top, width, height);
+    label->SetAutoSize(false);
+    label->SetWordWrap(true);
+    label->SetTransparent(true);
+    label->SetCaption(caption);
+    if (bold) label->GetFont()->SetStyle(FontStyleBit(fsBold));
+    return label;
+}
+
+// Our own picture: a navy band with a light disc and a smaller one, drawn with shapes.
+void Picture(TComponent* owner, TWinControl* parent, int32_t left, int32_t top, int32_t width, int32_t height) {
+    auto* band = Place<TShape>(owner, parent, nullptr, left, top, width, height);
+    band->GetBrush()->SetColor(clNavy);
+    band->GetPen()->SetColor(clNavy);
+    const int32_t size = std::min(width, height) * 2 / 3;
+    auto* disc = Place<TShape>(owner, parent, nullptr, left + (width - size) / 2, top + height / 3 - size / 2, size, size);
+    disc->SetShape(TShapeType::stCircle);
+    disc->GetBrush()->SetColor(0xC08040);
+    disc->GetPen()->SetColor(clWhite);
+    auto* dot = Place<TShape>(owner, parent, nullptr, left + width / 2, top + height / 3, size / 3, size / 3);
+    dot->SetShape(TShapeType::stCircle);
+    dot->GetBrush()->SetColor(clWhite);
+}
+
+// The white title band of a header page with its small picture and the grey mark at the bottom.
+void Header(TComponent* owner, TWinControl* page, const std::string& title, const std::string& subtitle) {
+    Text(owner, page, nullptr, 16, 8, 400, 16, title, true);
+    Text(owner, page, nullptr, 28, 26, 400, 28, subtitle);
+    Picture(owner, page, 440, 6, 44, 44);
+    auto* line = Place<TBevel>(owner, page, nullptr, 0, 57, 495, 2);
+    line->SetShape(TBevelShape::bsTopLine);
+    TLabel* mark = Text(owner, page, nullptr, 8, 290, 80, 16, "Pandrel");
+    mark->GetFont()->SetColor(clGray);
+}
+
+} // namespace
+
+std::string FindBeside(const std::string& folder, const std::string& name) {
+    const std::string exact = folder.empty() || folder.ends_with('/') ? folder + name : folder + "/" + name;
+    if (IsFile(exact)) return exact;
+    std::string found;
+    if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string candidate = folder.empty() || folder.ends_with('/') ? folder + entry->d_name
+                                                                                 : folder + "/" + entry->d_name;
+            if (SameText(entry->d_name, name) && IsFile(candidate)) {
+                found = candidate;
+                break;
+            }
+        }
+        ::closedir(dir);
+    }
+    return found;
+}
+
+TSetupWizard::TSetupWizard(TComponent* owner, std::string folder) : TForm(owner, 0), m_folder(std::move(folder)) {
+    SetCaption("Pandrel Wizard");
+    SetBorderStyle(TFormBorderStyle::bsSingle);
+    SetBorderIcons(biSystemMenu);
+    GetFont()->SetName("Tahoma");
+    GetFont()->SetHeight(-11);
+    SetClientWidth(495);
+    SetClientHeight(359);
+    BuildPages();
+    OnShow = [this](TObject* sender) { FormShow(sender); };
+}
+
+TSetupWizard::TSetupWizard(TComponent* owner) : TSetupWizard(owner, [] {
+    // Beside the program itself, wherever it was started from.
+    const std::string exe = Application().GetExeName();
+    const size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+}()) {}
+
+void TSetupWizard::BuildPages() {
+    Notebook1 = Place<TNotebook>(this, this, "Notebook1", 0, 0, 495, 313);
+    Notebook1->SetColor(clWhite);
+    TStrings* pages = Notebook1->GetPages();
+    pages->Clear();
+    for (const char* name : {"Welcome", "License", "Destination", "Progress", "Finished"}) pages->Add(name);
+    for (int32_t i = 0; i < Notebook1->GetPageCount(); ++i) Notebook1->GetPage(i)->SetColor(clWhite);
+    auto* bevel = Place<TBevel>(this, this, "Bevel1", 0, 313, 495, 2);
+    bevel->SetShape(TBevelShape::bsTopLine);
+
+    Button3 = Place<TButton>(this, this, "Button3", 246, 325, 75, 23);
+    Button3->SetCaption("< &Back");
+    Button3->SetEnabled(false);
+    Button2 = Place<TButton>(this, this, "Button2", 321, 325, 75, 23);
+    Button2->SetCaption("&Next >");
+    Button2->SetDefault(true);
+    Button1 = Place<TButton>(this, this, "Button1", 408, 325, 75, 23);
+    Button1->SetCaption("Cancel");
+    Memo2 = Place<TMemo>(this, this, "Memo2", 8, 320, 100, 30);
+    Memo2->SetVisible(false);
+    Memo2->GetLines()->Clear();   // naming a memo gave it its name as text
+    Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
+    Button2->OnClick = [this](TObject* sender) { Button2Click(sender); };
+    Button3->OnClick = [this](TObject* sender) { Button3Click(sender); };
+
+    // Page 0: welcome.
+    TPage* page = Notebook1->GetPage(pgWelcome);
+    Picture(this, page, 0, 0, 164, 314);
+    Label1 = Text(this, page, "Label1", 176, 16, 305, 40, {}, true);
+    Label2 = Text(this, page, "Label2", 176, 72, 305, 60, {});
+
+    // Page 1: licence.
+    page = Notebook1->GetPage(pgLicense);
+    Header(this, page, "License Agreement", "Please read the following license agreement carefully.");
+    Memo1 = Place<TMemo>(this, page, "Memo1", 24, 68, 447, 164);
+    Memo1->SetScrollBars(TScrollStyle::ssVertical);
+    Memo1->GetLines()->Clear();
+    RadioButton1 = Place<TRadioButton>(this, page, "RadioButton1", 24, 240, 447, 17);
+    RadioButton1->SetCaption("I &accept the terms in the license agreement");
+    RadioButton2 = Place<TRadioButton>(this, page, "RadioButton2", 24, 262, 447, 17);
+    RadioButton2->SetCaption("I &do not accept the terms in the license agreement");
+    RadioButton1->OnClick = [this](TObject* sender) { RadioButton1Click(sender); };
+    RadioButton2->OnClick = [this](TObject* sender) { RadioButton2Click(sender); };
+
+    // Page 2: destination.
+    page = Notebook1->GetPage(pgDestination);
+    Header(this, page, "Choose Destination Location", "Select folder where Setup will install files.");
+    Label8 = Text(this, page, "Label8", 24, 72, 447, 16, {});
+    Text(this, page, nullptr, 24, 100, 447, 32,
+         "To install to this folder, click Next.  To install to a different folder, click Browse and select "
+         "another folder.");
+    auto* group = Place<TGroupBox>(this, page, "GroupBox1", 24, 208, 447, 52);
+    group->SetCaption("Destination Folder");
+    Label11 = Text(this, group, "Label11", 12, 24, 340, 16, {});
+    Button4 = Place<TButton>(this, group, "Button4", 360, 18, 75, 23);
+    Button4->SetCaption("B&rowse...");
+    Button4->OnClick = [this](TObject* sender) { Button4Click(sender); };
+
+    // Page 3: progress.
+    page = Notebook1->GetPage(pgProgress);
+    Header(this, page, "Setup Status", {});
+    Label12 = Text(this, page, "Label12", 24, 72, 447, 16, {});
+    Text(this, page, nullptr, 24, 104, 447, 16, "Installing:");
+    Label14 = Text(this, page, "Label14", 24, 122, 447, 16, {});
+    Gauge1 = Place<TGauge>(this, page, "Gauge1", 24, 146, 447, 20);
+    Gauge1->GetFont()->SetStyle(FontStyleBit(fsBold));
+
+    // Page 4: finished.
+    page = Notebook1->GetPage(pgFinished);
+    Picture(this, page, 0, 0, 164, 314);
+    Text(this, page, nullptr, 176, 16, 305, 40, "Pandrel Wizard Complete", true);
+    Label18 = Text(this, page, "Label18", 176, 72, 305, 60, {});
+
+    BackupFile1 = new TBackupFile(this);
+    BackupFile1->SetName("BackupFile1");
+    BackupFile1->SetRestoreMode(TRestoreMode::rmAll);
+    BackupFile1->SetRestoreFullPath(false);
+    BackupFile1->SetMaxSize(0);
+    BackupFile1->SetCompressionLevel(TCompressionLevel::clMax);
+    BackupFile1->SetSetArchiveFlag(true);
+    BackupFile1->SetSaveFileID(true);
+    BackupFile1->OnProgress = [this](TObject* sender, const std::string& name, TPercentage percent, bool& goOn) {
+        BackupFile1Progress(sender, name, percent, goOn);
+    };
+    BackupFile1->OnFileRestored = [this](TObject* sender, std::string& name, TFileStream*& stream) {
+        BackupFile1FileRestored(sender, name, stream);
+    };
+    BackupFile1->OnError = [this](TObject* sender, int32_t error, const std::string& text) {
+        BackupFile1Error(sender, error, text);
+    };
+    // The window stays responsive while the archive is restored.
+    BackupFile1->ProcessMessagesHook = [] { Application().ProcessMessages(); };
+
+    SetTexts({});
+    ShowPage(pgWelcome);
+}
+
+void TSetupWizard::SetTexts(const std::string& appName) {
+    Label1->SetCaption("Welcome to the Pandrel Wizard for " + appName);
+    Label2->SetCaption(std::string("The Pandrel") + RegisteredMark + " Wizard will install " + appName +
+                       " on your computer. To continue, click Next.");
+    Label8->SetCaption("Setup will install " + appName + " in the following folder.");
+    Label12->SetCaption(appName + " Setup is performing the requested operations.");
+    Label18->SetCaption("Setup has finished installing " + appName + " on your computer.");
+}
+
+void TSetupWizard::ShowPage(int32_t page) { Notebook1->SetPageIndex(page); }
+
+void TSetupWizard::FormShow(TObject*) {
+    const std::string info = FindBeside(m_folder, "setup.ins");
+    if (info.empty()) {
+        DialogService().MessageBox("Setup is corrupt!", MessageCaption(), MB_OK);
+        Close();
+        return;
+    }
+    // A cancelled preparing dialog closes the wizard once the start steps have run.
+    const bool cancelled = RunPreparingDialog && !RunPreparingDialog();
+    if (cancelled) Close();
+
+    // The information is inflated in memory: no temporary file is shared with anyone.
+    TMemoryStream text;
+    {
+        TFileStream packed(info, fmOpenRead | fmShareDenyWrite);
+        UnpackSetupInfo(packed, text);   // after a failure the keys come from what was inflated
+    }
+    Memo2->GetLines()->SetTextStr(text.GetBytes());
+    const TIniText ini(Memo2->GetLines()->GetTextStr());
+    const std::string appName = ini.ReadString(SetupSection, AppNameKey);
+    SetTexts(appName);
+    Label11->SetCaption(ini.ReadString(SetupSection, DestDirKey));
+    const std::string license = ini.ReadString(SetupSection, LicenseKey);
+    if (license == "No") m_license = false;
+    else if (license == "Yes") m_license = true;
+}
+
+void TSetupWizard::LoadLicense() {
+    std::string path = FindBeside(m_folder, "license.txt");
+    if (path.empty()) path = m_folder + "/license.txt";   // its open error names the file sought
+    Memo1->GetLines()->Clear();
+    Memo1->GetLines()->LoadFromFile(path);
+    Memo1->SetReadOnly(true);
+}
+
+bool TSetupWizard::Install() {
+    const std::string archive = FindBeside(m_folder, "setup.z");
+    if (archive.empty()) {
+        DialogService().MessageBox("Setup is corrupt!", MessageCaption(), MB_OK);
+        return false;
+    }
+    const std::string dest = ExpandFileName(ExpandHome(Label11->GetCaption()));
+    return BackupFile1->Restore(archive, dest);
+}
+
+void TSetupWizard::Button2Click(TObject*) {
+    int32_t page = Notebook1->GetPageIndex();
+    if (page == pgDestination && TrimBlanks(Label11->GetCaption()).empty()) {
+        // Without a folder every file would go to where it was on the building machine.
+        DialogService().MessageBox("Please choose a destination folder.", MessageCaption(), MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (page >= pgFinished) return;
+    ++page;
+    Button3->SetEnabled(page > pgWelcome);
+    if (page == pgLicense) {
+        Button2->SetEnabled(false);
+        if (m_license) {
+            ShowPage(page);
+            LoadLicense();
+            return;
+        }
+        page = pgDestination;
+        Button2->SetEnabled(true);
+    }
+    ShowPage(page);
+    if (page == pgProgress) {
+        // A failed installation stays on the progress page: Next would only show it as finished.
+        Button2->SetEnabled(false);
+        if (!Install()) return;
+        page = pgFinished;
+        ShowPage(page);
+    }
+    if (page == pgFinished) {
+        Button3->SetEnabled(false);
+        Button1->SetEnabled(false);
+        Button2->SetEnabled(true);
+        Button2->SetCaption("Finish");
+        Close();
+    }
+}
+
+void TSetupWizard::Button3Click(TObject*) {
+    int32_t page = Notebook1->GetPageIndex();
+    if (page <= pgWelcome) return;
+    --page;
+    if (page == pgLicense) {
+        Button2->SetEnabled(false);
+        if (m_license) {
+            ShowPage(page);
+            Button3->SetEnabled(true);
+            LoadLicense();
+            return;
+        }
+        page = pgWelcome;
+    }
+    Button3->SetEnabled(page > pgWelcome);
+    Button2->SetEnabled(true);
+    ShowPage(page);
+}
+
+void TSetupWizard::Button1Click(TObject*) { Close(); }
+
+void TSetupWizard::Button4Click(TObject*) {
+    if (auto folder = DialogService().SelectDirectory("Select Folder", Label11->GetCaption())) Label11->SetCaption(*folder);
+}
+
+void TSetupWizard::RadioButton1Click(TObject*) { Button2->SetEnabled(true); }
+void TSetupWizard::RadioButton2Click(TObject*) { Button2->SetEnabled(false); }
+
+void TSetupWizard::BackupFile1Progress(TObject*, const std::string& fileName, TPercentage percent, bool&) {
+    if (!fileName.empty()) Label14->SetCaption(fileName);
+    Gauge1->SetProgress(percent);
+}
+
+void TSetupWizard::BackupFile1FileRestored(TObject*, std::string& fileName, TFileStream*&) {
+    Label14->SetCaption(fileName);
+}
+
+void TSetupWizard::BackupFile1Error(TObject*, int32_t, const std::string& errorText) {
+    DialogService().MessageBox(errorText, MessageCaption(), MB_OK | MB_ICONERROR);
+}
+
+} // namespace distribution

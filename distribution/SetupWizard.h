@@ -1,0 +1,87 @@
+// SetupWizard.h — TSetupWizard, the window of the setup wizard: five pages (welcome, licence,
+// destination, progress, finished) over the files of a setup folder, and the restore that installs
+// them.
+//
+// The wizard reads everything from its own folder (given by the host: the program's folder):
+// "setup.ins" (the packed setup information), "license.txt" and "setup.z" with its volumes. Each is
+// found by its exact name first, then ignoring ASCII case, so a setup folder written with upper
+// case names works too. The setup information is inflated in memory; nothing is written outside
+// the chosen destination folder.
+#pragma once
+
+#include "distribution/BackupFile.h"
+#include "distribution/Gauge.h"
+
+#include "winlib/ExtCtrls.h"
+#include "winlib/Forms.h"
+#include "winlib/StdCtrls.h"
+
+#include <functional>
+#include <string>
+
+namespace distribution {
+
+// The file [name] in [folder]: the exact spelling when it exists, else the first entry whose name
+// matches ignoring ASCII case, else empty.
+std::string FindBeside(const std::string& folder, const std::string& name);
+
+class TSetupWizard : public winlib::TForm {
+    WINLIB_OBJECT
+public:
+    enum TPageNumber : int32_t { pgWelcome, pgLicense, pgDestination, pgProgress, pgFinished };
+
+    // [folder] is the wizard's own folder W; without one, the folder of the running program.
+    TSetupWizard(winlib::TComponent* owner, std::string folder);
+    explicit TSetupWizard(winlib::TComponent* owner);
+
+    // Runs the preparing dialog modally; false when the user cancelled it. The host sets it; empty,
+    // the wizard starts at once.
+    std::function<bool()> RunPreparingDialog;
+
+    // ---- Handlers.
+    void FormShow(winlib::TObject* sender);
+    void Button2Click(winlib::TObject* sender);   // Next
+    void Button3Click(winlib::TObject* sender);   // Back
+    void Button1Click(winlib::TObject* sender);   // Cancel
+    void Button4Click(winlib::TObject* sender);   // Browse
+    void RadioButton1Click(winlib::TObject* sender);
+    void RadioButton2Click(winlib::TObject* sender);
+    void BackupFile1Progress(winlib::TObject* sender, const std::string& fileName, TPercentage percent, bool& doContinue);
+    void BackupFile1FileRestored(winlib::TObject* sender, std::string& fileName, winlib::TFileStream*& stream);
+    void BackupFile1Error(winlib::TObject* sender, int32_t error, const std::string& errorText);
+
+    bool HasLicense() const { return m_license; }
+    const std::string& GetFolder() const { return m_folder; }
+
+    winlib::TNotebook* Notebook1 = nullptr;
+    winlib::TButton* Button1 = nullptr;   // Cancel
+    winlib::TButton* Button2 = nullptr;   // Next
+    winlib::TButton* Button3 = nullptr;   // Back
+    winlib::TButton* Button4 = nullptr;   // Browse
+    winlib::TMemo* Memo1 = nullptr;       // the licence
+    winlib::TMemo* Memo2 = nullptr;       // the setup information's lines
+    winlib::TRadioButton* RadioButton1 = nullptr;
+    winlib::TRadioButton* RadioButton2 = nullptr;
+    winlib::TLabel* Label1 = nullptr;
+    winlib::TLabel* Label2 = nullptr;
+    winlib::TLabel* Label8 = nullptr;
+    winlib::TLabel* Label11 = nullptr;
+    winlib::TLabel* Label12 = nullptr;
+    winlib::TLabel* Label14 = nullptr;
+    winlib::TLabel* Label18 = nullptr;
+    TGauge* Gauge1 = nullptr;
+    TBackupFile* BackupFile1 = nullptr;
+
+private:
+    void BuildPages();
+    void SetTexts(const std::string& appName);
+    void LoadLicense();
+    // Restores setup.z into Label11's folder; true when every file was installed.
+    bool Install();
+    void ShowPage(int32_t page);
+
+    std::string m_folder;
+    bool m_license = false;
+};
+
+} // namespace distribution

@@ -1,18 +1,22 @@
 // vm_runner.cpp — compiles and runs one script file headless, printing what it prints; the
 // benchmark script bench/run times it against Lua on the same programs.
-//   vm_runner <file.kvl>
-// A plain executor without line callback runs the program, as a console run started without
-// message pumping would.
+//   vm_runner [plain|hook|debug] <file.kvl>
+// plain: a plain executor without line callback, as a console run started without message
+// pumping; hook: the same with an OnRunLine that does nothing; debug: the debugging executor
+// with the script's debug data, as the runtime console and the script window run it.
 #include "ScriptHost.h"
 
 #include "compiler/Compiler.h"
 #include "compiler/Messages.h"
+#include "vm/DebugExec.h"
 #include "vm/Exec.h"
 #include "vm/StdLib.h"
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -33,13 +37,15 @@ bool Input(vm::TQuorExec&, vm::TQoProcRec&, vm::TCellList&, vm::TCellList& stack
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vm_runner <script>\n");
+    const std::string mode = argc == 3 ? argv[1] : "plain";
+    if ((argc != 2 && argc != 3) || (mode != "plain" && mode != "hook" && mode != "debug")) {
+        std::fprintf(stderr, "usage: vm_runner [plain|hook|debug] <script>\n");
         return 2;
     }
-    std::ifstream file(argv[1], std::ios::binary);
+    const char* path = argv[argc - 1];
+    std::ifstream file(path, std::ios::binary);
     if (!file) {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "cannot read %s\n", path);
         return 2;
     }
     std::stringstream text;
@@ -50,7 +56,11 @@ int main(int argc, char** argv) {
     for (uint32_t i = 0; i < c.GetMsgCount(); ++i)
         std::fprintf(stderr, "%s\n", compiler::QuorMessageToString(*c.GetMsg(i)).c_str());
     if (!compiled) return 1;
-    vm::TQuorExec exec;
+    std::unique_ptr<vm::TQuorExec> run;
+    if (mode == "debug") run = std::make_unique<vm::TQuorDebugExec>();
+    else run = std::make_unique<vm::TQuorExec>();
+    vm::TQuorExec& exec = *run;
+    if (mode == "hook") exec.SetOnRunLine([](vm::TQuorExec&, void*) {}, nullptr);
     exec.RegisterFunctionName("PRINT", Print, 0, 0);
     exec.RegisterFunctionName("INPUT", Input, 0, 0);
     vm::RegisterStandardLibrary_R(exec);
@@ -59,6 +69,7 @@ int main(int argc, char** argv) {
                      vm::TQoErrorToString(exec.ExceptionCode(), exec.ExceptionParam()).c_str());
         return 1;
     }
+    if (mode == "debug") static_cast<vm::TQuorDebugExec&>(exec).LoadDebugData(c.DebugOutput());
     if (!exec.RunScript()) {
         std::printf("[Runtime Error] : %s in %u at %u\n",
                     vm::TQoErrorToString(exec.ExceptionCode(), exec.ExceptionParam()).c_str(),

@@ -3,7 +3,8 @@
 // script procedures inside a fixed, valid image with one type and one global of every kind and
 // a few standard functions, so the interpreter itself is explored rather than the loader's
 // refusals. Even inputs are whole images; their bytes also go through the debug stream reader.
-// A run gets a budget of executed instructions through the line callback, so every run ends.
+// A run gets a budget of taken jumps and calls (no line callback, so the runs take the
+// interpreter's plain path), so every run ends.
 #include "common/BaseType.h"
 #include "common/ImageFormat.h"
 #include "vm/DebugExec.h"
@@ -18,12 +19,7 @@ namespace {
 using namespace kelvory;
 using namespace kelvory::vm;
 
-constexpr int StepBudget = 20000;
-
-void Budget(TQuorExec& exec, void* context) {
-    int& steps = *static_cast<int*>(context);
-    if (++steps > StepBudget) exec.Stop();
-}
+constexpr uint64_t JumpBudget = 20000;
 
 void Put(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -106,15 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RegisterStandardLibrary_R(exec);
     exec.SetStackLimit(1 << 16);
     exec.Pool().SetCellLimit(1 << 20);   // runs that build huge values end with erOutOfMemory
-    int steps = 0;
-    exec.SetOnRunLine(Budget, &steps);
+    exec.SetJumpBudget(JumpBudget);
     if (!exec.LoadData(image)) return 0;
     if (!codeMode) exec.LoadDebugData(image);
     exec.RunScript();
     if (exec.Status() == TExecStatus::Paused) exec.Stop();
     (void)exec.TranslatePosition(exec.ExceptionProcNo(), exec.ExceptionPos());
     if (exec.ProcCount() > 1) {
-        steps = 0;
+        exec.SetJumpBudget(JumpBudget);
         exec.RunProc({}, 1);
     }
     return 0;

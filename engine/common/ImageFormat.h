@@ -116,7 +116,7 @@ enum class TOpLayout : uint8_t {
 };
 
 enum class TOpcode : uint8_t {
-#define X(name, code, layout, effect) name = code,
+#define X(name, code, layout, stack, effect) name = code,
 #include "Opcodes.def"
 #undef X
 };
@@ -125,11 +125,12 @@ struct TOpInfo {
     const char* name;
     TOpcode code;
     TOpLayout layout;
+    int stackEffect;   // cells the instruction adds to the stack
     const char* effect;
 };
 
 inline constexpr TOpInfo OpTable[] = {
-#define X(name, code, layout, effect) {#name, TOpcode::name, TOpLayout::layout, effect},
+#define X(name, code, layout, stack, effect) {#name, TOpcode::name, TOpLayout::layout, stack, effect},
 #include "Opcodes.def"
 #undef X
 };

@@ -138,8 +138,9 @@ bool TCodeEmitter::CheckOutreg(const TValueNode& expression, const TValueNode& d
     // a[i], and s[1] reads s through a reference. So does a read of another variable that may be
     // the same cell: a VAR parameter passed the global it is compared with, or RESULT pointing
     // at the global the function reads. The tree is walked with a list of its own, as long
-    // operator chains nest deeply.
-    std::vector<const TValueNode*> pending{&expression};
+    // operator chains nest deeply; the list is kept between calls, so a check allocates nothing.
+    std::vector<const TValueNode*>& pending = m_outregPending;
+    pending.assign(1, &expression);
     while (!pending.empty()) {
         const TValueNode& node = *pending.back();
         pending.pop_back();
@@ -210,6 +211,9 @@ bool TCodeEmitter::WriteCalculation(TValueNode& destination, TNode& source) {
     }
     case NodeKind::Expression:
         return StoreExpression(destination, source);
+    case NodeKind::Constant:
+        if (!RefoldInType(*source, destinationType)) return false;
+        break;
     default:
         break;
     }

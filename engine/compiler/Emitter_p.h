@@ -155,6 +155,10 @@ private:
     TNode ReadIntegerLiteral();
     TNode MakeConstantNode(TQuorValue value, uint32_t position);
     bool FoldConstants(TValueNode& left, uint8_t op, const TValueNode& right);
+    // A folded arithmetic constant stored into a cell of [typeNo] gets the value the run-time
+    // operation in that type gives (1 / 3 into a Double is 0.333..., not 0).
+    bool RefoldInType(TValueNode& node, int32_t typeNo);
+    std::unique_ptr<TQuorValue> FoldInType(const TValueNode& node, int32_t typeNo, bool& failed);
     int32_t TypeNumberOf(int32_t usedTypeNo);
     bool CombineClasses(TNode& left, TNode& right, uint8_t op, TNode& result);
     void WarnBooleanConstants(const TValueNode& left, const TValueNode& right, uint8_t op);
@@ -216,6 +220,7 @@ private:
     size_t m_declaredLocals = 0;
     std::vector<std::pair<uint32_t, uint32_t>> m_ranges;   // [start, end) of loops, CASE and TRY
     std::unordered_map<const TQuorType*, int32_t> m_typeNumbers;
+    mutable std::vector<const TValueNode*> m_outregPending;   // CheckOutreg's list of nodes to visit
 
     CompileSession& m_session;
     TQuorInternalProcedure& m_procedure;

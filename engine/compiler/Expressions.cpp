@@ -426,6 +426,7 @@ bool TCodeEmitter::ApplyModifiers(TValueNode& node) {
     if (node.kind != NodeKind::Constant || !node.constant) return true;
     TQuorValue& value = *node.constant;
     const uint8_t modifiers = node.modifiers & (modNot | modMinus);
+    if (modifiers) node.items.clear();   // the operands folded into the value no longer tell it
     const TBaseType base = value.baseType;
     if (modifiers == modNot) {
         // Integers are complemented bitwise, as the machine does it for a variable; Booleans and
@@ -465,6 +466,55 @@ bool TCodeEmitter::FoldConstants(TValueNode& left, uint8_t op, const TValueNode&
     r.typeNo = uint32_t(rightType);
     if (!m_session.PreCalc(l, op, r, right.position)) return false;
     l.typeNo = uint32_t(m_session.AT2UT(int32_t(l.typeNo)));
+    return true;
+}
+
+// The value of the folded arithmetic [node] as the run-time code computes it into a cell of
+// [typeNo]: the first operand is converted to that type, a nested expression on the right is
+// computed into a temporary of it, a plain right operand keeps its own type. nullptr when some
+// operand is no number or does not convert (the fold made while reading then stands).
+std::unique_ptr<TQuorValue> TCodeEmitter::FoldInType(const TValueNode& node, int32_t typeNo, bool& failed) {
+    const TBaseType base = BaseOf(typeNo);
+    const int32_t typeNumber = TypeNumberOf(typeNo);
+    if (!node.constant || typeNumber < 0) return nullptr;
+    if (node.items.size() != 3) {
+        const TQuorValue& leaf = *node.constant;
+        if (!IsIntRealType(leaf.baseType)) return nullptr;
+        auto value = std::make_unique<TQuorValue>(uint32_t(typeNumber), base);
+        if (IsRealType(base)) value->SetReal(IsRealType(leaf.baseType) ? leaf.realValue : static_cast<long double>(leaf.intValue));
+        else if (IsIntType(leaf.baseType)) value->SetInt(leaf.intValue);
+        else return nullptr;   // a real does not go into an integer
+        return value;
+    }
+    std::unique_ptr<TQuorValue> left = FoldInType(*node.items[0].operand, typeNo, failed);
+    if (!left) return nullptr;
+    const TValueNode& rightNode = *node.items[2].operand;
+    std::unique_ptr<TQuorValue> right;
+    if (rightNode.items.size() == 3) {
+        right = FoldInType(rightNode, typeNo, failed);
+    } else if (rightNode.constant && IsIntRealType(rightNode.constant->baseType)) {
+        right = std::make_unique<TQuorValue>(*rightNode.constant);
+        const int32_t rightType = TypeNumberOf(int32_t(right->typeNo));
+        if (rightType < 0) return nullptr;
+        right->typeNo = uint32_t(rightType);
+    }
+    if (!right) return nullptr;
+    if (!m_session.PreCalc(*left, node.items[1].op, *right, rightNode.position)) {
+        failed = true;
+        return nullptr;
+    }
+    return left;
+}
+
+bool TCodeEmitter::RefoldInType(TValueNode& node, int32_t typeNo) {
+    if (node.kind != NodeKind::Constant || node.items.size() != 3 || !IsIntRealType(BaseOf(typeNo))) return true;
+    bool failed = false;
+    std::unique_ptr<TQuorValue> value = FoldInType(node, typeNo, failed);
+    if (failed) return false;
+    if (!value) return true;
+    value->typeNo = uint32_t(m_session.AT2UT(int32_t(value->typeNo)));
+    node.constant = std::move(value);
+    node.items.clear();
     return true;
 }
 
@@ -607,8 +657,23 @@ bool TCodeEmitter::SortItems(std::vector<TExpressionItem>& items) {
             if (isClassCompare) {
                 if (!CombineClasses(left, right, op, combined)) return false;
             } else if (left->kind == NodeKind::Constant && right->kind == NodeKind::Constant) {
+                // Arithmetic keeps its operands beside the folded value: the destination may
+                // compute in another type and fold them again (see RefoldInType).
+                TNode unfolded;
+                if (op <= LastCalcOperator) {
+                    unfolded = MakeConstantNode(*left->constant, left->position);
+                    unfolded->items = std::move(left->items);
+                }
+                left->items.clear();
                 if (!FoldConstants(*left, op, *right)) return false;
                 combined = std::move(left);
+                if (unfolded) {
+                    combined->items.emplace_back().operand = std::move(unfolded);
+                    TExpressionItem& opItem = combined->items.emplace_back();
+                    opItem.isOperator = true;
+                    opItem.op = op;
+                    combined->items.emplace_back().operand = std::move(right);
+                }
             } else {
                 const int32_t resultType = GetResultType(*left, *right, op);
                 if (resultType < 0) return m_session.FailAt(right->position, TQuorErrorCode::TypeMismatch);

@@ -2,6 +2,7 @@
 #include "compiler/StackCheck_p.h"
 
 #include "common/ImageFormat.h"
+#include "common/Instruction.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,94 +16,30 @@ namespace {
 struct TDecoded {
     uint32_t next = 0;                 // position after the instruction
     TOpcode opcode = TOpcode::OpRet;
+    int depthChange = 0;
     uint32_t jumps[4] = {};            // offsets: jump, or the four TRY offsets
     int jumpCount = 0;
 };
 
-class TReader {
-public:
-    TReader(std::string_view code, std::span<const TBaseType> bases) : m_code(code), m_bases(bases) {}
-
-    bool U8(uint32_t& pos, uint8_t& value) const {
-        if (pos >= m_code.size()) return false;
-        value = uint8_t(m_code[pos++]);
-        return true;
+// The instruction at [pos]; nothing for one that does not decode, or that has a constant of a
+// type the program does not have.
+std::optional<TDecoded> Decode(std::string_view code, std::span<const TBaseType> bases, uint32_t pos) {
+    TInstruction in;
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(code.data()), code.size());
+    if (!DecodeInstruction(bytes, pos, bases, in)) return std::nullopt;
+    for (uint8_t i = 0; i < in.operandCount; ++i)
+        if (in.operands[i].constant == TConstantFault::UnknownType) return std::nullopt;
+    TDecoded d;
+    d.next = in.end;
+    d.opcode = in.Opcode();
+    d.depthChange = in.info->stackEffect;
+    const TOpLayout layout = in.info->layout;
+    if (layout == TOpLayout::Jump || layout == TOpLayout::JumpOperand || layout == TOpLayout::TryOffsets) {
+        d.jumpCount = in.wordCount;
+        for (int i = 0; i < d.jumpCount; ++i) d.jumps[i] = in.words[i];
     }
-    bool U32(uint32_t& pos, uint32_t& value) const {
-        if (m_code.size() < 4 || pos > m_code.size() - 4) return false;
-        value = 0;
-        for (int i = 0; i < 4; ++i) value |= uint32_t(uint8_t(m_code[pos + uint32_t(i)])) << (8 * i);
-        pos += 4;
-        return true;
-    }
-    bool Skip(uint32_t& pos, uint64_t count) const {
-        if (count > m_code.size() - pos) return false;
-        pos += uint32_t(count);
-        return true;
-    }
-    bool Operand(uint32_t& pos) const {
-        uint8_t kind = 0;
-        uint32_t number = 0;
-        if (!U8(pos, kind)) return false;
-        switch (TOperandKind(kind)) {
-        case TOperandKind::Var: return U32(pos, number);
-        case TOperandKind::Indexed:
-        case TOperandKind::IndexedVar: return U32(pos, number) && U32(pos, number);
-        case TOperandKind::Const: {
-            if (!U32(pos, number) || number >= m_bases.size()) return false;
-            uint32_t length = 0;
-            switch (m_bases[number]) {
-            case TBaseType::U8: case TBaseType::S8: case TBaseType::Char: return Skip(pos, 1);
-            case TBaseType::U16: case TBaseType::S16: case TBaseType::WideChar: return Skip(pos, 2);
-            case TBaseType::U32: case TBaseType::S32: case TBaseType::Single: case TBaseType::ProcPtr:
-                return Skip(pos, 4);
-            case TBaseType::Double: case TBaseType::S64: return Skip(pos, 8);
-            case TBaseType::Extended: return Skip(pos, ExtendedImageSize);
-            case TBaseType::String: case TBaseType::PChar: return U32(pos, length) && Skip(pos, length);
-            case TBaseType::WideString: return U32(pos, length) && Skip(pos, uint64_t(length) * 2);
-            default: return true;
-            }
-        }
-        }
-        return false;
-    }
-
-    std::optional<TDecoded> Decode(uint32_t pos) const {
-        TDecoded d;
-        uint8_t byte = 0;
-        if (!U8(pos, byte)) return std::nullopt;
-        const TOpInfo* info = FindOpcode(byte);
-        if (!info) return std::nullopt;
-        d.opcode = info->code;
-        uint32_t number = 0;
-        uint8_t small = 0;
-        bool ok = true;
-        switch (info->layout) {
-        case TOpLayout::None: break;
-        case TOpLayout::Operand: ok = Operand(pos); break;
-        case TOpLayout::DestSrc: ok = Operand(pos) && Operand(pos); break;
-        case TOpLayout::CalcDestSrc: ok = U8(pos, small) && Operand(pos) && Operand(pos); break;
-        case TOpLayout::CompareResult: ok = U8(pos, small) && Operand(pos) && Operand(pos) && Operand(pos); break;
-        case TOpLayout::ProcNumber: case TOpLayout::TypeNumber: ok = U32(pos, number); break;
-        case TOpLayout::Jump: ok = U32(pos, d.jumps[0]); d.jumpCount = 1; break;
-        case TOpLayout::JumpOperand: ok = U32(pos, d.jumps[0]) && Operand(pos); d.jumpCount = 1; break;
-        case TOpLayout::TypeAndSlot: ok = U32(pos, number) && U32(pos, number); break;
-        case TOpLayout::OperandMode: ok = Operand(pos) && U8(pos, small); break;
-        case TOpLayout::TryOffsets:
-            for (uint32_t& offset : d.jumps) ok = ok && U32(pos, offset);
-            d.jumpCount = 4;
-            break;
-        case TOpLayout::TryPart: ok = U8(pos, small); break;
-        }
-        if (!ok) return std::nullopt;
-        d.next = pos;
-        return d;
-    }
-
-private:
-    std::string_view m_code;
-    std::span<const TBaseType> m_bases;
-};
+    return d;
+}
 
 std::string At(uint32_t position, const char* what) {
     char text[96];
@@ -110,18 +47,9 @@ std::string At(uint32_t position, const char* what) {
     return text;
 }
 
-int DepthChange(TOpcode opcode) {
-    switch (opcode) {
-    case TOpcode::OpPushType: case TOpcode::OpPushVar: case TOpcode::OpPush: return 1;
-    case TOpcode::OpPop: return -1;
-    default: return 0;
-    }
-}
-
 } // namespace
 
 std::string VerifyStackDepth(std::string_view code, uint32_t declaredLocals, std::span<const TBaseType> constantBases) {
-    const TReader reader(code, constantBases);
     const auto size = uint32_t(code.size());
     // The TRY regions, [after OpTry, end), for the depth a return inside them must have.
     struct TTryRegion {
@@ -129,7 +57,7 @@ std::string VerifyStackDepth(std::string_view code, uint32_t declaredLocals, std
     };
     std::vector<TTryRegion> regions;
     for (uint32_t pos = 0; pos < size;) {
-        const std::optional<TDecoded> d = reader.Decode(pos);
+        const std::optional<TDecoded> d = Decode(code, constantBases, pos);
         if (!d) return At(pos, "undecodable instruction");
         if (d->opcode == TOpcode::OpTry && d->jumps[3] != TryPartAbsent)
             regions.push_back({pos, d->next, d->next + d->jumps[3]});
@@ -158,8 +86,8 @@ std::string VerifyStackDepth(std::string_view code, uint32_t declaredLocals, std
     while (!work.empty()) {
         const uint32_t pos = work.back();
         work.pop_back();
-        const TDecoded d = *reader.Decode(pos);
-        const int64_t depth = depthAt[pos] + DepthChange(d.opcode);
+        const TDecoded d = *Decode(code, constantBases, pos);
+        const int64_t depth = depthAt[pos] + d.depthChange;
         if (depth < 0) return At(pos, "pop of a cell that was never pushed");
         for (int i = 0; i < d.jumpCount; ++i)
             if (d.jumps[i] == JumpPlaceholder) return At(pos, "jump offset never patched");

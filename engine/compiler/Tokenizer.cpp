@@ -1,4 +1,4 @@
-// Tokenizer.cpp — scanning one token at a time and the keyword halving search.
+// Tokenizer.cpp — scanning one token at a time and the keyword search.
 #include "compiler/Tokenizer.h"
 
 #include "common/EngineText.h"
@@ -8,18 +8,45 @@
 namespace kelvory::compiler {
 
 static_assert(std::ranges::is_sorted(Keywords, {}, &TKeyword::text),
-              "the halving search of CheckReserved needs the keywords in byte order");
+              "the keyword search of CheckReserved needs the keywords in byte order");
 
-TokenId CheckReserved(std::string_view upperText) {
-    int low = 0;
-    int high = int(Keywords.size()) - 1;
-    while (low <= high) {
-        const int middle = (low + high) / 2;
-        const std::string_view keyword = Keywords[size_t(middle)].text;
-        if (keyword == upperText) return Keywords[size_t(middle)].id;
-        if (upperText > keyword) low = middle + 1;
-        else high = middle - 1;
+namespace {
+
+// The keywords by first letter: in byte order, those starting with one letter are one run.
+struct TLetterRun {
+    uint8_t first = 0;
+    uint8_t end = 0;
+};
+
+constexpr std::array<TLetterRun, 26> MakeLetterRuns() {
+    std::array<TLetterRun, 26> runs{};
+    for (size_t i = Keywords.size(); i-- > 0;) {
+        const char c = Keywords[i].text[0];
+        if (c < 'A' || c > 'Z') continue;
+        TLetterRun& run = runs[size_t(c - 'A')];
+        if (run.end == 0) run.end = uint8_t(i + 1);
+        run.first = uint8_t(i);
     }
+    return runs;
+}
+constexpr std::array<TLetterRun, 26> LetterRuns = MakeLetterRuns();
+
+constexpr bool KeywordsStartWithLetters() {
+    for (const TKeyword& k : Keywords)
+        if (k.text.empty() || k.text[0] < 'A' || k.text[0] > 'Z') return false;
+    return true;
+}
+static_assert(KeywordsStartWithLetters(), "CheckReserved finds keywords by their first letter");
+
+} // namespace
+
+// Each identifier is looked up here: only the few keywords of its first letter are compared,
+// the length first.
+TokenId CheckReserved(std::string_view upperText) {
+    if (upperText.empty() || upperText[0] < 'A' || upperText[0] > 'Z') return TokenId::Identifier;
+    const TLetterRun run = LetterRuns[size_t(upperText[0] - 'A')];
+    for (size_t i = run.first; i < run.end; ++i)
+        if (Keywords[i].text == upperText) return Keywords[i].id;
     return TokenId::Identifier;
 }
 

@@ -72,7 +72,7 @@ inline constexpr std::array<TKeyword, 64> Keywords = {{
     {"WHILE", TokenId::While}, {"WITH", TokenId::With}, {"XOR", TokenId::Xor},
 }};
 
-// Halving search of [upperText] in Keywords: the keyword's id, or Identifier when it is none.
+// The keyword [upperText] (upper case) in Keywords: its id, or Identifier when it is none.
 TokenId CheckReserved(std::string_view upperText);
 
 class TQoPascalParser {

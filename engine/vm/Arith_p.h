@@ -38,9 +38,10 @@ inline uint8_t Calc32(uint32_t d, uint32_t s, uint8_t op, bool isSigned, uint32_
     return ErTypeMismatch;
 }
 
-// d op s for the real operators + - * / in Extended; division by zero and the other operators
-// are refused with their error codes.
-inline uint8_t CalcExtended(Extended d, Extended s, uint8_t op, Extended& r) {
+// d op s for the real operators + - * / in the precision of T (Extended, or double: Double op
+// Double into a Double is the correctly rounded IEEE result, not an Extended result rounded once
+// more); division by zero and the other operators are refused with their error codes.
+template<class T> inline uint8_t CalcRealOperands(T d, T s, uint8_t op, T& r) {
     switch (static_cast<TCalcOperator>(op)) {
     case TCalcOperator::Add: r = d + s; return ErNoError;
     case TCalcOperator::Subtract: r = d - s; return ErNoError;
@@ -52,15 +53,19 @@ inline uint8_t CalcExtended(Extended d, Extended s, uint8_t op, Extended& r) {
     default: return ErTypeMismatch;
     }
 }
+inline uint8_t CalcExtended(Extended d, Extended s, uint8_t op, Extended& r) { return CalcRealOperands(d, s, op, r); }
+inline uint8_t CalcDoubleOperands(double d, double s, uint8_t op, double& r) { return CalcRealOperands(d, s, op, r); }
 
-// dest op src for a Double destination and a Double, Extended or S32 source, computed in Extended and
-// rounded to Double as the general path does. False (nothing computed) for anything the general
-// path must handle: other operators or source types, division by zero, a result that is not
-// finite (the general path decides whether that is a fault).
+// dest op src for a Double destination: with a Double source in double precision, with an
+// Extended or S32 source in Extended and rounded to Double, as the general path does. False
+// (nothing computed) for anything the general path must handle: other operators or source
+// types, division by zero, a result that is not finite (the general path decides whether that
+// is a fault).
 inline bool CalcDouble(double dest, const TQoVariant* src, uint8_t op, double& result) {
+    if (src->base == TBaseType::Double)
+        return CalcDoubleOperands(dest, src->dbl, op, result) == ErNoError && std::isfinite(result);
     Extended s;
-    if (src->base == TBaseType::Double) s = src->dbl;
-    else if (src->base == TBaseType::Extended) s = src->GetExtended();
+    if (src->base == TBaseType::Extended) s = src->GetExtended();
     else if (src->base == TBaseType::S32) s = src->s32;
     else return false;
     Extended r;

@@ -156,6 +156,12 @@ void TQuorCustomDebugExec::ReadDebugData(std::string_view stream) {
     }
 }
 
+const uint32_t* TQuorCustomDebugExec::StatementTable(TQoProcRec* proc) {
+    const TProcDebugInfo* info = FindProcDebugInfo(proc);
+    if (!info || !proc || info->statementAt.size() != size_t(proc->codeLength) + 1) return nullptr;
+    return info->statementAt.data();
+}
+
 bool TQuorCustomDebugExec::StatementAt(const TProcDebugInfo& info, uint32_t codePos, uint32_t& sourcePos) const {
     auto it = std::lower_bound(info.index.begin(), info.index.end(), codePos,
                                [](const auto& e, uint32_t code) { return e.first < code; });

@@ -42,6 +42,10 @@ public:
     void Clear() override;
     virtual void ClearDebug();
     bool WantsRunLine() const override { return true; }
+    // The source position changes only where a statement starts: RunLine is needed there (and
+    // after calls, returns and native calls, where the procedure or the debug mode may change).
+    TLineEvents LineEvents() const override { return TLineEvents::Statements; }
+    const uint32_t* StatementTable(TQoProcRec* proc) override;
 
     // Reads the debug stream; needs a loaded program (the stream names procedures by number).
     void LoadDebugData(std::string_view stream);

@@ -46,10 +46,7 @@ void TQuorExec::ClearProgram() {
     // Values go before the resources: a resource handler of a cell may live in a resource.
     for (PQoVariant cell : m_stack) DisposeVariant(m_pool, cell);
     m_stack.clear();
-    for (auto& proc : m_procs) {
-        if (!proc->constants) continue;
-        for (uint32_t i = 0; i < proc->codeLength; ++i) DisposeVariant(m_pool, proc->constants[i].cell);
-    }
+    ReleaseTranslations();
     m_procs.clear();
     for (PQoVariant cell : m_globals) DisposeVariant(m_pool, cell);
     m_globals.clear();
@@ -62,9 +59,6 @@ void TQuorExec::ClearProgram() {
     m_status = TExecStatus::NotLoaded;
     ++m_generation;
     m_currentProc = nullptr;
-    m_code = nullptr;
-    m_codeLength = 0;
-    m_decodedAt = nullptr;
     m_pos = 0;
     m_instrStart = 0;
     m_frameBase = NoPos;
@@ -173,14 +167,6 @@ TQoTypeRec* TQuorExec::FindType(uint32_t firstIndex, TBaseType base, uint32_t& i
     return nullptr;
 }
 
-size_t TQuorExec::ConstantCellCount() const {
-    size_t n = 0;
-    for (const auto& proc : m_procs) {
-        if (!proc->constants) continue;
-        for (uint32_t i = 0; i < proc->codeLength; ++i) n += proc->constants[i].cell != nullptr;
-    }
-    return n;
-}
 
 // ==== errors ====================================================================================
 

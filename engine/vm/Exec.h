@@ -4,7 +4,8 @@
 // a bad program: every failure is a TQoException code with a parameter, procedure number and code
 // position, and RunScript returns false.
 //
-// The interpreter is one loop over the current procedure's code bytes. Script-to-script calls push
+// The interpreter is one loop over the current procedure's translated records (Translated_p.h),
+// made from its code bytes on first entry. Script-to-script calls push
 // a return address cell and continue the loop (no C++ recursion), so script recursion ends at the
 // stack limit. Errors are recorded with ExceptionProc, which only marks an unwind as pending; the
 // loop performs the stack cut and the jump into the script's handler after the current instruction,
@@ -22,16 +23,19 @@
 #include <unordered_map>
 #include <vector>
 
+namespace kelvory {
+struct TOperandField;
+}
+
 namespace kelvory::vm {
 
 class TQuorExec;
 struct TRegisteredFunction;
 namespace detail {
-struct TDecodedCode;
-struct TDecodedInstr;
-struct TDecodedOperand;
-struct TDecodedSlot;
-struct TDecodedCodeDeleter { void operator()(TDecodedCode* code) const; };
+struct TTranslatedCode;
+struct TRecord;
+struct TRecordOperand;
+struct TTranslatedCodeDeleter { void operator()(TTranslatedCode* code) const; };
 } // namespace detail
 
 // Calling form of every native function: the result cell (functions) is the top of [stack], the
@@ -46,18 +50,19 @@ using TRunLineHandler = void (*)(TQuorExec& exec, void* context);
 
 enum class TExecStatus : uint8_t { NotLoaded = 0, Loaded = 1, Running = 2, Paused = 3 };
 
+// Where the loop calls RunLine while WantsRunLine() is true.
+enum class TLineEvents : uint8_t {
+    EveryInstruction,   // after every completed instruction
+    Statements,         // where a statement starts (StatementTable), and after every call, return,
+                        // native call and other transfer of control
+};
+
 inline constexpr uint32_t MaxNameLength = 255;            // names of external procedures and natives
 inline constexpr size_t DefaultStackLimit = 16u << 20;    // cells
 inline constexpr int MaxRunProcDepth = 256;               // nested RunProc calls
 inline constexpr uint32_t MaxArrayLength = 1u << 26;      // elements of one script array
 inline constexpr size_t DefaultCellLimit = size_t(1) << 26; // cells in use at once (about 3 GB)
 inline constexpr int MaxCopyDepth = 2000;                 // nesting of values that one copy follows
-
-// A constant operand decoded once: the cell and the position behind its bytes.
-struct TConstantSlot {
-    PQoVariant cell = nullptr;
-    uint32_t end = 0;
-};
 
 // One loaded procedure.
 struct TQoProcRec {
@@ -73,11 +78,10 @@ struct TQoProcRec {
     uintptr_t extra1 = 0;              // given to the handler (wide enough for an address)
     uintptr_t extra2 = 0;
     uint32_t number = 0;               // the procedure's own number in the loaded program
-    // Constant operands by the code position of their kind byte, made on first use. A constant
-    // is only ever read, so one cell serves every execution; the code never changes after loading.
-    std::unique_ptr<TConstantSlot[]> constants;
-    // Instructions decoded on first execution, by code position (see Decoded_p.h).
-    std::unique_ptr<detail::TDecodedCode, detail::TDecodedCodeDeleter> decoded;
+    // The records the interpreter runs, made on first entry (see Translated_p.h). They hold the
+    // cells of the constant operands: a constant is only ever read, so one cell serves every
+    // execution.
+    std::unique_ptr<detail::TTranslatedCode, detail::TTranslatedCodeDeleter> translated;
 };
 
 struct TRegisteredFunction {
@@ -149,6 +153,12 @@ public:
     // Whether RunLine must be called: an OnRunLine is set (subclasses that track the run say yes).
     // Asked when a run starts and when OnRunLine changes.
     virtual bool WantsRunLine() const { return m_onRunLine != nullptr; }
+    // Hosts that only follow statements opt in to TLineEvents::Statements; a host that overrides
+    // RunLine without doing so keeps a call after every instruction.
+    virtual TLineEvents LineEvents() const { return TLineEvents::EveryInstruction; }
+    // For TLineEvents::Statements: per code position of [proc] (its code length + 1 entries), NoPos
+    // where no statement starts; nullptr when none is known.
+    virtual const uint32_t* StatementTable(TQoProcRec* proc) { (void)proc; return nullptr; }
 
     static std::string About();
 
@@ -198,7 +208,7 @@ public:
     TCellList& Globals() { return m_globals; }
     TCellList& Stack() { return m_stack; }
     TQoVariantMemoryManager& Pool() { return m_pool; }
-    // Cells held for the constant operands decoded so far (released with the program).
+    // Cells held for the constant operands translated so far (released with the program).
     size_t ConstantCellCount() const;
 
     // ---- state the debugger reads ---------------------------------------------------------------
@@ -219,6 +229,9 @@ public:
     bool ResetGlobals() const { return m_resetGlobals; }
     void SetResetGlobals(bool reset) { m_resetGlobals = reset; }
     void SetStackLimit(size_t cells) { m_stackLimit = cells; }
+    // Stops the run (as Stop does) after [count] more taken jumps, calls and other transfers of
+    // control, so that a run of untrusted code ends without a line callback (fuzzing, tests).
+    void SetJumpBudget(uint64_t count) { m_jumpsLeft = count; }
 
     // ---- value operations -----------------------------------------------------------------------
     bool SetVariantValue(PQoVariant dest, PQoVariant src);
@@ -252,27 +265,26 @@ private:
 
     // loader
     bool LoadImage(std::string_view image);
+    // translation (Translate.cpp)
+    detail::TTranslatedCode* Translation(TQoProcRec* proc);
+    uint32_t TranslateFrom(detail::TTranslatedCode& code, uint32_t pos);
+    void TranslateInstruction(detail::TRecord& record, uint32_t pos);
+    void TranslateOperand(detail::TRecordOperand& out, const TOperandField& field);
+    uint32_t RecordAt(uint32_t pos);
+    void ReleaseTranslations();
     // interpreter
     void RunLoop();
-    bool ExecuteInstruction();
-    detail::TDecodedSlot* DecodedTable(TQoProcRec* proc) const;
-    const detail::TDecodedInstr* Decode(uint32_t at);
-    enum class TDecodeResult : uint8_t { Ok, Later, Never };
-    TDecodeResult DecodeOperand(uint32_t& pos, detail::TDecodedOperand& out) const;
-    enum class TStep : uint8_t { Stop, Complete, Fallback };
-    TStep ExecuteDecoded(uint8_t opcode, uint32_t end, const detail::TDecodedInstr& d);
-    PQoVariant DecodedVar(uint32_t number) const;
-    PQoVariant ResolveOperand(const detail::TDecodedOperand& operand, bool deref) const;
-    PQoVariant ResolveElement(const detail::TDecodedOperand& operand) const;
+    bool ExecuteRecord(const detail::TRecord& record);
+    bool FieldFault(const detail::TRecord& record, uint8_t field, uint8_t code);
+    uint32_t JumpTarget(uint32_t index);
+    PQoVariant VarCell(uint32_t number) const;
+    PQoVariant ResolveOperand(const detail::TRecordOperand& operand, bool deref) const;
+    PQoVariant ResolveElement(const detail::TRecordOperand& operand) const;
     bool AssignValue(PQoVariant dest, PQoVariant src);
     bool CalcValue(PQoVariant dest, PQoVariant src, uint8_t op);
     void CompareValues(PQoVariant left, PQoVariant right, PQoVariant result, uint8_t op);
-    bool ReadByte(uint8_t& value);
-    bool ReadLong(uint32_t& value);
-    bool ReadVariable(TOperand& out, bool deref);
-    bool ReadVariableSlow(TOperand& out, bool deref);
+    bool ReadOperand(const detail::TRecordOperand& operand, TOperand& out, bool deref);
     bool VariableCell(uint32_t varNo, PQoVariant& cell);
-    bool ReadConstant(uint32_t typeNo, TOperand& out);
     bool Truth(PQoVariant cell, bool& value);
     bool FollowReference(PQoVariant& cell);
     bool CallProc(TQoProcRec* proc);
@@ -321,19 +333,18 @@ private:
     TRunError m_procError;
 
     // run state
-    const uint8_t* m_code = nullptr;    // the current procedure's code
-    detail::TDecodedSlot* m_decodedAt = nullptr;   // its decoded instructions by position
-    uint32_t m_codeLength = 0;
+    detail::TTranslatedCode* m_translated = nullptr;   // the current procedure's records
+    std::vector<TBaseType> m_constantBases;   // the base of each type, for decoding constants
     uint32_t m_instrStart = 0;          // position of the instruction being executed
     bool m_unwindPending = false;       // an error waits to be passed to a script handler
     bool m_fatalError = false;          // the pending error stopped an instruction: unhandled, it ends the run
     bool m_stopRequested = false;       // Stop was called during this run (sticky across RunProc)
     bool m_callRunLine = false;
-    bool m_useDecoded = true;           // tests switch the decoded instructions off to compare
     int m_runDepth = 0;                 // active run loops (RunScript plus nested RunProc)
     size_t m_frameFloor = 0;            // frames below belong to an outer run
     size_t m_stackFloor = 0;            // stack cells below belong to an outer run
     size_t m_stackLimit = DefaultStackLimit;
+    uint64_t m_jumpsLeft = UINT64_MAX;   // SetJumpBudget; no run gets near the default
     TQoTypeRec m_returnAddressType;
 };
 

@@ -1,14 +1,21 @@
-// Interpreter.cpp — the instruction loop, operand decoding, calls, returns and TRY frames.
-// The loop executes one instruction at a time from the current procedure's code bytes. An
-// instruction either completes (the loop goes on, calling RunLine when a listener wants it) or
-// stops. Errors are recorded through ExceptionProc, which marks an unwind as pending; after the
-// instruction the loop looks for a script handler among the TRY frames of this run and, when it
-// finds one, cuts the stack, re-enters the frame's procedure and continues at the handler.
+// Interpreter.cpp — the instruction loop, operand lookup, calls, returns and TRY frames.
+// The loop runs the current procedure's records (Translated_p.h). An instruction either completes
+// (the loop goes on, calling RunLine when a listener wants it) or stops. Errors are recorded
+// through ExceptionProc, which marks an unwind as pending; after the instruction the loop looks
+// for a script handler among the TRY frames of this run and, when it finds one, cuts the stack,
+// re-enters the frame's procedure and continues at the handler.
+//
+// The common instructions run inline in the loop on the records' resolved operands. Anything
+// unusual (a missing variable, a nil pointer, a Null variant, an index out of range, a constant
+// where a variable belongs, a malformed instruction) goes to ExecuteRecord before anything has
+// changed; it reads the operands in byte order with every check, so each error is recorded with
+// the position where reading the instruction's bytes reached it.
 #include "vm/Exec.h"
 
 #include "common/ImageFormat.h"
 #include "vm/Arith_p.h"
-#include "vm/Decoded_p.h"
+#include "common/Instruction.h"
+#include "vm/Translated_p.h"
 
 #include <bit>
 #include <cstring>
@@ -16,27 +23,14 @@
 
 namespace kelvory::vm {
 
-// ==== code reading ==============================================================================
-
-inline bool TQuorExec::ReadByte(uint8_t& value) {
-    if (m_pos >= m_codeLength) return false;
-    value = m_code[m_pos++];
-    return true;
-}
-
-inline bool TQuorExec::ReadLong(uint32_t& value) {
-    if (m_pos > m_codeLength || m_codeLength - m_pos < 4) return false;
-    const uint8_t* p = m_code + m_pos;
-    value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    m_pos += 4;
-    return true;
-}
+using detail::NoIndex;
+using detail::TOperandClass;
+using detail::TRecord;
+using detail::TRecordOperand;
 
 void TQuorExec::EnterProc(TQoProcRec* proc) {
     m_currentProc = proc;
-    m_code = proc ? proc->code.get() : nullptr;
-    m_codeLength = proc ? proc->codeLength : 0;
-    m_decodedAt = proc && proc->decoded ? proc->decoded->at.get() : DecodedTable(proc);
+    m_translated = Translation(proc);
 }
 
 [[gnu::always_inline]] inline bool TQuorExec::PushCell(PQoVariant cell) {
@@ -86,114 +80,6 @@ bool TQuorExec::VariableCell(uint32_t varNo, PQoVariant& cell) {
     return true;
 }
 
-bool TQuorExec::ReadConstant(uint32_t typeNo, TOperand& out) {
-    TQoTypeRec* type = GetTypeNo(typeNo);
-    if (!type) {
-        CMD_Err(erInvalidType);
-        return false;
-    }
-    PQoVariant c = CreateVariant(m_pool, type);
-    if (!c) {
-        CMD_Err(erOutOfMemory);
-        return false;
-    }
-    auto fixed = [&](size_t n) {
-        if (m_pos > m_codeLength || m_codeLength - m_pos < n) return false;
-        std::memcpy(c->bytes, m_code + m_pos, n);
-        m_pos += static_cast<uint32_t>(n);
-        return true;
-    };
-    bool ok = true;
-    uint8_t err = ErOutOfRange;
-    switch (type->base) {
-    case TBaseType::U8: case TBaseType::S8: case TBaseType::Char: ok = fixed(1); break;
-    case TBaseType::U16: case TBaseType::S16: case TBaseType::WideChar: ok = fixed(2); break;
-    case TBaseType::U32: case TBaseType::S32: case TBaseType::ProcPtr: case TBaseType::Single: ok = fixed(4); break;
-    case TBaseType::Double: case TBaseType::S64: ok = fixed(8); break;
-    case TBaseType::Extended: {
-        // The 10 bytes of the 80-bit value; the padding of the in-memory long double stays zero.
-        ok = fixed(ExtendedImageSize);
-        break;
-    }
-    case TBaseType::String: case TBaseType::PChar: {
-        uint32_t length;
-        ok = ReadLong(length) && length <= m_codeLength - m_pos;
-        if (ok && length) {
-            c->str = QoString(std::string_view(reinterpret_cast<const char*>(m_code + m_pos), length)).Detach();
-            m_pos += length;
-        }
-        break;
-    }
-    case TBaseType::WideString: {
-        uint32_t length;
-        ok = ReadLong(length) && uint64_t(length) * 2 <= m_codeLength - m_pos;
-        if (ok && length) {
-            QoWideString w = QoWideString::Zeroed(length);
-            char16_t* d = w.MutableData();
-            for (uint32_t i = 0; i < length; ++i)
-                d[i] = static_cast<char16_t>(m_code[m_pos + 2 * i] | (m_code[m_pos + 2 * i + 1] << 8));
-            c->wstr = w.Detach();
-            m_pos += length * 2;
-        }
-        break;
-    }
-    default:
-        ok = false;
-        err = erInvalidType;
-        break;
-    }
-    if (!ok) {
-        DisposeVariant(m_pool, c);
-        CMD_Err(err);
-        return false;
-    }
-    out.cell = c;
-    out.temporary = true;
-    return true;
-}
-
-// Decodes one operand. [deref] follows a Pointer and then a Variant to the value's own cell.
-// The common operands without a call: a plain variable whose cell needs no dereference, and a
-// constant decoded before. Everything else, and every error, goes through ReadVariableSlow,
-// which starts again from the same position.
-[[gnu::always_inline]] inline bool TQuorExec::ReadVariable(TOperand& out, bool deref) {
-    static_assert(std::endian::native == std::endian::little, "operands are read as little-endian words");
-    if (m_pos < m_codeLength && m_codeLength - m_pos >= 5) [[likely]] {
-        const uint8_t* p = m_code + m_pos;
-        uint32_t number;
-        std::memcpy(&number, p + 1, 4);
-        if (p[0] == uint8_t(TOperandKind::Var)) {
-            PQoVariant cell;
-            if (number < FirstStackVar) {
-                if (number >= m_globals.size()) return ReadVariableSlow(out, deref);
-                cell = m_globals[number];
-            } else {
-                const uint32_t index = m_frameBase + (number - FrameBaseVar);
-                if (index >= m_stack.size()) return ReadVariableSlow(out, deref);
-                cell = m_stack[index];
-            }
-            if (deref && (cell->base == TBaseType::Pointer || cell->base == TBaseType::Variant))
-                return ReadVariableSlow(out, deref);
-            m_pos += 5;
-            out.cell = cell;
-            out.temporary = false;
-            out.shared = false;
-            return true;
-        }
-        if (p[0] == uint8_t(TOperandKind::Const)) {
-            const TConstantSlot* slots = m_currentProc->constants.get();
-            if (slots && slots[m_pos].cell) {
-                out.cell = slots[m_pos].cell;
-                out.temporary = true;
-                out.shared = true;
-                m_pos = slots[m_pos].end;
-                return true;
-            }
-        }
-    }
-    return ReadVariableSlow(out, deref);
-}
-
 // Follows a Pointer cell to its target and a Variant to its content; records the error of a
 // pointer to nothing or a Null variant.
 bool TQuorExec::FollowReference(PQoVariant& cell) {
@@ -208,55 +94,46 @@ bool TQuorExec::FollowReference(PQoVariant& cell) {
     return true;
 }
 
-bool TQuorExec::ReadVariableSlow(TOperand& out, bool deref) {
-    uint8_t kind;
-    uint32_t number;
-    if (!ReadByte(kind) || !ReadLong(number)) {
-        CMD_Err(ErOutOfRange);
-        return false;
-    }
+// Finds the cell of [o] as reading its bytes would, recording each error at the position the
+// reading had reached. [deref] follows a Pointer and then a Variant to the value's own cell.
+bool TQuorExec::ReadOperand(const TRecordOperand& o, TOperand& out, bool deref) {
     out.temporary = false;
     out.shared = false;
     PQoVariant cell = nullptr;
-    switch (static_cast<TOperandKind>(kind)) {
-    case TOperandKind::Var:
-        if (!VariableCell(number, cell)) return false;
-        break;
-    case TOperandKind::Const: {
-        // Constants are never dereferenced; each is decoded once and its cell kept.
-        const uint32_t at = m_pos - 5;
-        TConstantSlot* slots = m_currentProc->constants.get();
-        if (slots && slots[at].cell) {
-            out.cell = slots[at].cell;
-            out.temporary = true;
-            out.shared = true;
-            m_pos = slots[at].end;
-            return true;
-        }
-        if (!ReadConstant(number, out)) return false;
-        if (!slots) {
-            m_currentProc->constants.reset(new (std::nothrow) TConstantSlot[m_codeLength]());
-            slots = m_currentProc->constants.get();
-        }
-        if (slots) {
-            slots[at] = {out.cell, m_pos};
-            out.shared = true;
-        }
+    switch (o.cls) {
+    case TOperandClass::Fault:
+        m_pos = o.faultPos;
+        CMD_Err(o.faultCode);
+        return false;
+    case TOperandClass::Const:
+        // Constants are never dereferenced.
+        m_pos = o.end;
+        out.cell = o.constant;
+        out.temporary = true;
+        out.shared = true;
         return true;
-    }
-    case TOperandKind::Indexed:
-    case TOperandKind::IndexedVar: {
-        if (!VariableCell(number, cell) || !FollowReference(cell)) return false;
+    case TOperandClass::Global:
+    case TOperandClass::Stack:
+    case TOperandClass::MissingGlobal:
+        m_pos = o.start + 5;
+        if (!VariableCell(o.number, cell)) return false;
+        break;
+    case TOperandClass::Element:
+    case TOperandClass::ElementByVar: {
+        m_pos = o.start + 5;
+        if (!VariableCell(o.number, cell) || !FollowReference(cell)) return false;
         if (cell->base != TBaseType::Record && cell->base != TBaseType::Array) {
             CMD_Err(erInvalidType);
             return false;
         }
-        uint32_t index;
-        if (!ReadLong(index)) {
-            CMD_Err(ErOutOfRange);
+        if (o.faultCode) {   // the index bytes are missing
+            m_pos = o.faultPos;
+            CMD_Err(o.faultCode);
             return false;
         }
-        if (static_cast<TOperandKind>(kind) == TOperandKind::IndexedVar) {
+        m_pos = o.start + 9;
+        uint32_t index = o.index;
+        if (o.cls == TOperandClass::ElementByVar) {
             PQoVariant iv;
             if (!VariableCell(index, iv)) return false;
             switch (iv->base) {
@@ -275,9 +152,6 @@ bool TQuorExec::ReadVariableSlow(TOperand& out, bool deref) {
         cell = cell->list->Items()[index];
         break;
     }
-    default:
-        CMD_Err(erInvalidOpcodeParameter);
-        return false;
     }
     if (deref && !FollowReference(cell)) return false;
     out.cell = cell;
@@ -491,6 +365,8 @@ bool TQuorExec::Unwind() {
     const bool byteResult = result->base == TBaseType::U8 || result->base == TBaseType::S8;
     if (l->base == TBaseType::S32 && r->base == TBaseType::S32 && op <= LastCompareOperator && byteResult) {
         result->u8 = detail::Holds(l->s32, r->s32, op) ? 1 : 0;
+    } else if (l->base == TBaseType::Double && r->base == TBaseType::Double && op <= LastCompareOperator && byteResult) {
+        result->u8 = detail::Holds(l->dbl, r->dbl, op) ? 1 : 0;   // NaN: only <> holds
     } else if (Extended a, b; op <= LastCompareOperator && byteResult && detail::RealValue(l, a) && detail::RealValue(r, b)) {
         result->u8 = detail::Holds(a, b, op) ? 1 : 0;   // NaN: only <> holds
     } else {
@@ -498,160 +374,26 @@ bool TQuorExec::Unwind() {
     }
 }
 
-// ==== decoded instructions ======================================================================
+// ==== the records' fast path ====================================================================
 
-void detail::TDecodedCodeDeleter::operator()(TDecodedCode* code) const { delete code; }
-
-namespace {
-
-inline uint32_t LoadU32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-} // namespace
-
-// Decodes the operand at [pos]. Later: a constant whose cell the byte interpreter has not made
-// yet (it makes it on this execution); Never: the operand does not decode.
-TQuorExec::TDecodeResult TQuorExec::DecodeOperand(uint32_t& pos, detail::TDecodedOperand& out) const {
-    if (pos > m_codeLength || m_codeLength - pos < 5) return TDecodeResult::Never;
-    const uint32_t number = LoadU32(m_code + pos + 1);
-    switch (static_cast<TOperandKind>(m_code[pos])) {
-    case TOperandKind::Var:
-        out.number = number;
-        if (!IsGlobalVar(number)) {
-            out.kind = detail::TDecodedKind::Stack;
-            out.number = number - FrameBaseVar;
-        } else if (number < m_globals.size()) {
-            out.kind = detail::TDecodedKind::Global;
-            out.global = const_cast<PQoVariant*>(&m_globals[number]);
-        } else {
-            out.kind = detail::TDecodedKind::Var;
-        }
-        pos += 5;
-        return TDecodeResult::Ok;
-    case TOperandKind::Const: {
-        const TConstantSlot* slots = m_currentProc->constants.get();
-        if (!slots || !slots[pos].cell) return TDecodeResult::Later;
-        out.kind = detail::TDecodedKind::Const;
-        out.constant = slots[pos].cell;
-        pos = slots[pos].end;
-        return TDecodeResult::Ok;
-    }
-    case TOperandKind::Indexed:
-    case TOperandKind::IndexedVar:
-        if (m_codeLength - pos < 9) return TDecodeResult::Never;
-        out.kind = m_code[pos] == uint8_t(TOperandKind::Indexed) ? detail::TDecodedKind::Element
-                                                                  : detail::TDecodedKind::ElementByVar;
-        out.number = number;
-        out.index = LoadU32(m_code + pos + 5);
-        pos += 9;
-        return TDecodeResult::Ok;
-    }
-    return TDecodeResult::Never;
-}
-
-// Decodes the instruction at [at] and files the result; nullptr when it runs byte by byte (for
-// now or for good).
-const detail::TDecodedInstr* TQuorExec::Decode(uint32_t at) {
-    detail::TDecodedCode& code = *m_currentProc->decoded;
-    detail::TDecodedInstr d;
-    uint32_t pos = at;
-    d.opcode = m_code[pos++];
-    TDecodeResult operands = TDecodeResult::Ok;
-    auto operand = [&](detail::TDecodedOperand& o) {
-        operands = DecodeOperand(pos, o);
-        return operands == TDecodeResult::Ok;
-    };
-    auto byte = [&](uint8_t& v) {
-        if (pos >= m_codeLength) return false;
-        v = m_code[pos++];
-        return true;
-    };
-    auto word = [&](uint32_t& v) {
-        if (pos > m_codeLength || m_codeLength - pos < 4) return false;
-        v = LoadU32(m_code + pos);
-        pos += 4;
-        return true;
-    };
-    // Instructions whose operand the byte interpreter refuses as a temporary always run there.
-    auto variable = [](const detail::TDecodedOperand& o) { return o.kind != detail::TDecodedKind::Const; };
-    uint32_t offset = 0;
-    bool ok = false;
-    switch (static_cast<TOpcode>(d.opcode)) {
-    case TOpcode::OpAssign: ok = operand(d.a) && variable(d.a) && operand(d.b); break;
-    case TOpcode::OpCalc: ok = byte(d.op) && operand(d.a) && variable(d.a) && operand(d.b); break;
-    case TOpcode::OpCompare: ok = byte(d.op) && operand(d.a) && variable(d.a) && operand(d.b) && operand(d.c); break;
-    case TOpcode::OpGoto:
-    case TOpcode::OpGotoIfFlag: ok = word(offset); break;
-    case TOpcode::OpGotoIfTrue:
-    case TOpcode::OpGotoIfFalse: ok = word(offset) && operand(d.a) && variable(d.a); break;
-    case TOpcode::OpSetFlag: ok = operand(d.a) && variable(d.a) && byte(d.op); break;
-    case TOpcode::OpSetPointer: ok = operand(d.a) && variable(d.a) && operand(d.b) && variable(d.b); break;
-    case TOpcode::OpBooleanNot:
-    case TOpcode::OpMinus:
-    case TOpcode::OpIntegerNot: ok = operand(d.a) && variable(d.a); break;
-    case TOpcode::OpPush: ok = operand(d.a); break;
-    case TOpcode::OpPushType: {
-        uint32_t typeNo;
-        ok = word(typeNo) && typeNo < m_types.size();
-        if (ok) d.type = m_types[typeNo].get();
-        break;
-    }
-    case TOpcode::OpPop:
-    case TOpcode::OpRet: ok = true; break;
-    case TOpcode::OpCall: ok = word(d.number) && d.number < m_procs.size(); break;
-    default: break;
-    }
-    if (!ok) {
-        if (operands != TDecodeResult::Later) code.at[at].state = detail::SlotByteCode;
-        return nullptr;
-    }
-    d.end = pos;
-    d.target = pos + offset;
-    try {
-        code.records.push_back(d);
-    } catch (const std::bad_alloc&) {
-        return nullptr;   // runs byte by byte
-    }
-    code.at[at] = {&code.records.back(), d.end, static_cast<uint8_t>(detail::SlotFirstOpcode + d.opcode)};
-    return &code.records.back();
-}
-
-// The table of decoded instructions of [proc], made on its first entry; nullptr when the
-// procedure runs byte by byte (no code, no memory for the table, or switched off).
-detail::TDecodedSlot* TQuorExec::DecodedTable(TQoProcRec* proc) const {
-    if (!proc || !m_useDecoded || proc->codeLength == 0) return nullptr;
-    if (!proc->decoded) [[unlikely]] {
-        auto fresh = std::unique_ptr<detail::TDecodedCode, detail::TDecodedCodeDeleter>(new (std::nothrow) detail::TDecodedCode);
-        if (!fresh) return nullptr;
-        fresh->at.reset(new (std::nothrow) detail::TDecodedSlot[proc->codeLength]());
-        if (!fresh->at) return nullptr;
-        proc->decoded = std::move(fresh);
-    }
-    return proc->decoded->at.get();
-}
-
-
-// The cell of variable [number]; nullptr when it does not exist (the byte interpreter reports it).
-[[gnu::always_inline]] inline PQoVariant TQuorExec::DecodedVar(uint32_t number) const {
+// The cell of variable [number]; nullptr when it does not exist (the general path reports it).
+[[gnu::always_inline]] inline PQoVariant TQuorExec::VarCell(uint32_t number) const {
     if (number < FirstStackVar) return number < m_globals.size() ? m_globals[number] : nullptr;
     const uint32_t index = m_frameBase + (number - FrameBaseVar);
     return index < m_stack.size() ? m_stack[index] : nullptr;
 }
 
-// The cell of a decoded operand, found as ReadVariable finds it; nullptr wherever ReadVariable
-// would record an error, so that the byte interpreter can record it.
-[[gnu::always_inline]] inline PQoVariant TQuorExec::ResolveOperand(const detail::TDecodedOperand& o, bool deref) const {
+// The cell of an operand, found as ReadOperand finds it; nullptr wherever ReadOperand would
+// record an error, so that the general path can record it.
+[[gnu::always_inline]] inline PQoVariant TQuorExec::ResolveOperand(const TRecordOperand& o, bool deref) const {
     PQoVariant cell;
-    if (o.kind == detail::TDecodedKind::Global) [[likely]] {
+    if (o.cls == TOperandClass::Global) [[likely]] {
         cell = *o.global;
-    } else if (o.kind == detail::TDecodedKind::Stack) [[likely]] {
-        const uint32_t index = m_frameBase + o.number;
+    } else if (o.cls == TOperandClass::Stack) [[likely]] {
+        const uint32_t index = m_frameBase + o.slot;
         if (index >= m_stack.size()) return nullptr;
         cell = m_stack[index];
-    } else if (o.kind == detail::TDecodedKind::Const) {
+    } else if (o.cls == TOperandClass::Const) {
         return o.constant;   // constants are never dereferenced
     } else {
         cell = ResolveElement(o);
@@ -670,10 +412,11 @@ detail::TDecodedSlot* TQuorExec::DecodedTable(TQoProcRec* proc) const {
     return cell;
 }
 
-// The element operand kinds (and a missing global) for ResolveOperand.
-PQoVariant TQuorExec::ResolveElement(const detail::TDecodedOperand& o) const {
-    if (o.kind != detail::TDecodedKind::Element && o.kind != detail::TDecodedKind::ElementByVar) return nullptr;
-    PQoVariant cell = DecodedVar(o.number);
+// The element operand kinds (and a missing global or a faulty operand) for ResolveOperand.
+PQoVariant TQuorExec::ResolveElement(const TRecordOperand& o) const {
+    if (o.cls != TOperandClass::Element && o.cls != TOperandClass::ElementByVar) return nullptr;
+    if (o.faultCode) return nullptr;
+    PQoVariant cell = VarCell(o.number);
     if (!cell) return nullptr;
     if (cell->base == TBaseType::Pointer) {
         cell = cell->target;
@@ -685,8 +428,8 @@ PQoVariant TQuorExec::ResolveElement(const detail::TDecodedOperand& o) const {
     }
     if (cell->base != TBaseType::Record && cell->base != TBaseType::Array) return nullptr;
     uint32_t index = o.index;
-    if (o.kind == detail::TDecodedKind::ElementByVar) {
-        const TQoVariant* iv = DecodedVar(o.index);
+    if (o.cls == TOperandClass::ElementByVar) {
+        const TQoVariant* iv = VarCell(o.index);
         if (!iv) return nullptr;
         switch (iv->base) {
         case TBaseType::U8: index = iv->u8; break;
@@ -701,8 +444,10 @@ PQoVariant TQuorExec::ResolveElement(const detail::TDecodedOperand& o) const {
     return cell->list->Items()[index];
 }
 
-// Truth of a cell for the decoded jumps: -1 for a type the byte interpreter must refuse.
-[[gnu::always_inline]] inline int DecodedTruth(const TQoVariant* cell) {
+namespace {
+
+// Truth of a cell for the fast jumps: -1 for a type the general path must refuse.
+[[gnu::always_inline]] inline int RecordTruth(const TQoVariant* cell) {
     switch (cell->base) {
     case TBaseType::U8: case TBaseType::S8: return cell->u8 != 0;
     case TBaseType::U16: case TBaseType::S16: return cell->u16 != 0;
@@ -711,185 +456,61 @@ PQoVariant TQuorExec::ResolveElement(const detail::TDecodedOperand& o) const {
     }
 }
 
-// Runs a decoded instruction. Every error is recorded at the end of the instruction, where the
-// byte interpreter records it too; Fallback means nothing has changed and the byte interpreter
-// must run the instruction from its first byte.
-[[gnu::always_inline]] inline TQuorExec::TStep TQuorExec::ExecuteDecoded(uint8_t opcode, uint32_t end, const detail::TDecodedInstr& d) {
-    auto step = [](bool completed) { return completed ? TStep::Complete : TStep::Stop; };
-    m_pos = end;
-    switch (static_cast<TOpcode>(opcode)) {
-    case TOpcode::OpAssign: {
-        PQoVariant dest = ResolveOperand(d.a, false);
-        if (!dest) break;
-        if (dest->base == TBaseType::Pointer && !(dest = dest->target)) break;
-        PQoVariant src = ResolveOperand(d.b, false);
-        if (!src) break;
-        if (src->base == TBaseType::Pointer && !(src = src->target)) break;
-        return step(AssignValue(dest, src));
-    }
-    case TOpcode::OpCalc: {
-        PQoVariant dest = ResolveOperand(d.a, true);
-        if (!dest) break;
-        PQoVariant src = ResolveOperand(d.b, true);
-        if (!src) break;
-        return step(CalcValue(dest, src, d.op));
-    }
-    case TOpcode::OpCompare: {
-        PQoVariant result = ResolveOperand(d.a, true);
-        PQoVariant l = ResolveOperand(d.b, false);
-        PQoVariant r = ResolveOperand(d.c, false);
-        if (!result || !l || !r) break;
-        if (l->base == TBaseType::Pointer && !(l = l->target)) break;
-        if (r->base == TBaseType::Pointer && !(r = r->target)) break;
-        if (l->base == TBaseType::Variant) l = l->inner;
-        if (r->base == TBaseType::Variant) r = r->inner;
-        CompareValues(l, r, result, d.op);
-        return TStep::Complete;
-    }
-    case TOpcode::OpGoto:
-        m_pos = d.target;
-        return TStep::Complete;
-    case TOpcode::OpGotoIfFlag:
-        if (m_flag) m_pos = d.target;
-        return TStep::Complete;
-    case TOpcode::OpGotoIfTrue:
-    case TOpcode::OpGotoIfFalse: {
-        const PQoVariant v = ResolveOperand(d.a, true);
-        if (!v) break;
-        const int truth = DecodedTruth(v);
-        if (truth < 0) break;
-        if ((truth != 0) == (static_cast<TOpcode>(opcode) == TOpcode::OpGotoIfTrue)) m_pos = d.target;
-        return TStep::Complete;
-    }
-    case TOpcode::OpSetFlag: {
-        const PQoVariant v = ResolveOperand(d.a, true);
-        if (!v) break;
-        const int truth = DecodedTruth(v);
-        if (truth < 0) break;
-        m_flag = d.op == uint8_t(TSetFlagMode::IfNonZero) ? truth != 0 : truth == 0;
-        return TStep::Complete;
-    }
-    case TOpcode::OpSetPointer: {
-        const PQoVariant dest = ResolveOperand(d.a, false);
-        if (!dest || dest->base != TBaseType::Pointer) break;
-        PQoVariant target = ResolveOperand(d.b, false);
-        if (!target) break;
-        if (target->base == TBaseType::Pointer) target = target->target;   // a nil source points nowhere
-        // The new target is held before the old one is released: they may be the same cell.
-        if (target) ++target->refCount;
-        PQoVariant old = dest->target;
-        dest->target = target;
-        DisposeVariant(m_pool, old);
-        return TStep::Complete;
-    }
-    case TOpcode::OpBooleanNot: {
-        const PQoVariant v = ResolveOperand(d.a, true);
-        if (!v) break;
-        if (v->base == TBaseType::U8) v->u8 = v->u8 == 0 ? 1 : 0;
-        else DoBooleanNot(v);
-        return TStep::Complete;
-    }
-    case TOpcode::OpMinus:
-    case TOpcode::OpIntegerNot: {
-        const PQoVariant v = ResolveOperand(d.a, true);
-        if (!v) break;
-        if (static_cast<TOpcode>(opcode) == TOpcode::OpMinus) DoMinus(v);
-        else DoIntegerNot(v);
-        return TStep::Complete;
-    }
-    case TOpcode::OpPush: {
-        // A variable and a shared constant alike are pushed as a copy.
-        const PQoVariant v = ResolveOperand(d.a, true);
-        if (!v) break;
-        PQoVariant copy = CreateVariant(m_pool, v->type);
-        if (!copy) {
-            CMD_Err(erOutOfMemory);
-            return TStep::Stop;
-        }
-        SetVariantValue(copy, v);
-        return step(PushCell(copy));
-    }
-    case TOpcode::OpPushType: {
-        PQoVariant c = CreateVariant(m_pool, d.type);
-        if (!c) {
-            CMD_Err(erOutOfMemory);
-            return TStep::Stop;
-        }
-        return step(PushCell(c));
-    }
-    case TOpcode::OpPop: {
-        if (m_stack.size() <= m_stackFloor) break;
-        PQoVariant top = m_stack.back();
-        m_stack.pop_back();
-        DisposeVariant(m_pool, top);
-        return TStep::Complete;
-    }
-    case TOpcode::OpCall:
-        return step(CallProc(m_procs[d.number].get()));
-    case TOpcode::OpRet:
-        return step(Return());
-    default:
-        break;
-    }
-    m_pos = m_instrStart;
-    return TStep::Fallback;
+} // namespace
+
+// ==== the general path ==========================================================================
+
+// True (and the error recorded where reading stopped) when field [field] of [r] could not be read.
+bool TQuorExec::FieldFault(const TRecord& r, uint8_t field, uint8_t code) {
+    if (r.faultField != field) return false;
+    m_pos = r.faultPos;
+    CMD_Err(code);
+    return true;
 }
 
-// Executes one instruction; false when it stops the run. Inlined into the loop.
-[[gnu::always_inline]] inline bool TQuorExec::ExecuteInstruction() {
-    if (m_pos < m_codeLength && m_decodedAt) [[likely]] {
-        const detail::TDecodedSlot slot = m_decodedAt[m_pos];
-        const detail::TDecodedInstr* d = slot.record;
-        uint32_t end = slot.end;
-        uint8_t state = slot.state;
-        if (state == detail::SlotNotTried) [[unlikely]] {
-            d = Decode(m_pos);
-            state = d ? static_cast<uint8_t>(detail::SlotFirstOpcode + d->opcode) : detail::SlotByteCode;
-            end = d ? d->end : 0;
-        }
-        if (state != detail::SlotByteCode) [[likely]] {
-            const TStep step = ExecuteDecoded(static_cast<uint8_t>(state - detail::SlotFirstOpcode), end, *d);
-            if (step != TStep::Fallback) return step == TStep::Complete;
-        }
-    }
-    uint8_t opcode;
-    if (!ReadByte(opcode)) {
+// Executes [r] with every check, reading its fields in byte order; false when it stops the run.
+// NOTE: a native call may translate more of the current procedure and so move the records:
+// nothing here touches [r] after a call.
+bool TQuorExec::ExecuteRecord(const TRecord& r) {
+    if (r.noOpcode) {
+        m_pos = r.faultPos;
         CMD_Err(ErOutOfRange);
         return false;
     }
-    switch (static_cast<TOpcode>(opcode)) {
+    m_pos = r.start + 1;
+    if (r.unknownOpcode) {
+        CMD_Err(erInvalidOpcode);
+        return true;
+    }
+    const uint32_t afterByte = r.start + 2;
+    switch (static_cast<TOpcode>(r.opcode)) {
     case TOpcode::OpAssign: {
         TOperand dest, src;
-        if (!ReadVariable(dest, false) || RefuseTemporary(dest)) return false;
+        if (!ReadOperand(r.a, dest, false) || RefuseTemporary(dest)) return false;
         PQoVariant d = dest.cell;
         if (d->base == TBaseType::Pointer) {
             d = d->target;
             if (!d) { CMD_Err(erNullPointerException); return false; }
         }
-        if (!ReadVariable(src, false)) return false;
+        if (!ReadOperand(r.b, src, false)) return false;
         PQoVariant s = src.cell;
         if (s->base == TBaseType::Pointer) {
             s = s->target;
-            if (!s) { ReleaseTemporary(src); CMD_Err(erNullPointerException); return false; }
+            if (!s) { CMD_Err(erNullPointerException); return false; }
         }
-        const bool ok = AssignValue(d, s);
-        ReleaseTemporary(src);
-        return ok;
+        return AssignValue(d, s);
     }
     case TOpcode::OpCalc: {
-        uint8_t op;
-        if (!ReadByte(op)) { CMD_Err(ErOutOfRange); return false; }
+        if (FieldFault(r, 0, ErOutOfRange)) return false;
+        m_pos = afterByte;
         TOperand dest, src;
-        if (!ReadVariable(dest, true) || RefuseTemporary(dest)) return false;
-        if (!ReadVariable(src, true)) return false;
-        const bool ok = CalcValue(dest.cell, src.cell, op);
-        ReleaseTemporary(src);
-        return ok;
+        if (!ReadOperand(r.a, dest, true) || RefuseTemporary(dest)) return false;
+        if (!ReadOperand(r.b, src, true)) return false;
+        return CalcValue(dest.cell, src.cell, r.op);
     }
     case TOpcode::OpPush: {
         TOperand v;
-        if (!ReadVariable(v, true)) return false;
-        if (v.temporary && !v.shared) return PushCell(v.cell);
+        if (!ReadOperand(r.a, v, true)) return false;
         PQoVariant copy = CreateVariant(m_pool, v.cell->type);
         if (!copy) { CMD_Err(erOutOfMemory); return false; }
         SetVariantValue(copy, v.cell);
@@ -897,7 +518,7 @@ PQoVariant TQuorExec::ResolveElement(const detail::TDecodedOperand& o) const {
     }
     case TOpcode::OpPushVar: {
         TOperand v;
-        if (!ReadVariable(v, false)) return false;
+        if (!ReadOperand(r.a, v, false)) return false;
         PQoVariant c = v.cell;
         if (c->base == TBaseType::Pointer) {
             c = c->target;
@@ -918,34 +539,36 @@ PQoVariant TQuorExec::ResolveElement(const detail::TDecodedOperand& o) const {
         return true;
     }
     case TOpcode::OpCall: {
-        uint32_t procNo;
-        if (!ReadLong(procNo)) { CMD_Err(ErOutOfRange); return false; }
+        if (FieldFault(r, 0, ErOutOfRange)) return false;
+        m_pos = r.end;
+        const uint32_t procNo = r.words[0];
         if (procNo >= m_procs.size()) { CMD_Err(erOutOfProcRange); return false; }
         return CallProc(m_procs[procNo].get());
     }
-    case TOpcode::OpGoto: {
-        uint32_t offset;
-        if (!ReadLong(offset)) { CMD_Err(ErOutOfRange); return false; }
-        m_pos += offset;
+    case TOpcode::OpGoto:
+        if (FieldFault(r, 0, ErOutOfRange)) return false;
+        m_pos = r.target;
         return true;
-    }
     case TOpcode::OpGotoIfTrue:
     case TOpcode::OpGotoIfFalse: {
-        uint32_t offset;
-        if (!ReadLong(offset)) { CMD_Err(ErOutOfRange); return false; }
+        if (FieldFault(r, 0, ErOutOfRange)) return false;
+        m_pos = r.start + 5;
         TOperand v;
-        if (!ReadVariable(v, true) || RefuseTemporary(v)) return false;
+        if (!ReadOperand(r.a, v, true) || RefuseTemporary(v)) return false;
         bool truth;
         if (!Truth(v.cell, truth)) return false;
-        if (truth == (static_cast<TOpcode>(opcode) == TOpcode::OpGotoIfTrue)) m_pos += offset;
+        if (truth == (static_cast<TOpcode>(r.opcode) == TOpcode::OpGotoIfTrue)) m_pos = r.target;
         return true;
     }
     case TOpcode::OpRet:
         return Return();
     case TOpcode::OpSetStackType: {
-        uint32_t typeNo, slot;
-        if (!ReadLong(typeNo) || !ReadLong(slot)) { CMD_Err(ErOutOfRange); return false; }
-        const uint32_t index = m_frameBase + slot;
+        if (FieldFault(r, 0, ErOutOfRange)) return false;
+        m_pos = r.start + 5;
+        if (FieldFault(r, 1, ErOutOfRange)) return false;
+        m_pos = r.end;
+        const uint32_t typeNo = r.words[0];
+        const uint32_t index = m_frameBase + r.words[1];
         if (typeNo >= m_types.size()) { CMD_Err(erInvalidType); return false; }
         // Cells below the floor belong to an outer run or are the caller's RunProc parameters.
         if (index >= m_stack.size() || index < m_stackFloor) { CMD_Err(erOutOfStackRange); return false; }
@@ -957,19 +580,20 @@ PQoVariant TQuorExec::ResolveElement(const detail::TDecodedOperand& o) const {
         return true;
     }
     case TOpcode::OpPushType: {
-        uint32_t typeNo;
-        if (!ReadLong(typeNo) || typeNo >= m_types.size()) { CMD_Err(erInvalidType); return false; }
-        PQoVariant c = NewCell(typeNo);
+        if (FieldFault(r, 0, erInvalidType)) return false;
+        m_pos = r.end;
+        if (r.words[0] >= m_types.size()) { CMD_Err(erInvalidType); return false; }
+        PQoVariant c = NewCell(r.words[0]);
         if (!c) { CMD_Err(erOutOfMemory); return false; }
         return PushCell(c);
     }
     case TOpcode::OpCompare: {
-        uint8_t op;
-        if (!ReadByte(op)) { CMD_Err(ErOutOfRange); return false; }
+        if (FieldFault(r, 0, ErOutOfRange)) return false;
+        m_pos = afterByte;
         TOperand result, left, right;
-        if (!ReadVariable(result, true) || RefuseTemporary(result)) return false;
-        if (!ReadVariable(left, false)) return false;
-        if (!ReadVariable(right, false)) { ReleaseTemporary(left); return false; }
+        if (!ReadOperand(r.a, result, true) || RefuseTemporary(result)) return false;
+        if (!ReadOperand(r.b, left, false)) return false;
+        if (!ReadOperand(r.c, right, false)) return false;
         auto operand = [&](PQoVariant c) -> PQoVariant {
             if (c->base == TBaseType::Pointer) {
                 c = c->target;
@@ -977,24 +601,20 @@ PQoVariant TQuorExec::ResolveElement(const detail::TDecodedOperand& o) const {
             }
             return c->base == TBaseType::Variant ? c->inner : c;
         };
-        PQoVariant l = operand(left.cell), r = operand(right.cell);
-        if (!l || !r) CMD_Err(erNullPointerException);
-        else CompareValues(l, r, result.cell, op);
-        ReleaseTemporary(right);
-        ReleaseTemporary(left);
+        PQoVariant l = operand(left.cell), rr = operand(right.cell);
+        if (!l || !rr) CMD_Err(erNullPointerException);
+        else CompareValues(l, rr, result.cell, r.op);
         return true;
     }
     case TOpcode::OpCallVar: {
         TOperand v;
-        if (!ReadVariable(v, true)) return false;
+        if (!ReadOperand(r.a, v, true)) return false;
         const TBaseType b = v.cell->base;
         if (b != TBaseType::U32 && b != TBaseType::S32 && b != TBaseType::ProcPtr) {
-            ReleaseTemporary(v);
             CMD_Err(ErTypeMismatch);
             return false;
         }
         const uint32_t procNo = v.cell->u32;
-        ReleaseTemporary(v);
         if (procNo >= m_procs.size() || procNo == m_mainProc) { CMD_Err(erOutOfProcRange); return false; }
         TQoProcRec* proc = m_procs[procNo].get();
         if (!proc->external) return CallProc(proc);
@@ -1003,13 +623,12 @@ PQoVariant TQuorExec::ResolveElement(const detail::TDecodedOperand& o) const {
     }
     case TOpcode::OpSetPointer: {
         TOperand dest, src;
-        if (!ReadVariable(dest, false)) return false;
+        if (!ReadOperand(r.a, dest, false)) return false;
         if (dest.temporary || dest.cell->base != TBaseType::Pointer) {
-            ReleaseTemporary(dest);
             CMD_Err(erInvalidOpcodeParameter);
             return false;
         }
-        if (!ReadVariable(src, false) || RefuseTemporary(src)) return false;
+        if (!ReadOperand(r.b, src, false) || RefuseTemporary(src)) return false;
         PQoVariant target = src.cell;
         if (target->base == TBaseType::Pointer) target = target->target;   // a nil source points nowhere
         // The new target is held before the old one is released: they may be the same cell.
@@ -1023,79 +642,346 @@ PQoVariant TQuorExec::ResolveElement(const detail::TDecodedOperand& o) const {
     case TOpcode::OpMinus:
     case TOpcode::OpIntegerNot: {
         TOperand v;
-        if (!ReadVariable(v, true) || RefuseTemporary(v)) return false;
-        if (static_cast<TOpcode>(opcode) == TOpcode::OpBooleanNot) DoBooleanNot(v.cell);
-        else if (static_cast<TOpcode>(opcode) == TOpcode::OpMinus) DoMinus(v.cell);
+        if (!ReadOperand(r.a, v, true) || RefuseTemporary(v)) return false;
+        if (static_cast<TOpcode>(r.opcode) == TOpcode::OpBooleanNot) DoBooleanNot(v.cell);
+        else if (static_cast<TOpcode>(r.opcode) == TOpcode::OpMinus) DoMinus(v.cell);
         else DoIntegerNot(v.cell);
         return true;
     }
     case TOpcode::OpSetFlag: {
         TOperand v;
-        if (!ReadVariable(v, true) || RefuseTemporary(v)) return false;
-        uint8_t mode;
-        if (!ReadByte(mode)) { CMD_Err(ErOutOfRange); return false; }
+        if (!ReadOperand(r.a, v, true) || RefuseTemporary(v)) return false;
+        if (FieldFault(r, 1, ErOutOfRange)) return false;
+        m_pos = r.end;
         bool truth;
         if (!Truth(v.cell, truth)) return false;
-        m_flag = mode == uint8_t(TSetFlagMode::IfNonZero) ? truth : !truth;
+        m_flag = r.op == uint8_t(TSetFlagMode::IfNonZero) ? truth : !truth;
         return true;
     }
-    case TOpcode::OpGotoIfFlag: {
-        uint32_t offset;
-        if (!ReadLong(offset)) { CMD_Err(ErOutOfRange); return false; }
-        if (m_flag) m_pos += offset;
+    case TOpcode::OpGotoIfFlag:
+        if (FieldFault(r, 0, ErOutOfRange)) return false;
+        m_pos = r.end;
+        if (m_flag) m_pos = r.target;
         return true;
-    }
     case TOpcode::OpTry: {
+        for (uint8_t k = 0; k < 4; ++k) {
+            if (FieldFault(r, k, ErOutOfRange)) return false;
+            m_pos = r.start + 5 + 4u * k;
+        }
         uint32_t offsets[4];
-        for (uint32_t& o : offsets)
-            if (!ReadLong(o)) { CMD_Err(ErOutOfRange); return false; }
-        for (uint32_t& o : offsets) {
-            if (o == TryPartAbsent) { o = NoPos; continue; }
-            o += m_pos;
-            if (o >= m_codeLength) { CMD_Err(ErOutOfRange); return false; }
+        for (int k = 0; k < 4; ++k) {
+            offsets[k] = r.words[k];
+            if (offsets[k] == TryPartAbsent) { offsets[k] = NoPos; continue; }
+            offsets[k] += m_pos;
+            if (offsets[k] >= m_currentProc->codeLength) { CMD_Err(ErOutOfRange); return false; }
         }
         m_frames.push_back({m_frameBase, static_cast<uint32_t>(m_stack.size()), offsets[0], offsets[1], offsets[2],
                             offsets[3], m_currentProc, NoPos});
         return true;
     }
-    case TOpcode::OpEndTry: {
-        uint8_t part;
-        if (!ReadByte(part)) { CMD_Err(ErOutOfRange); return false; }
-        return EndTry(part);
+    case TOpcode::OpEndTry:
+        if (FieldFault(r, 0, ErOutOfRange)) return false;
+        m_pos = r.end;
+        return EndTry(r.op);
     }
-    default:
-        CMD_Err(erInvalidOpcode);
-        return true;
-    }
+    CMD_Err(erInvalidOpcode);
+    return true;
 }
 
+// The record a jump of record [ip] goes to, kept in the record once known.
+uint32_t TQuorExec::JumpTarget(uint32_t ip) {
+    const uint32_t index = RecordAt(m_translated->records[ip].target);
+    m_translated->records[ip].targetIndex = index;
+    return index;
+}
 
 // ==== the loop ==================================================================================
+//
+// The loop keeps the record index in a local and dispatches on each record's handler: with
+// computed gotos where the compiler has them, each handler jumps straight to the next record's;
+// elsewhere through a switch. A handler that completes plainly goes on at once; everything else
+// (an error, a transfer of control, a line event, Stop or Pause) passes through the epilogue,
+// which unwinds to a script handler, calls RunLine and finds the record at the new position.
+// The records are fetched afresh for each instruction: a release of a value may run host code,
+// which may run script code that translates more of the same procedure.
+
+#if defined(__GNUC__) && !defined(KELVORY_SWITCH_DISPATCH)
+#define KELVORY_THREADED_DISPATCH 1
+#endif
 
 void TQuorExec::RunLoop() {
-    while (m_status == TExecStatus::Running) {
-        m_instrStart = m_pos;
-        bool completed;
+    uint32_t ip = m_translated ? RecordAt(m_pos) : NoIndex;
+    // Following statements only: the current procedure's statement starts.
+    const bool everyInstruction = LineEvents() == TLineEvents::EveryInstruction;
+    const uint32_t* statements = nullptr;
+    uint32_t statementCount = 0;
+    auto followProcedure = [&] {
+        if (everyInstruction) return;
+        statements = m_currentProc ? StatementTable(m_currentProc) : nullptr;
+        statementCount = statements ? m_currentProc->codeLength + 1 : 0;
+    };
+    // Whether RunLine is due behind a plainly completed instruction (at m_pos).
+    auto lineDue = [&] {
+        return m_callRunLine && (everyInstruction || (m_pos < statementCount && statements[m_pos] != NoPos));
+    };
+    followProcedure();
+    bool completed = true;
+    uint32_t next = NoIndex;   // behind the instruction: its record, or NoIndex for the one at m_pos
+    const TRecord* r = nullptr;
+
+#if KELVORY_THREADED_DISPATCH
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 24, "one label per handler below");
+    void* const table[detail::HandlerCount] = {
+        &&OpAssign, &&OpCalc, &&OpPush, &&Slow, &&OpPop, &&OpCall, &&OpGoto, &&OpGotoIfTrue,
+        &&OpGotoIfFalse, &&OpRet, &&Slow, &&OpPushType, &&OpCompare, &&Slow, &&OpSetPointer,
+        &&OpBooleanNot, &&OpMinus, &&OpSetFlag, &&OpGotoIfFlag, &&Slow, &&Slow, &&OpIntegerNot,
+        &&Link, &&Slow,
+    };
+#endif
+    // Plain completion: straight on to record [index] unless something is due.
+#define CONTINUE_AT(index)                                                                            \
+    do {                                                                                              \
+        ip = (index);                                                                                 \
+        if (m_unwindPending || m_status != TExecStatus::Running || lineDue()) [[unlikely]] {          \
+            next = ip;                                                                                \
+            goto epilogue;                                                                            \
+        }                                                                                             \
+        goto dispatch;                                                                                \
+    } while (0)
+#define FINISH(index)                                                                                 \
+    do {                                                                                              \
+        next = (index);                                                                               \
+        goto epilogue;                                                                                \
+    } while (0)
+
+    for (;;) {
         try {
-            completed = ExecuteInstruction();
+        resume:
+            if (m_status != TExecStatus::Running) break;
+            if (ip == NoIndex) [[unlikely]] {
+                CMD_Err(erOutOfMemory);   // no memory to translate the code
+                break;
+            }
+        dispatch:
+            r = &m_translated->records[ip];
+            m_instrStart = r->start;
+            m_pos = r->end;
+            completed = true;
+#if KELVORY_THREADED_DISPATCH
+            goto* table[r->handler];
+#else
+            switch (r->handler) {
+            case uint8_t(detail::THandler::Link): goto Link;
+            case uint8_t(TOpcode::OpAssign): goto OpAssign;
+            case uint8_t(TOpcode::OpCalc): goto OpCalc;
+            case uint8_t(TOpcode::OpPush): goto OpPush;
+            case uint8_t(TOpcode::OpPop): goto OpPop;
+            case uint8_t(TOpcode::OpCall): goto OpCall;
+            case uint8_t(TOpcode::OpGoto): goto OpGoto;
+            case uint8_t(TOpcode::OpGotoIfTrue): goto OpGotoIfTrue;
+            case uint8_t(TOpcode::OpGotoIfFalse): goto OpGotoIfFalse;
+            case uint8_t(TOpcode::OpRet): goto OpRet;
+            case uint8_t(TOpcode::OpPushType): goto OpPushType;
+            case uint8_t(TOpcode::OpCompare): goto OpCompare;
+            case uint8_t(TOpcode::OpSetPointer): goto OpSetPointer;
+            case uint8_t(TOpcode::OpBooleanNot): goto OpBooleanNot;
+            case uint8_t(TOpcode::OpMinus): goto OpMinus;
+            case uint8_t(TOpcode::OpSetFlag): goto OpSetFlag;
+            case uint8_t(TOpcode::OpGotoIfFlag): goto OpGotoIfFlag;
+            case uint8_t(TOpcode::OpIntegerNot): goto OpIntegerNot;
+            default: goto Slow;
+            }
+#endif
+        Link:
+            // No instruction: the position stays, no line event.
+            ip = r->target;
+            goto dispatch;
+        OpAssign: {
+            PQoVariant dest = ResolveOperand(r->a, false);
+            if (!dest) goto Slow;
+            if (dest->base == TBaseType::Pointer && !(dest = dest->target)) goto Slow;
+            PQoVariant src = ResolveOperand(r->b, false);
+            if (!src) goto Slow;
+            if (src->base == TBaseType::Pointer && !(src = src->target)) goto Slow;
+            if (!AssignValue(dest, src)) {
+                completed = false;
+                FINISH(ip + 1);
+            }
+            CONTINUE_AT(ip + 1);
+        }
+        OpCalc: {
+            PQoVariant dest = ResolveOperand(r->a, true);
+            if (!dest) goto Slow;
+            PQoVariant src = ResolveOperand(r->b, true);
+            if (!src) goto Slow;
+            if (!CalcValue(dest, src, r->op)) {
+                completed = false;
+                FINISH(ip + 1);
+            }
+            CONTINUE_AT(ip + 1);
+        }
+        OpCompare: {
+            PQoVariant result = ResolveOperand(r->a, true);
+            PQoVariant l = ResolveOperand(r->b, false);
+            PQoVariant rr = ResolveOperand(r->c, false);
+            if (!result || !l || !rr) goto Slow;
+            if (l->base == TBaseType::Pointer && !(l = l->target)) goto Slow;
+            if (rr->base == TBaseType::Pointer && !(rr = rr->target)) goto Slow;
+            if (l->base == TBaseType::Variant) l = l->inner;
+            if (rr->base == TBaseType::Variant) rr = rr->inner;
+            CompareValues(l, rr, result, r->op);
+            CONTINUE_AT(ip + 1);
+        }
+        OpGoto:
+            m_pos = r->target;
+            if (--m_jumpsLeft == 0) [[unlikely]] Stop();
+            if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
+            CONTINUE_AT(r->targetIndex);
+        OpGotoIfFlag:
+            if (!m_flag) CONTINUE_AT(ip + 1);
+            m_pos = r->target;
+            if (--m_jumpsLeft == 0) [[unlikely]] Stop();
+            if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
+            CONTINUE_AT(r->targetIndex);
+        OpGotoIfTrue:
+        OpGotoIfFalse: {
+            const PQoVariant v = ResolveOperand(r->a, true);
+            if (!v) goto Slow;
+            const int truth = RecordTruth(v);
+            if (truth < 0) goto Slow;
+            if ((truth != 0) != (r->handler == uint8_t(TOpcode::OpGotoIfTrue))) CONTINUE_AT(ip + 1);
+            m_pos = r->target;
+            if (--m_jumpsLeft == 0) [[unlikely]] Stop();
+            if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
+            CONTINUE_AT(r->targetIndex);
+        }
+        OpSetFlag: {
+            const PQoVariant v = ResolveOperand(r->a, true);
+            if (!v) goto Slow;
+            const int truth = RecordTruth(v);
+            if (truth < 0) goto Slow;
+            m_flag = r->op == uint8_t(TSetFlagMode::IfNonZero) ? truth != 0 : truth == 0;
+            CONTINUE_AT(ip + 1);
+        }
+        OpSetPointer: {
+            const PQoVariant dest = ResolveOperand(r->a, false);
+            if (!dest || dest->base != TBaseType::Pointer) goto Slow;
+            PQoVariant target = ResolveOperand(r->b, false);
+            if (!target) goto Slow;
+            if (target->base == TBaseType::Pointer) target = target->target;   // a nil source points nowhere
+            // The new target is held before the old one is released: they may be the same cell.
+            if (target) ++target->refCount;
+            PQoVariant old = dest->target;
+            dest->target = target;
+            DisposeVariant(m_pool, old);
+            CONTINUE_AT(ip + 1);
+        }
+        OpBooleanNot: {
+            const PQoVariant v = ResolveOperand(r->a, true);
+            if (!v) goto Slow;
+            if (v->base == TBaseType::U8) v->u8 = v->u8 == 0 ? 1 : 0;
+            else DoBooleanNot(v);
+            CONTINUE_AT(ip + 1);
+        }
+        OpMinus:
+        OpIntegerNot: {
+            const PQoVariant v = ResolveOperand(r->a, true);
+            if (!v) goto Slow;
+            if (r->handler == uint8_t(TOpcode::OpMinus)) DoMinus(v);
+            else DoIntegerNot(v);
+            CONTINUE_AT(ip + 1);
+        }
+        OpPush: {
+            // A variable and a constant alike are pushed as a copy.
+            const PQoVariant v = ResolveOperand(r->a, true);
+            if (!v) goto Slow;
+            PQoVariant copy = CreateVariant(m_pool, v->type);
+            if (!copy) {
+                CMD_Err(erOutOfMemory);
+                completed = false;
+                FINISH(ip + 1);
+            }
+            SetVariantValue(copy, v);
+            if (!PushCell(copy)) {
+                completed = false;
+                FINISH(ip + 1);
+            }
+            CONTINUE_AT(ip + 1);
+        }
+        OpPushType: {
+            PQoVariant c = CreateVariant(m_pool, r->type);
+            if (!c) {
+                CMD_Err(erOutOfMemory);
+                completed = false;
+                FINISH(ip + 1);
+            }
+            if (!PushCell(c)) {
+                completed = false;
+                FINISH(ip + 1);
+            }
+            CONTINUE_AT(ip + 1);
+        }
+        OpPop: {
+            if (m_stack.size() <= m_stackFloor) goto Slow;
+            PQoVariant top = m_stack.back();
+            m_stack.pop_back();
+            DisposeVariant(m_pool, top);
+            CONTINUE_AT(ip + 1);
+        }
+        OpCall:
+            completed = CallProc(m_procs[r->words[0]].get());
+            FINISH(NoIndex);
+        OpRet:
+            completed = Return();
+            FINISH(NoIndex);
+        Slow:
+            completed = ExecuteRecord(*r);
+            FINISH(NoIndex);
+
+        epilogue:
+            if (m_unwindPending) [[unlikely]] {
+                m_unwindPending = false;
+                if (!completed && m_error.code != ErNoError) m_fatalError = true;
+                if (m_error.code != ErNoError) {
+                    // An error inside a TRY continues in the script's handler; one that stopped an
+                    // instruction and finds no handler (also after passing through finally blocks)
+                    // ends the run.
+                    if (Unwind()) {
+                        completed = true;
+                        next = NoIndex;
+                    } else if (m_fatalError) {
+                        completed = false;
+                    }
+                }
+            }
+            if (!completed) break;
+            if (next == NoIndex) {
+                if (--m_jumpsLeft == 0) [[unlikely]] Stop();
+                followProcedure();
+            }
+            if (m_callRunLine &&
+                (everyInstruction || next == NoIndex || (m_pos < statementCount && statements[m_pos] != NoPos)))
+                CallRunLine();
+            ip = next != NoIndex ? next : m_translated ? RecordAt(m_pos) : NoIndex;
+            goto resume;
         } catch (...) {
             RecordHostException();
-            completed = false;
         }
-        if (m_unwindPending) [[unlikely]] {
-            m_unwindPending = false;
-            if (!completed && m_error.code != ErNoError) m_fatalError = true;
-            if (m_error.code != ErNoError) {
-                // An error inside a TRY continues in the script's handler; one that stopped an
-                // instruction and finds no handler (also after passing through finally blocks)
-                // ends the run.
-                if (Unwind()) completed = true;
-                else if (m_fatalError) completed = false;
-            }
-        }
-        if (!completed) break;
+        // An exception ended the instruction: it failed, as an instruction that records an error.
+        m_unwindPending = false;
+        if (m_error.code != ErNoError) m_fatalError = true;
+        if (!Unwind()) break;
+        followProcedure();
         if (m_callRunLine) CallRunLine();
+        ip = m_translated ? RecordAt(m_pos) : NoIndex;
     }
+#undef CONTINUE_AT
+#undef FINISH
+#if KELVORY_THREADED_DISPATCH
+#pragma GCC diagnostic pop
+#endif
 }
 
 // Turns an exception that reached the loop into a run-time error; none leaves the engine.

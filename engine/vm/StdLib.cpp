@@ -99,7 +99,15 @@ bool DefProcBody(TQuorExec& exec, TQoProcRec& proc, TCellList& stack) {
     switch (static_cast<TStdFunction>(proc.extra1)) {
     case TStdFunction::IntToStr: {
         const TArgs a = fn(true);
-        LSetStr(stack, a.Result(), StrOf(IntToStr(LGetInt(stack, a.P(1)))));
+        // The parameter is an Int64, so that a 64-bit value prints whole, not its low half.
+        const PQoVariant value = a.Cell(a.P(1));
+        if (value && value->base == TBaseType::S64) {
+            char buffer[24];
+            const auto end = std::to_chars(buffer, buffer + sizeof buffer, value->s64).ptr;
+            LSetStr(stack, a.Result(), StrOf(std::string_view(buffer, size_t(end - buffer))));
+        } else {
+            LSetStr(stack, a.Result(), StrOf(IntToStr(LGetInt(stack, a.P(1)))));
+        }
         return true;
     }
     case TStdFunction::StrToInt: {
@@ -411,7 +419,7 @@ constexpr D Fn(const char* header, const char* suffix = nullptr) { return {D::TK
 constexpr D Type(const char* name, const char* text) { return {D::TKind::Type, name, text, nullptr}; }
 
 constexpr TStdLibDeclaration Declarations[] = {
-    Fn("function inttostr(i: Longint): string;"),
+    Fn("function inttostr(i: Int64): string;"),
     Fn("function strtoint(s: string): Longint;"),
     Fn("function strtointdef(s: string; def: Longint): Longint;"),
     Fn("function copy(s: string; ifrom, icount: Longint): string;"),

@@ -1,7 +1,8 @@
 // ValueOps.cpp — assignment conversion, arithmetic, comparison and unary operations on cells.
 // Integer arithmetic wraps at the cell's width and is done in unsigned types, so no operand can
-// cause undefined behaviour; real arithmetic is done in Extended and faults are detected from the
-// operands and the result (no floating-point traps).
+// cause undefined behaviour; real arithmetic is done in Extended (Double op Double into a Double in
+// double precision) and faults are detected from the operands and the result (no floating-point
+// traps).
 #include "vm/Exec.h"
 
 #include "common/ImageFormat.h"
@@ -231,11 +232,19 @@ uint8_t Calc64(int64_t dv, int64_t sv, uint8_t op, int64_t& out) {
     return ErNoError;
 }
 
-// Real arithmetic for + - * /; the result is checked at the destination's precision.
-uint8_t CalcReal(PQoVariant dest, Extended s, uint8_t op) {
+// Real arithmetic for + - * /; the result is checked at the destination's precision. Double op
+// Double into a Double is computed in double precision ([doubleSource]: the source is a Double).
+uint8_t CalcReal(PQoVariant dest, Extended s, uint8_t op, bool doubleSource) {
     const Extended d = RealOf(dest);
     Extended r;
-    if (const uint8_t err = detail::CalcExtended(d, s, op, r); err != ErNoError) return err;
+    if (dest->base == TBaseType::Double && doubleSource) {
+        double inDouble;
+        if (const uint8_t err = detail::CalcDoubleOperands(dest->dbl, static_cast<double>(s), op, inDouble); err != ErNoError)
+            return err;
+        r = inDouble;
+    } else if (const uint8_t err = detail::CalcExtended(d, s, op, r); err != ErNoError) {
+        return err;
+    }
     Extended stored = r;
     if (dest->base == TBaseType::Single) stored = static_cast<float>(r);
     else if (dest->base == TBaseType::Double) stored = static_cast<double>(r);
@@ -288,7 +297,7 @@ bool TQuorExec::DoCalc(PQoVariant dest, PQoVariant src, uint8_t op) {
             const Extended s = GetReal(src, ok);
             if (!ok) break;
             if (op > uint8_t(TCalcOperator::Divide)) accepted = false;
-            else r = CalcReal(dest, s, op);
+            else r = CalcReal(dest, s, op, src->base == TBaseType::Double);
             break;
         }
         case TBaseType::String: case TBaseType::PChar: {

@@ -6,6 +6,8 @@
 #include "compiler/Compiler.h"
 #include "vm/DebugExec.h"
 
+#include <memory>
+
 namespace kelvory::scripts {
 
 namespace {
@@ -27,7 +29,7 @@ bool ConsoleUses(compiler::TQuorPascalCompiler& sender, const std::string& unit)
     return player::HeadlessConsoleUses(sender, unit);
 }
 
-std::vector<std::string> RunScriptText(std::string_view text) {
+std::vector<std::string> RunScriptText(std::string_view text, TScriptExecutor executor) {
     std::vector<std::string> out;
     const auto line = [&out](const std::string& s) { out.push_back(s); };
     compiler::TQuorPascalCompiler c;
@@ -37,13 +39,16 @@ std::vector<std::string> RunScriptText(std::string_view text) {
     if (!player::CompileForConsole(c, text, line, program)) return out;
 
     TCollectingIO io(out);
-    auto exec = vm::TQuorCustomDebugExec::Create<vm::TQuorDebugExec>();
+    std::unique_ptr<vm::TQuorExec> exec;
+    if (executor == TScriptExecutor::Debugger) exec = vm::TQuorCustomDebugExec::Create<vm::TQuorDebugExec>();
+    else exec = std::make_unique<vm::TQuorExec>();
+    if (executor == TScriptExecutor::Hook) exec->SetOnRunLine([](vm::TQuorExec&, void*) {}, nullptr);
     player::RegisterConsoleFunctions(*exec, io);
     if (!exec->LoadData(program.image)) {
         out.push_back(player::LoadFailureLine(*exec));
         return out;
     }
-    exec->LoadDebugData(program.debug);
+    if (executor == TScriptExecutor::Debugger) static_cast<vm::TQuorDebugExec&>(*exec).LoadDebugData(program.debug);
     exec->RunScript();
     if (const std::optional<std::string> error = player::RunErrorLine(*exec)) out.push_back(*error);
     return out;

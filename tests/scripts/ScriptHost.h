@@ -16,9 +16,13 @@ namespace kelvory::scripts {
 // unit is an error.
 bool ConsoleUses(compiler::TQuorPascalCompiler& compiler, const std::string& unit);
 
+// The executor a case runs on: the debugging executor (as the console runs it), a plain one, or
+// a plain one with an OnRunLine that does nothing.
+enum class TScriptExecutor { Debugger, Plain, Hook };
+
 // Runs [text] and returns what the console's output pane would show, line by line: the compiler
 // messages ("Failed when compiling" first when the compile fails), the printed lines, and
 // "[Runtime Error] : <text> in <procedure> at <position>" when the run failed.
-std::vector<std::string> RunScriptText(std::string_view text);
+std::vector<std::string> RunScriptText(std::string_view text, TScriptExecutor executor = TScriptExecutor::Debugger);
 
 } // namespace kelvory::scripts

@@ -82,8 +82,12 @@ TEST_P(ScriptCase, GivesItsExpectedOutput) {
     buffer << file.rdbuf();
     const std::string text = buffer.str();
     const std::vector<std::string> expected = ExpectedLines(text);
-    const std::vector<std::string> actual = RunScriptText(text);
-    EXPECT_EQ(expected, actual) << Diff(expected, actual);
+    // The console's debugging executor, a plain one, and a plain one with a line callback.
+    for (const TScriptExecutor executor : {TScriptExecutor::Debugger, TScriptExecutor::Plain, TScriptExecutor::Hook}) {
+        SCOPED_TRACE("executor " + std::to_string(int(executor)));
+        const std::vector<std::string> actual = RunScriptText(text, executor);
+        EXPECT_EQ(expected, actual) << Diff(expected, actual);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptCase, testing::ValuesIn(ScriptCases()), CaseName);

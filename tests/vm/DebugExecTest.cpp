@@ -207,6 +207,80 @@ TEST_F(Debugger, ClearAndLoadDiscardTheDebugData) {
     EXPECT_EQ(exec.TranslatePosition(0, 0), 0u);
 }
 
+// ---- where RunLine comes ------------------------------------------------------------------------
+
+// main (procedure 1): statement at 0: g0 := 1 (15 bytes); statement at 15: call procedure 0 (5);
+// at 20 and 36 two additions (16 each) that start no statement; statement at 52: return.
+// Procedure 0 is "PAUSEME" when [native], else a script procedure that returns at once.
+std::string LineProgram(bool native) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Global(0);
+    if (native) b.External("PAUSEME");
+    else b.Proc(Code().Ret());
+    b.Proc(Code().Assign().Var(0).ConstS32(0, 1).Call(0).Calc(TCalcOperator::Add).Var(0).ConstS32(0, 1)
+               .Calc(TCalcOperator::Add).Var(0).ConstS32(0, 1).Ret());
+    return b.Build(1);
+}
+const std::string LineStream = Stream().Position(1, 0, 100).Position(1, 15, 200).Position(1, 52, 300).Text();
+
+std::vector<std::pair<uint32_t, uint32_t>> s_runLines;   // (procedure, position) of each RunLine
+void RecordRunLine(TQuorExec& e, void*) { s_runLines.emplace_back(e.CurrentProc()->number, e.CurrentPos()); }
+
+TEST(LineEvents, DebuggerGetsThemAtStatementsCallsAndReturns) {
+    TQuorDebugExec exec;
+    ASSERT_TRUE(exec.LoadData(LineProgram(false)));
+    exec.LoadDebugData(LineStream);
+    s_runLines.clear();
+    s_lines.clear();
+    exec.SetOnRunLine(RecordRunLine, nullptr);
+    exec.SetOnSourceLine(OnLine, nullptr);
+    EXPECT_TRUE(exec.RunScript());
+    // Not at 36, behind the first addition: no statement starts there.
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{1, 0}, {1, 15}, {0, 0}, {1, 20}, {1, 52}};
+    EXPECT_EQ(s_runLines, expected);
+    EXPECT_EQ(s_lines, (std::vector<uint32_t>{100, 200, 300}));
+    EXPECT_EQ(exec.GetVarNo(0)->s32, 3);
+}
+
+class CountingExec : public TQuorExec {
+public:
+    bool WantsRunLine() const override { return true; }
+    void RunLine() override { ++lines; }
+    int lines = 0;
+};
+
+TEST(LineEvents, HostThatDoesNotOptInGetsThemAfterEveryInstruction) {
+    CountingExec exec;
+    ASSERT_TRUE(exec.LoadData(LineProgram(false)));
+    EXPECT_TRUE(exec.RunScript());
+    // Once before the first instruction, then after assign, call, return, add, add (the last
+    // return ends the run).
+    EXPECT_EQ(exec.lines, 6);
+}
+
+std::vector<uint32_t> s_idlePositions;
+void IdleAndGoOn(TQuorDebugExec& e, void*) {
+    s_idlePositions.push_back(e.CurrentPos());
+    e.SetDebugMode(TDebugMode::Run);
+}
+bool PauseMe(TQuorExec& e, TQoProcRec&, TCellList&, TCellList&) {
+    e.Pause();
+    return true;
+}
+
+TEST(LineEvents, PauseFromANativeCallHoldsRightAfterIt) {
+    TQuorDebugExec exec;
+    exec.RegisterFunctionName("PAUSEME", PauseMe, 0, 0);
+    ASSERT_TRUE(exec.LoadData(LineProgram(true)));
+    exec.LoadDebugData(LineStream);
+    s_idlePositions.clear();
+    exec.SetOnIdle(IdleAndGoOn, nullptr);
+    EXPECT_TRUE(exec.RunScript());
+    EXPECT_EQ(s_idlePositions, std::vector<uint32_t>{20});
+    EXPECT_EQ(exec.GetVarNo(0)->s32, 3);
+}
+
 TEST(DebugExecFactory, MakesTheRequestedClass) {
     auto e = TQuorCustomDebugExec::Create<TQuorDebugExec>();
     EXPECT_EQ(e->CurrentSourcePos(), NoPos);

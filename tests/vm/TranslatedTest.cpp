@@ -1,8 +1,8 @@
-// DecodedTest.cpp — the decoded-instruction path against the byte interpreter.
-// Each program runs three times on one executor with decoded instructions (the first run decodes,
-// the later ones run the records, and the state left by one run sends the next one down other
-// paths) and three times on one executor that runs every instruction byte by byte. Results, error
-// fields, line callback counts and every global must come out the same.
+// TranslatedTest.cpp — programs run on the translated records, against results worked out from
+// their bytes. Each program runs three times on one executor: the first run translates, the
+// later ones run the same records, and the state left by one run sends the next one down other
+// paths (the fast path or the general one). The result, the error with the position where
+// reading the instruction's bytes reached it, and the globals that tell the effect are checked.
 #include "ImageBuilder.h"
 
 #include "vm/Exec.h"
@@ -15,11 +15,6 @@
 #include <vector>
 
 namespace kelvory::vm {
-
-class TQuorExecTestAccess {
-public:
-    static void RunByteByByte(TQuorExec& exec) { exec.m_useDecoded = false; }
-};
 
 namespace {
 
@@ -56,6 +51,7 @@ struct Outcome {
     int lines;
     std::string globals;
     size_t stack;
+    std::vector<std::string> globalTexts;
 };
 
 std::string ToString(const Outcome& o) {
@@ -65,13 +61,39 @@ std::string ToString(const Outcome& o) {
            std::to_string(o.lines) + " stack " + std::to_string(o.stack) + " globals " + o.globals;
 }
 
-struct DecodedCase {
-    const char* name;
-    std::function<void(ImageBuilder&)> procs;   // adds the procedures; the first is the main one
-    std::function<void(TQuorExec&)> setup = {};
+// What one run must give: the error code (ErNoError: the run succeeds), where it was recorded and
+// where its instruction starts, and the text of some globals (as Describe writes them).
+struct Expected {
+    uint8_t code = ErNoError;
+    uint32_t pos = NoPos;
+    uint32_t start = NoPos;
+    std::vector<std::pair<int, std::string>> globals = {};
+    TExecStatus status = TExecStatus::Loaded;
+    uint32_t procNo = 0;
 };
 
-std::vector<Outcome> RunThrice(const DecodedCase& c, bool decoded) {
+struct TranslatedCase {
+    const char* name;
+    std::function<void(ImageBuilder&)> procs;   // adds the procedures; the first is the main one
+    std::vector<Expected> runs;                 // one per run, or one for all three
+    std::function<void(TQuorExec&)> setup = {};
+
+};
+
+Expected Fails(uint8_t code, uint32_t pos, uint32_t start, std::vector<std::pair<int, std::string>> globals = {},
+               uint32_t procNo = 0) {
+    return {code, pos, start, std::move(globals), TExecStatus::Loaded, procNo};
+}
+Expected Succeeds(std::vector<std::pair<int, std::string>> globals = {}) {
+    return {ErNoError, NoPos, NoPos, std::move(globals)};
+}
+Expected Paused(std::vector<std::pair<int, std::string>> globals) {
+    return {ErNoError, NoPos, NoPos, std::move(globals), TExecStatus::Paused};
+}
+std::vector<Expected> All(Expected e) { return {std::move(e)}; }
+
+
+std::vector<Outcome> RunThrice(const TranslatedCase& c) {
     ImageBuilder b;
     b.Type(TBaseType::S32);
     b.Type(TBaseType::U8);
@@ -88,7 +110,6 @@ std::vector<Outcome> RunThrice(const DecodedCase& c, bool decoded) {
     b.Global(Dbl);
     c.procs(b);
     TQuorExec exec;
-    if (!decoded) TQuorExecTestAccess::RunByteByByte(exec);
     EXPECT_TRUE(exec.LoadData(b.Build(0)));
     int lines = 0;
     exec.SetOnRunLine([](TQuorExec&, void* n) { ++*static_cast<int*>(n); }, &lines);
@@ -96,8 +117,11 @@ std::vector<Outcome> RunThrice(const DecodedCase& c, bool decoded) {
     std::vector<Outcome> out;
     for (int run = 0; run < 3; ++run) {
         lines = 0;
-        Outcome o{exec.RunScript(), exec.Status(), exec.Error(), lines, {}, exec.Stack().size()};
-        for (PQoVariant g : exec.Globals()) o.globals += Describe(g) + " ";
+        Outcome o{exec.RunScript(), exec.Status(), exec.Error(), lines, {}, exec.Stack().size(), {}};
+        for (PQoVariant g : exec.Globals()) {
+            o.globals += Describe(g) + " ";
+            o.globalTexts.push_back(Describe(g));
+        }
         out.push_back(o);
     }
     return out;
@@ -135,17 +159,17 @@ Code Factorial() {
     return c;
 }
 
-const DecodedCase Cases[] = {
+const TranslatedCase Cases[] = {
     {"integer loop", [](ImageBuilder& b) {
          b.Proc(Looped(Code().Calc(Calc::Add).Var(0).Var(3).Calc(Calc::Mod).Var(0).ConstS32(S32, 7)
                            .Calc(Calc::Shl).Var(1).ConstS32(S32, 33).Calc(Calc::Add).Var(1).ConstS32(S32, 1), 100));
-     }},
+     }, All(Succeeds({{3, "100"}}))},
     {"division by zero in a later run", [](ImageBuilder& b) {
          // g2 := g2 + 1; g1 := 12 div (g2 - 2): the divisor is -1, 0, 1 in the three runs.
          b.Proc(Code().Calc(Calc::Add).Var(2).ConstS32(S32, 1)
                     .PushType(S32).Assign().Local(0).Var(2).Calc(Calc::Subtract).Local(0).ConstS32(S32, 2)
                     .Assign().Var(1).ConstS32(S32, 12).Calc(Calc::Divide).Var(1).Local(0).Pop().Ret());
-     }},
+     }, {Succeeds({{1, "-12"}, {2, "1"}}), Fails(ErDivideByZero, 75, 63, {{1, "12"}, {2, "2"}}), Succeeds({{1, "12"}, {2, "3"}})}},
     {"element index moves out of range", [](ImageBuilder& b) {
          // Field g2 - 1 of the record gets 7: field 0, then the text field, then no field.
          b.Proc(Code().Calc(Calc::Add).Var(2).ConstS32(S32, 1)
@@ -153,44 +177,44 @@ const DecodedCase Cases[] = {
                     .Assign().IndexedVar(GRec, FrameBaseVar + 1).ConstS32(S32, 7)
                     .Assign().Indexed(GRec, 1).ConstStr(Str, "x").Calc(Calc::Add).Indexed(GRec, 1).Indexed(GRec, 1)
                     .Pop().Ret());
-     }},
+     }, {Succeeds({{5, "(7;'xx';)"}}), Fails(ErTypeMismatch, 67, 48), Fails(erOutofRecordRange, 58, 48)}},
     {"pointer to a global", [](ImageBuilder& b) {
          b.Proc(Looped(Code().PushType(Ptr).Op(TOpcode::OpSetPointer).Local(0).Var(0)
                            .Assign().Local(0).ConstS32(S32, 5).Calc(Calc::Add).Local(0).Var(3)
                            .Compare(Cmp::Equal).Var(GU8).Local(0).ConstS32(S32, 6)
                            .Op(TOpcode::OpSetPointer).Local(0).Local(0).Pop()));
-     }},
+     }, All(Succeeds({{0, "7"}, {3, "3"}}))},
     {"nil pointer destination", [](ImageBuilder& b) {
          b.Proc(Code().PushType(Ptr).Assign().Local(0).ConstS32(S32, 5).Pop().Ret());
-     }},
+     }, All(Fails(erNullPointerException, 11, 5))},
     {"nil pointer in a comparison continues", [](ImageBuilder& b) {
          b.Proc(Code().PushType(Ptr).Compare(Cmp::Equal).Var(GU8).Local(0).ConstS32(S32, 5)
                     .Calc(Calc::Add).Var(0).ConstS32(S32, 1).Pop().Ret());
-     }},
+     }, {Fails(erNullPointerException, 26, 5, {{0, "1"}}), Fails(erNullPointerException, 26, 5, {{0, "2"}}), Fails(erNullPointerException, 26, 5, {{0, "3"}})}},
     {"variant values", [](ImageBuilder& b) {
          b.Proc(Code().Compare(Cmp::Equal).Var(GU8).Var(GVar).ConstS32(S32, 5)
                     .Compare(Cmp::Less).Var(1).Var(GVar).ConstS32(S32, 5)
                     .Assign().Var(GVar).ConstS32(S32, 5).Calc(Calc::Add).Var(GVar).ConstS32(S32, 1)
                     .Compare(Cmp::Equal).Var(GU8).Var(GVar).ConstS32(S32, 6)
                     .Assign().Var(0).Var(GVar).Ret());
-     }},
+     }, {Fails(ErTypeMismatch, 42, 21, {{0, "6"}, {6, "v(6)"}, {7, "u1"}}), Succeeds({{0, "6"}, {7, "u1"}}), Succeeds({{0, "6"}, {7, "u1"}})}},
     {"Null variant in arithmetic", [](ImageBuilder& b) {
          b.Proc(Code().Calc(Calc::Add).Var(GVar).ConstS32(S32, 1).Ret());
-     }},
+     }, All(Fails(erNullVariantError, 7, 0))},
     {"texts", [](ImageBuilder& b) {
          b.Proc(Looped(Code().Calc(Calc::Add).Var(GStr).ConstStr(Str, "ab")
                            .Compare(Cmp::Less).Var(GU8).Var(GStr).ConstStr(Str, "abb")
                            .Assign().Var(1).Var(GU8).Assign().Var(GRec).Var(GRec)
                            .Calc(Calc::Multiply).Var(GStr).ConstS32(S32, 2)));
-     }},
+     }, {Fails(ErTypeMismatch, 126, 110, {{4, "'ab'"}}), Fails(ErTypeMismatch, 126, 110, {{4, "'abab'"}}), Fails(ErTypeMismatch, 126, 110, {{4, "'ababab'"}})}},
     {"text into an integer", [](ImageBuilder& b) {
          b.Proc(Code().Assign().Var(0).ConstStr(Str, "A").Assign().Var(0).ConstStr(Str, "AB").Ret());
-     }},
+     }, All(Fails(ErTypeMismatch, 33, 16, {{0, "65"}}))},
     {"doubles", [](ImageBuilder& b) {
          b.Proc(Looped(Code().Assign().Var(GDbl).ConstDouble(Dbl, 1.5).Calc(Calc::Multiply).Var(GDbl).Var(3)
                            .Calc(Calc::Add).Var(GDbl).ConstS32(S32, 1).Compare(Cmp::Less).Var(GU8).Var(GDbl).ConstDouble(Dbl, 3.0)
                            .Assign().Var(1).Var(GU8).Calc(Calc::Divide).Var(GDbl).Var(3)));
-     }},
+     }, All(Fails(ErDivideByZero, 141, 129, {{1, "1"}, {8, "d1.000000"}}))},
     {"jumps on truth and on a text", [](ImageBuilder& b) {
          Code c;
          c.Assign().Var(GU8).ConstU8(U8, 1);
@@ -205,32 +229,32 @@ const DecodedCase Cases[] = {
          c.Patch(j3, c.Here(), j3 + 9);
          c.Ret();
          b.Proc(c);
-     }},
-    {"flag of a text", [](ImageBuilder& b) { b.Proc(Code().Op(TOpcode::OpSetFlag).Var(GStr).U8(0).Ret()); }},
+     }, {Fails(erInvalidType, 73, 63, {{0, "0"}, {1, "1"}}), Fails(erInvalidType, 73, 63, {{0, "0"}, {1, "2"}}), Fails(erInvalidType, 73, 63, {{0, "0"}, {1, "3"}})}},
+    {"flag of a text", [](ImageBuilder& b) { b.Proc(Code().Op(TOpcode::OpSetFlag).Var(GStr).U8(0).Ret()); }, All(Fails(erInvalidType, 7, 0))},
     {"jump on a constant", [](ImageBuilder& b) {
          Code c;
          const size_t j = c.Jump(TOpcode::OpGotoIfTrue);
          c.ConstU8(U8, 1);
          c.Patch(j, c.Here(), c.Here());
          b.Proc(c.Ret());
-     }},
+     }, All(Fails(erInvalidOpcodeParameter, 11, 0))},
     {"recursion", [](ImageBuilder& b) {
          b.Proc(Code().Calc(Calc::Add).Var(1).ConstS32(S32, 3)
                     .PushType(S32).Assign().Local(0).Var(1)
                     .PushType(Ptr).Op(TOpcode::OpSetPointer).Local(1).Var(0)
                     .Call(1).Pop().Pop().Ret());
          b.Proc(Factorial());
-     }},
+     }, {Succeeds({{0, "6"}, {1, "3"}}), Succeeds({{0, "720"}, {1, "6"}}), Succeeds({{0, "362880"}, {1, "9"}})}},
     {"recursion to the stack limit", [](ImageBuilder& b) {
          b.Proc(Code().Call(1).Ret());
          b.Proc(Code().PushType(S32).Call(1).Ret());
-     }, [](TQuorExec& exec) { exec.SetStackLimit(500); }},
+     }, All(Fails(erOutOfStackRange, 10, 5, {}, 1)), [](TQuorExec& exec) { exec.SetStackLimit(500); }},
     {"out of cells", [](ImageBuilder& b) {
          b.Proc(Looped(Code().PushType(S32).PushType(Rec).PushType(Var).Pop().Pop().Pop()));
-     }, [](TQuorExec& exec) { exec.Pool().FailAllocAfter(7); }},
+     }, {Fails(erOutOfMemory, 61, 56), Succeeds({{3, "3"}}), Succeeds({{3, "3"}})}, [](TQuorExec& exec) { exec.Pool().FailAllocAfter(7); }},
     {"stop and pause from the line callback", [](ImageBuilder& b) {
          b.Proc(Looped(Code().Calc(Calc::Add).Var(0).Var(3).PushType(S32).Pop(), 50));
-     }, [](TQuorExec& exec) {
+     }, {Succeeds({{0, "15"}, {3, "5"}}), Paused({{0, "21"}, {3, "4"}}), Succeeds({{0, "1240"}, {3, "50"}})}, [](TQuorExec& exec) {
          // The 40th line stops the first run, the 30th pauses the second, which the third resumes.
          exec.SetOnRunLine([](TQuorExec& e, void*) {
              auto* n = static_cast<uintptr_t*>(e.UserData());
@@ -248,9 +272,9 @@ const DecodedCase Cases[] = {
                            .Op(TOpcode::OpBooleanNot).Var(2).Calc(Calc::Add).Var(2).ConstS32(S32, 2)
                            .Assign().Var(GVar).ConstS32(S32, 3).Op(TOpcode::OpMinus).Var(GVar)
                            .Op(TOpcode::OpIntegerNot).Var(GStr)));
-     }},
-    {"unary operator on a constant", [](ImageBuilder& b) { b.Proc(Code().Op(TOpcode::OpMinus).ConstS32(S32, 1).Ret()); }},
-    {"unary operator on a Null variant", [](ImageBuilder& b) { b.Proc(Code().Op(TOpcode::OpBooleanNot).Var(GVar).Ret()); }},
+     }, {Fails(ErTypeMismatch, 119, 113, {{1, "-1"}, {6, "v(-3)"}}), Fails(ErTypeMismatch, 119, 113, {{1, "0"}}), Fails(ErTypeMismatch, 119, 113, {{1, "-1"}})}},
+    {"unary operator on a constant", [](ImageBuilder& b) { b.Proc(Code().Op(TOpcode::OpMinus).ConstS32(S32, 1).Ret()); }, All(Fails(erInvalidOpcodeParameter, 10, 0))},
+    {"unary operator on a Null variant", [](ImageBuilder& b) { b.Proc(Code().Op(TOpcode::OpBooleanNot).Var(GVar).Ret()); }, All(Fails(erNullVariantError, 6, 0))},
     {"pushed values are copies", [](ImageBuilder& b) {
          b.Proc(Looped(Code().Op(TOpcode::OpPush).Var(0).Calc(Calc::Add).Local(0).ConstS32(S32, 5)
                            .Assign().Var(1).Local(0).Pop()
@@ -258,40 +282,80 @@ const DecodedCase Cases[] = {
                            .Calc(Calc::Add).Var(GStr).Local(0).Pop()
                            .Assign().Var(GVar).ConstStr(Str, "v").Op(TOpcode::OpPush).Var(GVar).Pop()
                            .Op(TOpcode::OpPush).Var(GRec).Assign().Var(GRec).Local(0).Pop()));
-     }},
-    {"push of a Null variant", [](ImageBuilder& b) { b.Proc(Code().Op(TOpcode::OpPush).Var(GVar).Pop().Ret()); }},
-    {"pop of an empty stack", [](ImageBuilder& b) { b.Proc(Code().Pop().Ret()); }},
-    {"missing global", [](ImageBuilder& b) { b.Proc(Code().Calc(Calc::Add).Var(100).ConstS32(S32, 1).Ret()); }},
-    {"missing stack slot", [](ImageBuilder& b) { b.Proc(Code().Assign().Var(0).Local(4).Ret()); }},
-    {"constant destination", [](ImageBuilder& b) { b.Proc(Code().Calc(Calc::Add).ConstS32(S32, 1).Var(0).Ret()); }},
+     }, {Succeeds({{0, "0"}, {1, "5"}, {4, "'abcabcabc'"}, {6, "v('v')"}}), Succeeds({{4, "'abcabcabcabcabcabc'"}}), Succeeds({{4, "'abcabcabcabcabcabcabcabcabc'"}})}},
+    {"push of a Null variant", [](ImageBuilder& b) { b.Proc(Code().Op(TOpcode::OpPush).Var(GVar).Pop().Ret()); }, All(Fails(erNullVariantError, 6, 0))},
+    {"pop of an empty stack", [](ImageBuilder& b) { b.Proc(Code().Pop().Ret()); }, All(Fails(erOutOfStackRange, 1, 0))},
+    {"missing global", [](ImageBuilder& b) { b.Proc(Code().Calc(Calc::Add).Var(100).ConstS32(S32, 1).Ret()); }, All(Fails(erOutOfGlobalVarsRange, 7, 0))},
+    {"missing stack slot", [](ImageBuilder& b) { b.Proc(Code().Assign().Var(0).Local(4).Ret()); }, All(Fails(erOutOfStackRange, 11, 0))},
+    {"constant destination", [](ImageBuilder& b) { b.Proc(Code().Calc(Calc::Add).ConstS32(S32, 1).Var(0).Ret()); }, All(Fails(erInvalidOpcodeParameter, 11, 0))},
     {"bad operators", [](ImageBuilder& b) {
          b.Proc(Code().Compare(static_cast<Cmp>(6)).Var(GU8).Var(0).Var(1)
                     .Calc(static_cast<Calc>(10)).Var(0).ConstS32(S32, 1).Ret());
-     }},
-    {"set pointer into a non-pointer", [](ImageBuilder& b) { b.Proc(Code().Op(TOpcode::OpSetPointer).Var(0).Var(1).Ret()); }},
-    {"call of a missing procedure", [](ImageBuilder& b) { b.Proc(Code().Call(9).Ret()); }},
-    {"push of an unknown type", [](ImageBuilder& b) { b.Proc(Code().PushType(99).Ret()); }},
-    {"code cut off in an operand", [](ImageBuilder& b) { b.Proc(Code().Calc(Calc::Add).Var(0).ConstS32(S32, 1).Assign().Var(0).U8(1)); }},
+     }, All(Fails(erInvalidOpcodeParameter, 33, 17))},
+    {"set pointer into a non-pointer", [](ImageBuilder& b) { b.Proc(Code().Op(TOpcode::OpSetPointer).Var(0).Var(1).Ret()); }, All(Fails(erInvalidOpcodeParameter, 6, 0))},
+    {"call of a missing procedure", [](ImageBuilder& b) { b.Proc(Code().Call(9).Ret()); }, All(Fails(erOutOfProcRange, 5, 0))},
+    {"push of an unknown type", [](ImageBuilder& b) { b.Proc(Code().PushType(99).Ret()); }, All(Fails(erInvalidType, 5, 0))},
+    {"code cut off in an operand", [](ImageBuilder& b) { b.Proc(Code().Calc(Calc::Add).Var(0).ConstS32(S32, 1).Assign().Var(0).U8(1)); }, {Fails(ErOutOfRange, 23, 16, {{0, "1"}}), Fails(ErOutOfRange, 23, 16, {{0, "2"}}), Fails(ErOutOfRange, 23, 16, {{0, "3"}})}},
+    {"jump past the end", [](ImageBuilder& b) {
+         Code c;
+         c.PatchJump(c.Jump(TOpcode::OpGoto), 105);
+         b.Proc(c.Ret());
+     }, All(Fails(ErOutOfRange, 105, 105))},
+    {"jump into an operand", [](ImageBuilder& b) {
+         // At 6 the bytes 00 | 00 00 00 00 01 read as OpAssign of global 0x01000000, which is missing.
+         Code c;
+         c.PatchJump(c.Jump(TOpcode::OpGoto), 6);
+         b.Proc(c.Assign().Var(0).ConstS32(S32, 5).Ret());
+     }, All(Fails(erOutOfGlobalVarsRange, 12, 6))},
 };
 
-class DecodedInstructions : public testing::TestWithParam<DecodedCase> {};
+class TranslatedRecords : public testing::TestWithParam<TranslatedCase> {};
 
-TEST_P(DecodedInstructions, BehaveAsTheByteInterpreter) {
-    const std::vector<Outcome> decoded = RunThrice(GetParam(), true);
-    const std::vector<Outcome> bytes = RunThrice(GetParam(), false);
-    ASSERT_EQ(decoded.size(), bytes.size());
-    for (size_t run = 0; run < decoded.size(); ++run) {
-        SCOPED_TRACE("run " + std::to_string(run + 1));
-        EXPECT_EQ(ToString(decoded[run]), ToString(bytes[run]));
+TEST_P(TranslatedRecords, GiveTheResultsOfTheirBytes) {
+    const TranslatedCase& c = GetParam();
+    const std::vector<Outcome> outcomes = RunThrice(c);
+    ASSERT_EQ(outcomes.size(), 3u);
+    for (size_t run = 0; run < outcomes.size(); ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1) + ": " + ToString(outcomes[run]));
+        const Expected& e = c.runs[c.runs.size() == 1 ? 0 : run];
+        const Outcome& o = outcomes[run];
+        EXPECT_EQ(o.result, e.code == ErNoError);
+        EXPECT_EQ(int(o.status), int(e.status));
+        EXPECT_EQ(int(o.error.code), int(e.code));
+        EXPECT_EQ(o.error.pos, e.pos);
+        EXPECT_EQ(o.error.startPos, e.start);
+        if (e.code != ErNoError) {
+            EXPECT_EQ(o.error.procNo, e.procNo);
+        }
+        EXPECT_EQ(o.stack, 0u);
+        for (const auto& [index, text] : e.globals) EXPECT_EQ(o.globalTexts[size_t(index)], text) << "global " << index;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Interpreter, DecodedInstructions, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<DecodedCase>& p) {
+INSTANTIATE_TEST_SUITE_P(Interpreter, TranslatedRecords, testing::ValuesIn(Cases),
+                         [](const testing::TestParamInfo<TranslatedCase>& p) {
                              std::string n;
                              for (const char* c = p.param.name; *c; ++c) n += test::IsAsciiAlnum(*c) ? *c : '_';
                              return n;
                          });
+
+TEST(JumpBudget, EndsAnEndlessLoopWithoutALineCallback) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Global(0);
+    // g0 := g0 + 1; goto 0 — forever, but for the budget: the 100th jump, after the 100th
+    // addition, stops the run.
+    Code c;
+    c.Calc(Calc::Add).Var(0).ConstS32(0, 1);
+    c.PatchJump(c.Jump(TOpcode::OpGoto), 0);
+    b.Proc(c);
+    TQuorExec exec;
+    ASSERT_TRUE(exec.LoadData(b.Build(0)));
+    exec.SetJumpBudget(100);
+    EXPECT_TRUE(exec.RunScript());
+    EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
+    EXPECT_EQ(exec.GetVarNo(0)->s32, 100);
+}
 
 // ---- the inline type pairs against the general value operations --------------------------------
 

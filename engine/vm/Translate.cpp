@@ -1,0 +1,273 @@
+// Translate.cpp — a procedure's code bytes into the records the interpreter runs.
+// Every instruction is read by the one decoder of the common library. What the byte reading
+// used to check on each execution and can know in advance (operand kinds, constant values, jump
+// targets, a malformed field) is settled here once; what depends on the run (whether a variable
+// exists, pointer targets, index values) stays for the interpreter.
+#include "vm/Exec.h"
+
+#include "common/ImageFormat.h"
+#include "common/Instruction.h"
+#include "vm/Translated_p.h"
+
+#include <cstring>
+#include <new>
+
+namespace kelvory::vm {
+
+using detail::NoIndex;
+using detail::TOperandClass;
+using detail::TRecord;
+using detail::TRecordOperand;
+using detail::TTranslatedCode;
+
+void detail::TTranslatedCodeDeleter::operator()(TTranslatedCode* code) const { delete code; }
+
+namespace {
+
+// A constant's cell with the value bytes at [field]; nullptr when memory ran out.
+PQoVariant MakeConstant(TQoVariantMemoryManager& pool, TQoTypeRec* type, const uint8_t* code, const TOperandField& field) {
+    PQoVariant c = CreateVariant(pool, type);
+    if (!c) return nullptr;
+    const uint8_t* value = code + field.value;
+    switch (ConstantLayoutOf(type->base).kind) {
+    case TConstantBytes::Fixed:
+        // Extended: the 10 bytes of the 80-bit value; the padding of the long double stays zero.
+        std::memcpy(c->bytes, value, field.count);
+        break;
+    case TConstantBytes::Counted8:
+        if (field.count) c->str = QoString(std::string_view(reinterpret_cast<const char*>(value), field.count)).Detach();
+        break;
+    case TConstantBytes::Counted16:
+        if (field.count) {
+            QoWideString w = QoWideString::Zeroed(field.count);
+            char16_t* d = w.MutableData();
+            for (uint32_t i = 0; i < field.count; ++i)
+                d[i] = static_cast<char16_t>(value[2 * i] | (value[2 * i + 1] << 8));
+            c->wstr = w.Detach();
+        }
+        break;
+    case TConstantBytes::NoValue:
+        break;
+    }
+    return c;
+}
+
+} // namespace
+
+void TQuorExec::TranslateOperand(TRecordOperand& out, const TOperandField& field) {
+    out.start = field.start;
+    out.end = field.end;
+    out.number = field.number;
+    out.index = field.index;
+    switch (field.Kind()) {
+    case TOperandKind::Var:
+        if (!IsGlobalVar(field.number)) {
+            out.cls = TOperandClass::Stack;
+            out.slot = field.number - FrameBaseVar;
+        } else if (field.number < m_globals.size()) {
+            out.cls = TOperandClass::Global;
+            out.global = &m_globals[field.number];
+        } else {
+            out.cls = TOperandClass::MissingGlobal;
+        }
+        return;
+    case TOperandKind::Indexed:
+        out.cls = TOperandClass::Element;
+        return;
+    case TOperandKind::IndexedVar:
+        out.cls = TOperandClass::ElementByVar;
+        return;
+    case TOperandKind::Const:
+        out.faultPos = field.start + 5;
+        if (field.constant != TConstantFault::None) {
+            out.cls = TOperandClass::Fault;
+            out.faultCode = erInvalidType;
+            return;
+        }
+        out.constant = MakeConstant(m_pool, m_types[field.number].get(), m_currentProc->code.get(), field);
+        if (!out.constant) {
+            out.cls = TOperandClass::Fault;
+            out.faultCode = erOutOfMemory;
+            return;
+        }
+        out.cls = TOperandClass::Const;
+        return;
+    }
+}
+
+// Fills [record] from the instruction at [pos] of the current procedure.
+void TQuorExec::TranslateInstruction(TRecord& record, uint32_t pos) {
+    const TQoProcRec& proc = *m_currentProc;
+    TInstruction in;
+    const bool ok = DecodeInstruction({proc.code.get(), proc.codeLength}, pos, m_constantBases, in);
+    record.start = pos;
+    record.end = in.end;
+    record.opcode = in.opcodeByte;
+    record.op = in.small;
+    for (int i = 0; i < 4; ++i) record.words[i] = in.words[i];
+    TRecordOperand* operands[] = {&record.a, &record.b, &record.c};
+    for (uint8_t i = 0; i < in.operandCount; ++i) TranslateOperand(*operands[i], in.operands[i]);
+    if (!ok) {
+        record.handler = uint8_t(detail::THandler::Slow);
+        if (in.fault == TDecodeFault::UnknownOpcode) {
+            record.unknownOpcode = true;
+            return;
+        }
+        if (!in.info) {
+            record.noOpcode = true;
+            record.faultPos = in.faultPos;
+            return;
+        }
+        record.faultField = in.fieldCount;
+        record.faultPos = in.faultPos;
+        record.faultCode = in.fault == TDecodeFault::BadOperandKind ? erInvalidOpcodeParameter : ErOutOfRange;
+        // A faulting operand: what was read of it says where the error comes from. An element
+        // operand whose index is missing checks its variable first, as the byte order has it.
+        const std::span<const TFieldKind> fields = LayoutFields(in.info->layout);
+        if (in.fieldCount < fields.size() && fields[in.fieldCount] == TFieldKind::Operand) {
+            const TOperandField& partial = in.operands[in.operandCount];
+            TRecordOperand& o = *operands[in.operandCount];
+            o.start = partial.start;
+            o.end = in.faultPos;
+            o.faultPos = in.faultPos;
+            o.faultCode = record.faultCode;
+            o.number = partial.number;
+            const bool element = partial.Kind() == TOperandKind::Indexed || partial.Kind() == TOperandKind::IndexedVar;
+            if (partial.numberRead && element && in.fault == TDecodeFault::CutOff)
+                o.cls = partial.Kind() == TOperandKind::Indexed ? TOperandClass::Element : TOperandClass::ElementByVar;
+            else
+                o.cls = TOperandClass::Fault;
+        }
+        return;
+    }
+    record.handler = record.opcode;
+    const TOpLayout layout = in.info->layout;
+    if (layout == TOpLayout::Jump || layout == TOpLayout::JumpOperand) record.target = in.end + in.words[0];
+    switch (in.Opcode()) {
+    case TOpcode::OpPushType:
+        if (in.words[0] < m_types.size()) record.type = m_types[in.words[0]].get();
+        else record.handler = uint8_t(detail::THandler::Slow);
+        break;
+    case TOpcode::OpCall:
+        if (in.words[0] >= m_procs.size()) record.handler = uint8_t(detail::THandler::Slow);
+        break;
+    default:
+        break;
+    }
+    // Instructions whose operand must be a variable refuse a constant on the general path.
+    const bool variableFirst = in.Opcode() == TOpcode::OpAssign || in.Opcode() == TOpcode::OpCalc ||
+                               in.Opcode() == TOpcode::OpCompare || in.Opcode() == TOpcode::OpGotoIfTrue ||
+                               in.Opcode() == TOpcode::OpGotoIfFalse || in.Opcode() == TOpcode::OpSetFlag ||
+                               in.Opcode() == TOpcode::OpSetPointer || in.Opcode() == TOpcode::OpBooleanNot ||
+                               in.Opcode() == TOpcode::OpMinus || in.Opcode() == TOpcode::OpIntegerNot;
+    if (variableFirst && record.a.cls == TOperandClass::Const) record.handler = uint8_t(detail::THandler::Slow);
+    if (in.Opcode() == TOpcode::OpSetPointer && record.b.cls == TOperandClass::Const)
+        record.handler = uint8_t(detail::THandler::Slow);
+    for (uint8_t i = 0; i < in.operandCount; ++i)
+        if (operands[i]->cls == TOperandClass::Fault) record.handler = uint8_t(detail::THandler::Slow);
+}
+
+// Translates a run of instructions from [pos] and returns the index of its first record: up to a
+// position that already has a record (then a link to it), an instruction that does not decode,
+// or the end of the code. NoIndex when memory ran out (then nothing of the run is kept).
+uint32_t TQuorExec::TranslateFrom(TTranslatedCode& code, uint32_t pos) {
+    const uint32_t length = m_currentProc->codeLength;
+    const size_t first = code.records.size();
+    try {
+        for (;;) {
+            const auto index = static_cast<uint32_t>(code.records.size());
+            if (pos <= length && code.indexAt[pos] != NoIndex) {
+                if (index == first) return code.indexAt[pos];
+                TRecord link;
+                link.handler = uint8_t(detail::THandler::Link);
+                link.start = link.end = pos;
+                link.target = code.indexAt[pos];
+                code.records.push_back(link);
+                return static_cast<uint32_t>(first);
+            }
+            TRecord& record = code.records.emplace_back();
+            if (pos <= length) code.indexAt[pos] = index;
+            else code.beyond[pos] = index;
+            TranslateInstruction(record, pos);
+            // After an instruction that does not decode, control never goes on to the next
+            // position (the one-byte unknown opcode excepted).
+            if (record.noOpcode) return static_cast<uint32_t>(first);
+            if (record.faultField != detail::NoFault && !record.unknownOpcode) return static_cast<uint32_t>(first);
+            pos = record.end;
+        }
+    } catch (const std::bad_alloc&) {
+        while (code.records.size() > first) {
+            TRecord& r = code.records.back();
+            for (TRecordOperand* o : {&r.a, &r.b, &r.c})
+                if (o->cls == TOperandClass::Const) DisposeVariant(m_pool, o->constant);
+            if (r.start < code.indexAt.size()) code.indexAt[r.start] = NoIndex;
+            else code.beyond.erase(r.start);
+            code.records.pop_back();
+        }
+        return NoIndex;
+    }
+}
+
+// The records of [proc], translated from position 0 on its first entry; nullptr for a procedure
+// without code or when memory ran out.
+detail::TTranslatedCode* TQuorExec::Translation(TQoProcRec* proc) {
+    if (!proc || proc->external || proc->codeLength == 0) return nullptr;
+    if (proc->translated) return proc->translated.get();
+    try {
+        if (m_constantBases.size() != m_types.size()) {
+            m_constantBases.clear();
+            for (const auto& type : m_types) m_constantBases.push_back(type->base);
+        }
+        auto fresh = std::unique_ptr<TTranslatedCode, detail::TTranslatedCodeDeleter>(new TTranslatedCode);
+        fresh->indexAt.assign(size_t(proc->codeLength) + 1, NoIndex);
+        fresh->records.reserve(proc->codeLength / 8 + 2);
+        proc->translated = std::move(fresh);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    TQoProcRec* const saved = m_currentProc;
+    m_currentProc = proc;
+    const uint32_t first = TranslateFrom(*proc->translated, 0);
+    m_currentProc = saved;
+    if (first == NoIndex) {
+        proc->translated.reset();
+        return nullptr;
+    }
+    return proc->translated.get();
+}
+
+// The record at [pos] of the current procedure, translating it when control first gets there;
+// NoIndex when memory ran out.
+uint32_t TQuorExec::RecordAt(uint32_t pos) {
+    TTranslatedCode& code = *m_translated;
+    if (pos < code.indexAt.size()) {
+        if (code.indexAt[pos] != NoIndex) return code.indexAt[pos];
+    } else if (const auto it = code.beyond.find(pos); it != code.beyond.end()) {
+        return it->second;
+    }
+    return TranslateFrom(code, pos);
+}
+
+void TQuorExec::ReleaseTranslations() {
+    for (auto& proc : m_procs) {
+        if (!proc->translated) continue;
+        for (TRecord& r : proc->translated->records)
+            for (TRecordOperand* o : {&r.a, &r.b, &r.c})
+                if (o->cls == TOperandClass::Const) DisposeVariant(m_pool, o->constant);
+        proc->translated.reset();
+    }
+    m_translated = nullptr;
+    m_constantBases.clear();
+}
+
+size_t TQuorExec::ConstantCellCount() const {
+    size_t n = 0;
+    for (const auto& proc : m_procs) {
+        if (!proc->translated) continue;
+        for (const TRecord& r : proc->translated->records)
+            for (const TRecordOperand* o : {&r.a, &r.b, &r.c}) n += o->cls == TOperandClass::Const;
+    }
+    return n;
+}
+
+} // namespace kelvory::vm

@@ -1,14 +1,13 @@
 // ScriptHost.cpp — the headless console host of the script tests.
 #include "ScriptHost.h"
 
+#include "player/ConsoleRun.h"
+
 #include "compiler/Compiler.h"
-#include "compiler/Messages.h"
 #include "compiler/NativeDecl.h"
-#include "compiler/Procedures.h"
 #include "hostlib/ImportTest.h"
 #include "vm/DebugExec.h"
 #include "vm/NativeImport.h"
-#include "vm/StdLib.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,50 +20,28 @@ namespace kelvory::scripts {
 
 namespace {
 
-using compiler::TQuorPascalCompiler;
-using namespace vm;
-
-// The compile-time half of the standard library: its declarations, in order.
-void DeclareStandardLibrary(TQuorPascalCompiler& c) {
-    for (const TStdLibDeclaration& d : StandardLibraryDeclarations()) {
-        if (d.kind == TStdLibDeclaration::TKind::Type) {
-            c.AddTypeS(d.name, d.text);
-            continue;
-        }
-        compiler::TQuorRegProc* proc = c.AddFunction(d.text);
-        if (!proc || !d.suffix) continue;
-        std::string suffix = d.suffix;
-        const std::string marker = "%INTEGER%";
-        if (const size_t at = suffix.find(marker); at != std::string::npos)
-            suffix.replace(at, marker.size(), std::to_string(c.FindType("INTEGER")));
-        proc->declaration += suffix;
+// Printed lines join the output they point at (none: nothing is kept); there is no one to
+// answer, so input gives the empty text.
+class TCollectingIO final : public player::TConsoleIO {
+public:
+    explicit TCollectingIO(std::vector<std::string>* out) : m_out(out) {}
+    void Retarget(std::vector<std::string>* out) { m_out = out; }
+    void Print(std::string_view text) override {
+        if (m_out) m_out->emplace_back(text);
     }
-}
+    std::string Input(std::string_view) override { return {}; }
 
-bool Print(TQuorExec& exec, TQoProcRec&, TCellList&, TCellList& stack) {
-    auto* out = static_cast<std::vector<std::string>*>(exec.UserData());
-    if (!out) return true;
-    out->emplace_back(LGetStr(stack, static_cast<int64_t>(stack.size()) - 1).ToView());
-    return true;
-}
+private:
+    std::vector<std::string>* m_out;
+};
 
-// There is no one to answer: input gives the empty text.
-bool Input(TQuorExec&, TQoProcRec&, TCellList&, TCellList& stack) {
-    LSetStr(stack, static_cast<int64_t>(stack.size()) - 1, QoString());
-    return true;
-}
+void ReleaseIO(vm::TQuorExec&, void* io) { delete static_cast<TCollectingIO*>(io); }
 
 } // namespace
 
-bool ConsoleUses(TQuorPascalCompiler& sender, const std::string& unit) {
-    if (unit != "SYSTEM") {
-        sender.MakeError("", compiler::TQuorErrorCode(0), unit);
-        return false;
-    }
-    sender.AddFunction("procedure print(s: string);");
-    sender.AddFunction("function input(question: string): string;");
+bool ConsoleUses(compiler::TQuorPascalCompiler& sender, const std::string& unit) {
+    if (!player::HeadlessConsoleUses(sender, unit)) return false;
     hostlib::RegisterImportTest_C(sender);
-    DeclareStandardLibrary(sender);
     return true;
 }
 
@@ -77,50 +54,42 @@ std::vector<std::string> RunScriptText(std::string_view text, TScriptExecutor ex
 std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostOptions& options) {
     const TScriptExecutor executor = options.executor;
     std::vector<std::string> out;
-    TQuorPascalCompiler c;
+    const auto line = [&out](const std::string& s) { out.push_back(s); };
+    compiler::TQuorPascalCompiler c;
     c.OnUses = ConsoleUses;
     c.OnExternalProc = compiler::DllExternalProc;
     if (options.declare) {
-        c.OnUses = [&options](TQuorPascalCompiler& sender, const std::string& unit) {
+        c.OnUses = [&options](compiler::TQuorPascalCompiler& sender, const std::string& unit) {
             return ConsoleUses(sender, unit) && options.declare(sender);
         };
     }
     c.VerifyCode = true;   // every script case also has its stack discipline checked
-    const bool compiled = c.Compile(text);
-    if (!compiled) out.emplace_back("Failed when compiling");
-    for (uint32_t i = 0; i < c.GetMsgCount(); ++i) out.push_back(compiler::QuorMessageToString(*c.GetMsg(i)));
-    if (!compiled) return out;
-    std::string image, debug;
-    if (!c.GetOutput(image)) {
-        out.emplace_back("[Error] : Could not get data");
-        return out;
-    }
-    c.GetDebugOutput(debug);
+    player::TCompiledScript program;
+    if (!player::CompileForConsole(c, text, line, program)) return out;
 
-    std::unique_ptr<TQuorExec> exec;
-    if (executor == TScriptExecutor::Debugger) exec = TQuorCustomDebugExec::Create<TQuorDebugExec>();
-    else exec = std::make_unique<TQuorExec>();
-    if (executor == TScriptExecutor::Hook) exec->SetOnRunLine([](TQuorExec&, void*) {}, nullptr);
-    exec->SetUserData(&out);
-    exec->RegisterFunctionName("PRINT", Print, 0, 0);
-    exec->RegisterFunctionName("INPUT", Input, 0, 0);
+    auto io = std::make_unique<TCollectingIO>(&out);
+    std::unique_ptr<vm::TQuorExec> exec;
+    if (executor == TScriptExecutor::Debugger) exec = vm::TQuorCustomDebugExec::Create<vm::TQuorDebugExec>();
+    else exec = std::make_unique<vm::TQuorExec>();
+    if (executor == TScriptExecutor::Hook) exec->SetOnRunLine([](vm::TQuorExec&, void*) {}, nullptr);
+    player::RegisterConsoleFunctions(*exec, *io);
     hostlib::RegisterImportTest_R(*exec);
-    RegisterStandardLibrary_R(*exec);
-    RegisterDLLRuntime(*exec);
+    vm::RegisterDLLRuntime(*exec);
     if (options.registerRuntime) options.registerRuntime(*exec);
-    if (!exec->LoadData(image)) {
-        out.push_back("[Error] : Could not load data: " + TQoErrorToString(exec->ExceptionCode(), exec->ExceptionParam()));
+    if (!exec->LoadData(program.image)) {
+        out.push_back(player::LoadFailureLine(*exec));
         return out;
     }
-    if (executor == TScriptExecutor::Debugger) static_cast<TQuorDebugExec&>(*exec).LoadDebugData(debug);
+    // From here the executor owns the output sink: it goes with the program, so a kept
+    // executor's later PRINTs still find it.
+    TCollectingIO* sink = io.get();
+    exec->AddResource(ReleaseIO, io.release());
+    if (executor == TScriptExecutor::Debugger) static_cast<vm::TQuorDebugExec&>(*exec).LoadDebugData(program.debug);
     if (options.bind) options.bind(*exec);
     exec->RunScript();
-    if (exec->ExceptionCode() != ErNoError) {
-        out.push_back("[Runtime Error] : " + TQoErrorToString(exec->ExceptionCode(), exec->ExceptionParam()) + " in " +
-                      std::to_string(exec->ExceptionProcNo()) + " at " + std::to_string(exec->ExceptionPos()));
-    }
+    if (const std::optional<std::string> error = player::RunErrorLine(*exec)) out.push_back(*error);
     if (options.keepExecutor) {
-        exec->SetUserData(options.laterOutput);   // the lines of this run go out with the result
+        sink->Retarget(options.laterOutput);   // the lines of this run go out with the result
         *options.keepExecutor = std::move(exec);
     }
     return out;

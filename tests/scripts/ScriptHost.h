@@ -14,9 +14,10 @@ namespace kelvory::vm { class TQuorExec; }
 
 namespace kelvory::scripts {
 
-// The uses handler of the console hosts: the unit SYSTEM declares print, input, the native
-// function ImportTest and the standard library; any other unit is an error. External
-// declarations become library imports (DllExternalProc).
+// The uses handler of the console hosts: the product's console without windows (the unit SYSTEM
+// declares print, input, the constants NaN, Infinity and NegInfinity and the standard library;
+// any other unit is an error), and the native function ImportTest. External declarations become
+// library imports (DllExternalProc).
 bool ConsoleUses(compiler::TQuorPascalCompiler& compiler, const std::string& unit);
 
 // The executor a case runs on: the debugging executor (as the console runs it), a plain one, or

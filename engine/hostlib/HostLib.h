@@ -63,6 +63,12 @@ bool IsProtectedHostObject(const winlib::TObject* object);
 // Throws "Cannot free a host object" for a protected object, or a component that owns one.
 void CheckFreeable(const winlib::TObject* object);
 
+// ---- host objects through the native call bridge -----------------------------------------------
+// Installs the record through which native routines take and return host objects: an argument
+// passes the live-object check, a result must be a living object. Called once by each host
+// before it runs scripts that call native routines with object parameters.
+void InstallHostResourcePtrFuncs();
+
 // ---- script event handlers ---------------------------------------------------------------------
 // The method of script procedure [procNo] of [exec]'s program: one per executor, program and
 // procedure, reused. 0 gives the empty method.

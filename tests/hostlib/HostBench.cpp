@@ -8,7 +8,9 @@
 
 #include "common/EngineText.h"
 #include "compiler/Compiler.h"
+#include "compiler/NativeDecl.h"
 #include "vm/DebugExec.h"
+#include "vm/NativeImport.h"
 #include "winlib/ClassDefinition.h"
 
 namespace kelvory::hostlib::test {
@@ -98,7 +100,16 @@ void RegisterTestClasses(vm::TQuorRuntimeClassImporter& importer) {
     importer.Add(HostClass(TAbstractThing::StaticClass()));
 }
 
+namespace {
+
+// Native routines of the host that take and give host objects.
+int32_t HostTagOf(winlib::TComponent* component) { return component->GetTag(); }
+winlib::TComponent* HostOwnerOf(winlib::TComponent* component) { return component->GetOwner(); }
+
+} // namespace
+
 THostBench::THostBench() {
+    InstallHostResourcePtrFuncs();
     RIRegister_Std(m_runtime);
     RegisterTestClasses(m_runtime);
 }
@@ -122,9 +133,15 @@ std::vector<std::string> THostBench::Run(std::string_view text, std::unique_ptr<
         DeclareTestClasses(*importer);
         for (const TBoundObject& bound : m_bound)
             compiler::AddImportedClassVariable(compiler, bound.name, bound.className);
+        compiler::RegisterNatikFunctionC(compiler, "function HostTagOf(C: TComponent): Longint;");
+        compiler::RegisterNatikFunctionC(compiler, "function HostOwnerOf(C: TComponent): TComponent;");
         return true;
     };
-    options.registerRuntime = [this](vm::TQuorExec& exec) { vm::RegisterClassLibraryRuntime(exec, m_runtime); };
+    options.registerRuntime = [this](vm::TQuorExec& exec) {
+        vm::RegisterClassLibraryRuntime(exec, m_runtime);
+        vm::RegisterNatikFunctionR(exec, reinterpret_cast<void*>(&HostTagOf), "HOSTTAGOF", 2);
+        vm::RegisterNatikFunctionR(exec, reinterpret_cast<void*>(&HostOwnerOf), "HOSTOWNEROF", 2);
+    };
     options.bind = [this](vm::TQuorExec& exec) {
         for (const TBoundObject& bound : m_bound) {
             const int64_t varNo = exec.GetVar(FastUpperCase(bound.name));

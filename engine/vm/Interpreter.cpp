@@ -842,9 +842,9 @@ void TQuorExec::RunLoop() {
             CONTINUE_AT(r->targetIndex);
         }
         ForStep: {
-            // Members one by one when a line callback listens (the debugging executor's statement
-            // starts include the loop's test at the top), the jump budget ends here or the values
-            // are not the common Integers (Translated_p.h).
+            // Members one by one when a line callback listens (it may want an event between
+            // them), the jump budget ends here or the values are not the common Integers
+            // (Translated_p.h).
             if (m_callRunLine || m_jumpsLeft <= 1) goto CompareBranch;
             const TRecord* const step = r + 2;
             const TRecord* const top = &m_translated->records[step[1].targetIndex];

@@ -1,11 +1,15 @@
 // compile_fuzzer.cpp — feeds arbitrary bytes to the script compiler.
 // The first byte selects the compiler options (bit 0 AllowNoBegin, bit 1 AllowNoEnd, bit 2
 // AllowUnit); the rest is the script text. A host declares a few functions, types and variables
-// in its uses handler and accepts EXTERNAL declarations, so those paths are reached too.
+// in its uses handler, the host library's Std classes (so the class importer answers the code
+// generator) with a class variable, and accepts EXTERNAL declarations, so those paths are reached
+// too.
 // Beyond crashes and sanitizer reports, the fuzzer checks that a compile reports success exactly
 // when it produced an image and added no error message, and that no compiled procedure breaks
 // the stack discipline (the compiler's own code check).
+#include "compiler/ClassImporter.h"
 #include "compiler/Compiler.h"
+#include "hostlib/StdUnit.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +36,9 @@ bool DeclareHost(TQuorPascalCompiler& compiler, const std::string& unit) {
     compiler.AddVariableN("Counter", "Integer");
     compiler.AddUsedVariableN("Self", "Integer");
     if (TQuorConstant* constant = compiler.AddConstantN("MaxCount", "Integer")) constant->value.SetInt(100);
+    auto* classes = TQuorCompileTimeClassesImporter::Create(compiler, TQuorCompileTimeClassesImporter::TAutoFree::Yes);
+    kelvory::hostlib::SIRegister_Std(*classes);
+    AddImportedClassVariable(compiler, "Host", "TComponent");
     return true;
 }
 

@@ -535,7 +535,8 @@ bool TCustomForm::IsShortCut(uint16_t key, TShiftState shift) {
     if (m_menu && m_menu->IsShortCut(key, shift)) return true;
     for (TComponent* c : Components())
         if (auto* popup = c->As<TPopupMenu>(); popup && popup->IsShortCut(key, shift)) return true;
-    return false;
+    // Alt and a label's accelerator focus the label's control.
+    return (shift & ssAlt) && !(shift & ssCtrl) && FocusLabelAccelerator(*this, key);
 }
 
 bool TCustomForm::DialogKey(uint16_t key, TShiftState shift) {

@@ -162,6 +162,10 @@ public:
 
     static std::string About();
 
+    // A reference that expires when this executor is destroyed: what a script event handler on a
+    // host object holds, so a handler left behind never reaches a freed executor.
+    std::weak_ptr<void> LifetimeToken() const { return m_lifetime; }
+
     // ---- running --------------------------------------------------------------------------------
     bool RunScript();
     // Runs script procedure [procNo] with [params] (pushed in list order; they stay the caller's).
@@ -186,6 +190,8 @@ public:
     TRegisteredFunction* RegisterFunctionName(std::string_view name, TNativeHandler handler,
                                               uintptr_t extra1, uintptr_t extra2);
     void ClearFunctionList();
+    // A second import of the same name replaces the first, so a host that rebuilds its importer
+    // leaves no entry behind that still points at the old one.
     void AddSpecialProcImport(std::string_view name, TSpecialImportHandler handler, void* tag);
     void AddResource(TResourceReleaseProc release, void* data);
     // Searches the resources backwards from min(cursor, count - 1); see the loader documentation.
@@ -306,6 +312,7 @@ private:
     uint8_t CopyValue(PQoVariant dest, PQoVariant src, int depth);
     uint8_t CopyArray(PQoVariant dest, PQoVariant src, int depth);
 
+    std::shared_ptr<void> m_lifetime = std::make_shared<char>();   // released first on destruction
     void* m_userData = nullptr;
     bool m_flag = false;
     bool m_resetGlobals = false;

@@ -7,6 +7,7 @@
 #include "winlib/QtText.h"
 #include "winlib/StdPublish_p.h"
 #include "winlib/controls/ControlPaint_p.h"
+#include "winlib/controls/Glyphs.h"
 #include "winlib/controls/Panels.h"
 #include "winlib/controls/ControlText_p.h"
 
@@ -326,7 +327,7 @@ void TSpeedButton::PaintControl(QPainter& painter) {
     const bool sunken = m_down || m_pressed;
     painter.fillRect(r, Qc(m_down && !m_pressed ? clBtnHighlight : clBtnFace));
     if (!m_flat || sunken) Frame3D(painter, r, sunken ? clBtnShadow : clBtnHighlight, sunken ? clBtnShadow : cl3DDkShadow, 1);
-    const QImage glyph = m_glyph->Empty() ? QImage() : m_glyph->ToImage();
+    const QImage glyph = m_glyph->Empty() ? QImage() : TransparentGlyph(m_glyph->ToImage());
     const int shift = sunken ? 1 : 0;
     QRect textRect = r.translated(shift, shift);
     if (!glyph.isNull()) {
@@ -371,6 +372,7 @@ void TBitBtn::SetGlyph(TBitmap* value) { if (value) m_glyph->Assign(value); }
 void TBitBtn::SetKind(TBitBtnKind value) {
     CheckEnumValue("Kind", static_cast<size_t>(value), std::size(BitBtnKinds));
     m_kind = value;
+    GlyphChanged();
     if (value == TBitBtnKind::bkCustom) return;
     const TBitBtnKindRow& row = BitBtnKinds[static_cast<size_t>(value)];
     SetCaption(row.caption);
@@ -398,9 +400,10 @@ void TBitBtn::InitializeWidget(QWidget& widget) {
 void TBitBtn::GlyphChanged() {
     auto* b = qobject_cast<QPushButton*>(WidgetIfAllocated());
     if (!b) return;
-    if (m_glyph->Empty()) b->setIcon(QIcon());
+    // A glyph of the user's wins over the kind's stock glyph.
+    const QImage image = m_glyph->Empty() ? StockGlyph(m_kind) : TransparentGlyph(m_glyph->ToImage());
+    if (image.isNull()) b->setIcon(QIcon());
     else {
-        const QImage image = m_glyph->ToImage();
         b->setIcon(QIcon(QPixmap::fromImage(image)));
         b->setIconSize(image.size());
     }

@@ -117,6 +117,24 @@ void TCustomEdit::ColorChanged() {
     TWinControl::ColorChanged();
 }
 
+void TCustomEdit::SetAutoSize(bool value) {
+    m_autoSize = value;
+    AdjustHeight();
+}
+
+void TCustomEdit::FontChanged() {
+    TWinControl::FontChanged();
+    AdjustHeight();
+}
+
+void TCustomEdit::AdjustHeight() {
+    if (!m_autoSize || !HasAutoHeight() || HasState(csLoading)) return;
+    // The text's line height and the frame around it: 2 pixels of frame and 2 of margin on each
+    // side, or one pixel each without a border.
+    const int lineHeight = QFontMetrics(GetFont()->ToQFont()).height();
+    SetHeight(lineHeight + (m_borderStyle == TBorderStyle::bsSingle ? 8 : 2));
+}
+
 std::string TCustomEdit::ApplyCharCase(const std::string& text) const { return AsciiCase(text, m_charCase); }
 
 std::string TCustomEdit::GetText() const {

@@ -39,7 +39,9 @@ public:
     bool GetAutoSelect() const { return m_autoSelect; }
     void SetAutoSelect(bool value) { m_autoSelect = value; }
     bool GetAutoSize() const { return m_autoSize; }
-    void SetAutoSize(bool value) { m_autoSize = value; }
+    // With AutoSize, a one-line edit's height follows its font: set now, and on every font
+    // change outside loading (a loaded file keeps the height it stores).
+    void SetAutoSize(bool value);
     bool GetHideSelection() const { return m_hideSelection; }
     void SetHideSelection(bool value) { m_hideSelection = value; }
     bool GetOEMConvert() const { return m_oemConvert; }
@@ -71,6 +73,10 @@ protected:
     void InitializeWidget(QWidget& widget) override;
     void ColorChanged() override;
     bool ClicksOnMouseUp() const override { return true; }
+    void FontChanged() override;
+    // Whether AutoSize fits the height to the font (one-line edits; memos do not).
+    virtual bool HasAutoHeight() const { return true; }
+    void AdjustHeight();
     virtual void Change() { OnChange(this); }
     std::string ApplyCharCase(const std::string& text) const;
     QLineEdit* LineEdit() const;
@@ -128,6 +134,7 @@ protected:
     void InitializeWidget(QWidget& widget) override;
     bool KeyPress(char& key) override;
     bool WantsKey(uint16_t key) const override { return key == 13 && m_wantReturns; }
+    bool HasAutoHeight() const override { return false; }
 
 private:
     class TMemoStrings;

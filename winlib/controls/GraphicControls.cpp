@@ -230,6 +230,18 @@ TCanvas* TImage::GetCanvas() {
 
 void TImage::PaintControl(QPainter& painter) {
     const TGraphic* graphic = m_picture->GetGraphic();
+    if (graphic && graphic->InheritsFrom(TMetafile::StaticClass())) {
+        // Metafile bytes are kept for the file's sake, but nothing here can draw them.
+        const QRect r(0, 0, GetWidth(), GetHeight());
+        painter.fillRect(r, QColor(Qt::white));
+        painter.setPen(QColor(Qt::gray));
+        painter.drawRect(r.adjusted(0, 0, -1, -1));
+        painter.setPen(QColor(Qt::black));
+        painter.setFont(GetFont()->ToQFont());
+        painter.drawText(r.adjusted(2, 2, -2, -2), Qt::AlignCenter | Qt::TextWordWrap,
+                         QStringLiteral("not available on this platform"));
+        return;
+    }
     if (!graphic || graphic->Empty()) return;
     const QImage image = graphic->ToImage();
     if (image.isNull()) return;

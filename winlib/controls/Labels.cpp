@@ -137,4 +137,34 @@ void TCustomLabel::PaintControl(QPainter& painter) {
     TGraphicControl::PaintControl(painter);
 }
 
+char AccelCharOf(std::string_view caption) {
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        const char c = caption[i + 1];
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    }
+    return 0;
+}
+
+bool FocusLabelAccelerator(TWinControl& parent, uint16_t key) {
+    if (key == 0 || key > 0x7F) return false;
+    const char wanted = static_cast<char>(key >= 'a' && key <= 'z' ? key - 32 : key);
+    for (TControl* c : parent.GraphicControls()) {
+        auto* label = c->As<TCustomLabel>();
+        if (!label || !label->GetVisible() || !label->GetEnabled() || !label->GetShowAccelChar()) continue;
+        TWinControl* target = label->GetFocusControl();
+        if (target && AccelCharOf(label->GetCaption()) == wanted && target->CanFocus()) {
+            target->SetFocus();
+            return true;
+        }
+    }
+    for (TWinControl* child : parent.WinControls())
+        if (child->GetVisible() && FocusLabelAccelerator(*child, key)) return true;
+    return false;
+}
+
 }  // namespace winlib

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace winlib {
@@ -46,6 +47,14 @@ private:
     bool m_showAccelChar = true;
     TWinControl* m_focusControl = nullptr;   // observes; cleared by Notification
 };
+
+// The accelerator of [caption]: the character after a single "&" ("&&" stands for "&"), in
+// upper case when it is an ASCII letter; 0 when there is none.
+char AccelCharOf(std::string_view caption);
+// Alt+[key] for labels: focuses the FocusControl of the first visible, enabled label under
+// [parent] (at any depth) that shows accelerators and whose accelerator is [key]. False when no
+// label took the key.
+bool FocusLabelAccelerator(TWinControl& parent, uint16_t key);
 
 class TLabel : public TCustomLabel {
     WINLIB_OBJECT

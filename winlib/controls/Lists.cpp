@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -424,6 +425,20 @@ void TCustomComboBox::DrawItem(QPainter& painter, const QRect& rect, int32_t ind
     if (!combo || index < 0 || index >= combo->count() || rect.isEmpty()) return;
     m_ownerDraw->Draw(painter, combo->view()->viewport()->size(), rect, index, state, OnDrawItem,
                       combo->itemText(index));
+}
+
+void TCustomComboBox::PaintWindow(QPainter& painter) {
+    QComboBox* combo = ComboBox();
+    if (combo && OwnerDraws() && !combo->isEditable() && combo->currentIndex() >= 0) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = false;
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        const auto alive = LifeToken();
+        DrawItem(painter, field, combo->currentIndex(), combo->hasFocus() ? odSelected | odFocused : 0);
+        if (alive.expired()) return;
+    }
+    TWinControl::PaintWindow(painter);
 }
 
 void TCustomComboBox::UseOwnerDrawDelegate() {

@@ -175,6 +175,8 @@ protected:
     void InitializeWidget(QWidget& widget) override;
     void ColorChanged() override;
     bool ClicksOnMouseUp() const override { return false; }
+    // An owner-draw combo box draws its closed face (the chosen item) through DrawItem too.
+    void PaintWindow(QPainter& painter) override;
 
 private:
     class TComboStrings;

@@ -44,6 +44,7 @@ WINLIB_DEFINE_CLASS(TScrollBar, TWinControl, [](TClassMembers& m) {
     m.Add(Prop("LargeChange", &TScrollBar::GetLargeChange, &TScrollBar::SetLargeChange).Default(1));
     m.Add(Prop("Max", &TScrollBar::GetMax, &TScrollBar::SetMax).Default(100));
     m.Add(Prop("Min", &TScrollBar::GetMin, &TScrollBar::SetMin).Default(0));
+    m.Add(Prop("PageSize", &TScrollBar::GetPageSize, &TScrollBar::SetPageSize).Default(0));
     PublishParentCtl3D(m);
     PublishParentShowHint(m);
     PublishPopupMenu(m);
@@ -72,7 +73,7 @@ void TScrollBar::InitializeWidget(QWidget& widget) {
     auto& bar = static_cast<QScrollBar&>(widget);
     bar.setRange(m_min, m_max);
     bar.setValue(m_position);
-    bar.setPageStep(m_largeChange);
+    bar.setPageStep(PageStep());
     bar.setSingleStep(m_smallChange);
     QObject::connect(&bar, &QScrollBar::actionTriggered, &bar, [this](int action) {
         CallSafely([this, action] {
@@ -103,7 +104,12 @@ void TScrollBar::SetKind(uint8_t value) {
 
 void TScrollBar::SetLargeChange(int16_t value) {
     m_largeChange = std::max<int16_t>(value, 1);
-    if (auto* b = qobject_cast<QScrollBar*>(WidgetIfAllocated())) b->setPageStep(m_largeChange);
+    if (auto* b = qobject_cast<QScrollBar*>(WidgetIfAllocated())) b->setPageStep(PageStep());
+}
+
+void TScrollBar::SetPageSize(int32_t value) {
+    m_pageSize = std::max(value, 0);
+    if (auto* b = qobject_cast<QScrollBar*>(WidgetIfAllocated())) b->setPageStep(PageStep());
 }
 
 void TScrollBar::SetSmallChange(int16_t value) {

@@ -35,6 +35,11 @@ public:
     void SetLargeChange(int16_t value);
     int16_t GetSmallChange() const { return m_smallChange; }
     void SetSmallChange(int16_t value);
+    // The size of the visible part the bar stands for: Qt's page step (and so the thumb's
+    // size); 0 leaves the page step at LargeChange.
+    int32_t GetPageSize() const { return m_pageSize; }
+    void SetPageSize(int32_t value);
+    int32_t PageStep() const { return m_pageSize > 0 ? m_pageSize : m_largeChange; }
     // Raises EInvalidOperation "Scroll bar property out of range" when [max] < [min]; the
     // position is kept inside the range.
     void SetParams(int32_t position, int32_t min, int32_t max);
@@ -54,6 +59,7 @@ private:
     int32_t m_position = 0;
     int16_t m_largeChange = 1;
     int16_t m_smallChange = 1;
+    int32_t m_pageSize = 0;
     bool m_syncing = false;
 };
 

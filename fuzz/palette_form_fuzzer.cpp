@@ -1,0 +1,88 @@
+// palette_form_fuzzer.cpp — libFuzzer target over form files that hold the designable controls.
+// Reads the input as a form file onto a form, with every designable control class registered
+// (their published properties, sub-objects and stored bytes among them), once with every item
+// error handled and once without; whatever was read is written back and must read again. Any
+// crash, leak, sanitizer report or runaway allocation is a finding.
+#include "winlib/Exception.h"
+#include "winlib/Forms.h"
+#include "winlib/Reader.h"
+#include "winlib/Writer.h"
+#include "winlib/palette/DesignableControls.h"
+
+#include <QApplication>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+using namespace winlib;
+
+// fontconfig, which Qt's font database loads with the first widget, keeps a cache that it never
+// frees; the leak checker is told so (it reads this hook itself).
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+QApplication& QtApplication() {
+    static QApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "palette_form_fuzzer";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+TReaderOptions Options(TForm& form, bool handled) {
+    TReaderOptions o;
+    o.Root = &form;
+    o.Parent = &form;
+    if (handled) {
+        o.OnError = [](const std::string&) { return true; };
+        o.OnFindMethod = [](const std::string&) { return TMethod(); };
+        o.OnSetName = [&form](TComponent*, std::string& name) {
+            for (int n = 1; !name.empty() && form.FindComponent(name); ++n) name = "Control" + std::to_string(n);
+        };
+    }
+    return o;
+}
+
+void ReadOnce(std::string_view data, bool handled) {
+    TForm form(nullptr);
+    std::vector<TComponent*> top;
+    try {
+        TReader reader(data, Options(form, handled));
+        top = reader.ReadComponents();
+    } catch (const EReadError&) {
+        if (form.GetComponentCount() != 0) std::abort();   // a failed read left components behind
+        return;
+    } catch (const Exception&) {
+        // A setter's own refusal (an enumeration value out of range, a bad name) is a clean error.
+        if (form.GetComponentCount() != 0) std::abort();
+        return;
+    }
+    std::string saved;
+    try {
+        TWriter writer(saved, &form);
+        writer.WriteComponents(top);
+    } catch (const EWriteError&) {
+        return;
+    }
+    TForm again(nullptr);
+    TReader reader(saved, Options(again, false));
+    reader.ReadComponents();   // must not throw: what was read can be written and read back
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = (QtApplication(), RegisterDesignableControls(TControlOrder::Runtime), true);
+    (void)ready;
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    ReadOnce(input, true);
+    ReadOnce(input, false);
+    return 0;
+}

@@ -1,0 +1,4 @@
+// ColorGrid.h — the colour grid (winlib/controls/ColorGrids.h).
+#pragma once
+
+#include "winlib/controls/ColorGrids.h"

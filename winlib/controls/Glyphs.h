@@ -1,0 +1,19 @@
+// Glyphs.h — button glyphs: the transparent colour of a glyph bitmap, and the stock glyphs of the
+// bit-button kinds, which are drawn here by our own code (no picture is taken from anywhere).
+#pragma once
+
+#include "winlib/controls/Buttons.h"
+
+#include <QImage>
+
+namespace winlib {
+
+// [image] with every pixel of its bottom-left pixel's colour made transparent: a glyph bitmap
+// marks its background with that colour.
+QImage TransparentGlyph(const QImage& image);
+
+inline constexpr int StockGlyphSize = 18;
+// The glyph of [kind] (StockGlyphSize square, transparent background); null for bkCustom.
+QImage StockGlyph(TBitBtnKind kind);
+
+}  // namespace winlib

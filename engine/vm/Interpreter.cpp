@@ -871,17 +871,7 @@ void TQuorExec::RunLoop() {
             m_pos = r->end;
             goto BranchOnHolds;
         }
-        CalcGoto: {
-            PQoVariant dest = ResolveOperand(r->a, true);
-            if (!dest) goto Slow;
-            PQoVariant src = ResolveOperand(r->b, true);
-            if (!src) goto Slow;
-            if (!CalcValue(dest, src, r->op)) {
-                completed = false;
-                FINISH(ip + 1);
-            }
-            ENTER_SECOND(OpGoto);
-        }
+        OpAssign:
         AssignCalc: {
             PQoVariant dest = ResolveOperand(r->a, false);
             if (!dest) goto Slow;
@@ -893,22 +883,11 @@ void TQuorExec::RunLoop() {
                 completed = false;
                 FINISH(ip + 1);
             }
-            ENTER_SECOND(OpCalc);
-        }
-        OpAssign: {
-            PQoVariant dest = ResolveOperand(r->a, false);
-            if (!dest) goto Slow;
-            if (dest->base == TBaseType::Pointer && !(dest = dest->target)) goto Slow;
-            PQoVariant src = ResolveOperand(r->b, false);
-            if (!src) goto Slow;
-            if (src->base == TBaseType::Pointer && !(src = src->target)) goto Slow;
-            if (!AssignValue(dest, src)) {
-                completed = false;
-                FINISH(ip + 1);
-            }
+            if (r->handler == uint8_t(detail::THandler::AssignCalc)) ENTER_SECOND(OpCalc);
             CONTINUE_AT(ip + 1);
         }
-        OpCalc: {
+        OpCalc:
+        CalcGoto: {
             PQoVariant dest = ResolveOperand(r->a, true);
             if (!dest) goto Slow;
             PQoVariant src = ResolveOperand(r->b, true);
@@ -917,6 +896,7 @@ void TQuorExec::RunLoop() {
                 completed = false;
                 FINISH(ip + 1);
             }
+            if (r->handler == uint8_t(detail::THandler::CalcGoto)) ENTER_SECOND(OpGoto);
             CONTINUE_AT(ip + 1);
         }
         OpCompare: {

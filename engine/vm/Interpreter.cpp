@@ -871,34 +871,40 @@ void TQuorExec::RunLoop() {
             m_pos = r->end;
             goto BranchOnHolds;
         }
-        OpAssign:
-        AssignCalc: {
-            PQoVariant dest = ResolveOperand(r->a, false);
-            if (!dest) goto Slow;
-            if (dest->base == TBaseType::Pointer && !(dest = dest->target)) goto Slow;
-            PQoVariant src = ResolveOperand(r->b, false);
-            if (!src) goto Slow;
-            if (src->base == TBaseType::Pointer && !(src = src->target)) goto Slow;
-            if (!AssignValue(dest, src)) {
-                completed = false;
-                FINISH(ip + 1);
-            }
-            if (r->handler == uint8_t(detail::THandler::AssignCalc)) ENTER_SECOND(OpCalc);
-            CONTINUE_AT(ip + 1);
-        }
-        OpCalc:
-        CalcGoto: {
-            PQoVariant dest = ResolveOperand(r->a, true);
-            if (!dest) goto Slow;
-            PQoVariant src = ResolveOperand(r->b, true);
-            if (!src) goto Slow;
-            if (!CalcValue(dest, src, r->op)) {
-                completed = false;
-                FINISH(ip + 1);
-            }
-            if (r->handler == uint8_t(detail::THandler::CalcGoto)) ENTER_SECOND(OpGoto);
-            CONTINUE_AT(ip + 1);
-        }
+        // OpAssign and OpCalc alone and as the first member of a pair: one body each, with its
+        // own way on, so that the single instructions pay no test for the pairs.
+#define ASSIGN_THEN(goOn)                                                                             \
+    {                                                                                                 \
+        PQoVariant dest = ResolveOperand(r->a, false);                                                \
+        if (!dest) goto Slow;                                                                         \
+        if (dest->base == TBaseType::Pointer && !(dest = dest->target)) goto Slow;                    \
+        PQoVariant src = ResolveOperand(r->b, false);                                                 \
+        if (!src) goto Slow;                                                                          \
+        if (src->base == TBaseType::Pointer && !(src = src->target)) goto Slow;                       \
+        if (!AssignValue(dest, src)) {                                                                \
+            completed = false;                                                                        \
+            FINISH(ip + 1);                                                                           \
+        }                                                                                             \
+        goOn;                                                                                         \
+    }
+#define CALC_THEN(goOn)                                                                               \
+    {                                                                                                 \
+        PQoVariant dest = ResolveOperand(r->a, true);                                                 \
+        if (!dest) goto Slow;                                                                         \
+        PQoVariant src = ResolveOperand(r->b, true);                                                  \
+        if (!src) goto Slow;                                                                          \
+        if (!CalcValue(dest, src, r->op)) {                                                           \
+            completed = false;                                                                        \
+            FINISH(ip + 1);                                                                           \
+        }                                                                                             \
+        goOn;                                                                                         \
+    }
+        OpAssign: ASSIGN_THEN(CONTINUE_AT(ip + 1))
+        AssignCalc: ASSIGN_THEN(ENTER_SECOND(OpCalc))
+        OpCalc: CALC_THEN(CONTINUE_AT(ip + 1))
+        CalcGoto: CALC_THEN(ENTER_SECOND(OpGoto))
+#undef ASSIGN_THEN
+#undef CALC_THEN
         OpCompare: {
             PQoVariant result = ResolveOperand(r->a, true);
             PQoVariant l = ResolveOperand(r->b, false);

@@ -36,6 +36,8 @@ struct TTranslatedCode;
 struct TRecord;
 struct TRecordOperand;
 struct TTranslatedCodeDeleter { void operator()(TTranslatedCode* code) const; };
+struct TPreparedCall;
+struct TPreparedCallDeleter { void operator()(TPreparedCall* call) const; };
 } // namespace detail
 
 // Calling form of every native function: the result cell (functions) is the top of [stack], the
@@ -82,6 +84,9 @@ struct TQoProcRec {
     // cells of the constant operands: a constant is only ever read, so one cell serves every
     // execution.
     std::unique_ptr<detail::TTranslatedCode, detail::TTranslatedCodeDeleter> translated;
+    // External procedures called through the native call bridge: the call's description, made on
+    // the first call (see NativeCall.h).
+    std::unique_ptr<detail::TPreparedCall, detail::TPreparedCallDeleter> preparedCall;
 };
 
 struct TRegisteredFunction {
@@ -253,12 +258,13 @@ public:
     // A new cell of type [typeNo]; nullptr when there is no such type or memory ran out.
     PQoVariant NewCell(uint32_t typeNo) { return CreateVariant(m_pool, GetTypeNo(typeNo)); }
 
-protected:
-    // Releases the program; shared by Clear and the destructor.
-    void ClearProgram();
     // Records the exception being handled as a run-time error (inside a catch block only):
     // erOutOfMemory, or erCustomError with the exception's message.
     void RecordHostException();
+
+protected:
+    // Releases the program; shared by Clear and the destructor.
+    void ClearProgram();
     bool IsRunActive() const { return m_runDepth > 0; }
 
 private:

@@ -59,10 +59,13 @@ TEST(ParseMethod, Headers) {
         {"", "procedure P(var A: array of Integer);", "P", "-1 !A {!OPENARRAYOFS32}", false},
         {"TComponent", "constructor Create(AOwner: TComponent);", "CREATE", "{TCOMPONENT} @AOWNER {TCOMPONENT}", true},
         {"TComponent", "procedure Free;", "FREE", "-1", false},
+        // Procedural parameters are read (the class importer takes them; native declarations refuse).
+        {"", "procedure SetHandler(H: TNotify);", "SETHANDLER", "-1 @H {TNOTIFY}", false},
     };
     for (const Case& test : cases) {
         InCompile([&](TQuorPascalCompiler& c) {
             c.AddType("TComponent", TBaseType::ResourcePointer);
+            c.AddTypeS("TNotify", "procedure(Sender: Longint)");
             std::string name, declaration;
             bool isConstructor = !test.isConstructor;
             ASSERT_TRUE(ParseMethod(c, test.className, test.header, name, declaration, isConstructor)) << test.header;

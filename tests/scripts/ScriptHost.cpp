@@ -3,8 +3,11 @@
 
 #include "compiler/Compiler.h"
 #include "compiler/Messages.h"
+#include "compiler/NativeDecl.h"
 #include "compiler/Procedures.h"
+#include "hostlib/ImportTest.h"
 #include "vm/DebugExec.h"
+#include "vm/NativeImport.h"
 #include "vm/StdLib.h"
 
 #include <algorithm>
@@ -60,6 +63,7 @@ bool ConsoleUses(TQuorPascalCompiler& sender, const std::string& unit) {
     }
     sender.AddFunction("procedure print(s: string);");
     sender.AddFunction("function input(question: string): string;");
+    hostlib::RegisterImportTest_C(sender);
     DeclareStandardLibrary(sender);
     return true;
 }
@@ -75,6 +79,7 @@ std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostO
     std::vector<std::string> out;
     TQuorPascalCompiler c;
     c.OnUses = ConsoleUses;
+    c.OnExternalProc = compiler::DllExternalProc;
     if (options.declare) {
         c.OnUses = [&options](TQuorPascalCompiler& sender, const std::string& unit) {
             return ConsoleUses(sender, unit) && options.declare(sender);
@@ -99,7 +104,9 @@ std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostO
     exec->SetUserData(&out);
     exec->RegisterFunctionName("PRINT", Print, 0, 0);
     exec->RegisterFunctionName("INPUT", Input, 0, 0);
+    hostlib::RegisterImportTest_R(*exec);
     RegisterStandardLibrary_R(*exec);
+    RegisterDLLRuntime(*exec);
     if (options.registerRuntime) options.registerRuntime(*exec);
     if (!exec->LoadData(image)) {
         out.push_back("[Error] : Could not load data: " + TQoErrorToString(exec->ExceptionCode(), exec->ExceptionParam()));

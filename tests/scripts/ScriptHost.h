@@ -14,8 +14,9 @@ namespace kelvory::vm { class TQuorExec; }
 
 namespace kelvory::scripts {
 
-// The uses handler of the console hosts: the unit SYSTEM declares print, input and the standard
-// library; any other unit is an error.
+// The uses handler of the console hosts: the unit SYSTEM declares print, input, the native
+// function ImportTest and the standard library; any other unit is an error. External
+// declarations become library imports (DllExternalProc).
 bool ConsoleUses(compiler::TQuorPascalCompiler& compiler, const std::string& unit);
 
 // The executor a case runs on: the debugging executor (as the console runs it), a plain one, or

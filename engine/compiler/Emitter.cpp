@@ -10,6 +10,61 @@
 
 namespace kelvory::compiler::detail {
 
+// ==== node storage ==============================================================================
+//
+// Freed nodes wait in a list per thread for the next node of that thread, up to a bound; the
+// list goes with its thread. Under the address sanitizer every node is its own allocation, so
+// that a use after release is still caught.
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool KeepFreedNodes = false;
+#else
+constexpr bool KeepFreedNodes = true;
+#endif
+constexpr size_t MaxFreedNodes = 4096;
+
+struct TFreedNodes {
+    void* head = nullptr;
+    size_t count = 0;
+    ~TFreedNodes();
+};
+thread_local TFreedNodes freedNodes;
+// Set when the list is gone, for nodes released later in the thread's (or the program's) end.
+thread_local bool freedNodesGone = false;
+
+TFreedNodes::~TFreedNodes() {
+    while (head) {
+        void* next = *static_cast<void**>(head);
+        ::operator delete(head);
+        head = next;
+    }
+    count = 0;
+    freedNodesGone = true;
+}
+
+} // namespace
+
+void* TValueNode::operator new(size_t size) {
+    if (KeepFreedNodes && size == sizeof(TValueNode) && !freedNodesGone && freedNodes.head) {
+        void* node = freedNodes.head;
+        freedNodes.head = *static_cast<void**>(node);
+        --freedNodes.count;
+        return node;
+    }
+    return ::operator new(size);
+}
+
+void TValueNode::operator delete(void* node, size_t size) noexcept {
+    if (KeepFreedNodes && node && size == sizeof(TValueNode) && !freedNodesGone && freedNodes.count < MaxFreedNodes) {
+        *static_cast<void**>(node) = freedNodes.head;
+        freedNodes.head = node;
+        ++freedNodes.count;
+        return;
+    }
+    ::operator delete(node);
+}
+
 namespace {
 constexpr uint32_t FirstLocalVar = FrameBaseVar + 1;
 } // namespace

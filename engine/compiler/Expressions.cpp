@@ -635,19 +635,24 @@ bool TCodeEmitter::SortItems(std::vector<TExpressionItem>& items) {
     for (size_t i = 0; i < items.size(); i += 2)
         if (!ApplyModifiers(*items[i].operand)) return false;
     // Each pass sweeps the list once from the left, so operators of one pass associate to the
-    // left, and builds the shorter list for the next pass.
+    // left, and compacts the list in place for the next pass: [kept] items are kept in front,
+    // the last of them the left operand of the next operator of this pass.
     for (int pass = 1; pass <= 3 && items.size() > 1; ++pass) {
-        std::vector<TExpressionItem> kept;
-        kept.reserve(items.size());
-        kept.push_back(std::move(items[0]));
+        bool any = false;
+        for (size_t i = 1; i < items.size() && !any; i += 2) any = PassOf(items[i].op) == pass;
+        if (!any) continue;
+        size_t kept = 1;
         for (size_t i = 1; i + 1 < items.size(); i += 2) {
             const uint8_t op = items[i].op;
             if (PassOf(op) != pass) {
-                kept.push_back(std::move(items[i]));
-                kept.push_back(std::move(items[i + 1]));
+                if (kept != i) {
+                    items[kept] = std::move(items[i]);
+                    items[kept + 1] = std::move(items[i + 1]);
+                }
+                kept += 2;
                 continue;
             }
-            TNode& left = kept.back().operand;
+            TNode& left = items[kept - 1].operand;
             TNode& right = items[i + 1].operand;
             TNode combined;
             const bool isClassCompare =
@@ -686,9 +691,9 @@ bool TCodeEmitter::SortItems(std::vector<TExpressionItem>& items) {
                 opItem.op = op;
                 combined->items.emplace_back().operand = std::move(right);
             }
-            kept.back().operand = std::move(combined);
+            items[kept - 1].operand = std::move(combined);
         }
-        items = std::move(kept);
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
     }
     return true;
 }

@@ -104,8 +104,10 @@ void TQoPascalParser::Next() {
         m_token = m_originalToken;
         break;
     case TokenId::Identifier:
+        // Both copies reuse their buffers from token to token.
         m_originalToken.assign(m_text, m_tokenPos, m_tokenLength);
-        m_token = FastUpperCase(m_originalToken);
+        m_token = m_originalToken;
+        for (char& ch : m_token) ch = UpperChar(ch);
         break;
     default:
         m_token.clear();

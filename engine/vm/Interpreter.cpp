@@ -726,18 +726,19 @@ void TQuorExec::RunLoop() {
     };
     followProcedure();
     bool completed = true;
+    bool holds = false;        // the comparison of a CompareBranch pair
     uint32_t next = NoIndex;   // behind the instruction: its record, or NoIndex for the one at m_pos
     const TRecord* r = nullptr;
 
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 24, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 28, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign, &&OpCalc, &&OpPush, &&Slow, &&OpPop, &&OpCall, &&OpGoto, &&OpGotoIfTrue,
         &&OpGotoIfFalse, &&OpRet, &&Slow, &&OpPushType, &&OpCompare, &&Slow, &&OpSetPointer,
         &&OpBooleanNot, &&OpMinus, &&OpSetFlag, &&OpGotoIfFlag, &&Slow, &&Slow, &&OpIntegerNot,
-        &&Link, &&Slow,
+        &&Link, &&Slow, &&CompareBranch, &&CalcGoto, &&AssignCalc, &&ForStep,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due.
@@ -754,6 +755,20 @@ void TQuorExec::RunLoop() {
     do {                                                                                              \
         next = (index);                                                                               \
         goto epilogue;                                                                                \
+    } while (0)
+// A fused record's first member completed plainly: on to the second member's work at [label]
+// unless something is due between them, exactly as if it were dispatched on its own.
+#define ENTER_SECOND(label)                                                                           \
+    do {                                                                                              \
+        ++ip;                                                                                         \
+        if (m_unwindPending || m_status != TExecStatus::Running || lineDue()) [[unlikely]] {          \
+            next = ip;                                                                                \
+            goto epilogue;                                                                            \
+        }                                                                                             \
+        r = &m_translated->records[ip];                                                               \
+        m_instrStart = r->start;                                                                      \
+        m_pos = r->end;                                                                               \
+        goto label;                                                                                   \
     } while (0)
 
     for (;;) {
@@ -791,6 +806,10 @@ void TQuorExec::RunLoop() {
             case uint8_t(TOpcode::OpSetFlag): goto OpSetFlag;
             case uint8_t(TOpcode::OpGotoIfFlag): goto OpGotoIfFlag;
             case uint8_t(TOpcode::OpIntegerNot): goto OpIntegerNot;
+            case uint8_t(detail::THandler::CompareBranch): goto CompareBranch;
+            case uint8_t(detail::THandler::CalcGoto): goto CalcGoto;
+            case uint8_t(detail::THandler::AssignCalc): goto AssignCalc;
+            case uint8_t(detail::THandler::ForStep): goto ForStep;
             default: goto Slow;
             }
 #endif
@@ -798,30 +817,94 @@ void TQuorExec::RunLoop() {
             // No instruction: the position stays, no line event.
             ip = r->target;
             goto dispatch;
-        OpAssign: {
-            PQoVariant dest = ResolveOperand(r->a, false);
-            if (!dest) goto Slow;
-            if (dest->base == TBaseType::Pointer && !(dest = dest->target)) goto Slow;
-            PQoVariant src = ResolveOperand(r->b, false);
-            if (!src) goto Slow;
-            if (src->base == TBaseType::Pointer && !(src = src->target)) goto Slow;
-            if (!AssignValue(dest, src)) {
-                completed = false;
-                FINISH(ip + 1);
-            }
-            CONTINUE_AT(ip + 1);
+        CompareBranch: {
+            // The common case runs here: two Integers or two Doubles into a Boolean; anything else
+            // (and every error) takes the comparison's own path and the branch on its own.
+            PQoVariant result = ResolveOperand(r->a, true);
+            PQoVariant l = ResolveOperand(r->b, false);
+            PQoVariant rr = ResolveOperand(r->c, false);
+            if (!result || !l || !rr || r->op > LastCompareOperator ||
+                (result->base != TBaseType::U8 && result->base != TBaseType::S8))
+                goto OpCompare;
+            if (l->base == TBaseType::S32 && rr->base == TBaseType::S32) holds = detail::Holds(l->s32, rr->s32, r->op);
+            else if (l->base == TBaseType::Double && rr->base == TBaseType::Double) holds = detail::Holds(l->dbl, rr->dbl, r->op);
+            else goto OpCompare;
+            result->u8 = holds ? 1 : 0;
+            ENTER_SECOND(BranchOnHolds);
         }
-        OpCalc: {
-            PQoVariant dest = ResolveOperand(r->a, true);
-            if (!dest) goto Slow;
-            PQoVariant src = ResolveOperand(r->b, true);
-            if (!src) goto Slow;
-            if (!CalcValue(dest, src, r->op)) {
-                completed = false;
-                FINISH(ip + 1);
-            }
-            CONTINUE_AT(ip + 1);
+        BranchOnHolds: {
+            // The branch of a CompareBranch pair on the result just written: a Boolean's truth
+            // is its byte.
+            if (holds != (r->opcode == uint8_t(TOpcode::OpGotoIfTrue))) CONTINUE_AT(ip + 1);
+            m_pos = r->target;
+            if (--m_jumpsLeft == 0) [[unlikely]] Stop();
+            if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
+            CONTINUE_AT(r->targetIndex);
         }
+        ForStep: {
+            // Members one by one when a line callback listens (it may want an event between
+            // them), the jump budget ends here or the values are not the common Integers
+            // (Translated_p.h).
+            if (m_callRunLine || m_jumpsLeft <= 1) goto CompareBranch;
+            const TRecord* const step = r + 2;
+            const TRecord* const top = &m_translated->records[step[1].targetIndex];
+            PQoVariant result = ResolveOperand(r->a, true);
+            PQoVariant var = ResolveOperand(r->b, false);
+            PQoVariant last = ResolveOperand(r->c, false);
+            PQoVariant topLast = ResolveOperand(top->c, false);
+            if (!result || !var || !last || !topLast || (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
+                var->base != TBaseType::S32 || last->base != TBaseType::S32 || topLast->base != TBaseType::S32 ||
+                step->b.constant->base != TBaseType::S32 || step->op > LastCalcOperator ||
+                r->op > LastCompareOperator || top->op > LastCompareOperator)
+                goto CompareBranch;
+            holds = detail::Holds(var->s32, last->s32, r->op);
+            uint32_t stepped;
+            if (!holds || detail::Calc32(var->u32, step->b.constant->u32, step->op, true, stepped) != ErNoError) goto CompareBranch;
+            // The round goes on: the test's result, the step, the jump back and the test at the top.
+            var->u32 = stepped;
+            --m_jumpsLeft;
+            holds = detail::Holds(var->s32, topLast->s32, top->op);
+            result->u8 = holds ? 1 : 0;
+            ip = step[1].targetIndex + 1;
+            r = &m_translated->records[ip];
+            m_instrStart = r->start;
+            m_pos = r->end;
+            goto BranchOnHolds;
+        }
+        // OpAssign and OpCalc alone and as the first member of a pair: one body each, with its
+        // own way on, so that the single instructions pay no test for the pairs.
+#define ASSIGN_THEN(goOn)                                                                             \
+    {                                                                                                 \
+        PQoVariant dest = ResolveOperand(r->a, false);                                                \
+        if (!dest) goto Slow;                                                                         \
+        if (dest->base == TBaseType::Pointer && !(dest = dest->target)) goto Slow;                    \
+        PQoVariant src = ResolveOperand(r->b, false);                                                 \
+        if (!src) goto Slow;                                                                          \
+        if (src->base == TBaseType::Pointer && !(src = src->target)) goto Slow;                       \
+        if (!AssignValue(dest, src)) {                                                                \
+            completed = false;                                                                        \
+            FINISH(ip + 1);                                                                           \
+        }                                                                                             \
+        goOn;                                                                                         \
+    }
+#define CALC_THEN(goOn)                                                                               \
+    {                                                                                                 \
+        PQoVariant dest = ResolveOperand(r->a, true);                                                 \
+        if (!dest) goto Slow;                                                                         \
+        PQoVariant src = ResolveOperand(r->b, true);                                                  \
+        if (!src) goto Slow;                                                                          \
+        if (!CalcValue(dest, src, r->op)) {                                                           \
+            completed = false;                                                                        \
+            FINISH(ip + 1);                                                                           \
+        }                                                                                             \
+        goOn;                                                                                         \
+    }
+        OpAssign: ASSIGN_THEN(CONTINUE_AT(ip + 1))
+        AssignCalc: ASSIGN_THEN(ENTER_SECOND(OpCalc))
+        OpCalc: CALC_THEN(CONTINUE_AT(ip + 1))
+        CalcGoto: CALC_THEN(ENTER_SECOND(OpGoto))
+#undef ASSIGN_THEN
+#undef CALC_THEN
         OpCompare: {
             PQoVariant result = ResolveOperand(r->a, true);
             PQoVariant l = ResolveOperand(r->b, false);
@@ -851,7 +934,7 @@ void TQuorExec::RunLoop() {
             if (!v) goto Slow;
             const int truth = RecordTruth(v);
             if (truth < 0) goto Slow;
-            if ((truth != 0) != (r->handler == uint8_t(TOpcode::OpGotoIfTrue))) CONTINUE_AT(ip + 1);
+            if ((truth != 0) != (r->opcode == uint8_t(TOpcode::OpGotoIfTrue))) CONTINUE_AT(ip + 1);
             m_pos = r->target;
             if (--m_jumpsLeft == 0) [[unlikely]] Stop();
             if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
@@ -889,7 +972,7 @@ void TQuorExec::RunLoop() {
         OpIntegerNot: {
             const PQoVariant v = ResolveOperand(r->a, true);
             if (!v) goto Slow;
-            if (r->handler == uint8_t(TOpcode::OpMinus)) DoMinus(v);
+            if (r->opcode == uint8_t(TOpcode::OpMinus)) DoMinus(v);
             else DoIntegerNot(v);
             CONTINUE_AT(ip + 1);
         }
@@ -979,6 +1062,7 @@ void TQuorExec::RunLoop() {
     }
 #undef CONTINUE_AT
 #undef FINISH
+#undef ENTER_SECOND
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic pop
 #endif

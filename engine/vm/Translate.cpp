@@ -52,6 +52,60 @@ PQoVariant MakeConstant(TQoVariantMemoryManager& pool, TQoTypeRec* type, const u
     return c;
 }
 
+// Whether two operands name the same variable.
+bool SameVariable(const TRecordOperand& x, const TRecordOperand& y) {
+    if (x.cls != y.cls) return false;
+    if (x.cls == TOperandClass::Stack) return x.slot == y.slot;
+    return x.cls == TOperandClass::Global && x.global == y.global;
+}
+
+// Marks the pairs of records [first, end) whose second member runs straight behind the first
+// (Translated_p.h). Both members must be complete instructions that the loop runs inline, next to
+// each other in the code.
+void FusePairs(TTranslatedCode& code, size_t first) {
+    using detail::THandler;
+    auto plain = [](const TRecord& r, TOpcode op) { return r.handler == uint8_t(op) && r.opcode == uint8_t(op); };
+    for (size_t i = first; i + 1 < code.records.size(); ++i) {
+        TRecord& r = code.records[i];
+        const TRecord& n = code.records[i + 1];
+        if (n.start != r.end) continue;
+        if (plain(r, TOpcode::OpCompare) && (plain(n, TOpcode::OpGotoIfTrue) || plain(n, TOpcode::OpGotoIfFalse)) &&
+            SameVariable(r.a, n.a))
+            r.handler = uint8_t(THandler::CompareBranch);
+        else if (plain(r, TOpcode::OpCalc) && plain(n, TOpcode::OpGoto))
+            r.handler = uint8_t(THandler::CalcGoto);
+        else if (plain(r, TOpcode::OpAssign) && plain(n, TOpcode::OpCalc) && SameVariable(r.a, n.a))
+            r.handler = uint8_t(THandler::AssignCalc);
+    }
+    // A FOR step: CompareBranch, CalcGoto back to a CompareBranch with the same operands, both
+    // branches to the same place.
+    auto sameOperand = [](const TRecordOperand& x, const TRecordOperand& y) {
+        if (x.cls == TOperandClass::Const && y.cls == TOperandClass::Const)
+            return x.constant->base == TBaseType::S32 && y.constant->base == TBaseType::S32 && x.constant->s32 == y.constant->s32;
+        return SameVariable(x, y);
+    };
+    for (size_t i = first; i + 3 < code.records.size(); ++i) {
+        TRecord& test = code.records[i];
+        TRecord& step = code.records[i + 2];
+        TRecord& back = code.records[i + 3];
+        if (test.handler != uint8_t(THandler::CompareBranch) || step.handler != uint8_t(THandler::CalcGoto) ||
+            code.records[i + 1].end != step.start || back.target >= code.indexAt.size())
+            continue;
+        const uint32_t top = code.indexAt[back.target];
+        if (top == NoIndex || top + 1 >= code.records.size() || code.records[top].handler != uint8_t(THandler::CompareBranch))
+            continue;
+        const TRecord& topTest = code.records[top];
+        if (!SameVariable(topTest.a, test.a) || !SameVariable(topTest.b, test.b) || !sameOperand(topTest.c, test.c) ||
+            !SameVariable(step.a, test.b) || step.b.cls != TOperandClass::Const ||
+            code.records[top + 1].target != code.records[i + 1].target ||
+            code.records[top + 1].opcode != uint8_t(TOpcode::OpGotoIfFalse) ||
+            code.records[i + 1].opcode != uint8_t(TOpcode::OpGotoIfFalse))
+            continue;
+        back.targetIndex = top;   // where RecordAt would find it
+        test.handler = uint8_t(THandler::ForStep);
+    }
+}
+
 } // namespace
 
 void TQuorExec::TranslateOperand(TRecordOperand& out, const TOperandField& field) {
@@ -183,6 +237,7 @@ uint32_t TQuorExec::TranslateFrom(TTranslatedCode& code, uint32_t pos) {
                 link.start = link.end = pos;
                 link.target = code.indexAt[pos];
                 code.records.push_back(link);
+                FusePairs(code, first);
                 return static_cast<uint32_t>(first);
             }
             TRecord& record = code.records.emplace_back();
@@ -191,8 +246,10 @@ uint32_t TQuorExec::TranslateFrom(TTranslatedCode& code, uint32_t pos) {
             TranslateInstruction(record, pos);
             // After an instruction that does not decode, control never goes on to the next
             // position (the one-byte unknown opcode excepted).
-            if (record.noOpcode) return static_cast<uint32_t>(first);
-            if (record.faultField != detail::NoFault && !record.unknownOpcode) return static_cast<uint32_t>(first);
+            if (record.noOpcode || (record.faultField != detail::NoFault && !record.unknownOpcode)) {
+                FusePairs(code, first);
+                return static_cast<uint32_t>(first);
+            }
             pos = record.end;
         }
     } catch (const std::bad_alloc&) {

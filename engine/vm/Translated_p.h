@@ -53,8 +53,19 @@ inline constexpr uint8_t NoFault = 0xFF;
 enum class THandler : uint8_t {
     Link = OpcodeCount,   // control passes on to record [target] (no instruction)
     Slow,                 // the general path, which reads the fields in order with every check
+    // Fused pairs: the record runs its own instruction and, when nothing is due in between, the
+    // next record's at once. The next record stays as it is, for jumps to it and for the way
+    // back when something is due (an error, Stop or Pause, a line event) or a value is unusual.
+    CompareBranch,        // OpCompare, then OpGotoIfTrue/False on the comparison's result
+    CalcGoto,             // OpCalc, then OpGoto (the step of a FOR loop)
+    AssignCalc,           // OpAssign, then OpCalc into the same variable (a := b op c)
+    // The end of a FOR loop's round: OpCompare and OpGotoIfFalse (the last round?), OpCalc and
+    // OpGoto (the step, back to the top), and at the top OpCompare and OpGotoIfFalse (past the
+    // end?), in one record when no line callback listens. The variable and the end value are read
+    // for both tests: the loop's body may change them.
+    ForStep,
 };
-inline constexpr size_t HandlerCount = size_t(THandler::Slow) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::ForStep) + 1;
 
 struct TRecord {
     uint8_t handler = uint8_t(THandler::Slow);

@@ -243,6 +243,54 @@ TEST(LineEvents, DebuggerGetsThemAtStatementsCallsAndReturns) {
     EXPECT_EQ(exec.GetVarNo(0)->s32, 3);
 }
 
+// for g0 := 1 to 3 do g2 := g2 + g0, in the shape the compiler gives a FOR loop:
+//   0 g0 := 1 | 15 g1 := g0 <= 3 | 36 if not g1 goto 110 | 46 g2 := g2 + g0 | 58 g1 := g0 <> 3
+//   | 79 if not g1 goto 110 | 89 g0 := g0 + 1 | 105 goto 15 | 110 return
+// Line events come at the statement starts, one inside the loop's end or not.
+TEST(LineEvents, DebuggerGetsThemAtStatementsInsideAForLoop) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Type(TBaseType::U8);
+    b.Global(0);
+    b.Global(1);
+    b.Global(0);
+    Code c;
+    c.Assign().Var(0).ConstS32(0, 1);
+    c.Compare(TCompareOperator::LessEqual).Var(1).Var(0).ConstS32(0, 3);
+    const size_t exit1 = c.Jump(TOpcode::OpGotoIfFalse);
+    c.Var(1).Calc(TCalcOperator::Add).Var(2).Var(0);
+    c.Compare(TCompareOperator::NotEqual).Var(1).Var(0).ConstS32(0, 3);
+    const size_t exit2 = c.Jump(TOpcode::OpGotoIfFalse);
+    c.Var(1).Calc(TCalcOperator::Add).Var(0).ConstS32(0, 1);
+    c.PatchJump(c.Jump(TOpcode::OpGoto), 15);
+    ASSERT_EQ(c.Here(), 110u);
+    c.Patch(exit1, 110, exit1 + 9);
+    c.Patch(exit2, 110, exit2 + 9);
+    b.Proc(c.Ret());
+    const std::string image = b.Build(0);
+    struct Case {
+        std::vector<uint32_t> statements;
+        std::vector<std::pair<uint32_t, uint32_t>> runLines;
+    };
+    const Case cases[] = {
+        {{0, 46, 110}, {{0, 0}, {0, 46}, {0, 46}, {0, 46}, {0, 110}}},
+        {{0, 46, 89, 110}, {{0, 0}, {0, 46}, {0, 89}, {0, 46}, {0, 89}, {0, 46}, {0, 110}}},
+    };
+    for (const Case& k : cases) {
+        TQuorDebugExec exec;
+        ASSERT_TRUE(exec.LoadData(image));
+        Stream stream;
+        for (uint32_t i = 0; i < k.statements.size(); ++i) stream.Position(0, k.statements[i], 10 * (i + 1));
+        exec.LoadDebugData(stream.Text());
+        s_runLines.clear();
+        exec.SetOnRunLine(RecordRunLine, nullptr);
+        EXPECT_TRUE(exec.RunScript());
+        EXPECT_EQ(s_runLines, k.runLines) << k.statements.size() << " statements";
+        EXPECT_EQ(exec.GetVarNo(0)->s32, 3);
+        EXPECT_EQ(exec.GetVarNo(2)->s32, 6);
+    }
+}
+
 class CountingExec : public TQuorExec {
 public:
     bool WantsRunLine() const override { return true; }

@@ -93,7 +93,9 @@ Expected Paused(std::vector<std::pair<int, std::string>> globals) {
 std::vector<Expected> All(Expected e) { return {std::move(e)}; }
 
 
-std::vector<Outcome> RunThrice(const TranslatedCase& c) {
+// [hook]: with a line callback, which sees every instruction on its own; without one, the
+// loop runs fused pairs of records straight through.
+std::vector<Outcome> RunThrice(const TranslatedCase& c, bool hook) {
     ImageBuilder b;
     b.Type(TBaseType::S32);
     b.Type(TBaseType::U8);
@@ -112,7 +114,7 @@ std::vector<Outcome> RunThrice(const TranslatedCase& c) {
     TQuorExec exec;
     EXPECT_TRUE(exec.LoadData(b.Build(0)));
     int lines = 0;
-    exec.SetOnRunLine([](TQuorExec&, void* n) { ++*static_cast<int*>(n); }, &lines);
+    if (hook) exec.SetOnRunLine([](TQuorExec&, void* n) { ++*static_cast<int*>(n); }, &lines);
     if (c.setup) c.setup(exec);
     std::vector<Outcome> out;
     for (int run = 0; run < 3; ++run) {
@@ -143,6 +145,25 @@ Code Looped(const Code& body, int n = 3) {
     d.Patch(exit, d.Here(), exit + 4 + 5);
     d.Ret();
     return d;
+}
+
+// for g0 := [start] to g2 do [body], in the shape the compiler gives a FOR loop: the test at the top,
+// the body, then the test for the last round, the step and the jump back.
+Code ForLoop(const Code& body, int32_t start = 1) {
+    Code c;
+    c.Assign().Var(0).ConstS32(S32, start);
+    const size_t top = c.Here();
+    c.Compare(Cmp::LessEqual).Var(GU8).Var(0).Var(2);
+    const size_t exit1 = c.Jump(TOpcode::OpGotoIfFalse);
+    c.Var(GU8);
+    for (char ch : body.Bytes()) c.U8(static_cast<uint8_t>(ch));
+    c.Compare(Cmp::NotEqual).Var(GU8).Var(0).Var(2);
+    const size_t exit2 = c.Jump(TOpcode::OpGotoIfFalse);
+    c.Var(GU8).Calc(Calc::Add).Var(0).ConstS32(S32, 1);
+    c.PatchJump(c.Jump(TOpcode::OpGoto), top);
+    c.Patch(exit1, c.Here(), exit1 + 9);
+    c.Patch(exit2, c.Here(), exit2 + 9);
+    return c.Ret();
 }
 
 // Factorial of parameter 2 into the result behind parameter 1 (recursive).
@@ -296,6 +317,54 @@ const TranslatedCase Cases[] = {
     {"call of a missing procedure", [](ImageBuilder& b) { b.Proc(Code().Call(9).Ret()); }, All(Fails(erOutOfProcRange, 5, 0))},
     {"push of an unknown type", [](ImageBuilder& b) { b.Proc(Code().PushType(99).Ret()); }, All(Fails(erInvalidType, 5, 0))},
     {"code cut off in an operand", [](ImageBuilder& b) { b.Proc(Code().Calc(Calc::Add).Var(0).ConstS32(S32, 1).Assign().Var(0).U8(1)); }, {Fails(ErOutOfRange, 23, 16, {{0, "1"}}), Fails(ErOutOfRange, 23, 16, {{0, "2"}}), Fails(ErOutOfRange, 23, 16, {{0, "3"}})}},
+    {"fused pairs", [](ImageBuilder& b) {
+         // The loop's test and step are pairs; in the body g0 := g3 * g3 is one, and so are the
+         // comparisons with their branches: g1 counts the rounds with g8 = g3 >= 1.5, g2 the
+         // rounds where the empty text equals '' (a comparison of texts, off the inline types).
+         Code body;
+         body.Assign().Var(0).Var(3).Calc(Calc::Multiply).Var(0).Var(3);
+         body.Assign().Var(GDbl).Var(3).Compare(Cmp::Less).Var(GU8).Var(GDbl).ConstDouble(Dbl, 1.5);
+         size_t j = body.Jump(TOpcode::OpGotoIfTrue);
+         body.Var(GU8).Calc(Calc::Add).Var(1).ConstS32(S32, 1);
+         body.Patch(j, body.Here(), j + 9);
+         body.Compare(Cmp::Equal).Var(GU8).Var(GStr).ConstStr(Str, "");
+         j = body.Jump(TOpcode::OpGotoIfFalse);
+         body.Var(GU8).Calc(Calc::Add).Var(2).ConstS32(S32, 10);
+         body.Patch(j, body.Here(), j + 9);
+         b.Proc(Looped(body));
+     }, {Succeeds({{0, "4"}, {1, "1"}, {2, "30"}, {3, "3"}, {7, "u0"}, {8, "d2.000000"}}), Succeeds({{1, "2"}, {2, "60"}}),
+         Succeeds({{1, "3"}, {2, "90"}})}},
+    {"jump to the second member of a pair", [](ImageBuilder& b) {
+         // g1 := 1; g7 := 1; goto L; g7 := g0 = 0; L: if not g7 goto E; g1 := g1 + 1; E:
+         // The comparison is skipped, so g7 stays true and g1 grows.
+         Code c;
+         c.Assign().Var(0).ConstS32(S32, 1).Assign().Var(GU8).ConstU8(U8, 1);
+         const size_t toL = c.Jump(TOpcode::OpGoto);
+         c.Compare(Cmp::Equal).Var(GU8).Var(0).ConstS32(S32, 0);
+         c.PatchJump(toL, c.Here());
+         const size_t toE = c.Jump(TOpcode::OpGotoIfFalse);
+         c.Var(GU8).Calc(Calc::Add).Var(1).ConstS32(S32, 1);
+         c.Patch(toE, c.Here(), toE + 9);
+         b.Proc(c.Ret());
+     }, {Succeeds({{1, "1"}, {7, "u1"}}), Succeeds({{1, "2"}}), Succeeds({{1, "3"}})}},
+    {"FOR loop whose end value changes", [](ImageBuilder& b) {
+         // g1 := 0; g2 := 5; for g0 := 1 to g2 do begin g1 := g1 + g0; g2 := g2 - 2 end:
+         // the end value is read for every test: round 1 (g2 becomes 3), 1 <> 3, round 2
+         // (g2 becomes 1), 2 <> 1, the step to 3, and the test at the top, 3 <= 1, ends it.
+         Code c;
+         c.Assign().Var(1).ConstS32(S32, 0).Assign().Var(2).ConstS32(S32, 5);
+         const Code loop = ForLoop(Code().Calc(Calc::Add).Var(1).Var(0).Calc(Calc::Subtract).Var(2).ConstS32(S32, 2));
+         for (char ch : loop.Bytes()) c.U8(static_cast<uint8_t>(ch));
+         b.Proc(c);
+     }, All(Succeeds({{0, "3"}, {1, "3"}, {2, "1"}, {7, "u0"}}))},
+    {"FOR loop up to the largest Integer", [](ImageBuilder& b) {
+         // for g0 := 2147483646 to 2147483647: two rounds, no step past the end.
+         Code c;
+         c.Assign().Var(1).ConstS32(S32, 0).Assign().Var(2).ConstS32(S32, 2147483647);
+         const Code loop = ForLoop(Code().Calc(Calc::Add).Var(1).ConstS32(S32, 1), 2147483646);
+         for (char ch : loop.Bytes()) c.U8(static_cast<uint8_t>(ch));
+         b.Proc(c);
+     }, All(Succeeds({{0, "2147483647"}, {1, "2"}}))},
     {"jump past the end", [](ImageBuilder& b) {
          Code c;
          c.PatchJump(c.Jump(TOpcode::OpGoto), 105);
@@ -313,10 +382,12 @@ class TranslatedRecords : public testing::TestWithParam<TranslatedCase> {};
 
 TEST_P(TranslatedRecords, GiveTheResultsOfTheirBytes) {
     const TranslatedCase& c = GetParam();
-    const std::vector<Outcome> outcomes = RunThrice(c);
+    for (const bool hook : {true, false}) {
+    const std::vector<Outcome> outcomes = RunThrice(c, hook);
     ASSERT_EQ(outcomes.size(), 3u);
     for (size_t run = 0; run < outcomes.size(); ++run) {
-        SCOPED_TRACE("run " + std::to_string(run + 1) + ": " + ToString(outcomes[run]));
+        SCOPED_TRACE(std::string(hook ? "with" : "without") + " a line callback, run " + std::to_string(run + 1) +
+                     ": " + ToString(outcomes[run]));
         const Expected& e = c.runs[c.runs.size() == 1 ? 0 : run];
         const Outcome& o = outcomes[run];
         EXPECT_EQ(o.result, e.code == ErNoError);
@@ -329,6 +400,7 @@ TEST_P(TranslatedRecords, GiveTheResultsOfTheirBytes) {
         }
         EXPECT_EQ(o.stack, 0u);
         for (const auto& [index, text] : e.globals) EXPECT_EQ(o.globalTexts[size_t(index)], text) << "global " << index;
+    }
     }
 }
 
@@ -355,6 +427,35 @@ TEST(JumpBudget, EndsAnEndlessLoopWithoutALineCallback) {
     EXPECT_TRUE(exec.RunScript());
     EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
     EXPECT_EQ(exec.GetVarNo(0)->s32, 100);
+}
+
+TEST(JumpBudget, EndsAFusedForLoopAtTheSameJump) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Type(TBaseType::U8);
+    for (int i = 0; i < 3; ++i) b.Global(0);
+    b.Global(1);
+    // for g0 := 1 to 1000000 do g1 := g1 + g0; the 10th jump back, after ten rounds, stops it.
+    Code c;
+    c.Assign().Var(0).ConstS32(0, 1);
+    const size_t top = c.Here();
+    c.Compare(Cmp::LessEqual).Var(3).Var(0).ConstS32(0, 1000000);
+    const size_t exit1 = c.Jump(TOpcode::OpGotoIfFalse);
+    c.Var(3).Calc(Calc::Add).Var(1).Var(0);
+    c.Compare(Cmp::NotEqual).Var(3).Var(0).ConstS32(0, 1000000);
+    const size_t exit2 = c.Jump(TOpcode::OpGotoIfFalse);
+    c.Var(3).Calc(Calc::Add).Var(0).ConstS32(0, 1);
+    c.PatchJump(c.Jump(TOpcode::OpGoto), top);
+    c.Patch(exit1, c.Here(), exit1 + 9);
+    c.Patch(exit2, c.Here(), exit2 + 9);
+    b.Proc(c.Ret());
+    TQuorExec exec;
+    ASSERT_TRUE(exec.LoadData(b.Build(0)));
+    exec.SetJumpBudget(10);
+    EXPECT_TRUE(exec.RunScript());
+    EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
+    EXPECT_EQ(exec.GetVarNo(0)->s32, 11);
+    EXPECT_EQ(exec.GetVarNo(1)->s32, 55);
 }
 
 // ---- the inline type pairs against the general value operations --------------------------------

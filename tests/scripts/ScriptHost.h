@@ -11,8 +11,9 @@ namespace kelvory::compiler { class TQuorPascalCompiler; }
 
 namespace kelvory::scripts {
 
-// The uses handler of the console hosts: the unit SYSTEM declares print, input and the standard
-// library; any other unit is an error.
+// The uses handler of the console without windows (the product's): the unit SYSTEM declares
+// print, input, the constants NaN, Infinity and NegInfinity and the standard library; any other
+// unit is an error.
 bool ConsoleUses(compiler::TQuorPascalCompiler& compiler, const std::string& unit);
 
 // The executor a case runs on: the debugging executor (as the console runs it), a plain one, or

@@ -1,0 +1,394 @@
+// MainForm.cpp — the runtime console: its window, its runs and its hidden file commands.
+#include "player/MainForm.h"
+
+#include "player/Paths.h"
+#include "player/Shell.h"
+
+#include "compiler/Compiler.h"
+#include "vm/DebugExec.h"
+#include "vm/StdLib.h"
+
+#include "winlib/ClassDefinition.h"
+#include "winlib/CommonDialogs.h"
+#include "winlib/Dialogs.h"
+#include "winlib/Graphics.h"
+#include "winlib/Looks.h"
+#include "winlib/Menus.h"
+#include "winlib/StdCtrls.h"
+#include "winlib/Strings.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace kelvory::player {
+
+using namespace winlib;
+using compiler::TQuorPascalCompiler;
+
+namespace {
+
+constexpr TFontCharset OemCharset = 255;
+constexpr std::string_view DialogFilter = "Quick Kelvory Files (*.kvq)|*.kvq|*.anything|*.*";
+// Pumping on every fifteenth instruction is what keeps the window responsive; pumping only
+// when this much time has passed as well keeps the pumping from dominating the run.
+constexpr std::chrono::milliseconds PumpInterval(5);
+
+TMemo* MakePane(TMainForm& form, const char* name, int32_t fontHeight) {
+    auto* memo = new TMemo(&form);
+    memo->SetName(name);
+    memo->SetText("");   // naming a control gives it its name as text
+    memo->SetParent(&form);
+    memo->SetAlign(TAlign::alClient);
+    memo->SetColor(clBlack);
+    TFont* font = memo->GetFont();
+    font->SetName("Terminal");
+    font->SetCharset(OemCharset);
+    font->SetHeight(fontHeight);
+    font->SetColor(clSilver);
+    return memo;
+}
+
+// An invisible menu item; the form owns it and its menu tree holds it under [parent].
+TMenuItem* MakeItem(TMainForm& form, TMenuItem* parent, const char* name, const char* caption,
+                    TShortCut shortCut = 0) {
+    auto* item = new TMenuItem(&form);
+    item->SetName(name);
+    item->SetCaption(caption);
+    item->SetShortCut(shortCut);
+    item->SetVisible(false);
+    parent->Add(item);
+    return item;
+}
+
+// "YYYY-MM-DD HH:MM:SS" of now, local time, locale-free.
+std::string NowText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+// Clears the run-in-progress mark when the run's scope ends, unless the console went meanwhile.
+class TRunMark {
+public:
+    TRunMark(bool& running, std::weak_ptr<const char> alive) : m_running(running), m_alive(std::move(alive)) {
+        m_running = true;
+    }
+    TRunMark(const TRunMark&) = delete;
+    TRunMark& operator=(const TRunMark&) = delete;
+    ~TRunMark() {
+        if (!m_alive.expired()) m_running = false;
+    }
+
+private:
+    bool& m_running;
+    std::weak_ptr<const char> m_alive;
+};
+
+} // namespace
+
+// NOTE: the console's run-time class importer belongs here: made once for the program before any
+// form exists, with the run-time halves Std, Classes (streams on), Graphics, Controls, StdCtrls,
+// Forms and ExtCtrls in this order, freed at program end; each Run binds it to its executor.
+
+// PRINT and INPUT of the console: both show the console first.
+class TMainForm::TOutputIO final : public TConsoleIO {
+public:
+    explicit TOutputIO(TMainForm& form) : m_form(form) {}
+    void Print(std::string_view text) override {
+        m_form.Show();
+        m_form.Outputtxt(std::string(text));
+    }
+    std::string Input(std::string_view question) override {
+        m_form.Show();
+        return DialogService().InputQuery(m_form.GetCaption(), question, "").value_or(std::string());
+    }
+
+private:
+    TMainForm& m_form;
+};
+
+WINLIB_DEFINE_CLASS(TMainForm, TForm, nullptr)
+
+TMainForm::TMainForm(TComponent* owner) : TForm(owner), m_io(std::make_unique<TOutputIO>(*this)) {
+    SetName("MainForm");
+    SetBounds(0, 0, 357, 208);
+    SetPosition(TPosition::poScreenCenter);
+
+    Memo1 = MakePane(*this, "Memo1", -13);
+    Memo1->SetVisible(false);
+    Memo1->SetScrollBars(TScrollStyle::ssVertical);
+    Memo1->OnChange = [this](TObject*) { m_modified = true; };
+    Memo2 = MakePane(*this, "Memo2", -12);
+    Memo2->SetReadOnly(true);
+
+    MainMenu1 = new TMainMenu(this);
+    MainMenu1->SetName("MainMenu1");
+    TMenuItem* root = MainMenu1->GetItems();
+    File1 = MakeItem(*this, root, "File1", "&File");
+    New1 = MakeItem(*this, File1, "New1", "&New");
+    Open1 = MakeItem(*this, File1, "Open1", "&Open...");
+    Save1 = MakeItem(*this, File1, "Save1", "&Save");
+    SaveAs1 = MakeItem(*this, File1, "SaveAs1", "Save &As...");
+    Exit1 = MakeItem(*this, File1, "Exit1", "E&xit");
+    Toosl1 = MakeItem(*this, root, "Toosl1", "&Project");
+    Compile1 = MakeItem(*this, Toosl1, "Compile1", "&Run", ShortCut(VK_F9, 0));
+    CompilewithTimer1 = MakeItem(*this, Toosl1, "CompilewithTimer1", "Run with &Timer");
+    Compile2 = MakeItem(*this, Toosl1, "Compile2", "&Compile to EXE");
+    Stop1 = MakeItem(*this, Toosl1, "Stop1", "&Stop", ShortCut(VK_F2, ssCtrl));
+    CompileandDisassemble1 = MakeItem(*this, Toosl1, "CompileandDisassemble1", "Run and &Disassemble");
+    Help1 = MakeItem(*this, root, "Help1", "Help");
+    About1 = MakeItem(*this, Help1, "About1", "About...");
+    SetMenu(MainMenu1);
+
+    New1->OnClick = [this](TObject* s) { New1Click(s); };
+    Open1->OnClick = [this](TObject* s) { Open1Click(s); };
+    Save1->OnClick = [this](TObject* s) { Save1Click(s); };
+    SaveAs1->OnClick = [this](TObject* s) { SaveAs1Click(s); };
+    Exit1->OnClick = [this](TObject* s) { Exit1Click(s); };
+    Compile1->OnClick = [this](TObject* s) { Compile1Click(s); };
+    CompilewithTimer1->OnClick = [this](TObject* s) { CompilewithTimer1Click(s); };
+    Compile2->OnClick = [this](TObject* s) { Compile2Click(s); };
+    Stop1->OnClick = [this](TObject* s) { Stop1Click(s); };
+    CompileandDisassemble1->OnClick = [this](TObject* s) { CompileandDisassemble1Click(s); };
+
+    OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1->SetName("OpenDialog1");
+    OpenDialog1->SetDefaultExt("kvq");
+    OpenDialog1->SetFilter(std::string(DialogFilter));
+    OpenDialog1->SetOptions(OpenOptionBit(ofHideReadOnly) | OpenOptionBit(ofPathMustExist) |
+                            OpenOptionBit(ofFileMustExist));
+    SaveDialog1 = new TSaveDialog(this);
+    SaveDialog1->SetName("SaveDialog1");
+    SaveDialog1->SetDefaultExt("kvq");
+    SaveDialog1->SetFileName("*.kvq");
+    SaveDialog1->SetFilter(std::string(DialogFilter));
+    SaveDialog1->SetOptions(OpenOptionBit(ofHideReadOnly) | OpenOptionBit(ofPathMustExist));
+
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+}
+
+TMainForm::~TMainForm() {
+    // Destroyed during its own run (from a handler that the run's message pumping called): the
+    // run stops after its current instruction and no longer calls back into this console; the
+    // run's own reference frees the executor once RunScript has returned.
+    if (m_running && m_exec) {
+        m_exec->SetOnRunLine(nullptr, nullptr);
+        if (auto* debug = dynamic_cast<vm::TQuorDebugExec*>(m_exec.get())) debug->MarkDestroying();
+        m_exec->Stop();
+    }
+}
+
+std::string TMainForm::ProgramFile() const { return Application().GetExeName(); }
+
+std::string TMainForm::ProgramFolder() const { return ExtractFilePath(ProgramFile()); }
+
+// ==== Start-up ===================================================================================
+
+void TMainForm::FormCreate(TObject*) {
+    SetNewStyleControls(false);
+    SetCaption(ProgramFile());
+    m_fileName.clear();
+    m_modified = false;
+    const std::string b = ProgramBaseName(ProgramFile()) + ".bin";
+    const std::string path = ProgramFolder() + b;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        Memo1->GetLines()->LoadFromFile(path);
+        Compile1Click(nullptr);
+        return;
+    }
+    Memo2->SetReadOnly(false);
+    Outputtxt(NotFoundLine(b));
+    Outputtxt(std::string(RepairLine));
+    Outputtxt("Executed at " + NowText());
+    Memo2->SetReadOnly(true);
+}
+
+// ==== Compiling ==================================================================================
+
+bool TMainForm::MyOnUses(TQuorPascalCompiler& compiler, const std::string& unit) {
+    if (unit != "SYSTEM") return RefuseUnit(compiler, unit);
+    DeclareConsoleRoutines(compiler);
+    // The native ImportTest (RegisterNatikFunctionC with its header) joins here.
+    DeclareConsoleConstants(compiler);
+    // The compile-time class importer joins here, with the host units in this order: Std,
+    // Classes (streams on), Graphics, Controls, StdCtrls, ExtCtrls, Forms; then the class
+    // variables Memo1 and Memo2 (TMemo), Self (TForm) and Application (TApplication).
+    RegisterStandardLibrary_C(compiler);
+    return true;
+}
+
+void TMainForm::Outputtxt(const std::string& text) { Memo2->GetLines()->Add(text); }
+
+bool TMainForm::CompileScriptPane(TQuorPascalCompiler& compiler, TCompiledScript& program) {
+    compiler.OnUses = [this](TQuorPascalCompiler& c, const std::string& unit) { return MyOnUses(c, unit); };
+    // The compiler's OnExternalProc (external-library declarations) is set here.
+    const bool ok = CompileForConsole(compiler, Memo1->GetText() + "\n",
+                                      [this](const std::string& line) { Outputtxt(line); }, program);
+    if (const std::optional<uint32_t> at = FirstErrorPosition(compiler)) Memo1->SetSelStart(int32_t(*at));
+    return ok;
+}
+
+// ==== Runs =======================================================================================
+
+void TMainForm::RunLine(vm::TQuorExec& exec, void* context) { static_cast<TMainForm*>(context)->PumpMessages(exec); }
+
+void TMainForm::PumpMessages(vm::TQuorExec& exec) {
+    // counter := (counter + 1) mod 15; the messages are due when it comes round to 0.
+    if (++m_lineCounter < 15) return;
+    m_lineCounter = 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastPump < PumpInterval) return;
+    m_lastPump = now;
+    const auto alive = LifeToken();
+    Application().ProcessMessages();
+    if (alive.expired()) return;   // the destructor stopped the run
+    // A request to end the program ends the run too, so no windowless process stays behind.
+    if (Application().GetTerminated()) exec.Stop();
+}
+
+void TMainForm::Compile1Click(TObject* sender) {
+    if (m_running) return;
+    const auto alive = LifeToken();
+    TRunMark mark(m_running, alive);
+    m_exec.reset();   // the last run's executor goes now; handlers it gave out do nothing from here
+    Memo2->Clear();
+    TCompiledScript program;
+    {
+        TQuorPascalCompiler compiler;
+        if (!CompileScriptPane(compiler, program)) return;
+    }
+    std::shared_ptr<vm::TQuorDebugExec> exec = vm::TQuorCustomDebugExec::Create<vm::TQuorDebugExec>();
+    // RegisterDLLRuntime and RegisterClassLibraryRuntime (with the console's run-time class
+    // importer) join here, before the executor becomes the console's.
+    m_exec = exec;
+    if (sender) {
+        m_lastPump = std::chrono::steady_clock::now();
+        exec->SetOnRunLine(&TMainForm::RunLine, this);
+    }
+    RegisterConsoleFunctions(*exec, *m_io);
+    if (!exec->LoadData(program.image)) {
+        Outputtxt(LoadFailureLine(*exec));
+        return;
+    }
+    exec->LoadDebugData(program.debug);
+    // The class variables are bound here: MEMO1, MEMO2, SELF and APPLICATION, in this order.
+    exec->RunScript();
+    if (alive.expired()) return;
+    Outputtxt(RunErrorLine(*exec).value_or(std::string()));
+}
+
+void TMainForm::CompilewithTimer1Click(TObject*) {
+    if (m_running) return;
+    if constexpr (!std::chrono::steady_clock::is_steady) {
+        DialogService().MessageBox("Your computer does not support Performance Timers!", GetCaption(), MB_OK);
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto alive = LifeToken();
+    TRunMark mark(m_running, alive);
+    m_exec.reset();
+    Memo2->Clear();
+    TCompiledScript program;
+    {
+        TQuorPascalCompiler compiler;
+        compiler.AllowUnit = true;
+        if (!CompileScriptPane(compiler, program)) return;
+    }
+    auto exec = std::make_shared<vm::TQuorExec>();
+    m_exec = exec;
+    // RegisterDLLRuntime joins here; the timed run registers no class library.
+    RegisterConsoleFunctions(*exec, *m_io);
+    if (!exec->LoadData(program.image)) {
+        Outputtxt("[Error] : Could not load data");
+        return;
+    }
+    exec->RunScript();
+    if (alive.expired()) return;
+    Outputtxt(RunErrorLine(*exec).value_or(std::string()));
+    const std::chrono::duration<long double> elapsed = std::chrono::steady_clock::now() - start;
+    Outputtxt("Time: " + vm::FloatToStr(elapsed.count()) + " sec");
+}
+
+void TMainForm::CompileandDisassemble1Click(TObject*) {
+    if (m_running) return;
+    TRunMark mark(m_running, LifeToken());
+    Memo2->Clear();
+    TQuorPascalCompiler compiler;
+    TCompiledScript program;
+    CompileScriptPane(compiler, program);
+}
+
+void TMainForm::Stop1Click(TObject*) {
+    if (m_running && m_exec) m_exec->Stop();
+}
+
+void TMainForm::Compile2Click(TObject*) {
+    const std::string output = ProgramFolder() + "OUTPUT";
+    if (::mkdir(output.c_str(), 0777) != 0 && errno != EEXIST)
+        throw EFCreateError("Cannot create folder " + output + ". " + std::strerror(errno));
+    Memo1->GetLines()->SaveToFile(output + "/program.bin");
+    CopyFile(ProgramFolder() + "runner", output + "/program");
+    winlib::ShowMessage("Successfully compiled in: \n" + output + "/\n\nOpen 'program' to execute the program run-time!");
+}
+
+// ==== File commands ==============================================================================
+
+bool TMainForm::SaveTest() {
+    if (!m_modified) return true;
+    switch (winlib::MessageDlg("File is not saved, save now?", TMsgDlgType::mtWarning, mbYes | mbNo | mbCancel)) {
+    case mrYes:
+        Save1Click(this);
+        return !m_modified;
+    case mrNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TMainForm::New1Click(TObject*) {
+    if (!SaveTest()) return;
+    // The language's program, block-open and block-close words, so New followed by Run runs.
+    Memo1->SetText("application NewProgram;\nstart\nstop.");
+    Memo2->Clear();
+    m_fileName.clear();
+}
+
+void TMainForm::Open1Click(TObject*) {
+    if (!SaveTest() || !OpenDialog1->Execute()) return;
+    Memo1->GetLines()->LoadFromFile(OpenDialog1->GetFileName());
+    m_modified = false;
+    Memo2->Clear();
+    m_fileName = OpenDialog1->GetFileName();
+}
+
+void TMainForm::SaveTo(const std::string& fileName) {
+    Memo1->GetLines()->SaveToFile(fileName);
+    m_modified = false;
+}
+
+void TMainForm::Save1Click(TObject* sender) {
+    if (m_fileName.empty()) {
+        SaveAs1Click(sender);
+        return;
+    }
+    SaveTo(m_fileName);
+}
+
+void TMainForm::SaveAs1Click(TObject*) {
+    SaveDialog1->SetFileName("");
+    if (!SaveDialog1->Execute()) return;
+    m_fileName = SaveDialog1->GetFileName();
+    SaveTo(m_fileName);
+}
+
+void TMainForm::Exit1Click(TObject*) { Close(); }
+
+} // namespace kelvory::player

@@ -1,0 +1,59 @@
+// Shell.h — the file routines that the player, the environment and the setup builder share:
+// copying a file, testing its attributes, starting a program or opening a document, moving a file.
+// Failures are exceptions of the window library's stream family, so they reach the application's
+// default error handler with their text. File names are bytes; the texts name a source as the
+// caller gave it and a destination by its full path.
+#pragma once
+
+#include "winlib/ClassesErrors.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvory::player {
+
+// Attribute bits of HasAttr.
+inline constexpr uint16_t faReadOnly = 0x01;    // the owner may not write
+inline constexpr uint16_t faHidden = 0x02;      // the name starts with "."
+inline constexpr uint16_t faSysFile = 0x04;     // never set on this platform
+inline constexpr uint16_t faVolumeID = 0x08;    // never set on this platform
+inline constexpr uint16_t faDirectory = 0x10;
+inline constexpr uint16_t faArchive = 0x20;     // set for every existing entry
+
+// Raised only by MoveFile.
+class EFCantMove : public winlib::EStreamError {
+public:
+    using winlib::EStreamError::EStreamError;
+};
+
+// Size of the buffer a copy goes through.
+inline constexpr size_t CopyBufferSize = 8192;
+
+// Copies [source] to [destination], a file or an existing folder (the copy then takes the
+// source's file name inside it). The copy gets the source's permission bits (less the umask), so
+// a copied program stays runnable; times are not carried over. A destination that is the source
+// itself (by any path) is left alone. Raises EFOpenError "Cannot open file <source>" (also for a
+// folder) before the destination is touched, EFCreateError "Cannot create file <destination>",
+// and EStreamError "Cannot read file <source>" or "Cannot write file <destination>"; a partly
+// written destination stays.
+void CopyFile(const std::string& source, const std::string& destination);
+
+// True when [name] (symbolic links followed) has every bit of [bits]; a missing name has none,
+// and bits 0 is true for any name.
+bool HasAttr(const std::string& name, uint16_t bits);
+
+// Starts [file] in [folder] with [parameters] split as a command line ("..." groups words) when it
+// is an executable file; opens any other file with the desktop's handler. Never through a shell.
+// [showCommand] is accepted and has no effect here. True when the start succeeded.
+bool ExecuteFile(const std::string& file, const std::string& parameters, const std::string& folder,
+                 int showCommand);
+// The arguments ExecuteFile passes for [parameters].
+std::vector<std::string> SplitParameters(const std::string& parameters);
+
+// Renames [source] to [destination] without ever replacing an existing destination. When the
+// rename fails: a read-only source raises EFCantMove "Cannot move file <source>"; otherwise the
+// destination becomes a copy (CopyFile) and the source stays.
+void MoveFile(const std::string& source, const std::string& destination);
+
+} // namespace kelvory::player

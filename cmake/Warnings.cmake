@@ -12,13 +12,18 @@ function(kelvory_warnings target)
   endif()
 endfunction()
 
-# kelvory_test(<name> SOURCES ... LIBS ...): one GoogleTest executable registered with ctest.
+# kelvory_test(<name> SOURCES ... LIBS ... [ENVIRONMENT_MODIFICATION <one modification>]): one
+# GoogleTest executable registered with ctest, its tests run with the modification applied.
 function(kelvory_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "ENVIRONMENT_MODIFICATION" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   kelvory_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(T_ENVIRONMENT_MODIFICATION)
+    list(APPEND properties ENVIRONMENT_MODIFICATION "${T_ENVIRONMENT_MODIFICATION}")
+  endif()
   gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES ${properties}
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -9,6 +9,7 @@
 #include "winlib/ClassesErrors.h"
 #include "winlib/Dialogs.h"
 #include "winlib/Strings.h"
+#include "winlib/controls/FileLists.h"
 
 #include <zlib.h>
 
@@ -147,24 +148,7 @@ char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 // Matches [name] against a file-name pattern of '*' and '?', ignoring ASCII case. "*.*" is every
 // name, as users of such masks expect, with or without a dot.
 bool MatchesMask(std::string_view pattern, std::string_view name) {
-    if (pattern == "*.*") return true;
-    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
+    return pattern == "*.*" || winlib::MatchesPattern(name, pattern);
 }
 
 // The names in [folder], sorted so a backup's order does not depend on the file system.

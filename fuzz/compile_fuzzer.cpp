@@ -1,11 +1,19 @@
 // compile_fuzzer.cpp — feeds arbitrary bytes to the script compiler.
 // The first byte selects the compiler options (bit 0 AllowNoBegin, bit 1 AllowNoEnd, bit 2
-// AllowUnit); the rest is the script text. A host declares a few functions, types and variables
-// in its uses handler and accepts EXTERNAL declarations, so those paths are reached too.
+// AllowUnit) and, with bit 3, takes the first line of the rest as a native function header
+// that the host declares (RegisterNatikFunctionC2, and ParseMethod as a constructor of TObj); the
+// rest is the script text. A host declares a few functions, types, variables and native functions
+// in its uses handler, the host library's Std classes (so the class importer answers the code
+// generator) with a class variable, and turns EXTERNAL declarations into library imports
+// (DllExternalProc; nothing is loaded), so those paths are reached too.
 // Beyond crashes and sanitizer reports, the fuzzer checks that a compile reports success exactly
 // when it produced an image and added no error message, and that no compiled procedure breaks
 // the stack discipline (the compiler's own code check).
+#include "compiler/ClassImporter.h"
 #include "compiler/Compiler.h"
+#include "compiler/NativeDecl.h"
+#include "compiler/ParseMethod.h"
+#include "hostlib/StdUnit.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +24,20 @@ using namespace kelvory::compiler;
 
 namespace {
 
+std::string g_header;   // this input's native function header, or empty
+
 bool DeclareHost(TQuorPascalCompiler& compiler, const std::string& unit) {
     if (unit != "SYSTEM") return unit == "EXTRA";
+    compiler.AddType("TObj", kelvory::TBaseType::ResourcePointer);
+    RegisterNatikFunctionC(compiler, "function ImportTest(S1: string; s2: Longint; s3: Byte; s4: word; var s5: string): string;");
+    RegisterNatikFunctionC(compiler, "procedure Sum(const A: array of Extended; var B: array of Word; C: array of const);");
+    RegisterNatikFunctionC(compiler, "function MakeObj(N: Longint): TObj;");
+    if (!g_header.empty()) {
+        RegisterNatikFunctionC2(compiler, g_header);
+        std::string name, declaration;
+        bool isConstructor = false;
+        ParseMethod(compiler, "TObj", g_header, name, declaration, isConstructor);
+    }
     compiler.AddFunction("procedure Print(const S: String);");
     compiler.AddFunction("function Twice(N: Integer): Integer;");
     compiler.AddFunction("function IntToStr(I: Longint): String;");
@@ -32,17 +52,10 @@ bool DeclareHost(TQuorPascalCompiler& compiler, const std::string& unit) {
     compiler.AddVariableN("Counter", "Integer");
     compiler.AddUsedVariableN("Self", "Integer");
     if (TQuorConstant* constant = compiler.AddConstantN("MaxCount", "Integer")) constant->value.SetInt(100);
+    auto* classes = TQuorCompileTimeClassesImporter::Create(compiler, TQuorCompileTimeClassesImporter::TAutoFree::Yes);
+    kelvory::hostlib::SIRegister_Std(*classes);
+    AddImportedClassVariable(compiler, "Host", "TComponent");
     return true;
-}
-
-std::unique_ptr<TQuorRegProc> ExternalProc(TQuorPascalCompiler&, const std::string& name, const std::string& declaration,
-                                           const std::string& text) {
-    if (text.empty()) return nullptr;
-    auto proc = std::make_unique<TQuorRegProc>();
-    proc->SetName(name);
-    proc->declaration = declaration;
-    proc->importString = "dll:" + text;
-    return proc;
 }
 
 } // namespace
@@ -54,9 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     compiler.AllowNoEnd = (data[0] & 2) != 0;
     compiler.AllowUnit = (data[0] & 4) != 0;
     compiler.OnUses = DeclareHost;
-    compiler.OnExternalProc = ExternalProc;
+    compiler.OnExternalProc = DllExternalProc;
     compiler.VerifyCode = true;   // a broken stack discipline is an internal error, and a finding
-    const bool ok = compiler.Compile(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+    std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    g_header.clear();
+    if ((data[0] & 8) != 0) {
+        const size_t lineEnd = text.find('\n');
+        g_header = std::string(text.substr(0, lineEnd));
+        text = lineEnd == std::string_view::npos ? std::string_view() : text.substr(lineEnd + 1);
+    }
+    const bool ok = compiler.Compile(text);
     std::string image;
     if (ok != compiler.GetOutput(image)) __builtin_trap();
     if (ok && compiler.HasErrors()) __builtin_trap();

@@ -588,7 +588,10 @@ void TWinControl::ReparentWidget() {
 }
 
 void TWinControl::BoundsChanged() {
-    if (m_surface) m_surface->Fit(QSize(GetClientWidth(), GetClientHeight()), GetColor());
+    // A smaller client area cuts the image; a larger one grows it only where it is painted or
+    // drawn on (PaintWindow, GetCanvas).
+    if (const QImage* image = m_surface ? m_surface->Image() : nullptr)
+        m_surface->Fit(QSize(GetClientWidth(), GetClientHeight()).boundedTo(image->size()), GetColor());
     PlaceWidget();
     AlignControls();
 }

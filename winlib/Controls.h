@@ -461,6 +461,9 @@ private:
     void ForwardMouseToGraphicChild(TMessage& message, bool& handled);
 
     std::unique_ptr<TCanvasSurface> m_surface;
+    // How much of the client area paint events have asked for so far: the surface grows to it,
+    // so a control far larger than its window keeps an image only of what was shown.
+    QSize m_paintedExtent;
     std::unique_ptr<TBrush> m_brush;     // made on first use
     QPointer<QWidget> m_widget;          // owned: deleted in ~TWinControl (Qt parent otherwise)
     TBaseEvents* m_baseEvents = nullptr; // the widget's way back to its Qt class

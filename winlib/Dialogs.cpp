@@ -105,13 +105,26 @@ QMessageBox::Icon QtIcon(uint32_t flags) {
     }
 }
 
-// Runs a Qt message box with [buttons]; the result of the pressed one, [escape] when closed.
+// What Escape and the window's close button answer for a button set: Cancel where there is
+// one, else No, else Abort, else OK; a lone button of any other kind answers itself. The
+// message box and message dialog results share these numbers.
+int EscapeResult(const std::vector<TDialogButton>& buttons) {
+    for (const int wanted : {IDCANCEL, IDNO, IDABORT, IDOK})
+        for (const TDialogButton& b : buttons)
+            if (b.result == wanted) return wanted;
+    return buttons.size() == 1 ? buttons[0].result : 0;
+}
+
+// Runs a Qt message box with [buttons]; the result of the pressed one, [escape] when closed
+// without one (Escape and the close button press the escape button when the set has one).
 int RunButtons(QMessageBox& box, const std::vector<TDialogButton>& buttons, int defaultResult, int escape) {
     std::vector<std::pair<QAbstractButton*, int>> made;
+    const int escapeResult = EscapeResult(buttons);
     for (const TDialogButton& b : buttons) {
         QPushButton* pb = box.addButton(ToQString(b.name), QMessageBox::ActionRole);
         made.emplace_back(pb, b.result);
         if (b.result == defaultResult) box.setDefaultButton(pb);
+        if (b.result == escapeResult) box.setEscapeButton(pb);
     }
     box.exec();
     for (const auto& [button, result] : made)
@@ -190,9 +203,7 @@ int TQtDialogService::MessageBox(std::string_view text, std::string_view caption
     const std::vector<TDialogButton> buttons = MessageBoxButtons(flags);
     if (buttons.empty()) return 0;
     QMessageBox box(QtIcon(flags), ToQString(caption), ToQString(text));
-    // Closing the box answers Cancel where there is one, else OK for a lone OK button.
-    int escape = buttons.size() == 1 ? buttons[0].result : IDCANCEL;
-    return RunButtons(box, buttons, MessageBoxDefault(flags), escape);
+    return RunButtons(box, buttons, MessageBoxDefault(flags), EscapeResult(buttons));
 }
 
 int TQtDialogService::MessageDlg(std::string_view text, TMsgDlgType type, TMsgDlgButtons buttons) {
@@ -203,7 +214,7 @@ int TQtDialogService::MessageDlg(std::string_view text, TMsgDlgType type, TMsgDl
     QMessageBox box(Icons[index], ToQString(MessageDlgCaption(type)), ToQString(text));
     const std::vector<TDialogButton> list = MessageDlgButtons(buttons);
     const int defaultResult = list.empty() ? mrNone : list.front().result;
-    return RunButtons(box, list, defaultResult, (buttons & mbCancel) ? mrCancel : mrNone);
+    return RunButtons(box, list, defaultResult, EscapeResult(list));
 }
 
 void TQtDialogService::ShowMessage(std::string_view text, std::string_view caption) {

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <climits>
 #include <limits>
+#include <utility>
 
 namespace winlib {
 
@@ -224,14 +225,35 @@ int32_t AddFrame(int32_t value, int64_t extra) {
 
 }  // namespace
 
-void TCustomForm::SetClientWidth(int32_t value) { SetWidth(AddFrame(value, FrameSize(m_borderStyle).width())); }
+void TCustomForm::SetClientWidth(int32_t value) {
+    if (HasState(csLoading)) m_readClientWidth = value;
+    SetWidth(AddFrame(value, FrameSize(m_borderStyle).width()));
+}
 void TCustomForm::SetClientHeight(int32_t value) {
+    if (HasState(csLoading)) m_readClientHeight = value;
     SetHeight(AddFrame(value, int64_t{FrameSize(m_borderStyle).height()} + MenuHeight()));
+}
+
+void TCustomForm::Loaded() {
+    TScrollingWinControl::Loaded();
+    const std::optional<int32_t> width = std::exchange(m_readClientWidth, std::nullopt);
+    const std::optional<int32_t> height = std::exchange(m_readClientHeight, std::nullopt);
+    if (width) SetClientWidth(*width);
+    if (height) SetClientHeight(*height);
+}
+
+void TCustomForm::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
+    TScrollingWinControl::GetChildren(proc, root);
+    if (root != this) return;
+    for (int i = 0; i < GetComponentCount(); ++i) {
+        TComponent* owned = GetComponent(i);
+        if (!owned->HasParent() && !owned->InheritsFrom(TControl::StaticClass())) proc(owned);
+    }
 }
 
 int32_t TCustomForm::MenuHeight() const {
     const QMenuBar* bar = m_menu ? m_menu->MenuBar() : nullptr;
-    return bar && !bar->isHidden() ? bar->sizeHint().height() : 0;
+    return bar && !bar->isHidden() ? MenuBarHeight : 0;
 }
 
 QPoint TCustomForm::ClientOrigin() const { return QPoint(0, MenuHeight()); }
@@ -309,6 +331,8 @@ void TCustomForm::SetMenu(TMainMenu* menu) {
         menu->FreeNotification(this);
         menu->AttachTo(Widget());
     }
+    // A bar that went gives its strip back to the client area.
+    MenuBarChanged();
 }
 
 void TCustomForm::SetActiveControl(TWinControl* control) {
@@ -329,7 +353,10 @@ void TCustomForm::SetActiveControlField(TWinControl* control) {
 void TCustomForm::Notification(TComponent* component, TOperation operation) {
     TScrollingWinControl::Notification(component, operation);
     if (operation != TOperation::opRemove) return;
-    if (component == m_menu) m_menu = nullptr;
+    if (component == m_menu) {
+        m_menu = nullptr;
+        if (!HasState(csDestroying)) MenuBarChanged();
+    }
     if (component == m_activeControl) m_activeControl = nullptr;
 }
 
@@ -412,6 +439,8 @@ void TCustomForm::SetVisible(bool value) {
         w->show();
         w->raise();
         w->activateWindow();
+        // The control chosen before the form showed takes the focus, not the first in tab order.
+        if (m_activeControl && m_activeControl->CanFocus()) m_activeControl->SetFocus();
         DoShow();
     } else {
         if (w->isVisible()) {

@@ -10,6 +10,7 @@
 
 #include <QPointer>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ using TExceptionEvent = TEvent<void(TObject* sender, const std::string& message)
 
 // The frame a form adds around its client area for [style]: width and height.
 QSize FrameSize(TFormBorderStyle style);
+// The height of a form's menu bar, one fixed metric like the frame, so the client area does not
+// depend on the look.
+inline constexpr int32_t MenuBarHeight = 20;
 
 class TScrollingWinControl;
 
@@ -205,8 +209,15 @@ public:
     void WndProc(TMessage& message) override;
     // Below the menu bar when the form shows one.
     QPoint ClientOrigin() const override;
-    // The height of the shown menu bar, 0 without one.
+    // The height of the shown menu bar (MenuBarHeight in every look), 0 without one.
     int32_t MenuHeight() const;
+    // Calls [proc] with the form's child controls, then, when the form is the root of the write,
+    // with every component it owns that has no parent (menus, pop-up menus, timers, dialogs), so
+    // one form record holds the whole form.
+    void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
+    // A client size read from a form file is applied again once the references are resolved, so
+    // a main menu attached by them does not take its strip from the client area.
+    void Loaded() override;
     // The main menu tells its form when its bar appears, goes or changes height.
     void MenuBarChanged();
 
@@ -246,6 +257,8 @@ private:
     bool m_scaled = true;
     bool m_dropTarget = false;
     TMainMenu* m_menu = nullptr;            // observes; cleared by Notification
+    std::optional<int32_t> m_readClientWidth;   // set while loading, applied by Loaded
+    std::optional<int32_t> m_readClientHeight;
     TWinControl* m_activeControl = nullptr; // observes; cleared by Notification
     TWinControl* m_activeOleControl = nullptr; // stored only, never followed
     uint8_t m_tileMode = 0;

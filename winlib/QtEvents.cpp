@@ -8,12 +8,14 @@
 #include "winlib/Menus.h"
 #include "winlib/QtText.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -164,6 +166,10 @@ bool TWinControl::TranslateEvent(QWidget&, QEvent* event, TMessageRoute route) {
         m.Msg = type == QEvent::FocusIn ? WM_SETFOCUS : WM_KILLFOCUS;
         return DispatchMessageFromEvent(m);
     }
+    case QEvent::UngrabMouse:
+        // Qt took the mouse away from this window (a popup opened): a capture it held ends too.
+        if (m_handle != 0 && GetCapture() == m_handle) ReleaseCapture();
+        return pass();
     case QEvent::Close:
         if (inner) return false;
         m.Msg = WM_CLOSE;
@@ -225,10 +231,18 @@ bool TWinControl::DispatchKeyPress(QKeyEvent* ke, TMessageRoute route) {
     return DispatchMessageFromEvent(charMessage);
 }
 
-void TWinControl::WidgetPainted(QWidget& widget, QPaintEvent*) noexcept {
+void TWinControl::WidgetPainted(QWidget& widget, QPaintEvent* event) noexcept {
     if (&widget != m_widget.data() || m_widgetDying) return;
     try {
-        QPainter painter(&widget);
+        const QRect painted = event ? event->rect().translated(-ClientOrigin())
+                                    : QRect(0, 0, GetClientWidth(), GetClientHeight());
+        m_paintedExtent = m_paintedExtent.expandedTo(QSize(painted.right() + 1, painted.bottom() + 1));
+        // A scroll area's paintEvent runs while its viewport is painted: the viewport is the
+        // device being painted then, and the only one a painter may open.
+        QWidget* device = &widget;
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(&widget)) device = area->viewport();
+        if (!device) return;
+        QPainter painter(device);
         painter.translate(ClientOrigin());
         PaintWindow(painter);
     } catch (...) {
@@ -240,10 +254,14 @@ void TWinControl::PaintWindow(QPainter& painter) {
     // Paint handlers may free controls, this one included.
     const auto alive = LifeToken();
     if (m_surface) {
-        m_surface->Fit(QSize(GetClientWidth(), GetClientHeight()), GetColor());
+        // The image covers what was painted so far (and what a canvas user made it cover).
+        QSize size = m_paintedExtent;
+        if (const QImage* image = m_surface->Image()) size = size.expandedTo(image->size());
+        size = size.boundedTo(QSize(GetClientWidth(), GetClientHeight()));
+        m_surface->Fit(size, GetColor());
         if (m_surface->IsDirty()) {
             m_surface->SetDirty(false);
-            TCanvas* canvas = m_surface->GetCanvas(QSize(GetClientWidth(), GetClientHeight()), GetColor());
+            TCanvas* canvas = m_surface->GetCanvas(size, GetColor());
             canvas->GetFont()->Assign(GetFont());
             canvas->GetBrush()->SetColor(GetColor());
             auto image = canvas->GetTarget();

@@ -338,6 +338,51 @@ std::vector<TComponent*> TReader::ReadComponents()
     return topLevel;
 }
 
+void TReader::ReadRootComponent()
+{
+    TComponent* root = m_options.Root;
+    if (!root) throw EReadError("No form to read the form record into");
+    try {
+        if (std::string_view(Take(FilerSignature.size()), FilerSignature.size()) != FilerSignature) FormatError();
+        if (PeekByte() >= 0xF0) {
+            const int flags = *Take(1) & 0x0F;
+            if (flags & 2) ReadInteger();
+        }
+        const std::string className = ReadStr();
+        const std::string name = ReadStr();
+        if (!SameText(className, root->ClassName()))
+            throw EReadError("Cannot read a " + className + " into a " + root->ClassName());
+        root->SetState(csLoading | csReading);
+        std::string finalName = name;
+        if (m_options.OnSetName) m_options.OnSetName(root, finalName);
+        if (!finalName.empty()) root->SetName(finalName);
+        while (!EndOfList()) ReadProperty(root, root, 1);
+        ReadValue();
+        while (!EndOfList()) ReadComponent(root, 2);
+        ReadValue();
+        ResolveFixups();
+        root->ClearState(csReading);
+        for (size_t i = 0; i < m_created.size(); ++i) {
+            if (!TLiveObjects::IsAlive(m_created[i], m_createdIds[i])) continue;
+            m_created[i]->ClearState(csReading);
+            m_created[i]->Loaded();
+        }
+        root->Loaded();
+    } catch (...) {
+        root->ClearState(csLoading | csReading);
+        FreeCreated();
+        try {
+            throw;
+        } catch (const EReadError&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw EReadError(e.what());
+        }
+    }
+    m_created.clear();
+    m_createdIds.clear();
+}
+
 void TReader::FreeCreated()
 {
     m_fixups.clear();
@@ -715,7 +760,11 @@ void TReader::DefineBinaryProperty(const std::string& name, const TBinaryReadPro
 
 // ============================================================================ streams
 
-std::vector<TComponent*> ReadComponentsFrom(TStream& stream, TReaderOptions options)
+namespace {
+
+// Runs [read] on a reader over the rest of [stream]; afterwards the stream stands right behind
+// what the reader consumed, also when the read fails.
+template<class F> auto ReadFromStream(TStream& stream, TReaderOptions options, F read)
 {
     const int64_t start = stream.GetPosition();
     const std::string data = stream.ReadRest();
@@ -726,7 +775,19 @@ std::vector<TComponent*> ReadComponentsFrom(TStream& stream, TReaderOptions opti
         const TReader& reader;
         ~TRewind() { stream.SetPosition(start + static_cast<int64_t>(reader.Position())); }
     } rewind{stream, start, reader};
-    return reader.ReadComponents();
+    return read(reader);
+}
+
+} // namespace
+
+void ReadRootComponentFrom(TStream& stream, TReaderOptions options)
+{
+    ReadFromStream(stream, std::move(options), [](TReader& reader) { reader.ReadRootComponent(); });
+}
+
+std::vector<TComponent*> ReadComponentsFrom(TStream& stream, TReaderOptions options)
+{
+    return ReadFromStream(stream, std::move(options), [](TReader& reader) { return reader.ReadComponents(); });
 }
 
 } // namespace winlib

@@ -59,6 +59,14 @@ public:
     // first 0x00 where a record would begin; bytes after it are left unread (see Position).
     // After the last record, references are resolved and every component read gets Loaded.
     std::vector<TComponent*> ReadComponents();
+    // Reads "TPF0" and one component record into [Root] itself, as a form file is read into an
+    // instance of its form class: the record's class must be the root's, its properties are set
+    // on the root, its children are created on it (owned by it, unless a parent owns its
+    // children), and handler names bind to the root's published methods. Then references are
+    // resolved and the root and everything read get Loaded. A failed read frees every component
+    // it created and raises EReadError.
+    void ReadRootComponent();
+
     // Bytes consumed so far.
     size_t Position() const { return m_pos; }
 
@@ -129,6 +137,9 @@ private:
     int m_definedDepth = 0;
 };
 
+// Reads one form record from [stream]'s position into [options.Root] (TReader::ReadRootComponent);
+// afterwards the stream stands right behind the record.
+void ReadRootComponentFrom(TStream& stream, TReaderOptions options);
 // Reads a form file from [stream]'s position (TReader::ReadComponents); afterwards the stream
 // stands right behind the closing 0x00, also when the read fails at a record.
 std::vector<TComponent*> ReadComponentsFrom(TStream& stream, TReaderOptions options);

@@ -70,4 +70,7 @@ inline void PublishMouse(TClassMembers& m) {
 }
 inline void PublishResize(TClassMembers& m) { m.Add(Prop("OnResize", &TControl::OnResize)); }
 
+// The memo's rows (in Edits.cpp), which the rich edit publishes too.
+void PublishMemo(TClassMembers& m);
+
 }  // namespace winlib::detail

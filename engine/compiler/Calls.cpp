@@ -8,6 +8,7 @@ namespace kelvory::compiler::detail {
 
 namespace {
 constexpr char ValueMode = '@';
+constexpr char BufferMode = '#';   // a host method's text buffer (TQuorCompileTimeClass::MarkBufferParameter)
 } // namespace
 
 bool TCodeEmitter::IsVarInCompatible(int32_t declaredType, int32_t actualType) {
@@ -18,12 +19,17 @@ bool TCodeEmitter::IsVarInCompatible(int32_t declaredType, int32_t actualType) {
 bool TCodeEmitter::ReadArgument(std::vector<TArgument>& arguments, const std::string& parameterWord,
                                 int32_t declaredType, bool isProcedural) {
     TQoPascalParser& parser = m_session.parser;
-    const bool byReference = !parameterWord.empty() && parameterWord[0] != ValueMode;
+    const bool isBuffer = !parameterWord.empty() && parameterWord[0] == BufferMode;
+    const bool byReference = !parameterWord.empty() && parameterWord[0] != ValueMode && !isBuffer;
     const uint32_t position = parser.GetTokenPos();
     if (!byReference) {
         TNode value = calc(TokenId::CloseRound);
         if (!value) return false;
         const uint32_t valuePosition = value->position;
+        // A buffer passes a variable of its own type by reference, so the host fills the
+        // variable; any other argument is passed by value and what the host writes is dropped.
+        if (isBuffer && value->kind == NodeKind::Variable && value->modifiers == 0 && GetTypeNo(*value) == declaredType)
+            value->kind = NodeKind::VariableRef;
         arguments.push_back({std::move(value), nullptr, declaredType, valuePosition});
         return true;
     }

@@ -5,6 +5,7 @@
 #include "common/ImageFormat.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -23,6 +24,10 @@ TQuorExec::TQuorExec() {
 }
 
 TQuorExec::~TQuorExec() {
+    // An executor is never destroyed under one of its running event handlers: the handler holds
+    // the token locked while it runs (hosts defer the destruction, see MarkDestroying).
+    assert(m_lifetime.use_count() == 1 && "executor destroyed while an event handler runs");
+    m_lifetime.reset();
     m_runDepth = 0;   // a destructor always releases, whatever the host did
     ClearProgram();
     m_specialImports.clear();
@@ -104,6 +109,7 @@ void TQuorExec::ClearFunctionList() {
 }
 
 void TQuorExec::AddSpecialProcImport(std::string_view name, TSpecialImportHandler handler, void* tag) {
+    std::erase_if(m_specialImports, [&](const std::unique_ptr<TSpecialProc>& old) { return old->name == name; });
     auto entry = std::make_unique<TSpecialProc>();
     entry->handler = handler;
     entry->name = std::string(name);

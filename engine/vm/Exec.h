@@ -36,6 +36,8 @@ struct TTranslatedCode;
 struct TRecord;
 struct TRecordOperand;
 struct TTranslatedCodeDeleter { void operator()(TTranslatedCode* code) const; };
+struct TPreparedCall;
+struct TPreparedCallDeleter { void operator()(TPreparedCall* call) const; };
 } // namespace detail
 
 // Calling form of every native function: the result cell (functions) is the top of [stack], the
@@ -82,6 +84,9 @@ struct TQoProcRec {
     // cells of the constant operands: a constant is only ever read, so one cell serves every
     // execution.
     std::unique_ptr<detail::TTranslatedCode, detail::TTranslatedCodeDeleter> translated;
+    // External procedures called through the native call bridge: the call's description, made on
+    // the first call (see NativeCall.h).
+    std::unique_ptr<detail::TPreparedCall, detail::TPreparedCallDeleter> preparedCall;
 };
 
 struct TRegisteredFunction {
@@ -162,6 +167,10 @@ public:
 
     static std::string About();
 
+    // A reference that expires when this executor is destroyed: what a script event handler on a
+    // host object holds, so a handler left behind never reaches a freed executor.
+    std::weak_ptr<void> LifetimeToken() const { return m_lifetime; }
+
     // ---- running --------------------------------------------------------------------------------
     bool RunScript();
     // Runs script procedure [procNo] with [params] (pushed in list order; they stay the caller's).
@@ -186,6 +195,8 @@ public:
     TRegisteredFunction* RegisterFunctionName(std::string_view name, TNativeHandler handler,
                                               uintptr_t extra1, uintptr_t extra2);
     void ClearFunctionList();
+    // A second import of the same name replaces the first, so a host that rebuilds its importer
+    // leaves no entry behind that still points at the old one.
     void AddSpecialProcImport(std::string_view name, TSpecialImportHandler handler, void* tag);
     void AddResource(TResourceReleaseProc release, void* data);
     // Searches the resources backwards from min(cursor, count - 1); see the loader documentation.
@@ -247,12 +258,13 @@ public:
     // A new cell of type [typeNo]; nullptr when there is no such type or memory ran out.
     PQoVariant NewCell(uint32_t typeNo) { return CreateVariant(m_pool, GetTypeNo(typeNo)); }
 
-protected:
-    // Releases the program; shared by Clear and the destructor.
-    void ClearProgram();
     // Records the exception being handled as a run-time error (inside a catch block only):
     // erOutOfMemory, or erCustomError with the exception's message.
     void RecordHostException();
+
+protected:
+    // Releases the program; shared by Clear and the destructor.
+    void ClearProgram();
     bool IsRunActive() const { return m_runDepth > 0; }
 
 private:
@@ -306,6 +318,7 @@ private:
     uint8_t CopyValue(PQoVariant dest, PQoVariant src, int depth);
     uint8_t CopyArray(PQoVariant dest, PQoVariant src, int depth);
 
+    std::shared_ptr<void> m_lifetime = std::make_shared<char>();   // released first on destruction
     void* m_userData = nullptr;
     bool m_flag = false;
     bool m_resetGlobals = false;

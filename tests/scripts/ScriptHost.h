@@ -3,17 +3,21 @@
 // load the image and the debug stream into a debugging executor, run, and report the error line.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kelvory::compiler { class TQuorPascalCompiler; }
+namespace kelvory::vm { class TQuorExec; }
 
 namespace kelvory::scripts {
 
-// The uses handler of the console without windows (the product's): the unit SYSTEM declares
-// print, input, the constants NaN, Infinity and NegInfinity and the standard library; any other
-// unit is an error.
+// The uses handler of the console hosts: the product's console without windows (the unit SYSTEM
+// declares print, input, the constants NaN, Infinity and NegInfinity and the standard library;
+// any other unit is an error), and the native function ImportTest. External declarations become
+// library imports (DllExternalProc).
 bool ConsoleUses(compiler::TQuorPascalCompiler& compiler, const std::string& unit);
 
 // The executor a case runs on: the debugging executor (as the console runs it), a plain one, or
@@ -24,5 +28,36 @@ enum class TScriptExecutor { Debugger, Plain, Hook };
 // messages ("Failed when compiling" first when the compile fails), the printed lines, and
 // "[Runtime Error] : <text> in <procedure> at <position>" when the run failed.
 std::vector<std::string> RunScriptText(std::string_view text, TScriptExecutor executor = TScriptExecutor::Debugger);
+
+// What a host adds to the console's own declarations and natives (host classes, for example).
+struct TScriptHostOptions {
+    // Called in the uses handler for SYSTEM after the console's declarations.
+    std::function<bool(compiler::TQuorPascalCompiler& compiler)> declare;
+    // Called before the program is loaded.
+    std::function<void(vm::TQuorExec& exec)> registerRuntime;
+    // Called after the program is loaded, before it runs (binding class variables).
+    std::function<void(vm::TQuorExec& exec)> bind;
+    // When set, receives the executor after the run instead of destroying it, as the console
+    // keeps its executor for the event handlers a script left on host objects.
+    std::unique_ptr<vm::TQuorExec>* keepExecutor = nullptr;
+    // Where a kept executor prints after the run (nothing is printed when null).
+    std::vector<std::string>* laterOutput = nullptr;
+    TScriptExecutor executor = TScriptExecutor::Debugger;
+};
+std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostOptions& options);
+
+// Every .kvl case under [root]/[folder], as its path relative to [root] ("language/x.kvl"),
+// sorted; cases in the first-level folders named in [skip] are left out.
+std::vector<std::string> ScriptCaseNames(const std::string& root, const std::string& folder,
+                                         const std::vector<std::string>& skip = {});
+// The text of case [name] under [root]; empty when it cannot be read.
+std::string ReadScriptCase(const std::string& root, const std::string& name);
+// The test name of a case: "language/try_except_finally.kvl" is "language_try_except_finally".
+std::string ScriptCaseTestName(const std::string& name);
+
+// The lines of a case's "// expect: <line>" comments, in order.
+std::vector<std::string> ExpectedLines(const std::string& text);
+// Expected and actual output side by side, the differing lines marked.
+std::string DiffLines(const std::vector<std::string>& expected, const std::vector<std::string>& actual);
 
 } // namespace kelvory::scripts

@@ -185,16 +185,36 @@ TEST(Loader, SpecialImportWithoutNameMatchesEveryImportString) {
 TEST(Loader, SpecialImportsAreAskedNewestFirst) {
     ImageBuilder b;
     b.External("", std::string("dll:lib\0fn", 10), true);
-    TQuorExec exec;
     int first = 1, second = 2;
+    {
+        TQuorExec exec;
+        exec.AddSpecialProcImport("", Accept, &first);        // matches every import string
+        exec.AddSpecialProcImport("dll", Accept, &second);
+        exec.AddSpecialProcImport("class", Accept, nullptr);  // another key never matches
+        ASSERT_TRUE(exec.LoadData(b.Build(NoProcedure)));
+        EXPECT_EQ(exec.GetProcNo(0)->extra1, reinterpret_cast<uintptr_t>(&second));
+    }
+    {
+        // The newest "dll" replaces the older one; it declines, so the catch-all binds.
+        TQuorExec exec;
+        exec.AddSpecialProcImport("", Accept, &first);
+        exec.AddSpecialProcImport("dll", Accept, &second);
+        exec.AddSpecialProcImport("dll", Decline, nullptr);
+        ASSERT_TRUE(exec.LoadData(b.Build(NoProcedure)));
+        EXPECT_EQ(exec.GetProcNo(0)->extra1, reinterpret_cast<uintptr_t>(&first));
+    }
+}
+
+TEST(Loader, ASpecialImportRegisteredAgainReplacesTheOldEntry) {
+    ImageBuilder b;
+    b.External("", std::string("dll:lib\0fn", 10), true);
+    int first = 1, second = 2;
+    TQuorExec exec;
     exec.AddSpecialProcImport("dll", Accept, &first);
-    exec.AddSpecialProcImport("dll", Accept, &second);
-    exec.AddSpecialProcImport("class", Accept, nullptr);   // another key never matches
-    exec.AddSpecialProcImport("dll", Decline, nullptr);    // newest, but declines
-    ASSERT_TRUE(exec.LoadData(b.Build(NoProcedure)));
-    const TQoProcRec* proc = exec.GetProcNo(0);
-    ASSERT_TRUE(proc);
-    EXPECT_EQ(proc->extra1, reinterpret_cast<uintptr_t>(&second));
+    exec.AddSpecialProcImport("dll", Decline, &second);
+    // Only the newer entry is left: it declines and nothing else is asked.
+    EXPECT_FALSE(exec.LoadData(b.Build(NoProcedure)));
+    EXPECT_EQ(exec.ExceptionCode(), erCannotImport);
 }
 
 bool ThrowingImport(TQuorExec&, TQoProcRec&, void*) { throw std::runtime_error("library broken"); }

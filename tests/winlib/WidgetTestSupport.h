@@ -1,7 +1,10 @@
 // WidgetTestSupport.h — the one QApplication of the window-library tests, and synthetic input.
 // Widgets need a QApplication; it is made on first use and kept until the process ends. Input is
 // sent through QApplication::sendEvent, so it takes the same road as a real event of that widget.
+// A Qt warning about painting fails the test during which it was printed.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -13,8 +16,24 @@
 
 namespace winlib::test {
 
+inline QtMessageHandler& PreviousMessageHandler() {
+    static QtMessageHandler previous = nullptr;
+    return previous;
+}
+
+// A painter on a device that is not being painted, or a paint engine asked for outside a paint
+// event, is a fault of ours even though Qt only warns.
+inline void FailOnPaintWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && (message.startsWith(QLatin1String("QPainter")) ||
+                                 message.startsWith(QLatin1String("QWidget::paintEngine")) ||
+                                 message.startsWith(QLatin1String("QWidget::repaint"))))
+        ADD_FAILURE() << "Qt warning while painting: " << message.toStdString();
+    if (QtMessageHandler previous = PreviousMessageHandler()) previous(type, context, message);
+}
+
 inline QApplication& EnsureApplication() {
     static QApplication* app = [] {
+        PreviousMessageHandler() = qInstallMessageHandler(FailOnPaintWarnings);
         if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
         static int argc = 1;
         static char name[] = "winlib_tests";

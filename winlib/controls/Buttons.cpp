@@ -86,8 +86,9 @@ void TButton::SetDefault(bool value) {
 bool TButton::KeyDown(uint16_t& key, TShiftState shift) {
     if (key == 13 && !(shift & (ssCtrl | ssAlt))) {
         if (TCustomForm* form = GetParentForm(this); form && form->IsShortCut(key, shift)) return true;
+        const auto alive = LifeToken();
         OnKeyDown(this, key, shift);
-        if (key == 0) return true;
+        if (key == 0 || alive.expired()) return true;   // handled, or the handler freed the button
         Click();
         return true;
     }

@@ -319,7 +319,7 @@ private:
     TCustomMemo& m_memo;
 };
 
-static void PublishMemo(TClassMembers& m) {
+void detail::PublishMemo(TClassMembers& m) {
     PublishAnchorsAndAlign(m);
     m.Add(Prop("Alignment", &TCustomMemo::GetAlignment, &TCustomMemo::SetAlignment).Default(0));
     m.Add(Prop("BorderStyle", &TCustomEdit::GetBorderStyle, &TCustomEdit::SetBorderStyle).Default(1));

@@ -37,26 +37,6 @@ bool LessNoCase(const std::string& a, const std::string& b) {
     return a < b;   // names differing only in case keep one fixed order
 }
 
-// "*" and "?" against [name], ASCII case-blind; iterative, so no pattern can take exponential time.
-bool MatchesPattern(std::string_view name, std::string_view pattern) {
-    size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
-            ++n;
-            ++p;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
-}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -99,6 +79,27 @@ constexpr std::string_view PseudoFileSystems[] = {
 QIcon StandardIcon(QStyle::StandardPixmap which) { return QApplication::style()->standardIcon(which); }
 
 }  // namespace
+
+// Iterative, so no pattern can take exponential time.
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+    size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
 
 bool MatchesMask(std::string_view name, std::string_view mask) {
     while (true) {
@@ -351,14 +352,7 @@ WINLIB_DEFINE_CLASS(TDriveComboBox, TCustomComboBox, [](TClassMembers& m) {
     PublishDrag(m);
     PublishEnabled(m);
     PublishFont(m);
-    PublishParentColor(m);
-    PublishParentCtl3D(m);
-    PublishParentFont(m);
-    PublishParentShowHint(m);
-    PublishPopupMenu(m);
-    PublishShowHint(m);
-    PublishTabs(m, true);
-    PublishVisible(m);
+    PublishFileListTail(m);
     m.Add(Prop("OnChange", &TCustomComboBox::OnChange));
     PublishClick(m);
     PublishDblClick(m);
@@ -436,12 +430,7 @@ WINLIB_DEFINE_CLASS(TDirectoryOutline, TWinControl, [](TClassMembers& m) {
     PublishTabs(m, true);
     PublishVisible(m);
     m.Add(Prop("OnChange", &TDirectoryOutline::OnChange));
-    PublishClick(m);
-    PublishDblClick(m);
-    PublishDragEvents(m);
-    PublishEnterExit(m);
-    PublishKeys(m);
-    PublishMouse(m);
+    PublishFileListEvents(m);
 })
 
 TDirectoryOutline::TDirectoryOutline(TComponent* owner)
@@ -574,12 +563,7 @@ WINLIB_DEFINE_CLASS(TShellListView, TWinControl, [](TClassMembers& m) {
     m.Add(Prop("ViewStyle", &TShellListView::GetViewStyle, &TShellListView::SetViewStyle).Default(0));
     PublishVisible(m);
     m.Add(Prop("OnChange", &TShellListView::OnChange));
-    PublishClick(m);
-    PublishDblClick(m);
-    PublishDragEvents(m);
-    PublishEnterExit(m);
-    PublishKeys(m);
-    PublishMouse(m);
+    PublishFileListEvents(m);
 })
 
 TShellListView::TShellListView(TComponent* owner) : TWinControl(owner) {

@@ -27,6 +27,8 @@ class TBitmap;
 class TFileListBox;
 class TDirectoryListBox;
 
+// Whether [name] matches the one [pattern] of "*" and "?", ASCII case-blind.
+bool MatchesPattern(std::string_view name, std::string_view pattern);
 // Whether [name] matches [mask] by the rule above.
 bool MatchesMask(std::string_view name, std::string_view mask);
 // The subfolders (or, with [files], the regular files) of [directory]: names only, dot names

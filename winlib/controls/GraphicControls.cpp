@@ -221,10 +221,8 @@ void TImage::PictureChanged() {
 
 TCanvas* TImage::GetCanvas() {
     TBitmap* bitmap = m_picture->GetBitmap();
-    if (bitmap->Empty()) {
-        bitmap->SetWidth(std::max(GetWidth(), 1));
-        bitmap->SetHeight(std::max(GetHeight(), 1));
-    }
+    // Both sides at once: a bitmap with one side 0 stays empty, so one side at a time never grows.
+    if (bitmap->Empty()) bitmap->SetSize(std::max(GetWidth(), 1), std::max(GetHeight(), 1));
     return bitmap->GetCanvas();
 }
 

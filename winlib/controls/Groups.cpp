@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace winlib {
 
@@ -116,7 +117,13 @@ void TCustomRadioGroup::SetColumns(int32_t value) {
     ArrangeButtons();
 }
 
+void TCustomRadioGroup::Loaded() {
+    TCustomGroupBox::Loaded();
+    if (const std::optional<int32_t> index = std::exchange(m_readItemIndex, std::nullopt)) SetItemIndex(*index);
+}
+
 void TCustomRadioGroup::SetItemIndex(int32_t value) {
+    if (HasState(csLoading)) m_readItemIndex = value;
     if (value < -1 || value >= m_items->GetCount()) value = -1;
     if (value == m_itemIndex) return;
     m_itemIndex = value;

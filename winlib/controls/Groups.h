@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,10 @@ public:
     void SetItems(TStrings* value);
     // -1 for none; an index outside the items selects none.
     int32_t GetItemIndex() const { return m_itemIndex; }
+    // An index outside the items means none (-1). While loading the index is kept until Loaded,
+    // since the form file may give it before the items.
     void SetItemIndex(int32_t value);
+    void Loaded() override;
     int32_t GetColumns() const { return m_columns; }
     void SetColumns(int32_t value);
     bool AcceptsControls() const override { return false; }
@@ -57,6 +61,7 @@ private:
 
     std::unique_ptr<TStringList> m_items;
     std::vector<QPointer<QWidget>> m_buttons;   // owned by the group box's widget (Qt children)
+    std::optional<int32_t> m_readItemIndex;   // read from a form file, applied by Loaded
     int32_t m_itemIndex = -1;
     int32_t m_columns = 1;
     bool m_syncing = false;

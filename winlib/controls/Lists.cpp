@@ -472,7 +472,10 @@ void TCustomComboBox::InitializeWidget(QWidget& widget) {
     });
     QObject::connect(&combo, &QComboBox::activated, &combo, [this](int) {
         CallSafely([this] {
+            // OnChange may free the combo box; Click then has nothing left to act on.
+            const auto alive = LifeToken();
             if (!ComboBox()->isEditable()) OnChange(this);
+            if (alive.expired()) return;
             Click();
         });
     });

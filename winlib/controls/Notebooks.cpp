@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace winlib {
 
@@ -39,6 +40,12 @@ using namespace detail;
 WINLIB_DEFINE_CLASS(TPage, TCustomControl, [](TClassMembers& m) { PublishCaption(m); })
 
 TPage::TPage(TComponent* owner) : TCustomControl(owner) { SetVisible(false); }
+
+void TPage::SetParentComponent(TComponent* parent) {
+    auto* notebook = parent ? parent->As<TNotebook>() : nullptr;
+    if (notebook && notebook->HasState(csReading)) notebook->AddReadPage(this);
+    else TCustomControl::SetParentComponent(parent);
+}
 
 // The notebook's page names are its pages' captions.
 class TNotebook::TPageNames final : public TStrings {
@@ -123,7 +130,31 @@ TPage* TNotebook::GetPage(int32_t index) const {
     return m_pages[static_cast<size_t>(index)];
 }
 
+void TNotebook::GetChildren(const std::function<void(TComponent*)>& proc, TComponent*) {
+    for (TPage* page : m_pages) proc(page);
+}
+
+void TNotebook::AddReadPage(TPage* page) {
+    if (!m_readingPages) {
+        m_readingPages = true;
+        m_names->Clear();
+    }
+    page->SetParent(this);
+    page->SetAlign(TAlign::alClient);
+    m_pages.push_back(page);
+    ShowActive();
+}
+
+void TNotebook::Loaded() {
+    TCustomControl::Loaded();
+    m_readingPages = false;
+    if (m_pageIndex >= GetPageCount()) m_pageIndex = std::max(GetPageCount() - 1, 0);
+    if (const std::optional<int32_t> index = std::exchange(m_readPageIndex, std::nullopt)) SetPageIndex(*index);
+    ShowActive();
+}
+
 void TNotebook::SetPageIndex(int32_t value) {
+    if (HasState(csLoading)) m_readPageIndex = value;
     if (value < 0 || value >= GetPageCount() || value == m_pageIndex) return;
     m_pageIndex = value;
     ShowActive();

@@ -6,7 +6,9 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@ class TPage : public TCustomControl {
 public:
     explicit TPage(TComponent* owner);
     bool AcceptsControls() const override { return true; }
+    // A page read under a notebook becomes one of its pages.
+    void SetParentComponent(TComponent* parent) override;
 };
 
 // A stack of pages of which one shows; Pages names them (adding a name adds a page).
@@ -40,13 +44,23 @@ public:
 
     TNotifyEvent OnPageChanged;
 
+    // The form file writes the pages as the notebook's children, each with its controls; the
+    // pages read replace the ones the notebook had, and PageIndex applies once they are there.
+    void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
+    TComponent* GetChildOwner() override { return this; }
+    void Loaded() override;
+
 private:
+    friend class TPage;
     class TPageNames;
     void ShowActive();
+    void AddReadPage(TPage* page);
 
     std::unique_ptr<TPageNames> m_names;
     std::vector<TPage*> m_pages;   // owned: freed as children of the notebook
     int32_t m_pageIndex = 0;
+    bool m_readingPages = false;              // the pages read so far replaced the old ones
+    std::optional<int32_t> m_readPageIndex;   // read from a form file, applied by Loaded
 };
 
 }  // namespace winlib

@@ -84,12 +84,16 @@ void TScrollBar::InitializeWidget(QWidget& widget) {
                                                     TScrollCode::scTop, TScrollCode::scBottom};
             const auto code = action >= 0 && action < 8 ? Codes[action] : TScrollCode::scEndScroll;
             int32_t pos = b->sliderPosition();
+            const auto alive = LifeToken();
             OnScroll(this, static_cast<uint8_t>(code), pos);
+            // A freed scroll bar's widget must not move: its change would reach the freed control.
+            if (alive.expired()) return;
             if (pos != b->sliderPosition()) b->setSliderPosition(pos);
         });
     });
-    QObject::connect(&bar, &QScrollBar::valueChanged, &bar, [this](int value) {
-        if (m_syncing) return;
+    // The slider goes on moving after OnScroll, which may have freed this scroll bar.
+    QObject::connect(&bar, &QScrollBar::valueChanged, &bar, [this, alive = LifeToken()](int value) {
+        if (alive.expired() || m_syncing) return;
         CallSafely([this, value] { SetPosition(value); });
     });
     TWinControl::InitializeWidget(widget);

@@ -1,0 +1,42 @@
+// form_memory.cpp — peak memory of a shown form with one panel, by the panel's size.
+// Run as "form_memory <panel side>" (one size per process, since the peak only grows); bench/run
+// compares a small panel with an 8192 x 8192 one: memory should follow what is shown (the form
+// is 320 x 240), not the panel's size.
+#include "winlib/ExtCtrls.h"
+#include "winlib/Forms.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// The process's peak resident set (VmHWM), in kB.
+long PeakKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int side = argc > 1 ? std::atoi(argv[1]) : 100;
+    QApplication app(argc, argv);
+    winlib::TForm form(nullptr);
+    form.SetClientWidth(320);
+    form.SetClientHeight(240);
+    auto* panel = new winlib::TPanel(&form);
+    panel->SetParent(&form);
+    panel->SetBounds(0, 0, side, side);
+    form.Show();
+    form.Widget()->grab();
+    QCoreApplication::processEvents();
+    std::printf("panel %d x %d: peak %ld kB\n", side, side, PeakKilobytes());
+    return 0;
+}

@@ -1,0 +1,156 @@
+// HostBench.cpp — the bench's host classes and its Std-aware script runs.
+#include "HostBench.h"
+
+#include "hostlib/HostLib.h"
+#include "hostlib/StdUnit.h"
+#include "hostlib/Thunks.h"
+#include "hostlib/UnitTable.h"
+
+#include "common/EngineText.h"
+#include "compiler/Compiler.h"
+#include "compiler/NativeDecl.h"
+#include "vm/DebugExec.h"
+#include "vm/NativeImport.h"
+#include "winlib/ClassDefinition.h"
+
+namespace kelvory::hostlib::test {
+
+using winlib::Prop;
+using winlib::TClassMembers;
+
+WINLIB_DEFINE_CLASS(TEventSource, winlib::TComponent, [](TClassMembers& m) {
+    m.Add(Prop("OnNotify", &TEventSource::OnNotify));
+    m.Add(Prop("OnMouse", &TEventSource::OnMouse));
+    m.Add(Prop("OnKey", &TEventSource::OnKey));
+    m.Add(Prop("OnKeyPress", &TEventSource::OnKeyPress));
+    m.Add(Prop("OnClose", &TEventSource::OnClose));
+    m.Add(Prop("OnIdle", &TEventSource::OnIdle));
+    m.Add(Prop("OnException", &TEventSource::OnException));
+    m.Add(Prop("OnDrawItem", &TEventSource::OnDrawItem));
+    m.Add(Prop("OnMeasure", &TEventSource::OnMeasure));
+    m.Add(Prop("OnHelp", &TEventSource::OnHelp));
+})
+WINLIB_DEFINE_CLASS(TShapeBase, winlib::TComponent, nullptr)
+WINLIB_DEFINE_CLASS(TShapeDerived, TShapeBase, nullptr)
+WINLIB_DEFINE_CLASS(TPlain, winlib::TPersistent, nullptr)
+WINLIB_DEFINE_CLASS(TAbstractThing, winlib::TComponent, nullptr)
+
+namespace {
+
+using TKind = TUnitDeclaration::TKind;
+constexpr auto ReadWrite = compiler::TQuorPropertyAccess::ReadWrite;
+
+constexpr TUnitDeclaration TestRows[] = {
+    {TKind::Type, "TNotifyEvent", "procedure(Sender: TObject)"},
+    {TKind::Type, "TMouseEvent", "procedure(Sender: TObject; Button, Shift: Byte; X, Y: Integer)"},
+    {TKind::Type, "TKeyEvent", "procedure(Sender: TObject; var Key: Word; Shift: Byte)"},
+    {TKind::Type, "TKeyPressEvent", "procedure(Sender: TObject; var Key: Char)"},
+    {TKind::Type, "TCloseAction", "(caNone, caHide, caFree, caMinimize)"},
+    {TKind::Type, "TCloseEvent", "procedure(Sender: TObject; var Action: TCloseAction)"},
+    {TKind::Type, "TIdleEvent", "procedure(Sender: TObject; var Done: Boolean)"},
+    {TKind::Type, "TExceptionEvent", "procedure(Sender: TObject; Msg: string)"},
+    {TKind::Type, "TDrawItemEvent", "procedure(Control: TComponent; Index: Integer; Rect: TRect; State: Byte)"},
+    {TKind::Type, "TMeasureItemEvent", "procedure(Control: TComponent; Index: Integer; var Height: Integer)"},
+    {TKind::Type, "THelpEvent", "function(Command: Word; Data: Integer; var CallHelp: Boolean): Boolean"},
+
+    {TKind::Class, "TEVENTSOURCE", "TComponent"},
+    {TKind::Method, "", "procedure FireNotify"},
+    {TKind::Property, "ONNOTIFY", "TNotifyEvent", ReadWrite},
+    {TKind::Property, "ONMOUSE", "TMouseEvent", ReadWrite},
+    {TKind::Property, "ONKEY", "TKeyEvent", ReadWrite},
+    {TKind::Property, "ONKEYPRESS", "TKeyPressEvent", ReadWrite},
+    {TKind::Property, "ONCLOSE", "TCloseEvent", ReadWrite},
+    {TKind::Property, "ONIDLE", "TIdleEvent", ReadWrite},
+    {TKind::Property, "ONEXCEPTION", "TExceptionEvent", ReadWrite},
+    {TKind::Property, "ONDRAWITEM", "TDrawItemEvent", ReadWrite},
+    {TKind::Property, "ONMEASURE", "TMeasureItemEvent", ReadWrite},
+    {TKind::Property, "ONHELP", "THelpEvent", ReadWrite},
+    {TKind::Property, "HELPEREVENT", "TNotifyEvent", ReadWrite},
+
+    {TKind::Class, "TSHAPEBASE", "TComponent"},
+    {TKind::Method, "", "function Describe: string"},
+    {TKind::Method, "", "procedure Missing"},
+    {TKind::Method, "", "procedure Shout(Text: string)"},
+    {TKind::Buffer, "Text", ""},
+    {TKind::Class, "TSHAPEDERIVED", "TShapeBase"},
+    {TKind::Class, "TPLAIN", "TPersistent"},
+    {TKind::Class, "TABSTRACTTHING", "TComponent"},
+    {TKind::Class, "TORPHAN", "TUndeclared"},
+    {TKind::Class, "TTWICE", "TComponent"},
+    {TKind::Property, "SIZE", "INTEGER", compiler::TQuorPropertyAccess::ReadWrite},
+    {TKind::Property, "SIZE", "INTEGER", compiler::TQuorPropertyAccess::ReadOnly},
+};
+
+} // namespace
+
+void DeclareTestClasses(compiler::TQuorCompileTimeClassesImporter& importer) { DeclareUnit(importer, TestRows); }
+
+void RegisterTestClasses(vm::TQuorRuntimeClassImporter& importer) {
+    importer.Add(HostClass(TEventSource::StaticClass()))
+        .RegisterMethod(Method<&TEventSource::FireNotify>(), "FIRENOTIFY");
+    // OnNotify again, through event property helpers instead of the published route.
+    importer.FindClass("TEVENTSOURCE")
+        ->RegisterEventPropertyHelper(EventReader<&TEventSource::OnNotify>(), EventWriter<&TEventSource::OnNotify>(),
+                                      "HELPEREVENT");
+    importer.Add(HostClass(TShapeBase::StaticClass()))
+        .RegisterVirtualMethod(Method<&TShapeBase::Describe>(), "DESCRIBE");
+    importer.FindClass("TSHAPEBASE")->RegisterMethod(Method<&TShapeBase::Shout>(), "SHOUT");
+    importer.Add(HostClass(TShapeDerived::StaticClass()));
+    importer.Add(HostClass(TPlain::StaticClass()));
+    importer.Add(HostClass(TAbstractThing::StaticClass()));
+}
+
+namespace {
+
+// Native routines of the host that take and give host objects.
+int32_t HostTagOf(winlib::TComponent* component) { return component->GetTag(); }
+winlib::TComponent* HostOwnerOf(winlib::TComponent* component) { return component->GetOwner(); }
+
+} // namespace
+
+THostBench::THostBench() {
+    InstallHostResourcePtrFuncs();
+    RIRegister_Std(m_runtime);
+    RegisterTestClasses(m_runtime);
+}
+
+THostBench::~THostBench() {
+    for (const TBoundObject& bound : m_bound) UnprotectHostObject(bound.object);
+}
+
+void THostBench::Bind(std::string name, std::string className, winlib::TObject* object) {
+    ProtectHostObject(object);
+    m_bound.push_back({std::move(name), std::move(className), object});
+}
+
+std::vector<std::string> THostBench::Run(std::string_view text, std::unique_ptr<vm::TQuorExec>* keep,
+                                         std::vector<std::string>* later) {
+    scripts::TScriptHostOptions options;
+    options.declare = [this](compiler::TQuorPascalCompiler& compiler) {
+        auto* importer = compiler::TQuorCompileTimeClassesImporter::Create(
+            compiler, compiler::TQuorCompileTimeClassesImporter::TAutoFree::Yes);
+        SIRegister_Std(*importer);
+        DeclareTestClasses(*importer);
+        for (const TBoundObject& bound : m_bound)
+            compiler::AddImportedClassVariable(compiler, bound.name, bound.className);
+        compiler::RegisterNatikFunctionC(compiler, "function HostTagOf(C: TComponent): Longint;");
+        compiler::RegisterNatikFunctionC(compiler, "function HostOwnerOf(C: TComponent): TComponent;");
+        return true;
+    };
+    options.registerRuntime = [this](vm::TQuorExec& exec) {
+        vm::RegisterClassLibraryRuntime(exec, m_runtime);
+        vm::RegisterNatikFunctionR(exec, reinterpret_cast<void*>(&HostTagOf), "HOSTTAGOF", 2);
+        vm::RegisterNatikFunctionR(exec, reinterpret_cast<void*>(&HostOwnerOf), "HOSTOWNEROF", 2);
+    };
+    options.bind = [this](vm::TQuorExec& exec) {
+        for (const TBoundObject& bound : m_bound) {
+            const int64_t varNo = exec.GetVar(FastUpperCase(bound.name));
+            if (varNo >= 0) SetVariantToClass(exec.GetVarNo(uint32_t(varNo)), bound.object);
+        }
+    };
+    options.keepExecutor = keep;
+    options.laterOutput = later;
+    return scripts::RunScriptText(text, options);
+}
+
+} // namespace kelvory::hostlib::test

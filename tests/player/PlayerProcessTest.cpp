@@ -43,11 +43,17 @@ protected:
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
-            if (entry.rfind("KELVORY_TEST_", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0) env.push_back(entry);
+            if (entry.rfind("KELVORY_TEST_", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0 &&
+                entry.rfind("LSAN_OPTIONS=", 0) != 0)
+                env.push_back(entry);
         }
         env.push_back("KELVORY_TEST_DIALOGS=" + (home / "answers"));
         env.push_back("KELVORY_TEST_LOG=" + log);
         env.push_back("QT_QPA_PLATFORM=offscreen");
+        // In the sanitizer build: fontconfig, which Qt's font database loads with the first
+        // widget, keeps a cache that it never frees.
+        WriteFile(home / "lsan.supp", "leak:libfontconfig.so\n");
+        env.push_back("LSAN_OPTIONS=suppressions=" + (home / "lsan.supp"));
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);

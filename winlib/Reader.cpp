@@ -420,6 +420,10 @@ TComponent* TReader::ReadComponent(TComponent* parent, int depth)
         error = "Class " + className + " is not a component class";
     else if (flags & 1)
         error = "Ancestor for '" + name + "' not found"; // no ancestor forms exist here
+    else if (flags & 4)
+        // Inline records would stream into components the file does not own; none are ever
+        // written, so such a record is skipped like an unknown class.
+        error = "Inline component '" + name + "' not supported";
 
     TComponent* component = nullptr;
     if (error.empty()) {
@@ -430,7 +434,6 @@ TComponent* TReader::ReadComponent(TComponent* parent, int depth)
             m_created.push_back(component);
             m_createdIds.push_back(component->InstanceId());
             component->SetState(csLoading | csReading);
-            if (flags & 4) component->SetState(csInline);
             TComponent* parentComponent = parent ? parent->GetChildParent() : m_options.Parent;
             if (parentComponent) component->SetParentComponent(parentComponent);
             std::string finalName = name;

@@ -692,19 +692,24 @@ TEST(StreamReader, ThroughAMemoryStream)
 
 TEST(StreamReader, PrefixFlags)
 {
-    // Flag 2 with a position, flag 4 inline, flag 1 (an ancestor, which never exists here).
+    // Flag 2 with a position; flag 4 (inline) and flag 1 (an ancestor, which never exists here)
+    // are item errors whose records are skipped with their children.
     const auto record = [](int prefix, const std::string& position, const std::string& name) {
         return "TPF0" + Bytes({prefix}) + position + S("TWidget") + S(name) + Bytes({0, 0});
     };
+    const std::string inlineWithChild =
+        "TPF0" + Bytes({0xF4}) + S("TWidget") + S("Inline") + Bytes({0}) + S("TWidget") + S("Inner") + Bytes({0, 0, 0});
     Stage s;
     s.Load(record(0xF0, "", "A") + record(0xF0, "", "B") + record(0xF2, Bytes({2, 0}), "First") +
-           record(0xF4, "", "Inline") + record(0xF1, "", "Inherited") + Bytes({0}));
-    EXPECT_EQ(s.errors, std::vector<std::string>{"Ancestor for 'Inherited' not found"});
+           inlineWithChild + record(0xF1, "", "Inherited") + record(0xF0, "", "After") + Bytes({0}));
+    EXPECT_EQ(s.errors, (std::vector<std::string>{"Inline component 'Inline' not supported",
+                                                  "Ancestor for 'Inherited' not found"}));
     ASSERT_EQ(s.stage->children.size(), 4u);
     EXPECT_EQ(s.stage->children[0]->GetName(), "First");
     EXPECT_EQ(s.stage->children[1]->GetName(), "A");
-    EXPECT_TRUE(s.Find("Inline")->HasState(csInline));
-    EXPECT_FALSE(s.Find("A")->HasState(csInline));
+    EXPECT_EQ(s.Find("Inline"), nullptr);
+    EXPECT_EQ(s.Find("Inner"), nullptr);
+    EXPECT_NE(s.Find("After"), nullptr);
 }
 
 TEST(StreamReader, WideStringsBecomeUtf8)

@@ -22,8 +22,7 @@ std::u16string Utf8ToUtf16(std::string_view text) {
                 for (size_t k = 1; k < length; ++k) codePoint = (codePoint << 6) | (bytes[i + k] & 0x3F);
                 // Overlong forms, surrogates and values past U+10FFFF are not valid UTF-8.
                 const uint32_t minimum = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-                valid = codePoint >= minimum && codePoint <= 0x10FFFF &&
-                        !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
+                valid = codePoint >= minimum && codePoint <= 0x10FFFF && !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
             }
             if (!valid) {
                 codePoint = lead;
@@ -52,7 +51,7 @@ std::string Utf16ToUtf8(std::u16string_view text) {
             codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
             ++i;
         } else if (codePoint >= 0xD800 && codePoint < 0xE000) {
-            codePoint = 0xFFFD;   // an unpaired surrogate has no UTF-8 form
+            codePoint = 0xFFFD; // an unpaired surrogate has no UTF-8 form
         }
         if (codePoint < 0x80) {
             result.push_back(char(codePoint));

@@ -26,8 +26,9 @@ namespace {
 constexpr size_t Block = 16384;
 
 std::string Text(size_t size, uint32_t seed) {
-    static const char* words[] = {"procedure", "begin", "end", "var", "Integer", "string", "Caption", "Form1",
-                                  "Button", "OnClick", "if", "then", "else", "Result", ":=", ";", "while", "do"};
+    static const char* words[] = {"procedure", "begin",  "end",    "var",     "Integer", "string",
+                                  "Caption",   "Form1",  "Button", "OnClick", "if",      "then",
+                                  "else",      "Result", ":=",     ";",       "while",   "do"};
     std::mt19937 random(seed);
     std::string text;
     text.reserve(size);
@@ -44,8 +45,10 @@ std::string Binary(size_t size, uint32_t seed) {
     std::mt19937 random(seed);
     std::string bytes;
     bytes.reserve(size);
-    const char patterns[][4] = {{'\x55', '\x48', '\x89', '\xE5'}, {'\x48', '\x83', '\xEC', '\x10'},
-                                {'\xE8', 0, 0, 0}, {'\xC3', '\x90', '\x90', '\x90'}};
+    const char patterns[][4] = {{'\x55', '\x48', '\x89', '\xE5'},
+                                {'\x48', '\x83', '\xEC', '\x10'},
+                                {'\xE8', 0, 0, 0},
+                                {'\xC3', '\x90', '\x90', '\x90'}};
     while (bytes.size() < size) {
         if (random() % 3 == 0) {
             for (int i = 0; i < 4; ++i) bytes += static_cast<char>(random() & 0xFF);
@@ -114,7 +117,8 @@ void ArchiveRestore(benchmark::State& state) {
     }
     for (auto _ : state) {
         distribution::TBackupFile restore(nullptr);
-        if (!restore.Restore((f.root / "SETUP.Z").string(), (f.root / "dest").string())) state.SkipWithError("restore failed");
+        if (!restore.Restore((f.root / "SETUP.Z").string(), (f.root / "dest").string()))
+            state.SkipWithError("restore failed");
     }
     fs::remove_all(f.root / "dest");
 }
@@ -176,7 +180,8 @@ void RawZlibRestore(benchmark::State& state) {
             FILE* target = std::fopen((f.root / "rawdest" / f.files[file].filename()).c_str(), "wb");
             for (const bool packed : blocks[file]) {
                 uint32_t length = 0;
-                if (std::fread(&length, 1, 4, archive) != 4 || std::fread(in.data(), 1, length, archive) != length) break;
+                if (std::fread(&length, 1, 4, archive) != 4 || std::fread(in.data(), 1, length, archive) != length)
+                    break;
                 if (packed) {
                     inflateReset(&z);
                     z.next_in = in.data();

@@ -24,9 +24,11 @@ std::string MakeScript(int units) {
     std::string text = "application Bench;\n";
     for (int i = 0; i < units; ++i) {
         const std::string n = std::to_string(i);
-        text += "const C" + n + " = (" + n + " + 3) * 7 shl 2 - $FF xor " + n + "; S" + n + " = 'name'#13#10'" + n + "';\n";
+        text +=
+            "const C" + n + " = (" + n + " + 3) * 7 shl 2 - $FF xor " + n + "; S" + n + " = 'name'#13#10'" + n + "';\n";
         text += "type TE" + n + " = (E" + n + "a, E" + n + "b, E" + n + "c);\n";
-        text += "  TR" + n + " = record A, B: Integer; C: record X: Byte; Y: String; stop; D: array of TE" + n + "; stop;\n";
+        text += "  TR" + n + " = record A, B: Integer; C: record X: Byte; Y: String; stop; D: array of TE" + n +
+                "; stop;\n";
         text += "var V" + n + ": TR" + n + "; W" + n + ": array of Integer;\n";
         text += "function F" + n + "(A: Integer; var B: String; C: TR" + n + "): Byte;\n";
         text += "var L1, L2: Integer; L3: TE" + n + ";\nstart\n  ;\nstop;\n";
@@ -87,16 +89,12 @@ void RunCompile(benchmark::State& state, const std::string& script) {
         if (!ok) state.SkipWithError("compile failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(script.size()));
-    state.counters["lines"] = benchmark::Counter(double(int64_t(state.iterations()) * LineCount(script)),
-                                                 benchmark::Counter::kIsRate);
+    state.counters["lines"] =
+        benchmark::Counter(double(int64_t(state.iterations()) * LineCount(script)), benchmark::Counter::kIsRate);
 }
-void BM_CompileDeclarations(benchmark::State& state) {
-    RunCompile(state, MakeScript(int(state.range(0))));
-}
+void BM_CompileDeclarations(benchmark::State& state) { RunCompile(state, MakeScript(int(state.range(0)))); }
 
-void BM_CompileStatements(benchmark::State& state) {
-    RunCompile(state, MakeStatementScript(int(state.range(0))));
-}
+void BM_CompileStatements(benchmark::State& state) { RunCompile(state, MakeStatementScript(int(state.range(0)))); }
 
 BENCHMARK(BM_CompileStatements)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileDeclarations)->Arg(100)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -23,7 +23,7 @@ long PeakKilobytes() {
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     const int side = argc > 1 ? std::atoi(argv[1]) : 100;

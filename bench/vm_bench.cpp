@@ -27,17 +27,26 @@ void AddTypes(ImageBuilder& b) {
 std::string LoopImage(int32_t n) {
     ImageBuilder b;
     AddTypes(b);
-    b.Global(S32);   // i
-    b.Global(S32);   // s
-    b.Global(U8);    // comparison result
+    b.Global(S32); // i
+    b.Global(S32); // s
+    b.Global(U8); // comparison result
     Code c;
     c.Assign().Var(0).ConstS32(S32, 0).Assign().Var(1).ConstS32(S32, 0);
     const size_t top = c.Here();
     c.Compare(TCompareOperator::Less).Var(2).Var(0).ConstS32(S32, n);
     c.Op(TOpcode::OpSetFlag).Var(2).U8(1);
     const size_t exit = c.Jump(TOpcode::OpGotoIfFlag);
-    c.PushType(S32).Assign().Local(0).Var(0).Calc(TCalcOperator::Mod).Local(0).ConstS32(S32, 7)
-        .Calc(TCalcOperator::Add).Var(1).Local(0).Pop();
+    c.PushType(S32)
+        .Assign()
+        .Local(0)
+        .Var(0)
+        .Calc(TCalcOperator::Mod)
+        .Local(0)
+        .ConstS32(S32, 7)
+        .Calc(TCalcOperator::Add)
+        .Var(1)
+        .Local(0)
+        .Pop();
     c.Calc(TCalcOperator::Add).Var(0).ConstS32(S32, 1);
     const size_t back = c.Jump(TOpcode::OpGoto);
     c.PatchJump(back, top);
@@ -53,9 +62,18 @@ std::string FibImage(int32_t n) {
     AddTypes(b);
     b.Global(S32);
     b.Proc(Code()
-               .PushType(S32).Assign().Local(0).ConstS32(S32, n)
-               .PushType(Ptr).Op(TOpcode::OpSetPointer).Local(1).Var(0)
-               .Call(1).Pop().Pop().Ret());
+               .PushType(S32)
+               .Assign()
+               .Local(0)
+               .ConstS32(S32, n)
+               .PushType(Ptr)
+               .Op(TOpcode::OpSetPointer)
+               .Local(1)
+               .Var(0)
+               .Call(1)
+               .Pop()
+               .Pop()
+               .Ret());
     Code f;
     f.PushType(U8).Compare(TCompareOperator::Less).Local(0).Param(2).ConstS32(S32, 2);
     f.Op(TOpcode::OpSetFlag).Local(0).U8(1);
@@ -63,13 +81,25 @@ std::string FibImage(int32_t n) {
     f.Assign().Param(1).Param(2).Ret();
     f.PatchJump(elseJump, f.Here());
     for (int k = 1; k <= 2; ++k) {
-        f.PushType(S32)                                         // local 1 / 1: the call's result
-            .PushType(S32).Assign().Local(2).Param(2)            // local 2: N - k
-            .Calc(TCalcOperator::Subtract).Local(2).ConstS32(S32, k)
-            .PushType(Ptr).Op(TOpcode::OpSetPointer).Local(3).Local(1)
-            .Call(1).Pop().Pop();
-        if (k == 1) f.Assign().Param(1).Local(1);
-        else f.Calc(TCalcOperator::Add).Param(1).Local(1);
+        f.PushType(S32) // local 1 / 1: the call's result
+            .PushType(S32)
+            .Assign()
+            .Local(2)
+            .Param(2) // local 2: N - k
+            .Calc(TCalcOperator::Subtract)
+            .Local(2)
+            .ConstS32(S32, k)
+            .PushType(Ptr)
+            .Op(TOpcode::OpSetPointer)
+            .Local(3)
+            .Local(1)
+            .Call(1)
+            .Pop()
+            .Pop();
+        if (k == 1)
+            f.Assign().Param(1).Local(1);
+        else
+            f.Calc(TCalcOperator::Add).Param(1).Local(1);
         f.Pop();
     }
     f.Ret();
@@ -90,8 +120,22 @@ std::string StringImage(int32_t n) {
     c.Compare(TCompareOperator::Less).Var(2).Var(0).ConstS32(S32, n);
     c.Op(TOpcode::OpSetFlag).Var(2).U8(1);
     const size_t exit = c.Jump(TOpcode::OpGotoIfFlag);
-    c.PushType(Str).PushType(S32).Assign().Local(1).Var(0).PushType(Ptr).Op(TOpcode::OpSetPointer).Local(2).Local(0)
-        .Call(1).Pop().Pop().Calc(TCalcOperator::Add).Var(1).Local(0).Pop();
+    c.PushType(Str)
+        .PushType(S32)
+        .Assign()
+        .Local(1)
+        .Var(0)
+        .PushType(Ptr)
+        .Op(TOpcode::OpSetPointer)
+        .Local(2)
+        .Local(0)
+        .Call(1)
+        .Pop()
+        .Pop()
+        .Calc(TCalcOperator::Add)
+        .Var(1)
+        .Local(0)
+        .Pop();
     c.Calc(TCalcOperator::Add).Var(0).ConstS32(S32, 1);
     const size_t back = c.Jump(TOpcode::OpGoto);
     c.PatchJump(back, top);
@@ -102,7 +146,7 @@ std::string StringImage(int32_t n) {
     return b.Build(0);
 }
 
-template <typename Exec>
+template<typename Exec>
 void Run(benchmark::State& state, const std::string& image, int64_t steps, bool withHook) {
     Exec exec;
     RegisterStandardLibrary_R(exec);
@@ -119,7 +163,9 @@ void Run(benchmark::State& state, const std::string& image, int64_t steps, bool 
 
 void BM_IntegerLoop(benchmark::State& state) { Run<TQuorExec>(state, LoopImage(1000000), 1000000, false); }
 void BM_IntegerLoopWithLineHook(benchmark::State& state) { Run<TQuorExec>(state, LoopImage(1000000), 1000000, true); }
-void BM_IntegerLoopDebugExec(benchmark::State& state) { Run<TQuorDebugExec>(state, LoopImage(1000000), 1000000, false); }
+void BM_IntegerLoopDebugExec(benchmark::State& state) {
+    Run<TQuorDebugExec>(state, LoopImage(1000000), 1000000, false);
+}
 void BM_RecursiveFib25(benchmark::State& state) { Run<TQuorExec>(state, FibImage(25), 242785, false); }
 void BM_IntToStrConcat(benchmark::State& state) { Run<TQuorExec>(state, StringImage(100000), 100000, false); }
 

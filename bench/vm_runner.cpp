@@ -57,8 +57,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", compiler::QuorMessageToString(*c.GetMsg(i)).c_str());
     if (!compiled) return 1;
     std::unique_ptr<vm::TQuorExec> run;
-    if (mode == "debug") run = std::make_unique<vm::TQuorDebugExec>();
-    else run = std::make_unique<vm::TQuorExec>();
+    if (mode == "debug")
+        run = std::make_unique<vm::TQuorDebugExec>();
+    else
+        run = std::make_unique<vm::TQuorExec>();
     vm::TQuorExec& exec = *run;
     if (mode == "hook") exec.SetOnRunLine([](vm::TQuorExec&, void*) {}, nullptr);
     exec.RegisterFunctionName("PRINT", Print, 0, 0);
@@ -72,8 +74,8 @@ int main(int argc, char** argv) {
     if (mode == "debug") static_cast<vm::TQuorDebugExec&>(exec).LoadDebugData(c.DebugOutput());
     if (!exec.RunScript()) {
         std::printf("[Runtime Error] : %s in %u at %u\n",
-                    vm::TQoErrorToString(exec.ExceptionCode(), exec.ExceptionParam()).c_str(),
-                    exec.ExceptionProcNo(), exec.ExceptionPos());
+                    vm::TQoErrorToString(exec.ExceptionCode(), exec.ExceptionParam()).c_str(), exec.ExceptionProcNo(),
+                    exec.ExceptionPos());
         return 1;
     }
     return 0;

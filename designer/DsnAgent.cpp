@@ -37,7 +37,7 @@ void CollectChildControls(const QWidget& widget, std::vector<TWinControl*>& out)
     }
 }
 
-}  // namespace
+} // namespace
 
 // ==== TAgent ===================================================================================
 
@@ -69,15 +69,11 @@ TChildAgent::TChildAgent(TWinControl* control, TWinControl* holder)
 
 void TChildAgent::HookProc(TControl& control, TMessage& message, const TNext& next) {
     switch (message.Msg) {
-    case WM_NCHITTEST:
-        message.Result = HTTRANSPARENT;
-        return;
+    case WM_NCHITTEST: message.Result = HTTRANSPARENT; return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-    case WM_CONTEXTMENU:
-        return;
-    default:
-        break;
+    case WM_CONTEXTMENU: return;
+    default: break;
     }
     if (IsKeyMessage(message.Msg) || message.Msg == WM_CHAR) return;
     if (IsMouseMessage(message.Msg) || message.Msg == WM_MOUSEWHEEL) {
@@ -149,8 +145,7 @@ void TDsnCtrl::TakeInstance() {
 void TDsnCtrl::ReleaseInstance() {
     if (!m_window || WindowGone() || m_dying || (m_window->GetComponentState() & csDestroying)) return;
     // A cursor chosen while design mode was on stays.
-    if (m_window->GetCursor() == crArrow)
-        m_window->SetCursor(m_cursorBefore == crArrow ? crDefault : m_cursorBefore);
+    if (m_window->GetCursor() == crArrow) m_window->SetCursor(m_cursorBefore == crArrow ? crDefault : m_cursorBefore);
     m_window->Invalidate();
 }
 
@@ -162,7 +157,7 @@ void TDsnCtrl::ChangeHandele(TWinControl* control) {
     const TChildList children(*control);
     for (int32_t i = 0; i < children.Count(); ++i) {
         TWinControl* child = children.GetItems(i);
-        if (controller.IsDesigned(child)) continue;   // hooked on its own
+        if (controller.IsDesigned(child)) continue; // hooked on its own
         m_children.Add(child, control, [&controller](TWinControl* designed) { controller.SetSubClass(designed); });
     }
 }
@@ -198,15 +193,12 @@ void TDsnCtrl::HookProc(TControl& control, TMessage& message, const TNext& next)
         if (GetCapture() == m_window->GetHandle()) ReleaseCapture();
         return;
     case WM_RBUTTONDBLCLK:
-    case WM_CONTEXTMENU:
-        return;
+    case WM_CONTEXTMENU: return;
     case WM_CAPTURECHANGED:
         ClientCaptureChanged();
         m_controller->CaptureLost();
         return;
-    case DSN_PRERESIZE:
-        m_target = DesignedComponent(message.WParam);
-        return;
+    case DSN_PRERESIZE: m_target = DesignedComponent(message.WParam); return;
     case DSN_RESIZE: m_controller->Resized(); return;
     case DSN_SELECT: m_controller->Selected(); return;
     case DSN_SELECTBYINSPECT:
@@ -295,4 +287,4 @@ void TDsnCtrl::ClientHandleChange(TMessage& message, const TNext& next) {
     PostMessage(stage->GetHandle(), DSN_CLIENTDEATH, static_cast<intptr_t>(m_id), 0);
 }
 
-}  // namespace designer
+} // namespace designer

@@ -34,7 +34,7 @@ int32_t Depth(const TComponent* component, const TWinControl* stage) {
     return depth;
 }
 
-}  // namespace
+} // namespace
 
 void DsnCheckName(TComponent* owner, TComponent* component, std::string& name) {
     if (!owner || name.empty() || !owner->FindComponent(name)) return;
@@ -703,7 +703,9 @@ std::unique_ptr<TMultiHandler> TDsnDpRegister::CreateHandler() { return std::mak
 
 // ==== Cloning and naming =======================================================================
 
-void TDsnRegister::ComponentsProc(TComponent* component) { m_created = component ? component->As<TControl>() : nullptr; }
+void TDsnRegister::ComponentsProc(TComponent* component) {
+    m_created = component ? component->As<TControl>() : nullptr;
+}
 
 void TDsnRegister::GiveName(TComponent* component) {
     const std::string base = BaseName(component);
@@ -739,4 +741,4 @@ void TDsnRegister::CopyPaste(TComponent* prototype, TWinControl* container) {
     prototype->SetName(name);
 }
 
-}  // namespace designer
+} // namespace designer

@@ -271,7 +271,7 @@ protected:
     // Hooks whose control is being freed; the surface's posted message frees them.
     std::vector<std::unique_ptr<TDsnCtrl>> m_dyingHooks;
     winlib::TComponent* m_anchor = nullptr;
-    std::unique_ptr<TMultiHandler> m_handler;   // declared before the list it receives from
+    std::unique_ptr<TMultiHandler> m_handler; // declared before the list it receives from
     std::unique_ptr<TTargetList> m_targets;
     winlib::TWinControl* m_container = nullptr;
     int32_t m_startX = 0, m_startY = 0;
@@ -338,4 +338,4 @@ protected:
     std::unique_ptr<TMultiHandler> CreateHandler() override;
 };
 
-}  // namespace designer
+} // namespace designer

@@ -121,10 +121,13 @@ TMovedEdges EdgesOf(THandleKind kind) {
     return {};
 }
 
-}  // namespace
+} // namespace
 
 TSmallRect::TSmallRect(THandlerRect& entry, THandleKind kind)
-    : TCustomControl(nullptr), m_entry(&entry), m_kind(kind), m_control(entry.Control()),
+    : TCustomControl(nullptr),
+      m_entry(&entry),
+      m_kind(kind),
+      m_control(entry.Control()),
       m_color(entry.Settings().SingleColor) {
     SetParent(m_control->GetParent());
     SetControl();
@@ -252,7 +255,8 @@ void TSmallRect::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int3
         const QRect bounds = DraggedBounds(x, y);
         m_control->SetBounds(bounds.left(), bounds.top(), bounds.width(), bounds.height());
         if (TWinControl* window = MessageWindowOf(m_control))
-            window->Perform(DSN_RESIZE, MakeLParam(saved.left(), saved.top()), MakeLParam(saved.width(), saved.height()));
+            window->Perform(DSN_RESIZE, MakeLParam(saved.left(), saved.top()),
+                            MakeLParam(saved.width(), saved.height()));
         if (alive.expired()) return;
         if (m_entry && m_control) {
             m_entry->SetControl();
@@ -273,9 +277,9 @@ void TSmallRect::EndDrag() {
 THandlerRect::THandlerRect(TControl* control, const THandleSettings& settings, int handles)
     : m_control(control), m_settings(settings) {
     if (!control || !control->GetParent()) return;
-    static constexpr THandleKind Order[] = {THandleKind::Migishita, THandleKind::Migiue,   THandleKind::Hidariue,
-                                            THandleKind::Hidarishita, THandleKind::Nakaue, THandleKind::Nakashita,
-                                            THandleKind::Nakamigi,  THandleKind::Nakahidari};
+    static constexpr THandleKind Order[] = {THandleKind::Migishita,   THandleKind::Migiue,    THandleKind::Hidariue,
+                                            THandleKind::Hidarishita, THandleKind::Nakaue,    THandleKind::Nakashita,
+                                            THandleKind::Nakamigi,    THandleKind::Nakahidari};
     for (int i = 0; i < handles && i < 8; ++i) m_handles.push_back(new TSmallRect(*this, Order[i]));
     Saved = control->BoundsRect();
 }
@@ -383,4 +387,4 @@ std::unique_ptr<THandlerRect> TMultiDpHandler::CreateHandlerRect(TControl* contr
     return std::make_unique<THandlerRect>(control, Settings, 8);
 }
 
-}  // namespace designer
+} // namespace designer

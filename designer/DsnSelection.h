@@ -61,14 +61,14 @@ class THandlerRect;
 
 // Which edges a handle moves, and where it sits.
 enum class THandleKind : uint8_t {
-    Migishita,    // bottom-right
-    Migiue,       // top-right
-    Hidariue,     // top-left
-    Hidarishita,  // bottom-left
-    Nakaue,       // top middle
-    Nakashita,    // bottom middle
-    Nakamigi,     // right middle
-    Nakahidari,   // left middle
+    Migishita, // bottom-right
+    Migiue, // top-right
+    Hidariue, // top-left
+    Hidarishita, // bottom-left
+    Nakaue, // top middle
+    Nakashita, // bottom middle
+    Nakamigi, // right middle
+    Nakahidari, // left middle
 };
 
 // One handle window: a small custom control on the selected control's parent, owned by nobody.
@@ -190,4 +190,4 @@ constexpr int32_t SnapToGrid(int32_t value, int32_t step) { return step > 0 ? st
 // control without one; null when there is none.
 winlib::TWinControl* MessageWindowOf(winlib::TControl* control);
 
-}  // namespace designer
+} // namespace designer

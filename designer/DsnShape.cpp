@@ -10,8 +10,11 @@ namespace designer {
 using namespace winlib;
 
 TFundamentalShape::TFundamentalShape(TWinControl* window, TColor color, int32_t penWidth, bool dotted)
-    : m_window(window), m_windowAlive(window ? window->LifeToken() : std::weak_ptr<const char>()),
-      m_color(color), m_penWidth(penWidth), m_dotted(dotted) {}
+    : m_window(window),
+      m_windowAlive(window ? window->LifeToken() : std::weak_ptr<const char>()),
+      m_color(color),
+      m_penWidth(penWidth),
+      m_dotted(dotted) {}
 
 TFundamentalShape::~TFundamentalShape() { Hide(); }
 
@@ -97,4 +100,4 @@ void TMultiShape::DrowUp() {
     }
 }
 
-}  // namespace designer
+} // namespace designer

@@ -78,4 +78,4 @@ private:
     std::vector<std::unique_ptr<TFundamentalShape>> m_shapes;
 };
 
-}  // namespace designer
+} // namespace designer

@@ -111,10 +111,18 @@ void TDsnStage::UpdateControl() {
     if (m_controller && m_controller->HasSelectionList()) m_controller->PlaceSelectionMarks();
 }
 
-void TDsnStage::Delete() { if (m_controller) m_controller->Delete(); }
-void TDsnStage::Cut() { if (m_controller) m_controller->Cut(); }
-void TDsnStage::Copy() { if (m_controller) m_controller->Copy(); }
-void TDsnStage::Paste() { if (m_controller) m_controller->Paste(); }
+void TDsnStage::Delete() {
+    if (m_controller) m_controller->Delete();
+}
+void TDsnStage::Cut() {
+    if (m_controller) m_controller->Cut();
+}
+void TDsnStage::Copy() {
+    if (m_controller) m_controller->Copy();
+}
+void TDsnStage::Paste() {
+    if (m_controller) m_controller->Paste();
+}
 
 void TDsnStage::WndProc(TMessage& message) {
     switch (message.Msg) {
@@ -127,26 +135,30 @@ void TDsnStage::WndProc(TMessage& message) {
     case DSN_CLIENTDEATH:
         if (m_controller) m_controller->ClientDeath(message.WParam);
         return;
-    case DSN_PROPERTYCHANGED:
-        UpdateControl();
-        return;
-    default:
-        break;
+    case DSN_PROPERTYCHANGED: UpdateControl(); return;
+    default: break;
     }
     TPanel::WndProc(message);
 }
 
 bool TDsnStage::KeyPress(char& key) {
     // One after the other on the same key: a handled key is 0 and matches no later test.
-    if (key == 3) { key = 0; Copy(); }
-    if (key == 24) { key = 0; Cut(); }
-    if (key == 22) { key = 0; Paste(); }
+    if (key == 3) {
+        key = 0;
+        Copy();
+    }
+    if (key == 24) {
+        key = 0;
+        Cut();
+    }
+    if (key == 22) {
+        key = 0;
+        Paste();
+    }
     return TPanel::KeyPress(key);
 }
 
-TComponent* TDsnStage::Root() const {
-    return GetOwner() ? GetOwner() : const_cast<TDsnStage*>(this);
-}
+TComponent* TDsnStage::Root() const { return GetOwner() ? GetOwner() : const_cast<TDsnStage*>(this); }
 
 std::vector<TComponent*> TDsnStage::StoredControls() const {
     std::vector<TComponent*> controls;
@@ -218,7 +230,7 @@ void ReplaceFile(const std::string& fileName, const std::string& bytes) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void TDsnStage::SaveToFile(const std::string& fileName) {
     if (m_controller) m_controller->ClearSelect();
@@ -256,7 +268,7 @@ void TDsnStage::LoadFromFile(const std::string& fileName) {
         o.OnError = [](const std::string&) { return true; };
         o.OnSetName = [owner](TComponent* component, std::string& name) { DsnCheckName(owner, component, name); };
         o.OnFindMethod = [](const std::string&) { return TMethod(); };
-        if (readRoot != root)  // the trial read finds classes where the real one will
+        if (readRoot != root) // the trial read finds classes where the real one will
             o.OnFindClass = [root](std::string_view className) -> const TClass* {
                 for (const TPropInfo* prop : root->ClassType().Properties()) {
                     const TClass* cls = prop->Kind() == TTypeKind::Class ? prop->Type->ClassRef() : nullptr;
@@ -304,4 +316,4 @@ void DsnCheckName(const TComponent* owner, const TComponent* component, std::str
     }
 }
 
-}  // namespace designer
+} // namespace designer

@@ -20,7 +20,7 @@ namespace winlib {
 class TPopupMenu;
 // What a designed container accepts as the designer's cover (drops into it).
 WINLIB_ENUM_CLASS(TCoverAccept, caAllAccept, caNoAccept, caChildrenAccept)
-}  // namespace winlib
+} // namespace winlib
 
 namespace designer {
 
@@ -175,4 +175,4 @@ private:
 // without its first letter followed by the first free number ("Panel1"). An empty name stays.
 void DsnCheckName(const TComponent* owner, const TComponent* component, std::string& name);
 
-}  // namespace designer
+} // namespace designer

@@ -41,9 +41,18 @@ public:
     virtual void SetController(TDsnRegister* controller) = 0;
     virtual void SetDesignig(bool designing) = 0;
     // The surface's events; an unassigned event leaves the preset answer alone.
-    virtual void SelectQuery(winlib::TComponent* component, TSelectActions& canSelect) { (void)component; (void)canSelect; }
-    virtual void DeleteQuery(winlib::TComponent* component, bool& canDelete) { (void)component; (void)canDelete; }
-    virtual void CoverQuery(winlib::TControl* control, TCoverAccept& canCover) { (void)control; (void)canCover; }
+    virtual void SelectQuery(winlib::TComponent* component, TSelectActions& canSelect) {
+        (void)component;
+        (void)canSelect;
+    }
+    virtual void DeleteQuery(winlib::TComponent* component, bool& canDelete) {
+        (void)component;
+        (void)canDelete;
+    }
+    virtual void CoverQuery(winlib::TControl* control, TCoverAccept& canCover) {
+        (void)control;
+        (void)canCover;
+    }
     virtual void ControlCreate(winlib::TControl* control) { (void)control; }
     virtual void CoverDblClick(winlib::TComponent* component) { (void)component; }
 };
@@ -80,4 +89,4 @@ private:
     TCustomCmpPlt* m_palette = nullptr;
 };
 
-}  // namespace designer
+} // namespace designer

@@ -208,7 +208,7 @@ struct TListedFile {
 // whether it is made executable.
 struct TBackupFile::TTarget {
     std::string FileName;
-    bool Confined = false;                 // opened below the destination without following links
+    bool Confined = false; // opened below the destination without following links
     std::string DestDir;
     std::vector<std::string> Components;
     int32_t Date = 0;
@@ -237,8 +237,7 @@ WINLIB_DEFINE_CLASS(TBackupFile, winlib::TComponent, [](winlib::TClassMembers& m
     m.Add(winlib::Prop("BackupMode", &TBackupFile::GetBackupMode, &TBackupFile::SetBackupMode, BackupModeType()));
     m.Add(winlib::Prop("CompressionLevel", &TBackupFile::GetCompressionLevel, &TBackupFile::SetCompressionLevel,
                        CompressionLevelType()));
-    m.Add(winlib::Prop("RestoreMode", &TBackupFile::GetRestoreMode, &TBackupFile::SetRestoreMode,
-                       RestoreModeType()));
+    m.Add(winlib::Prop("RestoreMode", &TBackupFile::GetRestoreMode, &TBackupFile::SetRestoreMode, RestoreModeType()));
     m.Add(winlib::Prop("MaxSize", &TBackupFile::GetMaxSize, &TBackupFile::SetMaxSize));
     m.Add(winlib::Prop("SetArchiveFlag", &TBackupFile::GetSetArchiveFlag, &TBackupFile::SetSetArchiveFlag));
     m.Add(winlib::Prop("OnProgress", &TBackupFile::OnProgress));
@@ -266,8 +265,10 @@ void TBackupFile::SetError(int32_t code) { m_error = code; }
 void TBackupFile::ReportError(int32_t code) {
     m_reporting = true;
     const std::string text = BackupErrorText(code);
-    if (OnError) OnError(this, code, text);
-    else winlib::DialogService().MessageBox(text, winlib::MessageCaption(), winlib::MB_OK | winlib::MB_ICONERROR);
+    if (OnError)
+        OnError(this, code, text);
+    else
+        winlib::DialogService().MessageBox(text, winlib::MessageCaption(), winlib::MB_OK | winlib::MB_ICONERROR);
 }
 
 void TBackupFile::Idle() {
@@ -312,7 +313,8 @@ void TBackupFile::CollectFolder(const std::string& folder, const std::string& pa
             const std::string path = JoinPath(folder, name);
             struct stat info {};
             // A link to a folder is not followed: it could lead back up and never end.
-            if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) CollectFolder(path, pattern, true, collection);
+            if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+                CollectFolder(path, pattern, true, collection);
         }
     }
     for (const std::string& name : names) {
@@ -589,9 +591,7 @@ bool TBackupFile::BackupFiles(const winlib::TStrings& files, const std::string& 
 
 // ==== Restore =====================================================================================
 
-bool TBackupFile::ReadArchive(void* data, int64_t count) {
-    return m_archive && m_archive->Read(data, count) == count;
-}
+bool TBackupFile::ReadArchive(void* data, int64_t count) { return m_archive && m_archive->Read(data, count) == count; }
 
 int32_t TBackupFile::ReadEntryInt32() {
     unsigned char bytes[4];
@@ -603,7 +603,8 @@ bool TBackupFile::ReadSegment(TTarget* target) {
     // Without a target the segment is skipped, and what is wrong with it ends the restore; inside
     // a restored file it is that file's error.
     const auto fail = [&](int32_t code) {
-        if (!target) throw EBackupError(BackupErrorText(code == beCannotReadFile ? beCannotReadArchive : beInvalidArchive));
+        if (!target)
+            throw EBackupError(BackupErrorText(code == beCannotReadFile ? beCannotReadArchive : beInvalidArchive));
         SetError(code);
         m_continue = false;
         return false;
@@ -668,25 +669,20 @@ bool TBackupFile::OpenTarget(TTarget& target, bool create) {
         int handle = -1;
         int error = 0;
         switch (detail::OpenBelow(target.DestDir, target.Components, create, handle, error)) {
-        case detail::TOpenResult::Opened:
-            target.Stream = TFileStream::FromHandle(target.FileName, handle);
-            return true;
-        case detail::TOpenResult::Unsafe:
-            SetError(beUnsafeName);
-            return false;
-        case detail::TOpenResult::Failed:
-            break;
+        case detail::TOpenResult::Opened: target.Stream = TFileStream::FromHandle(target.FileName, handle); return true;
+        case detail::TOpenResult::Unsafe: SetError(beUnsafeName); return false;
+        case detail::TOpenResult::Failed: break;
         }
     } else {
         // A target the host chose in OnRestoreFile is the host's: it is not confined.
         try {
             const size_t slash = target.FileName.rfind('/');
             if (slash != std::string::npos && slash > 0) detail::ForceDirectories(target.FileName.substr(0, slash));
-            target.Stream = std::make_unique<TFileStream>(target.FileName, create ? winlib::fmCreate : winlib::fmOpenWrite);
+            target.Stream =
+                std::make_unique<TFileStream>(target.FileName, create ? winlib::fmCreate : winlib::fmOpenWrite);
             if (!create) target.Stream->Seek(0, winlib::soFromEnd);
             return true;
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     SetError(beCannotReadFile);
     m_continue = false;
@@ -839,7 +835,8 @@ bool TBackupFile::Restore(const std::string& archiveName, const std::string& des
             if (!ReadArchive(name.data(), nameLength)) throw EBackupError(BackupErrorText(beCannotReadArchive));
             if (name.starts_with(VolumeSwitchName)) {
                 const std::string digits = name.substr(VolumeSwitchName.size());
-                if (digits.size() != 3 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                if (digits.size() != 3 ||
+                    !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
                     throw EBackupError(BackupErrorText(beInvalidArchive));
                 ContinueAfterVolumeSwitch(digits);
                 continue;

@@ -192,19 +192,19 @@ private:
     // State of the running operation.
     bool m_running = false;
     bool m_continue = false;
-    bool m_reporting = false;              // ReportError ran: a handler's exception is not reported again
+    bool m_reporting = false; // ReportError ran: a handler's exception is not reported again
     int32_t m_error = beNone;
     int32_t m_headerCount = 0;
     int32_t m_count = 0;
     int64_t m_total = 0;
     int64_t m_done = 0;
-    int64_t m_position = 0;                // bytes written to the current volume
+    int64_t m_position = 0; // bytes written to the current volume
     int m_volume = 1;
     std::string m_currentFile;
-    std::string m_archiveName;            // the current volume's name
+    std::string m_archiveName; // the current volume's name
     std::unique_ptr<winlib::TStream> m_ownedArchive;
     winlib::TStream* m_archive = nullptr; // the current volume: owned or the host's
-    std::unique_ptr<TTarget> m_pending;   // the restored file a volume switch continues
+    std::unique_ptr<TTarget> m_pending; // the restored file a volume switch continues
     std::vector<unsigned char> m_inBuffer = std::vector<unsigned char>(BlockSize);
     std::vector<unsigned char> m_outBuffer = std::vector<unsigned char>(BlockSize + 4);
 };

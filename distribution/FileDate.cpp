@@ -54,12 +54,12 @@ bool TimesOf(int32_t fileDate, struct timespec (&times)[2]) {
 } // namespace
 
 bool FileSetDate(const std::string& fileName, int32_t fileDate) {
-    struct timespec times[2] {};
+    struct timespec times[2]{};
     return TimesOf(fileDate, times) && ::utimensat(AT_FDCWD, fileName.c_str(), times, 0) == 0;
 }
 
 bool FileSetDate(int handle, int32_t fileDate) {
-    struct timespec times[2] {};
+    struct timespec times[2]{};
     return TimesOf(fileDate, times) && ::futimens(handle, times) == 0;
 }
 

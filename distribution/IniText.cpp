@@ -87,7 +87,7 @@ void TIniText::WriteString(std::string_view section, std::string_view key, std::
         return;
     }
     const size_t end = SectionEnd(static_cast<size_t>(header));
-    size_t last = static_cast<size_t>(header);   // the section's last line that is not blank
+    size_t last = static_cast<size_t>(header); // the section's last line that is not blank
     for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
         std::string_view name, old;
         if (KeyAndValue(m_lines[i], name, old) && winlib::SameText(name, key)) {

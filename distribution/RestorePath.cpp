@@ -62,8 +62,8 @@ std::optional<std::vector<std::string>> RestoreComponents(std::string_view name,
     return components;
 }
 
-TOpenResult OpenBelow(const std::string& destDir, const std::vector<std::string>& components, bool create,
-                      int& handle, int& error) {
+TOpenResult OpenBelow(const std::string& destDir, const std::vector<std::string>& components, bool create, int& handle,
+                      int& error) {
     handle = -1;
     error = 0;
     int folder = ::open(destDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -22,8 +22,8 @@ enum class TOpenResult { Opened, Unsafe, Failed };
 // [create]) one by one, none of them nor the file may be a symbolic link (Unsafe), and the file is
 // truncated with [create] or opened at its end without. [destDir] itself may be a link. On Opened
 // [handle] is the descriptor; on Failed [error] is the errno.
-TOpenResult OpenBelow(const std::string& destDir, const std::vector<std::string>& components, bool create,
-                      int& handle, int& error);
+TOpenResult OpenBelow(const std::string& destDir, const std::vector<std::string>& components, bool create, int& handle,
+                      int& error);
 
 // Creates every missing folder of [folder] (an ordinary path, links followed); false when it
 // still is no folder afterwards.

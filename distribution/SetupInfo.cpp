@@ -51,7 +51,7 @@ bool UnpackSetupInfo(winlib::TStream& source, winlib::TMemoryStream& target) {
         total += produced;
         if (result == Z_STREAM_END) break;
         if (result != Z_OK && result != Z_BUF_ERROR) break;
-        if (inputEnded && z.avail_in == 0 && produced == 0) break;   // the stream ends early
+        if (inputEnded && z.avail_in == 0 && produced == 0) break; // the stream ends early
     }
     inflateEnd(&z);
     return result == Z_STREAM_END;

@@ -9,7 +9,7 @@
 namespace winlib {
 class TStream;
 class TMemoryStream;
-}
+} // namespace winlib
 
 namespace distribution {
 

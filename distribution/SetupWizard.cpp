@@ -23,7 +23,7 @@ WINLIB_DEFINE_CLASS(TSetupWizard, TForm, nullptr)
 
 namespace {
 
-constexpr const char* RegisteredMark = "\xC2\xAE";   // the registered sign in UTF-8
+constexpr const char* RegisteredMark = "\xC2\xAE"; // the registered sign in UTF-8
 
 bool IsFile(const std::string& path) {
     struct stat info {};
@@ -37,8 +37,9 @@ std::string ExpandHome(const std::string& folder) {
     return folder;
 }
 
-template<class T> T* Place(TComponent* owner, TWinControl* parent, const char* name, int32_t left, int32_t top,
-                           int32_t width, int32_t height) {
+template<class T>
+T* Place(TComponent* owner, TWinControl* parent, const char* name, int32_t left, int32_t top, int32_t width,
+         int32_t height) {
     auto* control = new T(owner);
     if (name) control->SetName(name);
     control->SetParent(parent);
@@ -63,7 +64,8 @@ void Picture(TComponent* owner, TWinControl* parent, int32_t left, int32_t top, 
     band->GetBrush()->SetColor(clNavy);
     band->GetPen()->SetColor(clNavy);
     const int32_t size = std::min(width, height) * 2 / 3;
-    auto* disc = Place<TShape>(owner, parent, nullptr, left + (width - size) / 2, top + height / 3 - size / 2, size, size);
+    auto* disc =
+        Place<TShape>(owner, parent, nullptr, left + (width - size) / 2, top + height / 3 - size / 2, size, size);
     disc->SetShape(TShapeType::stCircle);
     disc->GetBrush()->SetColor(0xC08040);
     disc->GetPen()->SetColor(clWhite);
@@ -91,8 +93,8 @@ std::string FindBeside(const std::string& folder, const std::string& name) {
     std::string found;
     if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
-            const std::string candidate = folder.empty() || folder.ends_with('/') ? folder + entry->d_name
-                                                                                 : folder + "/" + entry->d_name;
+            const std::string candidate =
+                folder.empty() || folder.ends_with('/') ? folder + entry->d_name : folder + "/" + entry->d_name;
             if (SameText(entry->d_name, name) && IsFile(candidate)) {
                 found = candidate;
                 break;
@@ -115,12 +117,13 @@ TSetupWizard::TSetupWizard(TComponent* owner, std::string folder) : TForm(owner,
     OnShow = [this](TObject* sender) { FormShow(sender); };
 }
 
-TSetupWizard::TSetupWizard(TComponent* owner) : TSetupWizard(owner, [] {
-    // Beside the program itself, wherever it was started from.
-    const std::string exe = Application().GetExeName();
-    const size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
-}()) {}
+TSetupWizard::TSetupWizard(TComponent* owner)
+    : TSetupWizard(owner, [] {
+          // Beside the program itself, wherever it was started from.
+          const std::string exe = Application().GetExeName();
+          const size_t slash = exe.rfind('/');
+          return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+      }()) {}
 
 void TSetupWizard::BuildPages() {
     Notebook1 = Place<TNotebook>(this, this, "Notebook1", 0, 0, 495, 313);
@@ -142,7 +145,7 @@ void TSetupWizard::BuildPages() {
     Button1->SetCaption("Cancel");
     Memo2 = Place<TMemo>(this, this, "Memo2", 8, 320, 100, 30);
     Memo2->SetVisible(false);
-    Memo2->GetLines()->Clear();   // naming a memo gave it its name as text
+    Memo2->GetLines()->Clear(); // naming a memo gave it its name as text
     Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
     Button2->OnClick = [this](TObject* sender) { Button2Click(sender); };
     Button3->OnClick = [this](TObject* sender) { Button3Click(sender); };
@@ -245,7 +248,7 @@ void TSetupWizard::FormShow(TObject*) {
     TMemoryStream text;
     {
         TFileStream packed(info, fmOpenRead | fmShareDenyWrite);
-        UnpackSetupInfo(packed, text);   // after a failure the keys come from what was inflated
+        UnpackSetupInfo(packed, text); // after a failure the keys come from what was inflated
     }
     Memo2->GetLines()->SetTextStr(text.GetBytes());
     const TIniText ini(Memo2->GetLines()->GetTextStr());
@@ -253,13 +256,15 @@ void TSetupWizard::FormShow(TObject*) {
     SetTexts(appName);
     Label11->SetCaption(ini.ReadString(SetupSection, DestDirKey));
     const std::string license = ini.ReadString(SetupSection, LicenseKey);
-    if (license == "No") m_license = false;
-    else if (license == "Yes") m_license = true;
+    if (license == "No")
+        m_license = false;
+    else if (license == "Yes")
+        m_license = true;
 }
 
 void TSetupWizard::LoadLicense() {
     std::string path = FindBeside(m_folder, "license.txt");
-    if (path.empty()) path = m_folder + "/license.txt";   // its open error names the file sought
+    if (path.empty()) path = m_folder + "/license.txt"; // its open error names the file sought
     Memo1->GetLines()->Clear();
     Memo1->GetLines()->LoadFromFile(path);
     Memo1->SetReadOnly(true);
@@ -334,7 +339,8 @@ void TSetupWizard::Button3Click(TObject*) {
 void TSetupWizard::Button1Click(TObject*) { Close(); }
 
 void TSetupWizard::Button4Click(TObject*) {
-    if (auto folder = DialogService().SelectDirectory("Select Folder", Label11->GetCaption())) Label11->SetCaption(*folder);
+    if (auto folder = DialogService().SelectDirectory("Select Folder", Label11->GetCaption()))
+        Label11->SetCaption(*folder);
 }
 
 void TSetupWizard::RadioButton1Click(TObject*) { Button2->SetEnabled(true); }

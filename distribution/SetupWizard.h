@@ -40,13 +40,14 @@ public:
 
     // ---- Handlers.
     void FormShow(winlib::TObject* sender);
-    void Button2Click(winlib::TObject* sender);   // Next
-    void Button3Click(winlib::TObject* sender);   // Back
-    void Button1Click(winlib::TObject* sender);   // Cancel
-    void Button4Click(winlib::TObject* sender);   // Browse
+    void Button2Click(winlib::TObject* sender); // Next
+    void Button3Click(winlib::TObject* sender); // Back
+    void Button1Click(winlib::TObject* sender); // Cancel
+    void Button4Click(winlib::TObject* sender); // Browse
     void RadioButton1Click(winlib::TObject* sender);
     void RadioButton2Click(winlib::TObject* sender);
-    void BackupFile1Progress(winlib::TObject* sender, const std::string& fileName, TPercentage percent, bool& doContinue);
+    void BackupFile1Progress(winlib::TObject* sender, const std::string& fileName, TPercentage percent,
+                             bool& doContinue);
     void BackupFile1FileRestored(winlib::TObject* sender, std::string& fileName, winlib::TFileStream*& stream);
     void BackupFile1Error(winlib::TObject* sender, int32_t error, const std::string& errorText);
 
@@ -54,12 +55,12 @@ public:
     const std::string& GetFolder() const { return m_folder; }
 
     winlib::TNotebook* Notebook1 = nullptr;
-    winlib::TButton* Button1 = nullptr;   // Cancel
-    winlib::TButton* Button2 = nullptr;   // Next
-    winlib::TButton* Button3 = nullptr;   // Back
-    winlib::TButton* Button4 = nullptr;   // Browse
-    winlib::TMemo* Memo1 = nullptr;       // the licence
-    winlib::TMemo* Memo2 = nullptr;       // the setup information's lines
+    winlib::TButton* Button1 = nullptr; // Cancel
+    winlib::TButton* Button2 = nullptr; // Next
+    winlib::TButton* Button3 = nullptr; // Back
+    winlib::TButton* Button4 = nullptr; // Browse
+    winlib::TMemo* Memo1 = nullptr; // the licence
+    winlib::TMemo* Memo2 = nullptr; // the setup information's lines
     winlib::TRadioButton* RadioButton1 = nullptr;
     winlib::TRadioButton* RadioButton2 = nullptr;
     winlib::TLabel* Label1 = nullptr;

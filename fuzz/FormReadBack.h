@@ -17,7 +17,8 @@
 namespace fuzz {
 
 // A root component of class [Root] holding one [Stage] named "Stage", where records are read.
-template<class Root, class Stage> struct TStageForm {
+template<class Root, class Stage>
+struct TStageForm {
     Root root{nullptr};
     Stage* stage;
     TStageForm() : stage(new Stage(&root)) {
@@ -41,14 +42,15 @@ template<class Root, class Stage> struct TStageForm {
     }
 };
 
-template<class Root, class Stage> void ReadOnce(std::string_view data, bool handled) {
+template<class Root, class Stage>
+void ReadOnce(std::string_view data, bool handled) {
     TStageForm<Root, Stage> form;
     std::vector<winlib::TComponent*> top;
     try {
         winlib::TReader reader(data, form.Options(handled));
         top = reader.ReadComponents();
     } catch (const winlib::EReadError&) {
-        if (form.root.GetComponentCount() != 1) std::abort();   // a failed read left components behind
+        if (form.root.GetComponentCount() != 1) std::abort(); // a failed read left components behind
         return;
     }
     std::string saved;
@@ -56,16 +58,17 @@ template<class Root, class Stage> void ReadOnce(std::string_view data, bool hand
         winlib::TWriter writer(saved, &form.root);
         writer.WriteComponents(top);
     } catch (const winlib::EWriteError&) {
-        return;   // nesting the writer refuses
+        return; // nesting the writer refuses
     }
     TStageForm<Root, Stage> again;
     winlib::TReader reader(saved, again.Options(false));
-    reader.ReadComponents();   // must not throw: what was read can be written and read back
+    reader.ReadComponents(); // must not throw: what was read can be written and read back
 }
 
-template<class Root, class Stage> void ReadBothWays(std::string_view data) {
+template<class Root, class Stage>
+void ReadBothWays(std::string_view data) {
     ReadOnce<Root, Stage>(data, true);
     ReadOnce<Root, Stage>(data, false);
 }
 
-}  // namespace fuzz
+} // namespace fuzz

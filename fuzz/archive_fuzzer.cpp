@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (backup.IsRunning()) std::abort();
     if (Entries(Root()) != std::set<std::string>{"run"} || Entries(run) != std::set<std::string>{"archive", "dest"} ||
         Entries(archive) != archiveFiles)
-        std::abort();   // something landed outside the destination
+        std::abort(); // something landed outside the destination
     fs::remove_all(run);
     return 0;
 }

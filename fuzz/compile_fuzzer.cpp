@@ -24,13 +24,15 @@ using namespace kelvory::compiler;
 
 namespace {
 
-std::string g_header;   // this input's native function header, or empty
+std::string g_header; // this input's native function header, or empty
 
 bool DeclareHost(TQuorPascalCompiler& compiler, const std::string& unit) {
     if (unit != "SYSTEM") return unit == "EXTRA";
     compiler.AddType("TObj", kelvory::TBaseType::ResourcePointer);
-    RegisterNatikFunctionC(compiler, "function ImportTest(S1: string; s2: Longint; s3: Byte; s4: word; var s5: string): string;");
-    RegisterNatikFunctionC(compiler, "procedure Sum(const A: array of Extended; var B: array of Word; C: array of const);");
+    RegisterNatikFunctionC(compiler,
+                           "function ImportTest(S1: string; s2: Longint; s3: Byte; s4: word; var s5: string): string;");
+    RegisterNatikFunctionC(compiler,
+                           "procedure Sum(const A: array of Extended; var B: array of Word; C: array of const);");
     RegisterNatikFunctionC(compiler, "function MakeObj(N: Longint): TObj;");
     if (!g_header.empty()) {
         RegisterNatikFunctionC2(compiler, g_header);
@@ -68,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     compiler.AllowUnit = (data[0] & 4) != 0;
     compiler.OnUses = DeclareHost;
     compiler.OnExternalProc = DllExternalProc;
-    compiler.VerifyCode = true;   // a broken stack discipline is an internal error, and a finding
+    compiler.VerifyCode = true; // a broken stack discipline is an internal error, and a finding
     std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     g_header.clear();
     if ((data[0] & 8) != 0) {

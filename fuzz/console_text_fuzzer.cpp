@@ -34,13 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     compiler.VerifyCode = true;
     player::TCompiledScript program;
     size_t lines = 0;
-    const bool ok = player::CompileForConsole(compiler, text, [&lines](const std::string&) { ++lines; }, program);
+    const bool ok = player::CompileForConsole(
+        compiler, text, [&lines](const std::string&) { ++lines; }, program);
     if (ok != !program.image.empty()) __builtin_trap();
-    if (!ok && lines == 0) __builtin_trap();   // a failure always says why
+    if (!ok && lines == 0) __builtin_trap(); // a failure always says why
     if (!ok) return 0;
     TQuietIO io;
     vm::TQuorExec exec;
     player::RegisterConsoleFunctions(exec, io);
-    if (!exec.LoadData(program.image)) __builtin_trap();   // the console's natives cover its declarations
+    if (!exec.LoadData(program.image)) __builtin_trap(); // the console's natives cover its declarations
     return 0;
 }

@@ -17,8 +17,7 @@
 using namespace winlib;
 using namespace streaming_fixture;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool registered = (RegisterFixtureClasses(), true);
     (void)registered;
     fuzz::ReadBothWays<TRootForm, TWidget>(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -25,8 +25,8 @@ void Put(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-constexpr const char* Natives[] = {"INTTOSTR", "COPY", "SETARRAYLENGTH", "RAISEEXCEPTION", "STRSET",
-                                   "INSERT", "FLOATTOSTR", "VARGETTYPE", "EXCEPTIONTYPE", "ROUND"};
+constexpr const char* Natives[] = {"INTTOSTR", "COPY",       "SETARRAYLENGTH", "RAISEEXCEPTION", "STRSET",
+                                   "INSERT",   "FLOATTOSTR", "VARGETTYPE",     "EXCEPTIONTYPE",  "ROUND"};
 
 // A valid image around two code blocks: every base type (numbers 0..20 are base codes 1..21,
 // 21 a record of S32 and String, 22 an array of S32, 23 an array of Variant), one global per type.
@@ -37,8 +37,8 @@ std::string ImageAround(std::string_view main, std::string_view second) {
         if (b == ToCode(TBaseType::Record)) {
             types.push_back(static_cast<char>(b));
             Put(types, 2);
-            Put(types, 5);   // S32 (type 5)
-            Put(types, 9);   // String (type 9)
+            Put(types, 5); // S32 (type 5)
+            Put(types, 9); // String (type 9)
         } else if (b == ToCode(TBaseType::Array)) {
             types.push_back(static_cast<char>(b));
             Put(types, 5);
@@ -48,7 +48,7 @@ std::string ImageAround(std::string_view main, std::string_view second) {
         ++typeCount;
     }
     types.push_back(static_cast<char>(ToCode(TBaseType::Array)));
-    Put(types, 15);   // Variant (type 15)
+    Put(types, 15); // Variant (type 15)
     ++typeCount;
     const uint32_t natives = sizeof(Natives) / sizeof(Natives[0]);
     std::string procs, vars;
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TQuorDebugExec exec;
     RegisterStandardLibrary_R(exec);
     exec.SetStackLimit(1 << 16);
-    exec.Pool().SetCellLimit(1 << 20);   // runs that build huge values end with erOutOfMemory
+    exec.Pool().SetCellLimit(1 << 20); // runs that build huge values end with erOutOfMemory
     exec.SetJumpBudget(JumpBudget);
     if (!exec.LoadData(image)) return 0;
     if (!codeMode) exec.LoadDebugData(image);

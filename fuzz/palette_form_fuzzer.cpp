@@ -57,7 +57,7 @@ void ReadOnce(std::string_view data, bool handled) {
         TReader reader(data, Options(form, handled));
         top = reader.ReadComponents();
     } catch (const EReadError&) {
-        if (form.GetComponentCount() != 0) std::abort();   // a failed read left components behind
+        if (form.GetComponentCount() != 0) std::abort(); // a failed read left components behind
         return;
     } catch (const Exception&) {
         // A setter's own refusal (an enumeration value out of range, a bad name) is a clean error.
@@ -73,10 +73,10 @@ void ReadOnce(std::string_view data, bool handled) {
     }
     TForm again(nullptr);
     TReader reader(saved, Options(again, false));
-    reader.ReadComponents();   // must not throw: what was read can be written and read back
+    reader.ReadComponents(); // must not throw: what was read can be written and read back
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = (QtApplication(), RegisterDesignableControls(TControlOrder::Runtime), true);

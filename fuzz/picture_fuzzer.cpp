@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace winlib;
 
@@ -50,8 +50,10 @@ void Draw(std::string_view input) {
         case 9: {
             std::vector<TPoint> points(static_cast<size_t>(next() & 7));
             for (TPoint& p : points) p = TPoint{next(), next()};
-            if (code & 0x80) canvas.Polygon(points);
-            else canvas.Polyline(points);
+            if (code & 0x80)
+                canvas.Polygon(points);
+            else
+                canvas.Polyline(points);
             break;
         }
         case 10: canvas.SetPixel(next(), next(), next()); break;
@@ -79,9 +81,7 @@ void Run(uint8_t selector, std::string_view input) {
         (void)DecodeBmp(EncodeBmp(image));
         break;
     }
-    case 1:
-        (void)DecodeIco(input);
-        break;
+    case 1: (void)DecodeIco(input); break;
     case 2: {
         TJPEGImage jpeg;
         jpeg.LoadFromBytes(std::string(input));
@@ -117,15 +117,13 @@ void Run(uint8_t selector, std::string_view input) {
         }
         break;
     }
-    case 6:
-        Draw(input);
-        break;
+    case 6: Draw(input); break;
     default: {
         TStringList list;
         list.SetTextStr(input);
         TStringList copy;
         copy.SetCommaText(list.GetCommaText());
-        if (!copy.Equals(list)) __builtin_trap();  // the comma form must read back to the same lines
+        if (!copy.Equals(list)) __builtin_trap(); // the comma form must read back to the same lines
         list.SetCommaText(input);
         (void)list.GetValue("a");
         break;
@@ -133,13 +131,12 @@ void Run(uint8_t selector, std::string_view input) {
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > (1u << 20)) return 0;
     try {
         Run(data[0], std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
     return 0;
 }

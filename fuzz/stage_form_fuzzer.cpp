@@ -40,7 +40,7 @@ void EnsureQt() {
     (void)app;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EnsureQt();
@@ -84,6 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     o.Root = &again;
     o.Parent = &again;
     TReader reader(saved, o);
-    reader.ReadComponents();   // must not throw: what loaded can be written and read back
+    reader.ReadComponents(); // must not throw: what loaded can be written and read back
     return 0;
 }

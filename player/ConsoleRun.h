@@ -93,7 +93,7 @@ std::string LoadFailureLine(const vm::TQuorExec& exec);
 std::optional<std::string> RunErrorLine(const vm::TQuorExec& exec);
 
 // The two lines of a missing script, B being the name the host looked for.
-std::string NotFoundLine(std::string_view scriptName);     // "<B> was not FOUND!"
+std::string NotFoundLine(std::string_view scriptName); // "<B> was not FOUND!"
 inline constexpr std::string_view RepairLine = "Please re-compile or repair errors!";
 
 } // namespace kelvory::player

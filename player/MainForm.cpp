@@ -39,7 +39,7 @@ constexpr std::chrono::milliseconds PumpInterval(5);
 TMemo* MakePane(TMainForm& form, const char* name, int32_t fontHeight) {
     auto* memo = new TMemo(&form);
     memo->SetName(name);
-    memo->SetText("");   // naming a control gives it its name as text
+    memo->SetText(""); // naming a control gives it its name as text
     memo->SetParent(&form);
     memo->SetAlign(TAlign::alClient);
     memo->SetColor(clBlack);
@@ -52,8 +52,7 @@ TMemo* MakePane(TMainForm& form, const char* name, int32_t fontHeight) {
 }
 
 // An invisible menu item; the form owns it and its menu tree holds it under [parent].
-TMenuItem* MakeItem(TMainForm& form, TMenuItem* parent, const char* name, const char* caption,
-                    TShortCut shortCut = 0) {
+TMenuItem* MakeItem(TMainForm& form, TMenuItem* parent, const char* name, const char* caption, TShortCut shortCut = 0) {
     auto* item = new TMenuItem(&form);
     item->SetName(name);
     item->SetCaption(caption);
@@ -229,8 +228,8 @@ void TMainForm::Outputtxt(const std::string& text) { Memo2->GetLines()->Add(text
 bool TMainForm::CompileScriptPane(TQuorPascalCompiler& compiler, TCompiledScript& program) {
     compiler.OnUses = [this](TQuorPascalCompiler& c, const std::string& unit) { return MyOnUses(c, unit); };
     // The compiler's OnExternalProc (external-library declarations) is set here.
-    const bool ok = CompileForConsole(compiler, Memo1->GetText() + "\n",
-                                      [this](const std::string& line) { Outputtxt(line); }, program);
+    const bool ok = CompileForConsole(
+        compiler, Memo1->GetText() + "\n", [this](const std::string& line) { Outputtxt(line); }, program);
     if (const std::optional<uint32_t> at = FirstErrorPosition(compiler)) Memo1->SetSelStart(int32_t(*at));
     return ok;
 }
@@ -248,7 +247,7 @@ void TMainForm::PumpMessages(vm::TQuorExec& exec) {
     m_lastPump = now;
     const auto alive = LifeToken();
     Application().ProcessMessages();
-    if (alive.expired()) return;   // the destructor stopped the run
+    if (alive.expired()) return; // the destructor stopped the run
     // A request to end the program ends the run too, so no windowless process stays behind.
     if (Application().GetTerminated()) exec.Stop();
 }
@@ -257,7 +256,7 @@ void TMainForm::Compile1Click(TObject* sender) {
     if (m_running) return;
     const auto alive = LifeToken();
     TRunMark mark(m_running, alive);
-    m_exec.reset();   // the last run's executor goes now; handlers it gave out do nothing from here
+    m_exec.reset(); // the last run's executor goes now; handlers it gave out do nothing from here
     Memo2->Clear();
     TCompiledScript program;
     {
@@ -335,7 +334,8 @@ void TMainForm::Compile2Click(TObject*) {
         throw EFCreateError("Cannot create folder " + output + ". " + std::strerror(errno));
     Memo1->GetLines()->SaveToFile(output + "/program.bin");
     CopyFile(ProgramFolder() + "runner", output + "/program");
-    winlib::ShowMessage("Successfully compiled in: \n" + output + "/\n\nOpen 'program' to execute the program run-time!");
+    winlib::ShowMessage("Successfully compiled in: \n" + output +
+                        "/\n\nOpen 'program' to execute the program run-time!");
 }
 
 // ==== File commands ==============================================================================
@@ -343,13 +343,9 @@ void TMainForm::Compile2Click(TObject*) {
 bool TMainForm::SaveTest() {
     if (!m_modified) return true;
     switch (winlib::MessageDlg("File is not saved, save now?", TMsgDlgType::mtWarning, mbYes | mbNo | mbCancel)) {
-    case mrYes:
-        Save1Click(this);
-        return !m_modified;
-    case mrNo:
-        return true;
-    default:
-        return false;
+    case mrYes: Save1Click(this); return !m_modified;
+    case mrNo: return true;
+    default: return false;
     }
 }
 

@@ -23,7 +23,7 @@ class TMenuItem;
 class TMemo;
 class TOpenDialog;
 class TSaveDialog;
-}
+} // namespace winlib
 
 namespace kelvory::player {
 
@@ -34,8 +34,8 @@ public:
     ~TMainForm() override;
 
     // ---- Components.
-    winlib::TMemo* Memo1 = nullptr;   // the script pane (invisible)
-    winlib::TMemo* Memo2 = nullptr;   // the output pane
+    winlib::TMemo* Memo1 = nullptr; // the script pane (invisible)
+    winlib::TMemo* Memo2 = nullptr; // the output pane
     winlib::TMainMenu* MainMenu1 = nullptr;
     winlib::TMenuItem* File1 = nullptr;
     winlib::TMenuItem* New1 = nullptr;
@@ -56,11 +56,11 @@ public:
 
     // ---- Commands. [sender] null means a start-up run: no message pumping, no stop.
     void FormCreate(winlib::TObject* sender);
-    void Compile1Click(winlib::TObject* sender);                 // Run
-    void CompilewithTimer1Click(winlib::TObject* sender);        // Run with Timer
-    void Compile2Click(winlib::TObject* sender);                 // Compile to EXE
+    void Compile1Click(winlib::TObject* sender); // Run
+    void CompilewithTimer1Click(winlib::TObject* sender); // Run with Timer
+    void Compile2Click(winlib::TObject* sender); // Compile to EXE
     void Stop1Click(winlib::TObject* sender);
-    void CompileandDisassemble1Click(winlib::TObject* sender);   // compile only
+    void CompileandDisassemble1Click(winlib::TObject* sender); // compile only
     void New1Click(winlib::TObject* sender);
     void Open1Click(winlib::TObject* sender);
     void Save1Click(winlib::TObject* sender);

@@ -28,7 +28,9 @@ public:
     explicit TFileHandle(int fd) : m_fd(fd) {}
     TFileHandle(const TFileHandle&) = delete;
     TFileHandle& operator=(const TFileHandle&) = delete;
-    ~TFileHandle() { if (m_fd >= 0) ::close(m_fd); }
+    ~TFileHandle() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
     int Get() const { return m_fd; }
     bool IsOpen() const { return m_fd >= 0; }
     // Closes now; false when the close reported an error (a write that failed late).

@@ -14,12 +14,12 @@
 namespace kelvory::player {
 
 // Attribute bits of HasAttr.
-inline constexpr uint16_t faReadOnly = 0x01;    // the owner may not write
-inline constexpr uint16_t faHidden = 0x02;      // the name starts with "."
-inline constexpr uint16_t faSysFile = 0x04;     // never set on this platform
-inline constexpr uint16_t faVolumeID = 0x08;    // never set on this platform
+inline constexpr uint16_t faReadOnly = 0x01; // the owner may not write
+inline constexpr uint16_t faHidden = 0x02; // the name starts with "."
+inline constexpr uint16_t faSysFile = 0x04; // never set on this platform
+inline constexpr uint16_t faVolumeID = 0x08; // never set on this platform
 inline constexpr uint16_t faDirectory = 0x10;
-inline constexpr uint16_t faArchive = 0x20;     // set for every existing entry
+inline constexpr uint16_t faArchive = 0x20; // set for every existing entry
 
 // Raised only by MoveFile.
 class EFCantMove : public winlib::EStreamError {
@@ -46,8 +46,7 @@ bool HasAttr(const std::string& name, uint16_t bits);
 // Starts [file] in [folder] with [parameters] split as a command line ("..." groups words) when it
 // is an executable file; opens any other file with the desktop's handler. Never through a shell.
 // [showCommand] is accepted and has no effect here. True when the start succeeded.
-bool ExecuteFile(const std::string& file, const std::string& parameters, const std::string& folder,
-                 int showCommand);
+bool ExecuteFile(const std::string& file, const std::string& parameters, const std::string& folder, int showCommand);
 // The arguments ExecuteFile passes for [parameters].
 std::vector<std::string> SplitParameters(const std::string& parameters);
 

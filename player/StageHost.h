@@ -9,8 +9,12 @@
 
 #include <string>
 
-namespace designer { class TDsnStage; }
-namespace winlib { class TXPManifest; }
+namespace designer {
+class TDsnStage;
+}
+namespace winlib {
+class TXPManifest;
+}
 
 namespace kelvory::player {
 
@@ -18,9 +22,9 @@ class TMainForm;
 
 // What the three player programs differ in.
 enum class TPlayerBuild : uint8_t {
-    Classic,  // plain controls; only windows made after the console take the old look
-    Modern,   // themed controls from the start
-    Legacy,   // the loaded form already takes the old look
+    Classic, // plain controls; only windows made after the console take the old look
+    Modern, // themed controls from the start
+    Legacy, // the loaded form already takes the old look
 };
 
 class TForm1 : public winlib::TForm {
@@ -30,7 +34,7 @@ public:
     explicit TForm1(winlib::TComponent* owner);
 
     designer::TDsnStage* DsnStage1 = nullptr;
-    winlib::TXPManifest* XPManifest1 = nullptr;  // the modern build only
+    winlib::TXPManifest* XPManifest1 = nullptr; // the modern build only
     // The console the script runs in; set by the start-up once the console exists.
     TMainForm* Console = nullptr;
 
@@ -53,4 +57,4 @@ TPlayerBuild PlayerBuild();
 // the message loop. Needs the QApplication to exist.
 int RunPlayer(TPlayerBuild build);
 
-}  // namespace kelvory::player
+} // namespace kelvory::player

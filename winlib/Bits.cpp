@@ -44,4 +44,4 @@ int32_t TBits::OpenBit() const {
     return m_size;
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -32,4 +32,4 @@ private:
     int32_t m_size = 0;
 };
 
-}  // namespace winlib
+} // namespace winlib

@@ -23,7 +23,8 @@ uint16_t U16(std::string_view d, size_t at) {
 }
 
 uint32_t U32(std::string_view d, size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(d[at])) | (static_cast<uint32_t>(static_cast<uint8_t>(d[at + 1])) << 8) |
+    return static_cast<uint32_t>(static_cast<uint8_t>(d[at])) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(d[at + 1])) << 8) |
            (static_cast<uint32_t>(static_cast<uint8_t>(d[at + 2])) << 16) |
            (static_cast<uint32_t>(static_cast<uint8_t>(d[at + 3])) << 24);
 }
@@ -42,13 +43,13 @@ uint8_t MaskedChannel(uint32_t value, uint32_t mask) {
 
 struct DibInfo {
     int64_t width = 0;
-    int64_t height = 0;       // positive: rows stored bottom-up
+    int64_t height = 0; // positive: rows stored bottom-up
     bool topDown = false;
     uint16_t bitCount = 0;
     uint32_t compression = 0;
-    uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
+    uint32_t masks[4] = {0, 0, 0, 0}; // red, green, blue, alpha
     std::vector<QRgb> palette;
-    size_t headerEnd = 0;     // offset just after header, masks and palette
+    size_t headerEnd = 0; // offset just after header, masks and palette
 };
 
 // Reads a device-independent bitmap header at [at]; [fail] reports a bad file.
@@ -75,9 +76,10 @@ DibInfo ReadDibHeader(std::string_view d, size_t at, void (*fail)()) {
         colorsUsed = U32(d, at + 32);
     }
     size_t pos = at + headerSize;
-    if (info.compression == 3 || info.compression == 6) {  // bit fields
+    if (info.compression == 3 || info.compression == 6) { // bit fields
         if (headerSize >= 52) {
-            for (int i = 0; i < (headerSize >= 56 ? 4 : 3); ++i) info.masks[i] = U32(d, at + 40 + 4 * static_cast<size_t>(i));
+            for (int i = 0; i < (headerSize >= 56 ? 4 : 3); ++i)
+                info.masks[i] = U32(d, at + 40 + 4 * static_cast<size_t>(i));
         } else {
             if (pos + 12 > d.size()) fail();
             for (int i = 0; i < 3; ++i) info.masks[i] = U32(d, pos + 4 * static_cast<size_t>(i));
@@ -87,7 +89,7 @@ DibInfo ReadDibHeader(std::string_view d, size_t at, void (*fail)()) {
         // Run-length encoding: 8 bits per pixel (1) or 4 (2), rows stored bottom-up only.
         if (info.bitCount != (info.compression == 1 ? 8 : 4) || info.topDown) fail();
     } else if (info.compression != 0) {
-        fail();  // embedded and other formats are not supported
+        fail(); // embedded and other formats are not supported
     }
     if (info.bitCount == 16 && info.compression == 0) {
         info.masks[0] = 0x7C00;
@@ -102,22 +104,24 @@ DibInfo ReadDibHeader(std::string_view d, size_t at, void (*fail)()) {
     if (info.width <= 0 || info.height <= 0) fail();
     CheckGraphicSize(info.width, info.height);
     switch (info.bitCount) {
-    case 1: case 4: case 8: {
+    case 1:
+    case 4:
+    case 8: {
         const uint32_t maxColors = 1u << info.bitCount;
         const uint32_t count = colorsUsed == 0 || colorsUsed > maxColors ? maxColors : colorsUsed;
         if (pos + static_cast<size_t>(count) * paletteEntry > d.size()) fail();
         for (uint32_t i = 0; i < count; ++i) {
             const size_t e = pos + i * paletteEntry;
-            info.palette.push_back(qRgb(static_cast<uint8_t>(d[e + 2]), static_cast<uint8_t>(d[e + 1]),
-                                        static_cast<uint8_t>(d[e])));
+            info.palette.push_back(
+                qRgb(static_cast<uint8_t>(d[e + 2]), static_cast<uint8_t>(d[e + 1]), static_cast<uint8_t>(d[e])));
         }
         pos += static_cast<size_t>(count) * paletteEntry;
         break;
     }
-    case 16: case 24: case 32:
-        break;
-    default:
-        fail();
+    case 16:
+    case 24:
+    case 32: break;
+    default: fail();
     }
     if ((info.bitCount == 16 || info.bitCount == 32) && info.compression != 0 &&
         (info.masks[0] | info.masks[1] | info.masks[2]) == 0) {
@@ -142,7 +146,9 @@ QImage DecodeDibPixels(std::string_view d, size_t bits, const DibInfo& info, int
         for (int64_t x = 0; x < info.width; ++x) {
             QRgb pixel = qRgb(0, 0, 0);
             switch (info.bitCount) {
-            case 1: case 4: case 8: {
+            case 1:
+            case 4:
+            case 8: {
                 const int64_t bit = x * info.bitCount;
                 const uint8_t byte = src[bit / 8];
                 const unsigned index = (byte >> (8 - info.bitCount - bit % 8)) & ((1u << info.bitCount) - 1);
@@ -155,9 +161,7 @@ QImage DecodeDibPixels(std::string_view d, size_t bits, const DibInfo& info, int
                              MaskedChannel(v, info.masks[2]));
                 break;
             }
-            case 24:
-                pixel = qRgb(src[x * 3 + 2], src[x * 3 + 1], src[x * 3]);
-                break;
+            case 24: pixel = qRgb(src[x * 3 + 2], src[x * 3 + 1], src[x * 3]); break;
             case 32: {
                 const uint32_t v = static_cast<uint32_t>(src[x * 4]) | (static_cast<uint32_t>(src[x * 4 + 1]) << 8) |
                                    (static_cast<uint32_t>(src[x * 4 + 2]) << 16) |
@@ -166,8 +170,7 @@ QImage DecodeDibPixels(std::string_view d, size_t bits, const DibInfo& info, int
                              MaskedChannel(v, info.masks[2]));
                 break;
             }
-            default:
-                break;
+            default: break;
             }
             out[x] = pixel;
         }
@@ -183,7 +186,7 @@ QImage DecodeRle(std::string_view d, size_t bits, const DibInfo& info) {
     std::vector<uint8_t> indexes(width * height, 0);
     const bool four = info.bitCount == 4;
     size_t x = 0;
-    size_t row = 0;  // counted from the bottom
+    size_t row = 0; // counted from the bottom
     size_t p = bits;
     const auto put = [&](uint8_t index) {
         if (x < width && row < height) indexes[(height - 1 - row) * width + x] = index;
@@ -200,17 +203,17 @@ QImage DecodeRle(std::string_view d, size_t bits, const DibInfo& info) {
             }
             continue;
         }
-        if (value == 0) {  // end of line
+        if (value == 0) { // end of line
             x = 0;
             ++row;
-        } else if (value == 1) {  // end of bitmap
+        } else if (value == 1) { // end of bitmap
             break;
-        } else if (value == 2) {  // move right and up
+        } else if (value == 2) { // move right and up
             if (p + 2 > d.size()) BadBitmap();
             x += static_cast<uint8_t>(d[p]);
             row += static_cast<uint8_t>(d[p + 1]);
             p += 2;
-        } else {  // [value] literal pixels, padded to an even byte count
+        } else { // [value] literal pixels, padded to an even byte count
             const size_t bytes = four ? (value + 1u) / 2 : value;
             if (p + bytes > d.size()) BadBitmap();
             for (unsigned i = 0; i < value; ++i) {
@@ -242,7 +245,7 @@ void PutU32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-}  // namespace
+} // namespace
 
 QImage DecodeBmp(std::string_view d) {
     if (d.size() < 14 + 12 || d[0] != 'B' || d[1] != 'M') BadBitmap();
@@ -276,7 +279,7 @@ std::string EncodeBmp(const QImage& source) {
     PutU16(out, 24);
     PutU32(out, 0);
     PutU32(out, pixelBytes);
-    PutU32(out, 2835);  // 72 dpi
+    PutU32(out, 2835); // 72 dpi
     PutU32(out, 2835);
     PutU32(out, 0);
     PutU32(out, 0);
@@ -330,8 +333,8 @@ QImage DecodeIco(std::string_view d) {
     if (info.topDown || info.height % 2 != 0 || info.compression == 1 || info.compression == 2) BadIcon();
     const int64_t rows = info.height / 2;
     if (rows == 0) BadIcon();
-    QImage image = DecodeDibPixels(entry, info.headerEnd, info, rows, [] { BadIcon(); })
-                       .convertToFormat(QImage::Format_ARGB32);
+    QImage image =
+        DecodeDibPixels(entry, info.headerEnd, info, rows, [] { BadIcon(); }).convertToFormat(QImage::Format_ARGB32);
     const int64_t maskStride = ((info.width + 31) / 32) * 4;
     const size_t maskAt = info.headerEnd + static_cast<size_t>(RowStride(info) * rows);
     const bool hasMask = maskAt <= entry.size() && maskStride * rows <= static_cast<int64_t>(entry.size() - maskAt);
@@ -357,7 +360,8 @@ QImage DecodeIco(std::string_view d) {
     }
     if (hasMask && !anyAlpha) {
         for (int64_t row = 0; row < rows; ++row) {
-            const auto* mask = reinterpret_cast<const uint8_t*>(entry.data() + maskAt + static_cast<size_t>(row * maskStride));
+            const auto* mask =
+                reinterpret_cast<const uint8_t*>(entry.data() + maskAt + static_cast<size_t>(row * maskStride));
             auto* out = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(rows - 1 - row)));
             for (int64_t x = 0; x < info.width; ++x) {
                 if ((mask[x / 8] >> (7 - x % 8)) & 1) out[x] = 0;
@@ -367,4 +371,4 @@ QImage DecodeIco(std::string_view d) {
     return image;
 }
 
-}  // namespace winlib
+} // namespace winlib

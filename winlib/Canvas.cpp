@@ -45,7 +45,7 @@ CanvasHandles& Handles() {
 
 bool TextEngineReady() { return QGuiApplication::instance() != nullptr; }
 
-}  // namespace
+} // namespace
 
 // ===== TCanvas =====
 
@@ -97,8 +97,10 @@ void TCanvas::LineTo(int32_t x, int32_t y) {
     QImage& image = RequireTarget(holder);
     Raster raster(image, *m_pen, *m_brush);
     if (raster.PenVisible()) {
-        if (raster.PenWidth() == 1) ThinLine(raster, m_penPos.X, m_penPos.Y, x, y);
-        else WideLine(raster, m_penPos.X, m_penPos.Y, x, y);
+        if (raster.PenWidth() == 1)
+            ThinLine(raster, m_penPos.X, m_penPos.Y, x, y);
+        else
+            WideLine(raster, m_penPos.X, m_penPos.Y, x, y);
     }
     m_penPos = TPoint{x, y};
     Changed();
@@ -112,8 +114,7 @@ void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         return x > box.left && x < box.right && y > box.top && y < box.bottom;
     };
     const EllipseGeometry around(box);
-    DrawFigure(raster, box, inside, Figure::Filled, nullptr,
-               [&](double x, double y) { return around.DashStep(x, y); });
+    DrawFigure(raster, box, inside, Figure::Filled, nullptr, [&](double x, double y) { return around.DashStep(x, y); });
     Changed();
 }
 
@@ -122,8 +123,9 @@ void TCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     Raster raster(RequireTarget(holder), *m_pen, *m_brush);
     const Box box = PenBox(raster, NormalBox(x1, y1, x2, y2));
     const EllipseGeometry e(box);
-    DrawFigure(raster, box, [&](double x, double y) { return e.Inside(x, y); }, Figure::Filled, nullptr,
-               [&](double x, double y) { return e.DashStep(x, y); });
+    DrawFigure(
+        raster, box, [&](double x, double y) { return e.Inside(x, y); }, Figure::Filled, nullptr,
+        [&](double x, double y) { return e.DashStep(x, y); });
     Changed();
 }
 
@@ -143,8 +145,7 @@ void TCanvas::RoundRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t 
         return dx * dx + dy * dy <= 1.0;
     };
     const EllipseGeometry around(box);
-    DrawFigure(raster, box, inside, Figure::Filled, nullptr,
-               [&](double x, double y) { return around.DashStep(x, y); });
+    DrawFigure(raster, box, inside, Figure::Filled, nullptr, [&](double x, double y) { return around.DashStep(x, y); });
     Changed();
 }
 
@@ -155,9 +156,10 @@ void TCanvas::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, in
     const Box box = PenBox(raster, NormalBox(x1, y1, x2, y2));
     const EllipseGeometry e(box);
     const Sweep sweep = SweepOf(e, x3, y3, x4, y4);
-    DrawFigure(raster, box, [&](double x, double y) { return e.Inside(x, y); }, Figure::OutlineOnly,
-               [&](double x, double y) { return sweep.Contains(e.AngleOf(x, y)); },
-               [&](double x, double y) { return e.DashStep(x, y); });
+    DrawFigure(
+        raster, box, [&](double x, double y) { return e.Inside(x, y); }, Figure::OutlineOnly,
+        [&](double x, double y) { return sweep.Contains(e.AngleOf(x, y)); },
+        [&](double x, double y) { return e.DashStep(x, y); });
     Changed();
 }
 
@@ -190,9 +192,7 @@ void TCanvas::Pie(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, in
     const Box box = PenBox(raster, NormalBox(x1, y1, x2, y2));
     const EllipseGeometry e(box);
     const Sweep sweep = SweepOf(e, x3, y3, x4, y4);
-    const InsideTest inside = [&](double x, double y) {
-        return e.Inside(x, y) && sweep.Contains(e.AngleOf(x, y));
-    };
+    const InsideTest inside = [&](double x, double y) { return e.Inside(x, y) && sweep.Contains(e.AngleOf(x, y)); };
     DrawFigure(raster, box, inside, Figure::Filled, nullptr, [&](double x, double y) { return e.DashStep(x, y); });
     Changed();
 }
@@ -220,7 +220,8 @@ void TCanvas::Polygon(std::span<const TPoint> points) {
                 const TPoint& a = points[i];
                 const TPoint& b = points[(i + 1) % points.size()];
                 if ((a.Y <= cy) == (b.Y <= cy)) continue;
-                crossings.push_back(a.X + (cy - a.Y) * (static_cast<double>(b.X) - a.X) / (static_cast<double>(b.Y) - a.Y));
+                crossings.push_back(a.X +
+                                    (cy - a.Y) * (static_cast<double>(b.X) - a.X) / (static_cast<double>(b.Y) - a.Y));
             }
             std::sort(crossings.begin(), crossings.end());
             for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
@@ -234,8 +235,10 @@ void TCanvas::Polygon(std::span<const TPoint> points) {
         for (size_t i = 0; i < points.size(); ++i) {
             const TPoint& a = points[i];
             const TPoint& b = points[(i + 1) % points.size()];
-            if (raster.PenWidth() == 1) ThinLine(raster, a.X, a.Y, b.X, b.Y);
-            else WideLine(raster, a.X, a.Y, b.X, b.Y);
+            if (raster.PenWidth() == 1)
+                ThinLine(raster, a.X, a.Y, b.X, b.Y);
+            else
+                WideLine(raster, a.X, a.Y, b.X, b.Y);
         }
     }
     Changed();
@@ -249,8 +252,10 @@ void TCanvas::Polyline(std::span<const TPoint> points) {
         for (size_t i = 0; i + 1 < points.size(); ++i) {
             const TPoint& a = points[i];
             const TPoint& b = points[i + 1];
-            if (raster.PenWidth() == 1) ThinLine(raster, a.X, a.Y, b.X, b.Y);
-            else WideLine(raster, a.X, a.Y, b.X, b.Y);
+            if (raster.PenWidth() == 1)
+                ThinLine(raster, a.X, a.Y, b.X, b.Y);
+            else
+                WideLine(raster, a.X, a.Y, b.X, b.Y);
         }
     }
     m_penPos = points.back();
@@ -355,7 +360,7 @@ int32_t SaturatedAdd(int32_t a, int32_t b) {
     return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
-}  // namespace
+} // namespace
 
 void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text) {
     std::shared_ptr<QImage> holder;
@@ -436,8 +441,8 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& canvas, const TRect& so
         return;
     }
     // Copy first: the source may be this very image.
-    const QImage part = sourceImage.copy(source.Left, source.Top, static_cast<int>(source.Width()),
-                                         static_cast<int>(source.Height()));
+    const QImage part =
+        sourceImage.copy(source.Left, source.Top, static_cast<int>(source.Width()), static_cast<int>(source.Height()));
     DrawImage(dest, part);
 }
 
@@ -456,4 +461,4 @@ void TCanvas::SetPixel(int32_t x, int32_t y, TColor color) {
     Changed();
 }
 
-}  // namespace winlib
+} // namespace winlib

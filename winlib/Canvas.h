@@ -117,4 +117,4 @@ private:
     mutable int32_t m_handle = 0;
 };
 
-}  // namespace winlib
+} // namespace winlib

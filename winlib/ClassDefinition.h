@@ -21,8 +21,7 @@
 namespace winlib {
 
 template<class T>
-TClass::TDefinition DefineClass(std::string name, const TClass* parent, TPublishFunction publish, bool forceAbstract)
-{
+TClass::TDefinition DefineClass(std::string name, const TClass* parent, TPublishFunction publish, bool forceAbstract) {
     TClass::TDefinition d;
     d.Name = std::move(name);
     d.Parent = parent;
@@ -43,14 +42,13 @@ TClass::TDefinition DefineClass(std::string name, const TClass* parent, TPublish
 
 } // namespace winlib
 
-#define WINLIB_DEFINE_CLASS_IMPL(Class, Parent, Publish, Abstract)                                \
-    const ::winlib::TClass& Class::StaticClass()                                                  \
-    {                                                                                             \
-        /* Never destroyed: objects freed during static destruction still find their class. */ \
-        static const ::winlib::TClass& cls = *new ::winlib::TClass(                               \
-            ::winlib::DefineClass<Class>(#Class, &Parent::StaticClass(), Publish, Abstract));     \
-        return cls;                                                                               \
-    }                                                                                             \
+#define WINLIB_DEFINE_CLASS_IMPL(Class, Parent, Publish, Abstract)                                                     \
+    const ::winlib::TClass& Class::StaticClass() {                                                                     \
+        /* Never destroyed: objects freed during static destruction still find their class. */                         \
+        static const ::winlib::TClass& cls =                                                                           \
+            *new ::winlib::TClass(::winlib::DefineClass<Class>(#Class, &Parent::StaticClass(), Publish, Abstract));    \
+        return cls;                                                                                                    \
+    }                                                                                                                  \
     const ::winlib::TClass& Class::ClassType() const { return StaticClass(); }
 
 // The publish function (last argument) is a function or captureless lambda taking

@@ -11,9 +11,7 @@ EListError ListIndexError(int64_t index) {
     return EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
-EStringListError EStringListError::Duplicate() {
-    return EStringListError("String list does not allow duplicates");
-}
+EStringListError EStringListError::Duplicate() { return EStringListError("String list does not allow duplicates"); }
 
 EStringListError EStringListError::SortedList() {
     return EStringListError("Operation not allowed on sorted string list");
@@ -45,7 +43,7 @@ std::string FileErrorText(const char* verb, const std::string& fileName, int err
            std::generic_category().message(error);
 }
 
-}  // namespace
+} // namespace
 
 EFCreateError EFCreateError::FromErrno(const std::string& fileName, int error) {
     return EFCreateError(FileErrorText("create", fileName, error));
@@ -55,4 +53,4 @@ EFOpenError EFOpenError::FromErrno(const std::string& fileName, int error) {
     return EFOpenError(FileErrorText("open", fileName, error));
 }
 
-}  // namespace winlib
+} // namespace winlib

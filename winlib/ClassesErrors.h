@@ -20,14 +20,14 @@ EWriteError StreamWriteError();
 class EStringListError : public EListError {
 public:
     using EListError::EListError;
-    static EStringListError Duplicate();      // "String list does not allow duplicates"
-    static EStringListError SortedList();     // "Operation not allowed on sorted string list"
+    static EStringListError Duplicate(); // "String list does not allow duplicates"
+    static EStringListError SortedList(); // "Operation not allowed on sorted string list"
 };
 
 class EBitsError : public Exception {
 public:
     using Exception::Exception;
-    static EBitsError IndexOutOfRange();      // "Bits index out of range"
+    static EBitsError IndexOutOfRange(); // "Bits index out of range"
 };
 
 class EStreamError : public Exception {
@@ -39,13 +39,13 @@ public:
 class EBufferError : public EStreamError {
 public:
     using EStreamError::EStreamError;
-    static EBufferError TooSmall();           // "Buffer too small"
+    static EBufferError TooSmall(); // "Buffer too small"
 };
 
 class EMemoryStreamError : public EStreamError {
 public:
     using EStreamError::EStreamError;
-    static EMemoryStreamError OutOfMemory();  // "Out of memory while expanding memory stream"
+    static EMemoryStreamError OutOfMemory(); // "Out of memory while expanding memory stream"
 };
 
 class EFCreateError : public EStreamError {
@@ -70,4 +70,4 @@ public:
 // The absolute, lexically normalised form of [fileName], as file errors name it.
 std::string ExpandFileName(const std::string& fileName);
 
-}  // namespace winlib
+} // namespace winlib

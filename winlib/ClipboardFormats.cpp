@@ -14,7 +14,7 @@ std::string RegisterClipboardFormat(std::string_view name) {
 }
 
 void SetClipboardData(const std::string& format, const std::string& bytes) {
-    auto* data = new QMimeData;   // the clipboard takes it over
+    auto* data = new QMimeData; // the clipboard takes it over
     data->setData(QString::fromUtf8(format.data(), static_cast<qsizetype>(format.size())),
                   QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     QGuiApplication::clipboard()->setMimeData(data);
@@ -33,4 +33,4 @@ bool IsClipboardFormatAvailable(const std::string& format) {
     return data && data->hasFormat(QString::fromUtf8(format.data(), static_cast<qsizetype>(format.size())));
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -17,4 +17,4 @@ void SetClipboardData(const std::string& format, const std::string& bytes);
 std::optional<std::string> GetClipboardData(const std::string& format);
 bool IsClipboardFormatAvailable(const std::string& format);
 
-}  // namespace winlib
+} // namespace winlib

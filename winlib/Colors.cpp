@@ -18,37 +18,37 @@ constexpr int32_t Rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
 
 // The system colours every window and canvas draws with, by system colour index.
 constexpr int32_t SystemColors[SystemColorCount] = {
-    Rgb(200, 200, 200),  //  0 scroll bar
-    Rgb(0, 128, 128),    //  1 desktop background
-    Rgb(0, 0, 128),      //  2 active caption
-    Rgb(128, 128, 128),  //  3 inactive caption
-    Rgb(192, 192, 192),  //  4 menu
-    Rgb(255, 255, 255),  //  5 window
-    Rgb(0, 0, 0),        //  6 window frame
-    Rgb(0, 0, 0),        //  7 menu text
-    Rgb(0, 0, 0),        //  8 window text
-    Rgb(255, 255, 255),  //  9 caption text
-    Rgb(192, 192, 192),  // 10 active border
-    Rgb(192, 192, 192),  // 11 inactive border
-    Rgb(128, 128, 128),  // 12 application workspace
-    Rgb(0, 0, 128),      // 13 highlight
-    Rgb(255, 255, 255),  // 14 highlighted text
-    Rgb(192, 192, 192),  // 15 button face
-    Rgb(128, 128, 128),  // 16 button shadow
-    Rgb(128, 128, 128),  // 17 grey text
-    Rgb(0, 0, 0),        // 18 button text
-    Rgb(192, 192, 192),  // 19 inactive caption text
-    Rgb(255, 255, 255),  // 20 button highlight
-    Rgb(0, 0, 0),        // 21 3D dark shadow
-    Rgb(223, 223, 223),  // 22 3D light
-    Rgb(0, 0, 0),        // 23 tooltip text
-    Rgb(255, 255, 225),  // 24 tooltip background
-    Rgb(0, 0, 0),        // 25 (unused)
-    Rgb(0, 0, 255),      // 26 hot-tracked item
-    Rgb(16, 132, 208),   // 27 active caption gradient
-    Rgb(181, 181, 181),  // 28 inactive caption gradient
-    Rgb(0, 0, 128),      // 29 menu highlight
-    Rgb(192, 192, 192),  // 30 menu bar
+    Rgb(200, 200, 200), //  0 scroll bar
+    Rgb(0, 128, 128), //  1 desktop background
+    Rgb(0, 0, 128), //  2 active caption
+    Rgb(128, 128, 128), //  3 inactive caption
+    Rgb(192, 192, 192), //  4 menu
+    Rgb(255, 255, 255), //  5 window
+    Rgb(0, 0, 0), //  6 window frame
+    Rgb(0, 0, 0), //  7 menu text
+    Rgb(0, 0, 0), //  8 window text
+    Rgb(255, 255, 255), //  9 caption text
+    Rgb(192, 192, 192), // 10 active border
+    Rgb(192, 192, 192), // 11 inactive border
+    Rgb(128, 128, 128), // 12 application workspace
+    Rgb(0, 0, 128), // 13 highlight
+    Rgb(255, 255, 255), // 14 highlighted text
+    Rgb(192, 192, 192), // 15 button face
+    Rgb(128, 128, 128), // 16 button shadow
+    Rgb(128, 128, 128), // 17 grey text
+    Rgb(0, 0, 0), // 18 button text
+    Rgb(192, 192, 192), // 19 inactive caption text
+    Rgb(255, 255, 255), // 20 button highlight
+    Rgb(0, 0, 0), // 21 3D dark shadow
+    Rgb(223, 223, 223), // 22 3D light
+    Rgb(0, 0, 0), // 23 tooltip text
+    Rgb(255, 255, 225), // 24 tooltip background
+    Rgb(0, 0, 0), // 25 (unused)
+    Rgb(0, 0, 255), // 26 hot-tracked item
+    Rgb(16, 132, 208), // 27 active caption gradient
+    Rgb(181, 181, 181), // 28 inactive caption gradient
+    Rgb(0, 0, 128), // 29 menu highlight
+    Rgb(192, 192, 192), // 30 menu bar
 };
 
 constexpr TIdentEntry ColorIdents[] = {
@@ -109,28 +109,14 @@ constexpr TIdentEntry ColorIdents[] = {
 };
 
 constexpr TIdentEntry CharsetIdents[] = {
-    {0, "ANSI_CHARSET"},
-    {1, "DEFAULT_CHARSET"},
-    {2, "SYMBOL_CHARSET"},
-    {77, "MAC_CHARSET"},
-    {128, "SHIFTJIS_CHARSET"},
-    {129, "HANGEUL_CHARSET"},
-    {130, "JOHAB_CHARSET"},
-    {134, "GB2312_CHARSET"},
-    {136, "CHINESEBIG5_CHARSET"},
-    {161, "GREEK_CHARSET"},
-    {162, "TURKISH_CHARSET"},
-    {163, "VIETNAMESE_CHARSET"},
-    {177, "HEBREW_CHARSET"},
-    {178, "ARABIC_CHARSET"},
-    {186, "BALTIC_CHARSET"},
-    {204, "RUSSIAN_CHARSET"},
-    {222, "THAI_CHARSET"},
-    {238, "EASTEUROPE_CHARSET"},
-    {255, "OEM_CHARSET"},
+    {0, "ANSI_CHARSET"},          {1, "DEFAULT_CHARSET"},      {2, "SYMBOL_CHARSET"},    {77, "MAC_CHARSET"},
+    {128, "SHIFTJIS_CHARSET"},    {129, "HANGEUL_CHARSET"},    {130, "JOHAB_CHARSET"},   {134, "GB2312_CHARSET"},
+    {136, "CHINESEBIG5_CHARSET"}, {161, "GREEK_CHARSET"},      {162, "TURKISH_CHARSET"}, {163, "VIETNAMESE_CHARSET"},
+    {177, "HEBREW_CHARSET"},      {178, "ARABIC_CHARSET"},     {186, "BALTIC_CHARSET"},  {204, "RUSSIAN_CHARSET"},
+    {222, "THAI_CHARSET"},        {238, "EASTEUROPE_CHARSET"}, {255, "OEM_CHARSET"},
 };
 
-}  // namespace
+} // namespace
 
 int32_t ColorToRGB(TColor color) {
     if (color < 0) {
@@ -154,15 +140,15 @@ QPalette SystemPalette() {
         QPalette::ColorRole role;
         TColor color;
     } roles[] = {
-        {QPalette::Window, clBtnFace},         {QPalette::WindowText, clWindowText},
-        {QPalette::Base, clWindow},            {QPalette::AlternateBase, clBtnFace},
-        {QPalette::Text, clWindowText},        {QPalette::Button, clBtnFace},
-        {QPalette::ButtonText, clBtnText},     {QPalette::Light, clBtnHighlight},
-        {QPalette::Midlight, cl3DLight},       {QPalette::Dark, clBtnShadow},
-        {QPalette::Mid, clBtnShadow},          {QPalette::Shadow, cl3DDkShadow},
-        {QPalette::Highlight, clHighlight},    {QPalette::HighlightedText, clHighlightText},
-        {QPalette::ToolTipBase, clInfoBk},     {QPalette::ToolTipText, clInfoText},
-        {QPalette::BrightText, clWhite},       {QPalette::Link, clHotLight},
+        {QPalette::Window, clBtnFace},      {QPalette::WindowText, clWindowText},
+        {QPalette::Base, clWindow},         {QPalette::AlternateBase, clBtnFace},
+        {QPalette::Text, clWindowText},     {QPalette::Button, clBtnFace},
+        {QPalette::ButtonText, clBtnText},  {QPalette::Light, clBtnHighlight},
+        {QPalette::Midlight, cl3DLight},    {QPalette::Dark, clBtnShadow},
+        {QPalette::Mid, clBtnShadow},       {QPalette::Shadow, cl3DDkShadow},
+        {QPalette::Highlight, clHighlight}, {QPalette::HighlightedText, clHighlightText},
+        {QPalette::ToolTipBase, clInfoBk},  {QPalette::ToolTipText, clInfoText},
+        {QPalette::BrightText, clWhite},    {QPalette::Link, clHotLight},
     };
     for (const auto& r : roles) palette.setColor(r.role, c(r.color));
     palette.setColor(QPalette::Disabled, QPalette::Text, c(clGrayText));
@@ -181,8 +167,7 @@ const TTypeInfo& ColorType() {
 
 const TTypeInfo& CharsetType() {
     static const TTypeInfo type = TTypeInfo::Integer(
-        "TFontCharset", TOrdType::U8,
-        std::vector<TIdentEntry>(std::begin(CharsetIdents), std::end(CharsetIdents)));
+        "TFontCharset", TOrdType::U8, std::vector<TIdentEntry>(std::begin(CharsetIdents), std::end(CharsetIdents)));
     return type;
 }
 
@@ -211,9 +196,7 @@ bool IdentToInt(std::string_view ident, int32_t& value, std::span<const TIdentEn
 
 bool ColorToIdent(TColor color, std::string& ident) { return IntToIdent(color, ident, ColorIdents); }
 
-bool IdentToColor(std::string_view ident, TColor& color) {
-    return IdentToInt(ident, color, ColorIdents);
-}
+bool IdentToColor(std::string_view ident, TColor& color) { return IdentToInt(ident, color, ColorIdents); }
 
 std::string ColorToString(TColor color) {
     std::string ident;
@@ -242,4 +225,4 @@ bool StringToColor(std::string_view text, TColor& color) {
     return true;
 }
 
-}  // namespace winlib
+} // namespace winlib

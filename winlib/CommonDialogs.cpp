@@ -9,10 +9,10 @@ namespace winlib {
 const TTypeInfo& OpenOptionsType() {
     static const TTypeInfo element = TTypeInfo::Enumeration(
         "TOpenOption",
-        {"ofReadOnly", "ofOverwritePrompt", "ofHideReadOnly", "ofNoChangeDir", "ofShowHelp", "ofNoValidate",
-         "ofAllowMultiSelect", "ofExtensionDifferent", "ofPathMustExist", "ofFileMustExist", "ofCreatePrompt",
-         "ofShareAware", "ofNoReadOnlyReturn", "ofNoTestFileCreate", "ofNetworkButton", "ofNoLongNames",
-         "ofOldStyleDialog", "ofNoDereferenceLinks", "ofEnableIncludeNotify", "ofEnableSizing",
+        {"ofReadOnly",        "ofOverwritePrompt",  "ofHideReadOnly",       "ofNoChangeDir",         "ofShowHelp",
+         "ofNoValidate",      "ofAllowMultiSelect", "ofExtensionDifferent", "ofPathMustExist",       "ofFileMustExist",
+         "ofCreatePrompt",    "ofShareAware",       "ofNoReadOnlyReturn",   "ofNoTestFileCreate",    "ofNetworkButton",
+         "ofNoLongNames",     "ofOldStyleDialog",   "ofNoDereferenceLinks", "ofEnableIncludeNotify", "ofEnableSizing",
          "ofDontAddToRecent", "ofForceShowHidden"});
     static const TTypeInfo type = TTypeInfo::Set("TOpenOptions", element, TOrdType::U32);
     return type;
@@ -56,4 +56,4 @@ bool TOpenDialog::Execute() { return TakeChoice(DialogService().OpenFile(Service
 
 bool TSaveDialog::Execute() { return TakeChoice(DialogService().SaveFile(ServiceOptions())); }
 
-}  // namespace winlib
+} // namespace winlib

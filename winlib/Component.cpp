@@ -14,20 +14,17 @@ WINLIB_DEFINE_CLASS(TComponent, TPersistent, [](TClassMembers& m) {
     m.Add(Prop("Tag", &TComponent::GetTag, &TComponent::SetTag).Default(0));
 })
 
-bool IsValidIdent(std::string_view name)
-{
+bool IsValidIdent(std::string_view name) {
     const auto isAlpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
     if (name.empty() || !isAlpha(name[0])) return false;
     return std::all_of(name.begin() + 1, name.end(), [&](char c) { return isAlpha(c) || (c >= '0' && c <= '9'); });
 }
 
-TComponent::TComponent(TComponent* owner)
-{
+TComponent::TComponent(TComponent* owner) {
     if (owner) owner->InsertComponent(this);
 }
 
-TComponent::~TComponent()
-{
+TComponent::~TComponent() {
     Destroying();
     while (!m_freeNotifies.empty()) {
         TComponent* watcher = m_freeNotifies.back();
@@ -42,8 +39,7 @@ TComponent::~TComponent()
 
 // ============================================================================ names
 
-void TComponent::SetName(const std::string& newName)
-{
+void TComponent::SetName(const std::string& newName) {
     if (newName == m_name) return;
     if (!newName.empty() && !IsValidIdent(newName))
         throw EComponentError("'" + newName + "' is not a valid component name");
@@ -60,26 +56,22 @@ void TComponent::SetName(const std::string& newName)
 
 void TComponent::NameChanged(const std::string&, const std::string&) {}
 
-void TComponent::ValidateRename(TComponent* component, const std::string& oldName, const std::string& newName)
-{
+void TComponent::ValidateRename(TComponent* component, const std::string& oldName, const std::string& newName) {
     if (component && !SameText(oldName, newName) && FindComponent(newName))
         throw EComponentError("A component named " + newName + " already exists");
 }
 
-void TComponent::IndexName(TComponent* component)
-{
+void TComponent::IndexName(TComponent* component) {
     if (!component->m_name.empty()) m_byName[UpperCase(component->m_name)] = component;
 }
 
-void TComponent::UnindexName(TComponent* component)
-{
+void TComponent::UnindexName(TComponent* component) {
     if (component->m_name.empty()) return;
     const auto found = m_byName.find(UpperCase(component->m_name));
     if (found != m_byName.end() && found->second == component) m_byName.erase(found);
 }
 
-TComponent* TComponent::FindComponent(std::string_view name) const
-{
+TComponent* TComponent::FindComponent(std::string_view name) const {
     if (name.empty()) return nullptr;
     const auto found = m_byName.find(UpperCase(name));
     return found == m_byName.end() ? nullptr : found->second;
@@ -87,23 +79,20 @@ TComponent* TComponent::FindComponent(std::string_view name) const
 
 // ============================================================================ owned components
 
-TComponent* TComponent::GetComponent(int index) const
-{
+TComponent* TComponent::GetComponent(int index) const {
     if (index < 0 || index >= GetComponentCount())
         throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     return m_components[static_cast<size_t>(index)];
 }
 
-int TComponent::GetComponentIndex() const
-{
+int TComponent::GetComponentIndex() const {
     if (!m_owner) return -1;
     const auto& list = m_owner->m_components;
     const auto found = std::find(list.begin(), list.end(), this);
     return found == list.end() ? -1 : static_cast<int>(found - list.begin());
 }
 
-void TComponent::SetComponentIndex(int index)
-{
+void TComponent::SetComponentIndex(int index) {
     if (!m_owner) return;
     auto& list = m_owner->m_components;
     const int current = GetComponentIndex();
@@ -114,12 +103,12 @@ void TComponent::SetComponentIndex(int index)
     list.insert(list.begin() + index, this);
 }
 
-void TComponent::InsertComponent(TComponent* component)
-{
+void TComponent::InsertComponent(TComponent* component) {
     if (!component || component == this) return;
     // An ownership cycle would free each component twice.
     for (const TComponent* c = m_owner; c; c = c->m_owner)
-        if (c == component) throw EComponentError("Cannot insert " + component->ClassName() + " into a component it owns");
+        if (c == component)
+            throw EComponentError("Cannot insert " + component->ClassName() + " into a component it owns");
     // Check the name before the component leaves its owner, so a refused insert changes nothing.
     if (component->m_owner != this) ValidateRename(component, std::string(), component->m_name);
     if (component->m_owner) component->m_owner->RemoveComponent(component);
@@ -128,30 +117,26 @@ void TComponent::InsertComponent(TComponent* component)
     Notification(component, TOperation::opInsert);
 }
 
-void TComponent::RemoveComponent(TComponent* component)
-{
+void TComponent::RemoveComponent(TComponent* component) {
     if (!component || component->m_owner != this) return;
     Notification(component, TOperation::opRemove);
     Remove(component);
 }
 
-void TComponent::Insert(TComponent* component)
-{
+void TComponent::Insert(TComponent* component) {
     m_components.push_back(component);
     component->m_owner = this;
     IndexName(component);
 }
 
-void TComponent::Remove(TComponent* component)
-{
+void TComponent::Remove(TComponent* component) {
     UnindexName(component);
     const auto found = std::find(m_components.begin(), m_components.end(), component);
     if (found != m_components.end()) m_components.erase(found);
     component->m_owner = nullptr;
 }
 
-void TComponent::DestroyComponents()
-{
+void TComponent::DestroyComponents() {
     while (!m_components.empty()) {
         TComponent* doomed = m_components.back();
         doomed->Destroying();
@@ -164,8 +149,7 @@ void TComponent::DestroyComponents()
 
 // ============================================================================ state
 
-void TComponent::SetDesigning(bool designing, bool recurse)
-{
+void TComponent::SetDesigning(bool designing, bool recurse) {
     if (designing)
         SetState(csDesigning);
     else
@@ -174,13 +158,11 @@ void TComponent::SetDesigning(bool designing, bool recurse)
         for (TComponent* c : m_components) c->SetDesigning(designing, true);
 }
 
-void TComponent::SetSubComponent(bool value)
-{
+void TComponent::SetSubComponent(bool value) {
     m_style = static_cast<TComponentStyle>(value ? (m_style | csSubComponent) : (m_style & ~csSubComponent));
 }
 
-void TComponent::Destroying()
-{
+void TComponent::Destroying() {
     if (HasState(csDestroying)) return;
     SetState(csDestroying);
     for (TComponent* c : m_components) c->Destroying();
@@ -190,8 +172,7 @@ void TComponent::Loaded() { ClearState(csLoading); }
 
 // ============================================================================ notification
 
-void TComponent::FreeNotification(TComponent* component)
-{
+void TComponent::FreeNotification(TComponent* component) {
     if (!component || component == this) return;
     if (!m_owner || component->m_owner != m_owner) {
         if (std::find(m_freeNotifies.begin(), m_freeNotifies.end(), component) == m_freeNotifies.end())
@@ -202,16 +183,14 @@ void TComponent::FreeNotification(TComponent* component)
     SetState(csFreeNotification);
 }
 
-void TComponent::RemoveFreeNotification(TComponent* component)
-{
+void TComponent::RemoveFreeNotification(TComponent* component) {
     if (!component) return;
     m_freeNotifies.erase(std::remove(m_freeNotifies.begin(), m_freeNotifies.end(), component), m_freeNotifies.end());
     auto& back = component->m_freeNotifies;
     back.erase(std::remove(back.begin(), back.end(), this), back.end());
 }
 
-void TComponent::Notification(TComponent* component, TOperation operation)
-{
+void TComponent::Notification(TComponent* component, TOperation operation) {
     if (operation == TOperation::opRemove && component) RemoveFreeNotification(component);
     // A handler may free components of this list; walk it by index from the end and re-check.
     for (size_t i = m_components.size(); i > 0;) {

@@ -148,10 +148,10 @@ private:
     void IndexName(TComponent* component);
     void UnindexName(TComponent* component);
 
-    TComponent* m_owner = nullptr;            // observes; the owner frees this component
-    std::vector<TComponent*> m_components;    // owned: freed by DestroyComponents (~TComponent)
+    TComponent* m_owner = nullptr; // observes; the owner frees this component
+    std::vector<TComponent*> m_components; // owned: freed by DestroyComponents (~TComponent)
     std::unordered_map<std::string, TComponent*> m_byName; // upper-case name -> owned component
-    std::vector<TComponent*> m_freeNotifies;  // observes; both sides remove the link on free
+    std::vector<TComponent*> m_freeNotifies; // observes; both sides remove the link on free
     std::string m_name;
     int32_t m_tag = 0;
     int32_t m_designInfo = 0;

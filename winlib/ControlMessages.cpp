@@ -79,7 +79,7 @@ void TWinControl::WndProc(TMessage& message) {
     default:
         if (IsMouseMessage(message.Msg)) {
             bool handled = false;
-            ForwardMouseToGraphicChild(message, handled);   // handled also when the child's handler freed this
+            ForwardMouseToGraphicChild(message, handled); // handled also when the child's handler freed this
             if (handled) return;
         }
         break;
@@ -90,7 +90,8 @@ void TWinControl::WndProc(TMessage& message) {
 void TWinControl::ForwardMouseToGraphicChild(TMessage& message, bool& handled) {
     const QPoint point(LoWordSigned(message.LParam), HiWordSigned(message.LParam));
     TControl* target = nullptr;
-    if (s_mouseControl && s_mouseControl->GetParent() == this) target = s_mouseControl;
+    if (s_mouseControl && s_mouseControl->GetParent() == this)
+        target = s_mouseControl;
     else if (message.Msg != WM_MOUSEMOVE || !(message.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
         target = ControlAtPos(point);
     if (message.Msg == WM_MOUSEMOVE) {
@@ -177,4 +178,4 @@ void TWinControl::DefaultHandler(TMessage& message) {
     if (!alive.expired()) m_baseResult = result;
 }
 
-}  // namespace winlib
+} // namespace winlib

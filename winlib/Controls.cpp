@@ -53,7 +53,6 @@ const TTypeInfo& CursorPropertyType() {
 
 // ==== Process-wide window state ==================================================================
 
-
 // ==== TCanvasSurface =============================================================================
 
 TCanvasSurface::TCanvasSurface() = default;
@@ -178,14 +177,13 @@ QPoint TControl::OriginInWindow() const {
 }
 
 QPoint TControl::ClientToScreen(QPoint point) const {
-    if (auto* self = const_cast<TControl*>(this)->As<TWinControl>()) return self->Widget()->mapToGlobal(point + self->ClientOrigin());
+    if (auto* self = const_cast<TControl*>(this)->As<TWinControl>())
+        return self->Widget()->mapToGlobal(point + self->ClientOrigin());
     if (!m_parent) return point + QPoint(m_left, m_top);
     return m_parent->Widget()->mapToGlobal(point + OriginInWindow());
 }
 
-QPoint TControl::ScreenToClient(QPoint point) const {
-    return point - ClientToScreen(QPoint(0, 0));
-}
+QPoint TControl::ScreenToClient(QPoint point) const { return point - ClientToScreen(QPoint(0, 0)); }
 
 void TControl::SetAlign(TAlign value) {
     if (value == m_align) return;
@@ -284,7 +282,7 @@ bool TControl::HintShown() const {
 
 void TControl::HintChanged() {
     auto* win = As<TWinControl>();
-    if (!win) return;   // a graphic control's hint shows through its parent's widget
+    if (!win) return; // a graphic control's hint shows through its parent's widget
     if (QWidget* w = win->WidgetIfAllocated()) w->setToolTip(HintShown() ? ToQString(m_hint) : QString());
     for (TWinControl* child : win->WinControls())
         if (child->m_parentShowHint) child->HintChanged();
@@ -315,8 +313,10 @@ void TControl::Repaint() {
 }
 
 void TControl::Update() {
-    if (auto* w = As<TWinControl>(); w && w->WidgetIfAllocated()) w->WidgetIfAllocated()->repaint();
-    else if (m_parent) m_parent->Update();
+    if (auto* w = As<TWinControl>(); w && w->WidgetIfAllocated())
+        w->WidgetIfAllocated()->repaint();
+    else if (m_parent)
+        m_parent->Update();
 }
 
 void TControl::BringToFront() {
@@ -395,7 +395,7 @@ void TControl::WndProc(TMessage& message) {
     if (IsMouseMessage(message.Msg)) {
         const auto alive = LifeToken();
         MouseMessage(message);
-        if (alive.expired()) return;   // a handler freed the control
+        if (alive.expired()) return; // a handler freed the control
     }
     if (message.Msg == WM_NCHITTEST) {
         message.Result = HTCLIENT;
@@ -426,9 +426,7 @@ void TControl::MouseMessage(TMessage& message) {
         if (m_dragMode == TDragMode::dmAutomatic) BeginDrag(false);
         [[fallthrough]];
     case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-        MouseDown(button, shift, x, y);
-        break;
+    case WM_MBUTTONDOWN: MouseDown(button, shift, x, y); break;
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDBLCLK:
@@ -458,11 +456,8 @@ void TControl::MouseMessage(TMessage& message) {
         if (m_popupMenu) m_popupMenu->Popup(screen, this);
         break;
     }
-    case WM_MBUTTONUP:
-        MouseUp(button, shift, x, y);
-        break;
-    default:
-        break;
+    case WM_MBUTTONUP: MouseUp(button, shift, x, y); break;
+    default: break;
     }
 }
 
@@ -478,9 +473,7 @@ void TControl::DblClick() { OnDblClick(this); }
 
 // ==== TWinControl ================================================================================
 
-static void PublishWinControl(TClassMembers& m) {
-    (void)m;
-}
+static void PublishWinControl(TClassMembers& m) { (void)m; }
 
 WINLIB_DEFINE_CLASS(TWinControl, TControl, PublishWinControl)
 
@@ -718,7 +711,8 @@ bool TWinControl::ContainsControl(const TControl* control) const {
 TControl* TWinControl::ControlAtPos(QPoint point, bool allowDisabled) const {
     for (auto it = m_graphicControls.rbegin(); it != m_graphicControls.rend(); ++it) {
         TControl* c = *it;
-        if (c->GetVisible() && (allowDisabled || c->GetEnabled()) && c->BoundsRect().translated(ChildOffset()).contains(point))
+        if (c->GetVisible() && (allowDisabled || c->GetEnabled()) &&
+            c->BoundsRect().translated(ChildOffset()).contains(point))
             return c;
     }
     return nullptr;
@@ -745,7 +739,8 @@ void TWinControl::AlignControls() {
     // The free part of the client area, right and bottom exclusive; 64-bit, as sizes of any
     // number may be stacked.
     int64_t left = 0, top = 0, right = GetClientWidth(), bottom = GetClientHeight();
-    static constexpr TAlign Order[] = {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient};
+    static constexpr TAlign Order[] = {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight,
+                                       TAlign::alClient};
     std::vector<TAligned> row;
     for (TAlign align : Order) {
         // Controls of one alignment stack in the order of their places, whether graphic or
@@ -789,11 +784,8 @@ void TWinControl::AlignControls() {
                 c->SetBounds(Narrow(right - w), Narrow(top), w, down);
                 right -= w;
                 break;
-            case TAlign::alClient:
-                c->SetBounds(Narrow(left), Narrow(top), across, down);
-                break;
-            case TAlign::alNone:
-                break;
+            case TAlign::alClient: c->SetBounds(Narrow(left), Narrow(top), across, down); break;
+            case TAlign::alNone: break;
             }
         }
     }
@@ -812,7 +804,8 @@ void TWinControl::ScaleBy(int32_t multiplier, int32_t divider) {
 void TWinControl::ScrollBy(int32_t deltaX, int32_t deltaY) {
     // Positions stop at the ends of the coordinate range rather than wrap around.
     for (TControl* c : Controls())
-        c->SetBounds(Narrow(int64_t{c->GetLeft()} + deltaX), Narrow(int64_t{c->GetTop()} + deltaY), c->GetWidth(), c->GetHeight());
+        c->SetBounds(Narrow(int64_t{c->GetLeft()} + deltaX), Narrow(int64_t{c->GetTop()} + deltaY), c->GetWidth(),
+                     c->GetHeight());
 }
 
 bool TWinControl::CanFocus() const {
@@ -876,7 +869,7 @@ void TWinControl::PaintTo(QImage& image, int32_t x, int32_t y) {
 
 void TWinControl::PaintTo(int32_t dc, int32_t x, int32_t y) {
     TCanvas target;
-    target.SetHandle(dc);   // draws on that canvas's image, when a canvas has this handle
+    target.SetHandle(dc); // draws on that canvas's image, when a canvas has this handle
     if (std::shared_ptr<QImage> image = target.GetTarget()) PaintTo(*image, x, y);
 }
 
@@ -918,7 +911,7 @@ void TGraphicControl::PaintControl(QPainter& painter) {
         canvas->GetFont()->Assign(GetFont());
         const auto alive = LifeToken();
         DoPaint();
-        if (alive.expired()) return;   // OnPaint freed the control
+        if (alive.expired()) return; // OnPaint freed the control
     }
     painter.drawImage(0, 0, *m_surface->Image());
 }
@@ -933,4 +926,4 @@ QWidget* TCustomControl::CreateWidget(QWidget* parent) {
     return w;
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -14,9 +14,9 @@
 #include "winlib/Canvas.h"
 #include "winlib/Colors.h"
 #include "winlib/Component.h"
-#include "winlib/Graphics.h"
 #include "winlib/Cursors.h"
 #include "winlib/Event.h"
+#include "winlib/Graphics.h"
 #include "winlib/Looks.h"
 #include "winlib/Messages.h"
 #include "winlib/WinWidget.h"
@@ -315,12 +315,12 @@ private:
     std::string m_hint;
     bool m_showHint = false;
     bool m_parentShowHint = true;
-    TPopupMenu* m_popupMenu = nullptr;   // observes; cleared by Notification
+    TPopupMenu* m_popupMenu = nullptr; // observes; cleared by Notification
     TDragMode m_dragMode = TDragMode::dmManual;
     TCursor m_dragCursor = crDrag;
     int32_t m_helpContext = 0;
-    bool m_pressed = false;              // a left press happened inside and no release yet
-    std::vector<TWindowHook*> m_hooks;   // observes; the installer removes its hook
+    bool m_pressed = false; // a left press happened inside and no release yet
+    std::vector<TWindowHook*> m_hooks; // observes; the installer removes its hook
 };
 
 class TWinControl : public TControl, protected TWidgetOwner {
@@ -422,20 +422,27 @@ protected:
     virtual bool KeyDown(uint16_t& key, TShiftState shift);
     // Whether the control uses [key] itself (a memo its returns), so the form's default and
     // cancel buttons do not take it.
-    virtual bool WantsKey(uint16_t key) const { (void)key; return false; }
+    virtual bool WantsKey(uint16_t key) const {
+        (void)key;
+        return false;
+    }
     virtual bool KeyPress(char& key);
     virtual bool KeyUp(uint16_t& key, TShiftState shift);
     virtual void DoEnter();
     virtual void DoExit();
+
 public:
     // The widget that holds child widgets (the client area); the widget itself by default.
     virtual QWidget* ClientWidget() { return Widget(); }
+
 protected:
     // Places child widgets after a scroll (scroll boxes shift them).
     virtual QPoint ChildOffset() const { return {}; }
+
 public:
     // Where the client area starts in the widget (below a form's menu bar).
     virtual QPoint ClientOrigin() const { return {}; }
+
 protected:
     void BoundsChanged() override;
     void VisibleChanged() override;
@@ -464,14 +471,14 @@ private:
     // How much of the client area paint events have asked for so far: the surface grows to it,
     // so a control far larger than its window keeps an image only of what was shown.
     QSize m_paintedExtent;
-    std::unique_ptr<TBrush> m_brush;     // made on first use
-    QPointer<QWidget> m_widget;          // owned: deleted in ~TWinControl (Qt parent otherwise)
+    std::unique_ptr<TBrush> m_brush; // made on first use
+    QPointer<QWidget> m_widget; // owned: deleted in ~TWinControl (Qt parent otherwise)
     TBaseEvents* m_baseEvents = nullptr; // the widget's way back to its Qt class
-    QObject* m_innerFilter = nullptr;    // owned by m_widget (Qt child)
+    QObject* m_innerFilter = nullptr; // owned by m_widget (Qt child)
     THandle m_handle = 0;
     TLook m_look;
-    std::vector<TControl*> m_graphicControls;  // observes; ~TWinControl frees them
-    std::vector<TWinControl*> m_winControls;   // observes; ~TWinControl frees them
+    std::vector<TControl*> m_graphicControls; // observes; ~TWinControl frees them
+    std::vector<TWinControl*> m_winControls; // observes; ~TWinControl frees them
     bool m_acceptsControls = false;
     bool m_tabStop = false;
     bool m_ctl3D = true;
@@ -480,9 +487,9 @@ private:
     bool m_aligning = false;
     int m_alignDisabled = 0;
     int32_t m_lastWidgetWidth = -1, m_lastWidgetHeight = -1;
-    bool m_baseResult = false;          // what the Qt widget answered to the last defaulted event
-    TCursor m_shownCursor = crDefault;  // the cursor the widget shows (its own or a graphic child's)
-    QByteArray m_lastInnerEvent;        // the last input event taken from an inner widget
+    bool m_baseResult = false; // what the Qt widget answered to the last defaulted event
+    TCursor m_shownCursor = crDefault; // the cursor the widget shows (its own or a graphic child's)
+    QByteArray m_lastInnerEvent; // the last input event taken from an inner widget
 };
 
 class TGraphicControl : public TControl {
@@ -558,4 +565,4 @@ void CheckEnumValue(const char* property, size_t ordinal, size_t count);
 // The form that (directly or through parents) holds [control]; null when none.
 TCustomForm* GetParentForm(const TControl* control);
 
-}  // namespace winlib
+} // namespace winlib

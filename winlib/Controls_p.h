@@ -29,9 +29,9 @@ THandle AllocateHandle(TWinControl* control);
 extern THandle s_capture;
 extern bool s_hasClip;
 extern QRect s_clip;
-extern TControl* s_mouseControl;   // graphic control that took the last press
-extern TControl* s_dragControl;    // control being dragged
-extern TControl* s_dragTarget;     // control under the drag that accepted it
+extern TControl* s_mouseControl; // graphic control that took the last press
+extern TControl* s_dragControl; // control being dragged
+extern TControl* s_dragTarget; // control under the drag that accepted it
 
 // [value] clamped into the 32-bit range.
 int32_t Narrow(int64_t value);
@@ -40,7 +40,7 @@ QPoint ClampToClip(QPoint global);
 TMouseButton ButtonOfMessage(uint32_t msg);
 TShiftState CurrentAltState();
 
-}  // namespace detail
+} // namespace detail
 
 // Watches the Qt widget's own inner widgets (viewports, a combo box's edit) and hands their input
 // to the control's chain, so a hooked control sees all the mouse input that falls on it.
@@ -69,7 +69,7 @@ public:
         try {
             return m_control->TranslateEvent(*w, event, TMessageRoute::Inner);
         } catch (...) {
-            HandleCurrentException();   // never through Qt's event loop
+            HandleCurrentException(); // never through Qt's event loop
             return true;
         }
     }
@@ -78,4 +78,4 @@ private:
     TWinControl* m_control;
 };
 
-}  // namespace winlib
+} // namespace winlib

@@ -41,7 +41,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<TCursor> CursorFromName(std::string_view name) {
     for (const TCursorEntry& e : CursorTable)
@@ -65,4 +65,4 @@ void ApplyCursor(QWidget& widget, TCursor cursor) {
     widget.unsetCursor();
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -37,17 +37,17 @@ inline constexpr TCursor crSize = -22;
 struct TCursorEntry {
     TCursor value;
     std::string_view name;
-    int shape;   // Qt::CursorShape; -1 for crDefault (the widget's own cursor)
+    int shape; // Qt::CursorShape; -1 for crDefault (the widget's own cursor)
 };
 
 // Every known cursor, in value order from crDefault down to crSize.
 extern const TCursorEntry CursorTable[22];
 
-std::optional<TCursor> CursorFromName(std::string_view name);   // ASCII case-blind
-std::string_view CursorName(TCursor cursor);                     // empty for an unknown number
+std::optional<TCursor> CursorFromName(std::string_view name); // ASCII case-blind
+std::string_view CursorName(TCursor cursor); // empty for an unknown number
 
 // Shows [cursor] over [widget]: crDefault gives the widget back its own cursor; an unknown number
 // counts as crDefault.
 void ApplyCursor(QWidget& widget, TCursor cursor);
 
-}  // namespace winlib
+} // namespace winlib

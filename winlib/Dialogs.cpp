@@ -29,9 +29,9 @@ const std::vector<TDialogButton> MessageBoxSets[] = {
 
 // MessageDlg buttons in bit order.
 constexpr TDialogButton MessageDlgSet[] = {
-    {"Yes", mrYes}, {"No", mrNo}, {"OK", mrOk}, {"Cancel", mrCancel}, {"Abort", mrAbort},
-    {"Retry", mrRetry}, {"Ignore", mrIgnore}, {"All", mrAll}, {"NoToAll", mrNoToAll},
-    {"YesToAll", mrYesToAll}, {"Help", mrNone},
+    {"Yes", mrYes},     {"No", mrNo},         {"OK", mrOk},   {"Cancel", mrCancel},   {"Abort", mrAbort},
+    {"Retry", mrRetry}, {"Ignore", mrIgnore}, {"All", mrAll}, {"NoToAll", mrNoToAll}, {"YesToAll", mrYesToAll},
+    {"Help", mrNone},
 };
 
 constexpr std::string_view MessageDlgCaptions[] = {"Warning", "Error", "Information", "Confirm", ""};
@@ -132,7 +132,7 @@ int RunButtons(QMessageBox& box, const std::vector<TDialogButton>& buttons, int 
     return escape;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<TDialogButton> MessageBoxButtons(uint32_t flags) {
     const uint32_t set = flags & MB_TYPEMASK;
@@ -207,9 +207,8 @@ int TQtDialogService::MessageBox(std::string_view text, std::string_view caption
 }
 
 int TQtDialogService::MessageDlg(std::string_view text, TMsgDlgType type, TMsgDlgButtons buttons) {
-    static constexpr QMessageBox::Icon Icons[] = {QMessageBox::Warning, QMessageBox::Critical,
-                                                  QMessageBox::Information, QMessageBox::Question,
-                                                  QMessageBox::NoIcon};
+    static constexpr QMessageBox::Icon Icons[] = {QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information,
+                                                  QMessageBox::Question, QMessageBox::NoIcon};
     const auto index = std::min(static_cast<size_t>(type), std::size(Icons) - 1);
     QMessageBox box(Icons[index], ToQString(MessageDlgCaption(type)), ToQString(text));
     const std::vector<TDialogButton> list = MessageDlgButtons(buttons);
@@ -225,8 +224,8 @@ void TQtDialogService::ShowMessage(std::string_view text, std::string_view capti
 std::optional<std::string> TQtDialogService::InputQuery(std::string_view caption, std::string_view prompt,
                                                         std::string_view value) {
     bool ok = false;
-    const QString text = QInputDialog::getText(nullptr, ToQString(caption), ToQString(prompt),
-                                               QLineEdit::Normal, ToQString(value), &ok);
+    const QString text =
+        QInputDialog::getText(nullptr, ToQString(caption), ToQString(prompt), QLineEdit::Normal, ToQString(value), &ok);
     if (!ok) return std::nullopt;
     return FromQString(text);
 }
@@ -237,7 +236,7 @@ std::optional<std::string> RunFileDialog(const TFileDialogOptions& o, QFileDialo
     QFileDialog dialog(nullptr, ToQString(o.Title), ToQString(o.InitialDir), QtFilter(o.Filter));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen && o.FileMustExist ? QFileDialog::ExistingFile
-                                                                           : QFileDialog::AnyFile);
+                                                                          : QFileDialog::AnyFile);
     if (!o.DefaultExt.empty()) dialog.setDefaultSuffix(ToQString(o.DefaultExt));
     if (!o.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!o.FileName.empty()) dialog.selectFile(ToQString(o.FileName));
@@ -247,7 +246,7 @@ std::optional<std::string> RunFileDialog(const TFileDialogOptions& o, QFileDialo
     return ApplyDefaultExt(FromQString(dialog.selectedFiles().front()), o.DefaultExt);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> TQtDialogService::OpenFile(const TFileDialogOptions& options) {
     return RunFileDialog(options, QFileDialog::AcceptOpen);
@@ -263,9 +262,7 @@ std::optional<std::string> TQtDialogService::SelectDirectory(std::string_view ca
     return FromQString(dir);
 }
 
-int TQtDialogService::ShowModal(std::string_view, const std::function<int()>& runLoop) {
-    return runLoop();
-}
+int TQtDialogService::ShowModal(std::string_view, const std::function<int()>& runLoop) { return runLoop(); }
 
 // ---- scripted service --------------------------------------------------------------------------
 
@@ -313,8 +310,10 @@ int TScriptedDialogService::MessageBox(std::string_view text, std::string_view c
     const std::vector<TDialogButton> buttons = MessageBoxButtons(flags);
     std::string name;
     int result = 0;
-    if (buttons.empty()) name = "<Invalid>";
-    else result = ChooseButton(buttons, MessageBoxDefault(flags), name);
+    if (buttons.empty())
+        name = "<Invalid>";
+    else
+        result = ChooseButton(buttons, MessageBoxDefault(flags), name);
     Record({"MessageBox", std::string(caption), std::string(text), name});
     return result;
 }
@@ -399,4 +398,4 @@ bool InputQuery(std::string_view caption, std::string_view prompt, std::string& 
     return true;
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -95,21 +95,21 @@ std::vector<TDialogButton> MessageDlgButtons(TMsgDlgButtons buttons);
 
 struct TFileDialogOptions {
     std::string Title;
-    std::string Filter;       // "Text (*.txt)|*.txt|All|*.*"
+    std::string Filter; // "Text (*.txt)|*.txt|All|*.*"
     int FilterIndex = 1;
     std::string InitialDir;
     std::string FileName;
-    std::string DefaultExt;   // appended (after a dot) to a chosen name without an extension
+    std::string DefaultExt; // appended (after a dot) to a chosen name without an extension
     bool FileMustExist = false;
     bool OverwritePrompt = false;
 };
 
 // The text of one shown dialog, as the scripted service records it.
 struct TDialogRecord {
-    std::string Kind;      // "MessageBox", "MessageDlg", "ShowMessage", "InputBox", "Open", "Save", "Folder", "ShowModal"
+    std::string Kind; // "MessageBox", "MessageDlg", "ShowMessage", "InputBox", "Open", "Save", "Folder", "ShowModal"
     std::string Caption;
     std::string Text;
-    std::string Answer;    // the button name, the text given, the file chosen, or "<Cancel>"
+    std::string Answer; // the button name, the text given, the file chosen, or "<Cancel>"
 };
 // One line: Kind|Caption|Text|Answer, with backslash, bar, CR and LF escaped as \\ \| \r \n.
 std::string FormatRecord(const TDialogRecord& record);
@@ -204,4 +204,4 @@ bool InputQuery(std::string_view caption, std::string_view prompt, std::string& 
 void SetMessageCaption(std::string caption);
 const std::string& MessageCaption();
 
-}  // namespace winlib
+} // namespace winlib

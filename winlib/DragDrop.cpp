@@ -10,7 +10,10 @@ namespace winlib {
 
 using namespace detail;
 
-void TControl::BeginDrag(bool, int32_t) { s_dragControl = this; s_dragTarget = nullptr; }
+void TControl::BeginDrag(bool, int32_t) {
+    s_dragControl = this;
+    s_dragTarget = nullptr;
+}
 
 bool TControl::Dragging() const { return s_dragControl == this; }
 
@@ -43,7 +46,7 @@ TControl* ControlAtScreen(QPoint screen) {
     return win;
 }
 
-}  // namespace
+} // namespace
 
 void TControl::DragMove(QPoint screen, bool drop) {
     // Drag handlers may free the source (this) or the control under the mouse.
@@ -68,10 +71,10 @@ void TControl::DragMove(QPoint screen, bool drop) {
             const auto targetAlive = dropTarget->LifeToken();
             dropTarget->OnDragDrop(dropTarget, this, p.x(), p.y());
             if (alive.expired()) return;
-            if (targetAlive.expired()) dropTarget = nullptr;   // the source never hears of a freed target
+            if (targetAlive.expired()) dropTarget = nullptr; // the source never hears of a freed target
         }
         OnEndDrag(this, dropTarget, p.x(), p.y());
     }
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -6,8 +6,7 @@
 
 namespace winlib {
 
-TMethod TMethod::Published(const TPublishedMethod& method, TObject& receiver)
-{
+TMethod TMethod::Published(const TPublishedMethod& method, TObject& receiver) {
     TMethod m;
     m.m_kind = TKind::Published;
     m.m_published = &method;
@@ -16,8 +15,7 @@ TMethod TMethod::Published(const TPublishedMethod& method, TObject& receiver)
     return m;
 }
 
-TMethod TMethod::Script(std::shared_ptr<TScriptMethod> method)
-{
+TMethod TMethod::Script(std::shared_ptr<TScriptMethod> method) {
     TMethod m;
     if (!method) return m;
     m.m_kind = TKind::Script;
@@ -25,8 +23,7 @@ TMethod TMethod::Script(std::shared_ptr<TScriptMethod> method)
     return m;
 }
 
-const void* TMethod::Code() const
-{
+const void* TMethod::Code() const {
     switch (m_kind) {
     case TKind::None: return nullptr;
     case TKind::Published: return m_published;
@@ -38,8 +35,7 @@ const void* TMethod::Code() const
 
 const void* TMethod::Data() const { return m_kind == TKind::Published ? m_receiver : nullptr; }
 
-const std::type_info* TMethod::Signature() const
-{
+const std::type_info* TMethod::Signature() const {
     switch (m_kind) {
     case TKind::Published: return m_published->Signature;
     case TKind::Native: return m_nativeSignature;
@@ -49,15 +45,13 @@ const std::type_info* TMethod::Signature() const
     return nullptr;
 }
 
-bool TMethod::Accepts(const std::type_info& signature) const
-{
+bool TMethod::Accepts(const std::type_info& signature) const {
     if (m_kind == TKind::None || m_kind == TKind::Script) return true;
     const std::type_info* own = Signature();
     return own && *own == signature;
 }
 
-TObject* TMethod::LiveReceiver() const
-{
+TObject* TMethod::LiveReceiver() const {
     return TLiveObjects::IsAlive(m_receiver, m_receiverId) ? m_receiver : nullptr;
 }
 

@@ -39,8 +39,7 @@ class TScriptMethod {
 public:
     // [executor] is any weak reference whose expiry means the executor is gone (for example a
     // token the executor owns). [procNo] is the script procedure's number.
-    TScriptMethod(std::weak_ptr<void> executor, uint32_t procNo)
-        : m_executor(std::move(executor)), m_procNo(procNo) {}
+    TScriptMethod(std::weak_ptr<void> executor, uint32_t procNo) : m_executor(std::move(executor)), m_procNo(procNo) {}
     TScriptMethod(const TScriptMethod&) = delete;
     TScriptMethod& operator=(const TScriptMethod&) = delete;
     virtual ~TScriptMethod() = default;
@@ -68,8 +67,8 @@ struct TPublishedMethod {
 };
 
 // Makes the published-method entry of a member function; [Signature] is the event's R(Args...).
-template<class C, class R, class... A> TPublishedMethod PublishMethod(std::string name, R (C::*method)(A...))
-{
+template<class C, class R, class... A>
+TPublishedMethod PublishMethod(std::string name, R (C::*method)(A...)) {
     std::function<R(TObject&, A...)> thunk = [method](TObject& self, A... args) -> R {
         return (static_cast<C&>(self).*method)(std::forward<A>(args)...);
     };
@@ -83,7 +82,8 @@ public:
     TMethod() = default;
     static TMethod Published(const TPublishedMethod& method, TObject& receiver);
     static TMethod Script(std::shared_ptr<TScriptMethod> method);
-    template<class R, class... A> static TMethod Native(std::function<R(A...)> closure);
+    template<class R, class... A>
+    static TMethod Native(std::function<R(A...)> closure);
 
     TKind Kind() const { return m_kind; }
     bool IsAssigned() const { return m_kind != TKind::None; }
@@ -116,8 +116,8 @@ private:
     const std::type_info* m_nativeSignature = nullptr;
 };
 
-template<class R, class... A> TMethod TMethod::Native(std::function<R(A...)> closure)
-{
+template<class R, class... A>
+TMethod TMethod::Native(std::function<R(A...)> closure) {
     TMethod m;
     if (!closure) return m;
     m.m_kind = TKind::Native;
@@ -126,11 +126,13 @@ template<class R, class... A> TMethod TMethod::Native(std::function<R(A...)> clo
     return m;
 }
 
-template<class Signature> class TEvent;
+template<class Signature>
+class TEvent;
 
 // A typed event: TEvent<void(TObject* sender)>, TEvent<void(TObject*, uint16_t& key, uint8_t shift)>.
 // Firing an unassigned event does nothing and gives R{}.
-template<class R, class... A> class TEvent<R(A...)> {
+template<class R, class... A>
+class TEvent<R(A...)> {
 public:
     using Signature = R(A...);
 
@@ -138,15 +140,13 @@ public:
     TEvent(std::function<R(A...)> closure) : m_method(TMethod::Native(std::move(closure))) {}
     // Any callable of the event's signature: onClick = [this](TObject* sender) { ... };
     template<class F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, TEvent> &&
-                 !std::is_same_v<std::remove_cvref_t<F>, std::function<R(A...)>> &&
-                 !std::is_same_v<std::remove_cvref_t<F>, TMethod> && std::is_invocable_r_v<R, F&, A...>)
-    TEvent(F&& callable) : m_method(TMethod::Native(std::function<R(A...)>(std::forward<F>(callable))))
-    {
-    }
+    requires(!std::is_same_v<std::remove_cvref_t<F>, TEvent> &&
+             !std::is_same_v<std::remove_cvref_t<F>, std::function<R(A...)>> &&
+             !std::is_same_v<std::remove_cvref_t<F>, TMethod> && std::is_invocable_r_v<R, F&, A...>)
+        TEvent(F&& callable)
+        : m_method(TMethod::Native(std::function<R(A...)>(std::forward<F>(callable)))) {}
     // Takes [method] when it accepts this event's signature; otherwise the event stays empty.
-    explicit TEvent(const TMethod& method)
-    {
+    explicit TEvent(const TMethod& method) {
         if (method.Accepts(typeid(Signature))) m_method = method;
     }
 
@@ -155,25 +155,23 @@ public:
     explicit operator bool() const { return IsAssigned(); }
     void Clear() { m_method = TMethod(); }
 
-    R operator()(A... args) const
-    {
+    R operator()(A... args) const {
         if (!m_method.IsAssigned()) {
-            if constexpr (std::is_void_v<R>) return;
-            else return R{};
+            if constexpr (std::is_void_v<R>)
+                return;
+            else
+                return R{};
         }
         // A handler may replace this event or free the object that holds it: the call goes
         // through a copy of the method, which keeps its routine alive until the call returns.
         const TMethod method = m_method;
         switch (method.Kind()) {
-        case TMethod::TKind::None:
-            break;
+        case TMethod::TKind::None: break;
         case TMethod::TKind::Native:
-            return (*static_cast<const std::function<R(A...)>*>(method.NativeClosure()))(
-                std::forward<A>(args)...);
+            return (*static_cast<const std::function<R(A...)>*>(method.NativeClosure()))(std::forward<A>(args)...);
         case TMethod::TKind::Published: {
             TObject* receiver = method.LiveReceiver();
-            const auto* thunk =
-                std::any_cast<std::function<R(TObject&, A...)>>(&method.PublishedMethod()->Thunk);
+            const auto* thunk = std::any_cast<std::function<R(TObject&, A...)>>(&method.PublishedMethod()->Thunk);
             if (receiver && thunk) return (*thunk)(*receiver, std::forward<A>(args)...);
             break;
         }
@@ -197,8 +195,8 @@ public:
     }
 
 private:
-    template<class T> static TEventArg ArgOf(T& value)
-    {
+    template<class T>
+    static TEventArg ArgOf(T& value) {
         using Plain = std::remove_cvref_t<T>;
         constexpr bool isVar = std::is_lvalue_reference_v<T> && !std::is_const_v<std::remove_reference_t<T>>;
         return TEventArg{&typeid(Plain), const_cast<Plain*>(&value), isVar};
@@ -209,7 +207,9 @@ private:
 
 using TNotifyEvent = TEvent<void(TObject* sender)>;
 
-template<class T> struct IsEvent : std::false_type {};
-template<class S> struct IsEvent<TEvent<S>> : std::true_type {};
+template<class T>
+struct IsEvent : std::false_type {};
+template<class S>
+struct IsEvent<TEvent<S>> : std::true_type {};
 
 } // namespace winlib

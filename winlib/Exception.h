@@ -17,20 +17,38 @@ public:
 };
 
 // Assign between unrelated classes ("Cannot assign a TFont to a TPen").
-class EConvertError : public Exception { using Exception::Exception; };
+class EConvertError : public Exception {
+    using Exception::Exception;
+};
 // Component naming and ownership errors.
-class EComponentError : public Exception { using Exception::Exception; };
+class EComponentError : public Exception {
+    using Exception::Exception;
+};
 // A class name the registry does not know.
-class EClassNotFound : public Exception { using Exception::Exception; };
+class EClassNotFound : public Exception {
+    using Exception::Exception;
+};
 // Construction of an abstract class through its class reference.
-class EAbstractError : public Exception { using Exception::Exception; };
+class EAbstractError : public Exception {
+    using Exception::Exception;
+};
 // An operation the object's state does not allow.
-class EInvalidOperation : public Exception { using Exception::Exception; };
+class EInvalidOperation : public Exception {
+    using Exception::Exception;
+};
 // An index outside a list's bounds ("List index out of bounds (5)").
-class EListError : public Exception { using Exception::Exception; };
+class EListError : public Exception {
+    using Exception::Exception;
+};
 // Component streaming and streams: bad data while reading, failures while writing.
-class EFilerError : public Exception { using Exception::Exception; };
-class EReadError : public EFilerError { using EFilerError::EFilerError; };
-class EWriteError : public EFilerError { using EFilerError::EFilerError; };
+class EFilerError : public Exception {
+    using Exception::Exception;
+};
+class EReadError : public EFilerError {
+    using EFilerError::EFilerError;
+};
+class EWriteError : public EFilerError {
+    using EFilerError::EFilerError;
+};
 
 } // namespace winlib

@@ -18,27 +18,27 @@
 namespace winlib {
 
 enum class TValueType : uint8_t {
-    vaNull = 0,       // null; also the end of a list
-    vaList = 1,       // values until vaNull
-    vaInt8 = 2,       // 1 byte, signed
-    vaInt16 = 3,      // 2 bytes, signed
-    vaInt32 = 4,      // 4 bytes, signed
-    vaExtended = 5,   // 10 bytes, 80-bit extended
-    vaString = 6,     // length byte + bytes
-    vaIdent = 7,      // length byte + bytes
+    vaNull = 0, // null; also the end of a list
+    vaList = 1, // values until vaNull
+    vaInt8 = 2, // 1 byte, signed
+    vaInt16 = 3, // 2 bytes, signed
+    vaInt32 = 4, // 4 bytes, signed
+    vaExtended = 5, // 10 bytes, 80-bit extended
+    vaString = 6, // length byte + bytes
+    vaIdent = 7, // length byte + bytes
     vaFalse = 8,
     vaTrue = 9,
-    vaBinary = 10,    // int32 length + bytes
-    vaSet = 11,       // short-string element names, then an empty name
-    vaLString = 12,   // int32 length + bytes
+    vaBinary = 10, // int32 length + bytes
+    vaSet = 11, // short-string element names, then an empty name
+    vaLString = 12, // int32 length + bytes
     vaNil = 13,
-    vaCollection = 14,// items until vaNull: [integer order] vaList {name value} vaNull
-    vaSingle = 15,    // 4-byte IEEE single
-    vaCurrency = 16,  // int64 = value x 10000
-    vaDate = 17,      // 8-byte IEEE double, days since 1899-12-30
-    vaWString = 18,   // int32 count of UTF-16 units + 2 bytes per unit
-    vaInt64 = 19,     // 8 bytes, signed
-    vaUTF8String = 20,// int32 byte length + UTF-8 bytes
+    vaCollection = 14, // items until vaNull: [integer order] vaList {name value} vaNull
+    vaSingle = 15, // 4-byte IEEE single
+    vaCurrency = 16, // int64 = value x 10000
+    vaDate = 17, // 8-byte IEEE double, days since 1899-12-30
+    vaWString = 18, // int32 count of UTF-16 units + 2 bytes per unit
+    vaInt64 = 19, // 8 bytes, signed
+    vaUTF8String = 20, // int32 byte length + UTF-8 bytes
 };
 constexpr uint8_t MaxValueType = 20;
 

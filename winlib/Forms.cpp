@@ -36,11 +36,9 @@ constexpr uint32_t CM_RELEASE = 0xB000 + 33;
 // Wakes a loop that waits for events after Terminate.
 const QEvent::Type WakeType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-}  // namespace
+} // namespace
 
-QSize FrameSize(TFormBorderStyle style) {
-    return style == TFormBorderStyle::bsNone ? QSize(0, 0) : QSize(8, 32);
-}
+QSize FrameSize(TFormBorderStyle style) { return style == TFormBorderStyle::bsNone ? QSize(0, 0) : QSize(8, 32); }
 
 // ==== TControlScrollBar, TScrollingWinControl, TScrollBox ========================================
 
@@ -83,22 +81,26 @@ QPoint TScrollingWinControl::ChildOffset() const { return QPoint(-m_horz->GetScr
 
 void TScrollingWinControl::ScrollChanged() {
     for (TWinControl* c : WinControls()) c->PlaceWidget();
-    if (QWidget* w = WidgetIfAllocated()) w->update();   // graphic children move with the scroll
+    if (QWidget* w = WidgetIfAllocated()) w->update(); // graphic children move with the scroll
 }
 
 void TScrollingWinControl::ScrollInView(TControl* control) {
     if (!control || !ContainsControl(control)) return;
     // In 64 bits: positions and sizes may each be as large as 32 bits hold.
     const int64_t left = control->GetLeft(), top = control->GetTop();
-    const int64_t right = left + control->GetWidth(), bottom = top + control->GetHeight();   // exclusive
+    const int64_t right = left + control->GetWidth(), bottom = top + control->GetHeight(); // exclusive
     const int64_t x = m_horz->GetPosition(), y = m_vert->GetPosition();
     auto position = [](int64_t value) {
         return static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max()));
     };
-    if (left < x) m_horz->SetPosition(position(left));
-    else if (right > x + GetClientWidth()) m_horz->SetPosition(position(right - GetClientWidth()));
-    if (top < y) m_vert->SetPosition(position(top));
-    else if (bottom > y + GetClientHeight()) m_vert->SetPosition(position(bottom - GetClientHeight()));
+    if (left < x)
+        m_horz->SetPosition(position(left));
+    else if (right > x + GetClientWidth())
+        m_horz->SetPosition(position(right - GetClientWidth()));
+    if (top < y)
+        m_vert->SetPosition(position(top));
+    else if (bottom > y + GetClientHeight())
+        m_vert->SetPosition(position(bottom - GetClientHeight()));
 }
 
 WINLIB_DEFINE_CLASS(TScrollBox, TScrollingWinControl, [](TClassMembers& m) {
@@ -149,7 +151,8 @@ void TScrollBox::SetBorderStyle(TFormBorderStyle value) {
 static void PublishForm(TClassMembers& m) {
     m.Add(Prop("ActiveControl", &TCustomForm::GetActiveControl, &TCustomForm::SetActiveControl));
     m.Add(Prop("AutoScroll", &TScrollingWinControl::GetAutoScroll, &TScrollingWinControl::SetAutoScroll).Default(1));
-    m.Add(Prop("BorderIcons", &TCustomForm::GetBorderIcons, &TCustomForm::SetBorderIcons).Default(biSystemMenu | biMinimize | biMaximize));
+    m.Add(Prop("BorderIcons", &TCustomForm::GetBorderIcons, &TCustomForm::SetBorderIcons)
+              .Default(biSystemMenu | biMinimize | biMaximize));
     m.Add(Prop("BorderStyle", &TCustomForm::GetBorderStyle, &TCustomForm::SetBorderStyle)
               .Default(static_cast<int64_t>(TFormBorderStyle::bsSizeable)));
     m.Add(Prop("Caption", &TControl::GetCaption, &TControl::SetCaption));
@@ -223,7 +226,7 @@ int32_t AddFrame(int32_t value, int64_t extra) {
     return static_cast<int32_t>(std::min<int64_t>(int64_t{value} + extra, std::numeric_limits<int32_t>::max()));
 }
 
-}  // namespace
+} // namespace
 
 void TCustomForm::SetClientWidth(int32_t value) {
     if (HasState(csLoading)) m_readClientWidth = value;
@@ -382,13 +385,15 @@ void WatchApplicationState() {
         active = nowActive;
         CallSafely([nowActive] {
             TApplication& app = Application();
-            if (nowActive) app.OnActivate(&app);
-            else app.OnDeactivate(&app);
+            if (nowActive)
+                app.OnActivate(&app);
+            else
+                app.OnDeactivate(&app);
         });
     });
 }
 
-}  // namespace
+} // namespace
 
 QWidget* TCustomForm::CreateWidget(QWidget*) {
     WatchApplicationState();
@@ -421,7 +426,8 @@ void TCustomForm::TextChanged() {
 
 void TCustomForm::PlaceOnScreen() {
     if (m_position != TPosition::poScreenCenter) return;
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 800, 600);
+    const QRect screen =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 800, 600);
     SetBounds(screen.left() + (screen.width() - GetWidth()) / 2, screen.top() + (screen.height() - GetHeight()) / 2,
               GetWidth(), GetHeight());
 }
@@ -430,7 +436,7 @@ void TCustomForm::SetVisible(bool value) {
     const QWidget* existing = WidgetIfAllocated();
     if (value == GetVisible() && (!value || (existing && existing->isVisible()))) return;
     TControl::SetVisible(value);
-    if (GetParent()) return;   // a form placed inside another control is shown as a child
+    if (GetParent()) return; // a form placed inside another control is shown as a child
     QWidget* w = Widget();
     if (!w) return;
     if (value) {
@@ -481,17 +487,10 @@ void TCustomForm::Close() {
         return;
     }
     switch (action) {
-    case TCloseAction::caNone:
-        return;
-    case TCloseAction::caHide:
-        Hide();
-        break;
-    case TCloseAction::caMinimize:
-        SetWindowState(TWindowState::wsMinimized);
-        break;
-    case TCloseAction::caFree:
-        Release();
-        break;
+    case TCloseAction::caNone: return;
+    case TCloseAction::caHide: Hide(); break;
+    case TCloseAction::caMinimize: SetWindowState(TWindowState::wsMinimized); break;
+    case TCloseAction::caFree: Release(); break;
     }
     // Closing the main form ends the program.
     if (isMain) Application().Terminate();
@@ -590,15 +589,14 @@ void TCustomForm::WndProc(TMessage& message) {
     case WM_CLOSE:
         // The window system's close request: the form decides, Qt never hides it by itself.
         if (message.Native) message.Native->ignore();
-        if (m_modal) m_modalResult = mrCancel;
-        else Close();
+        if (m_modal)
+            m_modalResult = mrCancel;
+        else
+            Close();
         message.Result = 1;
         return;
-    case CM_RELEASE:
-        Free();
-        return;
-    default:
-        break;
+    case CM_RELEASE: Free(); return;
+    default: break;
     }
     TScrollingWinControl::WndProc(message);
 }
@@ -612,7 +610,7 @@ bool TCustomForm::WidgetEvent(QWidget& widget, QEvent* event) noexcept {
                 // The window system resized the window: the form's size follows.
                 const QSize frame = FrameSize(m_borderStyle);
                 const int width = widget.width() + frame.width();
-                const int height = widget.height() + frame.height();   // the menu bar is inside the widget
+                const int height = widget.height() + frame.height(); // the menu bar is inside the widget
                 if (width != GetWidth() || height != GetHeight()) SetBounds(GetLeft(), GetTop(), width, height);
                 return result;
             }
@@ -625,14 +623,14 @@ bool TCustomForm::WidgetEvent(QWidget& widget, QEvent* event) noexcept {
         }
         case QEvent::WindowDeactivate: {
             // A capture must not outlive the window's activation (the mouse is elsewhere now).
-            if (TWinControl* captured = FindControl(GetCapture()); captured && ContainsControl(captured)) ReleaseCapture();
+            if (TWinControl* captured = FindControl(GetCapture()); captured && ContainsControl(captured))
+                ReleaseCapture();
             const auto alive = LifeToken();
             OnDeactivate(this);
             if (alive.expired()) return true;
             break;
         }
-        default:
-            break;
+        default: break;
         }
     } catch (...) {
         HandleCurrentException();
@@ -724,7 +722,8 @@ void TApplication::HandleMessage() {
     // asked to be called again by leaving Done false); a caller tests its own condition after
     // every call.
     const bool wait = !m_terminated && m_idleDone;
-    QCoreApplication::processEvents(wait ? QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents : QEventLoop::AllEvents);
+    QCoreApplication::processEvents(wait ? QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents
+                                         : QEventLoop::AllEvents);
     if (m_terminated) return;
     Idle();
 }
@@ -839,7 +838,8 @@ TCustomForm* TScreen::GetActiveForm() const {
 }
 
 TCustomForm* TScreen::GetForm(int32_t index) const {
-    if (index < 0 || index >= GetFormCount()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= GetFormCount())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     return m_forms[static_cast<size_t>(index)];
 }
 
@@ -859,7 +859,7 @@ void TScreen::SetCursor(TCursor value) {
 
 TApplication& Application() {
     static TApplication* app = [] {
-        auto* made = new TApplication(nullptr);   // lives as long as the process
+        auto* made = new TApplication(nullptr); // lives as long as the process
         // Exceptions that reach an event entry point are shown by the application object.
         SetExceptionHandler([made](std::exception_ptr error) {
             try {
@@ -880,4 +880,4 @@ TScreen& Screen() {
     return *screen;
 }
 
-}  // namespace winlib
+} // namespace winlib

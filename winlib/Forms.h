@@ -60,7 +60,10 @@ public:
     int32_t GetPosition() const { return m_position; }
     void SetPosition(int32_t value);
     int32_t GetRange() const { return m_range; }
-    void SetRange(int32_t value) { m_range = std::max(value, 0); SetPosition(m_position); }
+    void SetRange(int32_t value) {
+        m_range = std::max(value, 0);
+        SetPosition(m_position);
+    }
     int32_t GetScrollPos() const { return m_visible ? m_position : 0; }
     uint16_t GetMargin() const { return m_margin; }
     void SetMargin(uint16_t value) { m_margin = value; }
@@ -72,7 +75,7 @@ public:
     void SetVisible(bool value) { m_visible = value; }
 
 private:
-    TScrollingWinControl* m_control;   // observes its owner
+    TScrollingWinControl* m_control; // observes its owner
     TScrollBarKind m_kind;
     int32_t m_position = 0;
     int32_t m_range = 0;
@@ -256,15 +259,15 @@ private:
     int32_t m_pixelsPerInch = 96;
     bool m_scaled = true;
     bool m_dropTarget = false;
-    TMainMenu* m_menu = nullptr;            // observes; cleared by Notification
-    std::optional<int32_t> m_readClientWidth;   // set while loading, applied by Loaded
+    TMainMenu* m_menu = nullptr; // observes; cleared by Notification
+    std::optional<int32_t> m_readClientWidth; // set while loading, applied by Loaded
     std::optional<int32_t> m_readClientHeight;
     TWinControl* m_activeControl = nullptr; // observes; cleared by Notification
     TWinControl* m_activeOleControl = nullptr; // stored only, never followed
     uint8_t m_tileMode = 0;
     int32_t m_modalResult = 0;
     bool m_modal = false;
-    bool m_shown = false;                   // the widget has been shown at least once
+    bool m_shown = false; // the widget has been shown at least once
     bool m_releasing = false;
 };
 
@@ -289,7 +292,8 @@ public:
 
     void Initialize();
     // Creates a form of class [T] owned by the application; the first one becomes the main form.
-    template<class T> T* CreateForm() {
+    template<class T>
+    T* CreateForm() {
         T* form = new T(this);
         AdoptForm(form);
         return form;
@@ -372,9 +376,9 @@ protected:
 
 private:
     void Idle();
-    bool m_idleDone = true;   // the last OnIdle left Done set: wait for the next event
+    bool m_idleDone = true; // the last OnIdle left Done set: wait for the next event
 
-    TCustomForm* m_mainForm = nullptr;   // observes
+    TCustomForm* m_mainForm = nullptr; // observes
     bool m_terminated = false;
     std::string m_title;
     std::string m_hint;
@@ -408,7 +412,7 @@ public:
 
 private:
     friend class TCustomForm;
-    std::vector<TCustomForm*> m_forms;   // observes; forms add and remove themselves
+    std::vector<TCustomForm*> m_forms; // observes; forms add and remove themselves
     TCursor m_cursor = crDefault;
 };
 
@@ -416,4 +420,4 @@ private:
 TApplication& Application();
 TScreen& Screen();
 
-}  // namespace winlib
+} // namespace winlib

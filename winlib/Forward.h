@@ -14,7 +14,8 @@ struct TPropInfo;
 class TMethod;
 struct TPublishedMethod;
 class TScriptMethod;
-template<class Signature> class TEvent;
+template<class Signature>
+class TEvent;
 class TPersistent;
 class TComponent;
 class TCollection;

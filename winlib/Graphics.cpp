@@ -58,7 +58,7 @@ FontHandles& Handles() {
     return handles;
 }
 
-}  // namespace
+} // namespace
 
 TFont::TFont() = default;
 
@@ -127,7 +127,7 @@ namespace {
 // The sign change of 32-bit arithmetic: -2^31 stays -2^31 instead of overflowing.
 int32_t Negated(int32_t value) { return static_cast<int32_t>(0u - static_cast<uint32_t>(value)); }
 
-}  // namespace
+} // namespace
 
 int32_t TFont::GetSize() const { return Negated(MulDiv(m_height, 72, m_pixelsPerInch)); }
 
@@ -266,4 +266,4 @@ void TBrush::SetStyle(TBrushStyle style) {
     Changed();
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -26,13 +26,13 @@ void OnFatalError(j_common_ptr info) {
     std::longjmp(errors->jump, 1);
 }
 
-void OnMessage(j_common_ptr) {}  // warnings (damaged but readable data) are not printed
+void OnMessage(j_common_ptr) {} // warnings (damaged but readable data) are not printed
 
 // Plain results of one decode, filled inside the setjmp frame.
 struct DecodeResult {
     int width = 0;
     int height = 0;
-    unsigned char* pixels = nullptr;  // RGB rows, malloc'ed
+    unsigned char* pixels = nullptr; // RGB rows, malloc'ed
     bool tooLarge = false;
     char message[JMSG_LENGTH_MAX] = {};
 };
@@ -99,7 +99,7 @@ void Decode(std::string_view file, bool headerOnly, DecodeResult& result) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void ReadJpegSize(std::string_view file, int32_t& width, int32_t& height) {
     DecodeResult result;
@@ -126,4 +126,4 @@ QImage DecodeJpeg(std::string_view file) {
     return image;
 }
 
-}  // namespace winlib
+} // namespace winlib

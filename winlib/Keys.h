@@ -71,4 +71,4 @@ std::string ShortCutToText(TShortCut shortCut);
 // The reverse of ShortCutToText; 0 for a text it does not know (modifier names ASCII case-blind).
 TShortCut TextToShortCut(std::string_view text);
 
-}  // namespace winlib
+} // namespace winlib

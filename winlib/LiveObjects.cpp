@@ -14,42 +14,34 @@ struct TRegistry {
 };
 
 // Never destroyed, so objects freed during static destruction still find it.
-TRegistry& Registry()
-{
+TRegistry& Registry() {
     static TRegistry* registry = new TRegistry;
     return *registry;
 }
 } // namespace
 
-void TLiveObjects::Add(TObject* object, uint64_t instanceId)
-{
+void TLiveObjects::Add(TObject* object, uint64_t instanceId) {
     TRegistry& r = Registry();
     r.idOf[object] = instanceId;
     r.byId[instanceId] = object;
 }
 
-void TLiveObjects::Remove(TObject* object, uint64_t instanceId)
-{
+void TLiveObjects::Remove(TObject* object, uint64_t instanceId) {
     TRegistry& r = Registry();
     r.idOf.erase(object);
     r.byId.erase(instanceId);
 }
 
-bool TLiveObjects::IsAlive(const TObject* object)
-{
-    return object && Registry().idOf.count(object) != 0;
-}
+bool TLiveObjects::IsAlive(const TObject* object) { return object && Registry().idOf.count(object) != 0; }
 
-bool TLiveObjects::IsAlive(const TObject* object, uint64_t instanceId)
-{
+bool TLiveObjects::IsAlive(const TObject* object, uint64_t instanceId) {
     if (!object) return false;
     const auto& idOf = Registry().idOf;
     const auto found = idOf.find(object);
     return found != idOf.end() && found->second == instanceId;
 }
 
-TObject* TLiveObjects::Find(uint64_t instanceId)
-{
+TObject* TLiveObjects::Find(uint64_t instanceId) {
     const auto& byId = Registry().byId;
     const auto found = byId.find(instanceId);
     return found == byId.end() ? nullptr : found->second;
@@ -58,8 +50,7 @@ TObject* TLiveObjects::Find(uint64_t instanceId)
 size_t TLiveObjects::Count() { return Registry().idOf.size(); }
 
 std::optional<std::string> TLiveObjects::Check(const TObject* object, const TClass& expected,
-                                               std::optional<uint64_t> instanceId)
-{
+                                               std::optional<uint64_t> instanceId) {
     if (!object) return std::string("Object is nil");
     if (instanceId ? !IsAlive(object, *instanceId) : !IsAlive(object))
         return std::string("Object has already been freed");

@@ -32,9 +32,7 @@ public:
         case PE_FrameGroupBox:
         case PE_FrameButtonBevel:
         case PE_FrameButtonTool:
-        case PE_FrameDefaultButton:
-            DrawFlatFrame(option, painter);
-            return;
+        case PE_FrameDefaultButton: DrawFlatFrame(option, painter); return;
         case PE_PanelButtonCommand:
         case PE_PanelButtonBevel:
         case PE_PanelButtonTool: {
@@ -43,8 +41,7 @@ public:
             DrawFlatFrame(option, painter);
             return;
         }
-        default:
-            QProxyStyle::drawPrimitive(element, option, painter, widget);
+        default: QProxyStyle::drawPrimitive(element, option, painter, widget);
         }
     }
 
@@ -61,14 +58,11 @@ public:
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
         switch (metric) {
-        case PM_DefaultFrameWidth:
-            return 1;
+        case PM_DefaultFrameWidth: return 1;
         case PM_ButtonDefaultIndicator:
         case PM_ButtonShiftHorizontal:
-        case PM_ButtonShiftVertical:
-            return 0;
-        default:
-            return QProxyStyle::pixelMetric(metric, option, widget);
+        case PM_ButtonShiftVertical: return 0;
+        default: return QProxyStyle::pixelMetric(metric, option, widget);
         }
     }
 
@@ -82,7 +76,7 @@ private:
     }
 };
 
-}  // namespace
+} // namespace
 
 TLook CurrentLook() { return s_look; }
 void SetLook(TLook look) { s_look = look; }
@@ -118,4 +112,4 @@ TLook LookOf(const QWidget& widget) {
     return v.isValid() ? static_cast<TLook>(v.toInt()) : TLook::Plain;
 }
 
-}  // namespace winlib
+} // namespace winlib

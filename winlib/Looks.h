@@ -32,4 +32,4 @@ void ApplyLook(QWidget& widget, TLook look);
 // The look given to [widget] with ApplyLook; Plain for a widget that never got one.
 TLook LookOf(const QWidget& widget);
 
-}  // namespace winlib
+} // namespace winlib

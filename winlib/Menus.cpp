@@ -24,7 +24,7 @@ const TTypeInfo& ShortCutType() {
     return t;
 }
 
-}  // namespace
+} // namespace
 
 // ==== TMenuItem ==================================================================================
 
@@ -66,7 +66,8 @@ void TMenuItem::SetChecked(bool value) {
     m_checked = value;
     if (value && m_radioItem && m_parentItem) {
         for (TMenuItem* sibling : m_parentItem->m_items)
-            if (sibling != this && sibling->m_radioItem && sibling->m_groupIndex == m_groupIndex) sibling->m_checked = false;
+            if (sibling != this && sibling->m_radioItem && sibling->m_groupIndex == m_groupIndex)
+                sibling->m_checked = false;
     }
     Changed();
 }
@@ -131,8 +132,10 @@ TComponent* TMenuItem::GetParentComponent() const {
 
 void TMenuItem::SetParentComponent(TComponent* parent) {
     if (!parent) return;
-    if (auto* item = parent->As<TMenuItem>()) item->Add(this);
-    else if (auto* menu = parent->As<TMenu>()) menu->GetItems()->Add(this);
+    if (auto* item = parent->As<TMenuItem>())
+        item->Add(this);
+    else if (auto* menu = parent->As<TMenu>())
+        menu->GetItems()->Add(this);
 }
 
 void TMenuItem::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
@@ -215,7 +218,7 @@ void DropLater(QWidget* widget) {
     widget->deleteLater();
 }
 
-}  // namespace
+} // namespace
 
 TMainMenu::~TMainMenu() { DropLater(m_bar.data()); }
 
@@ -244,7 +247,7 @@ void TMainMenu::MenuChanged() {
     const bool made = !m_bar;
     if (!m_bar) {
         m_bar = new QMenuBar(m_window.data());
-        m_bar->setStyle(m_window->style());   // the look of its window
+        m_bar->setStyle(m_window->style()); // the look of its window
     }
     // clear() drops the bar's entries but not the menus behind them, which the bar owns: they go
     // too, or every change of an item would leave one more menu per entry behind.
@@ -282,7 +285,7 @@ void TPopupMenu::Popup(QPoint screen, TControl* popupComponent) {
     }
     const uint64_t id = InstanceId();
     OnPopup(this);
-    if (!TLiveObjects::IsAlive(this, id)) return;   // OnPopup freed the menu
+    if (!TLiveObjects::IsAlive(this, id)) return; // OnPopup freed the menu
     DropLater(m_menu.data());
     m_menu = new QMenu;
     m_menu->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -295,4 +298,4 @@ void TPopupMenu::Notification(TComponent* component, TOperation operation) {
     if (operation == TOperation::opRemove && component == m_popupComponent) m_popupComponent = nullptr;
 }
 
-}  // namespace winlib
+} // namespace winlib

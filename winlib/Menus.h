@@ -81,9 +81,9 @@ private:
     bool m_checked = false;
     bool m_radioItem = false;
     int32_t m_groupIndex = 0;
-    TMenuItem* m_parentItem = nullptr;        // observes
-    std::vector<TMenuItem*> m_items;          // observes; the items' owner frees them
-    TMenu* m_menu = nullptr;                  // set on a menu's root item
+    TMenuItem* m_parentItem = nullptr; // observes
+    std::vector<TMenuItem*> m_items; // observes; the items' owner frees them
+    TMenu* m_menu = nullptr; // set on a menu's root item
 };
 
 class TMenu : public TComponent {
@@ -111,7 +111,7 @@ protected:
     virtual void MenuChanged() {}
 
 private:
-    TMenuItem* m_items;   // owned: the root item, freed in ~TMenu
+    TMenuItem* m_items; // owned: the root item, freed in ~TMenu
 };
 
 class TMainMenu : public TMenu {
@@ -129,7 +129,7 @@ protected:
 
 private:
     QPointer<QWidget> m_window;
-    QPointer<QMenuBar> m_bar;    // owned by m_window (Qt child)
+    QPointer<QMenuBar> m_bar; // owned by m_window (Qt child)
 };
 
 class TPopupMenu : public TMenu {
@@ -154,9 +154,9 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
-    QPointer<QMenu> m_menu;   // owned: deleted in ~TPopupMenu or when rebuilt
+    QPointer<QMenu> m_menu; // owned: deleted in ~TPopupMenu or when rebuilt
     TComponent* m_popupComponent = nullptr;
     bool m_autoPopup = true;
 };
 
-}  // namespace winlib
+} // namespace winlib

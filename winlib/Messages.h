@@ -66,13 +66,13 @@ inline constexpr uint32_t WM_CAPTURECHANGED = 0x0215;
 inline constexpr uint32_t WM_USER = 0x0400;
 
 // The form designer's private messages.
-inline constexpr uint32_t DSN_PALETTENOTICE = 0x063A;     // posted to the palette; never acted on
-inline constexpr uint32_t DSN_PRERESIZE = 0x063D;         // sent by a selection handle: WParam = control
-inline constexpr uint32_t DSN_RESIZE = 0x063E;            // sent: WParam = left|top<<16, LParam = width|height<<16
-inline constexpr uint32_t DSN_SELECT = 0x063F;            // sent by the handle set after an add
-inline constexpr uint32_t DSN_CLIENTDEATH = 0x0640;       // posted to the stage: WParam = hook id
-inline constexpr uint32_t DSN_SELECTBYINSPECT = 0x0641;   // sent: WParam = component
-inline constexpr uint32_t DSN_PROPERTYCHANGED = 0x0642;   // posted to the stage
+inline constexpr uint32_t DSN_PALETTENOTICE = 0x063A; // posted to the palette; never acted on
+inline constexpr uint32_t DSN_PRERESIZE = 0x063D; // sent by a selection handle: WParam = control
+inline constexpr uint32_t DSN_RESIZE = 0x063E; // sent: WParam = left|top<<16, LParam = width|height<<16
+inline constexpr uint32_t DSN_SELECT = 0x063F; // sent by the handle set after an add
+inline constexpr uint32_t DSN_CLIENTDEATH = 0x0640; // posted to the stage: WParam = hook id
+inline constexpr uint32_t DSN_SELECTBYINSPECT = 0x0641; // sent: WParam = component
+inline constexpr uint32_t DSN_PROPERTYCHANGED = 0x0642; // posted to the stage
 
 // WM_NCHITTEST answers.
 inline constexpr intptr_t HTTRANSPARENT = -1;
@@ -82,7 +82,9 @@ inline constexpr intptr_t HTCLIENT = 1;
 // Key messages carry the virtual key in WParam (the character in WM_CHAR) and, in LParam, the
 // repeat count in bits 0-15 and the shift state byte in bits 16-23.
 constexpr intptr_t MakeKeyLParam(uint8_t shift) { return 1 | (static_cast<intptr_t>(shift) << 16); }
-constexpr uint8_t KeyLParamShift(intptr_t lParam) { return static_cast<uint8_t>((static_cast<uint32_t>(lParam) >> 16) & 0xFFu); }
+constexpr uint8_t KeyLParamShift(intptr_t lParam) {
+    return static_cast<uint8_t>((static_cast<uint32_t>(lParam) >> 16) & 0xFFu);
+}
 
 // Key flags in the WParam of a mouse message.
 inline constexpr uint32_t MK_LBUTTON = 0x0001;
@@ -150,4 +152,4 @@ constexpr intptr_t ShiftStateToKeys(TShiftState s) {
 constexpr bool IsMouseMessage(uint32_t msg) { return msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK; }
 constexpr bool IsKeyMessage(uint32_t msg) { return msg >= WM_KEYDOWN && msg <= WM_SYSKEYUP; }
 
-}  // namespace winlib
+} // namespace winlib

@@ -15,18 +15,11 @@ uint64_t s_nextInstanceId = 1;
 
 // ============================================================================ TObject
 
-TObject::TObject() : m_instanceId(s_nextInstanceId++)
-{
-    TLiveObjects::Add(this, m_instanceId);
-}
+TObject::TObject() : m_instanceId(s_nextInstanceId++) { TLiveObjects::Add(this, m_instanceId); }
 
-TObject::~TObject()
-{
-    TLiveObjects::Remove(this, m_instanceId);
-}
+TObject::~TObject() { TLiveObjects::Remove(this, m_instanceId); }
 
-const TClass& TObject::StaticClass()
-{
+const TClass& TObject::StaticClass() {
     // Never destroyed, like every class (see WINLIB_DEFINE_CLASS).
     static const TClass& cls = *new TClass([] {
         TClass::TDefinition d;
@@ -45,8 +38,8 @@ bool TObject::InheritsFrom(const TClass& ancestor) const { return ClassType().In
 
 struct TClass::TMembers {
     std::vector<TPropInfo> ownProperties;
-    std::vector<const TPropInfo*> properties;                    // full table, inherited first
-    std::unordered_map<std::string, const TPropInfo*> byName;    // upper-case name
+    std::vector<const TPropInfo*> properties; // full table, inherited first
+    std::unordered_map<std::string, const TPropInfo*> byName; // upper-case name
     std::vector<TPublishedMethod> ownMethods;
     std::unordered_map<std::string, const TPublishedMethod*> methods; // upper-case, inherited too
     std::unordered_map<std::type_index, std::any> constructors;
@@ -55,8 +48,7 @@ struct TClass::TMembers {
 TClass::TClass(TDefinition definition) : m_def(std::move(definition)) {}
 TClass::~TClass() = default;
 
-bool TClass::InheritsFrom(const TClass& ancestor) const
-{
+bool TClass::InheritsFrom(const TClass& ancestor) const {
     for (const TClass* c = this; c; c = c->m_def.Parent)
         if (c == &ancestor) return true;
     return false;
@@ -64,27 +56,23 @@ bool TClass::InheritsFrom(const TClass& ancestor) const
 
 bool TClass::IsComponentType() const { return InheritsFrom(TComponent::StaticClass()); }
 
-const TTypeInfo& TClass::TypeInfo() const
-{
+const TTypeInfo& TClass::TypeInfo() const {
     std::call_once(m_typeOnce, [this] { m_typeInfo = std::make_unique<TTypeInfo>(TTypeInfo::Class(*this)); });
     return *m_typeInfo;
 }
 
-void TClass::CheckCreatable() const
-{
+void TClass::CheckCreatable() const {
     if (IsAbstract()) throw EAbstractError("Cannot create an instance of abstract class " + ClassName());
 }
 
-TObject* TClass::Create() const
-{
+TObject* TClass::Create() const {
     CheckCreatable();
     if (m_def.NewObject) return m_def.NewObject();
     if (m_def.NewComponent) return m_def.NewComponent(nullptr);
     throw EInvalidOperation("Class " + ClassName() + " has no default constructor");
 }
 
-TComponent* TClass::CreateComponent(TComponent* owner) const
-{
+TComponent* TClass::CreateComponent(TComponent* owner) const {
     CheckCreatable();
     if (!m_def.NewComponent) {
         if (IsComponentType()) throw EInvalidOperation("Class " + ClassName() + " has no constructor with an owner");
@@ -93,16 +81,13 @@ TComponent* TClass::CreateComponent(TComponent* owner) const
     return m_def.NewComponent(owner);
 }
 
-TCollectionItem* TClass::CreateCollectionItem(TCollection* collection) const
-{
+TCollectionItem* TClass::CreateCollectionItem(TCollection* collection) const {
     CheckCreatable();
-    if (!m_def.NewCollectionItem)
-        throw EInvalidOperation("Class " + ClassName() + " is not a collection item class");
+    if (!m_def.NewCollectionItem) throw EInvalidOperation("Class " + ClassName() + " is not a collection item class");
     return m_def.NewCollectionItem(collection);
 }
 
-const TClass::TMembers& TClass::Members() const
-{
+const TClass::TMembers& TClass::Members() const {
     std::call_once(m_membersOnce, [this] {
         auto members = std::make_unique<TMembers>();
         if (m_def.Parent) {
@@ -139,22 +124,19 @@ const TClass::TMembers& TClass::Members() const
 
 const std::vector<const TPropInfo*>& TClass::Properties() const { return Members().properties; }
 
-const TPropInfo* TClass::FindProperty(std::string_view name) const
-{
+const TPropInfo* TClass::FindProperty(std::string_view name) const {
     const auto& byName = Members().byName;
     const auto found = byName.find(UpperCase(name));
     return found == byName.end() ? nullptr : found->second;
 }
 
-const TPublishedMethod* TClass::FindMethod(std::string_view name) const
-{
+const TPublishedMethod* TClass::FindMethod(std::string_view name) const {
     const auto& methods = Members().methods;
     const auto found = methods.find(UpperCase(name));
     return found == methods.end() ? nullptr : found->second;
 }
 
-bool TClass::PublishesMethod(const TPublishedMethod& method) const
-{
+bool TClass::PublishesMethod(const TPublishedMethod& method) const {
     const TPublishedMethod* found = FindMethod(method.Name);
     return found == &method;
 }
@@ -163,16 +145,14 @@ const std::unordered_map<std::type_index, std::any>& TClass::ConstructorTable() 
 
 // ============================================================================ names
 
-std::string UpperCase(std::string_view text)
-{
+std::string UpperCase(std::string_view text) {
     std::string result(text);
     for (char& c : result)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return result;
 }
 
-bool SameText(std::string_view a, std::string_view b)
-{
+bool SameText(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];

@@ -25,11 +25,11 @@ namespace winlib {
 
 // Declares the metaclass hooks of a class. Put it first in the class body; it leaves the access
 // at private, like the start of a class.
-#define WINLIB_OBJECT                                                                             \
-public:                                                                                           \
-    static const ::winlib::TClass& StaticClass();                                                 \
-    const ::winlib::TClass& ClassType() const override;                                           \
-                                                                                                  \
+#define WINLIB_OBJECT                                                                                                  \
+public:                                                                                                                \
+    static const ::winlib::TClass& StaticClass();                                                                      \
+    const ::winlib::TClass& ClassType() const override;                                                                \
+                                                                                                                       \
 private:
 
 class TObject {
@@ -46,14 +46,22 @@ public:
 
     const std::string& ClassName() const;
     bool InheritsFrom(const TClass& ancestor) const;
-    template<class T> bool Is() const { return InheritsFrom(T::StaticClass()); }
-    template<class T> T* As() { return Is<T>() ? static_cast<T*>(this) : nullptr; }
-    template<class T> const T* As() const { return Is<T>() ? static_cast<const T*>(this) : nullptr; }
+    template<class T>
+    bool Is() const {
+        return InheritsFrom(T::StaticClass());
+    }
+    template<class T>
+    T* As() {
+        return Is<T>() ? static_cast<T*>(this) : nullptr;
+    }
+    template<class T>
+    const T* As() const {
+        return Is<T>() ? static_cast<const T*>(this) : nullptr;
+    }
 
     // Destroys the object: BeforeDestruction, then delete. A component is marked csDestroying
     // before any destructor runs, and leaves its owner's list (see ~TComponent).
-    void Free()
-    {
+    void Free() {
         BeforeDestruction();
         delete this;
     }
@@ -69,8 +77,8 @@ private:
 };
 
 // Frees [object] when it is not null and sets the pointer to null.
-template<class T> void FreeAndNil(T*& object)
-{
+template<class T>
+void FreeAndNil(T*& object) {
     T* doomed = object;
     object = nullptr;
     if (doomed) doomed->Free();
@@ -116,8 +124,10 @@ public:
     // Further constructors that a class publishes (file streams, parsers, ...), found by argument
     // types: CreateWith<const std::string&, uint16_t>(name, mode). Not inherited: a constructor
     // builds an object of exactly this class. Null when the class has no such constructor.
-    template<class... Args> TObject* CreateWith(Args... args) const;
-    template<class... Args> bool HasConstructor() const;
+    template<class... Args>
+    TObject* CreateWith(Args... args) const;
+    template<class... Args>
+    bool HasConstructor() const;
 
     // ---- Published members: inherited first, then the class's own in declaration order.
     const std::vector<const TPropInfo*>& Properties() const;
@@ -143,18 +153,18 @@ private:
     void CheckCreatable() const;
 };
 
-template<class... Args> TObject* TClass::CreateWith(Args... args) const
-{
+template<class... Args>
+TObject* TClass::CreateWith(Args... args) const {
     const auto& table = ConstructorTable();
-    const auto it = table.find(std::type_index(typeid(TObject* (*)(Args...))));
+    const auto it = table.find(std::type_index(typeid(TObject * (*)(Args...))));
     if (it == table.end()) return nullptr;
     CheckCreatable();
     return std::any_cast<TObject* (*)(Args...)>(it->second)(args...);
 }
 
-template<class... Args> bool TClass::HasConstructor() const
-{
-    return ConstructorTable().count(std::type_index(typeid(TObject* (*)(Args...)))) != 0;
+template<class... Args>
+bool TClass::HasConstructor() const {
+    return ConstructorTable().count(std::type_index(typeid(TObject * (*)(Args...)))) != 0;
 }
 
 // ASCII-only case folding used for every name lookup of the library.

@@ -98,7 +98,7 @@ private:
     int32_t m_nextId = 0;
 };
 
-}  // namespace
+} // namespace
 
 TWindowOverlay& TWindowOverlay::Of(TWinControl& control) {
     QWidget* window = control.Widget()->window();
@@ -106,11 +106,11 @@ TWindowOverlay& TWindowOverlay::Of(TWinControl& control) {
         if (child->objectName() == QLatin1String(OverlayName))
             if (auto* overlay = dynamic_cast<TOverlayWidget*>(child)) return *overlay;
     }
-    return *new TOverlayWidget(window);   // owned by the window (Qt child)
+    return *new TOverlayWidget(window); // owned by the window (Qt child)
 }
 
 bool TWindowOverlay::IsOverlay(const QWidget* widget) {
     return widget && widget->objectName() == QLatin1String(OverlayName) && dynamic_cast<const TOverlayWidget*>(widget);
 }
 
-}  // namespace winlib
+} // namespace winlib

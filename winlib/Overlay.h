@@ -20,8 +20,8 @@ namespace winlib {
 class TWinControl;
 
 struct TOverlayOutline {
-    QRect ScreenRect;          // the outline's rectangle; its four edges are drawn
-    TColor Color = 0x808080;   // clGray
+    QRect ScreenRect; // the outline's rectangle; its four edges are drawn
+    TColor Color = 0x808080; // clGray
     int32_t PenWidth = 2;
     bool Dotted = false;
 };
@@ -48,4 +48,4 @@ public:
     virtual void Raise() = 0;
 };
 
-}  // namespace winlib
+} // namespace winlib

@@ -12,17 +12,13 @@ namespace winlib {
 namespace {
 
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool IsHexDigit(char c) {
-    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+constexpr bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 constexpr int HexValue(char c) {
     if (IsDigit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return c - 'A' + 10;
 }
-constexpr bool IsIdentStart(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+constexpr bool IsIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 constexpr bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
 
 void AppendCodePoint(std::string& out, uint32_t cp) {
@@ -44,11 +40,9 @@ void AppendCodePoint(std::string& out, uint32_t cp) {
     }
 }
 
-}  // namespace
+} // namespace
 
-WINLIB_DEFINE_CLASS(TParser, TObject, [](TClassMembers& m) {
-    m.AddConstructor<TParser, TStream*>();
-})
+WINLIB_DEFINE_CLASS(TParser, TObject, [](TClassMembers& m) { m.AddConstructor<TParser, TStream*>(); })
 
 namespace {
 
@@ -57,7 +51,7 @@ TStream& CheckedStream(TStream* stream) {
     return *stream;
 }
 
-}  // namespace
+} // namespace
 
 TParser::TParser(TStream* stream) : TParser(CheckedStream(stream)) {}
 
@@ -184,8 +178,7 @@ char TParser::ScanNumber() {
     }
     if (m_pos < m_text.size()) {
         const char suffix = m_text[m_pos];
-        if (suffix == 's' || suffix == 'S' || suffix == 'c' || suffix == 'C' || suffix == 'd' ||
-            suffix == 'D') {
+        if (suffix == 's' || suffix == 'S' || suffix == 'c' || suffix == 'C' || suffix == 'd' || suffix == 'D') {
             if (m_pos + 1 >= m_text.size() || !IsIdentChar(m_text[m_pos + 1])) {
                 m_floatType = suffix;
                 ++m_pos;
@@ -262,9 +255,7 @@ void TParser::ErrorStr(const std::string& message) const {
     throw EParserError(message + " on line " + std::to_string(m_tokenLine));
 }
 
-void TParser::Error(int32_t ident) const {
-    ErrorStr("Parser error " + std::to_string(ident));
-}
+void TParser::Error(int32_t ident) const { ErrorStr("Parser error " + std::to_string(ident)); }
 
 void TParser::HexToBinary(TStream& stream) {
     std::string bytes;
@@ -286,4 +277,4 @@ void TParser::HexToBinary(TStream& stream) {
     NextToken();
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -64,13 +64,13 @@ private:
 
     std::string m_text;
     int64_t m_origin = 0;
-    size_t m_pos = 0;           // scan position: just after the current token
+    size_t m_pos = 0; // scan position: just after the current token
     size_t m_tokenStart = 0;
-    int32_t m_line = 1;         // line of the scan position
+    int32_t m_line = 1; // line of the scan position
     int32_t m_tokenLine = 1;
     char m_token = toEOF;
     char m_floatType = 0;
-    std::string m_stringValue;  // decoded value of a string token
+    std::string m_stringValue; // decoded value of a string token
 };
 
-}  // namespace winlib
+} // namespace winlib

@@ -8,8 +8,7 @@ namespace winlib {
 
 WINLIB_DEFINE_CLASS(TPersistent, TObject, nullptr)
 
-void TPersistent::Assign(const TPersistent* source)
-{
+void TPersistent::Assign(const TPersistent* source) {
     if (source) {
         source->AssignTo(this);
         return;
@@ -17,22 +16,15 @@ void TPersistent::Assign(const TPersistent* source)
     AssignError(nullptr);
 }
 
-void TPersistent::AssignTo(TPersistent* dest) const
-{
-    dest->AssignError(this);
-}
+void TPersistent::AssignTo(TPersistent* dest) const { dest->AssignError(this); }
 
-void TPersistent::AssignError(const TPersistent* source) const
-{
+void TPersistent::AssignError(const TPersistent* source) const {
     const std::string sourceName = source ? source->ClassName() : std::string("nil");
     throw EConvertError("Cannot assign a " + sourceName + " to a " + ClassName());
 }
 
 void TPersistent::DefineProperties(TFiler&) {}
 
-std::string TPersistent::GetNamePath() const
-{
-    return ClassName();
-}
+std::string TPersistent::GetNamePath() const { return ClassName(); }
 
 } // namespace winlib

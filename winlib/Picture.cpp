@@ -48,7 +48,7 @@ void WriteBytes(TStream& stream, std::string_view bytes) {
     stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
-}  // namespace
+} // namespace
 
 // ===== TGraphic =====
 
@@ -71,20 +71,22 @@ void TGraphic::WriteData(TStream& stream) const { SaveToStream(stream); }
 namespace {
 
 // Runs [read] over a binary value's bytes as a stream.
-template<class Read> void ReadBinary(std::string_view data, Read read) {
+template<class Read>
+void ReadBinary(std::string_view data, Read read) {
     TMemoryStream stream;
     stream.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
     stream.SetPosition(0);
     read(stream);
 }
 
-template<class Write> void WriteBinary(std::string& data, Write write) {
+template<class Write>
+void WriteBinary(std::string& data, Write write) {
     TMemoryStream stream;
     write(stream);
     data.append(stream.GetBytes());
 }
 
-}  // namespace
+} // namespace
 
 void TGraphic::DefineProperties(TFiler& filer) {
     filer.DefineBinaryProperty(
@@ -315,14 +317,14 @@ std::unique_ptr<TGraphic> GraphicForBytes(std::string_view bytes) {
 
 // The graphic classes a picture's data may name.
 std::unique_ptr<TGraphic> GraphicForClassName(std::string_view name) {
-    for (const TClass* cls : {&TBitmap::StaticClass(), &TIcon::StaticClass(), &TJPEGImage::StaticClass(),
-                              &TMetafile::StaticClass()}) {
+    for (const TClass* cls :
+         {&TBitmap::StaticClass(), &TIcon::StaticClass(), &TJPEGImage::StaticClass(), &TMetafile::StaticClass()}) {
         if (SameText(cls->ClassName(), name)) return std::unique_ptr<TGraphic>(static_cast<TGraphic*>(cls->Create()));
     }
     throw EInvalidGraphic("Unsupported graphic class " + std::string(name));
 }
 
-}  // namespace
+} // namespace
 
 void TPicture::LoadFromStream(TStream& stream) {
     const std::string bytes = ReadAllBytes(stream);
@@ -372,4 +374,4 @@ void TPicture::WriteData(TStream& stream) const {
     if (m_graphic) m_graphic->WriteData(stream);
 }
 
-}  // namespace winlib
+} // namespace winlib

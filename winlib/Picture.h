@@ -227,4 +227,4 @@ QImage DecodeIco(std::string_view file);
 void ReadJpegSize(std::string_view file, int32_t& width, int32_t& height);
 QImage DecodeJpeg(std::string_view file);
 
-}  // namespace winlib
+} // namespace winlib

@@ -4,18 +4,11 @@
 namespace winlib {
 
 namespace {
-[[noreturn]] void WrongValue(const TPropInfo& p)
-{
-    throw EConvertError("Invalid value for property " + p.Name);
-}
-[[noreturn]] void ReadOnly(const TPropInfo& p)
-{
-    throw EInvalidOperation("Property " + p.Name + " is read-only");
-}
+[[noreturn]] void WrongValue(const TPropInfo& p) { throw EConvertError("Invalid value for property " + p.Name); }
+[[noreturn]] void ReadOnly(const TPropInfo& p) { throw EInvalidOperation("Property " + p.Name + " is read-only"); }
 } // namespace
 
-TPropValue TPropInfo::GetValue(const TObject& object) const
-{
+TPropValue TPropInfo::GetValue(const TObject& object) const {
     if (GetOrdinal) return GetOrdinal(object);
     if (GetFloat) return GetFloat(object);
     if (GetString) return GetString(object);
@@ -24,8 +17,7 @@ TPropValue TPropInfo::GetValue(const TObject& object) const
     return std::monostate{};
 }
 
-void TPropInfo::SetValue(TObject& object, const TPropValue& value) const
-{
+void TPropInfo::SetValue(TObject& object, const TPropValue& value) const {
     if (!IsWritable()) ReadOnly(*this);
     if (const auto* i = std::get_if<int64_t>(&value)) {
         // An enumeration's setter may index a table by the value: only its named values pass.

@@ -43,7 +43,7 @@ struct TPropInfo {
     std::string Name;
     const TTypeInfo* Type = nullptr;
     const TClass* Declaring = nullptr; // set when the class's table is built
-    int Index = -1;                    // position in the declaring class's full table
+    int Index = -1; // position in the declaring class's full table
     std::optional<int64_t> DefaultValue; // declared default of an ordinal or set property
 
     // Accessors of the property's value category; a missing setter means read-only.
@@ -62,10 +62,17 @@ struct TPropInfo {
     std::function<bool(const TObject&)> StoredFunction;
 
     // ---- Declaration helpers (used on the row while building a table).
-    TPropInfo& Default(int64_t value) { DefaultValue = value; return *this; }
-    TPropInfo& Stored(bool stored) { StoredConstant = stored; StoredFunction = nullptr; return *this; }
-    template<class C> TPropInfo& Stored(bool (C::*isStored)() const)
-    {
+    TPropInfo& Default(int64_t value) {
+        DefaultValue = value;
+        return *this;
+    }
+    TPropInfo& Stored(bool stored) {
+        StoredConstant = stored;
+        StoredFunction = nullptr;
+        return *this;
+    }
+    template<class C>
+    TPropInfo& Stored(bool (C::*isStored)() const) {
         StoredFunction = [isStored](const TObject& o) { return (static_cast<const C&>(o).*isStored)(); };
         return *this;
     }
@@ -83,57 +90,80 @@ struct TPropInfo {
 
 // ---- The kind a C++ value type maps to.
 namespace detail {
-template<class T> struct IsObjectPointer : std::false_type {};
-template<class T> struct IsObjectPointer<T*> : std::is_base_of<TObject, T> {};
+template<class T>
+struct IsObjectPointer : std::false_type {};
+template<class T>
+struct IsObjectPointer<T*> : std::is_base_of<TObject, T> {};
 
-template<class V> const TTypeInfo& DefaultTypeOf()
-{
-    if constexpr (std::is_same_v<V, bool>) return BooleanType();
-    else if constexpr (std::is_same_v<V, char>) return CharType();
-    else if constexpr (std::is_same_v<V, int8_t>) return ShortIntType();
-    else if constexpr (std::is_same_v<V, uint8_t>) return ByteType();
-    else if constexpr (std::is_same_v<V, int16_t>) return SmallIntType();
-    else if constexpr (std::is_same_v<V, uint16_t>) return WordType();
-    else if constexpr (std::is_same_v<V, int32_t>) return IntegerType();
-    else if constexpr (std::is_same_v<V, uint32_t>) return CardinalType();
-    else if constexpr (std::is_same_v<V, int64_t>) return Int64Type();
-    else if constexpr (std::is_same_v<V, float>) return SingleType();
-    else if constexpr (std::is_same_v<V, double>) return DoubleType();
-    else if constexpr (std::is_same_v<V, long double>) return ExtendedType();
-    else if constexpr (std::is_same_v<V, std::string>) return StringType();
-    else if constexpr (NamedEnumeration<V>) return TypeInfoOf<V>();
-    else if constexpr (IsObjectPointer<V>::value) return std::remove_pointer_t<V>::StaticClass().TypeInfo();
+template<class V>
+const TTypeInfo& DefaultTypeOf() {
+    if constexpr (std::is_same_v<V, bool>)
+        return BooleanType();
+    else if constexpr (std::is_same_v<V, char>)
+        return CharType();
+    else if constexpr (std::is_same_v<V, int8_t>)
+        return ShortIntType();
+    else if constexpr (std::is_same_v<V, uint8_t>)
+        return ByteType();
+    else if constexpr (std::is_same_v<V, int16_t>)
+        return SmallIntType();
+    else if constexpr (std::is_same_v<V, uint16_t>)
+        return WordType();
+    else if constexpr (std::is_same_v<V, int32_t>)
+        return IntegerType();
+    else if constexpr (std::is_same_v<V, uint32_t>)
+        return CardinalType();
+    else if constexpr (std::is_same_v<V, int64_t>)
+        return Int64Type();
+    else if constexpr (std::is_same_v<V, float>)
+        return SingleType();
+    else if constexpr (std::is_same_v<V, double>)
+        return DoubleType();
+    else if constexpr (std::is_same_v<V, long double>)
+        return ExtendedType();
+    else if constexpr (std::is_same_v<V, std::string>)
+        return StringType();
+    else if constexpr (NamedEnumeration<V>)
+        return TypeInfoOf<V>();
+    else if constexpr (IsObjectPointer<V>::value)
+        return std::remove_pointer_t<V>::StaticClass().TypeInfo();
     else if constexpr (IsEvent<V>::value) {
         static const TTypeInfo type = TTypeInfo::Method("TMethod", typeid(typename V::Signature));
         return type;
-    } else static_assert(sizeof(V) == 0, "this C++ type needs an explicit TTypeInfo");
+    } else
+        static_assert(sizeof(V) == 0, "this C++ type needs an explicit TTypeInfo");
 }
 
-template<class V> V OrdinalFrom(int64_t value)
-{
-    if constexpr (std::is_same_v<V, bool>) return value != 0;
-    else if constexpr (std::is_same_v<V, char>) return static_cast<char>(static_cast<unsigned char>(value));
-    else return static_cast<V>(value);
+template<class V>
+V OrdinalFrom(int64_t value) {
+    if constexpr (std::is_same_v<V, bool>)
+        return value != 0;
+    else if constexpr (std::is_same_v<V, char>)
+        return static_cast<char>(static_cast<unsigned char>(value));
+    else
+        return static_cast<V>(value);
 }
 
-template<class V> int64_t OrdinalOf(V value)
-{
-    if constexpr (std::is_same_v<V, char>) return static_cast<unsigned char>(value);
-    else if constexpr (std::is_enum_v<V>) return static_cast<int64_t>(static_cast<std::underlying_type_t<V>>(value));
-    else return static_cast<int64_t>(value);
+template<class V>
+int64_t OrdinalOf(V value) {
+    if constexpr (std::is_same_v<V, char>)
+        return static_cast<unsigned char>(value);
+    else if constexpr (std::is_enum_v<V>)
+        return static_cast<int64_t>(static_cast<std::underlying_type_t<V>>(value));
+    else
+        return static_cast<int64_t>(value);
 }
 
 // Narrows an Extended to a float type without undefined behaviour: out of range gives infinity.
-template<class V> V FloatFrom(long double value)
-{
+template<class V>
+V FloatFrom(long double value) {
     if (std::isfinite(value) && std::fabs(value) > static_cast<long double>(std::numeric_limits<V>::max()))
         return value > 0 ? std::numeric_limits<V>::infinity() : -std::numeric_limits<V>::infinity();
     return static_cast<V>(value);
 }
 
 template<class C, class V, class G, class S>
-TPropInfo MakeProp(std::string name, const TTypeInfo& type, G get, S set, bool hasSetter)
-{
+TPropInfo MakeProp(std::string name, const TTypeInfo& type, G get, S set, bool hasSetter) {
     TPropInfo p;
     p.Name = std::move(name);
     p.Type = &type;
@@ -141,10 +171,12 @@ TPropInfo MakeProp(std::string name, const TTypeInfo& type, G get, S set, bool h
     const auto selfMutable = [](TObject& o) -> C& { return static_cast<C&>(o); };
     if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) {
         p.GetOrdinal = [get, self](const TObject& o) { return OrdinalOf<V>(get(self(o))); };
-        if (hasSetter) p.SetOrdinal = [set, selfMutable](TObject& o, int64_t v) { set(selfMutable(o), OrdinalFrom<V>(v)); };
+        if (hasSetter)
+            p.SetOrdinal = [set, selfMutable](TObject& o, int64_t v) { set(selfMutable(o), OrdinalFrom<V>(v)); };
     } else if constexpr (std::is_floating_point_v<V>) {
         p.GetFloat = [get, self](const TObject& o) { return static_cast<long double>(get(self(o))); };
-        if (hasSetter) p.SetFloat = [set, selfMutable](TObject& o, long double v) { set(selfMutable(o), FloatFrom<V>(v)); };
+        if (hasSetter)
+            p.SetFloat = [set, selfMutable](TObject& o, long double v) { set(selfMutable(o), FloatFrom<V>(v)); };
     } else if constexpr (std::is_same_v<V, std::string>) {
         p.GetString = [get, self](const TObject& o) { return std::string(get(self(o))); };
         if (hasSetter) p.SetString = [set, selfMutable](TObject& o, const std::string& v) { set(selfMutable(o), v); };
@@ -166,33 +198,37 @@ TPropInfo MakeProp(std::string name, const TTypeInfo& type, G get, S set, bool h
     return p;
 }
 
-template<class C, class G> auto Getter(G get)
-{
-    if constexpr (std::is_member_function_pointer_v<G>) return [get](const C& c) -> decltype(auto) { return (c.*get)(); };
-    else if constexpr (std::is_member_object_pointer_v<G>) return [get](const C& c) -> decltype(auto) { return (c.*get); };
-    else return get;
+template<class C, class G>
+auto Getter(G get) {
+    if constexpr (std::is_member_function_pointer_v<G>)
+        return [get](const C& c) -> decltype(auto) { return (c.*get)(); };
+    else if constexpr (std::is_member_object_pointer_v<G>)
+        return [get](const C& c) -> decltype(auto) { return (c.*get); };
+    else
+        return get;
 }
-template<class C, class V, class S> auto Setter(S set)
-{
-    if constexpr (std::is_member_function_pointer_v<S>) return [set](C& c, V v) { (c.*set)(std::move(v)); };
-    else if constexpr (std::is_member_object_pointer_v<S>) return [set](C& c, V v) { (c.*set) = std::move(v); };
-    else return set;
+template<class C, class V, class S>
+auto Setter(S set) {
+    if constexpr (std::is_member_function_pointer_v<S>)
+        return [set](C& c, V v) { (c.*set)(std::move(v)); };
+    else if constexpr (std::is_member_object_pointer_v<S>)
+        return [set](C& c, V v) { (c.*set) = std::move(v); };
+    else
+        return set;
 }
 } // namespace detail
 
 // Property with getter and setter member functions (they may come from different classes of
 // one chain; the more derived one is the class the property belongs to).
 template<class CG, class G, class CS, class S>
-TPropInfo Prop(std::string name, G (CG::*get)() const, void (CS::*set)(S))
-{
+TPropInfo Prop(std::string name, G (CG::*get)() const, void (CS::*set)(S)) {
     using C = std::conditional_t<std::is_base_of_v<CS, CG>, CG, CS>;
     using V = std::remove_cvref_t<G>;
     return detail::MakeProp<C, V>(std::move(name), detail::DefaultTypeOf<V>(), detail::Getter<C>(get),
                                   detail::Setter<C, V>(set), set != nullptr);
 }
 template<class CG, class G, class CS, class S>
-TPropInfo Prop(std::string name, G (CG::*get)() const, void (CS::*set)(S), const TTypeInfo& type)
-{
+TPropInfo Prop(std::string name, G (CG::*get)() const, void (CS::*set)(S), const TTypeInfo& type) {
     using C = std::conditional_t<std::is_base_of_v<CS, CG>, CG, CS>;
     using V = std::remove_cvref_t<G>;
     static_assert(!NamedEnumeration<V>, "a named enumeration's property takes its names from its type");
@@ -200,34 +236,36 @@ TPropInfo Prop(std::string name, G (CG::*get)() const, void (CS::*set)(S), const
                                   set != nullptr);
 }
 // Read-only property.
-template<class C, class G> TPropInfo Prop(std::string name, G (C::*get)() const)
-{
+template<class C, class G>
+TPropInfo Prop(std::string name, G (C::*get)() const) {
     using V = std::remove_cvref_t<G>;
-    return detail::MakeProp<C, V>(std::move(name), detail::DefaultTypeOf<V>(), detail::Getter<C>(get),
-                                  [](C&, V) {}, false);
+    return detail::MakeProp<C, V>(
+        std::move(name), detail::DefaultTypeOf<V>(), detail::Getter<C>(get), [](C&, V) {}, false);
 }
-template<class C, class G> TPropInfo Prop(std::string name, G (C::*get)() const, const TTypeInfo& type)
-{
+template<class C, class G>
+TPropInfo Prop(std::string name, G (C::*get)() const, const TTypeInfo& type) {
     using V = std::remove_cvref_t<G>;
     static_assert(!NamedEnumeration<V>, "a named enumeration's property takes its names from its type");
-    return detail::MakeProp<C, V>(std::move(name), type, detail::Getter<C>(get), [](C&, V) {}, false);
+    return detail::MakeProp<C, V>(
+        std::move(name), type, detail::Getter<C>(get), [](C&, V) {}, false);
 }
 // Property over a data member, read and written directly.
-template<class C, class V> TPropInfo Prop(std::string name, V C::*field)
-{
+template<class C, class V>
+TPropInfo Prop(std::string name, V C::*field) {
     return detail::MakeProp<C, V>(std::move(name), detail::DefaultTypeOf<V>(), detail::Getter<C>(field),
                                   detail::Setter<C, V>(field), true);
 }
-template<class C, class V> TPropInfo Prop(std::string name, V C::*field, const TTypeInfo& type)
-{
+template<class C, class V>
+TPropInfo Prop(std::string name, V C::*field, const TTypeInfo& type) {
     static_assert(!NamedEnumeration<V>, "a named enumeration's property takes its names from its type");
     return detail::MakeProp<C, V>(std::move(name), type, detail::Getter<C>(field), detail::Setter<C, V>(field), true);
 }
 // Property over callables: [get] (const C&) -> V, [set] (C&, V); pass nullptr for no setter.
-template<class C, class V, class G, class S> TPropInfo PropFn(std::string name, G get, S set, const TTypeInfo& type)
-{
+template<class C, class V, class G, class S>
+TPropInfo PropFn(std::string name, G get, S set, const TTypeInfo& type) {
     if constexpr (std::is_null_pointer_v<S>)
-        return detail::MakeProp<C, V>(std::move(name), type, get, [](C&, V) {}, false);
+        return detail::MakeProp<C, V>(
+            std::move(name), type, get, [](C&, V) {}, false);
     else
         return detail::MakeProp<C, V>(std::move(name), type, get, set, true);
 }
@@ -238,10 +276,10 @@ public:
     void Add(TPropInfo property) { Properties.push_back(std::move(property)); }
     void AddMethod(TPublishedMethod method) { Methods.push_back(std::move(method)); }
     // Publishes the constructor T(Args...) for TClass::CreateWith<Args...>.
-    template<class T, class... Args> void AddConstructor()
-    {
+    template<class T, class... Args>
+    void AddConstructor() {
         TObject* (*make)(Args...) = [](Args... args) -> TObject* { return new T(args...); };
-        Constructors.emplace_back(std::type_index(typeid(TObject* (*)(Args...))), std::any(make));
+        Constructors.emplace_back(std::type_index(typeid(TObject * (*)(Args...))), std::any(make));
     }
 
     std::vector<TPropInfo> Properties;

@@ -31,7 +31,8 @@ bool TWinControl::WidgetEvent(QWidget& widget, QEvent* event) noexcept {
         if (m_widgetDying || &widget != m_widget.data()) return m_baseEvents ? m_baseEvents->BaseEvent(event) : false;
         if (event->type() == QEvent::ChildAdded) {
             const bool result = m_baseEvents->BaseEvent(event);
-            if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType() && child != m_innerFilter)
+            if (QObject* child = static_cast<QChildEvent*>(event)->child();
+                child && child->isWidgetType() && child != m_innerFilter)
                 WatchInnerWidgets(*static_cast<QWidget*>(child));
             return result;
         }
@@ -46,7 +47,7 @@ bool TWinControl::DispatchMessageFromEvent(TMessage& message) {
     m_baseResult = false;
     const auto alive = LifeToken();
     Dispatch(message);
-    if (alive.expired()) return true;   // freed by a handler: the event counts as taken
+    if (alive.expired()) return true; // freed by a handler: the event counts as taken
     if (message.Source == static_cast<uint8_t>(TMessageRoute::Inner)) return !message.Defaulted;
     return message.Defaulted ? m_baseResult : true;
 }
@@ -59,18 +60,24 @@ QByteArray InputFingerprint(QEvent* event) {
     QByteArray f;
     f.append(QByteArray::number(static_cast<int>(event->type())));
     if (auto* me = dynamic_cast<QMouseEvent*>(event)) {
-        f.append(':').append(QByteArray::number(me->globalPosition().x())).append(',')
-            .append(QByteArray::number(me->globalPosition().y())).append(':')
-            .append(QByteArray::number(static_cast<int>(me->buttons()))).append(':')
+        f.append(':')
+            .append(QByteArray::number(me->globalPosition().x()))
+            .append(',')
+            .append(QByteArray::number(me->globalPosition().y()))
+            .append(':')
+            .append(QByteArray::number(static_cast<int>(me->buttons())))
+            .append(':')
             .append(QByteArray::number(static_cast<qulonglong>(me->timestamp())));
     } else if (auto* ke = dynamic_cast<QKeyEvent*>(event)) {
-        f.append(':').append(QByteArray::number(ke->key())).append(':')
+        f.append(':')
+            .append(QByteArray::number(ke->key()))
+            .append(':')
             .append(QByteArray::number(static_cast<qulonglong>(ke->timestamp())));
     }
     return f;
 }
 
-}  // namespace
+} // namespace
 
 bool TWinControl::TranslateEvent(QWidget&, QEvent* event, TMessageRoute route) {
     const QEvent::Type type = event->type();
@@ -87,17 +94,26 @@ bool TWinControl::TranslateEvent(QWidget&, QEvent* event, TMessageRoute route) {
     case QEvent::MouseMove: {
         auto* me = static_cast<QMouseEvent*>(event);
         const QByteArray fingerprint = InputFingerprint(event);
-        if (inner) m_lastInnerEvent = fingerprint;
-        else if (fingerprint == m_lastInnerEvent) return m_baseEvents->BaseEvent(event);   // propagated from inside
+        if (inner)
+            m_lastInnerEvent = fingerprint;
+        else if (fingerprint == m_lastInnerEvent)
+            return m_baseEvents->BaseEvent(event); // propagated from inside
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : me->button();
         uint32_t base;
-        if (type == QEvent::MouseMove) base = WM_MOUSEMOVE;
-        else if (button == Qt::LeftButton) base = WM_LBUTTONDOWN;
-        else if (button == Qt::RightButton) base = WM_RBUTTONDOWN;
-        else if (button == Qt::MiddleButton) base = WM_MBUTTONDOWN;
-        else return pass();
-        if (type == QEvent::MouseButtonRelease) base += 1;
-        else if (type == QEvent::MouseButtonDblClick) base += 2;
+        if (type == QEvent::MouseMove)
+            base = WM_MOUSEMOVE;
+        else if (button == Qt::LeftButton)
+            base = WM_LBUTTONDOWN;
+        else if (button == Qt::RightButton)
+            base = WM_RBUTTONDOWN;
+        else if (button == Qt::MiddleButton)
+            base = WM_MBUTTONDOWN;
+        else
+            return pass();
+        if (type == QEvent::MouseButtonRelease)
+            base += 1;
+        else if (type == QEvent::MouseButtonDblClick)
+            base += 2;
         m.Msg = base;
         const QPoint global = ClampToClip(me->globalPosition().toPoint());
         TShiftState shift = QtStateToShiftState(static_cast<unsigned>(me->modifiers().toInt()),
@@ -120,8 +136,10 @@ bool TWinControl::TranslateEvent(QWidget&, QEvent* event, TMessageRoute route) {
     case QEvent::KeyPress: {
         auto* ke = static_cast<QKeyEvent*>(event);
         const QByteArray fingerprint = InputFingerprint(event);
-        if (inner) m_lastInnerEvent = fingerprint;
-        else if (fingerprint == m_lastInnerEvent) return m_baseEvents->BaseEvent(event);
+        if (inner)
+            m_lastInnerEvent = fingerprint;
+        else if (fingerprint == m_lastInnerEvent)
+            return m_baseEvents->BaseEvent(event);
         const bool result = DispatchKeyPress(ke, route);
         // A key belongs to the focused control alone: Qt would hand a key its widget ignored to
         // the parent widget, whose control would then see the same key a second time.
@@ -136,8 +154,10 @@ bool TWinControl::TranslateEvent(QWidget&, QEvent* event, TMessageRoute route) {
         // Holding a key gives one key-up at the end, not one per repeat.
         if (ke->isAutoRepeat()) return pass();
         const QByteArray fingerprint = InputFingerprint(event);
-        if (inner) m_lastInnerEvent = fingerprint;
-        else if (fingerprint == m_lastInnerEvent) return m_baseEvents->BaseEvent(event);
+        if (inner)
+            m_lastInnerEvent = fingerprint;
+        else if (fingerprint == m_lastInnerEvent)
+            return m_baseEvents->BaseEvent(event);
         const uint16_t vk = QtKeyToVirtualKey(ke->key(), ke->modifiers() & Qt::KeypadModifier);
         if (vk == 0) return pass();
         const TShiftState shift = QtStateToShiftState(static_cast<unsigned>(ke->modifiers().toInt()), 0);
@@ -174,11 +194,9 @@ bool TWinControl::TranslateEvent(QWidget&, QEvent* event, TMessageRoute route) {
         if (inner) return false;
         m.Msg = WM_CLOSE;
         return DispatchMessageFromEvent(m);
-    case QEvent::Wheel:
-        m.Msg = WM_MOUSEWHEEL;
-        return DispatchMessageFromEvent(m);
+    case QEvent::Wheel: m.Msg = WM_MOUSEWHEEL; return DispatchMessageFromEvent(m);
     case QEvent::ToolTip: {
-        if (!Application().GetShowHint()) return true;   // hints are off for the whole program
+        if (!Application().GetShowHint()) return true; // hints are off for the whole program
         // A graphic child's hint shows over the parent's widget.
         if (inner) return false;
         auto* he = static_cast<QHelpEvent*>(event);
@@ -188,8 +206,7 @@ bool TWinControl::TranslateEvent(QWidget&, QEvent* event, TMessageRoute route) {
         }
         return pass();
     }
-    default:
-        return pass();
+    default: return pass();
     }
 }
 
@@ -202,10 +219,14 @@ bool TWinControl::DispatchKeyPress(QKeyEvent* ke, TMessageRoute route) {
     // editing keys stand for (their text is empty on some platforms and in synthetic events).
     char32_t ch = 0;
     const QString text = ke->text();
-    if (!text.isEmpty() && text.at(0).unicode() >= 0x20 && !(shift & ssCtrl)) ch = text.at(0).unicode();
-    else if ((shift & ssCtrl) && vk >= 'A' && vk <= 'Z') ch = vk - 'A' + 1;
-    else if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB) ch = vk;
-    else if (!text.isEmpty() && text.at(0).unicode() < 0x20) ch = text.at(0).unicode();
+    if (!text.isEmpty() && text.at(0).unicode() >= 0x20 && !(shift & ssCtrl))
+        ch = text.at(0).unicode();
+    else if ((shift & ssCtrl) && vk >= 'A' && vk <= 'Z')
+        ch = vk - 'A' + 1;
+    else if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB)
+        ch = vk;
+    else if (!text.isEmpty() && text.at(0).unicode() < 0x20)
+        ch = text.at(0).unicode();
 
     if (vk != 0) {
         TMessage down;
@@ -234,8 +255,8 @@ bool TWinControl::DispatchKeyPress(QKeyEvent* ke, TMessageRoute route) {
 void TWinControl::WidgetPainted(QWidget& widget, QPaintEvent* event) noexcept {
     if (&widget != m_widget.data() || m_widgetDying) return;
     try {
-        const QRect painted = event ? event->rect().translated(-ClientOrigin())
-                                    : QRect(0, 0, GetClientWidth(), GetClientHeight());
+        const QRect painted =
+            event ? event->rect().translated(-ClientOrigin()) : QRect(0, 0, GetClientWidth(), GetClientHeight());
         m_paintedExtent = m_paintedExtent.expandedTo(QSize(painted.right() + 1, painted.bottom() + 1));
         // A scroll area's paintEvent runs while its viewport is painted: the viewport is the
         // device being painted then, and the only one a painter may open.
@@ -288,4 +309,4 @@ void TWinControl::PaintWindow(QPainter& painter) {
     }
 }
 
-}  // namespace winlib
+} // namespace winlib

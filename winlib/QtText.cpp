@@ -6,13 +6,11 @@
 
 namespace winlib {
 
-QString ToQString(std::string_view utf8) {
-    return QString::fromStdU16String(kelvory::Utf8ToUtf16(utf8));
-}
+QString ToQString(std::string_view utf8) { return QString::fromStdU16String(kelvory::Utf8ToUtf16(utf8)); }
 
 std::string FromQString(const QString& text) {
-    return kelvory::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                                    static_cast<size_t>(text.size())));
+    return kelvory::Utf16ToUtf8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
 }
 
-}  // namespace winlib
+} // namespace winlib

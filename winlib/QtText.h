@@ -13,4 +13,4 @@ namespace winlib {
 QString ToQString(std::string_view utf8);
 std::string FromQString(const QString& text);
 
-}  // namespace winlib
+} // namespace winlib

@@ -61,8 +61,8 @@ bool HatchHit(TBrushStyle style, int x, int y) {
     const int hy = y & 7;
     const bool horizontal = hy == 0;
     const bool vertical = hx == 0;
-    const bool forward = ((hx - hy) & 7) == 0;     // '\'
-    const bool backward = ((hx + hy) & 7) == 7;    // '/'
+    const bool forward = ((hx - hy) & 7) == 0; // '\'
+    const bool backward = ((hx + hy) & 7) == 7; // '/'
     switch (style) {
     case bsHorizontal: return horizontal;
     case bsVertical: return vertical;
@@ -85,7 +85,8 @@ Box PenBox(const Raster& raster, Box box) {
 // outline (a band PenWidth pixels deep along the edge) with the pen, the rest with the brush.
 // [onOutline] may restrict the outline (arcs); [dashAt] gives a dash position per outline pixel.
 void DrawFigure(Raster& raster, const Box& box, const InsideTest& inside, Figure figure,
-                const std::function<bool(double, double)>& onOutline, const std::function<int64_t(double, double)>& dashAt) {
+                const std::function<bool(double, double)>& onOutline,
+                const std::function<int64_t(double, double)>& dashAt) {
     const int64_t margin = raster.PenWidth() + 1;
     const int64_t x0 = std::max(box.left, -margin);
     const int64_t y0 = std::max(box.top, -margin);
@@ -163,9 +164,12 @@ void DrawFigure(Raster& raster, const Box& box, const InsideTest& inside, Figure
             const double cx = static_cast<double>(x) + 0.5;
             const double cy = static_cast<double>(y) + 0.5;
             if (edge[j * w + i] && (!onOutline || onOutline(cx, cy))) {
-                if (DashOn(dash, dash ? dashAt(cx, cy) : 0)) raster.PutPen(x, y);
-                else if (figure == Figure::Filled) raster.PutBrush(x, y);
-                else raster.PutGap(x, y);
+                if (DashOn(dash, dash ? dashAt(cx, cy) : 0))
+                    raster.PutPen(x, y);
+                else if (figure == Figure::Filled)
+                    raster.PutBrush(x, y);
+                else
+                    raster.PutGap(x, y);
             } else if (figure == Figure::Filled && in[j * w + i] && !edge[j * w + i] && raster.BrushVisible()) {
                 raster.PutBrush(x, y);
             }
@@ -182,8 +186,8 @@ Sweep SweepOf(const EllipseGeometry& e, int32_t x3, int32_t y3, int32_t x4, int3
 }
 
 // Liang-Barsky clipping of a segment to [xmin,xmax]x[ymin,ymax]; false when nothing is left.
-bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double xmin, double ymin, double xmax,
-                 double ymax, bool& endClipped) {
+bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double xmin, double ymin, double xmax, double ymax,
+                 bool& endClipped) {
     double t0 = 0;
     double t1 = 1;
     const double dx = x1 - x0;
@@ -196,8 +200,10 @@ bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double xmin, do
             continue;
         }
         const double r = q[k] / p[k];
-        if (p[k] < 0) t0 = std::max(t0, r);
-        else t1 = std::min(t1, r);
+        if (p[k] < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
         if (t0 > t1) return false;
     }
     endClipped = t1 < 1;
@@ -233,8 +239,10 @@ void ThinLine(Raster& raster, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     int64_t x = x0;
     int64_t y = y0;
     for (int64_t step = 0; step < steps; ++step) {
-        if (DashOn(dash, step)) raster.PutPen(x, y);
-        else raster.PutGap(x, y);
+        if (DashOn(dash, step))
+            raster.PutPen(x, y);
+        else
+            raster.PutGap(x, y);
         const int64_t e2 = 2 * err;
         if (e2 > -dy) {
             err -= dy;
@@ -272,4 +280,4 @@ void WideLine(Raster& raster, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     }
 }
 
-}  // namespace winlib::detail
+} // namespace winlib::detail

@@ -50,9 +50,14 @@ bool HatchHit(TBrushStyle style, int x, int y);
 class Raster {
 public:
     Raster(QImage& image, const TPen& pen, const TBrush& brush)
-        : m_image(image), m_width(image.width()), m_height(image.height()),
-          m_mode(static_cast<uint8_t>(pen.GetMode())), m_pen(PixelOf(pen.GetColor())),
-          m_brush(PixelOf(brush.GetColor())), m_brushStyle(brush.GetStyle()), m_penStyle(pen.GetStyle()),
+        : m_image(image),
+          m_width(image.width()),
+          m_height(image.height()),
+          m_mode(static_cast<uint8_t>(pen.GetMode())),
+          m_pen(PixelOf(pen.GetColor())),
+          m_brush(PixelOf(brush.GetColor())),
+          m_brushStyle(brush.GetStyle()),
+          m_penStyle(pen.GetStyle()),
           m_penWidth(std::clamp(pen.GetWidth(), 1, MaxPenWidth)) {}
 
     int Width() const { return m_width; }
@@ -98,14 +103,13 @@ private:
 using InsideTest = std::function<bool(double x, double y)>;
 
 struct Box {
-    int64_t left, top, right, bottom;  // right and bottom excluded
+    int64_t left, top, right, bottom; // right and bottom excluded
 };
 
 inline Box NormalBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     return Box{std::min<int64_t>(x1, x2), std::min<int64_t>(y1, y2), std::max<int64_t>(x1, x2),
                std::max<int64_t>(y1, y2)};
 }
-
 
 // Wide pens straddle the figure's edge unless they are inside-frame pens.
 Box PenBox(const Raster& raster, Box box);
@@ -117,15 +121,18 @@ enum class Figure { Filled, OutlineOnly };
 // outline (a band PenWidth pixels deep along the edge) with the pen, the rest with the brush.
 // [onOutline] may restrict the outline (arcs); [dashAt] gives a dash position per outline pixel.
 void DrawFigure(Raster& raster, const Box& box, const InsideTest& inside, Figure figure,
-                const std::function<bool(double, double)>& onOutline, const std::function<int64_t(double, double)>& dashAt);
+                const std::function<bool(double, double)>& onOutline,
+                const std::function<int64_t(double, double)>& dashAt);
 
 // The ellipse inscribed in a box, with the helpers the curved figures need.
 struct EllipseGeometry {
     double cx, cy, rx, ry;
 
     explicit EllipseGeometry(const Box& box)
-        : cx(static_cast<double>(box.left + box.right) / 2), cy(static_cast<double>(box.top + box.bottom) / 2),
-          rx(static_cast<double>(box.right - box.left) / 2), ry(static_cast<double>(box.bottom - box.top) / 2) {}
+        : cx(static_cast<double>(box.left + box.right) / 2),
+          cy(static_cast<double>(box.top + box.bottom) / 2),
+          rx(static_cast<double>(box.right - box.left) / 2),
+          ry(static_cast<double>(box.bottom - box.top) / 2) {}
 
     bool Inside(double x, double y) const {
         if (rx <= 0 || ry <= 0) return false;
@@ -151,9 +158,7 @@ struct EllipseGeometry {
         y = cy + t * dy;
     }
     // Dash position along the outline: angle times the mean radius.
-    int64_t DashStep(double x, double y) const {
-        return static_cast<int64_t>(AngleOf(x, y) * (rx + ry) / 2);
-    }
+    int64_t DashStep(double x, double y) const { return static_cast<int64_t>(AngleOf(x, y) * (rx + ry) / 2); }
 };
 
 // Start angle and counter-clockwise sweep (0, 2pi] from the two radial points.
@@ -171,8 +176,8 @@ struct Sweep {
 // The start angle and sweep of an arc from its two radial points.
 Sweep SweepOf(const EllipseGeometry& e, int32_t x3, int32_t y3, int32_t x4, int32_t y4);
 // Liang-Barsky clipping of a segment to [xmin,xmax]x[ymin,ymax]; false when nothing is left.
-bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double xmin, double ymin, double xmax,
-                 double ymax, bool& endClipped);
+bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double xmin, double ymin, double xmax, double ymax,
+                 bool& endClipped);
 
 // One-pixel line from (x0,y0) towards (x1,y1), the end pixel left out.
 void ThinLine(Raster& raster, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
@@ -180,4 +185,4 @@ void ThinLine(Raster& raster, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
 // A pen wider than one pixel: every pixel whose centre lies within half the width of the segment.
 void WideLine(Raster& raster, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
 
-}  // namespace winlib::detail
+} // namespace winlib::detail

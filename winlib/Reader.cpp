@@ -20,18 +20,16 @@ namespace winlib {
 // already been consumed and the next property starts at the right byte.
 struct TReader::TValue {
     TValueType type = TValueType::vaNull;
-    int64_t integer = 0;          // vaInt8..vaInt32, vaInt64, vaCurrency (scaled)
-    long double real = 0;         // vaExtended, vaSingle, vaDate
-    std::string text;             // strings, identifiers, binary data
+    int64_t integer = 0; // vaInt8..vaInt32, vaInt64, vaCurrency (scaled)
+    long double real = 0; // vaExtended, vaSingle, vaDate
+    std::string text; // strings, identifiers, binary data
     std::vector<std::string> names; // vaSet
 
-    bool IsInteger() const
-    {
+    bool IsInteger() const {
         return type == TValueType::vaInt8 || type == TValueType::vaInt16 || type == TValueType::vaInt32 ||
                type == TValueType::vaInt64;
     }
-    bool IsString() const
-    {
+    bool IsString() const {
         return type == TValueType::vaString || type == TValueType::vaLString || type == TValueType::vaWString ||
                type == TValueType::vaUTF8String;
     }
@@ -53,8 +51,7 @@ const std::string InvalidValue = "Invalid property value";
 } // namespace
 
 TReader::TReader(std::string_view data, TReaderOptions options)
-    : TFiler(options.Root), m_data(data), m_options(std::move(options))
-{
+    : TFiler(options.Root), m_data(data), m_options(std::move(options)) {
     if (!m_options.Owner) m_options.Owner = m_options.Root;
     if (!m_options.Registry) m_options.Registry = &TClassRegistry::Global();
 }
@@ -66,50 +63,44 @@ TReader::~TReader() = default;
 void TReader::ReadError() const { throw EReadError("Stream read error"); }
 void TReader::FormatError() const { throw EReadError("Invalid stream format"); }
 
-void TReader::Enter(int depth) const
-{
+void TReader::Enter(int depth) const {
     if (depth > MaxNestingDepth) throw EReadError("Component data nested too deeply");
 }
 
-const char* TReader::Take(size_t count)
-{
+const char* TReader::Take(size_t count) {
     if (count > m_data.size() - m_pos) ReadError();
     const char* p = m_data.data() + m_pos;
     m_pos += count;
     return p;
 }
 
-template<class T> T TReader::ReadLE()
-{
+template<class T>
+T TReader::ReadLE() {
     T value;
     std::memcpy(&value, Take(sizeof value), sizeof value);
     return value;
 }
 
-size_t TReader::ReadLength()
-{
+size_t TReader::ReadLength() {
     const int32_t length = ReadLE<int32_t>();
     if (length < 0 || static_cast<size_t>(length) > m_data.size() - m_pos) ReadError();
     return static_cast<size_t>(length);
 }
 
-uint8_t TReader::PeekByte() const
-{
+uint8_t TReader::PeekByte() const {
     if (m_pos >= m_data.size()) throw EReadError("Stream read error");
     return static_cast<uint8_t>(m_data[m_pos]);
 }
 
 // ============================================================================ values
 
-TValueType TReader::ReadValue()
-{
+TValueType TReader::ReadValue() {
     const uint8_t code = static_cast<uint8_t>(*Take(1));
     if (code > MaxValueType) FormatError();
     return static_cast<TValueType>(code);
 }
 
-TValueType TReader::NextValue() const
-{
+TValueType TReader::NextValue() const {
     const uint8_t code = PeekByte();
     if (code > MaxValueType) FormatError();
     return static_cast<TValueType>(code);
@@ -117,19 +108,16 @@ TValueType TReader::NextValue() const
 
 bool TReader::EndOfList() const { return PeekByte() == 0; }
 
-void TReader::CheckValue(TValueType expected)
-{
+void TReader::CheckValue(TValueType expected) {
     if (ReadValue() != expected) throw EReadError(InvalidValue);
 }
 
-std::string TReader::ReadStr()
-{
+std::string TReader::ReadStr() {
     const uint8_t length = static_cast<uint8_t>(*Take(1));
     return std::string(Take(length), length);
 }
 
-int64_t TReader::ReadInteger()
-{
+int64_t TReader::ReadInteger() {
     switch (ReadValue()) {
     case TValueType::vaInt8: return ReadLE<int8_t>();
     case TValueType::vaInt16: return ReadLE<int16_t>();
@@ -138,8 +126,7 @@ int64_t TReader::ReadInteger()
     }
 }
 
-int64_t TReader::ReadInt64()
-{
+int64_t TReader::ReadInt64() {
     if (NextValue() == TValueType::vaInt64) {
         ReadValue();
         return ReadLE<int64_t>();
@@ -149,8 +136,7 @@ int64_t TReader::ReadInt64()
 
 bool TReader::ReadBoolean() { return ReadValue() == TValueType::vaTrue; }
 
-long double TReader::ReadFloat()
-{
+long double TReader::ReadFloat() {
     if (NextValue() == TValueType::vaExtended) {
         ReadValue();
         long double value = 0;
@@ -160,8 +146,7 @@ long double TReader::ReadFloat()
     return static_cast<long double>(ReadInt64());
 }
 
-std::string TReader::ReadStringPayload(TValueType type)
-{
+std::string TReader::ReadStringPayload(TValueType type) {
     switch (type) {
     case TValueType::vaString: return ReadStr();
     case TValueType::vaLString:
@@ -185,8 +170,7 @@ std::string TReader::ReadStringPayload(TValueType type)
 
 std::string TReader::ReadString() { return ReadStringPayload(ReadValue()); }
 
-std::string TReader::ReadIdent()
-{
+std::string TReader::ReadIdent() {
     switch (ReadValue()) {
     case TValueType::vaIdent: return ReadStr();
     case TValueType::vaNull: return "Null";
@@ -199,8 +183,7 @@ std::string TReader::ReadIdent()
 
 void TReader::SkipValue() { SkipValueAt(m_definedDepth); }
 
-void TReader::SkipValueAt(int depth)
-{
+void TReader::SkipValueAt(int depth) {
     switch (ReadValue()) {
     case TValueType::vaNull:
     case TValueType::vaFalse:
@@ -250,8 +233,7 @@ void TReader::SkipValueAt(int depth)
     }
 }
 
-TReader::TValue TReader::ParseValue(int depth)
-{
+TReader::TValue TReader::ParseValue(int depth) {
     TValue v;
     const size_t start = m_pos;
     v.type = NextValue();
@@ -302,8 +284,7 @@ TReader::TValue TReader::ParseValue(int depth)
 
 // ============================================================================ components
 
-std::vector<TComponent*> TReader::ReadComponents()
-{
+std::vector<TComponent*> TReader::ReadComponents() {
     std::vector<TComponent*> topLevel;
     try {
         for (;;) {
@@ -338,8 +319,7 @@ std::vector<TComponent*> TReader::ReadComponents()
     return topLevel;
 }
 
-void TReader::ReadRootComponent()
-{
+void TReader::ReadRootComponent() {
     TComponent* root = m_options.Root;
     if (!root) throw EReadError("No form to read the form record into");
     try {
@@ -383,8 +363,7 @@ void TReader::ReadRootComponent()
     m_createdIds.clear();
 }
 
-void TReader::FreeCreated()
-{
+void TReader::FreeCreated() {
     m_fixups.clear();
     for (size_t i = m_created.size(); i > 0; --i)
         if (TLiveObjects::IsAlive(m_created[i - 1], m_createdIds[i - 1])) m_created[i - 1]->Free();
@@ -392,14 +371,12 @@ void TReader::FreeCreated()
     m_createdIds.clear();
 }
 
-void TReader::ItemError(const std::string& message)
-{
+void TReader::ItemError(const std::string& message) {
     if (m_options.OnError && m_options.OnError(message)) return;
     throw EReadError(message);
 }
 
-TComponent* TReader::ReadComponent(TComponent* parent, int depth)
-{
+TComponent* TReader::ReadComponent(TComponent* parent, int depth) {
     Enter(depth);
     int flags = 0;
     int64_t position = -1;
@@ -464,8 +441,7 @@ TComponent* TReader::ReadComponent(TComponent* parent, int depth)
     return component;
 }
 
-void TReader::SkipComponent(int depth)
-{
+void TReader::SkipComponent(int depth) {
     Enter(depth);
     if (PeekByte() >= 0xF0) {
         const int flags = *Take(1) & 0x0F;
@@ -476,8 +452,7 @@ void TReader::SkipComponent(int depth)
     SkipComponentBody(depth);
 }
 
-void TReader::SkipComponentBody(int depth)
-{
+void TReader::SkipComponentBody(int depth) {
     while (!EndOfList()) {
         ReadStr();
         SkipValueAt(depth);
@@ -488,8 +463,7 @@ void TReader::SkipComponentBody(int depth)
 }
 
 // The class of one of the root's published object properties (its fields), by name.
-const TClass* TReader::FieldClass(std::string_view className) const
-{
+const TClass* TReader::FieldClass(std::string_view className) const {
     if (!Root()) return nullptr;
     for (const TPropInfo* prop : Root()->ClassType().Properties()) {
         const TClass* cls = prop->Kind() == TTypeKind::Class ? prop->Type->ClassRef() : nullptr;
@@ -500,14 +474,12 @@ const TClass* TReader::FieldClass(std::string_view className) const
 
 // ============================================================================ properties
 
-void TReader::PropertyError(TComponent* component, const std::string& path, const std::string& message)
-{
+void TReader::PropertyError(TComponent* component, const std::string& path, const std::string& message) {
     const std::string& who = component->GetName().empty() ? component->ClassName() : component->GetName();
     ItemError("Error reading " + who + "." + path + ": " + message);
 }
 
-void TReader::ReadProperty(TPersistent* instance, TComponent* component, int depth)
-{
+void TReader::ReadProperty(TPersistent* instance, TComponent* component, int depth) {
     const std::string path = ReadStr();
 
     // Every part before the last names a published property holding a persistent object.
@@ -517,9 +489,8 @@ void TReader::ReadProperty(TPersistent* instance, TComponent* component, int dep
     for (size_t dot = path.find('.'); dot != std::string::npos; dot = path.find('.', start)) {
         const std::string_view part(path.data() + start, dot - start);
         const TPropInfo* holder = part.empty() ? nullptr : target->ClassType().FindProperty(part);
-        TObject* held = holder && holder->Kind() == TTypeKind::Class && holder->GetObject
-                            ? holder->GetObject(*target)
-                            : nullptr;
+        TObject* held =
+            holder && holder->Kind() == TTypeKind::Class && holder->GetObject ? holder->GetObject(*target) : nullptr;
         TPersistent* next = held ? held->As<TPersistent>() : nullptr;
         if (!next) {
             validPath = false;
@@ -558,8 +529,7 @@ void TReader::ReadProperty(TPersistent* instance, TComponent* component, int dep
     PropertyError(component, path, "Property " + last + " does not exist");
 }
 
-void TReader::ReadCollectionInto(TObject* holder, TComponent* component, const std::string& path, int depth)
-{
+void TReader::ReadCollectionInto(TObject* holder, TComponent* component, const std::string& path, int depth) {
     TCollection* collection = holder ? holder->As<TCollection>() : nullptr;
     if (!collection) {
         SkipValueAt(depth);
@@ -585,8 +555,7 @@ void TReader::ReadCollectionInto(TObject* holder, TComponent* component, const s
 }
 
 std::string TReader::ApplyValue(TPersistent* instance, TComponent* component, const TPropInfo& prop,
-                                const TValue& value, const std::string& path)
-{
+                                const TValue& value, const std::string& path) {
     const TTypeInfo& type = *prop.Type;
     const bool isReference = type.Kind() == TTypeKind::Class;
     if (!prop.IsWritable() && !isReference) return "Property is read-only";
@@ -704,8 +673,7 @@ std::string TReader::ApplyValue(TPersistent* instance, TComponent* component, co
 
 // ============================================================================ references
 
-TComponent* TReader::ResolveReference(const std::string& reference) const
-{
+TComponent* TReader::ResolveReference(const std::string& reference) const {
     TComponent* root = Root();
     if (!root) return nullptr;
     if (SameText(reference, "Owner")) return root;
@@ -721,8 +689,7 @@ TComponent* TReader::ResolveReference(const std::string& reference) const
     }
 }
 
-void TReader::ResolveFixups()
-{
+void TReader::ResolveFixups() {
     // Swap out first: an error handler may not see a half-walked list.
     std::vector<TFixup> fixups;
     fixups.swap(m_fixups);
@@ -741,16 +708,14 @@ void TReader::ResolveFixups()
 
 // ============================================================================ defined properties
 
-void TReader::DefineProperty(const std::string& name, const TReaderProc& read, const TWriterProc&, bool)
-{
+void TReader::DefineProperty(const std::string& name, const TReaderProc& read, const TWriterProc&, bool) {
     if (m_definedFound || !read || !SameText(name, m_definedName)) return;
     m_definedFound = true;
     read(*this);
 }
 
 void TReader::DefineBinaryProperty(const std::string& name, const TBinaryReadProc& read, const TBinaryWriteProc&,
-                                   bool)
-{
+                                   bool) {
     if (m_definedFound || !read || !SameText(name, m_definedName)) return;
     m_definedFound = true;
     CheckValue(TValueType::vaBinary);
@@ -764,8 +729,8 @@ namespace {
 
 // Runs [read] on a reader over the rest of [stream]; afterwards the stream stands right behind
 // what the reader consumed, also when the read fails.
-template<class F> auto ReadFromStream(TStream& stream, TReaderOptions options, F read)
-{
+template<class F>
+auto ReadFromStream(TStream& stream, TReaderOptions options, F read) {
     const int64_t start = stream.GetPosition();
     const std::string data = stream.ReadRest();
     TReader reader(data, std::move(options));
@@ -780,13 +745,11 @@ template<class F> auto ReadFromStream(TStream& stream, TReaderOptions options, F
 
 } // namespace
 
-void ReadRootComponentFrom(TStream& stream, TReaderOptions options)
-{
+void ReadRootComponentFrom(TStream& stream, TReaderOptions options) {
     ReadFromStream(stream, std::move(options), [](TReader& reader) { reader.ReadRootComponent(); });
 }
 
-std::vector<TComponent*> ReadComponentsFrom(TStream& stream, TReaderOptions options)
-{
+std::vector<TComponent*> ReadComponentsFrom(TStream& stream, TReaderOptions options) {
     return ReadFromStream(stream, std::move(options), [](TReader& reader) { return reader.ReadComponents(); });
 }
 

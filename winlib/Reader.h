@@ -78,13 +78,13 @@ public:
     void ReadListBegin() { CheckValue(TValueType::vaList); }
     void ReadListEnd() { CheckValue(TValueType::vaNull); }
     int64_t ReadInteger(); // codes 2, 3, 4
-    int64_t ReadInt64();   // codes 2, 3, 4, 19
-    bool ReadBoolean();    // code 9 is True; any other code False
+    int64_t ReadInt64(); // codes 2, 3, 4, 19
+    bool ReadBoolean(); // code 9 is True; any other code False
     long double ReadFloat(); // code 5 or an integer
     // Codes 6, 12, 18, 20 as UTF-8 bytes (6 and 12 as they are).
     std::string ReadString();
     std::string ReadIdent(); // code 7, or 0/8/9/13 as Null/False/True/nil
-    std::string ReadStr();   // a raw short string
+    std::string ReadStr(); // a raw short string
     void SkipValue();
 
     void DefineProperty(const std::string& name, const TReaderProc& read, const TWriterProc& write,
@@ -98,7 +98,8 @@ private:
 
     // Raw input.
     const char* Take(size_t count);
-    template<class T> T ReadLE();
+    template<class T>
+    T ReadLE();
     size_t ReadLength(); // int32 length, checked against what is left
     uint8_t PeekByte() const;
     [[noreturn]] void ReadError() const;

@@ -24,8 +24,6 @@ struct TRect {
     bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
 };
 
-inline TRect Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    return TRect{left, top, right, bottom};
-}
+inline TRect Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) { return TRect{left, top, right, bottom}; }
 
-}  // namespace winlib
+} // namespace winlib

@@ -15,9 +15,12 @@ inline void PublishAlign(TClassMembers& m) {
 inline void PublishAnchorsAndAlign(TClassMembers& m) { PublishAlign(m); }
 inline void PublishCaption(TClassMembers& m) { m.Add(Prop("Caption", &TControl::GetCaption, &TControl::SetCaption)); }
 inline void PublishColor(TClassMembers& m) {
-    m.Add(Prop("Color", &TControl::GetColor, &TControl::SetColor, ColorPropertyType()).Stored(&TControl::IsColorStored));
+    m.Add(
+        Prop("Color", &TControl::GetColor, &TControl::SetColor, ColorPropertyType()).Stored(&TControl::IsColorStored));
 }
-inline void PublishCtl3D(TClassMembers& m) { m.Add(Prop("Ctl3D", &TWinControl::GetCtl3D, &TWinControl::SetCtl3D).Default(1)); }
+inline void PublishCtl3D(TClassMembers& m) {
+    m.Add(Prop("Ctl3D", &TWinControl::GetCtl3D, &TWinControl::SetCtl3D).Default(1));
+}
 inline void PublishParentCtl3D(TClassMembers& m) {
     m.Add(Prop("ParentCtl3D", &TWinControl::GetParentCtl3D, &TWinControl::SetParentCtl3D).Default(1));
 }
@@ -25,7 +28,9 @@ inline void PublishDrag(TClassMembers& m) {
     m.Add(Prop("DragCursor", &TControl::GetDragCursor, &TControl::SetDragCursor, CursorPropertyType()).Default(crDrag));
     m.Add(Prop("DragMode", &TControl::GetDragMode, &TControl::SetDragMode).Default(0));
 }
-inline void PublishEnabled(TClassMembers& m) { m.Add(Prop("Enabled", &TControl::GetEnabled, &TControl::SetEnabled).Default(1)); }
+inline void PublishEnabled(TClassMembers& m) {
+    m.Add(Prop("Enabled", &TControl::GetEnabled, &TControl::SetEnabled).Default(1));
+}
 inline void PublishFont(TClassMembers& m) {
     m.Add(Prop("Font", &TControl::GetFont, &TControl::SetFont).Stored(&TControl::IsFontStored));
 }
@@ -41,8 +46,12 @@ inline void PublishParentShowHint(TClassMembers& m) {
 inline void PublishPopupMenu(TClassMembers& m) {
     m.Add(Prop("PopupMenu", &TControl::GetPopupMenu, &TControl::SetPopupMenu));
 }
-inline void PublishShowHint(TClassMembers& m) { m.Add(Prop("ShowHint", &TControl::GetShowHint, &TControl::SetShowHint).Default(0)); }
-inline void PublishVisible(TClassMembers& m) { m.Add(Prop("Visible", &TControl::GetVisible, &TControl::SetVisible).Default(1)); }
+inline void PublishShowHint(TClassMembers& m) {
+    m.Add(Prop("ShowHint", &TControl::GetShowHint, &TControl::SetShowHint).Default(0));
+}
+inline void PublishVisible(TClassMembers& m) {
+    m.Add(Prop("Visible", &TControl::GetVisible, &TControl::SetVisible).Default(1));
+}
 inline void PublishTabs(TClassMembers& m, bool tabStop) {
     m.Add(Prop("TabOrder", &TWinControl::GetTabOrder, &TWinControl::SetTabOrder).Default(-1));
     m.Add(Prop("TabStop", &TWinControl::GetTabStop, &TWinControl::SetTabStop).Default(tabStop ? 1 : 0));
@@ -73,4 +82,4 @@ inline void PublishResize(TClassMembers& m) { m.Add(Prop("OnResize", &TControl::
 // The memo's rows (in Edits.cpp), which the rich edit publishes too.
 void PublishMemo(TClassMembers& m);
 
-}  // namespace winlib::detail
+} // namespace winlib::detail

@@ -15,12 +15,9 @@
 namespace winlib {
 
 WINLIB_DEFINE_CLASS(TStream, TObject, nullptr)
-WINLIB_DEFINE_CLASS(THandleStream, TStream, [](TClassMembers& m) {
-    m.AddConstructor<THandleStream, int32_t>();
-})
-WINLIB_DEFINE_CLASS(TFileStream, THandleStream, [](TClassMembers& m) {
-    m.AddConstructor<TFileStream, std::string, uint16_t>();
-})
+WINLIB_DEFINE_CLASS(THandleStream, TStream, [](TClassMembers& m) { m.AddConstructor<THandleStream, int32_t>(); })
+WINLIB_DEFINE_CLASS(TFileStream, THandleStream,
+                    [](TClassMembers& m) { m.AddConstructor<TFileStream, std::string, uint16_t>(); })
 WINLIB_DEFINE_CLASS(TCustomMemoryStream, TStream, nullptr)
 WINLIB_DEFINE_CLASS(TMemoryStream, TCustomMemoryStream, nullptr)
 WINLIB_DEFINE_CLASS(TResourceStream, TCustomMemoryStream, nullptr)
@@ -68,7 +65,7 @@ void CheckBuffer(const std::string& buffer, int64_t count) {
     if (count > static_cast<int64_t>(buffer.size())) throw EBufferError::TooSmall();
 }
 
-}  // namespace
+} // namespace
 
 int64_t TStream::ReadInto(std::string& buffer, int64_t count) {
     CheckBuffer(buffer, count);
@@ -130,8 +127,10 @@ int64_t THandleStream::Write(const void* buffer, int64_t count) {
 
 int64_t THandleStream::Seek(int64_t offset, uint16_t origin) {
     int whence = SEEK_SET;
-    if (origin == soFromCurrent) whence = SEEK_CUR;
-    else if (origin == soFromEnd) whence = SEEK_END;
+    if (origin == soFromCurrent)
+        whence = SEEK_CUR;
+    else if (origin == soFromEnd)
+        whence = SEEK_END;
     const off_t result = ::lseek(m_handle, static_cast<off_t>(offset), whence);
     return static_cast<int64_t>(result);
 }
@@ -158,10 +157,9 @@ int OpenFlags(uint16_t mode, bool& valid) {
     }
 }
 
-}  // namespace
+} // namespace
 
-TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
-    : THandleStream(-1), m_fileName(fileName) {
+TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : THandleStream(-1), m_fileName(fileName) {
     bool valid = false;
     const int flags = OpenFlags(mode, valid);
     if (!valid) throw EFOpenError::FromErrno(fileName, EINVAL);
@@ -205,8 +203,10 @@ int64_t TCustomMemoryStream::Write(const void*, int64_t) { return 0; }
 
 int64_t TCustomMemoryStream::Seek(int64_t offset, uint16_t origin) {
     int64_t base = 0;
-    if (origin == soFromCurrent) base = m_position;
-    else if (origin == soFromEnd) base = static_cast<int64_t>(m_data.size());
+    if (origin == soFromCurrent)
+        base = m_position;
+    else if (origin == soFromEnd)
+        base = static_cast<int64_t>(m_data.size());
     // Positions before the start clamp to 0; overflow saturates instead of wrapping.
     int64_t target = 0;
     if (__builtin_add_overflow(base, offset, &target)) target = offset < 0 ? 0 : INT64_MAX;
@@ -249,8 +249,8 @@ void TMemoryStream::SetSize(int64_t newSize) {
     try {
         if (newSize > static_cast<int64_t>(m_data.capacity())) {
             // Grow geometrically so that a run of small writes stays linear.
-            m_data.reserve(static_cast<size_t>(
-                std::min(MaxSize, std::max(newSize, static_cast<int64_t>(m_data.capacity()) * 2))));
+            m_data.reserve(
+                static_cast<size_t>(std::min(MaxSize, std::max(newSize, static_cast<int64_t>(m_data.capacity()) * 2))));
         }
         m_data.resize(static_cast<size_t>(newSize), 0);
     } catch (const std::bad_alloc&) {
@@ -266,7 +266,7 @@ void TMemoryStream::Clear() {
 }
 
 void TMemoryStream::LoadFromStream(TStream& stream) {
-    if (&stream == this) {  // the content stays as it is
+    if (&stream == this) { // the content stays as it is
         m_position = 0;
         return;
     }
@@ -288,4 +288,4 @@ int64_t TResourceStream::Write(const void*, int64_t) {
     throw EStreamError("Can't write to a read-only resource stream");
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -102,7 +102,8 @@ public:
     const std::string& GetFileName() const { return m_fileName; }
 
 private:
-    TFileStream(const std::string& fileName, int handle, bool /*adopt*/) : THandleStream(handle), m_fileName(fileName) {}
+    TFileStream(const std::string& fileName, int handle, bool /*adopt*/)
+        : THandleStream(handle), m_fileName(fileName) {}
 
     std::string m_fileName;
 };
@@ -117,9 +118,7 @@ public:
     int64_t GetSize() override { return static_cast<int64_t>(m_data.size()); }
 
     const uint8_t* GetMemory() const { return m_data.data(); }
-    std::string_view GetBytes() const {
-        return {reinterpret_cast<const char*>(m_data.data()), m_data.size()};
-    }
+    std::string_view GetBytes() const { return {reinterpret_cast<const char*>(m_data.data()), m_data.size()}; }
 
     // Writes the whole content (not only from the position) to [stream] or to a new file.
     void SaveToStream(TStream& stream);
@@ -155,4 +154,4 @@ public:
     int64_t Write(const void* buffer, int64_t count) override;
 };
 
-}  // namespace winlib
+} // namespace winlib

@@ -25,7 +25,7 @@ constexpr bool IsBlank(char c) {
     return u >= 1 && u <= ' ';
 }
 
-}  // namespace
+} // namespace
 
 int CompareText(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
@@ -259,8 +259,10 @@ void TStrings::SetValue(std::string_view name, const std::string& value) {
     std::string line(name);
     line += '=';
     line += value;
-    if (index < 0) Add(line);
-    else Put(index, line);
+    if (index < 0)
+        Add(line);
+    else
+        Put(index, line);
 }
 
 std::string TStrings::GetTextStr() const {
@@ -284,9 +286,9 @@ void TStrings::SetTextStr(std::string_view text) {
             Add(std::string(text.substr(start, end - start)));
             if (end < text.size() && text[end] == '\r') {
                 ++end;
-                if (end < text.size() && text[end] == '\n') ++end;  // CR LF is one line end
+                if (end < text.size() && text[end] == '\n') ++end; // CR LF is one line end
             } else if (end < text.size()) {
-                ++end;  // LF
+                ++end; // LF
             }
             start = end;
         }
@@ -309,8 +311,8 @@ std::string TStrings::GetCommaText() const {
         const std::string s = Get(i);
         // Empty strings are quoted too, so that the text reads back to the same lines.
         const bool quote = s.empty() || std::any_of(s.begin(), s.end(), [](char c) {
-            return c == '\0' || IsBlank(c) || c == '"' || c == ',';
-        });
+                               return c == '\0' || IsBlank(c) || c == '"' || c == ',';
+                           });
         if (!quote) {
             out += s;
             continue;
@@ -367,9 +369,7 @@ void TStrings::SetCommaText(std::string_view text) {
     EndUpdate();
 }
 
-void TStrings::LoadFromStream(TStream& stream) {
-    SetTextStr(stream.ReadRest());
-}
+void TStrings::LoadFromStream(TStream& stream) { SetTextStr(stream.ReadRest()); }
 
 void TStrings::SaveToStream(TStream& stream) const {
     const std::string text = GetTextStr();
@@ -550,8 +550,10 @@ void TStringList::SetSorted(bool sorted) {
 }
 
 void TStringList::SetUpdateState(bool updating) {
-    if (updating) Changing();
-    else Changed();
+    if (updating)
+        Changing();
+    else
+        Changed();
 }
 
 void TStringList::DoChanging() { OnChanging(this); }
@@ -566,4 +568,4 @@ void TStringList::Changed() {
     if (GetUpdateCount() == 0) DoChange();
 }
 
-}  // namespace winlib
+} // namespace winlib

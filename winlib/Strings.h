@@ -150,7 +150,7 @@ protected:
 private:
     struct Item {
         std::string text;
-        TObject* object = nullptr;  // observes; a string list never frees its objects
+        TObject* object = nullptr; // observes; a string list never frees its objects
     };
     void InsertItem(int32_t index, const std::string& s, TObject* object);
     void QuickSort();
@@ -160,4 +160,4 @@ private:
     TDuplicates m_duplicates = dupIgnore;
 };
 
-}  // namespace winlib
+} // namespace winlib

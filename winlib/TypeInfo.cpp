@@ -11,8 +11,7 @@ namespace {
 struct TRange {
     int64_t min, max;
 };
-TRange RangeOf(TOrdType t)
-{
+TRange RangeOf(TOrdType t) {
     switch (t) {
     case TOrdType::S8: return {-128, 127};
     case TOrdType::U8: return {0, 255};
@@ -25,8 +24,7 @@ TRange RangeOf(TOrdType t)
 }
 } // namespace
 
-TTypeInfo TTypeInfo::Integer(std::string name, TOrdType ordType, std::vector<TIdentEntry> identMap)
-{
+TTypeInfo TTypeInfo::Integer(std::string name, TOrdType ordType, std::vector<TIdentEntry> identMap) {
     TTypeInfo t;
     t.m_name = std::move(name);
     t.m_kind = TTypeKind::Integer;
@@ -38,8 +36,7 @@ TTypeInfo TTypeInfo::Integer(std::string name, TOrdType ordType, std::vector<TId
     return t;
 }
 
-TTypeInfo TTypeInfo::Enumeration(std::string name, std::vector<std::string> names)
-{
+TTypeInfo TTypeInfo::Enumeration(std::string name, std::vector<std::string> names) {
     TTypeInfo t;
     t.m_name = std::move(name);
     t.m_kind = TTypeKind::Enumeration;
@@ -50,8 +47,7 @@ TTypeInfo TTypeInfo::Enumeration(std::string name, std::vector<std::string> name
     return t;
 }
 
-TTypeInfo TTypeInfo::Set(std::string name, const TTypeInfo& elementType, TOrdType storage)
-{
+TTypeInfo TTypeInfo::Set(std::string name, const TTypeInfo& elementType, TOrdType storage) {
     TTypeInfo t;
     t.m_name = std::move(name);
     t.m_kind = TTypeKind::Set;
@@ -63,8 +59,7 @@ TTypeInfo TTypeInfo::Set(std::string name, const TTypeInfo& elementType, TOrdTyp
     return t;
 }
 
-TTypeInfo TTypeInfo::Float(std::string name, TFloatType floatType, bool isDateTime)
-{
+TTypeInfo TTypeInfo::Float(std::string name, TFloatType floatType, bool isDateTime) {
     TTypeInfo t;
     t.m_name = std::move(name);
     t.m_kind = TTypeKind::Float;
@@ -73,8 +68,7 @@ TTypeInfo TTypeInfo::Float(std::string name, TFloatType floatType, bool isDateTi
     return t;
 }
 
-TTypeInfo TTypeInfo::OfKind(std::string name, TTypeKind kind)
-{
+TTypeInfo TTypeInfo::OfKind(std::string name, TTypeKind kind) {
     TTypeInfo t;
     t.m_name = std::move(name);
     t.m_kind = kind;
@@ -88,8 +82,7 @@ TTypeInfo TTypeInfo::OfKind(std::string name, TTypeKind kind)
     return t;
 }
 
-TTypeInfo TTypeInfo::Class(const TClass& cls)
-{
+TTypeInfo TTypeInfo::Class(const TClass& cls) {
     TTypeInfo t;
     t.m_name = cls.ClassName();
     t.m_kind = TTypeKind::Class;
@@ -97,8 +90,7 @@ TTypeInfo TTypeInfo::Class(const TClass& cls)
     return t;
 }
 
-TTypeInfo TTypeInfo::Method(std::string name, const std::type_info& signature)
-{
+TTypeInfo TTypeInfo::Method(std::string name, const std::type_info& signature) {
     TTypeInfo t;
     t.m_name = std::move(name);
     t.m_kind = TTypeKind::Method;
@@ -106,38 +98,33 @@ TTypeInfo TTypeInfo::Method(std::string name, const std::type_info& signature)
     return t;
 }
 
-std::optional<int64_t> TTypeInfo::EnumValue(std::string_view name) const
-{
+std::optional<int64_t> TTypeInfo::EnumValue(std::string_view name) const {
     for (size_t i = 0; i < m_names.size(); ++i)
         if (SameText(m_names[i], name)) return static_cast<int64_t>(i);
     return std::nullopt;
 }
 
-std::optional<std::string_view> TTypeInfo::IdentOf(int64_t value) const
-{
+std::optional<std::string_view> TTypeInfo::IdentOf(int64_t value) const {
     for (const TIdentEntry& e : m_identMap)
         if (e.Value == value) return e.Name;
     return std::nullopt;
 }
 
-std::optional<int32_t> TTypeInfo::IdentValue(std::string_view name) const
-{
+std::optional<int32_t> TTypeInfo::IdentValue(std::string_view name) const {
     for (const TIdentEntry& e : m_identMap)
         if (SameText(e.Name, name)) return e.Value;
     return std::nullopt;
 }
 
-bool TTypeInfo::IsOrdinal() const
-{
+bool TTypeInfo::IsOrdinal() const {
     return m_kind == TTypeKind::Integer || m_kind == TTypeKind::Char || m_kind == TTypeKind::Enumeration ||
            m_kind == TTypeKind::Set || m_kind == TTypeKind::Int64;
 }
 
-#define WINLIB_STANDARD_TYPE(Function, ...)                                                       \
-    const TTypeInfo& Function()                                                                   \
-    {                                                                                             \
-        static const TTypeInfo type = __VA_ARGS__;                                                \
-        return type;                                                                              \
+#define WINLIB_STANDARD_TYPE(Function, ...)                                                                            \
+    const TTypeInfo& Function() {                                                                                      \
+        static const TTypeInfo type = __VA_ARGS__;                                                                     \
+        return type;                                                                                                   \
     }
 WINLIB_STANDARD_TYPE(BooleanType, TTypeInfo::Enumeration("Boolean", {"False", "True"}))
 WINLIB_STANDARD_TYPE(ShortIntType, TTypeInfo::Integer("ShortInt", TOrdType::S8))

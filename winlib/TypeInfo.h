@@ -21,15 +21,15 @@
 namespace winlib {
 
 enum class TTypeKind : uint8_t {
-    Integer,     // an ordinal with a width (TOrdType); may have an identifier map
-    Char,        // an 8-bit character
+    Integer, // an ordinal with a width (TOrdType); may have an identifier map
+    Char, // an 8-bit character
     Enumeration, // named values 0..n-1; Boolean is the enumeration (False, True)
-    Set,         // a bit set over an enumeration's values 0..31
-    Float,       // of a TFloatType width
-    String,      // an 8-bit (UTF-8) string
-    WString,     // a wide string (held as UTF-8 in C++, wide to scripts)
-    Class,       // an object reference
-    Method,      // an event (a method value)
+    Set, // a bit set over an enumeration's values 0..31
+    Float, // of a TFloatType width
+    String, // an 8-bit (UTF-8) string
+    WString, // a wide string (held as UTF-8 in C++, wide to scripts)
+    Class, // an object reference
+    Method, // an event (a method value)
     Int64,
 };
 
@@ -120,28 +120,31 @@ const TTypeInfo& WideStringType();
 // built from them, and Prop() finds it from the property's C++ type. WINLIB_ENUM declares an
 // unscoped enumeration the same way. The list holds plain enumerators only (values 0..n-1): a
 // static_assert refuses an explicit value, an empty entry or a name given twice.
-template<class E> struct TEnumNames {};   // specialised by WINLIB_ENUM_CLASS and WINLIB_ENUM
+template<class E>
+struct TEnumNames {}; // specialised by WINLIB_ENUM_CLASS and WINLIB_ENUM
 
-template<class E> concept NamedEnumeration = std::is_enum_v<E> && requires { TEnumNames<E>::Names; };
+template<class E>
+concept NamedEnumeration = std::is_enum_v<E> && requires {
+    TEnumNames<E>::Names;
+};
 
 namespace detail {
 
-constexpr size_t CountEnumNames(std::string_view list)
-{
+constexpr size_t CountEnumNames(std::string_view list) {
     size_t count = 1;
     for (const char c : list) count += c == ',';
     return count;
 }
 
-constexpr std::string_view TrimBlanks(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\n' || text.front() == '\t')) text.remove_prefix(1);
+constexpr std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\n' || text.front() == '\t'))
+        text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\t')) text.remove_suffix(1);
     return text;
 }
 
-template<size_t N> constexpr std::array<std::string_view, N> SplitEnumNames(std::string_view list)
-{
+template<size_t N>
+constexpr std::array<std::string_view, N> SplitEnumNames(std::string_view list) {
     std::array<std::string_view, N> names{};
     for (size_t i = 0; i < N; ++i) {
         const size_t comma = list.find(',');
@@ -152,8 +155,8 @@ template<size_t N> constexpr std::array<std::string_view, N> SplitEnumNames(std:
 }
 
 // Every name a plain identifier, and no name twice.
-template<size_t N> constexpr bool ArePlainEnumerators(const std::array<std::string_view, N>& names)
-{
+template<size_t N>
+constexpr bool ArePlainEnumerators(const std::array<std::string_view, N>& names) {
     for (size_t i = 0; i < N; ++i) {
         if (names[i].empty()) return false;
         for (const char c : names[i]) {
@@ -168,23 +171,23 @@ template<size_t N> constexpr bool ArePlainEnumerators(const std::array<std::stri
 
 } // namespace detail
 
-#define WINLIB_ENUM_NAMES(Type, ...)                                                                   \
-    template<> struct TEnumNames<Type> {                                                               \
-        static constexpr std::string_view TypeName = #Type;                                            \
-        static constexpr auto Names =                                                                  \
-            detail::SplitEnumNames<detail::CountEnumNames(#__VA_ARGS__)>(#__VA_ARGS__);                \
-        static_assert(detail::ArePlainEnumerators(Names), #Type ": one plain name per value");         \
+#define WINLIB_ENUM_NAMES(Type, ...)                                                                                   \
+    template<>                                                                                                         \
+    struct TEnumNames<Type> {                                                                                          \
+        static constexpr std::string_view TypeName = #Type;                                                            \
+        static constexpr auto Names = detail::SplitEnumNames<detail::CountEnumNames(#__VA_ARGS__)>(#__VA_ARGS__);      \
+        static_assert(detail::ArePlainEnumerators(Names), #Type ": one plain name per value");                         \
     };
-#define WINLIB_ENUM_CLASS(Type, ...)                                                                   \
-    enum class Type : uint8_t { __VA_ARGS__ };                                                         \
+#define WINLIB_ENUM_CLASS(Type, ...)                                                                                   \
+    enum class Type : uint8_t { __VA_ARGS__ };                                                                         \
     WINLIB_ENUM_NAMES(Type, __VA_ARGS__)
-#define WINLIB_ENUM(Type, ...)                                                                         \
-    enum Type : uint8_t { __VA_ARGS__ };                                                               \
+#define WINLIB_ENUM(Type, ...)                                                                                         \
+    enum Type : uint8_t { __VA_ARGS__ };                                                                               \
     WINLIB_ENUM_NAMES(Type, __VA_ARGS__)
 
 // The type information of a named enumeration, made once.
-template<NamedEnumeration E> const TTypeInfo& TypeInfoOf()
-{
+template<NamedEnumeration E>
+const TTypeInfo& TypeInfoOf() {
     static const TTypeInfo type = [] {
         std::vector<std::string> names;
         for (const std::string_view name : TEnumNames<E>::Names) names.emplace_back(name);

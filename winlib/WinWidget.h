@@ -74,4 +74,4 @@ private:
 // The TBaseEvents of a widget made as a TWinWidget, or null for any other widget.
 inline TBaseEvents* BaseEventsOf(QWidget* widget) { return dynamic_cast<TBaseEvents*>(widget); }
 
-}  // namespace winlib
+} // namespace winlib

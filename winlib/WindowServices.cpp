@@ -25,7 +25,7 @@ std::unordered_map<THandle, TWinControl*>& HandleTable() {
 }
 namespace {
 THandle s_nextHandle = 1;
-}  // namespace
+} // namespace
 
 THandle AllocateHandle(TWinControl* control) {
     auto& table = HandleTable();
@@ -46,7 +46,8 @@ TControl* s_dragControl = nullptr;
 TControl* s_dragTarget = nullptr;
 
 int32_t Narrow(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 QPoint ClampToClip(QPoint global) {
@@ -57,17 +58,19 @@ QPoint ClampToClip(QPoint global) {
 
 TMouseButton ButtonOfMessage(uint32_t msg) {
     switch (msg) {
-    case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK: return TMouseButton::mbRight;
-    case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK: return TMouseButton::mbMiddle;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK: return TMouseButton::mbRight;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK: return TMouseButton::mbMiddle;
     default: return TMouseButton::mbLeft;
     }
 }
 
-TShiftState CurrentAltState() {
-    return (QGuiApplication::keyboardModifiers() & Qt::AltModifier) ? ssAlt : 0;
-}
+TShiftState CurrentAltState() { return (QGuiApplication::keyboardModifiers() & Qt::AltModifier) ? ssAlt : 0; }
 
-}  // namespace detail
+} // namespace detail
 
 using namespace detail;
 
@@ -102,11 +105,11 @@ public:
 };
 
 TPostedMessageDispatcher& PostedDispatcher() {
-    static TPostedMessageDispatcher* dispatcher = new TPostedMessageDispatcher;   // lives with the process
+    static TPostedMessageDispatcher* dispatcher = new TPostedMessageDispatcher; // lives with the process
     return *dispatcher;
 }
 
-}  // namespace
+} // namespace
 
 // ==== Window services ============================================================================
 
@@ -204,4 +207,4 @@ void CallSafely(const std::function<void()>& body) noexcept {
     }
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -43,19 +43,20 @@ TWriter::TWriter(std::string& output, TComponent* root) : TFiler(root), m_out(ou
 
 void TWriter::WriteRaw(const void* data, size_t size) { m_out.append(static_cast<const char*>(data), size); }
 
-template<class T> void TWriter::WriteLE(T value) { WriteRaw(&value, sizeof value); }
+template<class T>
+void TWriter::WriteLE(T value) {
+    WriteRaw(&value, sizeof value);
+}
 
 void TWriter::WriteValue(TValueType type) { m_out.push_back(static_cast<char>(type)); }
 
-void TWriter::WriteStr(std::string_view text)
-{
+void TWriter::WriteStr(std::string_view text) {
     const size_t length = std::min<size_t>(text.size(), 255);
     m_out.push_back(static_cast<char>(length));
     m_out.append(text.substr(0, length));
 }
 
-void TWriter::EnterNesting()
-{
+void TWriter::EnterNesting() {
     if (++m_depth > MaxNestingDepth) {
         --m_depth;
         throw EWriteError("Stream write error");
@@ -64,8 +65,7 @@ void TWriter::EnterNesting()
 
 // ============================================================================ values
 
-void TWriter::WriteInteger(int64_t value)
-{
+void TWriter::WriteInteger(int64_t value) {
     if (value >= -128 && value <= 127) {
         WriteValue(TValueType::vaInt8);
         WriteLE(static_cast<int8_t>(value));
@@ -81,32 +81,27 @@ void TWriter::WriteInteger(int64_t value)
     }
 }
 
-void TWriter::WriteFloat(long double value)
-{
+void TWriter::WriteFloat(long double value) {
     WriteValue(TValueType::vaExtended);
     WriteRaw(&value, 10);
 }
 
-void TWriter::WriteSingle(float value)
-{
+void TWriter::WriteSingle(float value) {
     WriteValue(TValueType::vaSingle);
     WriteLE(value);
 }
 
-void TWriter::WriteCurrency(int64_t scaled)
-{
+void TWriter::WriteCurrency(int64_t scaled) {
     WriteValue(TValueType::vaCurrency);
     WriteLE(scaled);
 }
 
-void TWriter::WriteDate(double value)
-{
+void TWriter::WriteDate(double value) {
     WriteValue(TValueType::vaDate);
     WriteLE(value);
 }
 
-void TWriter::WriteString(std::string_view text)
-{
+void TWriter::WriteString(std::string_view text) {
     if (!IsAscii(text)) {
         const std::string utf8 = kelvory::Utf16ToUtf8(kelvory::Utf8ToUtf16(text));
         WriteValue(TValueType::vaUTF8String);
@@ -122,8 +117,7 @@ void TWriter::WriteString(std::string_view text)
     }
 }
 
-void TWriter::WriteWideString(std::string_view text)
-{
+void TWriter::WriteWideString(std::string_view text) {
     const std::u16string units = kelvory::Utf8ToUtf16(text);
     const std::string utf8 = kelvory::Utf16ToUtf8(units);
     if (utf8.size() < 2 * units.size()) {
@@ -135,8 +129,7 @@ void TWriter::WriteWideString(std::string_view text)
     for (const char16_t unit : units) WriteLE(static_cast<uint16_t>(unit));
 }
 
-void TWriter::WriteIdent(std::string_view identifier)
-{
+void TWriter::WriteIdent(std::string_view identifier) {
     if (SameText(identifier, "False")) return WriteValue(TValueType::vaFalse);
     if (SameText(identifier, "True")) return WriteValue(TValueType::vaTrue);
     if (SameText(identifier, "Null")) return WriteValue(TValueType::vaNull);
@@ -145,8 +138,7 @@ void TWriter::WriteIdent(std::string_view identifier)
     WriteStr(identifier);
 }
 
-void TWriter::WriteBinary(std::string_view data)
-{
+void TWriter::WriteBinary(std::string_view data) {
     WriteValue(TValueType::vaBinary);
     WriteLE(static_cast<int32_t>(data.size()));
     m_out.append(data);
@@ -156,8 +148,7 @@ void TWriter::WriteBinary(std::string_view data)
 
 void TWriter::WriteSignature() { m_out.append(FilerSignature); }
 
-void TWriter::WriteComponents(const std::vector<TComponent*>& components)
-{
+void TWriter::WriteComponents(const std::vector<TComponent*>& components) {
     for (TComponent* component : components) {
         WriteSignature();
         WriteComponent(component);
@@ -165,8 +156,7 @@ void TWriter::WriteComponents(const std::vector<TComponent*>& components)
     WriteListEnd();
 }
 
-void TWriter::WriteComponent(TComponent* component)
-{
+void TWriter::WriteComponent(TComponent* component) {
     EnterNesting();
     TDepthGuard depthGuard{m_depth};
     const bool wasWriting = component->HasState(csWriting);
@@ -174,8 +164,7 @@ void TWriter::WriteComponent(TComponent* component)
     struct TStateGuard {
         TComponent* c;
         bool keep;
-        ~TStateGuard()
-        {
+        ~TStateGuard() {
             if (!keep) c->ClearState(csWriting);
         }
     } stateGuard{component, wasWriting};
@@ -192,8 +181,7 @@ void TWriter::WriteComponent(TComponent* component)
     WriteListEnd();
 }
 
-void TWriter::WriteProperties(const TPersistent* instance)
-{
+void TWriter::WriteProperties(const TPersistent* instance) {
     for (const TPropInfo* prop : instance->ClassType().Properties()) {
         if (!prop->IsReadable() || !prop->IsStored(*instance)) continue;
         WriteProperty(instance, *prop);
@@ -201,8 +189,7 @@ void TWriter::WriteProperties(const TPersistent* instance)
     const_cast<TPersistent*>(instance)->DefineProperties(*this);
 }
 
-void TWriter::WriteProperty(const TPersistent* instance, const TPropInfo& prop)
-{
+void TWriter::WriteProperty(const TPersistent* instance, const TPropInfo& prop) {
     const TTypeInfo& type = *prop.Type;
     if (type.Kind() == TTypeKind::Class) return WriteObjectProperty(instance, prop);
     if (!prop.IsWritable()) return;
@@ -281,13 +268,11 @@ void TWriter::WriteProperty(const TPersistent* instance, const TPropInfo& prop)
         WriteStr(method.PublishedMethod()->Name);
         return;
     }
-    case TTypeKind::Class:
-        break;
+    case TTypeKind::Class: break;
     }
 }
 
-void TWriter::WriteObjectProperty(const TPersistent* instance, const TPropInfo& prop)
-{
+void TWriter::WriteObjectProperty(const TPersistent* instance, const TPropInfo& prop) {
     TObject* value = prop.GetObject(*instance);
     if (!value) return;
     const TComponent* component = value->As<TComponent>();
@@ -317,8 +302,7 @@ void TWriter::WriteObjectProperty(const TPersistent* instance, const TPropInfo& 
     }
 }
 
-void TWriter::WriteCollection(const TCollection& collection)
-{
+void TWriter::WriteCollection(const TCollection& collection) {
     EnterNesting();
     TDepthGuard depthGuard{m_depth};
     TPathGuard pathGuard(m_path);
@@ -332,8 +316,7 @@ void TWriter::WriteCollection(const TCollection& collection)
     WriteListEnd();
 }
 
-std::string TWriter::ReferenceText(const TComponent* component) const
-{
+std::string TWriter::ReferenceText(const TComponent* component) const {
     if (component == m_root) return "Owner";
     if (component->GetName().empty()) return {};
     const TComponent* owner = component->GetOwner();
@@ -348,16 +331,14 @@ std::string TWriter::ReferenceText(const TComponent* component) const
 
 // ============================================================================ defined properties
 
-void TWriter::DefineProperty(const std::string& name, const TReaderProc&, const TWriterProc& write, bool hasData)
-{
+void TWriter::DefineProperty(const std::string& name, const TReaderProc&, const TWriterProc& write, bool hasData) {
     if (!hasData || !write) return;
     WriteStr(m_path + name);
     write(*this);
 }
 
 void TWriter::DefineBinaryProperty(const std::string& name, const TBinaryReadProc&, const TBinaryWriteProc& write,
-                                   bool hasData)
-{
+                                   bool hasData) {
     if (!hasData || !write) return;
     std::string data;
     write(data);
@@ -368,8 +349,7 @@ void TWriter::DefineBinaryProperty(const std::string& name, const TBinaryReadPro
 
 // ============================================================================ streams
 
-void WriteComponentsTo(TStream& stream, TComponent* root, const std::vector<TComponent*>& components)
-{
+void WriteComponentsTo(TStream& stream, TComponent* root, const std::vector<TComponent*>& components) {
     std::string bytes;
     TWriter writer(bytes, root);
     writer.WriteComponents(components);

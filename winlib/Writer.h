@@ -47,10 +47,10 @@ public:
     // The smallest of codes 2, 3, 4; code 19 beyond 32 bits.
     void WriteInteger(int64_t value);
     void WriteBoolean(bool value) { WriteValue(value ? TValueType::vaTrue : TValueType::vaFalse); }
-    void WriteFloat(long double value);   // code 5
-    void WriteSingle(float value);        // code 15
-    void WriteCurrency(int64_t scaled);   // code 16, value x 10000
-    void WriteDate(double value);         // code 17
+    void WriteFloat(long double value); // code 5
+    void WriteSingle(float value); // code 15
+    void WriteCurrency(int64_t scaled); // code 16, value x 10000
+    void WriteDate(double value); // code 17
     // Text by the rule for 8-bit strings: pure ASCII as code 6 (under 256 bytes) or 12; any other
     // text as code 20 with its UTF-8 form.
     void WriteString(std::string_view text);
@@ -58,7 +58,7 @@ public:
     // twice the UTF-16 length; otherwise code 18 with UTF-16 units.
     void WriteWideString(std::string_view text);
     void WriteIdent(std::string_view identifier); // code 7, or 0/8/9/13 for Null/False/True/nil
-    void WriteBinary(std::string_view data);      // code 10
+    void WriteBinary(std::string_view data); // code 10
     // A raw short string: length byte (cut to 255) and bytes.
     void WriteStr(std::string_view text);
 
@@ -71,7 +71,8 @@ private:
     void WriteProperty(const TPersistent* instance, const TPropInfo& prop);
     void WriteObjectProperty(const TPersistent* instance, const TPropInfo& prop);
     void WriteRaw(const void* data, size_t size);
-    template<class T> void WriteLE(T value);
+    template<class T>
+    void WriteLE(T value);
     void EnterNesting();
 
     std::string& m_out;

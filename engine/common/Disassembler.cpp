@@ -42,11 +42,16 @@ std::string ConstantText(std::string_view code, const TOperandField& o, std::spa
     };
     char buf[64];
     switch (types[o.number]) {
-    case TBaseType::U8: case TBaseType::Char: case TBaseType::U16: case TBaseType::WideChar: case TBaseType::U32:
-    case TBaseType::ProcPtr:
-        number(false);
-        break;
-    case TBaseType::S8: case TBaseType::S16: case TBaseType::S32: case TBaseType::S64: number(true); break;
+    case TBaseType::U8:
+    case TBaseType::Char:
+    case TBaseType::U16:
+    case TBaseType::WideChar:
+    case TBaseType::U32:
+    case TBaseType::ProcPtr: number(false); break;
+    case TBaseType::S8:
+    case TBaseType::S16:
+    case TBaseType::S32:
+    case TBaseType::S64: number(true); break;
     case TBaseType::Single: {
         float f;
         std::memcpy(&f, b.data(), 4);
@@ -65,7 +70,8 @@ std::string ConstantText(std::string_view code, const TOperandField& o, std::spa
         out.append(buf, std::to_chars(buf, buf + sizeof buf, e).ptr);
         break;
     }
-    case TBaseType::String: case TBaseType::PChar: out += "'" + std::string(b) + "'"; break;
+    case TBaseType::String:
+    case TBaseType::PChar: out += "'" + std::string(b) + "'"; break;
     case TBaseType::WideString: out += "w'" + std::to_string(o.count) + "'"; break;
     default: out += "?"; break;
     }
@@ -79,7 +85,7 @@ std::string OperandText(std::string_view code, const TOperandField& o, std::span
     case TOperandKind::Indexed: return VarName(o.number) + "[" + std::to_string(o.index) + "]";
     case TOperandKind::IndexedVar: return VarName(o.number) + "[" + VarName(o.index) + "]";
     }
-    return "?";   // no operand kind: the decoder refuses the instruction before this
+    return "?"; // no operand kind: the decoder refuses the instruction before this
 }
 
 } // namespace
@@ -98,7 +104,7 @@ std::string DisassembleInstruction(std::string_view code, uint32_t& pos, std::sp
     if (in.operandCount > 2) c = OperandText(code, in.operands[2], types);
     const uint8_t u8 = in.small;
     const uint32_t* w = in.words;
-    auto target = [&](uint32_t offset) { return Hex(in.end + offset); };   // relative to the end
+    auto target = [&](uint32_t offset) { return Hex(in.end + offset); }; // relative to the end
     switch (in.info->layout) {
     case TOpLayout::None: break;
     case TOpLayout::Operand: text += " " + a; break;

@@ -24,9 +24,7 @@ std::string GRFW(std::string& text) {
     return word;
 }
 
-std::string GetFirstWord(std::string_view text) {
-    return std::string(text.substr(0, text.find(' ')));
-}
+std::string GetFirstWord(std::string_view text) { return std::string(text.substr(0, text.find(' '))); }
 
 std::string FastUpperCase(std::string_view text) {
     std::string result(text);
@@ -78,8 +76,7 @@ bool TryStrToInt(std::string_view text, int32_t& value) {
     // The magnitude is gathered in 64 bits; anything beyond 2^31 fails at once, so it never wraps.
     uint64_t magnitude = 0;
     for (; i < text.size(); ++i) {
-        const int digit = base == 16 ? HexDigitValue(text[i])
-                                     : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        const int digit = base == 16 ? HexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
         if (digit < 0) return false;
         magnitude = magnitude * base + unsigned(digit);
         if (magnitude > 0x80000000ull) return false;

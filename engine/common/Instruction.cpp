@@ -5,13 +5,21 @@ namespace kelvory {
 
 TConstantLayout ConstantLayoutOf(TBaseType base) {
     switch (base) {
-    case TBaseType::U8: case TBaseType::S8: case TBaseType::Char: return {TConstantBytes::Fixed, 1};
-    case TBaseType::U16: case TBaseType::S16: case TBaseType::WideChar: return {TConstantBytes::Fixed, 2};
-    case TBaseType::U32: case TBaseType::S32: case TBaseType::ProcPtr: case TBaseType::Single:
-        return {TConstantBytes::Fixed, 4};
-    case TBaseType::Double: case TBaseType::S64: return {TConstantBytes::Fixed, 8};
+    case TBaseType::U8:
+    case TBaseType::S8:
+    case TBaseType::Char: return {TConstantBytes::Fixed, 1};
+    case TBaseType::U16:
+    case TBaseType::S16:
+    case TBaseType::WideChar: return {TConstantBytes::Fixed, 2};
+    case TBaseType::U32:
+    case TBaseType::S32:
+    case TBaseType::ProcPtr:
+    case TBaseType::Single: return {TConstantBytes::Fixed, 4};
+    case TBaseType::Double:
+    case TBaseType::S64: return {TConstantBytes::Fixed, 8};
     case TBaseType::Extended: return {TConstantBytes::Fixed, ExtendedImageSize};
-    case TBaseType::String: case TBaseType::PChar: return {TConstantBytes::Counted8, 0};
+    case TBaseType::String:
+    case TBaseType::PChar: return {TConstantBytes::Counted8, 0};
     case TBaseType::WideString: return {TConstantBytes::Counted16, 0};
     default: return {TConstantBytes::NoValue, 0};
     }
@@ -35,7 +43,9 @@ std::span<const TFieldKind> LayoutFields(TOpLayout layout) {
     case TOpLayout::DestSrc: return destSrc;
     case TOpLayout::CalcDestSrc: return calc;
     case TOpLayout::CompareResult: return compare;
-    case TOpLayout::ProcNumber: case TOpLayout::Jump: case TOpLayout::TypeNumber: return word;
+    case TOpLayout::ProcNumber:
+    case TOpLayout::Jump:
+    case TOpLayout::TypeNumber: return word;
     case TOpLayout::JumpOperand: return jumpOperand;
     case TOpLayout::TypeAndSlot: return twoWords;
     case TOpLayout::OperandMode: return operandMode;
@@ -83,8 +93,7 @@ TDecodeFault ReadOperand(TReader& in, std::span<const TBaseType> bases, TOperand
     }
     o.numberRead = true;
     switch (o.Kind()) {
-    case TOperandKind::Var:
-        break;
+    case TOperandKind::Var: break;
     case TOperandKind::Indexed:
     case TOperandKind::IndexedVar:
         if (!in.Word(o.index)) {
@@ -119,9 +128,7 @@ TDecodeFault ReadOperand(TReader& in, std::span<const TBaseType> bases, TOperand
         }
         break;
     }
-    default:
-        faultPos = in.Pos();
-        return TDecodeFault::BadOperandKind;
+    default: faultPos = in.Pos(); return TDecodeFault::BadOperandKind;
     }
     o.end = in.Pos();
     return TDecodeFault::None;

@@ -16,10 +16,10 @@ namespace kelvory {
 
 // How the value bytes of a constant of one base type are laid out.
 enum class TConstantBytes : uint8_t {
-    Fixed,       // [size] bytes
-    Counted8,    // u32 count, then count bytes (String, PChar)
-    Counted16,   // u32 count, then 2 bytes per character (WideString)
-    NoValue,     // the base has no value bytes
+    Fixed, // [size] bytes
+    Counted8, // u32 count, then count bytes (String, PChar)
+    Counted16, // u32 count, then 2 bytes per character (WideString)
+    NoValue, // the base has no value bytes
 };
 struct TConstantLayout {
     TConstantBytes kind;
@@ -36,37 +36,37 @@ enum class TConstantFault : uint8_t { None, UnknownType, NoValueBytes };
 
 struct TOperandField {
     uint8_t kindByte = 0;
-    uint32_t number = 0;      // Var, Indexed, IndexedVar: the variable; Const: the type number
-    uint32_t index = 0;       // Indexed: the element index; IndexedVar: the index variable
-    uint32_t start = 0;       // position of the kind byte
-    uint32_t value = 0;       // Const: the first value byte (behind the count of a counted value)
-    uint32_t count = 0;       // Const: value bytes, or characters of a wide string
+    uint32_t number = 0; // Var, Indexed, IndexedVar: the variable; Const: the type number
+    uint32_t index = 0; // Indexed: the element index; IndexedVar: the index variable
+    uint32_t start = 0; // position of the kind byte
+    uint32_t value = 0; // Const: the first value byte (behind the count of a counted value)
+    uint32_t count = 0; // Const: value bytes, or characters of a wide string
     uint32_t end = 0;
-    bool numberRead = false;  // kind byte and number were read (also when a later byte is missing)
+    bool numberRead = false; // kind byte and number were read (also when a later byte is missing)
     TConstantFault constant = TConstantFault::None;
     TOperandKind Kind() const { return static_cast<TOperandKind>(kindByte); }
 };
 
 enum class TDecodeFault : uint8_t {
     None,
-    CutOff,           // the code ends inside the instruction (or before its opcode)
-    UnknownOpcode,    // the byte is no opcode; the instruction is that one byte
-    BadOperandKind,   // an operand's kind byte is no operand kind (its number was read)
+    CutOff, // the code ends inside the instruction (or before its opcode)
+    UnknownOpcode, // the byte is no opcode; the instruction is that one byte
+    BadOperandKind, // an operand's kind byte is no operand kind (its number was read)
 };
 
 struct TInstruction {
     uint8_t opcodeByte = 0;
-    const TOpInfo* info = nullptr;   // nullptr for an unknown opcode or code that ended
+    const TOpInfo* info = nullptr; // nullptr for an unknown opcode or code that ended
     uint32_t start = 0;
-    uint32_t end = 0;                // behind the instruction (valid without a fault)
-    uint8_t small = 0;               // calc or compare operator, OpSetFlag mode, TRY part
-    uint32_t words[4] = {};          // in byte order: jump offset, procedure or type number, slot, TRY offsets
-    TOperandField operands[3];       // in byte order
-    uint8_t fieldCount = 0;          // fields read whole; on a fault, the field that failed
+    uint32_t end = 0; // behind the instruction (valid without a fault)
+    uint8_t small = 0; // calc or compare operator, OpSetFlag mode, TRY part
+    uint32_t words[4] = {}; // in byte order: jump offset, procedure or type number, slot, TRY offsets
+    TOperandField operands[3]; // in byte order
+    uint8_t fieldCount = 0; // fields read whole; on a fault, the field that failed
     uint8_t wordCount = 0;
-    uint8_t operandCount = 0;        // operands read whole
+    uint8_t operandCount = 0; // operands read whole
     TDecodeFault fault = TDecodeFault::None;
-    uint32_t faultPos = 0;           // where reading stopped
+    uint32_t faultPos = 0; // where reading stopped
     TOpcode Opcode() const { return static_cast<TOpcode>(opcodeByte); }
 };
 

@@ -73,7 +73,7 @@ void TQoStringList::SetItem(uint32_t index, std::string text) {
 void TQoStringList::Add(std::string text) {
     auto holder = std::make_unique<std::string>(std::move(text));
     m_list.Add(holder.get());
-    holder.release();   // owned by the list from here on; freed in Delete or Clear
+    holder.release(); // owned by the list from here on; freed in Delete or Clear
 }
 
 void TQoStringList::Delete(uint32_t index) {

@@ -57,7 +57,7 @@ public:
     void Clear();
 
 private:
-    TQoList m_list;   // items are std::string objects owned by this list
+    TQoList m_list; // items are std::string objects owned by this list
 };
 
 } // namespace kelvory

@@ -98,7 +98,7 @@ bool TCodeEmitter::checkCompatType2(int32_t destinationType, int32_t sourceType)
     const TBaseType db = d->GetBaseType();
     const TBaseType sb = s->GetBaseType();
     using B = TBaseType;
-    if (db == B::ProcPtr) return false;   // only the very same procedural type
+    if (db == B::ProcPtr) return false; // only the very same procedural type
     if (db == B::Variant || sb == B::Variant) return true;
     if (IsIntType(db) && IsIntType(sb)) return true;
     if (IsRealType(db) && IsIntRealType(sb)) return true;
@@ -203,19 +203,18 @@ bool TCodeEmitter::WriteCalculation(TValueNode& destination, TNode& source) {
     }
     case NodeKind::Call:
     case NodeKind::VarCall: {
-        if (!CheckCompatType(destination, *source)) return m_session.FailAt(source->position, TQuorErrorCode::TypeMismatch);
+        if (!CheckCompatType(destination, *source))
+            return m_session.FailAt(source->position, TQuorErrorCode::TypeMismatch);
         const bool called = source->kind == NodeKind::Call
                                 ? ProcessFunction(source->modifiers, source->procedure, source->arguments, &destination)
                                 : ProcessVarFunction(source->modifiers, source->inner, source->arguments, &destination);
         return called && ApplyModifiersTo(destination, source->modifiers);
     }
-    case NodeKind::Expression:
-        return StoreExpression(destination, source);
+    case NodeKind::Expression: return StoreExpression(destination, source);
     case NodeKind::Constant:
         if (!RefoldInType(*source, destinationType)) return false;
         break;
-    default:
-        break;
+    default: break;
     }
     if (SameReg(destination, *source)) {
         // x := x with a prefix works on x in place.
@@ -264,8 +263,10 @@ bool TCodeEmitter::StoreExpression(TValueNode& destination, TNode& source) {
     }
     std::vector<TExpressionItem>& innermost = chain.back()->items;
     TNode* pendingLeft = nullptr;
-    if (innermost[1].op >= 10) pendingLeft = &innermost[0].operand;
-    else if (!WriteCalculation(destination, innermost[0].operand)) return false;
+    if (innermost[1].op >= 10)
+        pendingLeft = &innermost[0].operand;
+    else if (!WriteCalculation(destination, innermost[0].operand))
+        return false;
     for (auto node = chain.rbegin(); node != chain.rend(); ++node) {
         std::vector<TExpressionItem>& items = (*node)->items;
         for (size_t i = 1; i + 1 < items.size(); i += 2) {
@@ -322,7 +323,8 @@ bool TCodeEmitter::StoreCompare(TValueNode& destination, TNode& left, bool leftP
     WriteCommand(TOpcode::OpCompare);
     WriteByte(compare);
     if (!WriteOutRec(result, false)) return m_session.Fail(TQuorErrorCode::InternalError, codes[0]);
-    if (!WriteOutRec(leftPending ? *left : destination, true)) return m_session.Fail(TQuorErrorCode::InternalError, codes[1]);
+    if (!WriteOutRec(leftPending ? *left : destination, true))
+        return m_session.Fail(TQuorErrorCode::InternalError, codes[1]);
     if (!WriteOutRec(temporary ? *temporary : *right, true))
         return m_session.Fail(TQuorErrorCode::InternalError, codes[2]);
     if (leftPending && !AfterWriteOutRec(left)) return false;

@@ -8,7 +8,7 @@ namespace kelvory::compiler::detail {
 
 namespace {
 constexpr char ValueMode = '@';
-constexpr char BufferMode = '#';   // a host method's text buffer (TQuorCompileTimeClass::MarkBufferParameter)
+constexpr char BufferMode = '#'; // a host method's text buffer (TQuorCompileTimeClass::MarkBufferParameter)
 } // namespace
 
 bool TCodeEmitter::IsVarInCompatible(int32_t declaredType, int32_t actualType) {
@@ -43,9 +43,12 @@ bool TCodeEmitter::ReadArgument(std::vector<TArgument>& arguments, const std::st
         const auto* declaredArray = TypeAs<TQuorArrayType>(UsedType(declaredType));
         const auto* actualArray = TypeAs<TQuorArrayType>(UsedType(actualType));
         bool fits;
-        if (!isProcedural && declaredArray && declaredArray->elementType == -1) fits = actualArray != nullptr;
-        else if (!isProcedural && declaredArray && actualArray) fits = declaredArray->elementType == actualArray->elementType;
-        else fits = !IsVarInCompatible(declaredType, actualType);
+        if (!isProcedural && declaredArray && declaredArray->elementType == -1)
+            fits = actualArray != nullptr;
+        else if (!isProcedural && declaredArray && actualArray)
+            fits = declaredArray->elementType == actualArray->elementType;
+        else
+            fits = !IsVarInCompatible(declaredType, actualType);
         if (!fits) return m_session.Fail(TQuorErrorCode::TypeMismatch);
     }
     value->kind = NodeKind::VariableRef;
@@ -56,7 +59,7 @@ bool TCodeEmitter::ReadArgument(std::vector<TArgument>& arguments, const std::st
 namespace {
 
 // Reads "(" arguments ")" for the parameters of [declaration] (result word first) into [node].
-template <typename ReadOne>
+template<typename ReadOne>
 bool ReadArgumentList(TQoPascalParser& parser, CompileSession& session, const std::string& declaration,
                       ReadOne readOne) {
     std::string rest = declaration;
@@ -101,7 +104,7 @@ TNode TCodeEmitter::ReadParameters(int32_t procedureNumber, TNode self) {
         m_session.Fail(TQuorErrorCode::InternalError, "00022");
         return nullptr;
     }
-    const std::string copy = *declaration;   // reading arguments may add procedures
+    const std::string copy = *declaration; // reading arguments may add procedures
     if (!ReadArgumentList(m_session.parser, m_session, copy, [&](const std::string& parameter, int32_t typeNo) {
             return ReadArgument(node->arguments, parameter, typeNo, false);
         }))
@@ -154,7 +157,7 @@ bool TCodeEmitter::ProcessFunction(uint8_t modifiers, int32_t procedureNumber, s
     const std::string resultWord = GetFirstWord(*declaration);
     const int32_t resultType = StrToIntDef(resultWord, -1);
     const bool overrides = (modifiers & modOverrideType) != 0;
-    TNode converted;                      // receives a result of another type than the destination's
+    TNode converted; // receives a result of another type than the destination's
     TValueNode* receiver = nullptr;
     if (overrides) {
         if (!destination) return m_session.Fail(TQuorErrorCode::NoResult);
@@ -184,7 +187,7 @@ bool TCodeEmitter::ProcessFunction(uint8_t modifiers, int32_t procedureNumber, s
             argument.temporary = std::move(pointer);
         } else {
             int32_t typeNo = argument.declaredType;
-            if (typeNo < 0) typeNo = GetTypeNo(*argument.value);   // an untyped value keeps its own type
+            if (typeNo < 0) typeNo = GetTypeNo(*argument.value); // an untyped value keeps its own type
             if (typeNo < 0) return m_session.FailAt(argument.value->position, TQuorErrorCode::TypeMismatch);
             TNode temporary = AllocStackReg(typeNo);
             if (!WriteCalculation(*temporary, argument.value)) return false;
@@ -208,7 +211,7 @@ bool TCodeEmitter::ProcessFunction(uint8_t modifiers, int32_t procedureNumber, s
 
 bool TCodeEmitter::ProcessVarFunction(uint8_t modifiers, TNode& variable, std::vector<TArgument>& arguments,
                                       TValueNode* destination) {
-    (void)modifiers;   // applied by the caller, like those of any call
+    (void)modifiers; // applied by the caller, like those of any call
     const auto* procedural = TypeAs<TQuorProceduralType>(UsedType(GetTypeNo(*variable)));
     if (!procedural) return m_session.Fail(TQuorErrorCode::TypeMismatch);
     const std::string resultWord = GetFirstWord(procedural->declaration);

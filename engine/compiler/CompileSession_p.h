@@ -46,17 +46,16 @@ private:
 // (the separate parser of a host declaration text).
 enum class Report : uint8_t { No, Yes };
 
-
 // The kinds of statement block the statement reader compiles; BlockEnds says which tokens end each.
 enum class TBlock : uint8_t {
-    Main,                  // the program's START ... STOP.
-    Procedure,             // a procedure's START ... STOP;
-    Compound,              // START ... STOP inside a statement
-    Statement,             // one statement (a loop's body, an ELSE part)
-    StatementBeforeElse,   // one statement that ELSE may follow (IF's THEN part, a CASE branch)
-    RepeatBody,            // REPEAT ... UNTIL
-    TryBody,               // TRY ... EXCEPT or FINALLY
-    TryHandler,            // EXCEPT or FINALLY ... STOP, or the other handler
+    Main, // the program's START ... STOP.
+    Procedure, // a procedure's START ... STOP;
+    Compound, // START ... STOP inside a statement
+    Statement, // one statement (a loop's body, an ELSE part)
+    StatementBeforeElse, // one statement that ELSE may follow (IF's THEN part, a CASE branch)
+    RepeatBody, // REPEAT ... UNTIL
+    TryBody, // TRY ... EXCEPT or FINALLY
+    TryHandler, // EXCEPT or FINALLY ... STOP, or the other handler
 };
 
 class CompileSession {
@@ -74,7 +73,8 @@ public:
     bool Fail(TQuorErrorCode code, std::string_view parameter = {});
     bool FailAt(uint32_t position, TQuorErrorCode code, std::string_view parameter = {});
     // Runs a host callback; an exception it throws becomes CustomError with its text (false).
-    template <typename F> bool Guard(F&& callback);
+    template<typename F>
+    bool Guard(F&& callback);
 
     // ---- types (Types.cpp) ----
     int32_t AddTypeObject(std::unique_ptr<TQuorType> type, std::string_view upperName);
@@ -184,8 +184,7 @@ public:
 private:
     int32_t MakeUsed(int32_t typeNo, int depth);
     bool ReadEnumeration(int32_t typeNo, TQoPascalParser& parser, Report report);
-    int32_t ReadProceduralType(const std::string& upperName, bool isFunction, TQoPascalParser& parser,
-                               Report report);
+    int32_t ReadProceduralType(const std::string& upperName, bool isFunction, TQoPascalParser& parser, Report report);
     int32_t ReadRecordType(const std::string& upperName, TQoPascalParser& parser, Report report, int depth);
     void RollBack(size_t typeCount, size_t constantCount);
 
@@ -199,13 +198,14 @@ private:
 
     // Every name of the four indexes below, so a duplicate test is one lookup.
     TNameIndex::TCounts m_declaredNames;
-    TNameIndex m_typeIndex{&m_declaredNames};       // first of a name wins
-    TNameIndex m_constantIndex{&m_declaredNames};   // last of a name wins
+    TNameIndex m_typeIndex{&m_declaredNames}; // first of a name wins
+    TNameIndex m_constantIndex{&m_declaredNames}; // last of a name wins
     TNameIndex m_globalIndex{&m_declaredNames};
     TNameIndex m_procedureIndex{&m_declaredNames};
 };
 
-template <typename F> bool CompileSession::Guard(F&& callback) {
+template<typename F>
+bool CompileSession::Guard(F&& callback) {
     try {
         callback();
         return true;

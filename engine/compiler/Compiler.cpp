@@ -32,7 +32,9 @@ void TQuorInternalProcedure::SetName(std::string_view upperName) {
 // ==== TQuorPascalCompiler =========================================================================
 
 TQuorPascalCompiler::TQuorPascalCompiler() {
-    m_parser.OnParserError = [this](TQoPascalParser&, LexError kind, uint32_t position) { ParserError(kind, position); };
+    m_parser.OnParserError = [this](TQoPascalParser&, LexError kind, uint32_t position) {
+        ParserError(kind, position);
+    };
 }
 
 TQuorPascalCompiler::~TQuorPascalCompiler() { Clear(); }
@@ -61,8 +63,8 @@ const TQuorPascalCompilerMessage* TQuorPascalCompiler::GetMsg(uint32_t index) co
     return index < m_messages.size() ? &m_messages[index] : nullptr;
 }
 
-TQuorPascalCompilerMessage* TQuorPascalCompiler::AddMessage(TQuorMessageKind kind, uint8_t code, std::string_view module,
-                                                            std::string_view parameter) {
+TQuorPascalCompilerMessage* TQuorPascalCompiler::AddMessage(TQuorMessageKind kind, uint8_t code,
+                                                            std::string_view module, std::string_view parameter) {
     TQuorPascalCompilerMessage& message = m_messages.emplace_back();
     message.module.assign(module);
     message.parameter.assign(parameter);
@@ -335,8 +337,10 @@ int32_t CompileSession::LookupProcedure(const std::string& upperName) {
 int32_t CompileSession::AddProcedure(std::unique_ptr<TQuorProcedure> procedure) {
     const auto number = int32_t(procedures.size());
     const std::string* name = nullptr;
-    if (procedure->GetKind() == ProcedureKind::Internal) name = &static_cast<TQuorInternalProcedure*>(procedure.get())->GetName();
-    else if (const TQuorRegProc* regProc = static_cast<TQuorExternalProcedure*>(procedure.get())->regProc) name = &regProc->name;
+    if (procedure->GetKind() == ProcedureKind::Internal)
+        name = &static_cast<TQuorInternalProcedure*>(procedure.get())->GetName();
+    else if (const TQuorRegProc* regProc = static_cast<TQuorExternalProcedure*>(procedure.get())->regProc)
+        name = &regProc->name;
     if (name && !name->empty()) m_procedureIndex.Add(*name, uint32_t(number));
     procedures.push_back(std::move(procedure));
     return number;
@@ -361,7 +365,15 @@ TQuorInternalProcedure* CompileSession::InternalProcAt(int32_t procedureNumber) 
 // ==== CompileSession: the top level ===============================================================
 
 namespace {
-enum class TopState : uint8_t { Start, AfterProgram, AfterUnit, Declarations, Interface, InterfaceUses, Implementation };
+enum class TopState : uint8_t {
+    Start,
+    AfterProgram,
+    AfterUnit,
+    Declarations,
+    Interface,
+    InterfaceUses,
+    Implementation
+};
 } // namespace
 
 bool CompileSession::Run() {
@@ -402,7 +414,8 @@ bool CompileSession::Run() {
             parser.Next();
             break;
         case TokenId::Implementation:
-            if (state != TopState::Interface && state != TopState::InterfaceUses) return Fail(TQuorErrorCode::BeginExpected);
+            if (state != TopState::Interface && state != TopState::InterfaceUses)
+                return Fail(TQuorErrorCode::BeginExpected);
             state = TopState::Implementation;
             parser.Next();
             break;
@@ -446,8 +459,7 @@ bool CompileSession::Run() {
             parser.Next();
             if (parser.GetTokenId() != TokenId::Period) return Fail(TQuorErrorCode::PeriodExpected);
             return EndChecks();
-        default:
-            return Fail(TQuorErrorCode::BeginExpected);
+        default: return Fail(TQuorErrorCode::BeginExpected);
         }
     }
 }
@@ -502,7 +514,8 @@ bool CompileSession::EndChecks() {
     }
     for (const auto& variable : globals)
         if (!variable->used)
-            compiler.MakeHint({}, TQuorHintCode::VariableNeverUsed, variable->name)->position = variable->declarationPosition;
+            compiler.MakeHint({}, TQuorHintCode::VariableNeverUsed, variable->name)->position =
+                variable->declarationPosition;
     if (compiler.HasErrors()) return false;
     MakeOutput();
     return !compiler.HasErrors();

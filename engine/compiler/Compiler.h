@@ -26,7 +26,9 @@
 
 namespace kelvory::compiler {
 
-namespace detail { class CompileSession; }
+namespace detail {
+class CompileSession;
+}
 
 // Limit of nested readers (types, constant expressions, statements): deeper nesting is SyntaxError
 // at the token that exceeds it, so hostile text cannot exhaust the native stack.
@@ -41,12 +43,11 @@ public:
     using TExportCheckEvent = std::function<bool(TQuorPascalCompiler& sender, TQuorInternalProcedure& procedure,
                                                  const std::string& readableDeclaration)>;
     // Returns the registered procedure an EXTERNAL declaration binds to, or nullptr to refuse.
-    using TExternalProcEvent = std::function<std::unique_ptr<TQuorRegProc>(
-        TQuorPascalCompiler& sender, const std::string& name, const std::string& declaration,
-        const std::string& externalText)>;
+    using TExternalProcEvent =
+        std::function<std::unique_ptr<TQuorRegProc>(TQuorPascalCompiler& sender, const std::string& name,
+                                                    const std::string& declaration, const std::string& externalText)>;
     using TUseVariableEvent = std::function<void(TQuorPascalCompiler& sender, TVarUseKind kind, uint32_t index,
-                                                 const std::string& name, uint32_t position,
-                                                 int32_t procedureNumber)>;
+                                                 const std::string& name, uint32_t position, int32_t procedureNumber)>;
     using TWriteLineEvent = std::function<bool(TQuorPascalCompiler& sender, uint32_t position)>;
 
     TQuorPascalCompiler();
@@ -70,13 +71,16 @@ public:
     bool HasErrors() const { return m_errorCount > 0; }
 
     // New messages positioned at the current token; the caller may move them.
-    TQuorPascalCompilerMessage* MakeError(std::string_view module, TQuorErrorCode code, std::string_view parameter = {});
-    TQuorPascalCompilerMessage* MakeWarning(std::string_view module, TQuorWarningCode code, std::string_view parameter = {});
+    TQuorPascalCompilerMessage* MakeError(std::string_view module, TQuorErrorCode code,
+                                          std::string_view parameter = {});
+    TQuorPascalCompilerMessage* MakeWarning(std::string_view module, TQuorWarningCode code,
+                                            std::string_view parameter = {});
     TQuorPascalCompilerMessage* MakeHint(std::string_view module, TQuorHintCode code, std::string_view parameter = {});
 
     // The compiler frees [object] at its next Clear (the start of the next compile) or when it is
     // destroyed, in reverse order of addition.
-    template <typename T> void AddToFreeList(std::unique_ptr<T> object) {
+    template<typename T>
+    void AddToFreeList(std::unique_ptr<T> object) {
         m_freeList.push_back(std::make_unique<FreeListHolder<T>>(std::move(object)));
     }
 
@@ -112,9 +116,9 @@ public:
     TExternalProcEvent OnExternalProc;
     TUseVariableEvent OnUseVariable;
     TWriteLineEvent OnWriteLine;
-    bool AllowNoBegin = false;   // STOP "." is accepted without a START block
-    bool AllowNoEnd = false;     // the end of the text is accepted without a main block
-    bool AllowUnit = false;      // a UNIT header is accepted
+    bool AllowNoBegin = false; // STOP "." is accepted without a START block
+    bool AllowNoEnd = false; // the end of the text is accepted without a main block
+    bool AllowUnit = false; // a UNIT header is accepted
     // Checks the stack discipline of every compiled procedure (an internal error when broken):
     // on in debug builds and in tests.
 #ifdef NDEBUG
@@ -129,7 +133,8 @@ private:
     struct FreeListEntry {
         virtual ~FreeListEntry() = default;
     };
-    template <typename T> struct FreeListHolder final : FreeListEntry {
+    template<typename T>
+    struct FreeListHolder final : FreeListEntry {
         explicit FreeListHolder(std::unique_ptr<T> o) : object(std::move(o)) {}
         std::unique_ptr<T> object;
     };
@@ -143,11 +148,11 @@ private:
     std::string m_output;
     std::string m_debugOutput;
     TQoPascalParser m_parser;
-    std::deque<TQuorPascalCompilerMessage> m_messages;   // deque: message pointers stay valid
+    std::deque<TQuorPascalCompilerMessage> m_messages; // deque: message pointers stay valid
     uint32_t m_errorCount = 0;
     bool m_isUnit = false;
     std::vector<std::unique_ptr<FreeListEntry>> m_freeList;
-    std::unique_ptr<detail::CompileSession> m_session;   // non-null exactly while compiling
+    std::unique_ptr<detail::CompileSession> m_session; // non-null exactly while compiling
 };
 
 } // namespace kelvory::compiler

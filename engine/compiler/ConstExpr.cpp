@@ -15,9 +15,7 @@ namespace kelvory::compiler::detail {
 
 namespace {
 
-constexpr bool IsUnsignedCode(TBaseType t) {
-    return t == TBaseType::U8 || t == TBaseType::U16 || t == TBaseType::U32;
-}
+constexpr bool IsUnsignedCode(TBaseType t) { return t == TBaseType::U8 || t == TBaseType::U16 || t == TBaseType::U32; }
 constexpr bool IsTextCode(TBaseType t) {
     return t == TBaseType::String || t == TBaseType::Char || t == TBaseType::WideString || t == TBaseType::WideChar;
 }
@@ -25,8 +23,22 @@ constexpr bool IsWideCode(TBaseType t) { return t == TBaseType::WideString || t 
 
 // Operator codes of constant expressions (0..9 are also the calc operator codes).
 enum class ConstOp : uint8_t {
-    Add = 0, Subtract = 1, Multiply = 2, Divide = 3, Mod = 4, Shl = 5, Shr = 6, And = 7, Or = 8, Xor = 9,
-    GreaterEqual = 10, LessEqual = 11, Greater = 12, Less = 13, NotEqual = 14, Equal = 15,
+    Add = 0,
+    Subtract = 1,
+    Multiply = 2,
+    Divide = 3,
+    Mod = 4,
+    Shl = 5,
+    Shr = 6,
+    And = 7,
+    Or = 8,
+    Xor = 9,
+    GreaterEqual = 10,
+    LessEqual = 11,
+    Greater = 12,
+    Less = 13,
+    NotEqual = 14,
+    Equal = 15,
 };
 
 struct TOperatorRow {
@@ -36,14 +48,22 @@ struct TOperatorRow {
 };
 
 constexpr TOperatorRow Operators[] = {
-    {TokenId::Plus, ConstOp::Add, 2},          {TokenId::Minus, ConstOp::Subtract, 2},
-    {TokenId::Multiply, ConstOp::Multiply, 1}, {TokenId::Divide, ConstOp::Divide, 1},
-    {TokenId::Mod, ConstOp::Mod, 1},           {TokenId::Shl, ConstOp::Shl, 1},
-    {TokenId::Shr, ConstOp::Shr, 1},           {TokenId::And, ConstOp::And, 1},
-    {TokenId::Or, ConstOp::Or, 2},             {TokenId::Xor, ConstOp::Xor, 2},
-    {TokenId::GreaterEqual, ConstOp::GreaterEqual, 3}, {TokenId::LessEqual, ConstOp::LessEqual, 3},
-    {TokenId::Greater, ConstOp::Greater, 3},   {TokenId::Less, ConstOp::Less, 3},
-    {TokenId::NotEqual, ConstOp::NotEqual, 3}, {TokenId::Equal, ConstOp::Equal, 3},
+    {TokenId::Plus, ConstOp::Add, 2},
+    {TokenId::Minus, ConstOp::Subtract, 2},
+    {TokenId::Multiply, ConstOp::Multiply, 1},
+    {TokenId::Divide, ConstOp::Divide, 1},
+    {TokenId::Mod, ConstOp::Mod, 1},
+    {TokenId::Shl, ConstOp::Shl, 1},
+    {TokenId::Shr, ConstOp::Shr, 1},
+    {TokenId::And, ConstOp::And, 1},
+    {TokenId::Or, ConstOp::Or, 2},
+    {TokenId::Xor, ConstOp::Xor, 2},
+    {TokenId::GreaterEqual, ConstOp::GreaterEqual, 3},
+    {TokenId::LessEqual, ConstOp::LessEqual, 3},
+    {TokenId::Greater, ConstOp::Greater, 3},
+    {TokenId::Less, ConstOp::Less, 3},
+    {TokenId::NotEqual, ConstOp::NotEqual, 3},
+    {TokenId::Equal, ConstOp::Equal, 3},
 };
 
 const TOperatorRow* FindOperator(TokenId token) {
@@ -60,11 +80,14 @@ int LevelOf(ConstOp op) {
 
 bool EndsExpression(TokenId token, TokenId stop) {
     switch (token) {
-    case TokenId::Semicolon: case TokenId::Comma: case TokenId::CloseRound: case TokenId::CloseBlock:
-    case TokenId::Else: case TokenId::Stop: case TokenId::To:
-        return true;
-    default:
-        return token == stop;
+    case TokenId::Semicolon:
+    case TokenId::Comma:
+    case TokenId::CloseRound:
+    case TokenId::CloseBlock:
+    case TokenId::Else:
+    case TokenId::Stop:
+    case TokenId::To: return true;
+    default: return token == stop;
     }
 }
 
@@ -112,7 +135,10 @@ bool GetRealValue(const TQuorValue& v, long double& out) {
     return false;
 }
 
-template <typename T> int Compare(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
+template<typename T>
+int Compare(const T& a, const T& b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
 
 bool CompareResult(ConstOp op, int order) {
     switch (op) {
@@ -193,8 +219,10 @@ bool CompileSession::ReadTextRun(TQuorValue& value) {
     if (wide) {
         std::u16string text;
         for (const TRunPart& part : parts) {
-            if (part.isCode) text.push_back(char16_t(part.code));
-            else text += Utf8ToUtf16(part.bytes);
+            if (part.isCode)
+                text.push_back(char16_t(part.code));
+            else
+                text += Utf8ToUtf16(part.bytes);
         }
         if (text.size() == 1) {
             value.Initialize(uint32_t(FindType("WIDECHAR")), TBaseType::WideChar);
@@ -206,8 +234,10 @@ bool CompileSession::ReadTextRun(TQuorValue& value) {
     }
     std::string text;
     for (const TRunPart& part : parts) {
-        if (part.isCode) text.push_back(char(part.code));
-        else text += part.bytes;
+        if (part.isCode)
+            text.push_back(char(part.code));
+        else
+            text += part.bytes;
     }
     if (text.size() == 1) {
         value.Initialize(uint32_t(FindType("CHAR")), TBaseType::Char);
@@ -228,7 +258,7 @@ std::unique_ptr<TQuorValue> CompileSession::ReadConstant(TokenId stopToken, int 
         uint32_t position;
     };
     std::vector<TOperand> operands;
-    std::vector<ConstOp> operators;   // operators[i] stands between operands[i] and operands[i + 1]
+    std::vector<ConstOp> operators; // operators[i] stands between operands[i] and operands[i + 1]
     for (;;) {
         const uint32_t operandPosition = parser.GetTokenPos();
         enum class Prefix { None, Not, Minus } prefix = Prefix::None;
@@ -273,8 +303,10 @@ std::unique_ptr<TQuorValue> CompileSession::ReadConstant(TokenId stopToken, int 
                 Fail(TQuorErrorCode::MathError);
                 return nullptr;
             }
-            if (number <= std::numeric_limits<int32_t>::max()) value.Initialize(uint32_t(FindType("LONGINT")), TBaseType::S32);
-            else value.Initialize(uint32_t(FindType("INT64")), TBaseType::S64);
+            if (number <= std::numeric_limits<int32_t>::max())
+                value.Initialize(uint32_t(FindType("LONGINT")), TBaseType::S32);
+            else
+                value.Initialize(uint32_t(FindType("INT64")), TBaseType::S64);
             value.intValue = number;
             parser.Next();
             break;
@@ -294,25 +326,27 @@ std::unique_ptr<TQuorValue> CompileSession::ReadConstant(TokenId stopToken, int 
         case TokenId::Char:
             if (!ReadTextRun(value)) return nullptr;
             break;
-        case TokenId::EndOfText:
-            Fail(TQuorErrorCode::UnexpectedEndOfFile);
-            return nullptr;
-        default:
-            Fail(TQuorErrorCode::SyntaxError);
-            return nullptr;
+        case TokenId::EndOfText: Fail(TQuorErrorCode::UnexpectedEndOfFile); return nullptr;
+        default: Fail(TQuorErrorCode::SyntaxError); return nullptr;
         }
         // NOT on an integer is bitwise (as at run time), on a Boolean or enumeration logical;
         // minus negates integers in their own width and reals.
         const TBaseType code = value.baseType;
         bool prefixFits = true;
         if (prefix == Prefix::Not) {
-            if (IsIntType(code)) value.SetInt(~value.intValue);
-            else if (code == TBaseType::Enumeration) value.intValue = value.intValue == 0 ? 1 : 0;
-            else prefixFits = false;
+            if (IsIntType(code))
+                value.SetInt(~value.intValue);
+            else if (code == TBaseType::Enumeration)
+                value.intValue = value.intValue == 0 ? 1 : 0;
+            else
+                prefixFits = false;
         } else if (prefix == Prefix::Minus) {
-            if (IsIntType(code)) value.SetInt(int64_t(0 - uint64_t(value.intValue)));
-            else if (IsRealType(code)) value.SetReal(-value.realValue);
-            else prefixFits = false;
+            if (IsIntType(code))
+                value.SetInt(int64_t(0 - uint64_t(value.intValue)));
+            else if (IsRealType(code))
+                value.SetReal(-value.realValue);
+            else
+                prefixFits = false;
         }
         if (!prefixFits) {
             FailAt(operand.position, TQuorErrorCode::TypeMismatch);
@@ -337,7 +371,7 @@ std::unique_ptr<TQuorValue> CompileSession::ReadConstant(TokenId stopToken, int 
     // left and keeps the rest in order: one walk over the list per level, never an erase in the
     // middle (a long run like 1+1+...+1 stays linear).
     for (int level = 1; level <= 3 && !operators.empty(); ++level) {
-        size_t kept = 0;   // operands[0..kept] and operators[0..kept) are the list after this pass
+        size_t kept = 0; // operands[0..kept] and operators[0..kept) are the list after this pass
         for (size_t i = 0; i < operators.size(); ++i) {
             if (LevelOf(operators[i]) == level) {
                 if (!PreCalc(operands[kept].value, uint8_t(operators[i]), operands[i + 1].value,
@@ -389,8 +423,10 @@ bool CompileSession::PreCalc(TQuorValue& left, uint8_t opCode, const TQuorValue&
         }
         std::string a, b;
         if (!GetText8(left, a) || !GetText8(right, b)) return mismatch();
-        if (isComparison) SetBoolean(CompareResult(op, CompareBytes(a, b)), left);
-        else SetString(a + b, left);   // Char + Char joins as well: 'a' + 'b' is 'ab'
+        if (isComparison)
+            SetBoolean(CompareResult(op, CompareBytes(a, b)), left);
+        else
+            SetString(a + b, left); // Char + Char joins as well: 'a' + 'b' is 'ab'
         return true;
     }
 
@@ -438,8 +474,10 @@ bool CompileSession::PreCalc(TQuorValue& left, uint8_t opCode, const TQuorValue&
                                                               : std::numeric_limits<long double>::max();
         const bool finiteOperands = std::isfinite(a) && std::isfinite(b);
         if (finiteOperands && !(std::fabs(result) <= limit)) return FailAt(rightPosition, TQuorErrorCode::MathError);
-        if (code == TBaseType::Single) result = static_cast<float>(result);
-        else if (code == TBaseType::Double) result = static_cast<double>(result);
+        if (code == TBaseType::Single)
+            result = static_cast<float>(result);
+        else if (code == TBaseType::Double)
+            result = static_cast<double>(result);
         left.SetReal(result);
         return true;
     }
@@ -451,8 +489,10 @@ bool CompileSession::PreCalc(TQuorValue& left, uint8_t opCode, const TQuorValue&
     const bool isUnsigned = IsUnsignedCode(code);
     const bool is64 = code == TBaseType::S64;
     // The right operand as the left's reader takes it: unsigned codes read it as unsigned 32-bit.
-    if (isUnsigned) rightValue = int64_t(uint32_t(uint64_t(rightValue)));
-    else if (!is64) rightValue = int64_t(int32_t(uint32_t(uint64_t(rightValue))));
+    if (isUnsigned)
+        rightValue = int64_t(uint32_t(uint64_t(rightValue)));
+    else if (!is64)
+        rightValue = int64_t(int32_t(uint32_t(uint64_t(rightValue))));
     const int64_t a = left.intValue;
     const int64_t b = rightValue;
     const auto ua = uint64_t(a);
@@ -469,19 +509,24 @@ bool CompileSession::PreCalc(TQuorValue& left, uint8_t opCode, const TQuorValue&
     case ConstOp::Divide:
     case ConstOp::Mod: {
         if (b == 0) return FailAt(rightPosition, TQuorErrorCode::DivideByZero);
-        const int64_t minimum = is64 ? std::numeric_limits<int64_t>::min() : int64_t(std::numeric_limits<int32_t>::min());
+        const int64_t minimum =
+            is64 ? std::numeric_limits<int64_t>::min() : int64_t(std::numeric_limits<int32_t>::min());
         if (!isUnsigned && b == -1 && a == minimum && (is64 || code == TBaseType::S32))
             return FailAt(rightPosition, TQuorErrorCode::MathError);
-        if (b == -1) result = op == ConstOp::Divide ? 0 - ua : 0;   // no overflow left to fear
-        else result = uint64_t(op == ConstOp::Divide ? a / b : a % b);
+        if (b == -1)
+            result = op == ConstOp::Divide ? 0 - ua : 0; // no overflow left to fear
+        else
+            result = uint64_t(op == ConstOp::Divide ? a / b : a % b);
         break;
     }
     case ConstOp::Shl:
     case ConstOp::Shr: {
         if (is64) {
             // A 64-bit shift by 64 or more leaves no bits, as at run time.
-            if (ub >= 64) result = 0;
-            else result = op == ConstOp::Shl ? ua << ub : ua >> ub;
+            if (ub >= 64)
+                result = 0;
+            else
+                result = op == ConstOp::Shl ? ua << ub : ua >> ub;
         } else {
             const unsigned count = unsigned(ub & 31);
             // Narrower codes are widened to 32 bits (sign-extended when signed), shifted, cut back.

@@ -8,7 +8,7 @@
 namespace kelvory::compiler::detail {
 
 bool CompileSession::DoVarBlock(TQuorInternalProcedure* procedure, int32_t procedureNumber) {
-    parser.Next();   // VAR
+    parser.Next(); // VAR
     do {
         std::vector<std::string> names;
         for (;;) {
@@ -57,7 +57,7 @@ bool CompileSession::DoVarBlock(TQuorInternalProcedure* procedure, int32_t proce
 }
 
 bool CompileSession::ProcessLabel(TQuorInternalProcedure* procedure) {
-    parser.Next();   // LABEL
+    parser.Next(); // LABEL
     // The procedure's parameters, by name (the mode character dropped).
     std::vector<std::string> parameters;
     {
@@ -73,7 +73,8 @@ bool CompileSession::ProcessLabel(TQuorInternalProcedure* procedure) {
         if (parser.GetTokenId() != TokenId::Identifier) return Fail(TQuorErrorCode::IdentifierExpected);
         const std::string& name = parser.GetToken();
         const bool duplicate =
-            IsDuplicate(name) || name == procedure->GetName() || std::ranges::find(parameters, name) != parameters.end() ||
+            IsDuplicate(name) || name == procedure->GetName() ||
+            std::ranges::find(parameters, name) != parameters.end() ||
             std::ranges::any_of(procedure->locals, [&](const TQuorProcVar& local) { return local.name == name; }) ||
             std::ranges::any_of(procedure->labels, [&](const TQuorLabel& label) { return label.name == name; });
         if (duplicate) return Fail(TQuorErrorCode::DuplicateIdentifier, "");
@@ -92,7 +93,7 @@ bool CompileSession::ProcessLabel(TQuorInternalProcedure* procedure) {
 }
 
 bool CompileSession::DoTypeBlock() {
-    parser.Next();   // TYPE
+    parser.Next(); // TYPE
     while (parser.GetTokenId() == TokenId::Identifier) {
         const std::string name = parser.GetToken();
         const uint32_t position = parser.GetTokenPos();
@@ -110,7 +111,7 @@ bool CompileSession::DoTypeBlock() {
 }
 
 bool CompileSession::DoConstBlock() {
-    parser.Next();   // CONST
+    parser.Next(); // CONST
     while (parser.GetTokenId() == TokenId::Identifier) {
         const std::string name = parser.GetToken();
         if (IsDuplicate(name)) return Fail(TQuorErrorCode::DuplicateIdentifier, "");
@@ -217,7 +218,8 @@ bool CompileSession::ProcessFunction(bool interfaceHeader) {
         if (!Guard([&] { regProc = compiler.OnExternalProc(compiler, name, declaration, externalText); })) return false;
         if (!regProc) return Fail(TQuorErrorCode::CustomError, "");
         // The image stores an external name with a one-byte length: a longer one could not bind.
-        if (regProc->name.size() > 255) return Fail(TQuorErrorCode::CustomError, "External name too long: " + regProc->name);
+        if (regProc->name.size() > 255)
+            return Fail(TQuorErrorCode::CustomError, "External name too long: " + regProc->name);
         TQuorRegProc* registered = AddRegProc(std::move(regProc));
         AddProcedure(std::make_unique<TQuorExternalProcedure>(registered));
         return true;
@@ -260,10 +262,8 @@ bool CompileSession::ProcessFunction(bool interfaceHeader) {
         case TokenId::Label:
             if (!ProcessLabel(procedure)) return false;
             continue;
-        case TokenId::Start:
-            break;
-        default:
-            return Fail(TQuorErrorCode::BeginExpected);
+        case TokenId::Start: break;
+        default: return Fail(TQuorErrorCode::BeginExpected);
         }
         break;
     }

@@ -93,7 +93,8 @@ TNode TCodeEmitter::GetIdentifier(IdentMode mode) {
             m_session.globals[size_t(global)]->used = true;
             useKind = int(TVarUseKind::Global);
             useIndex = global;
-            if (!m_session.UseVariable(TVarUseKind::Global, uint32_t(global), position, m_procedureNumber)) return nullptr;
+            if (!m_session.UseVariable(TVarUseKind::Global, uint32_t(global), position, m_procedureNumber))
+                return nullptr;
         }
     }
     if (!node) {
@@ -217,7 +218,7 @@ bool TCodeEmitter::ReadStringCharacter(TNode& node) {
         node.reset();
         return m_session.Fail(code, parameter);
     };
-    node->kind = NodeKind::VariableRef;   // the string is passed by reference
+    node->kind = NodeKind::VariableRef; // the string is passed by reference
     parser.Next();
     TNode index = calc(TokenId::CloseBlock);
     if (!index) {
@@ -284,14 +285,14 @@ bool TCodeEmitter::CheckClass(TNode& node, int useKind, int64_t useIndex, std::s
             node = ReadParameters(procedure, std::move(node));
             if (!node) return false;
             node->position = position;
-            useIndex = -1;   // what a method does with the object is not a use of its properties
+            useIndex = -1; // what a method does with the object is not a use of its properties
             continue;
         }
         if (!klass || !klass->Property_Find(name, member)) return fail(TQuorErrorCode::UnknownIdentifier, original);
         if (useIndex != -1) {
             usePath = usePath.empty() ? name : usePath + "." + name;
-            if (!m_session.UseVariable(TVarUseKind(useKind), uint32_t(useIndex), parser.GetTokenPos(), m_procedureNumber,
-                                       usePath))
+            if (!m_session.UseVariable(TVarUseKind(useKind), uint32_t(useIndex), parser.GetTokenPos(),
+                                       m_procedureNumber, usePath))
                 return false;
         }
         std::string header;
@@ -382,8 +383,8 @@ TNode TCodeEmitter::CheckClassType(int32_t typeNo) {
             call->arguments.push_back({std::move(argument), nullptr, sourceType, argumentPosition});
             TQuorValue typeValue(uint32_t(m_session.GetType(TBaseType::U32)), TBaseType::U32);
             typeValue.SetInt(target);
-            call->arguments.push_back(
-                {MakeConstantNode(std::move(typeValue), position), nullptr, m_session.GetType(TBaseType::U32), position});
+            call->arguments.push_back({MakeConstantNode(std::move(typeValue), position), nullptr,
+                                       m_session.GetType(TBaseType::U32), position});
             return call;
         }
         if (!checkCompatType2(target, sourceType)) return fail(TQuorErrorCode::TypeMismatch);

@@ -80,18 +80,16 @@ void TCodeEmitter::WriteVariant(const TQuorValue& value) {
     PutU32(out, value.typeNo);
     const auto bits = uint64_t(value.intValue);
     switch (value.baseType) {
-    case TBaseType::U8: case TBaseType::S8: case TBaseType::Char:
-        PutU8(out, uint8_t(bits));
-        break;
-    case TBaseType::U16: case TBaseType::S16: case TBaseType::WideChar:
-        PutU16(out, uint16_t(bits));
-        break;
-    case TBaseType::U32: case TBaseType::S32: case TBaseType::ProcPtr:
-        PutU32(out, uint32_t(bits));
-        break;
-    case TBaseType::S64:
-        PutU64(out, bits);
-        break;
+    case TBaseType::U8:
+    case TBaseType::S8:
+    case TBaseType::Char: PutU8(out, uint8_t(bits)); break;
+    case TBaseType::U16:
+    case TBaseType::S16:
+    case TBaseType::WideChar: PutU16(out, uint16_t(bits)); break;
+    case TBaseType::U32:
+    case TBaseType::S32:
+    case TBaseType::ProcPtr: PutU32(out, uint32_t(bits)); break;
+    case TBaseType::S64: PutU64(out, bits); break;
     case TBaseType::Single: {
         const float f = static_cast<float>(value.realValue);
         uint32_t raw;
@@ -114,9 +112,8 @@ void TCodeEmitter::WriteVariant(const TQuorValue& value) {
         out.append(reinterpret_cast<const char*>(raw), ExtendedImageSize);
         break;
     }
-    case TBaseType::String: case TBaseType::PChar:
-        PutLongString(out, value.text);
-        break;
+    case TBaseType::String:
+    case TBaseType::PChar: PutLongString(out, value.text); break;
     case TBaseType::WideString:
         PutU32(out, uint32_t(value.wideText.size()));
         for (const char16_t c : value.wideText) PutU16(out, uint16_t(c));
@@ -130,8 +127,7 @@ void TCodeEmitter::WriteVariant(const TQuorValue& value) {
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -167,8 +163,8 @@ TNode TCodeEmitter::AllocStackReg(int32_t typeNo) {
 
 bool TCodeEmitter::DisposeStackReg(TNode node) {
     // The locals list mirrors the run-time stack: only the most recent temporary can go.
-    const bool isLast = node && !m_procedure.locals.empty() &&
-                        node->variable == FrameBaseVar + uint32_t(m_procedure.locals.size());
+    const bool isLast =
+        node && !m_procedure.locals.empty() && node->variable == FrameBaseVar + uint32_t(m_procedure.locals.size());
     // After an error the compile is lost anyway; its clean-up may leave temporaries behind.
     if (!isLast && m_session.compiler.HasErrors()) return false;
     assert(isLast && "temporaries are disposed in reverse order of allocation");
@@ -207,7 +203,7 @@ bool TCodeEmitter::MayAlias(uint32_t a, uint32_t b) const {
         if (variable >= FrameBaseVar) return Storage::Own;
         const TParameters& parameters = Parameters();
         const int64_t r = parameters.hasResult ? 1 : 0;
-        const int64_t k = int64_t(variable) - int64_t(FrameBaseVar);   // -1, -2, ...
+        const int64_t k = int64_t(variable) - int64_t(FrameBaseVar); // -1, -2, ...
         if (r == 1 && k == -1) return Storage::Reference;
         const int64_t j = -k - 1 - r;
         const bool byReference =
@@ -456,8 +452,7 @@ bool TCodeEmitter::PreWriteOutRec(TNode& node, int32_t wantedType) {
         node = std::move(temporary);
         return true;
     }
-    default:
-        return true;
+    default: return true;
     }
 }
 

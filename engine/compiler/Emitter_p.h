@@ -56,7 +56,9 @@ public:
     bool AfterWriteOutRec(TNode& node);
 
     // ---- position records ----
-    bool Debug_WriteLineEx(uint32_t position) { return m_session.Debug_WriteLineEx(m_procedureNumber, m_procedure, position); }
+    bool Debug_WriteLineEx(uint32_t position) {
+        return m_session.Debug_WriteLineEx(m_procedureNumber, m_procedure, position);
+    }
     bool Debug_WriteLine() { return Debug_WriteLineEx(m_session.parser.GetTokenPos()); }
 
     // ---- assignment (Assignment.cpp) ----
@@ -179,10 +181,10 @@ private:
                       bool isProcedural);
     // Statements
     struct TLoop {
-        std::vector<uint32_t> exits;       // offset fields of BREAK jumps
-        std::vector<uint32_t> continues;   // offset fields of CONTINUE jumps
-        size_t locals = 0;                 // locals list length inside the loop
-        int tryDepth = 0;                  // TRY statements open around the loop
+        std::vector<uint32_t> exits; // offset fields of BREAK jumps
+        std::vector<uint32_t> continues; // offset fields of CONTINUE jumps
+        size_t locals = 0; // locals list length inside the loop
+        int tryDepth = 0; // TRY statements open around the loop
     };
     bool ProcessIdentifier();
     bool ProcessIf();
@@ -207,20 +209,20 @@ private:
         bool read = false;
         bool hasResult = false;
         int32_t resultType = -1;
-        std::vector<std::string> names;   // without the mode character
+        std::vector<std::string> names; // without the mode character
         std::vector<int32_t> types;
-        std::vector<bool> byReference;    // VAR parameters
+        std::vector<bool> byReference; // VAR parameters
     };
     const TParameters& Parameters() const;
     mutable TParameters m_parameters;
 
     TLoop* m_loop = nullptr;
-    std::vector<size_t> m_tryLocals;   // locals list length at each open TRY, innermost last
+    std::vector<size_t> m_tryLocals; // locals list length at each open TRY, innermost last
     int m_nesting = 0;
     size_t m_declaredLocals = 0;
-    std::vector<std::pair<uint32_t, uint32_t>> m_ranges;   // [start, end) of loops, CASE and TRY
+    std::vector<std::pair<uint32_t, uint32_t>> m_ranges; // [start, end) of loops, CASE and TRY
     std::unordered_map<const TQuorType*, int32_t> m_typeNumbers;
-    mutable std::vector<const TValueNode*> m_outregPending;   // CheckOutreg's list of nodes to visit
+    mutable std::vector<const TValueNode*> m_outregPending; // CheckOutreg's list of nodes to visit
 
     CompileSession& m_session;
     TQuorInternalProcedure& m_procedure;

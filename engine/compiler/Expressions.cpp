@@ -14,16 +14,16 @@ namespace {
 
 struct TOperatorRow {
     TokenId token;
-    uint8_t op;     // 0..9 calc codes, 10..15 compare codes + 10
-    int pass;       // 1: multiplying, 2: adding, 3: comparing
+    uint8_t op; // 0..9 calc codes, 10..15 compare codes + 10
+    int pass; // 1: multiplying, 2: adding, 3: comparing
 };
 
 constexpr TOperatorRow OperatorRows[] = {
-    {TokenId::Multiply, 2, 1}, {TokenId::Divide, 3, 1}, {TokenId::Div, 3, 1}, {TokenId::Mod, 4, 1},
-    {TokenId::Shl, 5, 1},      {TokenId::Shr, 6, 1},    {TokenId::And, 7, 1}, {TokenId::Plus, 0, 2},
-    {TokenId::Minus, 1, 2},    {TokenId::Or, 8, 2},     {TokenId::Xor, 9, 2},
-    {TokenId::GreaterEqual, 10, 3}, {TokenId::LessEqual, 11, 3}, {TokenId::Greater, 12, 3},
-    {TokenId::Less, 13, 3},    {TokenId::NotEqual, 14, 3}, {TokenId::Equal, 15, 3},
+    {TokenId::Multiply, 2, 1},   {TokenId::Divide, 3, 1},   {TokenId::Div, 3, 1},   {TokenId::Mod, 4, 1},
+    {TokenId::Shl, 5, 1},        {TokenId::Shr, 6, 1},      {TokenId::And, 7, 1},   {TokenId::Plus, 0, 2},
+    {TokenId::Minus, 1, 2},      {TokenId::Or, 8, 2},       {TokenId::Xor, 9, 2},   {TokenId::GreaterEqual, 10, 3},
+    {TokenId::LessEqual, 11, 3}, {TokenId::Greater, 12, 3}, {TokenId::Less, 13, 3}, {TokenId::NotEqual, 14, 3},
+    {TokenId::Equal, 15, 3},
 };
 
 const TOperatorRow* FindOperatorRow(TokenId token) {
@@ -37,11 +37,15 @@ constexpr int PassOf(uint8_t op) { return op <= 3 ? (op == 0 || op == 1 ? 2 : 1)
 // The terminators that end an expression whatever its caller's end token is.
 constexpr bool IsGeneralTerminator(TokenId token) {
     switch (token) {
-    case TokenId::Semicolon: case TokenId::Comma: case TokenId::CloseRound: case TokenId::CloseBlock:
-    case TokenId::Else: case TokenId::Stop: case TokenId::To: case TokenId::Until:
-        return true;
-    default:
-        return false;
+    case TokenId::Semicolon:
+    case TokenId::Comma:
+    case TokenId::CloseRound:
+    case TokenId::CloseBlock:
+    case TokenId::Else:
+    case TokenId::Stop:
+    case TokenId::To:
+    case TokenId::Until: return true;
+    default: return false;
     }
 }
 
@@ -268,7 +272,7 @@ bool TCodeEmitter::ReadOrd(const TOperandStart& start, TNode& node) {
 TCodeEmitter::TBuiltInReader TCodeEmitter::FindBuiltInOperand(std::string_view name) {
     // The operands that look like identifiers but are read by the compiler itself; one row each.
     struct TBuiltInOperand {
-        std::string_view name;   // upper-cased, as the tokenizer gives identifiers
+        std::string_view name; // upper-cased, as the tokenizer gives identifiers
         TBuiltInReader read;
     };
     static constexpr TBuiltInOperand BuiltInOperands[] = {
@@ -298,8 +302,7 @@ bool TCodeEmitter::ReadOperand(std::vector<TExpressionItem>& items) {
     const uint32_t position = start.position;
     TNode node;
     switch (parser.GetTokenId()) {
-    case TokenId::EndOfText:
-        return fail(TQuorErrorCode::UnexpectedEndOfFile);
+    case TokenId::EndOfText: return fail(TQuorErrorCode::UnexpectedEndOfFile);
     case TokenId::Identifier: {
         if (const TBuiltInReader read = FindBuiltInOperand(parser.GetToken())) {
             if (!(this->*read)(start, node)) return false;
@@ -330,7 +333,7 @@ bool TCodeEmitter::ReadOperand(std::vector<TExpressionItem>& items) {
             outer->inner = std::move(inner);
             inner = std::move(outer);
         } else {
-            inner->modifiers ^= prefix;   // NOT (NOT x) is x again
+            inner->modifiers ^= prefix; // NOT (NOT x) is x again
         }
         node = std::move(inner);
         break;
@@ -399,8 +402,7 @@ bool TCodeEmitter::ReadOperand(std::vector<TExpressionItem>& items) {
     case TokenId::Ord:
         if (!ReadOrd(start, node)) return false;
         break;
-    default:
-        return fail(TQuorErrorCode::SyntaxError);
+    default: return fail(TQuorErrorCode::SyntaxError);
     }
     items.emplace_back().operand = std::move(node);
     return true;
@@ -426,18 +428,20 @@ bool TCodeEmitter::ApplyModifiers(TValueNode& node) {
     if (node.kind != NodeKind::Constant || !node.constant) return true;
     TQuorValue& value = *node.constant;
     const uint8_t modifiers = node.modifiers & (modNot | modMinus);
-    if (modifiers) node.items.clear();   // the operands folded into the value no longer tell it
+    if (modifiers) node.items.clear(); // the operands folded into the value no longer tell it
     const TBaseType base = value.baseType;
     if (modifiers == modNot) {
         // Integers are complemented bitwise, as the machine does it for a variable; Booleans and
         // other enumerations are negated logically.
-        if (IsIntType(base)) value.SetInt(~value.intValue);
-        else if (base == TBaseType::Enumeration) value.intValue = value.intValue == 0 ? 1 : 0;
+        if (IsIntType(base))
+            value.SetInt(~value.intValue);
+        else if (base == TBaseType::Enumeration)
+            value.intValue = value.intValue == 0 ? 1 : 0;
         node.modifiers &= uint8_t(~modNot);
     } else if (modifiers == modMinus) {
         if (base == TBaseType::U8 || base == TBaseType::U16 || base == TBaseType::U32) {
             // The negated value goes into the smallest signed type that holds it.
-            const int64_t negated = -value.intValue;   // at most 2^32 - 1 in magnitude: no overflow
+            const int64_t negated = -value.intValue; // at most 2^32 - 1 in magnitude: no overflow
             const TBaseType target = negated >= std::numeric_limits<int8_t>::min()    ? TBaseType::S8
                                      : negated >= std::numeric_limits<int16_t>::min() ? TBaseType::S16
                                      : negated >= std::numeric_limits<int32_t>::min() ? TBaseType::S32
@@ -481,9 +485,12 @@ std::unique_ptr<TQuorValue> TCodeEmitter::FoldInType(const TValueNode& node, int
         const TQuorValue& leaf = *node.constant;
         if (!IsIntRealType(leaf.baseType)) return nullptr;
         auto value = std::make_unique<TQuorValue>(uint32_t(typeNumber), base);
-        if (IsRealType(base)) value->SetReal(IsRealType(leaf.baseType) ? leaf.realValue : static_cast<long double>(leaf.intValue));
-        else if (IsIntType(leaf.baseType)) value->SetInt(leaf.intValue);
-        else return nullptr;   // a real does not go into an integer
+        if (IsRealType(base))
+            value->SetReal(IsRealType(leaf.baseType) ? leaf.realValue : static_cast<long double>(leaf.intValue));
+        else if (IsIntType(leaf.baseType))
+            value->SetInt(leaf.intValue);
+        else
+            return nullptr; // a real does not go into an integer
         return value;
     }
     std::unique_ptr<TQuorValue> left = FoldInType(*node.items[0].operand, typeNo, failed);
@@ -562,7 +569,8 @@ int32_t TCodeEmitter::GetResultType(const TValueNode& left, const TValueNode& ri
     using B = TBaseType;
     const int32_t boolean = BooleanType();
     if (op == 0) {
-        if (lVariant && (rVariant || in(rb, {B::String, B::WideString, B::WideChar, B::PChar, B::Char}) || IsIntRealType(rb)))
+        if (lVariant &&
+            (rVariant || in(rb, {B::String, B::WideString, B::WideChar, B::PChar, B::Char}) || IsIntRealType(rb)))
             return lt;
         if (rVariant && (lVariant || in(lb, {B::String, B::PChar, B::Char}) || IsIntRealType(lb))) return rt;
         if (bothInt) return lt;

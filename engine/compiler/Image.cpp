@@ -35,7 +35,7 @@ void CompileSession::Debug_WriteParams(int32_t procedureNumber, const TQuorInter
     if (GRFW(rest) != "-1") PutName(out, "RESULT");
     while (!rest.empty()) {
         const std::string parameter = GRFW(rest);
-        GRFW(rest);   // the parameter's type
+        GRFW(rest); // the parameter's type
         PutName(out, std::string_view(parameter).substr(parameter.empty() ? 0 : 1));
     }
     PutU8(out, DebugListEnd);
@@ -83,9 +83,8 @@ public:
         for (TQuorType* type : m_session.usedTypes) {
             uint8_t base = ToCode(type->GetBaseType());
             if (auto* classType = TypeAs<TQuorClassType>(type)) {
-                const TQuorType* self = classType->classInterface
-                                            ? m_session.TypeAt(classType->classInterface->SelfType())
-                                            : nullptr;
+                const TQuorType* self =
+                    classType->classInterface ? m_session.TypeAt(classType->classInterface->SelfType()) : nullptr;
                 base = self ? ToCode(self->GetBaseType()) : ToCode(TBaseType::ResourcePointer);
             } else if (type->GetBaseType() == TBaseType::Enumeration) {
                 const auto* enumeration = TypeAs<TQuorEnumType>(type);
@@ -155,8 +154,8 @@ public:
         for (const auto& procedure : m_session.procedures) {
             if (procedure->GetKind() != ProcedureKind::Internal) continue;
             const auto& internal = static_cast<const TQuorInternalProcedure&>(*procedure);
-            const std::string_view code = internal.code.empty() ? std::string_view(ReturnOnly, 1)
-                                                                : std::string_view(internal.code);
+            const std::string_view code =
+                internal.code.empty() ? std::string_view(ReturnOnly, 1) : std::string_view(internal.code);
             PatchU32(m_out, internal.entryOffset + 1, uint32_t(m_out.size()));
             PatchU32(m_out, internal.entryOffset + 5, uint32_t(code.size()));
             m_out.append(code);
@@ -168,8 +167,10 @@ private:
     void WriteRecordCells(const TQuorRecordType& record, int depth) {
         for (const TQuorRecordFieldTypeDef& field : record.fields) {
             const auto* inner = TypeAs<TQuorRecordType>(m_session.UsedTypeAt(int32_t(field.type)));
-            if (inner && depth < MaxNestingDepth) WriteRecordCells(*inner, depth + 1);
-            else PutU32(m_out, field.type);
+            if (inner && depth < MaxNestingDepth)
+                WriteRecordCells(*inner, depth + 1);
+            else
+                PutU32(m_out, field.type);
         }
     }
 

@@ -26,7 +26,7 @@ static_assert(ErrorTexts.size() == size_t(TQuorErrorCode::ForwardParameterMismat
 static_assert(WarningTexts.size() == size_t(TQuorWarningCode::Custom) + 1);
 static_assert(HintTexts.size() == size_t(TQuorHintCode::Custom) + 1);
 
-template <size_t N>
+template<size_t N>
 std::string Compose(const std::array<TMessageText, N>& table, uint8_t code, std::string_view parameter,
                     std::string_view unknown) {
     if (code >= N) return std::string(unknown);

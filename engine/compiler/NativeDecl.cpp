@@ -16,7 +16,8 @@ constexpr TCallingConvention DefaultConvention = TCallingConvention::Register;
 
 // Whether a parameter of [declaration] is procedural: the native call bridge cannot hand a script
 // procedure to native code. [typeOf] gives the type of a number of the declaration.
-template <typename TypeOf> bool HasProceduralParameter(const std::string& declaration, TypeOf typeOf) {
+template<typename TypeOf>
+bool HasProceduralParameter(const std::string& declaration, TypeOf typeOf) {
     std::string rest = declaration;
     GRFW(rest);
     while (!rest.empty()) {
@@ -91,10 +92,14 @@ std::unique_ptr<TQuorRegProc> DllExternalProc(TQuorPascalCompiler& compiler, con
     TCallingConvention convention = DefaultConvention;
     if (const size_t blank = library.find(' '); blank != std::string::npos) {
         const std::string word = FastUpperCase(std::string_view(library).substr(blank + 1));
-        if (word == "STDCALL") convention = TCallingConvention::StdCall;
-        else if (word == "CDECL") convention = TCallingConvention::CDecl;
-        else if (word == "REGISTER") convention = TCallingConvention::Register;
-        else if (word == "PASCAL") convention = TCallingConvention::Pascal;
+        if (word == "STDCALL")
+            convention = TCallingConvention::StdCall;
+        else if (word == "CDECL")
+            convention = TCallingConvention::CDecl;
+        else if (word == "REGISTER")
+            convention = TCallingConvention::Register;
+        else if (word == "PASCAL")
+            convention = TCallingConvention::Pascal;
         else {
             compiler.MakeError("", TQuorErrorCode::CustomError, "Invalid Calling Convention");
             return nullptr;
@@ -104,7 +109,8 @@ std::unique_ptr<TQuorRegProc> DllExternalProc(TQuorPascalCompiler& compiler, con
     const detail::CompileSession* session = compiler.GetSession();
     auto usedTypeOf = [&](int32_t usedTypeNo) { return session->GetTypeCopyLink(session->UsedTypeAt(usedTypeNo)); };
     if (session && HasProceduralParameter(declaration, usedTypeOf)) {
-        compiler.MakeError("", TQuorErrorCode::CustomError, "Procedural parameters are not supported in external declarations");
+        compiler.MakeError("", TQuorErrorCode::CustomError,
+                           "Procedural parameters are not supported in external declarations");
         return nullptr;
     }
     auto regProc = std::make_unique<TQuorRegProc>();

@@ -24,8 +24,8 @@ enum class TCallingConvention : uint8_t { Register = 0, Pascal = 1, CDecl = 2, S
 std::string CallFlags(const std::string& declaration);
 // Host routines' VAR open arrays have flags of their own: at run time such an argument is the
 // caller's array variable, whose type does not tell that the routine takes an open array.
-inline constexpr char VarOpenArrayFlag = 2;      // VAR A: ARRAY OF type
-inline constexpr char VarArrayOfConstFlag = 3;   // VAR A: ARRAY OF CONST
+inline constexpr char VarOpenArrayFlag = 2; // VAR A: ARRAY OF type
+inline constexpr char VarArrayOfConstFlag = 3; // VAR A: ARRAY OF CONST
 
 // Declares the host routine described by [header] (only while a compile runs); the new record,
 // bound by its upper-case name at load time, or nullptr when the header is not understood. No

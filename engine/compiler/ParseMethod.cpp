@@ -133,14 +133,14 @@ bool ReadParameters(TQuorPascalCompiler& compiler, TQoPascalParser& p, std::stri
 
 } // namespace
 
-bool ParseMethod(TQuorPascalCompiler& compiler, std::string_view className, std::string_view header,
-                 std::string& name, std::string& declaration, bool& isConstructor) {
+bool ParseMethod(TQuorPascalCompiler& compiler, std::string_view className, std::string_view header, std::string& name,
+                 std::string& declaration, bool& isConstructor) {
     if (!compiler.IsCompiling()) return false;
     TQoPascalParser p;
     p.SetText(header);
     const TokenId kind = p.GetTokenId();
-    const bool known = kind == TokenId::Function || kind == TokenId::Procedure ||
-                       (kind == TokenId::Constructor && !className.empty());
+    const bool known =
+        kind == TokenId::Function || kind == TokenId::Procedure || (kind == TokenId::Constructor && !className.empty());
     if (!known) return false;
     p.Next();
     if (p.GetTokenId() != TokenId::Identifier) return false;

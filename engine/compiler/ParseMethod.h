@@ -18,8 +18,8 @@ class TQuorPascalCompiler;
 // it is needed only for CONSTRUCTOR headers, whose result is the class's type. On success [name]
 // (upper-case), [declaration] and [isConstructor] are set; on failure they are unspecified. No
 // compiler message is made either way: the result alone tells.
-bool ParseMethod(TQuorPascalCompiler& compiler, std::string_view className, std::string_view header,
-                 std::string& name, std::string& declaration, bool& isConstructor);
+bool ParseMethod(TQuorPascalCompiler& compiler, std::string_view className, std::string_view header, std::string& name,
+                 std::string& declaration, bool& isConstructor);
 
 // The name prefix the virtual machine recognises open-array parameters by.
 inline constexpr std::string_view OpenArrayPrefix = "!OPENARRAY";

@@ -18,10 +18,10 @@ namespace kelvory::compiler {
 struct TQuorRegProc {
     void SetName(std::string_view upperName);
     uint32_t nameHash = 0;
-    std::string name;          // upper-case
-    std::string declaration;   // declaration string (type numbers until the script uses it)
-    bool writeName = false;    // the name goes into the image for binding by name
-    std::string importString;  // empty for functions bound by name
+    std::string name; // upper-case
+    std::string declaration; // declaration string (type numbers until the script uses it)
+    bool writeName = false; // the name goes into the image for binding by name
+    std::string importString; // empty for functions bound by name
 };
 
 struct TQuorConstant {
@@ -35,10 +35,10 @@ struct TQuorVar {
     void SetName(std::string_view upperName);
     uint32_t nameHash = 0;
     std::string name;
-    uint32_t type = 0;                  // used type number
+    uint32_t type = 0; // used type number
     bool used = false;
-    uint32_t declarationPosition = 0;   // byte offset; 0 for host variables
-    std::string exportName;             // non-empty: exported under this name
+    uint32_t declarationPosition = 0; // byte offset; 0 for host variables
+    std::string exportName; // non-empty: exported under this name
 };
 
 // A local variable or code-generator temporary of a script procedure.
@@ -47,21 +47,21 @@ struct TQuorProcVar {
     void Use() { used = true; }
     uint32_t nameHash = 0;
     std::string name;
-    uint32_t type = 0;   // used type number
+    uint32_t type = 0; // used type number
     bool used = false;
     uint32_t declarationPosition = 0;
 };
 
 struct TQuorLabel {
     static constexpr uint32_t NotSet = 0xFFFFFFFF;
-    uint32_t position = NotSet;   // code position once placed
+    uint32_t position = NotSet; // code position once placed
     uint32_t nameHash = 0;
     std::string name;
 };
 
 struct TQuorGoto {
-    uint32_t position = 0;   // just after the jump's offset field
-    uint32_t label = 0;      // index in the label list
+    uint32_t position = 0; // just after the jump's offset field
+    uint32_t label = 0; // index in the label list
 };
 
 enum class ProcedureKind : uint8_t { Internal, External };
@@ -88,11 +88,11 @@ public:
     uint32_t GetNameHash() const { return m_nameHash; }
 
     bool forward = false;
-    std::string code;          // instruction bytes
-    std::string declaration;   // in used type numbers
+    std::string code; // instruction bytes
+    std::string declaration; // in used type numbers
     std::vector<TQuorProcVar> locals;
     uint32_t declarationPosition = 0;
-    uint32_t entryOffset = 0;  // offset of the procedure's image entry, set while writing
+    uint32_t entryOffset = 0; // offset of the procedure's image entry, set while writing
     bool resultUsed = false;
     ExportMode exportMode = ExportMode::None;
     std::vector<TQuorLabel> labels;
@@ -107,7 +107,7 @@ class TQuorExternalProcedure final : public TQuorProcedure {
 public:
     explicit TQuorExternalProcedure(TQuorRegProc* registered)
         : TQuorProcedure(ProcedureKind::External), regProc(registered) {}
-    TQuorRegProc* regProc;   // owned by the registered procedure list; may be null while empty
+    TQuorRegProc* regProc; // owned by the registered procedure list; may be null while empty
 };
 
 } // namespace kelvory::compiler

@@ -14,10 +14,10 @@ namespace kelvory::compiler::detail {
 namespace {
 
 struct TDecoded {
-    uint32_t next = 0;                 // position after the instruction
+    uint32_t next = 0; // position after the instruction
     TOpcode opcode = TOpcode::OpRet;
     int depthChange = 0;
-    uint32_t jumps[4] = {};            // offsets: jump, or the four TRY offsets
+    uint32_t jumps[4] = {}; // offsets: jump, or the four TRY offsets
     int jumpCount = 0;
 };
 
@@ -92,21 +92,20 @@ std::string VerifyStackDepth(std::string_view code, uint32_t declaredLocals, std
         for (int i = 0; i < d.jumpCount; ++i)
             if (d.jumps[i] == JumpPlaceholder) return At(pos, "jump offset never patched");
         switch (d.opcode) {
-        case TOpcode::OpRet:
-            returns.emplace_back(pos, depth);
-            continue;
+        case TOpcode::OpRet: returns.emplace_back(pos, depth); continue;
         case TOpcode::OpGoto:
             if (!reach(d.next + d.jumps[0], depth, problem)) return problem;
             continue;
-        case TOpcode::OpGotoIfTrue: case TOpcode::OpGotoIfFalse: case TOpcode::OpGotoIfFlag:
+        case TOpcode::OpGotoIfTrue:
+        case TOpcode::OpGotoIfFalse:
+        case TOpcode::OpGotoIfFlag:
             if (!reach(d.next + d.jumps[0], depth, problem)) return problem;
             break;
         case TOpcode::OpTry:
             for (const uint32_t offset : d.jumps)
                 if (offset != TryPartAbsent && !reach(d.next + offset, depth, problem)) return problem;
             break;
-        default:
-            break;
+        default: break;
         }
         if (!reach(d.next, depth, problem)) return problem;
     }

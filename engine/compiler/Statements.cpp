@@ -31,7 +31,8 @@ bool CompileSession::ProcessSub(TBlock block, int32_t procedureNumber, TQuorInte
     emitter.SetDeclaredLocals(procedure.locals.size());
     if (!emitter.ProcessSub(block) || !emitter.ProcessLabelForwards()) return false;
     if (compiler.VerifyCode) {
-        const std::string problem = VerifyStackDepth(procedure.code, uint32_t(procedure.locals.size()), ConstantLayout());
+        const std::string problem =
+            VerifyStackDepth(procedure.code, uint32_t(procedure.locals.size()), ConstantLayout());
         if (!problem.empty()) return Fail(TQuorErrorCode::InternalError, "0002F " + problem);
     }
     return true;
@@ -42,9 +43,12 @@ std::vector<TBaseType> CompileSession::ConstantLayout() const {
     layout.reserve(usedTypes.size());
     for (const TQuorType* type : usedTypes) {
         const auto* enumeration = TypeAs<TQuorEnumType>(const_cast<TQuorType*>(type));
-        if (enumeration) layout.push_back(EnumStorageType(enumeration->highestValue));
-        else if (type->GetBaseType() == TBaseType::Enumeration) layout.push_back(TBaseType::U8);
-        else layout.push_back(type->GetBaseType());
+        if (enumeration)
+            layout.push_back(EnumStorageType(enumeration->highestValue));
+        else if (type->GetBaseType() == TBaseType::Enumeration)
+            layout.push_back(TBaseType::U8);
+        else
+            layout.push_back(type->GetBaseType());
     }
     return layout;
 }
@@ -52,7 +56,8 @@ std::vector<TBaseType> CompileSession::ConstantLayout() const {
 namespace {
 
 // Installs a loop's lists for the time of its body and puts the outer ones back afterwards.
-template <typename Loop> struct TLoopScope {
+template<typename Loop>
+struct TLoopScope {
     Loop*& slot;
     Loop* saved;
     TLoopScope(Loop*& s, Loop* inner) : slot(s), saved(s) { slot = inner; }
@@ -90,28 +95,25 @@ bool TCodeEmitter::ProcessSub(TBlock block) {
     TQoPascalParser& parser = m_session.parser;
     auto fail = [&](TQuorErrorCode code) { return m_session.Fail(code); };
     const bool opensWithStart = block == TBlock::Main || block == TBlock::Procedure || block == TBlock::Compound;
-    if (opensWithStart) parser.Next();   // START
+    if (opensWithStart) parser.Next(); // START
     const bool single = block == TBlock::Statement || block == TBlock::StatementBeforeElse;
     bool done = false;
     while (!done) {
         bool ok = true;
         switch (parser.GetTokenId()) {
-        case TokenId::EndOfText:
-            return fail(TQuorErrorCode::UnexpectedEndOfFile);
+        case TokenId::EndOfText: return fail(TQuorErrorCode::UnexpectedEndOfFile);
         case TokenId::Identifier: {
             const TLabelResult label = ProcessLabel();
             if (label == TLabelResult::Failed) return false;
-            if (label == TLabelResult::Placed) continue;   // a label is no statement: one may follow it
+            if (label == TLabelResult::Placed) continue; // a label is no statement: one may follow it
             ok = ProcessIdentifier();
             break;
         }
         case TokenId::Start:
             ok = ProcessSub(TBlock::Compound);
-            if (ok) parser.Next();   // STOP
+            if (ok) parser.Next(); // STOP
             break;
-        case TokenId::Semicolon:
-            parser.Next();
-            break;
+        case TokenId::Semicolon: parser.Next(); break;
         case TokenId::Case: ok = ProcessCase(); break;
         case TokenId::For: ok = ProcessFor(); break;
         case TokenId::If: ok = ProcessIf(); break;
@@ -140,13 +142,10 @@ bool TCodeEmitter::ProcessSub(TBlock block) {
             PopTemporariesAbove(m_tryLocals.empty() ? m_declaredLocals : m_tryLocals.back());
             WriteCommand(TOpcode::OpRet);
             parser.Next();
-            continue;   // EXIT does not end a single statement: the ";" after it does
+            continue; // EXIT does not end a single statement: the ";" after it does
         case TokenId::Break:
-        case TokenId::Continue:
-            ok = ProcessLoopJump(parser.GetTokenId() == TokenId::Break);
-            break;
-        default:
-            return fail(TQuorErrorCode::IdentifierExpected);
+        case TokenId::Continue: ok = ProcessLoopJump(parser.GetTokenId() == TokenId::Break); break;
+        default: return fail(TQuorErrorCode::IdentifierExpected);
         }
         if (!ok) return false;
         if (single) return true;
@@ -154,7 +153,7 @@ bool TCodeEmitter::ProcessSub(TBlock block) {
     if (block != TBlock::Main && block != TBlock::Procedure) return true;
     if (!Debug_WriteLine()) return false;
     WriteCommand(TOpcode::OpRet);
-    parser.Next();   // STOP
+    parser.Next(); // STOP
     if (block == TBlock::Main) {
         // Whatever follows the final "." is not read.
         if (parser.GetTokenId() != TokenId::Period) return fail(TQuorErrorCode::PeriodExpected);
@@ -171,10 +170,8 @@ bool TCodeEmitter::ProcessIdentifier() {
     TNode node = GetIdentifier(IdentMode::Statement);
     if (!node) return false;
     switch (node->kind) {
-    case NodeKind::Call:
-        return ProcessFunction(0, node->procedure, node->arguments, nullptr);
-    case NodeKind::VarCall:
-        return ProcessVarFunction(0, node->inner, node->arguments, nullptr);
+    case NodeKind::Call: return ProcessFunction(0, node->procedure, node->arguments, nullptr);
+    case NodeKind::VarCall: return ProcessVarFunction(0, node->inner, node->arguments, nullptr);
     case NodeKind::Variable:
     case NodeKind::VariableRef:
     case NodeKind::Temporary: {
@@ -208,7 +205,7 @@ bool TCodeEmitter::ProcessIf() {
     std::vector<uint32_t> skipsToEnd;
     for (;;) {
         if (!Debug_WriteLine()) return false;
-        parser.Next();   // IF
+        parser.Next(); // IF
         TNode condition = calc(TokenId::Then);
         if (!condition) return false;
         if (parser.GetTokenId() != TokenId::Then) return m_session.Fail(TQuorErrorCode::ThenExpected);
@@ -220,7 +217,7 @@ bool TCodeEmitter::ProcessIf() {
         if (!DisposeStackReg(std::move(boolean))) return false;
         WriteCommand(TOpcode::OpGotoIfFlag);
         const uint32_t skipThen = WriteJumpPlaceholder();
-        parser.Next();   // THEN
+        parser.Next(); // THEN
         if (!ProcessSub(TBlock::StatementBeforeElse)) return false;
         if (parser.GetTokenId() != TokenId::Else) {
             PatchJump(skipThen, Here());
@@ -229,7 +226,7 @@ bool TCodeEmitter::ProcessIf() {
         WriteCommand(TOpcode::OpGoto);
         skipsToEnd.push_back(WriteJumpPlaceholder());
         PatchJump(skipThen, Here());
-        parser.Next();   // ELSE
+        parser.Next(); // ELSE
         if (parser.GetTokenId() == TokenId::If) continue;
         if (!ProcessSub(TBlock::Statement)) return false;
         break;
@@ -241,7 +238,7 @@ bool TCodeEmitter::ProcessIf() {
 bool TCodeEmitter::ProcessWhile() {
     TQoPascalParser& parser = m_session.parser;
     const uint32_t position = parser.GetTokenPos();
-    parser.Next();   // WHILE
+    parser.Next(); // WHILE
     TNode condition = calc(TokenId::Do);
     if (!condition) return false;
     if (parser.GetTokenId() != TokenId::Do) return m_session.Fail(TQuorErrorCode::DoExpected);
@@ -254,7 +251,7 @@ bool TCodeEmitter::ProcessWhile() {
     {
         TLoopScope<TLoop> scope(m_loop, &loop);
         if (!WriteCalculation(*boolean, condition)) return false;
-        parser.Next();   // DO
+        parser.Next(); // DO
         uint32_t exitField = 0;
         WriteBooleanJump(*this, TOpcode::OpGotoIfFalse, *boolean, exitField);
         const uint32_t bodyStart = exitField + 4;
@@ -272,7 +269,7 @@ bool TCodeEmitter::ProcessWhile() {
 
 bool TCodeEmitter::ProcessRepeat() {
     TQoPascalParser& parser = m_session.parser;
-    parser.Next();   // REPEAT
+    parser.Next(); // REPEAT
     TNode boolean = AllocStackReg(BooleanType());
     const uint32_t top = Here();
     TLoop loop;
@@ -282,7 +279,7 @@ bool TCodeEmitter::ProcessRepeat() {
     if (!ProcessSub(TBlock::RepeatBody)) return false;
     // CONTINUE goes to the test, so a loop whose body always continues still ends.
     const uint32_t test = Here();
-    parser.Next();   // UNTIL
+    parser.Next(); // UNTIL
     TNode condition = calc(TokenId::Semicolon);
     if (!condition) return false;
     if (!WriteCalculation(*boolean, condition)) return false;
@@ -299,13 +296,14 @@ bool TCodeEmitter::ProcessRepeat() {
 bool TCodeEmitter::ProcessFor() {
     TQoPascalParser& parser = m_session.parser;
     const uint32_t position = parser.GetTokenPos();
-    parser.Next();   // FOR
+    parser.Next(); // FOR
     if (parser.GetTokenId() != TokenId::Identifier) return m_session.Fail(TQuorErrorCode::IdentifierExpected);
     const uint32_t variablePosition = parser.GetTokenPos();
     TNode control = GetIdentifier(IdentMode::Variable);
     if (!control) return false;
     // A property or a call would be stepped as a copy, and the loop would never see it change.
-    if (control->kind != NodeKind::Variable) return m_session.FailAt(variablePosition, TQuorErrorCode::VariableExpected);
+    if (control->kind != NodeKind::Variable)
+        return m_session.FailAt(variablePosition, TQuorErrorCode::VariableExpected);
     const int32_t controlType = GetTypeNo(*control);
     const TBaseType base = BaseOf(controlType);
     if (base != TBaseType::U8 && base != TBaseType::S8 && base != TBaseType::U16 && base != TBaseType::S16 &&
@@ -377,7 +375,7 @@ bool TCodeEmitter::ProcessFor() {
 bool TCodeEmitter::ProcessCase() {
     TQoPascalParser& parser = m_session.parser;
     if (!Debug_WriteLine()) return false;
-    parser.Next();   // CASE
+    parser.Next(); // CASE
     TNode selector = calc(TokenId::Of);
     if (!selector) return false;
     if (parser.GetTokenId() != TokenId::Of) return m_session.Fail(TQuorErrorCode::OfExpected);
@@ -432,7 +430,7 @@ bool TCodeEmitter::ProcessCase() {
 
 bool TCodeEmitter::ProcessTry() {
     TQoPascalParser& parser = m_session.parser;
-    parser.Next();   // TRY
+    parser.Next(); // TRY
     const uint32_t start = Here();
     WriteCommand(TOpcode::OpTry);
     const uint32_t offsets = Here();
@@ -458,7 +456,7 @@ bool TCodeEmitter::ProcessTry() {
     endPart(TTryPart::Body);
     const bool exceptFirst = parser.GetTokenId() == TokenId::Except;
     setOffset(exceptFirst ? TTryPart::Except : TTryPart::Finally);
-    parser.Next();   // EXCEPT or FINALLY
+    parser.Next(); // EXCEPT or FINALLY
     if (!ProcessSub(TBlock::TryHandler)) return false;
     endPart(exceptFirst ? TTryPart::Except : TTryPart::Finally);
     const TokenId second = exceptFirst ? TokenId::Finally : TokenId::Except;
@@ -470,7 +468,7 @@ bool TCodeEmitter::ProcessTry() {
     } else if (!requireStop()) {
         return false;
     }
-    parser.Next();   // STOP
+    parser.Next(); // STOP
     PatchU32(m_procedure.code, offsets + 12, Here() - base);
     return HasInvalidJumps(start, Here());
 }
@@ -478,7 +476,7 @@ bool TCodeEmitter::ProcessTry() {
 bool TCodeEmitter::ProcessGoto() {
     TQoPascalParser& parser = m_session.parser;
     if (!Debug_WriteLine()) return false;
-    parser.Next();   // GOTO
+    parser.Next(); // GOTO
     const std::string& name = parser.GetToken();
     int32_t index = -1;
     if (parser.GetTokenId() == TokenId::Identifier) {
@@ -535,8 +533,8 @@ bool TCodeEmitter::ProcessLoopJump(bool isBreak) {
 bool TCodeEmitter::JumpCrosses(uint32_t start, uint32_t end) const {
     auto inside = [&](uint32_t position) { return position >= start && position < end; };
     for (const TQuorGoto& jump : m_procedure.gotos) {
-        const uint32_t target = jump.label < m_procedure.labels.size() ? m_procedure.labels[jump.label].position
-                                                                        : TQuorLabel::NotSet;
+        const uint32_t target =
+            jump.label < m_procedure.labels.size() ? m_procedure.labels[jump.label].position : TQuorLabel::NotSet;
         // The goto's own last byte: the position after it is already the next instruction's.
         if (inside(jump.position - 1) != inside(target)) return true;
     }

@@ -54,9 +54,7 @@ namespace {
 
 constexpr bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool IsHexDigit(char c) {
-    return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
+constexpr bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 } // namespace
@@ -79,7 +77,7 @@ void TQoPascalParser::Next() {
         m_originalToken.clear();
         return;
     }
-    if (m_stopped) return;   // after a lexical error the stream stays at its end, reported once
+    if (m_stopped) return; // after a lexical error the stream stays at its end, reported once
     for (;;) {
         m_tokenPos += m_tokenLength;
         const LexError error = Scan();
@@ -92,13 +90,16 @@ void TQoPascalParser::Next() {
             if (OnParserError) OnParserError(*this, error, m_tokenPos);
             return;
         }
-        if ((m_tokenId == TokenId::Comment && !KeepComments) || (m_tokenId == TokenId::Blank && !KeepBlanks))
-            continue;
+        if ((m_tokenId == TokenId::Comment && !KeepComments) || (m_tokenId == TokenId::Blank && !KeepBlanks)) continue;
         break;
     }
     switch (m_tokenId) {
-    case TokenId::Comment: case TokenId::Blank:
-    case TokenId::Integer: case TokenId::Real: case TokenId::String: case TokenId::Char:
+    case TokenId::Comment:
+    case TokenId::Blank:
+    case TokenId::Integer:
+    case TokenId::Real:
+    case TokenId::String:
+    case TokenId::Char:
     case TokenId::HexInt:
         m_originalToken.assign(m_text, m_tokenPos, m_tokenLength);
         m_token = m_originalToken;
@@ -140,7 +141,10 @@ LexError TQoPascalParser::Scan() {
         // A NUL byte before the end of the text is no token: silently ending here would drop
         // everything after it.
         return fail(LexError::BadCharacter);
-    case '\t': case '\n': case '\r': case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
         while (i < size && IsBlank(text[i])) ++i;
         return finish(TokenId::Blank, i);
     case '$':
@@ -186,14 +190,12 @@ LexError TQoPascalParser::Scan() {
             }
             if (d == '\0') return fail(LexError::CommentNotClosed);
         }
-    case ':':
-        return at(i) == '=' ? finish(TokenId::Assignment, i + 1) : finish(TokenId::Colon, i);
+    case ':': return at(i) == '=' ? finish(TokenId::Assignment, i + 1) : finish(TokenId::Colon, i);
     case '<':
         if (at(i) == '=') return finish(TokenId::LessEqual, i + 1);
         if (at(i) == '>') return finish(TokenId::NotEqual, i + 1);
         return finish(TokenId::Less, i);
-    case '>':
-        return at(i) == '=' ? finish(TokenId::GreaterEqual, i + 1) : finish(TokenId::Greater, i);
+    case '>': return at(i) == '=' ? finish(TokenId::GreaterEqual, i + 1) : finish(TokenId::Greater, i);
     case ')': return finish(TokenId::CloseRound, i);
     case '[': return finish(TokenId::OpenBlock, i);
     case ']': return finish(TokenId::CloseBlock, i);
@@ -206,8 +208,7 @@ LexError TQoPascalParser::Scan() {
     case '*': return finish(TokenId::Multiply, i);
     case '@': return finish(TokenId::AddressOf, i);
     case '^': return finish(TokenId::Dereference, i);
-    default:
-        break;
+    default: break;
     }
     if (IsLetter(c)) {
         while (i < size && (IsLetter(text[i]) || IsDigit(text[i]))) ++i;

@@ -37,8 +37,10 @@ int32_t CompileSession::AddTypeObject(std::unique_ptr<TQuorType> type, std::stri
     type->SetName(upperName);
     if (!upperName.empty()) m_typeIndex.Add(type->GetName(), uint32_t(typeNo));
     if (const auto* array = TypeAs<TQuorArrayType>(type.get())) {
-        if (array->elementTypeNumber >= 0) arrayTypesByElement[array->elementTypeNumber].push_back(typeNo);
-        else hostArrayTypes.push_back(typeNo);
+        if (array->elementTypeNumber >= 0)
+            arrayTypesByElement[array->elementTypeNumber].push_back(typeNo);
+        else
+            hostArrayTypes.push_back(typeNo);
     }
     types.push_back(std::move(type));
     return typeNo;
@@ -95,7 +97,8 @@ int32_t CompileSession::MakeUsed(int32_t typeNo, int depth) {
     if (auto* procedural = TypeAs<TQuorProceduralType>(type)) {
         ReplaceTypes(procedural->declaration);
     } else if (auto* record = TypeAs<TQuorRecordType>(type)) {
-        for (TQuorRecordFieldTypeDef& field : record->fields) field.type = uint32_t(MakeUsed(int32_t(field.type), depth + 1));
+        for (TQuorRecordFieldTypeDef& field : record->fields)
+            field.type = uint32_t(MakeUsed(int32_t(field.type), depth + 1));
     } else if (auto* array = TypeAs<TQuorArrayType>(type)) {
         if (array->elementType != -1) array->elementType = MakeUsed(array->elementType, depth + 1);
     }
@@ -111,10 +114,12 @@ bool CompileSession::ReplaceTypes(std::string& declaration) {
     std::string result;
     for (int word = 0; !rest.empty() || word == 0; ++word) {
         std::string text = GRFW(rest);
-        if (word % 2 == 0) {   // the result word, then every parameter's type word
+        if (word % 2 == 0) { // the result word, then every parameter's type word
             int32_t typeNo = -1;
-            if (text != "-1" && TryStrToInt(text, typeNo)) typeNo = AT2UT(typeNo);
-            else typeNo = -1;
+            if (text != "-1" && TryStrToInt(text, typeNo))
+                typeNo = AT2UT(typeNo);
+            else
+                typeNo = -1;
             text = IntToStr(typeNo);
         }
         if (word > 0) result += ' ';
@@ -128,7 +133,8 @@ int32_t CompileSession::GetType(TBaseType baseType) {
     int32_t& cached = m_typeOfBase[ToCode(baseType)];
     if (cached >= 0) return cached;
     for (TQuorType* type : usedTypes)
-        if (type->GetTypeClass() == TypeClass::Plain && type->GetBaseType() == baseType) return cached = type->usedIndex;
+        if (type->GetTypeClass() == TypeClass::Plain && type->GetBaseType() == baseType)
+            return cached = type->usedIndex;
     for (size_t i = 0; i < types.size(); ++i)
         if (types[i]->GetTypeClass() == TypeClass::Plain && types[i]->GetBaseType() == baseType)
             return cached = AT2UT(int32_t(i));
@@ -143,9 +149,8 @@ namespace {
 // Reads an optional "(" parameter groups ")" of a procedural type or a host header, appending
 // " <mode><NAME> <type number>" per parameter to [declaration]. Type names are looked up without
 // following links. Errors are reported through [fail] (which returns false).
-template <typename FailFn>
-bool ReadParameterList(TQoPascalParser& parser, const CompileSession& session, std::string& declaration,
-                       FailFn fail) {
+template<typename FailFn>
+bool ReadParameterList(TQoPascalParser& parser, const CompileSession& session, std::string& declaration, FailFn fail) {
     if (parser.GetTokenId() != TokenId::OpenRound) return true;
     parser.Next();
     if (parser.GetTokenId() == TokenId::CloseRound) {
@@ -238,10 +243,9 @@ int32_t CompileSession::ReadType(const std::string& upperName, TQoPascalParser& 
                     // A host-made array's element is as the host set it: a type number, or a used
                     // type number once the array is used.
                     const TQuorType* elementType = TypeAt(element);
-                    const bool same = array->IsUsed()
-                                          ? elementType && elementType->usedIndex >= 0 &&
-                                                elementType->usedIndex == array->elementType
-                                          : array->elementType == element;
+                    const bool same = array->IsUsed() ? elementType && elementType->usedIndex >= 0 &&
+                                                            elementType->usedIndex == array->elementType
+                                                      : array->elementType == element;
                     if (!same) return;
                 }
                 if (array->IsUsed()) {
@@ -253,7 +257,7 @@ int32_t CompileSession::ReadType(const std::string& upperName, TQoPascalParser& 
             if (const auto it = arrayTypesByElement.find(element); it != arrayTypesByElement.end())
                 for (const int32_t candidate : it->second) {
                     consider(candidate, false);
-                    if (usedMatch >= 0) break;   // in type order: the first used one wins
+                    if (usedMatch >= 0) break; // in type order: the first used one wins
                 }
             for (const int32_t candidate : hostArrayTypes) consider(candidate, true);
             if (usedMatch >= 0) return usedMatch;
@@ -275,8 +279,7 @@ int32_t CompileSession::ReadType(const std::string& upperName, TQoPascalParser& 
         p.Next();
         result = ReadRecordType(upperName, p, report, depth);
         break;
-    default:
-        return fail(TQuorErrorCode::IdentifierExpected);
+    default: return fail(TQuorErrorCode::IdentifierExpected);
     }
     // A failed declaration leaves nothing behind: no half-built type, no enumeration values.
     if (result < 0) RollBack(typeCount, constantCount);

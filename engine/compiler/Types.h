@@ -37,7 +37,9 @@ public:
     virtual bool Property_Set(int32_t /*member*/, int32_t& /*procedureNumber*/) { return false; }
     virtual bool IsCompatibleWith(TQuorExternalClass* /*other*/) { return false; }
     virtual bool SetNil(int32_t /*usedTypeNo*/, int32_t& /*procedureNumber*/) { return false; }
-    virtual bool CastToType(int32_t /*fromUsedType*/, int32_t /*toUsedType*/, int32_t& /*procedureNumber*/) { return false; }
+    virtual bool CastToType(int32_t /*fromUsedType*/, int32_t /*toUsedType*/, int32_t& /*procedureNumber*/) {
+        return false;
+    }
     // [otherUsedType] is -1 when the other operand has no type (NIL).
     virtual bool CompareClass(int32_t /*otherUsedType*/, int32_t& /*procedureNumber*/) { return false; }
 };
@@ -60,10 +62,10 @@ public:
     void Use() { m_used = true; }
     bool IsUsed() const { return m_used; }
 
-    int32_t declarationPosition = -1;   // byte offset of the declaring token; -1 for host types
-    uint32_t cellCount = 1;             // cells in a flattened record: 1, or the fields' sum
-    bool exportName = false;            // the name is written into the image
-    int32_t usedIndex = -1;             // position in the used type list, -1 while unused
+    int32_t declarationPosition = -1; // byte offset of the declaring token; -1 for host types
+    uint32_t cellCount = 1; // cells in a flattened record: 1, or the fields' sum
+    bool exportName = false; // the name is written into the image
+    int32_t usedIndex = -1; // position in the used type list, -1 while unused
 
 private:
     TypeClass m_typeClass;
@@ -77,8 +79,8 @@ struct TQuorRecordFieldTypeDef {
     void SetFieldName(std::string_view upperName);
     uint32_t nameHash = 0;
     std::string name;
-    uint32_t offset = 0;   // sum of the cell counts of the fields before it
-    uint32_t type = 0;     // type number (used type number once the record is used)
+    uint32_t offset = 0; // sum of the cell counts of the fields before it
+    uint32_t type = 0; // type number (used type number once the record is used)
 };
 
 class TQuorRecordType final : public TQuorType {
@@ -93,8 +95,8 @@ public:
 class TQuorArrayType final : public TQuorType {
 public:
     TQuorArrayType() : TQuorType(TypeClass::Array, TBaseType::Array) {}
-    int32_t elementType = -1;         // type number; the used type number once the array is used
-    int32_t elementTypeNumber = -1;   // type number, kept for finding an array type to reuse
+    int32_t elementType = -1; // type number; the used type number once the array is used
+    int32_t elementTypeNumber = -1; // type number, kept for finding an array type to reuse
 };
 
 class TQuorProceduralType final : public TQuorType {
@@ -122,13 +124,32 @@ public:
 };
 
 // Checked downcasts by TypeClass; nullptr when [type] is of another class.
-template <typename T> T* TypeAs(TQuorType* type);
-template <> inline TQuorRecordType* TypeAs(TQuorType* t) { return t && t->GetTypeClass() == TypeClass::Record ? static_cast<TQuorRecordType*>(t) : nullptr; }
-template <> inline TQuorArrayType* TypeAs(TQuorType* t) { return t && t->GetTypeClass() == TypeClass::Array ? static_cast<TQuorArrayType*>(t) : nullptr; }
-template <> inline TQuorProceduralType* TypeAs(TQuorType* t) { return t && t->GetTypeClass() == TypeClass::Procedural ? static_cast<TQuorProceduralType*>(t) : nullptr; }
-template <> inline TQuorClassType* TypeAs(TQuorType* t) { return t && t->GetTypeClass() == TypeClass::Class ? static_cast<TQuorClassType*>(t) : nullptr; }
-template <> inline TQuorTypeLink* TypeAs(TQuorType* t) { return t && t->GetTypeClass() == TypeClass::Link ? static_cast<TQuorTypeLink*>(t) : nullptr; }
-template <> inline TQuorEnumType* TypeAs(TQuorType* t) { return t && t->GetTypeClass() == TypeClass::Enumeration ? static_cast<TQuorEnumType*>(t) : nullptr; }
+template<typename T>
+T* TypeAs(TQuorType* type);
+template<>
+inline TQuorRecordType* TypeAs(TQuorType* t) {
+    return t && t->GetTypeClass() == TypeClass::Record ? static_cast<TQuorRecordType*>(t) : nullptr;
+}
+template<>
+inline TQuorArrayType* TypeAs(TQuorType* t) {
+    return t && t->GetTypeClass() == TypeClass::Array ? static_cast<TQuorArrayType*>(t) : nullptr;
+}
+template<>
+inline TQuorProceduralType* TypeAs(TQuorType* t) {
+    return t && t->GetTypeClass() == TypeClass::Procedural ? static_cast<TQuorProceduralType*>(t) : nullptr;
+}
+template<>
+inline TQuorClassType* TypeAs(TQuorType* t) {
+    return t && t->GetTypeClass() == TypeClass::Class ? static_cast<TQuorClassType*>(t) : nullptr;
+}
+template<>
+inline TQuorTypeLink* TypeAs(TQuorType* t) {
+    return t && t->GetTypeClass() == TypeClass::Link ? static_cast<TQuorTypeLink*>(t) : nullptr;
+}
+template<>
+inline TQuorEnumType* TypeAs(TQuorType* t) {
+    return t && t->GetTypeClass() == TypeClass::Enumeration ? static_cast<TQuorEnumType*>(t) : nullptr;
+}
 
 // The image writes an enumeration as U8, U16 or U32, whichever holds its highest ordinal.
 constexpr TBaseType EnumStorageType(uint32_t highestValue) {

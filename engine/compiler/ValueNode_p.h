@@ -41,22 +41,22 @@ struct TValueNode;
 
 struct TSelector {
     SelectorKind kind = SelectorKind::Field;
-    uint32_t type = 0;                     // Field, Element, ElementExpr: the selected cell's type
-    uint32_t index = 0;                    // Field: field index; Element: constant element index
-    uint32_t useCount = 0;                 // Pointer: how many preparations share the pointer
-    std::unique_ptr<TValueNode> node;      // ElementExpr: the index; Pointer: the pointer temporary
+    uint32_t type = 0; // Field, Element, ElementExpr: the selected cell's type
+    uint32_t index = 0; // Field: field index; Element: constant element index
+    uint32_t useCount = 0; // Pointer: how many preparations share the pointer
+    std::unique_ptr<TValueNode> node; // ElementExpr: the index; Pointer: the pointer temporary
 };
 
 struct TArgument {
     std::unique_ptr<TValueNode> value;
-    std::unique_ptr<TValueNode> temporary;   // set while the call is emitted
-    int32_t declaredType = -1;               // -1: untyped
+    std::unique_ptr<TValueNode> temporary; // set while the call is emitted
+    int32_t declaredType = -1; // -1: untyped
     uint32_t position = 0;
 };
 
 struct TExpressionItem {
     bool isOperator = false;
-    uint8_t op = 0;                          // 0..9 calc operator codes, 10..15 compare codes + 10
+    uint8_t op = 0; // 0..9 calc operator codes, 10..15 compare codes + 10
     std::unique_ptr<TValueNode> operand;
 };
 
@@ -83,19 +83,19 @@ struct TValueNode {
 
     NodeKind kind;
     uint8_t modifiers = 0;
-    int32_t overrideType = -1;               // used type number when modOverrideType is set
-    uint32_t position = 0;                   // byte offset in the script, for messages
-    uint32_t variable = 0;                   // variable kinds: the variable number
-    std::unique_ptr<TQuorValue> constant;    // Constant
-    std::vector<TSelector> selectors;        // Variable, VariableRef
-    std::vector<TArgument> arguments;        // Call, VarCall
-    std::vector<TExpressionItem> items;      // Expression: operand, operator, operand, ...
-    std::vector<std::unique_ptr<TValueNode>> elements;   // ArrayConstructor
-    int32_t procedure = -1;                  // Call, ProcAddress
-    int32_t resultType = -1;                 // Expression
-    int32_t targetType = -1;                 // Cast
-    std::unique_ptr<TValueNode> inner;       // VarCall: the procedural variable; Cast: the value
-    std::unique_ptr<TValueNode> replaced;    // PreparedTemp: the node it stands for
+    int32_t overrideType = -1; // used type number when modOverrideType is set
+    uint32_t position = 0; // byte offset in the script, for messages
+    uint32_t variable = 0; // variable kinds: the variable number
+    std::unique_ptr<TQuorValue> constant; // Constant
+    std::vector<TSelector> selectors; // Variable, VariableRef
+    std::vector<TArgument> arguments; // Call, VarCall
+    std::vector<TExpressionItem> items; // Expression: operand, operator, operand, ...
+    std::vector<std::unique_ptr<TValueNode>> elements; // ArrayConstructor
+    int32_t procedure = -1; // Call, ProcAddress
+    int32_t resultType = -1; // Expression
+    int32_t targetType = -1; // Cast
+    std::unique_ptr<TValueNode> inner; // VarCall: the procedural variable; Cast: the value
+    std::unique_ptr<TValueNode> replaced; // PreparedTemp: the node it stands for
 };
 
 using TNode = std::unique_ptr<TValueNode>;

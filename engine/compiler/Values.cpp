@@ -17,12 +17,15 @@ void TQuorValue::Initialize(uint32_t newTypeNo, TBaseType newBaseType) {
 int64_t TQuorValue::Normalize(TBaseType type, int64_t raw) {
     const uint64_t bits = uint64_t(raw);
     switch (type) {
-    case TBaseType::U8: case TBaseType::Char: return int64_t(uint8_t(bits));
+    case TBaseType::U8:
+    case TBaseType::Char: return int64_t(uint8_t(bits));
     case TBaseType::S8: return int64_t(int8_t(uint8_t(bits)));
-    case TBaseType::U16: case TBaseType::WideChar: return int64_t(uint16_t(bits));
+    case TBaseType::U16:
+    case TBaseType::WideChar: return int64_t(uint16_t(bits));
     case TBaseType::S16: return int64_t(int16_t(uint16_t(bits)));
-    case TBaseType::U32: case TBaseType::Enumeration: case TBaseType::ProcPtr:
-        return int64_t(uint32_t(bits));
+    case TBaseType::U32:
+    case TBaseType::Enumeration:
+    case TBaseType::ProcPtr: return int64_t(uint32_t(bits));
     case TBaseType::S32: return int64_t(int32_t(uint32_t(bits)));
     default: return raw;
     }

@@ -9,8 +9,12 @@
 #include <cstdint>
 #include <string_view>
 
-namespace kelvory::compiler { class TQuorPascalCompiler; }
-namespace kelvory::vm { class TQuorExec; }
+namespace kelvory::compiler {
+class TQuorPascalCompiler;
+}
+namespace kelvory::vm {
+class TQuorExec;
+}
 
 namespace kelvory::hostlib {
 

@@ -21,16 +21,20 @@ inline uint8_t Calc32(uint32_t d, uint32_t s, uint8_t op, bool isSigned, uint32_
     case TCalcOperator::Divide:
         if (s == 0) return ErDivideByZero;
         // x div -1 is the negation, which wraps MIN back to MIN (a machine division would trap).
-        if (isSigned) r = s == 0xFFFFFFFFu ? 0u - d : static_cast<uint32_t>(int32_t(d) / int32_t(s));
-        else r = d / s;
+        if (isSigned)
+            r = s == 0xFFFFFFFFu ? 0u - d : static_cast<uint32_t>(int32_t(d) / int32_t(s));
+        else
+            r = d / s;
         return ErNoError;
     case TCalcOperator::Mod:
         if (s == 0) return ErDivideByZero;
-        if (isSigned) r = s == 0xFFFFFFFFu ? 0u : static_cast<uint32_t>(int32_t(d) % int32_t(s));
-        else r = d % s;
+        if (isSigned)
+            r = s == 0xFFFFFFFFu ? 0u : static_cast<uint32_t>(int32_t(d) % int32_t(s));
+        else
+            r = d % s;
         return ErNoError;
     case TCalcOperator::Shl: r = d << (s & 31); return ErNoError;
-    case TCalcOperator::Shr: r = d >> (s & 31); return ErNoError;   // zero bits shift in
+    case TCalcOperator::Shr: r = d >> (s & 31); return ErNoError; // zero bits shift in
     case TCalcOperator::And: r = d & s; return ErNoError;
     case TCalcOperator::Or: r = d | s; return ErNoError;
     case TCalcOperator::Xor: r = d ^ s; return ErNoError;
@@ -41,7 +45,8 @@ inline uint8_t Calc32(uint32_t d, uint32_t s, uint8_t op, bool isSigned, uint32_
 // d op s for the real operators + - * / in the precision of T (Extended, or double: Double op
 // Double into a Double is the correctly rounded IEEE result, not an Extended result rounded once
 // more); division by zero and the other operators are refused with their error codes.
-template<class T> inline uint8_t CalcRealOperands(T d, T s, uint8_t op, T& r) {
+template<class T>
+inline uint8_t CalcRealOperands(T d, T s, uint8_t op, T& r) {
     switch (static_cast<TCalcOperator>(op)) {
     case TCalcOperator::Add: r = d + s; return ErNoError;
     case TCalcOperator::Subtract: r = d - s; return ErNoError;
@@ -65,9 +70,12 @@ inline bool CalcDouble(double dest, const TQoVariant* src, uint8_t op, double& r
     if (src->base == TBaseType::Double)
         return CalcDoubleOperands(dest, src->dbl, op, result) == ErNoError && std::isfinite(result);
     Extended s;
-    if (src->base == TBaseType::Extended) s = src->GetExtended();
-    else if (src->base == TBaseType::S32) s = src->s32;
-    else return false;
+    if (src->base == TBaseType::Extended)
+        s = src->GetExtended();
+    else if (src->base == TBaseType::S32)
+        s = src->s32;
+    else
+        return false;
     Extended r;
     if (CalcExtended(dest, s, op, r) != ErNoError) return false;
     result = static_cast<double>(r);
@@ -76,15 +84,19 @@ inline bool CalcDouble(double dest, const TQoVariant* src, uint8_t op, double& r
 
 // The value of a Double or Extended cell; false for other cells.
 inline bool RealValue(const TQoVariant* c, Extended& v) {
-    if (c->base == TBaseType::Double) v = c->dbl;
-    else if (c->base == TBaseType::Extended) v = c->GetExtended();
-    else return false;
+    if (c->base == TBaseType::Double)
+        v = c->dbl;
+    else if (c->base == TBaseType::Extended)
+        v = c->GetExtended();
+    else
+        return false;
     return true;
 }
 
 // a op b for a compare operator; for reals the comparison is IEEE's: with a NaN every operator
 // but <> is false.
-template<class T> inline bool Holds(T a, T b, uint8_t op) {
+template<class T>
+inline bool Holds(T a, T b, uint8_t op) {
     switch (static_cast<TCompareOperator>(op)) {
     case TCompareOperator::GreaterEqual: return a >= b;
     case TCompareOperator::LessEqual: return a <= b;

@@ -25,7 +25,7 @@ PQoVariant TQoVariantMemoryManager::AllocSlow() {
             if (!b) return nullptr;
         }
         b->usedCount = 0;
-        for (int i = 0; i < SlotsPerBlock; ++i) b->slots[i].word.nextFree = i - 1;   // 49 -> 48 -> ... -> 0 -> -1
+        for (int i = 0; i < SlotsPerBlock; ++i) b->slots[i].word.nextFree = i - 1; // 49 -> 48 -> ... -> 0 -> -1
         b->firstFree = SlotsPerBlock - 1;
         b->prev = nullptr;
         b->next = m_allHead;
@@ -54,23 +54,27 @@ void TQoVariantMemoryManager::DisposeItemSlow(PQoVariant cell) {
     slot->word.nextFree = b->firstFree;
     b->firstFree = index;
 #ifndef NDEBUG
-    cell->type = PoisonType();   // a second release of this cell trips the check in DisposeVariant
+    cell->type = PoisonType(); // a second release of this cell trips the check in DisposeVariant
 #endif
     --b->usedCount;
     --m_used;
     if (b->usedCount == 0) {
         if (!wasFull) UnlinkFree(b);
         UnlinkAll(b);
-        if (!m_spare) m_spare = b;
-        else std::free(b);
+        if (!m_spare)
+            m_spare = b;
+        else
+            std::free(b);
     } else if (wasFull) {
         LinkFreeFront(b);
     }
 }
 
 void TQoVariantMemoryManager::UnlinkFree(TBlock* b) {
-    if (b->prevFree) b->prevFree->nextFree = b->nextFree;
-    else m_freeHead = b->nextFree;
+    if (b->prevFree)
+        b->prevFree->nextFree = b->nextFree;
+    else
+        m_freeHead = b->nextFree;
     if (b->nextFree) b->nextFree->prevFree = b->prevFree;
     b->prevFree = b->nextFree = nullptr;
 }
@@ -83,8 +87,10 @@ void TQoVariantMemoryManager::LinkFreeFront(TBlock* b) {
 }
 
 void TQoVariantMemoryManager::UnlinkAll(TBlock* b) {
-    if (b->prev) b->prev->next = b->next;
-    else m_allHead = b->next;
+    if (b->prev)
+        b->prev->next = b->next;
+    else
+        m_allHead = b->next;
     if (b->next) b->next->prev = b->prev;
 }
 
@@ -131,24 +137,15 @@ static void ReleaseContent(TQoVariantMemoryManager& pool, PQoVariant cell, bool 
         if (releaseTarget && cell->target) DisposeVariant(pool, cell->target);
         break;
     case TBaseType::String:
-    case TBaseType::PChar:
-        QoString::Release(cell->str);
-        break;
-    case TBaseType::WideString:
-        QoWideString::Release(cell->wstr);
-        break;
+    case TBaseType::PChar: QoString::Release(cell->str); break;
+    case TBaseType::WideString: QoWideString::Release(cell->wstr); break;
     case TBaseType::Record:
-    case TBaseType::Array:
-        FreeRecord(pool, cell->list);
-        break;
+    case TBaseType::Array: FreeRecord(pool, cell->list); break;
     case TBaseType::ResourcePointer:
         if (cell->res.handler) cell->res.handler(ResourceRelease, cell, nullptr);
         break;
-    case TBaseType::Variant:
-        DisposeVariant(pool, cell->inner);
-        break;
-    default:
-        break;
+    case TBaseType::Variant: DisposeVariant(pool, cell->inner); break;
+    default: break;
     }
     std::memset(cell->bytes, 0, sizeof cell->bytes);
 }
@@ -274,9 +271,7 @@ static int64_t IntValue(PQoVariant c, bool& ok, bool sixtyFour) {
         if (QoWideString::LengthOf(c->wstr) == 1) return c->wstr[0];
         ok = false;
         return 0;
-    default:
-        ok = false;
-        return 0;
+    default: ok = false; return 0;
     }
 }
 
@@ -374,9 +369,18 @@ int32_t LGetInt(const TCellList& stack, int64_t index) {
     if (!c) return 0;
     bool ok = true;
     switch (c->base) {
-    case TBaseType::U8: case TBaseType::Char: case TBaseType::S8: case TBaseType::U16:
-    case TBaseType::WideChar: case TBaseType::S16: case TBaseType::U32: case TBaseType::S32:
-    case TBaseType::ProcPtr: case TBaseType::S64: case TBaseType::String: case TBaseType::WideString: {
+    case TBaseType::U8:
+    case TBaseType::Char:
+    case TBaseType::S8:
+    case TBaseType::U16:
+    case TBaseType::WideChar:
+    case TBaseType::S16:
+    case TBaseType::U32:
+    case TBaseType::S32:
+    case TBaseType::ProcPtr:
+    case TBaseType::S64:
+    case TBaseType::String:
+    case TBaseType::WideString: {
         const int64_t v = IntValue(c, ok, false);
         return ok ? static_cast<int32_t>(static_cast<uint32_t>(v)) : 0;
     }
@@ -390,9 +394,15 @@ void LSetInt(const TCellList& stack, int64_t index, int32_t value) {
     PQoVariant c = StackCell(stack, index);
     if (!c) return;
     switch (c->base) {
-    case TBaseType::U8: case TBaseType::S8: case TBaseType::Char: c->u8 = static_cast<uint8_t>(value); break;
-    case TBaseType::U16: case TBaseType::S16: case TBaseType::WideChar: c->u16 = static_cast<uint16_t>(value); break;
-    case TBaseType::U32: case TBaseType::S32: case TBaseType::ProcPtr: c->s32 = value; break;
+    case TBaseType::U8:
+    case TBaseType::S8:
+    case TBaseType::Char: c->u8 = static_cast<uint8_t>(value); break;
+    case TBaseType::U16:
+    case TBaseType::S16:
+    case TBaseType::WideChar: c->u16 = static_cast<uint16_t>(value); break;
+    case TBaseType::U32:
+    case TBaseType::S32:
+    case TBaseType::ProcPtr: c->s32 = value; break;
     case TBaseType::S64: c->s64 = value; break;
     case TBaseType::String: SetCellString(c, OneByte(static_cast<uint8_t>(value))); break;
     case TBaseType::WideString: {
@@ -433,9 +443,11 @@ QoString LGetStr(const TCellList& stack, int64_t index) {
     if (!c) return {};
     bool ok = true;
     switch (c->base) {
-    case TBaseType::String: case TBaseType::Char: case TBaseType::WideString: case TBaseType::WideChar:
-        return GetString(c, ok);
-    default: return {};   // other types leave the text empty
+    case TBaseType::String:
+    case TBaseType::Char:
+    case TBaseType::WideString:
+    case TBaseType::WideChar: return GetString(c, ok);
+    default: return {}; // other types leave the text empty
     }
 }
 
@@ -452,8 +464,10 @@ void SetCellWideString(PQoVariant cell, QoWideString text) {
 void LSetStr(const TCellList& stack, int64_t index, const QoString& text) {
     PQoVariant c = StackCell(stack, index);
     if (!c) return;
-    if (c->base == TBaseType::String) SetCellString(c, text);
-    else if (c->base == TBaseType::WideString) SetCellWideString(c, QoWideString(Utf8ToUtf16(text.ToView())));
+    if (c->base == TBaseType::String)
+        SetCellString(c, text);
+    else if (c->base == TBaseType::WideString)
+        SetCellWideString(c, QoWideString(Utf8ToUtf16(text.ToView())));
 }
 
 } // namespace kelvory::vm

@@ -23,16 +23,15 @@
 
 namespace kelvory::vm {
 
-
 // The base code of a Null inner cell of a variant (a cell without a type record).
 inline constexpr TBaseType BaseNull = static_cast<TBaseType>(0xFE);
 
 // One type of the loaded program.
 struct TQoTypeRec {
     TBaseType base = TBaseType::U8;
-    std::vector<TQoTypeRec*> fields;   // Record: the flattened field types, in field order
-    uint32_t elementType = 0;          // Array: the element type number
-    std::string exportName;            // empty when the type is not exported
+    std::vector<TQoTypeRec*> fields; // Record: the flattened field types, in field order
+    uint32_t elementType = 0; // Array: the element type number
+    std::string exportName; // empty when the type is not exported
     uint32_t nameHash = 0;
 };
 
@@ -63,10 +62,10 @@ struct TReturnAddress {
 };
 
 struct TQoVariant {
-    TQoTypeRec* type;      // nil only in the Null inner cell of a variant
-    uint32_t refCount;     // extra owners; 0 means one owner
-    TBaseType base;        // type->base, or BaseNull
-    uint8_t varMark;       // set by the native call bridge on by-reference arguments
+    TQoTypeRec* type; // nil only in the Null inner cell of a variant
+    uint32_t refCount; // extra owners; 0 means one owner
+    TBaseType base; // type->base, or BaseNull
+    uint8_t varMark; // set by the native call bridge on by-reference arguments
     uint16_t reserved;
     union {
         uint8_t u8;
@@ -78,18 +77,22 @@ struct TQoVariant {
         int64_t s64;
         float single;
         double dbl;
-        char* str;                   // String, PChar: QoString characters (null = empty)
-        char16_t* wstr;              // WideString: QoWideString characters
-        TQoElementList* list;        // Record, Array (null = no elements)
-        PQoVariant target;           // Pointer (null = nil); owns one count of the target
-        PQoVariant inner;            // Variant: the owned inner cell
-        TResourceValue res;          // ResourcePointer
-        TReturnAddress ret;          // return address (stack only)
+        char* str; // String, PChar: QoString characters (null = empty)
+        char16_t* wstr; // WideString: QoWideString characters
+        TQoElementList* list; // Record, Array (null = no elements)
+        PQoVariant target; // Pointer (null = nil); owns one count of the target
+        PQoVariant inner; // Variant: the owned inner cell
+        TResourceValue res; // ResourcePointer
+        TReturnAddress ret; // return address (stack only)
         unsigned char bytes[24];
     };
 
     // Extended lives in the value field unaligned; it is read and written by copying.
-    Extended GetExtended() const { Extended v; std::memcpy(&v, bytes, sizeof v); return v; }
+    Extended GetExtended() const {
+        Extended v;
+        std::memcpy(&v, bytes, sizeof v);
+        return v;
+    }
     void SetExtended(Extended v) { std::memcpy(bytes, &v, sizeof v); }
     // Gives the native call bridge the address of the value field (it writes straight into it).
     void* ValuePtr() { return bytes; }
@@ -148,8 +151,8 @@ public:
     // Frees every block at once (the cells in them are not finalized).
     void Clear();
 
-    int BlockCount() const;           // blocks that hold at least one used cell
-    int FreeBlockCount() const;       // of those, the ones with a free slot
+    int BlockCount() const; // blocks that hold at least one used cell
+    int FreeBlockCount() const; // of those, the ones with a free slot
     size_t UsedCells() const { return m_used; }
     // Test hook: the next [successes] allocations work, the one after fails once.
     void FailAllocAfter(int successes) { m_failCountdown = successes; }
@@ -159,7 +162,10 @@ public:
 private:
     struct TBlock;
     struct TSlot {
-        union { intptr_t nextFree; TBlock* block; } word;
+        union {
+            intptr_t nextFree;
+            TBlock* block;
+        } word;
         TQoVariant cell;
     };
     static_assert(sizeof(TSlot) % 16 == 0, "slots stay a multiple of 16 bytes");
@@ -178,9 +184,9 @@ private:
     void LinkFreeFront(TBlock* b);
     void UnlinkAll(TBlock* b);
 
-    TBlock* m_freeHead = nullptr;   // blocks with a free slot
-    TBlock* m_allHead = nullptr;    // every block
-    TBlock* m_spare = nullptr;      // one empty block kept to stop malloc/free churn
+    TBlock* m_freeHead = nullptr; // blocks with a free slot
+    TBlock* m_allHead = nullptr; // every block
+    TBlock* m_spare = nullptr; // one empty block kept to stop malloc/free churn
     size_t m_used = 0;
     size_t m_limit = SIZE_MAX;
     int m_failCountdown = -1;
@@ -225,8 +231,10 @@ inline void DisposeVariant(TQoVariantMemoryManager& pool, PQoVariant cell) {
         --cell->refCount;
         return;
     }
-    if (!OwnsContent(cell->base)) pool.DisposeItem(cell);
-    else DisposeVariantContent(pool, cell);
+    if (!OwnsContent(cell->base))
+        pool.DisposeItem(cell);
+    else
+        DisposeVariantContent(pool, cell);
 }
 // Releases the content and gives the cell [type] with fresh content. The reference count is
 // kept (other holders may share the cell). False when memory for the new content ran out.
@@ -235,8 +243,8 @@ bool ChangeVariantType(TQoVariantMemoryManager& pool, PQoVariant cell, TQoTypeRe
 bool Initrecord(TQoVariantMemoryManager& pool, const std::vector<TQoTypeRec*>& fields, TQoElementList*& dest);
 void FreeRecord(TQoVariantMemoryManager& pool, TQoElementList* list);
 void FreePQoVariantList(TQoVariantMemoryManager& pool, TCellList& cells);
-TQoElementList* AllocElementList(uint32_t count);   // items not set; nullptr when memory ran out
-void FreeElementList(TQoElementList* list);          // the list only, not its cells
+TQoElementList* AllocElementList(uint32_t count); // items not set; nullptr when memory ran out
+void FreeElementList(TQoElementList* list); // the list only, not its cells
 
 // The target of a Pointer cell, else the cell itself (one level only; nullptr stays nullptr).
 inline PQoVariant DerefCell(PQoVariant cell) {

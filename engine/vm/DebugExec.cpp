@@ -95,7 +95,7 @@ void TQuorCustomDebugExec::LoadDebugData(std::string_view stream) {
     try {
         ReadDebugData(stream);
     } catch (const std::bad_alloc&) {
-        ClearDebug();   // no memory for the debug data: run without it
+        ClearDebug(); // no memory for the debug data: run without it
     }
 }
 
@@ -124,21 +124,30 @@ void TQuorCustomDebugExec::ReadDebugData(std::string_view stream) {
         case TDebugRecord::LocalNames: {
             uint32_t procNo;
             TProcDebugInfo* info = in.Long(procNo) ? record(procNo) : nullptr;
-            if (!info) { reading = false; break; }
+            if (!info) {
+                reading = false;
+                break;
+            }
             reading = in.Names(kind == uint8_t(TDebugRecord::ParamNames) ? info->paramNames : info->localNames);
             break;
         }
         case TDebugRecord::Position: {
             uint32_t procNo, codePos, sourcePos;
-            if (!in.Long(procNo) || !in.Long(codePos) || !in.Long(sourcePos)) { reading = false; break; }
+            if (!in.Long(procNo) || !in.Long(codePos) || !in.Long(sourcePos)) {
+                reading = false;
+                break;
+            }
             TProcDebugInfo* info = record(procNo);
-            if (!info) { reading = false; break; }
+            if (!info) {
+                reading = false;
+                break;
+            }
             if (!info->positions.empty() && codePos < info->positions.back().first) info->indexSorted = false;
             info->positions.emplace_back(codePos, sourcePos);
             break;
         }
         default:
-            ClearDebug();   // an unknown record: no debug data at all
+            ClearDebug(); // an unknown record: no debug data at all
             return;
         }
     }
@@ -213,8 +222,10 @@ void TQuorDebugExec::RunLine() {
 }
 
 void TQuorDebugExec::SourceChanged() {
-    if (m_debugMode == TDebugMode::StepOver && FrameBase() <= m_stepOverFrameBase) m_debugMode = TDebugMode::Paused;
-    else if (m_debugMode == TDebugMode::StepInto) m_debugMode = TDebugMode::Paused;
+    if (m_debugMode == TDebugMode::StepOver && FrameBase() <= m_stepOverFrameBase)
+        m_debugMode = TDebugMode::Paused;
+    else if (m_debugMode == TDebugMode::StepInto)
+        m_debugMode = TDebugMode::Paused;
     if (m_onSourceLine) m_onSourceLine(*this, m_currentSourcePos, m_onSourceLineContext);
 }
 

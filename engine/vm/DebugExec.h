@@ -19,15 +19,15 @@ namespace kelvory::vm {
 // The debug data of one procedure.
 struct TProcDebugInfo {
     TQoProcRec* proc = nullptr;
-    std::vector<std::string> paramNames;   // "RESULT" first for functions
+    std::vector<std::string> paramNames; // "RESULT" first for functions
     std::vector<std::string> localNames;
-    std::vector<std::pair<uint32_t, uint32_t>> positions;   // (code, source) in stream order
+    std::vector<std::pair<uint32_t, uint32_t>> positions; // (code, source) in stream order
     // Lookup index: distinct code positions in ascending order with the first source position.
     std::vector<std::pair<uint32_t, uint32_t>> index;
     // The same by code position for the procedure's code (NoPos: no statement starts there), so
     // following the run costs one load per instruction.
     std::vector<uint32_t> statementAt;
-    bool indexSorted = true;   // the stream listed code positions in ascending order
+    bool indexSorted = true; // the stream listed code positions in ascending order
 };
 
 class TQuorCustomDebugExec : public TQuorExec {
@@ -36,8 +36,10 @@ public:
     ~TQuorCustomDebugExec() override;
 
     // Makes an executor of [T] (a TQuorCustomDebugExec or a subclass of it).
-    template <typename T>
-    static std::unique_ptr<T> Create() { return std::make_unique<T>(); }
+    template<typename T>
+    static std::unique_ptr<T> Create() {
+        return std::make_unique<T>();
+    }
 
     void Clear() override;
     virtual void ClearDebug();
@@ -66,7 +68,7 @@ protected:
     bool StatementAt(const TProcDebugInfo& info, uint32_t codePos, uint32_t& sourcePos) const;
 
     std::vector<std::unique_ptr<TProcDebugInfo>> m_debugRecords;
-    std::vector<TProcDebugInfo*> m_byProcNo;   // the same records by procedure number
+    std::vector<TProcDebugInfo*> m_byProcNo; // the same records by procedure number
     TQoProcRec* m_lastProc = nullptr;
     TProcDebugInfo* m_currentDebug = nullptr;
     std::vector<std::string> m_procNames;
@@ -95,8 +97,14 @@ public:
     void SetDebugMode(TDebugMode mode) { m_debugMode = mode; }
     uint32_t StepOverFrameBase() const { return m_stepOverFrameBase; }
     void SetStepOverFrameBase(uint32_t base) { m_stepOverFrameBase = base; }
-    void SetOnIdle(TIdleHandler handler, void* context) { m_onIdle = handler; m_onIdleContext = context; }
-    void SetOnSourceLine(TSourceLineHandler handler, void* context) { m_onSourceLine = handler; m_onSourceLineContext = context; }
+    void SetOnIdle(TIdleHandler handler, void* context) {
+        m_onIdle = handler;
+        m_onIdleContext = context;
+    }
+    void SetOnSourceLine(TSourceLineHandler handler, void* context) {
+        m_onSourceLine = handler;
+        m_onSourceLineContext = context;
+    }
     // A host that wants to destroy the executor from inside a callback (a window closed while
     // paused) marks it instead: the run stops after the callback returns, and the host deletes
     // the executor once RunScript has returned.

@@ -34,8 +34,6 @@ std::string TQoErrorToString(uint32_t code, std::string_view param) {
     }
 }
 
-std::string_view ErrorName(uint32_t code) {
-    return code < ErrorCodeCount ? ErrorRows[code].name : std::string_view();
-}
+std::string_view ErrorName(uint32_t code) { return code < ErrorCodeCount ? ErrorRows[code].name : std::string_view(); }
 
 } // namespace kelvory::vm

@@ -8,30 +8,30 @@
 namespace kelvory::vm {
 
 // The order is fixed: scripts see the same enumeration through the standard library.
-#define KELVORY_VM_ERRORS(X)                                              \
-    X(ErNoError, "No Error")                                              \
-    X(erCannotImport, "Cannot Import ")                                   \
-    X(erInvalidType, "Invalid Type")                                      \
-    X(ErInternalError, "Internal error")                                  \
-    X(erInvalidHeader, "Invalid Header")                                  \
-    X(erInvalidOpcode, "Invalid Opcode")                                  \
-    X(erInvalidOpcodeParameter, "Invalid Opcode Parameter")               \
-    X(erNoMainProc, "no Main Proc")                                       \
-    X(erOutOfGlobalVarsRange, "Out of Global Vars range")                 \
-    X(erOutOfProcRange, "Out of Proc Range")                              \
-    X(ErOutOfRange, "Out Of Range")                                       \
-    X(erOutOfStackRange, "Out Of Stack Range")                            \
-    X(ErTypeMismatch, "Type Mismatch")                                    \
-    X(erUnexpectedEof, "Unexpected End Of File")                          \
-    X(erVersionError, "Version error")                                    \
-    X(ErDivideByZero, "divide by Zero")                                   \
-    X(ErMathError, "Math error")                                          \
-    X(erCouldNotCallProc, "Could not call proc")                          \
-    X(erOutofRecordRange, "Out of Record Fields Range")                   \
-    X(erOutOfMemory, "Out Of Memory")                                     \
-    X(erException, "Exception: ")                                         \
-    X(erNullPointerException, "Null Pointer Exception")                   \
-    X(erNullVariantError, "Null variant error")                           \
+#define KELVORY_VM_ERRORS(X)                                                                                           \
+    X(ErNoError, "No Error")                                                                                           \
+    X(erCannotImport, "Cannot Import ")                                                                                \
+    X(erInvalidType, "Invalid Type")                                                                                   \
+    X(ErInternalError, "Internal error")                                                                               \
+    X(erInvalidHeader, "Invalid Header")                                                                               \
+    X(erInvalidOpcode, "Invalid Opcode")                                                                               \
+    X(erInvalidOpcodeParameter, "Invalid Opcode Parameter")                                                            \
+    X(erNoMainProc, "no Main Proc")                                                                                    \
+    X(erOutOfGlobalVarsRange, "Out of Global Vars range")                                                              \
+    X(erOutOfProcRange, "Out of Proc Range")                                                                           \
+    X(ErOutOfRange, "Out Of Range")                                                                                    \
+    X(erOutOfStackRange, "Out Of Stack Range")                                                                         \
+    X(ErTypeMismatch, "Type Mismatch")                                                                                 \
+    X(erUnexpectedEof, "Unexpected End Of File")                                                                       \
+    X(erVersionError, "Version error")                                                                                 \
+    X(ErDivideByZero, "divide by Zero")                                                                                \
+    X(ErMathError, "Math error")                                                                                       \
+    X(erCouldNotCallProc, "Could not call proc")                                                                       \
+    X(erOutofRecordRange, "Out of Record Fields Range")                                                                \
+    X(erOutOfMemory, "Out Of Memory")                                                                                  \
+    X(erException, "Exception: ")                                                                                      \
+    X(erNullPointerException, "Null Pointer Exception")                                                                \
+    X(erNullVariantError, "Null variant error")                                                                        \
     X(erCustomError, "")
 
 enum TQoException : uint8_t {

@@ -28,7 +28,7 @@ TQuorExec::~TQuorExec() {
     // the token locked while it runs (hosts defer the destruction, see MarkDestroying).
     assert(m_lifetime.use_count() == 1 && "executor destroyed while an event handler runs");
     m_lifetime.reset();
-    m_runDepth = 0;   // a destructor always releases, whatever the host did
+    m_runDepth = 0; // a destructor always releases, whatever the host did
     ClearProgram();
     m_specialImports.clear();
     ClearFunctionList();
@@ -77,7 +77,7 @@ void TQuorExec::Cleanup() {
     if (m_status != TExecStatus::Loaded) return;
     for (PQoVariant& cell : m_globals) {
         PQoVariant fresh = CreateVariant(m_pool, cell->type);
-        if (!fresh) continue;   // out of memory: the old value stays
+        if (!fresh) continue; // out of memory: the old value stays
         DisposeVariant(m_pool, cell);
         cell = fresh;
     }
@@ -85,8 +85,8 @@ void TQuorExec::Cleanup() {
 
 // ==== registry ==================================================================================
 
-TRegisteredFunction* TQuorExec::RegisterFunctionName(std::string_view name, TNativeHandler handler,
-                                                     uintptr_t extra1, uintptr_t extra2) {
+TRegisteredFunction* TQuorExec::RegisterFunctionName(std::string_view name, TNativeHandler handler, uintptr_t extra1,
+                                                     uintptr_t extra2) {
     std::string key = CutName(name);
     if (m_functionIndex.count(key)) return nullptr;
     auto rec = std::make_unique<TRegisteredFunction>();
@@ -173,7 +173,6 @@ TQoTypeRec* TQuorExec::FindType(uint32_t firstIndex, TBaseType base, uint32_t& i
     return nullptr;
 }
 
-
 // ==== errors ====================================================================================
 
 void TQuorExec::CMD_Err2(uint8_t code, std::string_view param) {
@@ -187,8 +186,10 @@ void TQuorExec::ExceptionProc(uint32_t procNo, uint32_t pos, std::string_view pa
     m_error.param = std::string(param);
     m_error.code = code;
     m_error.startPos = code == ErNoError ? NoPos : m_instrStart;
-    if (code != ErNoError) m_unwindPending = true;
-    else m_fatalError = false;
+    if (code != ErNoError)
+        m_unwindPending = true;
+    else
+        m_fatalError = false;
 }
 
 // ==== loader ====================================================================================
@@ -229,7 +230,7 @@ constexpr size_t MaxFlatRecordFields = 1u << 16;
 } // namespace
 
 bool TQuorExec::LoadData(std::string_view image) {
-    if (IsRunActive()) return false;   // a running program's code cannot be replaced under it
+    if (IsRunActive()) return false; // a running program's code cannot be replaced under it
     Clear();
     try {
         if (LoadImage(image)) return true;
@@ -244,40 +245,72 @@ bool TQuorExec::LoadData(std::string_view image) {
 bool TQuorExec::LoadImage(std::string_view image) {
     TImageReader in(image);
     uint32_t header[7] = {};
-    if (image.size() < ImageHeaderSize) { CMD_Err(erInvalidHeader); return false; }
+    if (image.size() < ImageHeaderSize) {
+        CMD_Err(erInvalidHeader);
+        return false;
+    }
     for (uint32_t& h : header) in.Long(h);
-    if (header[0] != ImageMagic) { CMD_Err(erInvalidHeader); return false; }
-    if (header[1] < ImageOldestBuild || header[1] > ImageNewestBuild) { CMD_Err(erInvalidHeader); return false; }
+    if (header[0] != ImageMagic) {
+        CMD_Err(erInvalidHeader);
+        return false;
+    }
+    if (header[1] < ImageOldestBuild || header[1] > ImageNewestBuild) {
+        CMD_Err(erInvalidHeader);
+        return false;
+    }
     const uint32_t typeCount = header[2], procCount = header[3], varCount = header[4], mainProc = header[5];
 
     // Types.
     for (uint32_t t = 0; t < typeCount; ++t) {
         uint8_t b;
-        if (!in.Byte(b)) { CMD_Err(erUnexpectedEof); return false; }
+        if (!in.Byte(b)) {
+            CMD_Err(erUnexpectedEof);
+            return false;
+        }
         const bool named = (b & TypeNamedFlag) != 0;
         b &= static_cast<uint8_t>(~TypeNamedFlag);
         auto type = std::make_unique<TQoTypeRec>();
         type->base = static_cast<TBaseType>(b);
         if (b == ToCode(TBaseType::Record)) {
             uint32_t count;
-            if (!in.Long(count) || count == 0) { CMD_Err(erUnexpectedEof); return false; }
-            if (in.Left() / 4 < count) { CMD_Err(erUnexpectedEof); return false; }
+            if (!in.Long(count) || count == 0) {
+                CMD_Err(erUnexpectedEof);
+                return false;
+            }
+            if (in.Left() / 4 < count) {
+                CMD_Err(erUnexpectedEof);
+                return false;
+            }
             for (uint32_t f = 0; f < count; ++f) {
                 uint32_t fieldType = 0;
                 in.Long(fieldType);
-                if (fieldType >= m_types.size()) { CMD_Err(erInvalidType); return false; }
+                if (fieldType >= m_types.size()) {
+                    CMD_Err(erInvalidType);
+                    return false;
+                }
                 TQoTypeRec* ft = m_types[fieldType].get();
                 // A field of record type is replaced by that record's own (already flat) fields.
-                if (ft->base == TBaseType::Record) type->fields.insert(type->fields.end(), ft->fields.begin(), ft->fields.end());
-                else type->fields.push_back(ft);
-                if (type->fields.size() > MaxFlatRecordFields) { CMD_Err(erOutOfMemory); return false; }
+                if (ft->base == TBaseType::Record)
+                    type->fields.insert(type->fields.end(), ft->fields.begin(), ft->fields.end());
+                else
+                    type->fields.push_back(ft);
+                if (type->fields.size() > MaxFlatRecordFields) {
+                    CMD_Err(erOutOfMemory);
+                    return false;
+                }
             }
         } else if (b == ToCode(TBaseType::Array)) {
             // NOTE: the format allows element type -1 ("none"); it is refused here like any other
             // number that names no loaded type. The compiler always writes an element type.
             uint32_t element;
-            if (!in.Long(element)) { CMD_Err(erUnexpectedEof); return false; }
-            if (element >= m_types.size()) { CMD_Err(ErTypeMismatch); return false; }
+            if (!in.Long(element)) {
+                CMD_Err(erUnexpectedEof);
+                return false;
+            }
+            if (element >= m_types.size()) {
+                CMD_Err(ErTypeMismatch);
+                return false;
+            }
             type->elementType = element;
         } else if (b == 0 || b > ToCode(TBaseType::ProcPtr)) {
             CMD_Err(erInvalidType);
@@ -285,9 +318,18 @@ bool TQuorExec::LoadImage(std::string_view image) {
         }
         if (named) {
             uint32_t length;
-            if (!in.Long(length)) { CMD_Err(erUnexpectedEof); return false; }
-            if (length > MaxImageNameLength) { CMD_Err(erInvalidType); return false; }
-            if (!in.Bytes(length, type->exportName)) { CMD_Err(erUnexpectedEof); return false; }
+            if (!in.Long(length)) {
+                CMD_Err(erUnexpectedEof);
+                return false;
+            }
+            if (length > MaxImageNameLength) {
+                CMD_Err(erInvalidType);
+                return false;
+            }
+            if (!in.Bytes(length, type->exportName)) {
+                CMD_Err(erUnexpectedEof);
+                return false;
+            }
             type->nameHash = MakeHash(type->exportName);
         }
         m_types.push_back(std::move(type));
@@ -296,12 +338,18 @@ bool TQuorExec::LoadImage(std::string_view image) {
     // Procedures.
     for (uint32_t p = 0; p < procCount; ++p) {
         uint8_t flags;
-        if (!in.Byte(flags)) { CMD_Err(erUnexpectedEof); return false; }
+        if (!in.Byte(flags)) {
+            CMD_Err(erUnexpectedEof);
+            return false;
+        }
         auto proc = std::make_unique<TQoProcRec>();
         proc->number = static_cast<uint32_t>(m_procs.size());
         if (!(flags & ProcExternal)) {
             uint32_t offset, length;
-            if (!in.Long(offset) || !in.Long(length)) { CMD_Err(erUnexpectedEof); return false; }
+            if (!in.Long(offset) || !in.Long(length)) {
+                CMD_Err(erUnexpectedEof);
+                return false;
+            }
             if (offset >= image.size() || length == 0 || length > image.size() - offset) {
                 CMD_Err(erUnexpectedEof);
                 return false;
@@ -311,20 +359,33 @@ bool TQuorExec::LoadImage(std::string_view image) {
             proc->codeLength = length;
             if (flags & ProcExported) {
                 uint32_t n;
-                if (!in.Long(n) || n > MaxImageNameLength || !in.Bytes(n, proc->exportName)) { CMD_Err(erUnexpectedEof); return false; }
-                if (!in.Long(n) || n > MaxImageNameLength || !in.Bytes(n, proc->exportDecl)) { CMD_Err(erUnexpectedEof); return false; }
+                if (!in.Long(n) || n > MaxImageNameLength || !in.Bytes(n, proc->exportName)) {
+                    CMD_Err(erUnexpectedEof);
+                    return false;
+                }
+                if (!in.Long(n) || n > MaxImageNameLength || !in.Bytes(n, proc->exportDecl)) {
+                    CMD_Err(erUnexpectedEof);
+                    return false;
+                }
                 proc->nameHash = MakeHash(proc->exportName);
             }
         } else {
             proc->external = true;
             uint8_t n;
-            if (!in.Byte(n) || !in.Bytes(n, proc->name)) { CMD_Err(erUnexpectedEof); return false; }
+            if (!in.Byte(n) || !in.Bytes(n, proc->name)) {
+                CMD_Err(erUnexpectedEof);
+                return false;
+            }
             if (flags & ProcHasImportString) {
                 uint32_t length;
-                if (!in.Long(length) || !in.Bytes(length, proc->importString)) { CMD_Err(erUnexpectedEof); return false; }
+                if (!in.Long(length) || !in.Bytes(length, proc->importString)) {
+                    CMD_Err(erUnexpectedEof);
+                    return false;
+                }
             }
             if (!ImportProc(proc->name, *proc)) {
-                CMD_Err2(erCannotImport, proc->name.empty() ? std::string_view(proc->importString) : std::string_view(proc->name));
+                CMD_Err2(erCannotImport,
+                         proc->name.empty() ? std::string_view(proc->importString) : std::string_view(proc->name));
                 return false;
             }
         }
@@ -335,22 +396,37 @@ bool TQuorExec::LoadImage(std::string_view image) {
     for (uint32_t v = 0; v < varCount; ++v) {
         uint32_t typeNo;
         uint8_t flags;
-        if (!in.Long(typeNo) || !in.Byte(flags)) { CMD_Err(erUnexpectedEof); return false; }
-        if (typeNo >= typeCount) { CMD_Err(erInvalidType); return false; }
+        if (!in.Long(typeNo) || !in.Byte(flags)) {
+            CMD_Err(erUnexpectedEof);
+            return false;
+        }
+        if (typeNo >= typeCount) {
+            CMD_Err(erInvalidType);
+            return false;
+        }
         PQoVariant cell = NewCell(typeNo);
-        if (!cell) { CMD_Err(erInvalidType); return false; }
+        if (!cell) {
+            CMD_Err(erInvalidType);
+            return false;
+        }
         m_globals.push_back(cell);
         if (flags & VarExported) {
             TQuorExportedVar ev;
             uint32_t length;
-            if (!in.Long(length) || !in.Bytes(length, ev.name)) { CMD_Err(erUnexpectedEof); return false; }
+            if (!in.Long(length) || !in.Bytes(length, ev.name)) {
+                CMD_Err(erUnexpectedEof);
+                return false;
+            }
             ev.nameHash = MakeHash(ev.name);
             ev.varNo = v;
             m_exportedVars.push_back(std::move(ev));
         }
     }
 
-    if (mainProc != NoProcedure && mainProc >= m_procs.size()) { CMD_Err(erNoMainProc); return false; }
+    if (mainProc != NoProcedure && mainProc >= m_procs.size()) {
+        CMD_Err(erNoMainProc);
+        return false;
+    }
     m_mainProc = mainProc;
     m_status = TExecStatus::Loaded;
     return true;
@@ -386,7 +462,7 @@ bool SetQuorArrayLength(TQuorExec& exec, PQoVariant cell, int64_t count) {
             cell->list = nullptr;
             return true;
         }
-        cell->list->count = n;   // the list keeps its memory; count says what is used
+        cell->list->count = n; // the list keeps its memory; count says what is used
         return true;
     }
     TQoTypeRec* elementType = exec.GetTypeNo(cell->type->elementType);

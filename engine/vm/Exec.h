@@ -35,9 +35,13 @@ namespace detail {
 struct TTranslatedCode;
 struct TRecord;
 struct TRecordOperand;
-struct TTranslatedCodeDeleter { void operator()(TTranslatedCode* code) const; };
+struct TTranslatedCodeDeleter {
+    void operator()(TTranslatedCode* code) const;
+};
 struct TPreparedCall;
-struct TPreparedCallDeleter { void operator()(TPreparedCall* call) const; };
+struct TPreparedCallDeleter {
+    void operator()(TPreparedCall* call) const;
+};
 } // namespace detail
 
 // Calling form of every native function: the result cell (functions) is the top of [stack], the
@@ -54,32 +58,32 @@ enum class TExecStatus : uint8_t { NotLoaded = 0, Loaded = 1, Running = 2, Pause
 
 // Where the loop calls RunLine while WantsRunLine() is true.
 enum class TLineEvents : uint8_t {
-    EveryInstruction,   // after every completed instruction
-    Statements,         // where a statement starts (StatementTable), and after every call, return,
-                        // native call and other transfer of control
+    EveryInstruction, // after every completed instruction
+    Statements, // where a statement starts (StatementTable), and after every call, return,
+    // native call and other transfer of control
 };
 
-inline constexpr uint32_t MaxNameLength = 255;            // names of external procedures and natives
-inline constexpr size_t DefaultStackLimit = 16u << 20;    // cells
-inline constexpr int MaxRunProcDepth = 256;               // nested RunProc calls
-inline constexpr uint32_t MaxArrayLength = 1u << 26;      // elements of one script array
+inline constexpr uint32_t MaxNameLength = 255; // names of external procedures and natives
+inline constexpr size_t DefaultStackLimit = 16u << 20; // cells
+inline constexpr int MaxRunProcDepth = 256; // nested RunProc calls
+inline constexpr uint32_t MaxArrayLength = 1u << 26; // elements of one script array
 inline constexpr size_t DefaultCellLimit = size_t(1) << 26; // cells in use at once (about 3 GB)
-inline constexpr int MaxCopyDepth = 2000;                 // nesting of values that one copy follows
+inline constexpr int MaxCopyDepth = 2000; // nesting of values that one copy follows
 
 // One loaded procedure.
 struct TQoProcRec {
     bool external = false;
-    std::string exportName;        // script procedures: the export name (empty when not exported)
-    std::string exportDecl;        // script procedures: the export declaration
-    std::string importString;      // external procedures: the import string of the image
+    std::string exportName; // script procedures: the export name (empty when not exported)
+    std::string exportDecl; // script procedures: the export declaration
+    std::string importString; // external procedures: the import string of the image
     uint32_t nameHash = 0;
-    std::unique_ptr<uint8_t[]> code;   // script procedures: a private copy of the code block
+    std::unique_ptr<uint8_t[]> code; // script procedures: a private copy of the code block
     uint32_t codeLength = 0;
-    TNativeHandler handler = nullptr;  // external procedures
-    std::string name;                  // external procedures: the name from the image
-    uintptr_t extra1 = 0;              // given to the handler (wide enough for an address)
+    TNativeHandler handler = nullptr; // external procedures
+    std::string name; // external procedures: the name from the image
+    uintptr_t extra1 = 0; // given to the handler (wide enough for an address)
     uintptr_t extra2 = 0;
-    uint32_t number = 0;               // the procedure's own number in the loaded program
+    uint32_t number = 0; // the procedure's own number in the loaded program
     // The records the interpreter runs, made on first entry (see Translated_p.h). They hold the
     // cells of the constant operands: a constant is only ever read, so one cell serves every
     // execution.
@@ -93,7 +97,7 @@ struct TRegisteredFunction {
     std::string name;
     uint32_t nameHash = 0;
     TNativeHandler handler = nullptr;
-    TFunctionReleaseProc release = nullptr;   // called when the registry is cleared
+    TFunctionReleaseProc release = nullptr; // called when the registry is cleared
     uintptr_t extra1 = 0;
     uintptr_t extra2 = 0;
 };
@@ -101,7 +105,7 @@ struct TRegisteredFunction {
 struct TSpecialProc {
     TSpecialImportHandler handler = nullptr;
     uint32_t nameHash = 0;
-    std::string name;   // empty: matches every import string
+    std::string name; // empty: matches every import string
     void* tag = nullptr;
 };
 
@@ -120,8 +124,8 @@ struct TExceptionFrame {
     uint32_t exceptPos;
     uint32_t secondFinallyPos;
     uint32_t endPos;
-    TQoProcRec* proc;          // the procedure that executed the OpTry
-    uint32_t pendingReturn;    // an OpRet postponed to run this frame's finally block, or NoPos
+    TQoProcRec* proc; // the procedure that executed the OpTry
+    uint32_t pendingReturn; // an OpRet postponed to run this frame's finally block, or NoPos
 };
 
 inline constexpr uint32_t NoPos = 0xFFFFFFFF;
@@ -132,7 +136,7 @@ struct TRunError {
     std::string param;
     uint32_t procNo = NoPos;
     uint32_t pos = NoPos;
-    uint32_t startPos = NoPos;   // start of the failing instruction
+    uint32_t startPos = NoPos; // start of the failing instruction
 };
 
 class TQuorExec {
@@ -163,7 +167,10 @@ public:
     virtual TLineEvents LineEvents() const { return TLineEvents::EveryInstruction; }
     // For TLineEvents::Statements: per code position of [proc] (its code length + 1 entries), NoPos
     // where no statement starts; nullptr when none is known.
-    virtual const uint32_t* StatementTable(TQoProcRec* proc) { (void)proc; return nullptr; }
+    virtual const uint32_t* StatementTable(TQoProcRec* proc) {
+        (void)proc;
+        return nullptr;
+    }
 
     static std::string About();
 
@@ -192,8 +199,8 @@ public:
     const TRunError& Error() const { return m_error; }
 
     // ---- registry -------------------------------------------------------------------------------
-    TRegisteredFunction* RegisterFunctionName(std::string_view name, TNativeHandler handler,
-                                              uintptr_t extra1, uintptr_t extra2);
+    TRegisteredFunction* RegisterFunctionName(std::string_view name, TNativeHandler handler, uintptr_t extra1,
+                                              uintptr_t extra2);
     void ClearFunctionList();
     // A second import of the same name replaces the first, so a host that rebuilds its importer
     // leaves no entry behind that still points at the old one.
@@ -206,7 +213,10 @@ public:
     int64_t GetVar(std::string_view name) const;
     PQoVariant GetVarNo(uint32_t varNo) const;
     TQoTypeRec* FindType(uint32_t firstIndex, TBaseType base, uint32_t& index) const;
-    TQoTypeRec* FindType2(TBaseType base) const { uint32_t i = 0; return FindType(0, base, i); }
+    TQoTypeRec* FindType2(TBaseType base) const {
+        uint32_t i = 0;
+        return FindType(0, base, i);
+    }
     TQoTypeRec* GetTypeNo(uint32_t typeNo) const { return typeNo < m_types.size() ? m_types[typeNo].get() : nullptr; }
     uint32_t TypeCount() const { return static_cast<uint32_t>(m_types.size()); }
     uint32_t ProcCount() const { return static_cast<uint32_t>(m_procs.size()); }
@@ -271,8 +281,8 @@ private:
     friend class TQuorExecTestAccess;
     struct TOperand {
         PQoVariant cell = nullptr;
-        bool temporary = false;   // a constant: never a variable, never written
-        bool shared = false;      // a cached constant cell that must not be released
+        bool temporary = false; // a constant: never a variable, never written
+        bool shared = false; // a cached constant cell that must not be released
     };
 
     // loader
@@ -318,13 +328,16 @@ private:
     uint8_t CopyValue(PQoVariant dest, PQoVariant src, int depth);
     uint8_t CopyArray(PQoVariant dest, PQoVariant src, int depth);
 
-    std::shared_ptr<void> m_lifetime = std::make_shared<char>();   // released first on destruction
+    std::shared_ptr<void> m_lifetime = std::make_shared<char>(); // released first on destruction
     void* m_userData = nullptr;
     bool m_flag = false;
     bool m_resetGlobals = false;
     TQoVariantMemoryManager m_pool;
     std::vector<TExceptionFrame> m_frames;
-    struct TResource { TResourceReleaseProc release; void* data; };
+    struct TResource {
+        TResourceReleaseProc release;
+        void* data;
+    };
     std::vector<TResource> m_resources;
     std::vector<TQuorExportedVar> m_exportedVars;
     std::vector<std::unique_ptr<TQoTypeRec>> m_types;
@@ -346,18 +359,18 @@ private:
     TRunError m_procError;
 
     // run state
-    detail::TTranslatedCode* m_translated = nullptr;   // the current procedure's records
-    std::vector<TBaseType> m_constantBases;   // the base of each type, for decoding constants
-    uint32_t m_instrStart = 0;          // position of the instruction being executed
-    bool m_unwindPending = false;       // an error waits to be passed to a script handler
-    bool m_fatalError = false;          // the pending error stopped an instruction: unhandled, it ends the run
-    bool m_stopRequested = false;       // Stop was called during this run (sticky across RunProc)
+    detail::TTranslatedCode* m_translated = nullptr; // the current procedure's records
+    std::vector<TBaseType> m_constantBases; // the base of each type, for decoding constants
+    uint32_t m_instrStart = 0; // position of the instruction being executed
+    bool m_unwindPending = false; // an error waits to be passed to a script handler
+    bool m_fatalError = false; // the pending error stopped an instruction: unhandled, it ends the run
+    bool m_stopRequested = false; // Stop was called during this run (sticky across RunProc)
     bool m_callRunLine = false;
-    int m_runDepth = 0;                 // active run loops (RunScript plus nested RunProc)
-    size_t m_frameFloor = 0;            // frames below belong to an outer run
-    size_t m_stackFloor = 0;            // stack cells below belong to an outer run
+    int m_runDepth = 0; // active run loops (RunScript plus nested RunProc)
+    size_t m_frameFloor = 0; // frames below belong to an outer run
+    size_t m_stackFloor = 0; // stack cells below belong to an outer run
     size_t m_stackLimit = DefaultStackLimit;
-    uint64_t m_jumpsLeft = UINT64_MAX;   // SetJumpBudget; no run gets near the default
+    uint64_t m_jumpsLeft = UINT64_MAX; // SetJumpBudget; no run gets near the default
     TQoTypeRec m_returnAddressType;
 };
 

@@ -13,8 +13,8 @@
 #include "vm/Exec.h"
 
 #include "common/ImageFormat.h"
-#include "vm/Arith_p.h"
 #include "common/Instruction.h"
+#include "vm/Arith_p.h"
 #include "vm/Translated_p.h"
 
 #include <bit>
@@ -85,11 +85,17 @@ bool TQuorExec::VariableCell(uint32_t varNo, PQoVariant& cell) {
 bool TQuorExec::FollowReference(PQoVariant& cell) {
     if (cell->base == TBaseType::Pointer) {
         cell = cell->target;
-        if (!cell) { CMD_Err(erNullPointerException); return false; }
+        if (!cell) {
+            CMD_Err(erNullPointerException);
+            return false;
+        }
     }
     if (cell->base == TBaseType::Variant) {
         cell = cell->inner;
-        if (cell->base == BaseNull) { CMD_Err(erNullVariantError); return false; }
+        if (cell->base == BaseNull) {
+            CMD_Err(erNullVariantError);
+            return false;
+        }
     }
     return true;
 }
@@ -126,7 +132,7 @@ bool TQuorExec::ReadOperand(const TRecordOperand& o, TOperand& out, bool deref) 
             CMD_Err(erInvalidType);
             return false;
         }
-        if (o.faultCode) {   // the index bytes are missing
+        if (o.faultCode) { // the index bytes are missing
             m_pos = o.faultPos;
             CMD_Err(o.faultCode);
             return false;
@@ -141,7 +147,9 @@ bool TQuorExec::ReadOperand(const TRecordOperand& o, TOperand& out, bool deref) 
             case TBaseType::S8: index = static_cast<uint32_t>(int32_t(iv->s8)); break;
             case TBaseType::U16: index = iv->u16; break;
             case TBaseType::S16: index = static_cast<uint32_t>(int32_t(iv->s16)); break;
-            case TBaseType::U32: case TBaseType::S32: case TBaseType::ProcPtr: index = iv->u32; break;
+            case TBaseType::U32:
+            case TBaseType::S32:
+            case TBaseType::ProcPtr: index = iv->u32; break;
             default: CMD_Err(ErTypeMismatch); return false;
             }
         }
@@ -160,9 +168,13 @@ bool TQuorExec::ReadOperand(const TRecordOperand& o, TOperand& out, bool deref) 
 
 [[gnu::always_inline]] inline bool TQuorExec::Truth(PQoVariant cell, bool& value) {
     switch (cell->base) {
-    case TBaseType::U8: case TBaseType::S8: value = cell->u8 != 0; return true;
-    case TBaseType::U16: case TBaseType::S16: value = cell->u16 != 0; return true;
-    case TBaseType::U32: case TBaseType::S32: case TBaseType::ProcPtr: value = cell->u32 != 0; return true;
+    case TBaseType::U8:
+    case TBaseType::S8: value = cell->u8 != 0; return true;
+    case TBaseType::U16:
+    case TBaseType::S16: value = cell->u16 != 0; return true;
+    case TBaseType::U32:
+    case TBaseType::S32:
+    case TBaseType::ProcPtr: value = cell->u32 != 0; return true;
     default: CMD_Err(erInvalidType); return false;
     }
 }
@@ -218,14 +230,14 @@ bool TQuorExec::Return() {
             uint32_t& part = f.finallyPos != NoPos ? f.finallyPos : f.secondFinallyPos;
             m_pos = part;
             part = NoPos;
-            f.pendingReturn = retPos;   // the finally block's OpEndTry comes back here
+            f.pendingReturn = retPos; // the finally block's OpEndTry comes back here
             return true;
         }
         // A frame with no finally block left must not outlive its procedure.
         m_frames.pop_back();
     }
     if (m_frameBase == NoPos) {
-        m_status = TExecStatus::Loaded;   // the main procedure ended: the run is over
+        m_status = TExecStatus::Loaded; // the main procedure ended: the run is over
         return false;
     }
     if (m_frameBase >= m_stack.size() || m_stack[m_frameBase]->base != TBaseType::ReturnAddress) {
@@ -240,7 +252,7 @@ bool TQuorExec::Return() {
     m_frameBase = ret->ret.frameBase;
     DisposeVariant(m_pool, ret);
     EnterProc(proc);
-    return proc != nullptr;   // nil: the return cell of RunProc, whose run ends here
+    return proc != nullptr; // nil: the return cell of RunProc, whose run ends here
 }
 
 // ==== exceptions ================================================================================
@@ -258,27 +270,31 @@ bool TQuorExec::EndTry(uint8_t part) {
     bool finish = false;
     switch (static_cast<TTryPart>(part)) {
     case TTryPart::Body:
-        if (f.finallyPos != NoPos) enter(f.finallyPos);
+        if (f.finallyPos != NoPos)
+            enter(f.finallyPos);
         else if (f.secondFinallyPos != NoPos) {
             enter(f.secondFinallyPos);
-            f.exceptPos = NoPos;   // the body ended: its except block no longer applies
-        } else finish = true;
+            f.exceptPos = NoPos; // the body ended: its except block no longer applies
+        } else
+            finish = true;
         break;
     case TTryPart::Finally:
-        if (m_error.code != ErNoError && f.exceptPos != NoPos) enter(f.exceptPos);
-        else if (f.secondFinallyPos == NoPos) finish = true;
-        else enter(f.secondFinallyPos);
+        if (m_error.code != ErNoError && f.exceptPos != NoPos)
+            enter(f.exceptPos);
+        else if (f.secondFinallyPos == NoPos)
+            finish = true;
+        else
+            enter(f.secondFinallyPos);
         break;
     case TTryPart::Except:
-        ClearErrors();   // the exception is handled
-        if (f.secondFinallyPos == NoPos) finish = true;
-        else enter(f.secondFinallyPos);
+        ClearErrors(); // the exception is handled
+        if (f.secondFinallyPos == NoPos)
+            finish = true;
+        else
+            enter(f.secondFinallyPos);
         break;
-    case TTryPart::SecondFinally:
-        finish = true;
-        break;
-    default:
-        break;
+    case TTryPart::SecondFinally: finish = true; break;
+    default: break;
     }
     if (!finish) return true;
     const uint32_t endPos = f.endPos;
@@ -319,11 +335,11 @@ bool TQuorExec::Unwind() {
 
 // ==== instructions ==============================================================================
 
-
 // The value steps of OpAssign, OpCalc and OpCompare once their operands are found: the common type
 // pairs inline, everything else (and every error) through the general value operations.
 [[gnu::always_inline]] inline bool TQuorExec::AssignValue(PQoVariant d, PQoVariant s) {
-    if ((d->base == TBaseType::S32 || d->base == TBaseType::U32) && (s->base == TBaseType::S32 || s->base == TBaseType::U32)) {
+    if ((d->base == TBaseType::S32 || d->base == TBaseType::U32) &&
+        (s->base == TBaseType::S32 || s->base == TBaseType::U32)) {
         d->u32 = s->u32;
         return true;
     }
@@ -365,10 +381,12 @@ bool TQuorExec::Unwind() {
     const bool byteResult = result->base == TBaseType::U8 || result->base == TBaseType::S8;
     if (l->base == TBaseType::S32 && r->base == TBaseType::S32 && op <= LastCompareOperator && byteResult) {
         result->u8 = detail::Holds(l->s32, r->s32, op) ? 1 : 0;
-    } else if (l->base == TBaseType::Double && r->base == TBaseType::Double && op <= LastCompareOperator && byteResult) {
-        result->u8 = detail::Holds(l->dbl, r->dbl, op) ? 1 : 0;   // NaN: only <> holds
-    } else if (Extended a, b; op <= LastCompareOperator && byteResult && detail::RealValue(l, a) && detail::RealValue(r, b)) {
-        result->u8 = detail::Holds(a, b, op) ? 1 : 0;   // NaN: only <> holds
+    } else if (l->base == TBaseType::Double && r->base == TBaseType::Double && op <= LastCompareOperator &&
+               byteResult) {
+        result->u8 = detail::Holds(l->dbl, r->dbl, op) ? 1 : 0; // NaN: only <> holds
+    } else if (Extended a, b;
+               op <= LastCompareOperator && byteResult && detail::RealValue(l, a) && detail::RealValue(r, b)) {
+        result->u8 = detail::Holds(a, b, op) ? 1 : 0; // NaN: only <> holds
     } else {
         DoBooleanCalc(l, r, result, op);
     }
@@ -394,7 +412,7 @@ bool TQuorExec::Unwind() {
         if (index >= m_stack.size()) return nullptr;
         cell = m_stack[index];
     } else if (o.cls == TOperandClass::Const) {
-        return o.constant;   // constants are never dereferenced
+        return o.constant; // constants are never dereferenced
     } else {
         cell = ResolveElement(o);
         if (!cell) return nullptr;
@@ -436,7 +454,9 @@ PQoVariant TQuorExec::ResolveElement(const TRecordOperand& o) const {
         case TBaseType::S8: index = static_cast<uint32_t>(int32_t(iv->s8)); break;
         case TBaseType::U16: index = iv->u16; break;
         case TBaseType::S16: index = static_cast<uint32_t>(int32_t(iv->s16)); break;
-        case TBaseType::U32: case TBaseType::S32: case TBaseType::ProcPtr: index = iv->u32; break;
+        case TBaseType::U32:
+        case TBaseType::S32:
+        case TBaseType::ProcPtr: index = iv->u32; break;
         default: return nullptr;
         }
     }
@@ -449,9 +469,13 @@ namespace {
 // Truth of a cell for the fast jumps: -1 for a type the general path must refuse.
 [[gnu::always_inline]] inline int RecordTruth(const TQoVariant* cell) {
     switch (cell->base) {
-    case TBaseType::U8: case TBaseType::S8: return cell->u8 != 0;
-    case TBaseType::U16: case TBaseType::S16: return cell->u16 != 0;
-    case TBaseType::U32: case TBaseType::S32: case TBaseType::ProcPtr: return cell->u32 != 0;
+    case TBaseType::U8:
+    case TBaseType::S8: return cell->u8 != 0;
+    case TBaseType::U16:
+    case TBaseType::S16: return cell->u16 != 0;
+    case TBaseType::U32:
+    case TBaseType::S32:
+    case TBaseType::ProcPtr: return cell->u32 != 0;
     default: return -1;
     }
 }
@@ -490,13 +514,19 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         PQoVariant d = dest.cell;
         if (d->base == TBaseType::Pointer) {
             d = d->target;
-            if (!d) { CMD_Err(erNullPointerException); return false; }
+            if (!d) {
+                CMD_Err(erNullPointerException);
+                return false;
+            }
         }
         if (!ReadOperand(r.b, src, false)) return false;
         PQoVariant s = src.cell;
         if (s->base == TBaseType::Pointer) {
             s = s->target;
-            if (!s) { CMD_Err(erNullPointerException); return false; }
+            if (!s) {
+                CMD_Err(erNullPointerException);
+                return false;
+            }
         }
         return AssignValue(d, s);
     }
@@ -512,7 +542,10 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         TOperand v;
         if (!ReadOperand(r.a, v, true)) return false;
         PQoVariant copy = CreateVariant(m_pool, v.cell->type);
-        if (!copy) { CMD_Err(erOutOfMemory); return false; }
+        if (!copy) {
+            CMD_Err(erOutOfMemory);
+            return false;
+        }
         SetVariantValue(copy, v.cell);
         return PushCell(copy);
     }
@@ -522,17 +555,26 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         PQoVariant c = v.cell;
         if (c->base == TBaseType::Pointer) {
             c = c->target;
-            if (!c) { CMD_Err(erNullPointerException); return false; }
+            if (!c) {
+                CMD_Err(erNullPointerException);
+                return false;
+            }
         } else if (RefuseTemporary(v)) {
             return false;
         }
-        if (m_stack.size() >= m_stackLimit) { CMD_Err(erOutOfStackRange); return false; }
+        if (m_stack.size() >= m_stackLimit) {
+            CMD_Err(erOutOfStackRange);
+            return false;
+        }
         ++c->refCount;
         m_stack.push_back(c);
         return true;
     }
     case TOpcode::OpPop: {
-        if (m_stack.size() <= m_stackFloor) { CMD_Err(erOutOfStackRange); return false; }
+        if (m_stack.size() <= m_stackFloor) {
+            CMD_Err(erOutOfStackRange);
+            return false;
+        }
         PQoVariant top = m_stack.back();
         m_stack.pop_back();
         DisposeVariant(m_pool, top);
@@ -542,7 +584,10 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         if (FieldFault(r, 0, ErOutOfRange)) return false;
         m_pos = r.end;
         const uint32_t procNo = r.words[0];
-        if (procNo >= m_procs.size()) { CMD_Err(erOutOfProcRange); return false; }
+        if (procNo >= m_procs.size()) {
+            CMD_Err(erOutOfProcRange);
+            return false;
+        }
         return CallProc(m_procs[procNo].get());
     }
     case TOpcode::OpGoto:
@@ -560,8 +605,7 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         if (truth == (static_cast<TOpcode>(r.opcode) == TOpcode::OpGotoIfTrue)) m_pos = r.target;
         return true;
     }
-    case TOpcode::OpRet:
-        return Return();
+    case TOpcode::OpRet: return Return();
     case TOpcode::OpSetStackType: {
         if (FieldFault(r, 0, ErOutOfRange)) return false;
         m_pos = r.start + 5;
@@ -569,12 +613,24 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         m_pos = r.end;
         const uint32_t typeNo = r.words[0];
         const uint32_t index = m_frameBase + r.words[1];
-        if (typeNo >= m_types.size()) { CMD_Err(erInvalidType); return false; }
+        if (typeNo >= m_types.size()) {
+            CMD_Err(erInvalidType);
+            return false;
+        }
         // Cells below the floor belong to an outer run or are the caller's RunProc parameters.
-        if (index >= m_stack.size() || index < m_stackFloor) { CMD_Err(erOutOfStackRange); return false; }
-        if (m_stack[index]->base == TBaseType::ReturnAddress) { CMD_Err(erInvalidType); return false; }
+        if (index >= m_stack.size() || index < m_stackFloor) {
+            CMD_Err(erOutOfStackRange);
+            return false;
+        }
+        if (m_stack[index]->base == TBaseType::ReturnAddress) {
+            CMD_Err(erInvalidType);
+            return false;
+        }
         PQoVariant fresh = NewCell(typeNo);
-        if (!fresh) { CMD_Err(erOutOfMemory); return false; }
+        if (!fresh) {
+            CMD_Err(erOutOfMemory);
+            return false;
+        }
         DisposeVariant(m_pool, m_stack[index]);
         m_stack[index] = fresh;
         return true;
@@ -582,9 +638,15 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
     case TOpcode::OpPushType: {
         if (FieldFault(r, 0, erInvalidType)) return false;
         m_pos = r.end;
-        if (r.words[0] >= m_types.size()) { CMD_Err(erInvalidType); return false; }
+        if (r.words[0] >= m_types.size()) {
+            CMD_Err(erInvalidType);
+            return false;
+        }
         PQoVariant c = NewCell(r.words[0]);
-        if (!c) { CMD_Err(erOutOfMemory); return false; }
+        if (!c) {
+            CMD_Err(erOutOfMemory);
+            return false;
+        }
         return PushCell(c);
     }
     case TOpcode::OpCompare: {
@@ -602,8 +664,10 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
             return c->base == TBaseType::Variant ? c->inner : c;
         };
         PQoVariant l = operand(left.cell), rr = operand(right.cell);
-        if (!l || !rr) CMD_Err(erNullPointerException);
-        else CompareValues(l, rr, result.cell, r.op);
+        if (!l || !rr)
+            CMD_Err(erNullPointerException);
+        else
+            CompareValues(l, rr, result.cell, r.op);
         return true;
     }
     case TOpcode::OpCallVar: {
@@ -615,11 +679,14 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
             return false;
         }
         const uint32_t procNo = v.cell->u32;
-        if (procNo >= m_procs.size() || procNo == m_mainProc) { CMD_Err(erOutOfProcRange); return false; }
+        if (procNo >= m_procs.size() || procNo == m_mainProc) {
+            CMD_Err(erOutOfProcRange);
+            return false;
+        }
         TQoProcRec* proc = m_procs[procNo].get();
         if (!proc->external) return CallProc(proc);
         CallNative(proc);
-        return true;   // a failed native call through a variable is recorded, the run goes on
+        return true; // a failed native call through a variable is recorded, the run goes on
     }
     case TOpcode::OpSetPointer: {
         TOperand dest, src;
@@ -630,7 +697,7 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         }
         if (!ReadOperand(r.b, src, false) || RefuseTemporary(src)) return false;
         PQoVariant target = src.cell;
-        if (target->base == TBaseType::Pointer) target = target->target;   // a nil source points nowhere
+        if (target->base == TBaseType::Pointer) target = target->target; // a nil source points nowhere
         // The new target is held before the old one is released: they may be the same cell.
         if (target) ++target->refCount;
         PQoVariant old = dest.cell->target;
@@ -643,9 +710,12 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
     case TOpcode::OpIntegerNot: {
         TOperand v;
         if (!ReadOperand(r.a, v, true) || RefuseTemporary(v)) return false;
-        if (static_cast<TOpcode>(r.opcode) == TOpcode::OpBooleanNot) DoBooleanNot(v.cell);
-        else if (static_cast<TOpcode>(r.opcode) == TOpcode::OpMinus) DoMinus(v.cell);
-        else DoIntegerNot(v.cell);
+        if (static_cast<TOpcode>(r.opcode) == TOpcode::OpBooleanNot)
+            DoBooleanNot(v.cell);
+        else if (static_cast<TOpcode>(r.opcode) == TOpcode::OpMinus)
+            DoMinus(v.cell);
+        else
+            DoIntegerNot(v.cell);
         return true;
     }
     case TOpcode::OpSetFlag: {
@@ -671,9 +741,15 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         uint32_t offsets[4];
         for (int k = 0; k < 4; ++k) {
             offsets[k] = r.words[k];
-            if (offsets[k] == TryPartAbsent) { offsets[k] = NoPos; continue; }
+            if (offsets[k] == TryPartAbsent) {
+                offsets[k] = NoPos;
+                continue;
+            }
             offsets[k] += m_pos;
-            if (offsets[k] >= m_currentProc->codeLength) { CMD_Err(ErOutOfRange); return false; }
+            if (offsets[k] >= m_currentProc->codeLength) {
+                CMD_Err(ErOutOfRange);
+                return false;
+            }
         }
         m_frames.push_back({m_frameBase, static_cast<uint32_t>(m_stack.size()), offsets[0], offsets[1], offsets[2],
                             offsets[3], m_currentProc, NoPos});
@@ -726,8 +802,8 @@ void TQuorExec::RunLoop() {
     };
     followProcedure();
     bool completed = true;
-    bool holds = false;        // the comparison of a CompareBranch pair
-    uint32_t next = NoIndex;   // behind the instruction: its record, or NoIndex for the one at m_pos
+    bool holds = false; // the comparison of a CompareBranch pair
+    uint32_t next = NoIndex; // behind the instruction: its record, or NoIndex for the one at m_pos
     const TRecord* r = nullptr;
 
 #if KELVORY_THREADED_DISPATCH
@@ -735,40 +811,40 @@ void TQuorExec::RunLoop() {
 #pragma GCC diagnostic ignored "-Wpedantic"
     static_assert(OpcodeCount == 22 && detail::HandlerCount == 28, "one label per handler below");
     void* const table[detail::HandlerCount] = {
-        &&OpAssign, &&OpCalc, &&OpPush, &&Slow, &&OpPop, &&OpCall, &&OpGoto, &&OpGotoIfTrue,
-        &&OpGotoIfFalse, &&OpRet, &&Slow, &&OpPushType, &&OpCompare, &&Slow, &&OpSetPointer,
-        &&OpBooleanNot, &&OpMinus, &&OpSetFlag, &&OpGotoIfFlag, &&Slow, &&Slow, &&OpIntegerNot,
-        &&Link, &&Slow, &&CompareBranch, &&CalcGoto, &&AssignCalc, &&ForStep,
+        &&OpAssign,     &&OpCalc,        &&OpPush,  &&Slow,          &&OpPop,        &&OpCall,     &&OpGoto,
+        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,   &&Slow,          &&OpPushType,   &&OpCompare,  &&Slow,
+        &&OpSetPointer, &&OpBooleanNot,  &&OpMinus, &&OpSetFlag,     &&OpGotoIfFlag, &&Slow,       &&Slow,
+        &&OpIntegerNot, &&Link,          &&Slow,    &&CompareBranch, &&CalcGoto,     &&AssignCalc, &&ForStep,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due.
-#define CONTINUE_AT(index)                                                                            \
-    do {                                                                                              \
-        ip = (index);                                                                                 \
-        if (m_unwindPending || m_status != TExecStatus::Running || lineDue()) [[unlikely]] {          \
-            next = ip;                                                                                \
-            goto epilogue;                                                                            \
-        }                                                                                             \
-        goto dispatch;                                                                                \
+#define CONTINUE_AT(index)                                                                                             \
+    do {                                                                                                               \
+        ip = (index);                                                                                                  \
+        if (m_unwindPending || m_status != TExecStatus::Running || lineDue()) [[unlikely]] {                           \
+            next = ip;                                                                                                 \
+            goto epilogue;                                                                                             \
+        }                                                                                                              \
+        goto dispatch;                                                                                                 \
     } while (0)
-#define FINISH(index)                                                                                 \
-    do {                                                                                              \
-        next = (index);                                                                               \
-        goto epilogue;                                                                                \
+#define FINISH(index)                                                                                                  \
+    do {                                                                                                               \
+        next = (index);                                                                                                \
+        goto epilogue;                                                                                                 \
     } while (0)
 // A fused record's first member completed plainly: on to the second member's work at [label]
 // unless something is due between them, exactly as if it were dispatched on its own.
-#define ENTER_SECOND(label)                                                                           \
-    do {                                                                                              \
-        ++ip;                                                                                         \
-        if (m_unwindPending || m_status != TExecStatus::Running || lineDue()) [[unlikely]] {          \
-            next = ip;                                                                                \
-            goto epilogue;                                                                            \
-        }                                                                                             \
-        r = &m_translated->records[ip];                                                               \
-        m_instrStart = r->start;                                                                      \
-        m_pos = r->end;                                                                               \
-        goto label;                                                                                   \
+#define ENTER_SECOND(label)                                                                                            \
+    do {                                                                                                               \
+        ++ip;                                                                                                          \
+        if (m_unwindPending || m_status != TExecStatus::Running || lineDue()) [[unlikely]] {                           \
+            next = ip;                                                                                                 \
+            goto epilogue;                                                                                             \
+        }                                                                                                              \
+        r = &m_translated->records[ip];                                                                                \
+        m_instrStart = r->start;                                                                                       \
+        m_pos = r->end;                                                                                                \
+        goto label;                                                                                                    \
     } while (0)
 
     for (;;) {
@@ -776,7 +852,7 @@ void TQuorExec::RunLoop() {
         resume:
             if (m_status != TExecStatus::Running) break;
             if (ip == NoIndex) [[unlikely]] {
-                CMD_Err(erOutOfMemory);   // no memory to translate the code
+                CMD_Err(erOutOfMemory); // no memory to translate the code
                 break;
             }
         dispatch:
@@ -817,7 +893,7 @@ void TQuorExec::RunLoop() {
             // No instruction: the position stays, no line event.
             ip = r->target;
             goto dispatch;
-        CompareBranch: {
+        CompareBranch : {
             // The common case runs here: two Integers or two Doubles into a Boolean; anything else
             // (and every error) takes the comparison's own path and the branch on its own.
             PQoVariant result = ResolveOperand(r->a, true);
@@ -826,22 +902,26 @@ void TQuorExec::RunLoop() {
             if (!result || !l || !rr || r->op > LastCompareOperator ||
                 (result->base != TBaseType::U8 && result->base != TBaseType::S8))
                 goto OpCompare;
-            if (l->base == TBaseType::S32 && rr->base == TBaseType::S32) holds = detail::Holds(l->s32, rr->s32, r->op);
-            else if (l->base == TBaseType::Double && rr->base == TBaseType::Double) holds = detail::Holds(l->dbl, rr->dbl, r->op);
-            else goto OpCompare;
+            if (l->base == TBaseType::S32 && rr->base == TBaseType::S32)
+                holds = detail::Holds(l->s32, rr->s32, r->op);
+            else if (l->base == TBaseType::Double && rr->base == TBaseType::Double)
+                holds = detail::Holds(l->dbl, rr->dbl, r->op);
+            else
+                goto OpCompare;
             result->u8 = holds ? 1 : 0;
             ENTER_SECOND(BranchOnHolds);
         }
-        BranchOnHolds: {
+        BranchOnHolds : {
             // The branch of a CompareBranch pair on the result just written: a Boolean's truth
             // is its byte.
             if (holds != (r->opcode == uint8_t(TOpcode::OpGotoIfTrue))) CONTINUE_AT(ip + 1);
             m_pos = r->target;
-            if (--m_jumpsLeft == 0) [[unlikely]] Stop();
+            if (--m_jumpsLeft == 0) [[unlikely]]
+                Stop();
             if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
             CONTINUE_AT(r->targetIndex);
         }
-        ForStep: {
+        ForStep : {
             // Members one by one when a line callback listens (it may want an event between
             // them), the jump budget ends here or the values are not the common Integers
             // (Translated_p.h).
@@ -852,14 +932,16 @@ void TQuorExec::RunLoop() {
             PQoVariant var = ResolveOperand(r->b, false);
             PQoVariant last = ResolveOperand(r->c, false);
             PQoVariant topLast = ResolveOperand(top->c, false);
-            if (!result || !var || !last || !topLast || (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
-                var->base != TBaseType::S32 || last->base != TBaseType::S32 || topLast->base != TBaseType::S32 ||
+            if (!result || !var || !last || !topLast ||
+                (result->base != TBaseType::U8 && result->base != TBaseType::S8) || var->base != TBaseType::S32 ||
+                last->base != TBaseType::S32 || topLast->base != TBaseType::S32 ||
                 step->b.constant->base != TBaseType::S32 || step->op > LastCalcOperator ||
                 r->op > LastCompareOperator || top->op > LastCompareOperator)
                 goto CompareBranch;
             holds = detail::Holds(var->s32, last->s32, r->op);
             uint32_t stepped;
-            if (!holds || detail::Calc32(var->u32, step->b.constant->u32, step->op, true, stepped) != ErNoError) goto CompareBranch;
+            if (!holds || detail::Calc32(var->u32, step->b.constant->u32, step->op, true, stepped) != ErNoError)
+                goto CompareBranch;
             // The round goes on: the test's result, the step, the jump back and the test at the top.
             var->u32 = stepped;
             --m_jumpsLeft;
@@ -873,39 +955,43 @@ void TQuorExec::RunLoop() {
         }
         // OpAssign and OpCalc alone and as the first member of a pair: one body each, with its
         // own way on, so that the single instructions pay no test for the pairs.
-#define ASSIGN_THEN(goOn)                                                                             \
-    {                                                                                                 \
-        PQoVariant dest = ResolveOperand(r->a, false);                                                \
-        if (!dest) goto Slow;                                                                         \
-        if (dest->base == TBaseType::Pointer && !(dest = dest->target)) goto Slow;                    \
-        PQoVariant src = ResolveOperand(r->b, false);                                                 \
-        if (!src) goto Slow;                                                                          \
-        if (src->base == TBaseType::Pointer && !(src = src->target)) goto Slow;                       \
-        if (!AssignValue(dest, src)) {                                                                \
-            completed = false;                                                                        \
-            FINISH(ip + 1);                                                                           \
-        }                                                                                             \
-        goOn;                                                                                         \
+#define ASSIGN_THEN(goOn)                                                                                              \
+    {                                                                                                                  \
+        PQoVariant dest = ResolveOperand(r->a, false);                                                                 \
+        if (!dest) goto Slow;                                                                                          \
+        if (dest->base == TBaseType::Pointer && !(dest = dest->target)) goto Slow;                                     \
+        PQoVariant src = ResolveOperand(r->b, false);                                                                  \
+        if (!src) goto Slow;                                                                                           \
+        if (src->base == TBaseType::Pointer && !(src = src->target)) goto Slow;                                        \
+        if (!AssignValue(dest, src)) {                                                                                 \
+            completed = false;                                                                                         \
+            FINISH(ip + 1);                                                                                            \
+        }                                                                                                              \
+        goOn;                                                                                                          \
     }
-#define CALC_THEN(goOn)                                                                               \
-    {                                                                                                 \
-        PQoVariant dest = ResolveOperand(r->a, true);                                                 \
-        if (!dest) goto Slow;                                                                         \
-        PQoVariant src = ResolveOperand(r->b, true);                                                  \
-        if (!src) goto Slow;                                                                          \
-        if (!CalcValue(dest, src, r->op)) {                                                           \
-            completed = false;                                                                        \
-            FINISH(ip + 1);                                                                           \
-        }                                                                                             \
-        goOn;                                                                                         \
+#define CALC_THEN(goOn)                                                                                                \
+    {                                                                                                                  \
+        PQoVariant dest = ResolveOperand(r->a, true);                                                                  \
+        if (!dest) goto Slow;                                                                                          \
+        PQoVariant src = ResolveOperand(r->b, true);                                                                   \
+        if (!src) goto Slow;                                                                                           \
+        if (!CalcValue(dest, src, r->op)) {                                                                            \
+            completed = false;                                                                                         \
+            FINISH(ip + 1);                                                                                            \
+        }                                                                                                              \
+        goOn;                                                                                                          \
     }
-        OpAssign: ASSIGN_THEN(CONTINUE_AT(ip + 1))
-        AssignCalc: ASSIGN_THEN(ENTER_SECOND(OpCalc))
-        OpCalc: CALC_THEN(CONTINUE_AT(ip + 1))
-        CalcGoto: CALC_THEN(ENTER_SECOND(OpGoto))
+        OpAssign:
+            ASSIGN_THEN(CONTINUE_AT(ip + 1))
+        AssignCalc:
+            ASSIGN_THEN(ENTER_SECOND(OpCalc))
+        OpCalc:
+            CALC_THEN(CONTINUE_AT(ip + 1))
+        CalcGoto:
+            CALC_THEN(ENTER_SECOND(OpGoto))
 #undef ASSIGN_THEN
 #undef CALC_THEN
-        OpCompare: {
+        OpCompare : {
             PQoVariant result = ResolveOperand(r->a, true);
             PQoVariant l = ResolveOperand(r->b, false);
             PQoVariant rr = ResolveOperand(r->c, false);
@@ -919,28 +1005,31 @@ void TQuorExec::RunLoop() {
         }
         OpGoto:
             m_pos = r->target;
-            if (--m_jumpsLeft == 0) [[unlikely]] Stop();
+            if (--m_jumpsLeft == 0) [[unlikely]]
+                Stop();
             if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
             CONTINUE_AT(r->targetIndex);
         OpGotoIfFlag:
             if (!m_flag) CONTINUE_AT(ip + 1);
             m_pos = r->target;
-            if (--m_jumpsLeft == 0) [[unlikely]] Stop();
+            if (--m_jumpsLeft == 0) [[unlikely]]
+                Stop();
             if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
             CONTINUE_AT(r->targetIndex);
         OpGotoIfTrue:
-        OpGotoIfFalse: {
+        OpGotoIfFalse : {
             const PQoVariant v = ResolveOperand(r->a, true);
             if (!v) goto Slow;
             const int truth = RecordTruth(v);
             if (truth < 0) goto Slow;
             if ((truth != 0) != (r->opcode == uint8_t(TOpcode::OpGotoIfTrue))) CONTINUE_AT(ip + 1);
             m_pos = r->target;
-            if (--m_jumpsLeft == 0) [[unlikely]] Stop();
+            if (--m_jumpsLeft == 0) [[unlikely]]
+                Stop();
             if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
             CONTINUE_AT(r->targetIndex);
         }
-        OpSetFlag: {
+        OpSetFlag : {
             const PQoVariant v = ResolveOperand(r->a, true);
             if (!v) goto Slow;
             const int truth = RecordTruth(v);
@@ -948,12 +1037,12 @@ void TQuorExec::RunLoop() {
             m_flag = r->op == uint8_t(TSetFlagMode::IfNonZero) ? truth != 0 : truth == 0;
             CONTINUE_AT(ip + 1);
         }
-        OpSetPointer: {
+        OpSetPointer : {
             const PQoVariant dest = ResolveOperand(r->a, false);
             if (!dest || dest->base != TBaseType::Pointer) goto Slow;
             PQoVariant target = ResolveOperand(r->b, false);
             if (!target) goto Slow;
-            if (target->base == TBaseType::Pointer) target = target->target;   // a nil source points nowhere
+            if (target->base == TBaseType::Pointer) target = target->target; // a nil source points nowhere
             // The new target is held before the old one is released: they may be the same cell.
             if (target) ++target->refCount;
             PQoVariant old = dest->target;
@@ -961,22 +1050,26 @@ void TQuorExec::RunLoop() {
             DisposeVariant(m_pool, old);
             CONTINUE_AT(ip + 1);
         }
-        OpBooleanNot: {
+        OpBooleanNot : {
             const PQoVariant v = ResolveOperand(r->a, true);
             if (!v) goto Slow;
-            if (v->base == TBaseType::U8) v->u8 = v->u8 == 0 ? 1 : 0;
-            else DoBooleanNot(v);
+            if (v->base == TBaseType::U8)
+                v->u8 = v->u8 == 0 ? 1 : 0;
+            else
+                DoBooleanNot(v);
             CONTINUE_AT(ip + 1);
         }
         OpMinus:
-        OpIntegerNot: {
+        OpIntegerNot : {
             const PQoVariant v = ResolveOperand(r->a, true);
             if (!v) goto Slow;
-            if (r->opcode == uint8_t(TOpcode::OpMinus)) DoMinus(v);
-            else DoIntegerNot(v);
+            if (r->opcode == uint8_t(TOpcode::OpMinus))
+                DoMinus(v);
+            else
+                DoIntegerNot(v);
             CONTINUE_AT(ip + 1);
         }
-        OpPush: {
+        OpPush : {
             // A variable and a constant alike are pushed as a copy.
             const PQoVariant v = ResolveOperand(r->a, true);
             if (!v) goto Slow;
@@ -993,7 +1086,7 @@ void TQuorExec::RunLoop() {
             }
             CONTINUE_AT(ip + 1);
         }
-        OpPushType: {
+        OpPushType : {
             PQoVariant c = CreateVariant(m_pool, r->type);
             if (!c) {
                 CMD_Err(erOutOfMemory);
@@ -1006,7 +1099,7 @@ void TQuorExec::RunLoop() {
             }
             CONTINUE_AT(ip + 1);
         }
-        OpPop: {
+        OpPop : {
             if (m_stack.size() <= m_stackFloor) goto Slow;
             PQoVariant top = m_stack.back();
             m_stack.pop_back();
@@ -1041,7 +1134,8 @@ void TQuorExec::RunLoop() {
             }
             if (!completed) break;
             if (next == NoIndex) {
-                if (--m_jumpsLeft == 0) [[unlikely]] Stop();
+                if (--m_jumpsLeft == 0) [[unlikely]]
+                    Stop();
                 followProcedure();
             }
             if (m_callRunLine &&
@@ -1104,7 +1198,7 @@ void TQuorExec::EndRun() {
 bool TQuorExec::RunScript() {
     // The status is tested first: a refused call leaves a running program's error alone.
     if (m_status != TExecStatus::Loaded && m_status != TExecStatus::Paused) return false;
-    if (m_runDepth > 0) return false;   // a paused nested run cannot be resumed from inside
+    if (m_runDepth > 0) return false; // a paused nested run cannot be resumed from inside
     if (m_status == TExecStatus::Loaded) {
         m_frames.clear();
         m_frameFloor = 0;

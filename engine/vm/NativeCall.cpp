@@ -122,13 +122,14 @@ TOpenArrayForm FormOfType(PQoVariant cell) {
 // ---- one call -----------------------------------------------------------------------------------
 class TCallFrame {
 public:
-    TCallFrame(TQuorExec& exec, const TCellList& params, const TResourcePtrFuncs* funcs, const TNativeCallOptions& options)
+    TCallFrame(TQuorExec& exec, const TCellList& params, const TResourcePtrFuncs* funcs,
+               const TNativeCallOptions& options)
         : m_exec(exec), m_params(params), m_funcs(funcs), m_target(options.target), m_openArrays(options.openArrays) {
         // Each parameter takes at most two slots (an open array), plus instance and result.
         m_slots.reserve(params.size() * 2 + 2);
     }
     ~TCallFrame() {
-        while (!m_temps.empty()) m_temps.pop_back();   // the last made first
+        while (!m_temps.empty()) m_temps.pop_back(); // the last made first
         for (PQoVariant cell : m_params) {
             if (!cell) continue;
             cell->ClearVarMark();
@@ -220,7 +221,8 @@ public:
     }
 
 private:
-    template <typename T> void Push(ffi_type* type, T value) {
+    template<typename T>
+    void Push(ffi_type* type, T value) {
         assert(m_slots.size() < m_slots.capacity() && "argument slots must not move");
         TSlot& slot = m_slots.emplace_back();
         std::memset(slot.bytes, 0, sizeof slot.bytes);
@@ -230,7 +232,8 @@ private:
     }
     void PushPointer(const void* p) { Push(&ffi_type_pointer, p); }
 
-    template <typename T> T* Keep(std::unique_ptr<T> temp) {
+    template<typename T>
+    T* Keep(std::unique_ptr<T> temp) {
         T* raw = temp.get();
         m_temps.push_back(std::move(temp));
         return raw;
@@ -272,7 +275,8 @@ private:
         }
         case TBaseType::Variant: {
             TNativeVariant* variant = nullptr;
-            if (!Keep(detail::CreateVariantTemp(true, m_exec, cell, detail::TVariantStart::Empty, variant))) return false;
+            if (!Keep(detail::CreateVariantTemp(true, m_exec, cell, detail::TVariantStart::Empty, variant)))
+                return false;
             m_hidden = variant;
             return true;
         }
@@ -284,7 +288,7 @@ private:
             }
             m_hidden = Keep(std::make_unique<TObjectResultTemp>(cell, *m_funcs))->Value();
             return true;
-        default: return false;   // arrays, pointers, wide strings, procedural values
+        default: return false; // arrays, pointers, wide strings, procedural values
         }
     }
 
@@ -299,7 +303,8 @@ private:
     bool PlaceOpenArray(PQoVariant cell, bool writeBack, TOpenArrayForm form) {
         void* elements = nullptr;
         int32_t high = -1;
-        if (!Keep(detail::CreateOpenArray(writeBack, m_exec, m_funcs, cell, form == TOpenArrayForm::Const, elements, high)))
+        if (!Keep(detail::CreateOpenArray(writeBack, m_exec, m_funcs, cell, form == TOpenArrayForm::Const, elements,
+                                          high)))
             return false;
         PushPointer(elements);
         Push(&ffi_type_sint32, high);
@@ -334,7 +339,7 @@ private:
     }
 
     bool PlaceObject(PQoVariant cell, bool byReference) {
-        if (!m_funcs) return false;   // objects cross only through the host's functions record
+        if (!m_funcs) return false; // objects cross only through the host's functions record
         std::string bytes;
         const bool ok = byReference ? m_funcs->VarResourcePtrToStr(m_exec, cell, bytes)
                                     : m_funcs->ResourcePtrToStr(m_exec, cell, bytes);
@@ -374,7 +379,7 @@ private:
         case TBaseType::Array: return PlaceArray(cell, false, TOpenArrayForm::None);
         case TBaseType::Variant: return PlaceVariant(cell, false);
         case TBaseType::ResourcePointer: return PlaceObject(cell, false);
-        default: return false;   // procedural values, pointers
+        default: return false; // procedural values, pointers
         }
     }
 
@@ -397,7 +402,7 @@ private:
         case TBaseType::Array: return PlaceArray(cell, true, declared);
         case TBaseType::Variant: return PlaceVariant(cell, true);
         case TBaseType::ResourcePointer: return PlaceObject(cell, true);
-        default: return false;   // PChar, Char, WideString, WideChar and procedural values by reference
+        default: return false; // PChar, Char, WideString, WideChar and procedural values by reference
         }
     }
 
@@ -433,8 +438,7 @@ bool QuorvelCall(TQuorExec& exec, void* instance, void* address, uint8_t convent
         if (frame.Called()) {
             try {
                 frame.WriteBack();
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         exec.RecordHostException();
         return false;

@@ -36,9 +36,9 @@ enum class TNativeTarget : uint8_t { Host, Library };
 
 // How a by-reference parameter was declared, when as an open array.
 enum class TOpenArrayForm : uint8_t {
-    None,       // by the argument's own type
-    Elements,   // ARRAY OF type: the elements in their native form (Variant: TNativeVariant)
-    Const,      // ARRAY OF CONST: TNativeVarRec elements
+    None, // by the argument's own type
+    Elements, // ARRAY OF type: the elements in their native form (Variant: TNativeVariant)
+    Const, // ARRAY OF CONST: TNativeVarRec elements
 };
 
 struct TNativeCallOptions {

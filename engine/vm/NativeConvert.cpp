@@ -116,8 +116,14 @@ class TOpenArrayTemp final : public TBridgeTemporary {
 public:
     TOpenArrayTemp(bool writeBack, const TResourcePtrFuncs* funcs, PQoVariant cell, TElementForm form,
                    TBaseType elementBase, size_t size, uint32_t count)
-        : m_writeBack(writeBack), m_funcs(funcs), m_cell(cell), m_form(form), m_elementBase(elementBase),
-          m_size(size), m_count(count), m_block(AllocBlock(size * count)) {
+        : m_writeBack(writeBack),
+          m_funcs(funcs),
+          m_cell(cell),
+          m_form(form),
+          m_elementBase(elementBase),
+          m_size(size),
+          m_count(count),
+          m_block(AllocBlock(size * count)) {
         if (form == TElementForm::Const) m_extras.resize(count);
         if (form == TElementForm::PChar) m_pchars.resize(count);
         if (form == TElementForm::Variant) m_converted.resize(count);
@@ -131,7 +137,7 @@ public:
             case TElementForm::WideString: QoWideString::Release(*reinterpret_cast<char16_t**>(at)); break;
             case TElementForm::Variant: NativeVariantClear(*reinterpret_cast<TNativeVariant*>(at)); break;
             case TElementForm::Const: ReleaseConst(*reinterpret_cast<TNativeVarRec*>(at)); break;
-            default: break;   // numbers; PChar slots hold uncounted pointers
+            default: break; // numbers; PChar slots hold uncounted pointers
             }
         }
     }
@@ -160,7 +166,7 @@ private:
     struct TConstExtras {
         std::unique_ptr<long double> extended;
         std::unique_ptr<int64_t> int64;
-        std::unique_ptr<TNativeVariant> null;   // a Null of this call only, for an empty element
+        std::unique_ptr<TNativeVariant> null; // a Null of this call only, for an empty element
     };
 
     bool FillOne(TQuorExec& exec, PQoVariant element, uint32_t i) {
@@ -185,7 +191,7 @@ private:
         case TElementForm::Variant: {
             auto* v = reinterpret_cast<TNativeVariant*>(at);
             m_converted[i] = PQoVariantToVariant(exec, element, *v);
-            if (!m_converted[i]) NativeVariantClear(*v);   // stays empty
+            if (!m_converted[i]) NativeVariantClear(*v); // stays empty
             return true;
         }
         case TElementForm::Const: return FillConst(exec, element, *reinterpret_cast<TNativeVarRec*>(at), m_extras[i]);
@@ -255,14 +261,16 @@ private:
             rec.wideCharacter = value->u16;
             rec.kind = VrWideChar;
             break;
-        default: break;   // a zero integer
+        default: break; // a zero integer
         }
         return true;
     }
 
     static void ReleaseConst(TNativeVarRec& rec) {
-        if (rec.kind == VrAnsiString) QoString::Release(rec.string);
-        else if (rec.kind == VrWideString) QoWideString::Release(rec.wideString);
+        if (rec.kind == VrAnsiString)
+            QoString::Release(rec.string);
+        else if (rec.kind == VrWideString)
+            QoWideString::Release(rec.wideString);
     }
 
     bool WriteOne(TQuorExec& exec, PQoVariant element, uint32_t i) {
@@ -272,7 +280,8 @@ private:
             if (element->base == m_elementBase) ScalarFromNative(element, at, m_size);
             return true;
         case TElementForm::String:
-            if (element->base == TBaseType::String) SetCellString(element, QoString::Share(*reinterpret_cast<char**>(at)));
+            if (element->base == TBaseType::String)
+                SetCellString(element, QoString::Share(*reinterpret_cast<char**>(at)));
             return true;
         case TElementForm::PChar: {
             // The slot held the cell's own pointer; a routine that pointed it elsewhere gave new text.
@@ -344,7 +353,7 @@ private:
     TBlock m_block;
     std::vector<TConstExtras> m_extras;
     std::vector<const char*> m_pchars;
-    std::vector<bool> m_converted;   // Variant form: the element had a native form
+    std::vector<bool> m_converted; // Variant form: the element had a native form
 };
 
 // ---- records ------------------------------------------------------------------------------------
@@ -375,7 +384,7 @@ bool Flatten(TQuorExec& exec, const TResourcePtrFuncs* funcs, PQoVariant cell, s
     case TBaseType::String:
     case TBaseType::PChar:
         std::memcpy(append(PointerSize), &cell->str, PointerSize);
-        QoString::AddRef(cell->str);   // after the copy has room: the leaf releases it
+        QoString::AddRef(cell->str); // after the copy has room: the leaf releases it
         return true;
     case TBaseType::WideString: {
         // The routine gets its own copy of the wide text.
@@ -398,7 +407,7 @@ bool Flatten(TQuorExec& exec, const TResourcePtrFuncs* funcs, PQoVariant cell, s
     }
     default: {
         const size_t size = NativeScalarSize(cell->base);
-        if (size == 0) return false;   // Variant, procedural and anything without a native form
+        if (size == 0) return false; // Variant, procedural and anything without a native form
         ScalarToNative(cell, append(size), size);
         return true;
     }
@@ -427,7 +436,7 @@ public:
 
     bool Make(TQuorExec& exec) {
         if (!Flatten(exec, m_funcs, m_cell, m_copy, m_leaves, 0)) return false;
-        if (m_copy.empty()) m_copy.resize(1, 0);   // a record without values still has an address
+        if (m_copy.empty()) m_copy.resize(1, 0); // a record without values still has an address
         return true;
     }
     void* Copy() { return m_copy.data(); }
@@ -445,8 +454,7 @@ private:
     bool Store(TQuorExec& exec, PQoVariant cell, size_t& index, int depth) {
         if (depth > MaxNativeDepth) return true;
         switch (cell->base) {
-        case TBaseType::Pointer:
-            return cell->target ? Store(exec, cell->target, index, depth + 1) : true;
+        case TBaseType::Pointer: return cell->target ? Store(exec, cell->target, index, depth + 1) : true;
         case TBaseType::Record:
         case TBaseType::Array:
             for (uint32_t i = 0; i < ElementCount(cell); ++i)
@@ -455,7 +463,7 @@ private:
         default: break;
         }
         if (index >= m_leaves.size() || m_leaves[index].base != cell->base) {
-            index = m_leaves.size();   // the cells changed shape: nothing more is copied
+            index = m_leaves.size(); // the cells changed shape: nothing more is copied
             return true;
         }
         const unsigned char* at = m_copy.data() + m_leaves[index++].offset;
@@ -634,9 +642,18 @@ std::unique_ptr<TBridgeTemporary> CreateOpenArray(bool writeBack, TQuorExec& exe
     TElementForm form = TElementForm::Scalar;
     size_t size = NativeScalarSize(base);
     switch (base) {
-    case TBaseType::String: form = TElementForm::String; size = PointerSize; break;
-    case TBaseType::PChar: form = TElementForm::PChar; size = PointerSize; break;
-    case TBaseType::WideString: form = TElementForm::WideString; size = PointerSize; break;
+    case TBaseType::String:
+        form = TElementForm::String;
+        size = PointerSize;
+        break;
+    case TBaseType::PChar:
+        form = TElementForm::PChar;
+        size = PointerSize;
+        break;
+    case TBaseType::WideString:
+        form = TElementForm::WideString;
+        size = PointerSize;
+        break;
     case TBaseType::Variant:
         form = arrayOfConst ? TElementForm::Const : TElementForm::Variant;
         size = form == TElementForm::Variant ? sizeof(TNativeVariant) : sizeof(TNativeVarRec);
@@ -690,17 +707,50 @@ bool PQoVariantToVariant(TQuorExec& exec, PQoVariant cell, TNativeVariant& out, 
         return true;
     }
     switch (cell->base) {
-    case TBaseType::U8: out.vt = NvByte; out.u8 = cell->u8; return true;
-    case TBaseType::S8: out.vt = NvShortInt; out.i8 = cell->s8; return true;
-    case TBaseType::U16: out.vt = NvWord; out.u16 = cell->u16; return true;
-    case TBaseType::S16: out.vt = NvSmallint; out.i16 = cell->s16; return true;
-    case TBaseType::U32: out.vt = NvLongWord; out.u32 = cell->u32; return true;
-    case TBaseType::S32: out.vt = NvInteger; out.i32 = cell->s32; return true;
-    case TBaseType::Single: out.vt = NvDouble; out.d = cell->single; return true;
-    case TBaseType::Double: out.vt = NvDouble; out.d = cell->dbl; return true;
-    case TBaseType::Extended: out.vt = NvDouble; out.d = double(cell->GetExtended()); return true;
-    case TBaseType::S64: out.vt = NvInt64; out.i64 = cell->s64; return true;
-    case TBaseType::WideChar: out.vt = NvWord; out.u16 = cell->u16; return true;
+    case TBaseType::U8:
+        out.vt = NvByte;
+        out.u8 = cell->u8;
+        return true;
+    case TBaseType::S8:
+        out.vt = NvShortInt;
+        out.i8 = cell->s8;
+        return true;
+    case TBaseType::U16:
+        out.vt = NvWord;
+        out.u16 = cell->u16;
+        return true;
+    case TBaseType::S16:
+        out.vt = NvSmallint;
+        out.i16 = cell->s16;
+        return true;
+    case TBaseType::U32:
+        out.vt = NvLongWord;
+        out.u32 = cell->u32;
+        return true;
+    case TBaseType::S32:
+        out.vt = NvInteger;
+        out.i32 = cell->s32;
+        return true;
+    case TBaseType::Single:
+        out.vt = NvDouble;
+        out.d = cell->single;
+        return true;
+    case TBaseType::Double:
+        out.vt = NvDouble;
+        out.d = cell->dbl;
+        return true;
+    case TBaseType::Extended:
+        out.vt = NvDouble;
+        out.d = double(cell->GetExtended());
+        return true;
+    case TBaseType::S64:
+        out.vt = NvInt64;
+        out.i64 = cell->s64;
+        return true;
+    case TBaseType::WideChar:
+        out.vt = NvWord;
+        out.u16 = cell->u16;
+        return true;
     case TBaseType::String:
     case TBaseType::PChar:
         QoString::AddRef(cell->str);

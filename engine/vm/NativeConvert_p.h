@@ -24,7 +24,7 @@ inline constexpr int MaxNativeDepth = 64;
 
 class TBridgeTemporary {
 public:
-    virtual ~TBridgeTemporary() = default;   // releases the native copy; never writes back
+    virtual ~TBridgeTemporary() = default; // releases the native copy; never writes back
     TBridgeTemporary() = default;
     TBridgeTemporary(const TBridgeTemporary&) = delete;
     TBridgeTemporary& operator=(const TBridgeTemporary&) = delete;

@@ -37,8 +37,8 @@ void DllFree(TQuorExec& exec, void* data);
 // One library loaded for an executor.
 struct TLoadedDll {
     uint32_t nameHash = 0;
-    std::string name;        // as the import string names it
-    void* handle = nullptr;  // from dlopen
+    std::string name; // as the import string names it
+    void* handle = nullptr; // from dlopen
 };
 
 } // namespace kelvory::vm

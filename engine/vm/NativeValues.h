@@ -41,23 +41,23 @@ struct TNativeVarArray;
 enum TNativeVariantCode : uint16_t {
     NvEmpty = 0,
     NvNull = 1,
-    NvSmallint = 2,     // int16
-    NvInteger = 3,      // int32
+    NvSmallint = 2, // int16
+    NvInteger = 3, // int32
     NvSingle = 4,
     NvDouble = 5,
-    NvCurrency = 6,     // int64: the value times 10000
-    NvDate = 7,         // double
-    NvOleStr = 8,       // char16_t*: one QoWideString reference
-    NvBoolean = 11,     // int16: 0 or -1
-    NvVariant = 12,     // element type of variant arrays
-    NvShortInt = 16,    // int8
-    NvByte = 17,        // uint8
-    NvWord = 18,        // uint16
-    NvLongWord = 19,    // uint32
-    NvInt64 = 20,       // int64
-    NvStrArg = 72,      // char*: one QoString reference, as NvString
-    NvString = 256,     // char*: one QoString reference
-    NvArray = 0x2000,   // flag: TNativeVarArray* of TNativeVariant elements
+    NvCurrency = 6, // int64: the value times 10000
+    NvDate = 7, // double
+    NvOleStr = 8, // char16_t*: one QoWideString reference
+    NvBoolean = 11, // int16: 0 or -1
+    NvVariant = 12, // element type of variant arrays
+    NvShortInt = 16, // int8
+    NvByte = 17, // uint8
+    NvWord = 18, // uint16
+    NvLongWord = 19, // uint32
+    NvInt64 = 20, // int64
+    NvStrArg = 72, // char*: one QoString reference, as NvString
+    NvString = 256, // char*: one QoString reference
+    NvArray = 0x2000, // flag: TNativeVarArray* of TNativeVariant elements
 };
 
 // A variant as native code sees it: 16 bytes, a type code and an 8-byte payload. A variant owns
@@ -160,16 +160,16 @@ inline int32_t NativeVarArrayHigh(const TNativeVariant& v) {
 
 // Kinds of array-of-const elements.
 enum TNativeVarRecKind : uint8_t {
-    VrInteger = 0,      // int32
-    VrChar = 2,         // char
-    VrExtended = 3,     // long double*
-    VrPChar = 6,        // const char*
-    VrObject = 7,       // the object pointer
-    VrWideChar = 9,     // char16_t
-    VrAnsiString = 11,  // char*: a QoString reference
-    VrVariant = 13,     // TNativeVariant*
-    VrWideString = 15,  // char16_t*: a QoWideString reference
-    VrInt64 = 16,       // int64_t*
+    VrInteger = 0, // int32
+    VrChar = 2, // char
+    VrExtended = 3, // long double*
+    VrPChar = 6, // const char*
+    VrObject = 7, // the object pointer
+    VrWideChar = 9, // char16_t
+    VrAnsiString = 11, // char*: a QoString reference
+    VrVariant = 13, // TNativeVariant*
+    VrWideString = 15, // char16_t*: a QoWideString reference
+    VrInt64 = 16, // int64_t*
 };
 
 // One element of an array of const: an 8-byte value and its kind.
@@ -250,10 +250,14 @@ inline void FinalizeNativeVariants(void* elements, size_t count) {
 
 // Element types of native dynamic arrays: numbers, char, char16_t, QoString, QoWideString and
 // TNativeVariant.
-template <typename T> constexpr detail::TNativeElementsFinalizer NativeElementsFinalizer() {
-    if constexpr (std::is_same_v<T, QoString>) return detail::FinalizeNativeStrings;
-    else if constexpr (std::is_same_v<T, QoWideString>) return detail::FinalizeNativeWideStrings;
-    else if constexpr (std::is_same_v<T, TNativeVariant>) return detail::FinalizeNativeVariants;
+template<typename T>
+constexpr detail::TNativeElementsFinalizer NativeElementsFinalizer() {
+    if constexpr (std::is_same_v<T, QoString>)
+        return detail::FinalizeNativeStrings;
+    else if constexpr (std::is_same_v<T, QoWideString>)
+        return detail::FinalizeNativeWideStrings;
+    else if constexpr (std::is_same_v<T, TNativeVariant>)
+        return detail::FinalizeNativeVariants;
     else {
         static_assert(std::is_arithmetic_v<T>, "not an element type of native dynamic arrays");
         return nullptr;
@@ -261,13 +265,17 @@ template <typename T> constexpr detail::TNativeElementsFinalizer NativeElementsF
 }
 
 // Sets the length of a native dynamic array that a routine received by reference (T** or T*&).
-template <typename T> void SetNativeArrayLength(T*& handle, size_t length) {
+template<typename T>
+void SetNativeArrayLength(T*& handle, size_t length) {
     void* raw = handle;
     detail::NativeArrayResize(raw, length, sizeof(T), NativeElementsFinalizer<T>());
     handle = static_cast<T*>(raw);
 }
 // Frees a native dynamic array and its elements; [handle] becomes nullptr.
-template <typename T> void FreeNativeArray(T*& handle) { SetNativeArrayLength(handle, 0); }
+template<typename T>
+void FreeNativeArray(T*& handle) {
+    SetNativeArrayLength(handle, 0);
+}
 
 static_assert(sizeof(QoString) == sizeof(char*) && sizeof(QoWideString) == sizeof(char16_t*),
               "string elements are one reference wide");

@@ -20,17 +20,17 @@
 namespace kelvory::vm {
 
 // Longest string a script may make (sizes are script-controlled: SetLength, Replicate, Padl, ...).
-inline constexpr uint32_t MaxStringLength = 0x10000000;   // 256 Mi characters
+inline constexpr uint32_t MaxStringLength = 0x10000000; // 256 Mi characters
 
 namespace detail {
 struct StrHeader {
-    uint32_t refs;       // owners minus one
-    uint32_t length;     // in characters
-    uint32_t capacity;   // characters the block can hold (appends to an unshared string grow in place)
+    uint32_t refs; // owners minus one
+    uint32_t length; // in characters
+    uint32_t capacity; // characters the block can hold (appends to an unshared string grow in place)
 };
 } // namespace detail
 
-template <typename CharT>
+template<typename CharT>
 class TQoBasicString {
 public:
     using View = std::basic_string_view<CharT>;
@@ -65,7 +65,7 @@ public:
 
     uint32_t Length() const { return m_chars ? Header(m_chars)->length : 0; }
     bool IsEmpty() const { return m_chars == nullptr; }
-    const CharT* Data() const { return m_chars; }           // null for the empty string
+    const CharT* Data() const { return m_chars; } // null for the empty string
     View ToView() const { return m_chars ? View(m_chars, Header(m_chars)->length) : View(); }
     CharT operator[](uint32_t i) const { return m_chars[i]; }
 
@@ -103,7 +103,11 @@ public:
     void Resize(uint32_t length) {
         const uint32_t old = Length();
         if (length == old) return;
-        if (length == 0) { Release(m_chars); m_chars = nullptr; return; }
+        if (length == 0) {
+            Release(m_chars);
+            m_chars = nullptr;
+            return;
+        }
         TQoBasicString result = Zeroed(length);
         std::memcpy(result.m_chars, m_chars, sizeof(CharT) * (old < length ? old : length));
         *this = std::move(result);
@@ -118,18 +122,29 @@ public:
     }
 
     // Raw access for value cells, which keep the character pointer in their value field.
-    static void AddRef(CharT* chars) { if (chars) ++Header(chars)->refs; }
+    static void AddRef(CharT* chars) {
+        if (chars) ++Header(chars)->refs;
+    }
     static void Release(CharT* chars) {
         if (!chars) return;
         detail::StrHeader* h = Header(chars);
-        if (h->refs == 0) std::free(h);
-        else --h->refs;
+        if (h->refs == 0)
+            std::free(h);
+        else
+            --h->refs;
     }
     static uint32_t LengthOf(const CharT* chars) { return chars ? Header(chars)->length : 0; }
     static View ViewOf(const CharT* chars) { return chars ? View(chars, Header(chars)->length) : View(); }
-    CharT* Detach() { return std::exchange(m_chars, nullptr); }   // the caller owns one reference
-    static TQoBasicString Adopt(CharT* chars) { TQoBasicString s; s.m_chars = chars; return s; }
-    static TQoBasicString Share(CharT* chars) { AddRef(chars); return Adopt(chars); }
+    CharT* Detach() { return std::exchange(m_chars, nullptr); } // the caller owns one reference
+    static TQoBasicString Adopt(CharT* chars) {
+        TQoBasicString s;
+        s.m_chars = chars;
+        return s;
+    }
+    static TQoBasicString Share(CharT* chars) {
+        AddRef(chars);
+        return Adopt(chars);
+    }
 
     friend bool operator==(const TQoBasicString& a, const TQoBasicString& b) { return a.ToView() == b.ToView(); }
 
@@ -155,7 +170,7 @@ private:
         return chars;
     }
     static constexpr size_t HeaderBytes = 16;
-    static constexpr uint32_t MaxAppendLength = 0xFFFFFFF0u;   // keeps the characters 16-byte aligned
+    static constexpr uint32_t MaxAppendLength = 0xFFFFFFF0u; // keeps the characters 16-byte aligned
     static_assert(sizeof(detail::StrHeader) <= HeaderBytes);
 
     CharT* m_chars = nullptr;

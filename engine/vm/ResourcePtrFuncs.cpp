@@ -11,6 +11,8 @@ const TResourcePtrFuncs* s_installed = nullptr;
 
 const TResourcePtrFuncs* InstalledResourcePtrFuncs() { return s_installed; }
 
-const TResourcePtrFuncs* InstallResourcePtrFuncs(const TResourcePtrFuncs* funcs) { return std::exchange(s_installed, funcs); }
+const TResourcePtrFuncs* InstallResourcePtrFuncs(const TResourcePtrFuncs* funcs) {
+    return std::exchange(s_installed, funcs);
+}
 
 } // namespace kelvory::vm

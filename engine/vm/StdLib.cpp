@@ -25,7 +25,7 @@ struct TArgs {
     int64_t top;
     bool hasResult;
     int64_t Result() const { return top; }
-    int64_t P(int n) const { return top - n + (hasResult ? 0 : 1); }   // n from 1
+    int64_t P(int n) const { return top - n + (hasResult ? 0 : 1); } // n from 1
     PQoVariant Cell(int64_t index) const {
         return index >= 0 && uint64_t(index) < stack.size() ? DerefCell(stack[size_t(index)]) : nullptr;
     }
@@ -47,7 +47,7 @@ bool FloatResult(TQuorExec& exec, const TArgs& a, Extended in, Extended out) {
 
 // Rounded or truncated value as 64 bits, of which the low 32 are stored.
 bool IntResult(TQuorExec& exec, const TArgs& a, Extended r) {
-    if (!(r >= -9223372036854775808.0L && r < 9223372036854775808.0L)) {   // NaN fails too
+    if (!(r >= -9223372036854775808.0L && r < 9223372036854775808.0L)) { // NaN fails too
         exec.CMD_Err2(erCustomError, FloatFault);
         return true;
     }
@@ -74,18 +74,25 @@ bool Pad(TQuorExec& exec, const TArgs& a, char fill, bool left) {
         return true;
     }
     std::string out(size_t(width - s.Length()), fill);
-    if (left) out.append(s.ToView());
-    else out.insert(0, s.ToView());
+    if (left)
+        out.append(s.ToView());
+    else
+        out.insert(0, s.ToView());
     LSetStr(a.stack, a.Result(), StrOf(out));
     return true;
 }
 
 bool AssignedValue(PQoVariant c, bool& set) {
     switch (c->base) {
-    case TBaseType::U8: case TBaseType::S8: set = c->u8 != 0; return true;
-    case TBaseType::U16: case TBaseType::S16: set = c->u16 != 0; return true;
-    case TBaseType::U32: case TBaseType::S32: case TBaseType::ProcPtr: set = c->u32 != 0; return true;
-    case TBaseType::String: case TBaseType::PChar: set = c->str != nullptr; return true;
+    case TBaseType::U8:
+    case TBaseType::S8: set = c->u8 != 0; return true;
+    case TBaseType::U16:
+    case TBaseType::S16: set = c->u16 != 0; return true;
+    case TBaseType::U32:
+    case TBaseType::S32:
+    case TBaseType::ProcPtr: set = c->u32 != 0; return true;
+    case TBaseType::String:
+    case TBaseType::PChar: set = c->str != nullptr; return true;
     case TBaseType::Array: set = ElementCount(c) != 0; return true;
     case TBaseType::Pointer: set = c->target != nullptr; return true;
     case TBaseType::ResourcePointer: set = c->res.handler != nullptr; return true;
@@ -231,11 +238,14 @@ bool DefProcBody(TQuorExec& exec, TQoProcRec& proc, TCellList& stack) {
         if (length < 0) length = 0;
         if (!CheckLength(exec, length)) return false;
         QoString text = QoString::Share(s->str);
-        text.Resize(static_cast<uint32_t>(length));   // added bytes are zero
+        text.Resize(static_cast<uint32_t>(length)); // added bytes are zero
         SetCellString(s, std::move(text));
         return true;
     }
-    case TStdFunction::Sin: case TStdFunction::Cos: case TStdFunction::Sqrt: case TStdFunction::Abs:
+    case TStdFunction::Sin:
+    case TStdFunction::Cos:
+    case TStdFunction::Sqrt:
+    case TStdFunction::Abs:
     case TStdFunction::Int: {
         const TArgs a = fn(true);
         const Extended x = LGetReal(stack, a.P(1));
@@ -251,7 +261,7 @@ bool DefProcBody(TQuorExec& exec, TQoProcRec& proc, TCellList& stack) {
     }
     case TStdFunction::Round: {
         const TArgs a = fn(true);
-        return IntResult(exec, a, std::nearbyint(LGetReal(stack, a.P(1))));   // ties to even
+        return IntResult(exec, a, std::nearbyint(LGetReal(stack, a.P(1)))); // ties to even
     }
     case TStdFunction::Trunc: {
         const TArgs a = fn(true);
@@ -309,15 +319,18 @@ bool DefProcBody(TQuorExec& exec, TQoProcRec& proc, TCellList& stack) {
     }
     case TStdFunction::ExceptionType: LSetInt(stack, fn(true).Result(), exec.ExceptionCode()); return true;
     case TStdFunction::ExceptionParam: LSetStr(stack, fn(true).Result(), StrOf(exec.ExceptionParam())); return true;
-    case TStdFunction::ExceptionProc: LSetInt(stack, fn(true).Result(), static_cast<int32_t>(exec.ExceptionProcNo())); return true;
-    case TStdFunction::ExceptionPos: LSetInt(stack, fn(true).Result(), static_cast<int32_t>(exec.ExceptionPos())); return true;
+    case TStdFunction::ExceptionProc:
+        LSetInt(stack, fn(true).Result(), static_cast<int32_t>(exec.ExceptionProcNo()));
+        return true;
+    case TStdFunction::ExceptionPos:
+        LSetInt(stack, fn(true).Result(), static_cast<int32_t>(exec.ExceptionPos()));
+        return true;
     case TStdFunction::ExceptionToString: {
         const TArgs a = fn(true);
         LSetStr(stack, a.Result(), StrOf(TQoErrorToString(LGetUInt(stack, a.P(1)), LGetStr(stack, a.P(2)).ToView())));
         return true;
     }
-    default:
-        return false;   // 9 and everything above 36
+    default: return false; // 9 and everything above 36
     }
 }
 
@@ -332,7 +345,8 @@ TVarType VarTypeOf(const TQoVariant* c) {
     case TBaseType::Single: return TVarType::vtSingle;
     case TBaseType::Double: return TVarType::vtDouble;
     case TBaseType::Extended: return TVarType::vtExtended;
-    case TBaseType::String: case TBaseType::PChar: return TVarType::vtString;
+    case TBaseType::String:
+    case TBaseType::PChar: return TVarType::vtString;
     case TBaseType::Record: return TVarType::vtRecord;
     case TBaseType::Array: return TVarType::vtArray;
     case TBaseType::ResourcePointer: return TVarType::vtResourcePointer;
@@ -345,17 +359,46 @@ TVarType VarTypeOf(const TQoVariant* c) {
 }
 
 constexpr TStdLibRow Rows[] = {
-    {"INTTOSTR", DefProc, 0}, {"STRTOINT", DefProc, 1}, {"STRTOINTDEF", DefProc, 2}, {"POS", DefProc, 3},
-    {"COPY", DefProc, 4}, {"DELETE", DefProc, 5}, {"INSERT", DefProc, 6}, {"STRGET", DefProc, 7},
-    {"STRSET", DefProc, 8}, {"UPPERCASE", DefProc, 10}, {"LOWERCASE", DefProc, 11}, {"TRIM", DefProc, 12},
-    {"LENGTH", DefProc, 13}, {"SETLENGTH", DefProc, 14}, {"SIN", DefProc, 15}, {"COS", DefProc, 16},
-    {"SQRT", DefProc, 17}, {"ROUND", DefProc, 18}, {"TRUNC", DefProc, 19}, {"INT", DefProc, 20},
-    {"PI", DefProc, 21}, {"ABS", DefProc, 22}, {"STRTOFLOAT", DefProc, 23}, {"FLOATTOSTR", DefProc, 24},
-    {"PADL", DefProc, 25}, {"PADR", DefProc, 26}, {"PADZ", DefProc, 27}, {"REPLICATE", DefProc, 28},
-    {"STRINGOFCHAR", DefProc, 28}, {"!ASSIGNED", DefProc, 29}, {"VARGETTYPE", VarProc, 0}, {"NULL", VarProc, 1},
-    {"GETARRAYLENGTH", GetArrayLength, 0}, {"SETARRAYLENGTH", SetArrayLength, 0},
-    {"RAISELASTEXCEPTION", DefProc, 30}, {"RAISEEXCEPTION", DefProc, 31}, {"EXCEPTIONTYPE", DefProc, 32},
-    {"EXCEPTIONPARAM", DefProc, 33}, {"EXCEPTIONPROC", DefProc, 34}, {"EXCEPTIONPOS", DefProc, 35},
+    {"INTTOSTR", DefProc, 0},
+    {"STRTOINT", DefProc, 1},
+    {"STRTOINTDEF", DefProc, 2},
+    {"POS", DefProc, 3},
+    {"COPY", DefProc, 4},
+    {"DELETE", DefProc, 5},
+    {"INSERT", DefProc, 6},
+    {"STRGET", DefProc, 7},
+    {"STRSET", DefProc, 8},
+    {"UPPERCASE", DefProc, 10},
+    {"LOWERCASE", DefProc, 11},
+    {"TRIM", DefProc, 12},
+    {"LENGTH", DefProc, 13},
+    {"SETLENGTH", DefProc, 14},
+    {"SIN", DefProc, 15},
+    {"COS", DefProc, 16},
+    {"SQRT", DefProc, 17},
+    {"ROUND", DefProc, 18},
+    {"TRUNC", DefProc, 19},
+    {"INT", DefProc, 20},
+    {"PI", DefProc, 21},
+    {"ABS", DefProc, 22},
+    {"STRTOFLOAT", DefProc, 23},
+    {"FLOATTOSTR", DefProc, 24},
+    {"PADL", DefProc, 25},
+    {"PADR", DefProc, 26},
+    {"PADZ", DefProc, 27},
+    {"REPLICATE", DefProc, 28},
+    {"STRINGOFCHAR", DefProc, 28},
+    {"!ASSIGNED", DefProc, 29},
+    {"VARGETTYPE", VarProc, 0},
+    {"NULL", VarProc, 1},
+    {"GETARRAYLENGTH", GetArrayLength, 0},
+    {"SETARRAYLENGTH", SetArrayLength, 0},
+    {"RAISELASTEXCEPTION", DefProc, 30},
+    {"RAISEEXCEPTION", DefProc, 31},
+    {"EXCEPTIONTYPE", DefProc, 32},
+    {"EXCEPTIONPARAM", DefProc, 33},
+    {"EXCEPTIONPROC", DefProc, 34},
+    {"EXCEPTIONPOS", DefProc, 35},
     {"EXCEPTIONTOSTRING", DefProc, 36},
 };
 
@@ -372,13 +415,13 @@ bool DefProc(TQuorExec& exec, TQoProcRec& proc, TCellList&, TCellList& stack) {
 
 bool VarProc(TQuorExec& exec, TQoProcRec& proc, TCellList&, TCellList& stack) {
     const TArgs a{stack, static_cast<int64_t>(stack.size()) - 1, true};
-    if (proc.extra1 == 0) {   // VarGetType
+    if (proc.extra1 == 0) { // VarGetType
         PQoVariant v = a.Cell(a.P(1));
         if (!v || v->base != TBaseType::Variant) return false;
         LSetInt(stack, a.Result(), static_cast<int32_t>(VarTypeOf(v->inner)));
         return true;
     }
-    if (proc.extra1 == 1) {   // Null
+    if (proc.extra1 == 1) { // Null
         PQoVariant r = a.Cell(a.Result());
         if (!r || r->base != TBaseType::Variant) return false;
         ChangeVariantType(exec.Pool(), r->inner, nullptr);
@@ -415,7 +458,9 @@ std::span<const TStdLibRow> StandardLibraryRows() { return Rows; }
 
 namespace {
 using D = TStdLibDeclaration;
-constexpr D Fn(const char* header, const char* suffix = nullptr) { return {D::TKind::Function, nullptr, header, suffix}; }
+constexpr D Fn(const char* header, const char* suffix = nullptr) {
+    return {D::TKind::Function, nullptr, header, suffix};
+}
 constexpr D Type(const char* name, const char* text) { return {D::TKind::Type, name, text, nullptr}; }
 
 constexpr TStdLibDeclaration Declarations[] = {
@@ -454,11 +499,12 @@ constexpr TStdLibDeclaration Declarations[] = {
                      "vtExtended, vtResourcePointer, vtArray, vtRecord, vtChar, vtWideString, vtWideChar)"),
     Fn("function VarGetType(x: Variant): TVarType;"),
     Fn("function Null: Variant;"),
-    Type("TQoException", "(ErNoError, erCannotImport, erInvalidType, ErInternalError, erInvalidHeader, erInvalidOpcode, "
-                         "erInvalidOpcodeParameter, erNoMainProc, erOutOfGlobalVarsRange, erOutOfProcRange, ErOutOfRange, "
-                         "erOutOfStackRange, ErTypeMismatch, erUnexpectedEof, erVersionError, ErDivideByZero, "
-                         "ErMathError,erCouldNotCallProc, erOutofRecordRange, erOutOfMemory, erException, "
-                         "erNullPointerException, erNullVariantError, erCustomError)"),
+    Type("TQoException",
+         "(ErNoError, erCannotImport, erInvalidType, ErInternalError, erInvalidHeader, erInvalidOpcode, "
+         "erInvalidOpcodeParameter, erNoMainProc, erOutOfGlobalVarsRange, erOutOfProcRange, ErOutOfRange, "
+         "erOutOfStackRange, ErTypeMismatch, erUnexpectedEof, erVersionError, ErDivideByZero, "
+         "ErMathError,erCouldNotCallProc, erOutofRecordRange, erOutOfMemory, erException, "
+         "erNullPointerException, erNullVariantError, erCustomError)"),
     Fn("procedure RaiseLastException;"),
     Fn("procedure RaiseException(Ex: TQoException; Param: string);"),
     Fn("function ExceptionType: TQoException;"),
@@ -494,11 +540,12 @@ std::string FloatToStr(Extended value) {
     int exponent = 0;
     std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
     // The value is 0.digits * 10^(exponent + 1). Keep the digits up to the 12th decimal.
-    const int pointAt = exponent + 1;   // digits before the decimal point
+    const int pointAt = exponent + 1; // digits before the decimal point
     const int keep = pointAt + 12;
-    if (keep < 0) digits.clear();
+    if (keep < 0)
+        digits.clear();
     else if (size_t(keep) < digits.size()) {
-        const bool up = digits[size_t(keep)] >= '5';   // halves round away from zero
+        const bool up = digits[size_t(keep)] >= '5'; // halves round away from zero
         digits.resize(size_t(keep));
         if (up) {
             int i = keep - 1;
@@ -511,7 +558,8 @@ std::string FloatToStr(Extended value) {
     std::string intPart, fracPart;
     for (int i = 0; i < pointAt; ++i) intPart.push_back(size_t(i) < digits.size() ? digits[size_t(i)] : '0');
     if (intPart.empty()) intPart = "0";
-    for (int i = pointAt; i < pointAt + 12; ++i) fracPart.push_back(i >= 0 && size_t(i) < digits.size() ? digits[size_t(i)] : '0');
+    for (int i = pointAt; i < pointAt + 12; ++i)
+        fracPart.push_back(i >= 0 && size_t(i) < digits.size() ? digits[size_t(i)] : '0');
     return (negative ? "-" : "") + intPart + "." + fracPart;
 }
 
@@ -525,10 +573,16 @@ Extended StrToFloat(std::string_view text, bool& ok, bool& overflow) {
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     const size_t numberStart = i;
     size_t intDigits = 0, fracDigits = 0;
-    while (digit(i)) { ++i; ++intDigits; }
+    while (digit(i)) {
+        ++i;
+        ++intDigits;
+    }
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (digit(i)) { ++i; ++fracDigits; }
+        while (digit(i)) {
+            ++i;
+            ++fracDigits;
+        }
     }
     if (intDigits + fracDigits == 0) return 0;
     bool negativeExponent = false;
@@ -542,7 +596,7 @@ Extended StrToFloat(std::string_view text, bool& ok, bool& overflow) {
     Extended v = 0;
     const auto res = std::from_chars(text.data() + numberStart, text.data() + i, v, std::chars_format::general);
     if (res.ec == std::errc::result_out_of_range) {
-        if (negativeExponent) return 0;   // too small: zero
+        if (negativeExponent) return 0; // too small: zero
         overflow = true;
         return 0;
     }

@@ -13,18 +13,64 @@
 namespace kelvory::vm {
 
 enum class TStdFunction : uint8_t {
-    IntToStr = 0, StrToInt = 1, StrToIntDef = 2, Pos = 3, Copy = 4, Delete = 5, Insert = 6,
-    StrGet = 7, StrSet = 8, UpperCase = 10, LowerCase = 11, Trim = 12, Length = 13, SetLength = 14,
-    Sin = 15, Cos = 16, Sqrt = 17, Round = 18, Trunc = 19, Int = 20, Pi = 21, Abs = 22,
-    StrToFloat = 23, FloatToStr = 24, Padl = 25, Padr = 26, Padz = 27, Replicate = 28, Assigned = 29,
-    RaiseLastException = 30, RaiseException = 31, ExceptionType = 32, ExceptionParam = 33,
-    ExceptionProc = 34, ExceptionPos = 35, ExceptionToString = 36,
+    IntToStr = 0,
+    StrToInt = 1,
+    StrToIntDef = 2,
+    Pos = 3,
+    Copy = 4,
+    Delete = 5,
+    Insert = 6,
+    StrGet = 7,
+    StrSet = 8,
+    UpperCase = 10,
+    LowerCase = 11,
+    Trim = 12,
+    Length = 13,
+    SetLength = 14,
+    Sin = 15,
+    Cos = 16,
+    Sqrt = 17,
+    Round = 18,
+    Trunc = 19,
+    Int = 20,
+    Pi = 21,
+    Abs = 22,
+    StrToFloat = 23,
+    FloatToStr = 24,
+    Padl = 25,
+    Padr = 26,
+    Padz = 27,
+    Replicate = 28,
+    Assigned = 29,
+    RaiseLastException = 30,
+    RaiseException = 31,
+    ExceptionType = 32,
+    ExceptionParam = 33,
+    ExceptionProc = 34,
+    ExceptionPos = 35,
+    ExceptionToString = 36,
 };
 
 // The variant type codes that VarGetType answers (the script's TVarType).
 enum class TVarType : uint8_t {
-    vtNull, vtString, vtU64, vtS32, vtU32, vtS16, vtU16, vtS8, vtU8, vtSingle, vtDouble, vtExtended,
-    vtResourcePointer, vtArray, vtRecord, vtChar, vtWideString, vtWideChar,
+    vtNull,
+    vtString,
+    vtU64,
+    vtS32,
+    vtU32,
+    vtS16,
+    vtU16,
+    vtS8,
+    vtU8,
+    vtSingle,
+    vtDouble,
+    vtExtended,
+    vtResourcePointer,
+    vtArray,
+    vtRecord,
+    vtChar,
+    vtWideString,
+    vtWideChar,
 };
 
 struct TStdLibRow {
@@ -48,9 +94,9 @@ std::span<const TStdLibRow> StandardLibraryRows();
 struct TStdLibDeclaration {
     enum class TKind : uint8_t { Function, Type };
     TKind kind;
-    const char* name;     // types: the type's name
-    const char* text;     // functions: the Pascal header; types: the type text
-    const char* suffix;   // appended to a function's declaration string, or nullptr
+    const char* name; // types: the type's name
+    const char* text; // functions: the Pascal header; types: the type text
+    const char* suffix; // appended to a function's declaration string, or nullptr
 };
 std::span<const TStdLibDeclaration> StandardLibraryDeclarations();
 void RegisterStandardLibrary_R(TQuorExec& exec);

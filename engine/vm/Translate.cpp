@@ -25,7 +25,8 @@ void detail::TTranslatedCodeDeleter::operator()(TTranslatedCode* code) const { d
 namespace {
 
 // A constant's cell with the value bytes at [field]; nullptr when memory ran out.
-PQoVariant MakeConstant(TQoVariantMemoryManager& pool, TQoTypeRec* type, const uint8_t* code, const TOperandField& field) {
+PQoVariant MakeConstant(TQoVariantMemoryManager& pool, TQoTypeRec* type, const uint8_t* code,
+                        const TOperandField& field) {
     PQoVariant c = CreateVariant(pool, type);
     if (!c) return nullptr;
     const uint8_t* value = code + field.value;
@@ -35,7 +36,8 @@ PQoVariant MakeConstant(TQoVariantMemoryManager& pool, TQoTypeRec* type, const u
         std::memcpy(c->bytes, value, field.count);
         break;
     case TConstantBytes::Counted8:
-        if (field.count) c->str = QoString(std::string_view(reinterpret_cast<const char*>(value), field.count)).Detach();
+        if (field.count)
+            c->str = QoString(std::string_view(reinterpret_cast<const char*>(value), field.count)).Detach();
         break;
     case TConstantBytes::Counted16:
         if (field.count) {
@@ -46,8 +48,7 @@ PQoVariant MakeConstant(TQoVariantMemoryManager& pool, TQoTypeRec* type, const u
             c->wstr = w.Detach();
         }
         break;
-    case TConstantBytes::NoValue:
-        break;
+    case TConstantBytes::NoValue: break;
     }
     return c;
 }
@@ -81,7 +82,8 @@ void FusePairs(TTranslatedCode& code, size_t first) {
     // branches to the same place.
     auto sameOperand = [](const TRecordOperand& x, const TRecordOperand& y) {
         if (x.cls == TOperandClass::Const && y.cls == TOperandClass::Const)
-            return x.constant->base == TBaseType::S32 && y.constant->base == TBaseType::S32 && x.constant->s32 == y.constant->s32;
+            return x.constant->base == TBaseType::S32 && y.constant->base == TBaseType::S32 &&
+                   x.constant->s32 == y.constant->s32;
         return SameVariable(x, y);
     };
     for (size_t i = first; i + 3 < code.records.size(); ++i) {
@@ -92,7 +94,8 @@ void FusePairs(TTranslatedCode& code, size_t first) {
             code.records[i + 1].end != step.start || back.target >= code.indexAt.size())
             continue;
         const uint32_t top = code.indexAt[back.target];
-        if (top == NoIndex || top + 1 >= code.records.size() || code.records[top].handler != uint8_t(THandler::CompareBranch))
+        if (top == NoIndex || top + 1 >= code.records.size() ||
+            code.records[top].handler != uint8_t(THandler::CompareBranch))
             continue;
         const TRecord& topTest = code.records[top];
         if (!SameVariable(topTest.a, test.a) || !SameVariable(topTest.b, test.b) || !sameOperand(topTest.c, test.c) ||
@@ -101,7 +104,7 @@ void FusePairs(TTranslatedCode& code, size_t first) {
             code.records[top + 1].opcode != uint8_t(TOpcode::OpGotoIfFalse) ||
             code.records[i + 1].opcode != uint8_t(TOpcode::OpGotoIfFalse))
             continue;
-        back.targetIndex = top;   // where RecordAt would find it
+        back.targetIndex = top; // where RecordAt would find it
         test.handler = uint8_t(THandler::ForStep);
     }
 }
@@ -125,12 +128,8 @@ void TQuorExec::TranslateOperand(TRecordOperand& out, const TOperandField& field
             out.cls = TOperandClass::MissingGlobal;
         }
         return;
-    case TOperandKind::Indexed:
-        out.cls = TOperandClass::Element;
-        return;
-    case TOperandKind::IndexedVar:
-        out.cls = TOperandClass::ElementByVar;
-        return;
+    case TOperandKind::Indexed: out.cls = TOperandClass::Element; return;
+    case TOperandKind::IndexedVar: out.cls = TOperandClass::ElementByVar; return;
     case TOperandKind::Const:
         out.faultPos = field.start + 5;
         if (field.constant != TConstantFault::None) {
@@ -199,14 +198,15 @@ void TQuorExec::TranslateInstruction(TRecord& record, uint32_t pos) {
     if (layout == TOpLayout::Jump || layout == TOpLayout::JumpOperand) record.target = in.end + in.words[0];
     switch (in.Opcode()) {
     case TOpcode::OpPushType:
-        if (in.words[0] < m_types.size()) record.type = m_types[in.words[0]].get();
-        else record.handler = uint8_t(detail::THandler::Slow);
+        if (in.words[0] < m_types.size())
+            record.type = m_types[in.words[0]].get();
+        else
+            record.handler = uint8_t(detail::THandler::Slow);
         break;
     case TOpcode::OpCall:
         if (in.words[0] >= m_procs.size()) record.handler = uint8_t(detail::THandler::Slow);
         break;
-    default:
-        break;
+    default: break;
     }
     // Instructions whose operand must be a variable refuse a constant on the general path.
     const bool variableFirst = in.Opcode() == TOpcode::OpAssign || in.Opcode() == TOpcode::OpCalc ||
@@ -241,8 +241,10 @@ uint32_t TQuorExec::TranslateFrom(TTranslatedCode& code, uint32_t pos) {
                 return static_cast<uint32_t>(first);
             }
             TRecord& record = code.records.emplace_back();
-            if (pos <= length) code.indexAt[pos] = index;
-            else code.beyond[pos] = index;
+            if (pos <= length)
+                code.indexAt[pos] = index;
+            else
+                code.beyond[pos] = index;
             TranslateInstruction(record, pos);
             // After an instruction that does not decode, control never goes on to the next
             // position (the one-byte unknown opcode excepted).
@@ -257,8 +259,10 @@ uint32_t TQuorExec::TranslateFrom(TTranslatedCode& code, uint32_t pos) {
             TRecord& r = code.records.back();
             for (TRecordOperand* o : {&r.a, &r.b, &r.c})
                 if (o->cls == TOperandClass::Const) DisposeVariant(m_pool, o->constant);
-            if (r.start < code.indexAt.size()) code.indexAt[r.start] = NoIndex;
-            else code.beyond.erase(r.start);
+            if (r.start < code.indexAt.size())
+                code.indexAt[r.start] = NoIndex;
+            else
+                code.beyond.erase(r.start);
             code.records.pop_back();
         }
         return NoIndex;

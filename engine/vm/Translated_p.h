@@ -23,23 +23,23 @@
 namespace kelvory::vm::detail {
 
 enum class TOperandClass : uint8_t {
-    Global,         // an existing global: [global] is its slot (the globals never move after loading)
-    Stack,          // [slot] relative to the frame base (variable number - 0x60000000)
-    MissingGlobal,  // a global that does not exist
-    Const,          // [constant]: a cell made once, never written, never released while loaded
-    Element,        // element [index] of the record or array in variable [number]
-    ElementByVar,   // element of variable [number] at the value of variable [index]
-    Fault,          // reading the operand records [faultCode] at [faultPos]
+    Global, // an existing global: [global] is its slot (the globals never move after loading)
+    Stack, // [slot] relative to the frame base (variable number - 0x60000000)
+    MissingGlobal, // a global that does not exist
+    Const, // [constant]: a cell made once, never written, never released while loaded
+    Element, // element [index] of the record or array in variable [number]
+    ElementByVar, // element of variable [number] at the value of variable [index]
+    Fault, // reading the operand records [faultCode] at [faultPos]
 };
 
 struct TRecordOperand {
     TOperandClass cls = TOperandClass::Fault;
-    uint8_t faultCode = 0;     // Fault; Element kinds: non-zero when the index bytes are missing
-    uint32_t number = 0;       // the variable number as written in the code
-    uint32_t slot = 0;         // Stack: number - 0x60000000
+    uint8_t faultCode = 0; // Fault; Element kinds: non-zero when the index bytes are missing
+    uint32_t number = 0; // the variable number as written in the code
+    uint32_t slot = 0; // Stack: number - 0x60000000
     uint32_t index = 0;
-    uint32_t start = 0;        // position of the kind byte
-    uint32_t end = 0;          // behind the operand
+    uint32_t start = 0; // position of the kind byte
+    uint32_t end = 0; // behind the operand
     uint32_t faultPos = 0;
     PQoVariant constant = nullptr;
     PQoVariant* global = nullptr;
@@ -51,14 +51,14 @@ inline constexpr uint8_t NoFault = 0xFF;
 // What runs a record: its opcode for a complete instruction, or one of these (numbered on from
 // the opcodes, so that the loop's dispatch table stays dense).
 enum class THandler : uint8_t {
-    Link = OpcodeCount,   // control passes on to record [target] (no instruction)
-    Slow,                 // the general path, which reads the fields in order with every check
+    Link = OpcodeCount, // control passes on to record [target] (no instruction)
+    Slow, // the general path, which reads the fields in order with every check
     // Fused pairs: the record runs its own instruction and, when nothing is due in between, the
     // next record's at once. The next record stays as it is, for jumps to it and for the way
     // back when something is due (an error, Stop or Pause, a line event) or a value is unusual.
-    CompareBranch,        // OpCompare, then OpGotoIfTrue/False on the comparison's result
-    CalcGoto,             // OpCalc, then OpGoto (the step of a FOR loop)
-    AssignCalc,           // OpAssign, then OpCalc into the same variable (a := b op c)
+    CompareBranch, // OpCompare, then OpGotoIfTrue/False on the comparison's result
+    CalcGoto, // OpCalc, then OpGoto (the step of a FOR loop)
+    AssignCalc, // OpAssign, then OpCalc into the same variable (a := b op c)
     // The end of a FOR loop's round: OpCompare and OpGotoIfFalse (the last round?), OpCalc and
     // OpGoto (the step, back to the top), and at the top OpCompare and OpGotoIfFalse (past the
     // end?), in one record when no line callback listens. The variable and the end value are read
@@ -69,27 +69,27 @@ inline constexpr size_t HandlerCount = size_t(THandler::ForStep) + 1;
 
 struct TRecord {
     uint8_t handler = uint8_t(THandler::Slow);
-    uint8_t opcode = 0xFF;       // the opcode byte; 0xFF with [noOpcode]: the code ends here
-    uint8_t op = 0;              // calc or compare operator, OpSetFlag mode, TRY part
-    uint8_t faultField = NoFault;   // the field whose reading fails, in byte order
+    uint8_t opcode = 0xFF; // the opcode byte; 0xFF with [noOpcode]: the code ends here
+    uint8_t op = 0; // calc or compare operator, OpSetFlag mode, TRY part
+    uint8_t faultField = NoFault; // the field whose reading fails, in byte order
     uint8_t faultCode = 0;
     bool unknownOpcode = false;
-    bool noOpcode = false;       // no opcode byte at this position
+    bool noOpcode = false; // no opcode byte at this position
     uint32_t start = 0;
     uint32_t end = 0;
     uint32_t faultPos = 0;
-    uint32_t target = 0;         // jumps: the absolute target position; Link: the record index
-    uint32_t targetIndex = NoIndex;   // jumps: the target's record, once known
+    uint32_t target = 0; // jumps: the absolute target position; Link: the record index
+    uint32_t targetIndex = NoIndex; // jumps: the target's record, once known
     uint32_t words[4] = {};
-    TQoTypeRec* type = nullptr;  // OpPushType
-    TRecordOperand a, b, c;      // in the order of the instruction's bytes
+    TQoTypeRec* type = nullptr; // OpPushType
+    TRecordOperand a, b, c; // in the order of the instruction's bytes
 };
 
 // The translation of one procedure.
 struct TTranslatedCode {
     std::vector<TRecord> records;
-    std::vector<uint32_t> indexAt;   // the record starting at each position 0..code length
-    std::unordered_map<uint32_t, uint32_t> beyond;   // records of positions past the end
+    std::vector<uint32_t> indexAt; // the record starting at each position 0..code length
+    std::unordered_map<uint32_t, uint32_t> beyond; // records of positions past the end
 };
 
 } // namespace kelvory::vm::detail

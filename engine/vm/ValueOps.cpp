@@ -15,14 +15,16 @@
 namespace kelvory::vm {
 
 namespace {
-constexpr uint8_t Refused = 0xFF;   // a refusal that records no error (resource pointers)
+constexpr uint8_t Refused = 0xFF; // a refusal that records no error (resource pointers)
 
 // The cell's integer as 32 bits: signed types sign-extended, unsigned ones zero-extended.
 uint32_t Int32Of(const TQoVariant* c) {
     switch (c->base) {
-    case TBaseType::U8: case TBaseType::Char: return c->u8;
+    case TBaseType::U8:
+    case TBaseType::Char: return c->u8;
     case TBaseType::S8: return static_cast<uint32_t>(int32_t(c->s8));
-    case TBaseType::U16: case TBaseType::WideChar: return c->u16;
+    case TBaseType::U16:
+    case TBaseType::WideChar: return c->u16;
     case TBaseType::S16: return static_cast<uint32_t>(int32_t(c->s16));
     default: return c->u32;
     }
@@ -30,8 +32,12 @@ uint32_t Int32Of(const TQoVariant* c) {
 
 void StoreInt32(PQoVariant c, uint32_t v) {
     switch (c->base) {
-    case TBaseType::U8: case TBaseType::S8: case TBaseType::Char: c->u8 = static_cast<uint8_t>(v); break;
-    case TBaseType::U16: case TBaseType::S16: case TBaseType::WideChar: c->u16 = static_cast<uint16_t>(v); break;
+    case TBaseType::U8:
+    case TBaseType::S8:
+    case TBaseType::Char: c->u8 = static_cast<uint8_t>(v); break;
+    case TBaseType::U16:
+    case TBaseType::S16:
+    case TBaseType::WideChar: c->u16 = static_cast<uint16_t>(v); break;
     default: c->u32 = v; break;
     }
 }
@@ -88,14 +94,20 @@ uint8_t TQuorExec::CopyValue(PQoVariant dest, PQoVariant src, int depth) {
     if (depth > MaxCopyDepth) return erOutOfMemory;
     bool ok = true;
     switch (dest->base) {
-    case TBaseType::U8: case TBaseType::U16: case TBaseType::U32: case TBaseType::ProcPtr:
-    case TBaseType::Char: case TBaseType::WideChar: {
+    case TBaseType::U8:
+    case TBaseType::U16:
+    case TBaseType::U32:
+    case TBaseType::ProcPtr:
+    case TBaseType::Char:
+    case TBaseType::WideChar: {
         const uint32_t v = GetUInt(src, ok);
         if (!ok) return ErTypeMismatch;
         StoreInt32(dest, v);
         return ErNoError;
     }
-    case TBaseType::S8: case TBaseType::S16: case TBaseType::S32: {
+    case TBaseType::S8:
+    case TBaseType::S16:
+    case TBaseType::S32: {
         const int32_t v = GetInt(src, ok);
         if (!ok) return ErTypeMismatch;
         StoreInt32(dest, static_cast<uint32_t>(v));
@@ -107,13 +119,16 @@ uint8_t TQuorExec::CopyValue(PQoVariant dest, PQoVariant src, int depth) {
         dest->s64 = v;
         return ErNoError;
     }
-    case TBaseType::Single: case TBaseType::Double: case TBaseType::Extended: {
+    case TBaseType::Single:
+    case TBaseType::Double:
+    case TBaseType::Extended: {
         const Extended v = GetReal(src, ok);
         if (!ok) return ErTypeMismatch;
         StoreReal(dest, v);
         return ErNoError;
     }
-    case TBaseType::String: case TBaseType::PChar: {
+    case TBaseType::String:
+    case TBaseType::PChar: {
         QoString v = GetString(src, ok);
         if (!ok) return ErTypeMismatch;
         SetCellString(dest, std::move(v));
@@ -125,8 +140,8 @@ uint8_t TQuorExec::CopyValue(PQoVariant dest, PQoVariant src, int depth) {
         SetCellWideString(dest, std::move(v));
         return ErNoError;
     }
-    case TBaseType::Record: case TBaseType::Array:
-        return CopyArray(dest, src, depth + 1);
+    case TBaseType::Record:
+    case TBaseType::Array: return CopyArray(dest, src, depth + 1);
     case TBaseType::Variant: {
         PQoVariant s = Unwrap(src);
         if (s == dest->inner) return ErNoError;
@@ -156,8 +171,7 @@ uint8_t TQuorExec::CopyValue(PQoVariant dest, PQoVariant src, int depth) {
         if (s->res.handler) return s->res.handler(ResourceCopy, s, dest) ? ErNoError : ErTypeMismatch;
         return ErNoError;
     }
-    default:
-        return ErTypeMismatch;
+    default: return ErTypeMismatch;
     }
 }
 
@@ -182,8 +196,10 @@ uint8_t TQuorExec::CopyArray(PQoVariant dest, PQoVariant src, int depth) {
         for (uint32_t i = count; i-- > 0;) {
             uint8_t r = ErNoError;
             items[i] = CreateVariant(m_pool, from[i]->type);
-            if (!items[i]) r = erOutOfMemory;
-            else r = CopyValue(items[i], from[i], depth + 1);
+            if (!items[i])
+                r = erOutOfMemory;
+            else
+                r = CopyValue(items[i], from[i], depth + 1);
             if (r != ErNoError) {
                 for (uint32_t k = i; k < count; ++k) DisposeVariant(m_pool, items[k]);
                 FreeElementList(fresh);
@@ -209,7 +225,7 @@ uint8_t Calc64(int64_t dv, int64_t sv, uint8_t op, int64_t& out) {
     case TCalcOperator::Multiply: r = d * s; break;
     case TCalcOperator::Divide:
         if (sv == 0) return ErDivideByZero;
-        r = (sv == -1) ? 0 - d : static_cast<uint64_t>(dv / sv);   // MIN div -1 wraps to MIN
+        r = (sv == -1) ? 0 - d : static_cast<uint64_t>(dv / sv); // MIN div -1 wraps to MIN
         break;
     case TCalcOperator::Mod:
         if (sv == 0) return ErDivideByZero;
@@ -220,8 +236,10 @@ uint8_t Calc64(int64_t dv, int64_t sv, uint8_t op, int64_t& out) {
         // The low 8 bits c of the count: 0..63 shift by c, 64..127 give 0, 128..255 shift by c mod 32.
         const unsigned c = static_cast<unsigned>(s & 0xFF);
         const unsigned by = c < 64 ? c : c < 128 ? 64 : c % 32;
-        if (by >= 64) r = 0;
-        else r = static_cast<TCalcOperator>(op) == TCalcOperator::Shl ? d << by : d >> by;
+        if (by >= 64)
+            r = 0;
+        else
+            r = static_cast<TCalcOperator>(op) == TCalcOperator::Shl ? d << by : d >> by;
         break;
     }
     case TCalcOperator::And: r = d & s; break;
@@ -239,19 +257,22 @@ uint8_t CalcReal(PQoVariant dest, Extended s, uint8_t op, bool doubleSource) {
     Extended r;
     if (dest->base == TBaseType::Double && doubleSource) {
         double inDouble;
-        if (const uint8_t err = detail::CalcDoubleOperands(dest->dbl, static_cast<double>(s), op, inDouble); err != ErNoError)
+        if (const uint8_t err = detail::CalcDoubleOperands(dest->dbl, static_cast<double>(s), op, inDouble);
+            err != ErNoError)
             return err;
         r = inDouble;
     } else if (const uint8_t err = detail::CalcExtended(d, s, op, r); err != ErNoError) {
         return err;
     }
     Extended stored = r;
-    if (dest->base == TBaseType::Single) stored = static_cast<float>(r);
-    else if (dest->base == TBaseType::Double) stored = static_cast<double>(r);
+    if (dest->base == TBaseType::Single)
+        stored = static_cast<float>(r);
+    else if (dest->base == TBaseType::Double)
+        stored = static_cast<double>(r);
     const bool operandsNaN = std::isnan(d) || std::isnan(s);
     const bool operandsFinite = std::isfinite(d) && std::isfinite(s);
-    if (std::isnan(stored) && !operandsNaN) return ErMathError;     // invalid operation
-    if (std::isinf(stored) && operandsFinite) return ErMathError;   // overflow
+    if (std::isnan(stored) && !operandsNaN) return ErMathError; // invalid operation
+    if (std::isinf(stored) && operandsFinite) return ErMathError; // overflow
     StoreReal(dest, r);
     return ErNoError;
 }
@@ -267,8 +288,12 @@ bool TQuorExec::DoCalc(PQoVariant dest, PQoVariant src, uint8_t op) {
     bool accepted = true;
     try {
         switch (dest->base) {
-        case TBaseType::U8: case TBaseType::U16: case TBaseType::U32:
-        case TBaseType::S8: case TBaseType::S16: case TBaseType::S32: {
+        case TBaseType::U8:
+        case TBaseType::U16:
+        case TBaseType::U32:
+        case TBaseType::S8:
+        case TBaseType::S16:
+        case TBaseType::S32: {
             const bool isSigned = IsSigned32(dest->base);
             const uint32_t s = isSigned ? static_cast<uint32_t>(GetInt(src, ok)) : GetUInt(src, ok);
             if (!ok) break;
@@ -277,12 +302,16 @@ bool TQuorExec::DoCalc(PQoVariant dest, PQoVariant src, uint8_t op) {
             if (r == ErNoError) StoreInt32(dest, v);
             break;
         }
-        case TBaseType::Char: case TBaseType::WideChar: {
+        case TBaseType::Char:
+        case TBaseType::WideChar: {
             const uint32_t s = GetUInt(src, ok);
             if (!ok) break;
-            if (op == uint8_t(TCalcOperator::Add)) StoreInt32(dest, Int32Of(dest) + s);
-            else if (op == uint8_t(TCalcOperator::Subtract)) StoreInt32(dest, Int32Of(dest) - s);
-            else accepted = false;
+            if (op == uint8_t(TCalcOperator::Add))
+                StoreInt32(dest, Int32Of(dest) + s);
+            else if (op == uint8_t(TCalcOperator::Subtract))
+                StoreInt32(dest, Int32Of(dest) - s);
+            else
+                accepted = false;
             break;
         }
         case TBaseType::S64: {
@@ -293,18 +322,29 @@ bool TQuorExec::DoCalc(PQoVariant dest, PQoVariant src, uint8_t op) {
             if (r == ErNoError) dest->s64 = v;
             break;
         }
-        case TBaseType::Single: case TBaseType::Double: case TBaseType::Extended: {
+        case TBaseType::Single:
+        case TBaseType::Double:
+        case TBaseType::Extended: {
             const Extended s = GetReal(src, ok);
             if (!ok) break;
-            if (op > uint8_t(TCalcOperator::Divide)) accepted = false;
-            else r = CalcReal(dest, s, op, src->base == TBaseType::Double);
+            if (op > uint8_t(TCalcOperator::Divide))
+                accepted = false;
+            else
+                r = CalcReal(dest, s, op, src->base == TBaseType::Double);
             break;
         }
-        case TBaseType::String: case TBaseType::PChar: {
+        case TBaseType::String:
+        case TBaseType::PChar: {
             QoString s = GetString(src, ok);
             if (!ok) break;
-            if (op != uint8_t(TCalcOperator::Add)) { accepted = false; break; }
-            if (uint64_t(QoString::LengthOf(dest->str)) + s.Length() > MaxStringLength) { r = erOutOfMemory; break; }
+            if (op != uint8_t(TCalcOperator::Add)) {
+                accepted = false;
+                break;
+            }
+            if (uint64_t(QoString::LengthOf(dest->str)) + s.Length() > MaxStringLength) {
+                r = erOutOfMemory;
+                break;
+            }
             // The destination's own reference is taken over, so an unshared text grows in place.
             QoString d = QoString::Adopt(std::exchange(dest->str, nullptr));
             try {
@@ -319,8 +359,14 @@ bool TQuorExec::DoCalc(PQoVariant dest, PQoVariant src, uint8_t op) {
         case TBaseType::WideString: {
             QoWideString s = GetWideString(src, ok);
             if (!ok) break;
-            if (op != uint8_t(TCalcOperator::Add)) { accepted = false; break; }
-            if (uint64_t(QoWideString::LengthOf(dest->wstr)) + s.Length() > MaxStringLength) { r = erOutOfMemory; break; }
+            if (op != uint8_t(TCalcOperator::Add)) {
+                accepted = false;
+                break;
+            }
+            if (uint64_t(QoWideString::LengthOf(dest->wstr)) + s.Length() > MaxStringLength) {
+                r = erOutOfMemory;
+                break;
+            }
             QoWideString d = QoWideString::Adopt(std::exchange(dest->wstr, nullptr));
             try {
                 d.Append(s.ToView());
@@ -331,9 +377,7 @@ bool TQuorExec::DoCalc(PQoVariant dest, PQoVariant src, uint8_t op) {
             dest->wstr = d.Detach();
             break;
         }
-        default:
-            accepted = false;
-            break;
+        default: accepted = false; break;
         }
     } catch (const std::bad_alloc&) {
         r = erOutOfMemory;
@@ -343,7 +387,7 @@ bool TQuorExec::DoCalc(PQoVariant dest, PQoVariant src, uint8_t op) {
         return false;
     }
     if (!accepted) {
-        CMD_Err(ErTypeMismatch);   // recorded, but the run goes on
+        CMD_Err(ErTypeMismatch); // recorded, but the run goes on
         return true;
     }
     if (r != ErNoError) {
@@ -357,16 +401,21 @@ bool TQuorExec::DoCalc(PQoVariant dest, PQoVariant src, uint8_t op) {
 
 bool TQuorExec::SetBoolean(bool value, PQoVariant result) {
     switch (result->base) {
-    case TBaseType::U8: case TBaseType::S8: result->u8 = value ? 1 : 0; return true;
-    case TBaseType::U16: case TBaseType::S16: result->u16 = value ? 1 : 0; return true;
-    case TBaseType::U32: case TBaseType::S32: result->u32 = value ? 1 : 0; return true;
+    case TBaseType::U8:
+    case TBaseType::S8: result->u8 = value ? 1 : 0; return true;
+    case TBaseType::U16:
+    case TBaseType::S16: result->u16 = value ? 1 : 0; return true;
+    case TBaseType::U32:
+    case TBaseType::S32: result->u32 = value ? 1 : 0; return true;
     default: CMD_Err(ErTypeMismatch); return false;
     }
 }
 
 namespace {
-template <typename T>
-int Order(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
+template<typename T>
+int Order(const T& a, const T& b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
 
 bool Holds(int cmp, uint8_t op) {
     switch (static_cast<TCompareOperator>(op)) {
@@ -411,23 +460,26 @@ bool TQuorExec::DoBooleanCalc(PQoVariant left, PQoVariant right, PQoVariant resu
             cmp = Order(uint32_t(left->u8), GetUInt(right, ok));
             break;
         }
-        case TBaseType::U16: case TBaseType::U32: case TBaseType::ProcPtr:
-            cmp = Order(Int32Of(left), GetUInt(right, ok));
-            break;
-        case TBaseType::S8: case TBaseType::S16: case TBaseType::S32:
-            cmp = Order(static_cast<int32_t>(Int32Of(left)), GetInt(right, ok));
-            break;
-        case TBaseType::S64:
-            cmp = Order(left->s64, GetInt64(right, ok));
-            break;
-        case TBaseType::Single: case TBaseType::Double: case TBaseType::Extended: {
+        case TBaseType::U16:
+        case TBaseType::U32:
+        case TBaseType::ProcPtr: cmp = Order(Int32Of(left), GetUInt(right, ok)); break;
+        case TBaseType::S8:
+        case TBaseType::S16:
+        case TBaseType::S32: cmp = Order(static_cast<int32_t>(Int32Of(left)), GetInt(right, ok)); break;
+        case TBaseType::S64: cmp = Order(left->s64, GetInt64(right, ok)); break;
+        case TBaseType::Single:
+        case TBaseType::Double:
+        case TBaseType::Extended: {
             const Extended a = RealOf(left);
             const Extended b = GetReal(right, ok);
-            if (std::isnan(a) || std::isnan(b)) unordered = true;
-            else cmp = Order(a, b);
+            if (std::isnan(a) || std::isnan(b))
+                unordered = true;
+            else
+                cmp = Order(a, b);
             break;
         }
-        case TBaseType::String: case TBaseType::PChar: {
+        case TBaseType::String:
+        case TBaseType::PChar: {
             QoString b = GetString(right, ok);
             cmp = QoString::ViewOf(left->str).compare(b.ToView());
             break;
@@ -450,7 +502,7 @@ bool TQuorExec::DoBooleanCalc(PQoVariant left, PQoVariant right, PQoVariant resu
             break;
         }
         default:
-            CMD_Err(ErTypeMismatch);   // the result cell is left as it was
+            CMD_Err(ErTypeMismatch); // the result cell is left as it was
             return true;
         }
     } catch (const std::bad_alloc&) {
@@ -470,13 +522,13 @@ bool TQuorExec::DoBooleanCalc(PQoVariant left, PQoVariant right, PQoVariant resu
 
 bool TQuorExec::DoMinus(PQoVariant cell) {
     switch (cell->base) {
-    case TBaseType::U8: case TBaseType::S8: case TBaseType::U16: case TBaseType::S16:
-    case TBaseType::U32: case TBaseType::S32:
-        StoreInt32(cell, 0u - Int32Of(cell));
-        return true;
-    case TBaseType::S64:
-        cell->s64 = static_cast<int64_t>(0 - static_cast<uint64_t>(cell->s64));
-        return true;
+    case TBaseType::U8:
+    case TBaseType::S8:
+    case TBaseType::U16:
+    case TBaseType::S16:
+    case TBaseType::U32:
+    case TBaseType::S32: StoreInt32(cell, 0u - Int32Of(cell)); return true;
+    case TBaseType::S64: cell->s64 = static_cast<int64_t>(0 - static_cast<uint64_t>(cell->s64)); return true;
     case TBaseType::Single: cell->single = -cell->single; return true;
     case TBaseType::Double: cell->dbl = -cell->dbl; return true;
     case TBaseType::Extended: cell->SetExtended(-cell->GetExtended()); return true;
@@ -486,20 +538,24 @@ bool TQuorExec::DoMinus(PQoVariant cell) {
 
 bool TQuorExec::DoBooleanNot(PQoVariant cell) {
     switch (cell->base) {
-    case TBaseType::U8: case TBaseType::S8: case TBaseType::U16: case TBaseType::S16:
-    case TBaseType::U32: case TBaseType::S32:
-        StoreInt32(cell, Int32Of(cell) == 0 ? 1 : 0);
-        return true;
+    case TBaseType::U8:
+    case TBaseType::S8:
+    case TBaseType::U16:
+    case TBaseType::S16:
+    case TBaseType::U32:
+    case TBaseType::S32: StoreInt32(cell, Int32Of(cell) == 0 ? 1 : 0); return true;
     default: CMD_Err(ErTypeMismatch); return false;
     }
 }
 
 bool TQuorExec::DoIntegerNot(PQoVariant cell) {
     switch (cell->base) {
-    case TBaseType::U8: case TBaseType::S8: case TBaseType::U16: case TBaseType::S16:
-    case TBaseType::U32: case TBaseType::S32:
-        StoreInt32(cell, ~Int32Of(cell));
-        return true;
+    case TBaseType::U8:
+    case TBaseType::S8:
+    case TBaseType::U16:
+    case TBaseType::S16:
+    case TBaseType::U32:
+    case TBaseType::S32: StoreInt32(cell, ~Int32Of(cell)); return true;
     case TBaseType::S64: cell->s64 = ~cell->s64; return true;
     default: CMD_Err(ErTypeMismatch); return false;
     }

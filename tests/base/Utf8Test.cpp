@@ -8,7 +8,11 @@
 using namespace kelvory;
 
 TEST(Utf8, Utf8ToUtf16KeepsStrayBytesAsTheirCodes) {
-    struct Row { const char* name; std::string utf8; std::u16string utf16; };
+    struct Row {
+        const char* name;
+        std::string utf8;
+        std::u16string utf16;
+    };
     const Row rows[] = {
         {"ascii", "abc", u"abc"},
         {"two-byte e acute", "\xC3\xA9", u"\u00E9"},
@@ -26,13 +30,19 @@ TEST(Utf8, Utf8ToUtf16KeepsStrayBytesAsTheirCodes) {
 }
 
 TEST(Utf8, Utf16ToUtf8AlwaysWritesValidUtf8) {
-    struct Row { const char* name; std::u16string utf16; std::string utf8; };
+    struct Row {
+        const char* name;
+        std::u16string utf16;
+        std::string utf8;
+    };
     const Row rows[] = {
         {"e acute", u"\u00E9", "\xC3\xA9"},
         {"pair", u"\U0001F600", "\xF0\x9F\x98\x80"},
         {"three-byte", u"\u20AC", "\xE2\x82\xAC"},
         {"unpaired high surrogate", std::u16string(1, char16_t(0xD800)), "\xEF\xBF\xBD"},
-        {"unpaired low surrogate before a letter", std::u16string{char16_t(0xDC00), u'a'}, "\xEF\xBF\xBD" "a"},
+        {"unpaired low surrogate before a letter", std::u16string{char16_t(0xDC00), u'a'},
+         "\xEF\xBF\xBD"
+         "a"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

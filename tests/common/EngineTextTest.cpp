@@ -9,12 +9,15 @@
 using namespace kelvory;
 
 TEST(EngineText, MakeHash) {
-    struct Row { std::string text; uint32_t hash; };
+    struct Row {
+        std::string text;
+        uint32_t hash;
+    };
     const Row rows[] = {
         {"", 0},
         {"A", 65},
-        {"AB", 8386},                      // rotl(65, 7) + 66
-        {"ABC", (8386u << 7) + 67},        // 1073475
+        {"AB", 8386}, // rotl(65, 7) + 66
+        {"ABC", (8386u << 7) + 67}, // 1073475
         // The fifth step rotates the top bits of 0x1FE04081 round to the bottom:
         // rotl(0x1FE04081, 7) = 0xF020408F, + 1.
         {"\xFF\x01\x01\x01\x01", 0xF0204090u},
@@ -26,14 +29,14 @@ TEST(EngineText, MakeHash) {
 }
 
 TEST(EngineText, GRFWAndGetFirstWord) {
-    struct Row { std::string text; std::string word; std::string rest; };
+    struct Row {
+        std::string text;
+        std::string word;
+        std::string rest;
+    };
     const Row rows[] = {
-        {"a b", "a", "b"},
-        {"abc", "abc", ""},
-        {" x", "", "x"},
-        {"1 @A 10", "1", "@A 10"},
-        {"", "", ""},
-        {"a  b", "a", " b"},
+        {"a b", "a", "b"},         {"abc", "abc", ""}, {" x", "", "x"},
+        {"1 @A 10", "1", "@A 10"}, {"", "", ""},       {"a  b", "a", " b"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -60,7 +63,11 @@ TEST(EngineText, IntToStr) {
 }
 
 TEST(EngineText, StrToIntAcceptsExactlyTheIntegerSyntax) {
-    struct Row { std::string text; bool valid; int32_t value; };
+    struct Row {
+        std::string text;
+        bool valid;
+        int32_t value;
+    };
     const Row rows[] = {
         {"0", true, 0},
         {"12", true, 12},
@@ -74,13 +81,13 @@ TEST(EngineText, StrToIntAcceptsExactlyTheIntegerSyntax) {
         {"X10", true, 16},
         {"0x10", true, 16},
         {"-$10", true, -16},
-        {"010", true, 10},                  // no octal
+        {"010", true, 10}, // no octal
         {"2147483647", true, 2147483647},
         {"-2147483648", true, -2147483647 - 1},
         {"$7FFFFFFF", true, 2147483647},
         {"2147483648", false, 0},
         {"-2147483649", false, 0},
-        {"$FFFFFFFF", false, 0},            // above the signed range: a failure, not -1
+        {"$FFFFFFFF", false, 0}, // above the signed range: a failure, not -1
         {"99999999999999999999", false, 0},
         {"12x", false, 0},
         {"12 ", false, 0},

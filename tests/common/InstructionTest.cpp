@@ -16,8 +16,8 @@ struct DecodeCase {
     const char* name;
     std::vector<uint8_t> bytes;
     TDecodeFault fault;
-    uint32_t endOrFaultPos;   // the end when it decodes, else where reading stopped
-    uint8_t fieldCount;       // fields read whole (on a fault: the failing field)
+    uint32_t endOrFaultPos; // the end when it decodes, else where reading stopped
+    uint8_t fieldCount; // fields read whole (on a fault: the failing field)
 };
 
 const DecodeCase Cases[] = {
@@ -51,8 +51,8 @@ TEST(DecodeInstruction, ReadsFieldsAndStopsWhereTheBytesEnd) {
 TEST(DecodeInstruction, KeepsWhatItReadOfEachOperand) {
     TInstruction in;
     // OpCompare >=, element 3 of g1, g2[l0], the text 'xy'
-    const std::vector<uint8_t> compare = {12, 0, 2, 1, 0, 0, 0, 3, 0, 0, 0, 3, 2, 0, 0, 0, 1, 0, 0, 0x60,
-                                          1, 1, 0, 0, 0, 2, 0, 0, 0, 'x', 'y'};
+    const std::vector<uint8_t> compare = {12, 0, 2, 1,    0, 0, 0, 3, 0, 0, 0, 3, 2, 0,   0,  0,
+                                          1,  0, 0, 0x60, 1, 1, 0, 0, 0, 2, 0, 0, 0, 'x', 'y'};
     ASSERT_TRUE(DecodeInstruction(compare, 0, Bases, in));
     EXPECT_EQ(in.Opcode(), TOpcode::OpCompare);
     ASSERT_EQ(in.operandCount, 3);

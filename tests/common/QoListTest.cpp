@@ -17,11 +17,15 @@ TEST(QoList, GrowsBy32AndRebuildsEvery129Changes) {
     TQoList list;
     EXPECT_EQ(list.Capacity(), 16u);
     EXPECT_EQ(list.Count(), 0u);
-    struct Row { int adds; uint32_t capacity; uint32_t changes; };
+    struct Row {
+        int adds;
+        uint32_t capacity;
+        uint32_t changes;
+    };
     // Capacity after the given total number of adds since creation.
     const Row rows[] = {
-        {16, 16, 16}, {17, 48, 17}, {48, 48, 48}, {49, 80, 49},
-        {112, 112, 112}, {113, 144, 113}, {128, 144, 128}, {129, 160, 0},   // the 129th change rebuilds: smallest multiple of 32 >= 129
+        {16, 16, 16},    {17, 48, 17},    {48, 48, 48},  {49, 80, 49}, {112, 112, 112},
+        {113, 144, 113}, {128, 144, 128}, {129, 160, 0}, // the 129th change rebuilds: smallest multiple of 32 >= 129
         {130, 160, 1},
     };
     int added = 0;
@@ -37,9 +41,9 @@ TEST(QoList, GrowsBy32AndRebuildsEvery129Changes) {
 
 TEST(QoList, RebuildAfterDeletionsShrinksStorage) {
     TQoList list;
-    for (int i = 0; i < 100; ++i) list.Add(Item(i));   // capacity 112, 100 changes
+    for (int i = 0; i < 100; ++i) list.Add(Item(i)); // capacity 112, 100 changes
     ASSERT_EQ(list.Capacity(), 112u);
-    for (int i = 0; i < 29; ++i) list.Delete(0);       // the 129th change: 71 items -> capacity 96
+    for (int i = 0; i < 29; ++i) list.Delete(0); // the 129th change: 71 items -> capacity 96
     EXPECT_EQ(list.Count(), 71u);
     EXPECT_EQ(list.Capacity(), 96u);
     EXPECT_EQ(list.ChangeCounter(), 0u);
@@ -50,14 +54,14 @@ TEST(QoList, RebuildAfterDeletionsShrinksStorage) {
 TEST(QoList, RebuildNeverGoesBelow64) {
     TQoList list;
     for (int i = 0; i < 65; ++i) list.Add(Item(i));
-    for (int i = 0; i < 64; ++i) list.Delete(0);   // the 129th change with one item left
+    for (int i = 0; i < 64; ++i) list.Delete(0); // the 129th change with one item left
     EXPECT_EQ(list.Count(), 1u);
     EXPECT_EQ(list.Capacity(), 64u);
 }
 
 TEST(QoList, OutOfRangeIndicesChangeNothing) {
     TQoList list;
-    list.Delete(0);   // empty list: nothing, not even the change counter
+    list.Delete(0); // empty list: nothing, not even the change counter
     EXPECT_EQ(list.ChangeCounter(), 0u);
     list.Add(Item(0));
     list.Add(Item(1));

@@ -19,7 +19,8 @@ namespace {
 // NOTE, class function CREATE. Each answer is the number of a host function of that name.
 class TTestClass final : public TQuorExternalClass {
 public:
-    TTestClass(TQuorPascalCompiler& compiler, std::string compare) : m_compiler(compiler), m_compare(std::move(compare)) {}
+    TTestClass(TQuorPascalCompiler& compiler, std::string compare)
+        : m_compiler(compiler), m_compare(std::move(compare)) {}
     bool ClassFunc_Find(const std::string& name, int32_t& member) override { return Find(name == "CREATE", 1, member); }
     bool ClassFunc_Call(int32_t, int32_t& procedure) override { return Lookup("OBJCREATE", procedure); }
     bool Func_Find(const std::string& name, int32_t& member) override { return Find(name == "FREE", 2, member); }
@@ -30,7 +31,7 @@ public:
     }
     bool Property_GetHeader(int32_t member, std::string& header) override {
         header = std::to_string(m_compiler.FindType(member == 5 ? "STRING" : "INTEGER"));
-        if (member == 6) header += " " + std::to_string(m_compiler.FindType("BYTE"));   // ITEMS[index: Byte]
+        if (member == 6) header += " " + std::to_string(m_compiler.FindType("BYTE")); // ITEMS[index: Byte]
         return true;
     }
     bool Property_Get(int32_t member, int32_t& procedure) override {
@@ -84,7 +85,7 @@ void DeclareClass(TQuorPascalCompiler& c) {
         sender.AddFunction("procedure ObjSetNote;");
         sender.AddFunction("procedure ObjNil(var O: TObj);");
         sender.AddFunction("function ObjGetItem: Integer;");
-        sender.AddFunction("procedure ObjCast;");   // a cast's type comes from the cast, not from here
+        sender.AddFunction("procedure ObjCast;"); // a cast's type comes from the cast, not from here
         sender.AddFunction("procedure ObjSetItem;");
         sender.AddFunction("function ObjEqual(A, B: TObj): Boolean;");
         return true;
@@ -104,27 +105,44 @@ TEST(ClassMembers, PropertiesAndMethodsAreCalls) {
     const CodeRun result = CompileCode(Vars + "START O.Tag := 5; I := O.Tag; O.Free; STOP.", "!MAIN", DeclareClass);
     EXPECT_TRUE(result.run.ok);
     for (const Msg& m : result.run.messages) EXPECT_NE(m.text.rfind("[Error]", 0), 0u) << m;
-    EXPECT_EQ(result.lines, (std::vector<std::string>{
-                                // ObjSetTag(O, 5)
-                                "OpPushType #6", "OpAssign l0, #6:5", "OpPushType #15", "OpAssign l1, g0", "OpCall 1",
-                                "OpPop", "OpPop",
-                                // I := ObjGetTag(O)
-                                "OpPushType #15", "OpAssign l0, g0", "OpPushType #16", "OpSetPointer l1, g2", "OpCall 2",
-                                "OpPop", "OpPop",
-                                // ObjFree(O)
-                                "OpPushType #15", "OpAssign l0, g0", "OpCall 3", "OpPop", "OpRet"}));
+    EXPECT_EQ(result.lines,
+              (std::vector<std::string>{// ObjSetTag(O, 5)
+                                        "OpPushType #6", "OpAssign l0, #6:5", "OpPushType #15", "OpAssign l1, g0",
+                                        "OpCall 1", "OpPop", "OpPop",
+                                        // I := ObjGetTag(O)
+                                        "OpPushType #15", "OpAssign l0, g0", "OpPushType #16", "OpSetPointer l1, g2",
+                                        "OpCall 2", "OpPop", "OpPop",
+                                        // ObjFree(O)
+                                        "OpPushType #15", "OpAssign l0, g0", "OpCall 3", "OpPop", "OpRet"}));
 }
 
 TEST(ClassMembers, IndexedProperties) {
     // Object, index (converted to the Byte of the header), then the value written.
-    const CodeRun result = CompileCode(Vars + "START O.Items[1] := I; I := O.Items[I + 1]; STOP.", "!MAIN", DeclareClass);
+    const CodeRun result =
+        CompileCode(Vars + "START O.Items[1] := I; I := O.Items[I + 1]; STOP.", "!MAIN", DeclareClass);
     EXPECT_TRUE(result.run.ok);
-    EXPECT_EQ(result.lines, (std::vector<std::string>{
-                                "OpPushType #6", "OpAssign l0, g2", "OpPushType #14", "OpAssign l1, #6:1", "OpPushType #15",
-                                "OpAssign l2, g0", "OpCall 1", "OpPop", "OpPop", "OpPop",
-                                "OpPushType #14", "OpAssign l0, g2", "OpCalc add l0, #6:1", "OpPushType #15",
-                                "OpAssign l1, g0", "OpPushType #16", "OpSetPointer l2, g2", "OpCall 2", "OpPop", "OpPop",
-                                "OpPop", "OpRet"}));
+    EXPECT_EQ(result.lines, (std::vector<std::string>{"OpPushType #6",
+                                                      "OpAssign l0, g2",
+                                                      "OpPushType #14",
+                                                      "OpAssign l1, #6:1",
+                                                      "OpPushType #15",
+                                                      "OpAssign l2, g0",
+                                                      "OpCall 1",
+                                                      "OpPop",
+                                                      "OpPop",
+                                                      "OpPop",
+                                                      "OpPushType #14",
+                                                      "OpAssign l0, g2",
+                                                      "OpCalc add l0, #6:1",
+                                                      "OpPushType #15",
+                                                      "OpAssign l1, g0",
+                                                      "OpPushType #16",
+                                                      "OpSetPointer l2, g2",
+                                                      "OpCall 2",
+                                                      "OpPop",
+                                                      "OpPop",
+                                                      "OpPop",
+                                                      "OpRet"}));
     struct Row {
         const char* body;
         const char* message;
@@ -152,25 +170,26 @@ TEST(ClassMembers, UsesOfPropertiesAreReported) {
 }
 
 TEST(ClassMembers, ClassFunctionsComparisonsAndNil) {
-    const CodeRun result = CompileCode(Vars + "START O := TObj.Create; B := O = nil; B := nil <> O; P := O; O := nil; STOP.",
-                                       "!MAIN", DeclareClass);
+    const CodeRun result = CompileCode(
+        Vars + "START O := TObj.Create; B := O = nil; B := nil <> O; P := O; O := nil; STOP.", "!MAIN", DeclareClass);
     EXPECT_TRUE(result.run.ok);
     for (const Msg& m : result.run.messages) EXPECT_NE(m.text.rfind("[Error]", 0), 0u) << m;
-    EXPECT_EQ(result.lines, (std::vector<std::string>{
-                                // O := ObjCreate(15): the call has the class type, O receives it directly.
-                                "OpPushType #5", "OpAssign l0, #5:15", "OpPushType #16", "OpSetPointer l1, g0", "OpCall 1",
-                                "OpPop", "OpPop",
-                                // B := ObjEqual(O, nil): NIL becomes a TObj cell through ObjNil first.
-                                "OpPushType #15", "OpPushType #15", "OpPushType #16", "OpSetPointer l2, l1", "OpCall 3",
-                                "OpPop", "OpAssign l0, l1", "OpPop", "OpPushType #15", "OpAssign l1, g0", "OpPushType #16",
-                                "OpSetPointer l2, g3", "OpCall 2", "OpPop", "OpPop", "OpPop",
-                                // B := NOT ObjEqual(O, nil): the operands are exchanged, NOT applied once.
-                                "OpPushType #15", "OpPushType #15", "OpPushType #16", "OpSetPointer l2, l1", "OpCall 3",
-                                "OpPop", "OpAssign l0, l1", "OpPop", "OpPushType #15", "OpAssign l1, g0", "OpPushType #16",
-                                "OpSetPointer l2, g3", "OpCall 2", "OpPop", "OpPop", "OpPop", "OpBooleanNot g3",
-                                // P := O; O := nil: a TObj cell made NIL by ObjNil, then stored into O.
-                                "OpAssign g1, g0", "OpPushType #15", "OpPushType #16", "OpSetPointer l1, l0", "OpCall 3",
-                                "OpPop", "OpAssign g0, l0", "OpPop", "OpRet"}));
+    EXPECT_EQ(result.lines,
+              (std::vector<std::string>{
+                  // O := ObjCreate(15): the call has the class type, O receives it directly.
+                  "OpPushType #5", "OpAssign l0, #5:15", "OpPushType #16", "OpSetPointer l1, g0", "OpCall 1", "OpPop",
+                  "OpPop",
+                  // B := ObjEqual(O, nil): NIL becomes a TObj cell through ObjNil first.
+                  "OpPushType #15", "OpPushType #15", "OpPushType #16", "OpSetPointer l2, l1", "OpCall 3", "OpPop",
+                  "OpAssign l0, l1", "OpPop", "OpPushType #15", "OpAssign l1, g0", "OpPushType #16",
+                  "OpSetPointer l2, g3", "OpCall 2", "OpPop", "OpPop", "OpPop",
+                  // B := NOT ObjEqual(O, nil): the operands are exchanged, NOT applied once.
+                  "OpPushType #15", "OpPushType #15", "OpPushType #16", "OpSetPointer l2, l1", "OpCall 3", "OpPop",
+                  "OpAssign l0, l1", "OpPop", "OpPushType #15", "OpAssign l1, g0", "OpPushType #16",
+                  "OpSetPointer l2, g3", "OpCall 2", "OpPop", "OpPop", "OpPop", "OpBooleanNot g3",
+                  // P := O; O := nil: a TObj cell made NIL by ObjNil, then stored into O.
+                  "OpAssign g1, g0", "OpPushType #15", "OpPushType #16", "OpSetPointer l1, l0", "OpCall 3", "OpPop",
+                  "OpAssign g0, l0", "OpPop", "OpRet"}));
 }
 
 TEST(ClassMembers, Refusals) {

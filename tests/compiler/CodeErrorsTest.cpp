@@ -13,8 +13,8 @@ namespace {
 struct MessageCase {
     const char* name;
     std::string text;
-    std::string message;   // empty: the script compiles without any message
-    std::string marker;    // the message is at the [nth] occurrence of this text ("<end>": the text's end)
+    std::string message; // empty: the script compiles without any message
+    std::string marker; // the message is at the [nth] occurrence of this text ("<end>": the text's end)
     int nth = 1;
 };
 
@@ -61,8 +61,8 @@ TEST(CodeErrors, Expressions) {
         {"unknown name", V + "START I := Q; STOP.", "[Error] : Unknown identifier 'Q'", "Q"},
         {"HIGH of an integer", V + "START I := high(I); STOP.", "[Error] : Type mismatch", ")"},
         {"LOW without bracket", V + "START I := low I; STOP.", "[Error] : open round ('(')expected", "I; STOP"},
-        {"HIGH of an enumeration type",
-         "type T = (A1, A2, A3, A4); var E: T; START E := high(T); E := low(E); STOP.", "", ""},
+        {"HIGH of an enumeration type", "type T = (A1, A2, A3, A4); var E: T; START E := high(T); E := low(E); STOP.",
+         "", ""},
         {"ORD of a real", V + "START I := ord(1.5); STOP.", "[Error] : Type mismatch", ")"},
         {"CHR of a string", V + "START C := chr('a'); STOP.", "[Error] : Type mismatch", ")"},
         {"address of an unknown procedure", V + "START I := @Q; STOP.", "[Error] : Unknown identifier 'Q'", "Q"},
@@ -70,7 +70,8 @@ TEST(CodeErrors, Expressions) {
         {"minus before a string", V + "START S := -'a'; STOP.", "[Error] : Type mismatch", "'a'"},
         {"NOT before a real", V + "START D := not 1.5; STOP.", "[Error] : Type mismatch", "1.5"},
         {"NOT before a string variable", V + "START S := not S; STOP.", "[Error] : Type mismatch", "; STOP"},
-        {"procedure used as a value", V + "procedure P; start stop; START I := P; STOP.", "[Error] : Type mismatch", "P;", 2},
+        {"procedure used as a value", V + "procedure P; start stop; START I := P; STOP.", "[Error] : Type mismatch",
+         "P;", 2},
         {"string into integer", V + "START I := S; STOP.", "[Error] : Type mismatch", "S; STOP"},
         {"nested bracketed list", V + "START I := [[1]]; STOP.", "[Error] : Identifier expected", "["},
         {"array constructor into an integer", V + "START I := [1]; STOP.", "[Error] : Type mismatch", "["},
@@ -100,7 +101,8 @@ TEST(CodeErrors, Designators) {
         {"unknown field", records + "START V.Q := 1; STOP.", "[Error] : Unknown identifier 'Q'", "Q"},
         {"index on an integer", records + "START I[1] := 2; STOP.", "[Error] : Semicolon (';') expected", "["},
         {"field of an integer", records + "START I.A := 2; STOP.", "[Error] : Semicolon (';') expected", ".A"},
-        {"two indexes in one bracket", records + "START A[1, 2] := 3; STOP.", "[Error] : Close block(']') expected", ", 2"},
+        {"two indexes in one bracket", records + "START A[1, 2] := 3; STOP.", "[Error] : Close block(']') expected",
+         ", 2"},
         {"index that is no integer", records + "START A['x'] := 1; STOP.", "[Error] : Type mismatch", "]"},
         {"nested fields add up", records + "START V.X.A := 1; V.Y := V.X.A; A[V.Y] := 1; STOP.", "", ""},
         // A record inside a record has no cell of its own.
@@ -109,7 +111,8 @@ TEST(CodeErrors, Designators) {
         {"records of another layout", records + "START W := U; STOP.", "[Error] : Type mismatch", "U; STOP"},
         {"records of the same layout", records + "START W := Z; Z := W; STOP.", "", ""},
         {"arrays of other elements", records + "START A := E; STOP.", "[Error] : Type mismatch", "E; STOP"},
-        {"RESULT in a procedure", "procedure P; start result := 1; stop;", "[Error] : Unknown identifier 'result'", "result"},
+        {"RESULT in a procedure", "procedure P; start result := 1; stop;", "[Error] : Unknown identifier 'result'",
+         "result"},
         {"constant as a statement", "const K = 1; START K := 2; STOP.", "[Error] : Variable Expected", "K :="},
         {"type as a FOR variable", "START for Integer := 1 to 2 do; STOP.", "[Error] : Variable Expected", "Integer"},
         {"procedural call on an integer", records + "START I^; STOP.", "[Error] : Type mismatch", "^"},
@@ -145,11 +148,13 @@ TEST(CodeErrors, Statements) {
          "[Error] : Variable Expected", "F :="},
         {"CASE without OF", V + "START case I; STOP.", "[Error] : 'OF' expected", "; STOP"},
         {"CASE label without colon", V + "START case I of 1; stop; STOP.", "[Error] : colon (':') expected", "; stop"},
-        {"CASE ELSE not last", V + "START case I of 1: ; else I := 1; J := 2; STOP.", "[Error] : 'END' expected", "J := 2"},
+        {"CASE ELSE not last", V + "START case I of 1: ; else I := 1; J := 2; STOP.", "[Error] : 'END' expected",
+         "J := 2"},
         {"CASE with labels of other types", V + "START case I of 'a': ; 1.5: ; stop; STOP.", "", ""},
         {"BREAK outside a loop", V + "START break; STOP.", "[Error] : Not in a loop", "break"},
         {"CONTINUE outside a loop", V + "START if B then continue; STOP.", "[Error] : Not in a loop", "continue"},
-        {"BREAK inside a CASE inside a loop", V + "START while B do case I of 1: break; 2: continue; stop; STOP.", "", ""},
+        {"BREAK inside a CASE inside a loop", V + "START while B do case I of 1: break; 2: continue; stop; STOP.", "",
+         ""},
         // A jump out of a TRY would leave its exception frame behind.
         {"BREAK out of a TRY", V + "START while B do try break; except stop; STOP.", "[Error] : Invalid jump", "break"},
         {"CONTINUE out of a TRY", V + "START repeat try continue; finally stop; until B; STOP.",
@@ -160,7 +165,8 @@ TEST(CodeErrors, Statements) {
         {"EXCEPT without TRY", V + "START except STOP.", "[Error] : 'END' expected", "except"},
         {"UNTIL without REPEAT", V + "START until STOP.", "[Error] : Identifier expected", "until"},
         {"TRY without EXCEPT or FINALLY", V + "START try STOP.", "[Error] : Identifier expected", "STOP"},
-        {"TRY with a second EXCEPT", V + "START try except except stop; STOP.", "[Error] : 'END' expected", "except", 2},
+        {"TRY with a second EXCEPT", V + "START try except except stop; STOP.", "[Error] : 'END' expected", "except",
+         2},
         {"REPEAT ended by STOP", V + "START repeat STOP.", "[Error] : Identifier expected", "STOP"},
         {"IF then EXIT then more", V + "START if B then exit; I := 1; STOP.", "", ""},
         {"assignment without value", V + "START I := ; STOP.", "[Error] : Syntax error", "; STOP"},
@@ -168,11 +174,11 @@ TEST(CodeErrors, Statements) {
         {"comparison into a string local", "procedure P; var T: String; J: Integer; start T := J < 2; stop;",
          "[Error] : Type mismatch", "T :="},
         // A parameter's node stands at the token after its name.
-        {"comparison into a parameter", "procedure P(K, M: Integer); start K := M < 2; stop;", "[Error] : Type mismatch",
-         ":="},
+        {"comparison into a parameter", "procedure P(K, M: Integer); start K := M < 2; stop;",
+         "[Error] : Type mismatch", ":="},
         // Reading the destination sends the comparison through a temporary, an integer local.
-        {"comparison reading its integer destination", "procedure P(K: Integer); start K := K < 2; stop; START P(1); STOP.",
-         "", ""},
+        {"comparison reading its integer destination",
+         "procedure P(K: Integer); start K := K < 2; stop; START P(1); STOP.", "", ""},
         {"comparison into RESULT", "function F: Integer; start result := 1 < F; stop;", "[Error] : Type mismatch",
          "result"},
     });
@@ -184,8 +190,8 @@ TEST(CodeErrors, Labels) {
         {"GOTO into a loop", "label L; var B: Boolean; START goto L; while B do L: ; STOP.", "[Error] : Invalid jump",
          "STOP"},
         // The loop was checked before this goto was written: the end of the body checks it again.
-        {"GOTO written after the loop into it", "label L; var B: Boolean; START while B do start L: ; stop; goto L; STOP.",
-         "[Error] : Invalid jump", "."},
+        {"GOTO written after the loop into it",
+         "label L; var B: Boolean; START while B do start L: ; stop; goto L; STOP.", "[Error] : Invalid jump", "."},
         {"GOTO out of a loop", "label L; var B: Boolean; START while B do goto L; L: STOP.", "[Error] : Invalid jump",
          "; L:"},
         {"GOTO out of a CASE", "label L; var I: Integer; START case I of 1: goto L; stop; L: STOP.",
@@ -212,7 +218,8 @@ TEST(CodeErrors, Arguments) {
         {"var argument that is a constant", procs + "START P(1); STOP.", "[Error] : Identifier expected", "1)"},
         {"var argument that is an expression", procs + "START P(I + 1); STOP.", "[Error] : Close round expected", "+"},
         // Only a variable has a cell to pass: a string character or a call has none.
-        {"var argument that is a string character", procs + "START R(S[1]); STOP.", "[Error] : Variable Expected", "S[1]"},
+        {"var argument that is a string character", procs + "START R(S[1]); STOP.", "[Error] : Variable Expected",
+         "S[1]"},
         {"var argument that is a function", procs + "START P(F); STOP.", "[Error] : Variable Expected", "F)"},
         {"arguments missing", procs + "START P; STOP.", "[Error] : open round ('(')expected", "; STOP"},
         {"empty brackets for a value parameter", procs + "START Q(); STOP.", "[Error] : Syntax error", ")", 4},
@@ -245,7 +252,8 @@ TEST(CodeErrors, LongChainsAndDeepNesting) {
     const CompileRun chain = RunCompile(sum + "; STOP.");
     EXPECT_TRUE(chain.ok);
     // Brackets nest the parser itself: beyond its limit they are refused, not followed.
-    std::string nested = "var I: Integer; START I := " + std::string(1000, '(') + "1" + std::string(1000, ')') + "; STOP.";
+    std::string nested =
+        "var I: Integer; START I := " + std::string(1000, '(') + "1" + std::string(1000, ')') + "; STOP.";
     const CompileRun deep = RunCompile(nested);
     EXPECT_FALSE(deep.ok);
     ASSERT_EQ(deep.messages.size(), 1u);
@@ -270,7 +278,7 @@ TEST(CodeErrors, LongChainsAndDeepNesting) {
 TEST(CodeErrors, VarArgumentTypes) {
     const auto declareFill = [](TQuorPascalCompiler& c) {
         c.OnUses = [](TQuorPascalCompiler& sender, const std::string&) {
-            sender.AddType("TAnyArray", kelvory::TBaseType::Array);   // an array without element type
+            sender.AddType("TAnyArray", kelvory::TBaseType::Array); // an array without element type
             sender.AddFunction("procedure Fill(var A: TAnyArray);");
             sender.AddTypeS("TIntArray", "array of Integer");
             sender.AddFunction("procedure Ints(var A: TIntArray);");

@@ -39,7 +39,7 @@ inline CompileRun RunCompile(std::string_view text, CompileOptions options = {},
     compiler.AllowNoBegin = options.allowNoBegin;
     compiler.AllowNoEnd = options.allowNoEnd;
     compiler.AllowUnit = options.allowUnit;
-    compiler.VerifyCode = true;   // every script a test compiles has its stack discipline checked
+    compiler.VerifyCode = true; // every script a test compiles has its stack discipline checked
     if (setup) setup(compiler);
     CompileRun run;
     run.ok = compiler.Compile(text);

@@ -51,10 +51,31 @@ using BT = TBaseType;
 constexpr uint32_t Boolean = 1, LongInt = 8, String = 12, Int64 = 13, ExtendedType = 16, Char = 2, WideChar = 3,
                    WideString = 4, Byte = 0, ShortInt = 5, Word = 6, Single = 14;
 
-struct IntCase { const char* expression; BT base; uint32_t type; int64_t value; };
-struct RealCase { const char* expression; BT base; uint32_t type; long double value; };
-struct TextCase { const char* expression; BT base; uint32_t type; std::string text; std::u16string wide; int64_t code; };
-struct ErrorCase { const char* expression; std::string message; uint32_t position; };
+struct IntCase {
+    const char* expression;
+    BT base;
+    uint32_t type;
+    int64_t value;
+};
+struct RealCase {
+    const char* expression;
+    BT base;
+    uint32_t type;
+    long double value;
+};
+struct TextCase {
+    const char* expression;
+    BT base;
+    uint32_t type;
+    std::string text;
+    std::u16string wide;
+    int64_t code;
+};
+struct ErrorCase {
+    const char* expression;
+    std::string message;
+    uint32_t position;
+};
 
 } // namespace
 
@@ -64,9 +85,9 @@ TEST(Constants, IntegerAndBooleanResults) {
         {"(2 + 3) * 4", BT::S32, LongInt, 20},
         {"2 * 3 + 4 * 5 - 6", BT::S32, LongInt, 20},
         {"100 - 10 - 1", BT::S32, LongInt, 89},
-        {"1 - 2 * 3 - 4 * 5 + 6", BT::S32, LongInt, -19},           // levels interleaved, each left to right
-        {"20 / 2 / 5 * 3 mod 4", BT::S32, LongInt, 2},              // ((20 / 2) / 5 * 3) mod 4 = 6 mod 4
-        {"1 + 2 < 4 = True", BT::Enumeration, Boolean, 1},           // (3 < 4) = True
+        {"1 - 2 * 3 - 4 * 5 + 6", BT::S32, LongInt, -19}, // levels interleaved, each left to right
+        {"20 / 2 / 5 * 3 mod 4", BT::S32, LongInt, 2}, // ((20 / 2) / 5 * 3) mod 4 = 6 mod 4
+        {"1 + 2 < 4 = True", BT::Enumeration, Boolean, 1}, // (3 < 4) = True
         {"-5", BT::S32, LongInt, -5},
         {"-(2 + 3)", BT::S32, LongInt, -5},
         {"10 / 4", BT::S32, LongInt, 2},
@@ -78,31 +99,31 @@ TEST(Constants, IntegerAndBooleanResults) {
         {"2147483648", BT::S64, Int64, 2147483648},
         {"$FF", BT::S32, LongInt, 255},
         {"$7FFFFFFFFFFFFFFF", BT::S64, Int64, 0x7FFFFFFFFFFFFFFF},
-        {"2147483647 + 1", BT::S32, LongInt, -2147483648LL},          // wraps in the left width
+        {"2147483647 + 1", BT::S32, LongInt, -2147483648LL}, // wraps in the left width
         {"$7FFFFFFFFFFFFFFF + 1", BT::S64, Int64, std::numeric_limits<int64_t>::min()},
         {"1 + 3000000000", BT::S32, LongInt, int64_t(int32_t(uint32_t(3000000001u)))},
         {"3000000000 + 1", BT::S64, Int64, 3000000001},
-        {"not 0", BT::S32, LongInt, -1},                             // bitwise, as at run time
+        {"not 0", BT::S32, LongInt, -1}, // bitwise, as at run time
         {"not 5", BT::S32, LongInt, -6},
         {"-(-5)", BT::S32, LongInt, 5},
-        {"1 shl 33", BT::S32, LongInt, 2},                          // the count is taken modulo 32
+        {"1 shl 33", BT::S32, LongInt, 2}, // the count is taken modulo 32
         {"1 shl 31", BT::S32, LongInt, -2147483648LL},
-        {"-1 shr 28", BT::S32, LongInt, 15},                        // zeros shift in
-        {"$7FFFFFFFFFFFFFFF shl 64", BT::S64, Int64, 0},            // 64-bit shifts by 64 leave nothing
+        {"-1 shr 28", BT::S32, LongInt, 15}, // zeros shift in
+        {"$7FFFFFFFFFFFFFFF shl 64", BT::S64, Int64, 0}, // 64-bit shifts by 64 leave nothing
         {"3000000000 shl 1", BT::S64, Int64, 6000000000},
         {"6 and 3", BT::S32, LongInt, 2},
         {"6 or 3", BT::S32, LongInt, 7},
         {"6 xor 3", BT::S32, LongInt, 5},
-        {"1 + 2 and 3", BT::S32, LongInt, 3},                        // AND binds like *
+        {"1 + 2 and 3", BT::S32, LongInt, 3}, // AND binds like *
         {"SB shr 1", BT::S8, ShortInt, -64},
-        {"SB / -1", BT::S8, ShortInt, -128},                        // 128 wraps in 8 bits
+        {"SB / -1", BT::S8, ShortInt, -128}, // 128 wraps in 8 bits
         {"SB - 1", BT::S8, ShortInt, 127},
         {"-SB", BT::S8, ShortInt, -128},
         {"B200 + 100", BT::U8, Byte, 44},
         {"B200 - 201", BT::U8, Byte, 255},
         {"W + 1", BT::U16, Word, 0},
         {"not B200", BT::U8, Byte, 55},
-        {"1 + 'a'", BT::S32, LongInt, 98},                           // a character reads as its code
+        {"1 + 'a'", BT::S32, LongInt, 98}, // a character reads as its code
         {"1 < 2", BT::Enumeration, Boolean, 1},
         {"2 <= 1", BT::Enumeration, Boolean, 0},
         {"3 = 3.0", BT::Enumeration, Boolean, 1},
@@ -119,10 +140,10 @@ TEST(Constants, IntegerAndBooleanResults) {
         {"True >= False", BT::Enumeration, Boolean, 1},
         {"'abc' = 'abc'", BT::Enumeration, Boolean, 1},
         {"'abc' < 'abd'", BT::Enumeration, Boolean, 1},
-        {"'b' > 'abc'", BT::Enumeration, Boolean, 1},               // byte order
+        {"'b' > 'abc'", BT::Enumeration, Boolean, 1}, // byte order
         {"'ab' < 'abc'", BT::Enumeration, Boolean, 1},
         {"'a' <> 'a'", BT::Enumeration, Boolean, 0},
-        {"#200 > 'z'", BT::Enumeration, Boolean, 1},                // bytes compare unsigned
+        {"#200 > 'z'", BT::Enumeration, Boolean, 1}, // bytes compare unsigned
         {"#$263A = #$263A", BT::Enumeration, Boolean, 1},
         {"#$263A > 'z'", BT::Enumeration, Boolean, 1},
     };
@@ -164,22 +185,22 @@ TEST(Constants, TextResults) {
     const TextCase cases[] = {
         {"'a' + 'bc'", BT::String, String, "abc", u"", 0},
         {"'it''s'", BT::String, String, "it's", u"", 0},
-        {"'it' 's'", BT::String, String, "it's", u"", 0},             // kept: any two strings join with a quote
+        {"'it' 's'", BT::String, String, "it's", u"", 0}, // kept: any two strings join with a quote
         {"'a'#13#10", BT::String, String, "a\r\n", u"", 0},
         {"''", BT::String, String, "", u"", 0},
         {"'x'", BT::Char, Char, "", u"", 'x'},
         {"#65", BT::Char, Char, "", u"", 65},
         {"#$41", BT::Char, Char, "", u"", 65},
         {"#233", BT::Char, Char, "", u"", 233},
-        {"'a' + 'b'", BT::String, String, "ab", u"", 0},               // two characters join
+        {"'a' + 'b'", BT::String, String, "ab", u"", 0}, // two characters join
         {"'a' + 'b' + 'c'", BT::String, String, "abc", u"", 0},
-        {"'\xC3\xA9'", BT::String, String, "\xC3\xA9", u"", 0},         // UTF-8 bytes as written
+        {"'\xC3\xA9'", BT::String, String, "\xC3\xA9", u"", 0}, // UTF-8 bytes as written
         {"#$263A", BT::WideChar, WideChar, "", u"", 0x263A},
         {"#$263A#65", BT::WideString, WideString, "", u"\u263AA", 0},
-        {"'\xC3\xA9'#$263A", BT::WideString, WideString, "", u"\u00E9\u263A", 0},   // UTF-8 decoded
+        {"'\xC3\xA9'#$263A", BT::WideString, WideString, "", u"\u00E9\u263A", 0}, // UTF-8 decoded
         {"#$263A + #$263B", BT::WideString, WideString, "", u"\u263A\u263B", 0},
         {"#$263A + 'b'", BT::WideString, WideString, "", u"\u263Ab", 0},
-        {"'a' + #$263A", BT::String, String, "a\xE2\x98\xBA", u"", 0},              // UTF-8 encoded
+        {"'a' + #$263A", BT::String, String, "a\xE2\x98\xBA", u"", 0}, // UTF-8 encoded
         {"'a' + #233", BT::String, String, "a\xE9", u"", 0},
     };
     for (const TextCase& c : cases) {
@@ -206,7 +227,7 @@ TEST(Constants, Errors) {
         {"(-2147483647 - 1) mod -1", "[Error] : Math Error", 32},
         {"I64MIN / -1", "[Error] : Math Error", 19},
         {"DBIG * 10", "[Error] : Math Error", 17},
-        {"FBIG * 2", "[Error] : Math Error", 17},        // beyond Single's range, though an Extended holds it
+        {"FBIG * 2", "[Error] : Math Error", 17}, // beyond Single's range, though an Extended holds it
         {"'a' + 1", "[Error] : Type mismatch", 16},
         {"'abc' - 'b'", "[Error] : Type mismatch", 18},
         {"'abc' * 2", "[Error] : Type mismatch", 18},

@@ -16,18 +16,18 @@ namespace {
 std::vector<Msg> WithEmitter(const std::string& declaration,
                              const std::function<void(TCodeEmitter&, TQuorInternalProcedure&)>& body) {
     bool ran = false;
-    const CompileRun run = RunCompile("var G: Integer; F: Boolean; A: array of Byte; START STOP.", {},
-                                      [&](TQuorPascalCompiler& c) {
-        c.OnExportCheck = [&](TQuorPascalCompiler& compiler, TQuorInternalProcedure&, const std::string&) {
-            if (ran) return true;
-            ran = true;
-            TQuorInternalProcedure procedure;
-            procedure.declaration = declaration;
-            TCodeEmitter emitter(*compiler.GetSession(), procedure, 7);
-            body(emitter, procedure);
-            return true;
-        };
-    });
+    const CompileRun run =
+        RunCompile("var G: Integer; F: Boolean; A: array of Byte; START STOP.", {}, [&](TQuorPascalCompiler& c) {
+            c.OnExportCheck = [&](TQuorPascalCompiler& compiler, TQuorInternalProcedure&, const std::string&) {
+                if (ran) return true;
+                ran = true;
+                TQuorInternalProcedure procedure;
+                procedure.declaration = declaration;
+                TCodeEmitter emitter(*compiler.GetSession(), procedure, 7);
+                body(emitter, procedure);
+                return true;
+            };
+        });
     EXPECT_TRUE(ran);
     std::vector<Msg> errors;
     for (const Msg& m : run.messages)
@@ -61,7 +61,7 @@ TEST(Emitter, TemporariesPushAndPop) {
         TNode first = e.AllocStackReg(int32_t(LongInt));
         EXPECT_EQ(first->kind, NodeKind::Temporary);
         EXPECT_EQ(first->variable, Local1);
-        TNode second = e.AllocStackReg2(int32_t(String));   // no code: its cell comes from elsewhere
+        TNode second = e.AllocStackReg2(int32_t(String)); // no code: its cell comes from elsewhere
         EXPECT_EQ(second->variable, Local1 + 1);
         EXPECT_EQ(p.locals.size(), 2u);
         EXPECT_EQ(e.GetTypeNo(*second), int32_t(String));
@@ -91,9 +91,9 @@ TEST(Emitter, DisposingOutOfOrderIsAnInternalError) {
 
 TEST(Emitter, ParameterAndVariableTypes) {
     WithEmitter("6 @A 14 !B 4", [](TCodeEmitter& e, TQuorInternalProcedure& p) {
-        EXPECT_EQ(e.GetParamType(-1), 6);    // RESULT
-        EXPECT_EQ(e.GetParamType(-2), 14);   // A
-        EXPECT_EQ(e.GetParamType(-3), 4);    // B
+        EXPECT_EQ(e.GetParamType(-1), 6); // RESULT
+        EXPECT_EQ(e.GetParamType(-2), 14); // A
+        EXPECT_EQ(e.GetParamType(-3), 4); // B
         EXPECT_EQ(e.GetParamType(-4), -1);
         EXPECT_EQ(e.GetTypeNo(*Var(0x5FFFFFFF)), 6);
         EXPECT_EQ(e.GetTypeNo(*Var(0x60000000 - 2)), 14);
@@ -101,7 +101,7 @@ TEST(Emitter, ParameterAndVariableTypes) {
         EXPECT_EQ(e.GetTypeNo(*Var(1)), int32_t(Boolean));
         EXPECT_EQ(e.GetTypeNo(*Var(99)), -1);
         EXPECT_EQ(e.GetTypeNo(*Var(0x60000000)), -1);
-        EXPECT_EQ(e.GetTypeNo(*Var(Local1)), -1);   // no local yet
+        EXPECT_EQ(e.GetTypeNo(*Var(Local1)), -1); // no local yet
         p.locals.emplace_back().type = Byte;
         EXPECT_EQ(e.GetTypeNo(*Var(Local1)), int32_t(Byte));
         TNode overridden = Var(0, modOverrideType);
@@ -113,14 +113,18 @@ TEST(Emitter, ParameterAndVariableTypes) {
         EXPECT_EQ(e.GetTypeNo(TValueNode(NodeKind::Nil)), -1);
     });
     WithEmitter("-1 @A 14", [](TCodeEmitter& e, TQuorInternalProcedure&) {
-        EXPECT_EQ(e.GetParamType(-1), 14);   // in a procedure the first parameter is right below the frame
+        EXPECT_EQ(e.GetParamType(-1), 14); // in a procedure the first parameter is right below the frame
         EXPECT_EQ(e.GetTypeNo(*Var(0x5FFFFFFF)), 14);
     });
 }
 
 TEST(Emitter, ConstantValueBytes) {
     WithEmitter("-1", [](TCodeEmitter& e, TQuorInternalProcedure& p) {
-        struct Row { const char* name; TQuorValue value; std::string bytes; };
+        struct Row {
+            const char* name;
+            TQuorValue value;
+            std::string bytes;
+        };
         auto value = [](uint32_t type, TBaseType base, int64_t i) {
             TQuorValue v(type, base);
             v.SetInt(i);
@@ -175,10 +179,10 @@ TEST(Emitter, EnumerationConstantWidth) {
         c.OnExportCheck = [&](TQuorPascalCompiler& compiler, TQuorInternalProcedure&, const std::string&) {
             TQuorInternalProcedure procedure;
             TCodeEmitter e(*compiler.GetSession(), procedure, 1);
-            TQuorValue last(15, TBaseType::Enumeration);   // E1: highest ordinal 255
+            TQuorValue last(15, TBaseType::Enumeration); // E1: highest ordinal 255
             last.intValue = 255;
             e.WriteVariant(last);
-            TQuorValue beyond(16, TBaseType::Enumeration);   // E2: highest ordinal 256
+            TQuorValue beyond(16, TBaseType::Enumeration); // E2: highest ordinal 256
             beyond.intValue = 256;
             e.WriteVariant(beyond);
             EXPECT_EQ(procedure.code, U32(15) + B({255}) + U32(16) + B({0, 1}));
@@ -222,7 +226,13 @@ TEST(Emitter, OperandsOfNodes) {
 }
 
 TEST(Emitter, NotAndMinusWorkOnACopy) {
-    struct Row { const char* name; uint32_t variable; uint8_t modifiers; uint32_t type; uint8_t opcode; };
+    struct Row {
+        const char* name;
+        uint32_t variable;
+        uint8_t modifiers;
+        uint32_t type;
+        uint8_t opcode;
+    };
     const Row rows[] = {
         {"minus of an integer", 0, modMinus, LongInt, 16},
         {"not of an integer is bitwise", 0, modNot, LongInt, 21},
@@ -271,7 +281,7 @@ TEST(Emitter, SelectorChainsGoThroughAPointer) {
         EXPECT_EQ(chain->selectors.size(), 2u);
         EXPECT_TRUE(p.locals.empty());
         const uint32_t pointerType = uint32_t(e.Session().GetType(TBaseType::Pointer));
-        EXPECT_EQ(pointerType, 16u);   // the first type made used after the standard ones and A's array
+        EXPECT_EQ(pointerType, 16u); // the first type made used after the standard ones and A's array
         EXPECT_EQ(p.code, B({11}) + U32(pointerType) + B({14}) + Operand(Local1) + Operand(2) + B({14}) +
                               Operand(Local1) + B({2}) + U32(Local1) + U32(1) + B({14}) + Operand(Local1) + B({2}) +
                               U32(Local1) + U32(2) + Operand(Local1) + B({4}));
@@ -293,12 +303,12 @@ TEST(Emitter, IndexWithModifiersIsNotWrittenDirectly) {
         EXPECT_TRUE(p.locals.empty());
         constexpr uint32_t Pointer = 16, LongWord = 5;
         const uint32_t index = Local1 + 1, copy = Local1 + 2;
-        EXPECT_EQ(p.code, B({11}) + U32(Pointer) + B({14}) + Operand(Local1) + Operand(2) +   // P := @A
-                              B({11}) + U32(LongWord) + B({11}) + U32(LongInt) +                // I, T
-                              B({0}) + Operand(copy) + Operand(0) + B({16}) + Operand(copy) +   // T := G; -T
-                              B({0}) + Operand(index) + Operand(copy) + B({4}) +                 // I := T; pop T
-                              B({14}) + Operand(Local1) + B({3}) + U32(Local1) + U32(index) +   // P := @P[I]
-                              B({4}) + Operand(Local1) + B({4}));                                // pop I; P; pop P
+        EXPECT_EQ(p.code, B({11}) + U32(Pointer) + B({14}) + Operand(Local1) + Operand(2) + // P := @A
+                              B({11}) + U32(LongWord) + B({11}) + U32(LongInt) + // I, T
+                              B({0}) + Operand(copy) + Operand(0) + B({16}) + Operand(copy) + // T := G; -T
+                              B({0}) + Operand(index) + Operand(copy) + B({4}) + // I := T; pop T
+                              B({14}) + Operand(Local1) + B({3}) + U32(Local1) + U32(index) + // P := @P[I]
+                              B({4}) + Operand(Local1) + B({4})); // pop I; P; pop P
     });
     EXPECT_TRUE(errors.empty());
 }
@@ -326,7 +336,7 @@ TEST(Emitter, JumpsAndSameRegisters) {
         e.WriteCommand(TOpcode::OpRet);
         e.PatchJump(field, e.Here());
         EXPECT_EQ(p.code, B({6}) + U32(1) + B({9}));
-        e.PatchJump(field, 0);   // backwards: 0 - 5
+        e.PatchJump(field, 0); // backwards: 0 - 5
         EXPECT_EQ(p.code, B({6}) + U32(uint32_t(-5)) + B({9}));
 
         TNode a = Var(2), b = Var(2), c = Var(2);

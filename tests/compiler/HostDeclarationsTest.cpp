@@ -51,16 +51,17 @@ TEST(HostDeclarations, RefusedOutsideACompile) {
 
 TEST(HostDeclarations, StandardTypes) {
     const CompileRun run = WithHost([](TQuorPascalCompiler& c) {
-        const char* byNumber[] = {"BYTE", "BOOLEAN", "CHAR", "WIDECHAR", "WIDESTRING", "SHORTINT", "WORD", "SMALLINT",
-                                  "LONGINT", "LONGWORD", "INTEGER", "CARDINAL", "STRING", "INT64", "SINGLE",
-                                  "DOUBLE", "EXTENDED", "PCHAR", "VARIANT", "TVARIANTARRAY"};
+        const char* byNumber[] = {"BYTE",     "BOOLEAN", "CHAR",     "WIDECHAR", "WIDESTRING", "SHORTINT",     "WORD",
+                                  "SMALLINT", "LONGINT", "LONGWORD", "INTEGER",  "CARDINAL",   "STRING",       "INT64",
+                                  "SINGLE",   "DOUBLE",  "EXTENDED", "PCHAR",    "VARIANT",    "TVARIANTARRAY"};
         for (int i = 0; i < 20; ++i) EXPECT_EQ(c.FindType(byNumber[i]), i) << byNumber[i];
         EXPECT_EQ(c.FindType("integer"), 10);
         EXPECT_EQ(c.GetBooleanType(), 1u);
         EXPECT_EQ(c.GetAvailableType(10)->GetBaseType(), TBaseType::TypeLink);
         detail::CompileSession& s = *c.GetSession();
-        const char* used[] = {"EXTENDED", "DOUBLE", "SINGLE", "INT64", "STRING", "LONGWORD", "LONGINT", "SMALLINT",
-                              "WORD", "SHORTINT", "WIDESTRING", "WIDECHAR", "CHAR", "BOOLEAN", "BYTE"};
+        const char* used[] = {"EXTENDED",   "DOUBLE",   "SINGLE",   "INT64",   "STRING",
+                              "LONGWORD",   "LONGINT",  "SMALLINT", "WORD",    "SHORTINT",
+                              "WIDESTRING", "WIDECHAR", "CHAR",     "BOOLEAN", "BYTE"};
         ASSERT_EQ(s.usedTypes.size(), 15u);
         for (size_t i = 0; i < 15; ++i) EXPECT_EQ(s.usedTypes[i]->GetName(), used[i]);
         // BOOLEAN's values are the constants FALSE = 0 and TRUE = 1 of its type.
@@ -80,7 +81,7 @@ TEST(HostDeclarations, StandardTypes) {
         }
         EXPECT_FALSE(s.IsIntBoolType(-1));
         EXPECT_FALSE(s.IsIntBoolType(99));
-        EXPECT_EQ(s.GetTypeCopyLink(c.GetAvailableType(10)), c.GetAvailableType(8));   // INTEGER -> LONGINT
+        EXPECT_EQ(s.GetTypeCopyLink(c.GetAvailableType(10)), c.GetAvailableType(8)); // INTEGER -> LONGINT
         EXPECT_EQ(s.GetTypeCopyLink(c.GetAvailableType(0)), c.GetAvailableType(0));
         ASSERT_EQ(s.regProcs.size(), 1u);
         EXPECT_EQ(s.regProcs[0]->name, "!ASSIGNED");
@@ -90,7 +91,12 @@ TEST(HostDeclarations, StandardTypes) {
 }
 
 TEST(HostDeclarations, AddFunctionDeclarationStrings) {
-    struct Row { std::string header; bool ok; std::string name; std::string declaration; };
+    struct Row {
+        std::string header;
+        bool ok;
+        std::string name;
+        std::string declaration;
+    };
     const std::string name255(255, 'N');
     const Row rows[] = {
         {"procedure P;", true, "P", "-1"},
@@ -100,7 +106,7 @@ TEST(HostDeclarations, AddFunctionDeclarationStrings) {
         {"function G: Int64; stdcall; anything", true, "G", "13"},
         {"PROCEDURE lower(x: cardinal)", true, "LOWER", "-1 @X 11"},
         {"procedure " + name255 + ";", true, name255, "-1"},
-        {"procedure " + name255 + "X;", false, "", ""},   // its image entry has a one-byte length
+        {"procedure " + name255 + "X;", false, "", ""}, // its image entry has a one-byte length
         {"procedure Bad(X: Foo);", false, "", ""},
         {"function NoResult;", false, "", ""},
         {"function F: Nothing;", false, "", ""},
@@ -153,7 +159,7 @@ TEST(HostDeclarations, AddTypeS) {
         EXPECT_EQ(c.AddTypeS("T", "(P, Q"), nullptr);
         EXPECT_EQ(c.AddTypeS("T", "(P Q)"), nullptr);
         EXPECT_EQ(c.AddTypeS("T", "array Byte"), nullptr);
-        EXPECT_EQ(c.AddTypeS("T", "record A, A: Integer; stop"), nullptr);   // duplicate field in one group
+        EXPECT_EQ(c.AddTypeS("T", "record A, A: Integer; stop"), nullptr); // duplicate field in one group
         EXPECT_EQ(c.AddTypeS("T", "record A: Integer; A: Byte; stop"), nullptr);
         EXPECT_EQ(c.AddTypeS("T", "record stop"), nullptr);
         EXPECT_EQ(c.AddTypeS("T", "record A: Integer stop"), nullptr);
@@ -203,7 +209,7 @@ TEST(HostDeclarations, ArrayTypeReuse) {
         };
         const int32_t first = read("array of Integer");
         EXPECT_EQ(read("array of Integer"), first);
-        EXPECT_EQ(read("array of Longint"), first);   // INTEGER stands for LONGINT
+        EXPECT_EQ(read("array of Longint"), first); // INTEGER stands for LONGINT
         const int32_t named = read("array of Integer", "TA");
         EXPECT_NE(named, first);
         // A used one is preferred over an unused one.
@@ -225,7 +231,7 @@ TEST(HostDeclarations, TypesConstantsVariables) {
         TQuorType* record = c.AddType("tEmpty", TBaseType::Record);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->GetName(), "TEMPTY");
-        EXPECT_EQ(record->cellCount, 0u);   // an empty record has no cells
+        EXPECT_EQ(record->cellCount, 0u); // an empty record has no cells
         EXPECT_EQ(record->declarationPosition, -1);
         EXPECT_NE(TypeAs<TQuorRecordType>(record), nullptr);
         EXPECT_NE(TypeAs<TQuorArrayType>(c.AddType("A", TBaseType::Array)), nullptr);
@@ -261,12 +267,12 @@ TEST(HostDeclarations, TypesConstantsVariables) {
         EXPECT_EQ(k->value.typeNo, 8u);
         EXPECT_EQ(k->value.baseType, TBaseType::S32);
         k->value.SetInt(0x1FFFFFFFFll);
-        EXPECT_EQ(k->value.intValue, -1);   // reduced to S32
+        EXPECT_EQ(k->value.intValue, -1); // reduced to S32
 
         TQuorVar* v = c.AddVariable("counter", c.FindType("INTEGER"));
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->name, "COUNTER");
-        EXPECT_EQ(v->type, 6u);   // the used type number of LONGINT
+        EXPECT_EQ(v->type, 6u); // the used type number of LONGINT
         EXPECT_FALSE(v->used);
         EXPECT_EQ(v->declarationPosition, 0u);
         c.SetVarExportName(v, "Counter");
@@ -300,16 +306,16 @@ TEST(HostDeclarations, FreeListIsFreedAtTheNextCompile) {
         ASSERT_TRUE(compiler.Compile("START STOP."));
         EXPECT_TRUE(freed.empty());
         ASSERT_TRUE(compiler.Compile("START STOP."));
-        EXPECT_EQ(freed, (std::vector<int>{1, 0}));   // the first compile's objects, last first
+        EXPECT_EQ(freed, (std::vector<int>{1, 0})); // the first compile's objects, last first
     }
-    EXPECT_EQ(freed, (std::vector<int>{1, 0, 3, 2}));   // the rest when the compiler goes
+    EXPECT_EQ(freed, (std::vector<int>{1, 0, 3, 2})); // the rest when the compiler goes
 }
 
 TEST(HostDeclarations, ReadableDeclarationsForExportCheck) {
     std::vector<std::pair<std::string, std::string>> seen;
     const CompileRun run = RunCompile(
-        "procedure P(S: String; var N: Longint); start stop; function F(A: Byte): Integer; start stop; START STOP.",
-        {}, [&](TQuorPascalCompiler& c) {
+        "procedure P(S: String; var N: Longint); start stop; function F(A: Byte): Integer; start stop; START STOP.", {},
+        [&](TQuorPascalCompiler& c) {
             c.OnExportCheck = [&](TQuorPascalCompiler&, TQuorInternalProcedure& proc, const std::string& decl) {
                 seen.emplace_back(proc.GetName(), decl);
                 return true;
@@ -323,12 +329,20 @@ TEST(HostDeclarations, ReadableDeclarationsForExportCheck) {
 }
 
 TEST(HostDeclarations, ExportCheckRefusalAndExceptions) {
-    struct Row { const char* name; TQuorPascalCompiler::TExportCheckEvent check; std::vector<Msg> messages; };
+    struct Row {
+        const char* name;
+        TQuorPascalCompiler::TExportCheckEvent check;
+        std::vector<Msg> messages;
+    };
     const Row rows[] = {
-        {"refused silently", [](TQuorPascalCompiler&, TQuorInternalProcedure&, const std::string&) { return false; }, {}},
-        {"throws", [](TQuorPascalCompiler&, TQuorInternalProcedure&, const std::string&) -> bool {
+        {"refused silently",
+         [](TQuorPascalCompiler&, TQuorInternalProcedure&, const std::string&) { return false; },
+         {}},
+        {"throws",
+         [](TQuorPascalCompiler&, TQuorInternalProcedure&, const std::string&) -> bool {
              throw std::runtime_error("export check failed");
-         }, {{"[Error] : export check failed", 10}}},
+         },
+         {{"[Error] : export check failed", 10}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -350,24 +364,34 @@ TEST(HostDeclarations, EveryCallbackThatThrowsEndsTheCompileWithItsText) {
     // The uses and export handlers are covered above; here the handlers called while statements
     // and declarations are read. Each failure is one error message and a failed compile, after
     // which the same compiler compiles again.
-    struct Row { const char* name; std::function<void(TQuorPascalCompiler&)> install; std::string message; };
+    struct Row {
+        const char* name;
+        std::function<void(TQuorPascalCompiler&)> install;
+        std::string message;
+    };
     const Row rows[] = {
-        {"write line, std::exception", [](TQuorPascalCompiler& c) {
+        {"write line, std::exception",
+         [](TQuorPascalCompiler& c) {
              c.OnWriteLine = [](TQuorPascalCompiler&, uint32_t) -> bool { throw std::runtime_error("no lines"); };
-         }, "[Error] : no lines"},
-        {"write line, other exception", [](TQuorPascalCompiler& c) {
-             c.OnWriteLine = [](TQuorPascalCompiler&, uint32_t) -> bool { throw 7; };
-         }, "[Error] : Unknown exception"},
-        {"use variable, std::exception", [](TQuorPascalCompiler& c) {
+         },
+         "[Error] : no lines"},
+        {"write line, other exception",
+         [](TQuorPascalCompiler& c) { c.OnWriteLine = [](TQuorPascalCompiler&, uint32_t) -> bool { throw 7; }; },
+         "[Error] : Unknown exception"},
+        {"use variable, std::exception",
+         [](TQuorPascalCompiler& c) {
              c.OnUseVariable = [](TQuorPascalCompiler&, TVarUseKind, uint32_t, const std::string&, uint32_t, int32_t) {
                  throw std::runtime_error("no variables");
              };
-         }, "[Error] : no variables"},
-        {"use variable, other exception", [](TQuorPascalCompiler& c) {
+         },
+         "[Error] : no variables"},
+        {"use variable, other exception",
+         [](TQuorPascalCompiler& c) {
              c.OnUseVariable = [](TQuorPascalCompiler&, TVarUseKind, uint32_t, const std::string&, uint32_t, int32_t) {
                  throw 'x';
              };
-         }, "[Error] : Unknown exception"},
+         },
+         "[Error] : Unknown exception"},
     };
     const std::string text = "var X: Byte; START X := 1; STOP.";
     for (const Row& row : rows) {
@@ -391,14 +415,13 @@ TEST(HostDeclarations, EveryCallbackThatThrowsEndsTheCompileWithItsText) {
 }
 
 TEST(HostDeclarations, ProcedureCompatibilityWithProceduralTypes) {
-    const char* script =
-        "procedure P1(A: Integer; var B: String); start stop;"
-        "procedure P2(X: Integer; var Y: String); start stop;"
-        "procedure P3(A: Integer); start stop;"
-        "procedure P4(A: Integer; var B: String; C: Byte); start stop;"
-        "procedure P5(var A: Integer; var B: String); start stop;"
-        "function P6(A: Integer; var B: String): Byte; start stop;"
-        "START STOP.";
+    const char* script = "procedure P1(A: Integer; var B: String); start stop;"
+                         "procedure P2(X: Integer; var Y: String); start stop;"
+                         "procedure P3(A: Integer); start stop;"
+                         "procedure P4(A: Integer; var B: String; C: Byte); start stop;"
+                         "procedure P5(var A: Integer; var B: String); start stop;"
+                         "function P6(A: Integer; var B: String): Byte; start stop;"
+                         "START STOP.";
     bool checked = false;
     RunCompile(script, {}, [&](TQuorPascalCompiler& c) {
         c.OnExportCheck = [&](TQuorPascalCompiler& compiler, TQuorInternalProcedure& proc, const std::string&) {
@@ -407,13 +430,13 @@ TEST(HostDeclarations, ProcedureCompatibilityWithProceduralTypes) {
             EXPECT_NE(compiler.AddTypeS("TProc", "procedure(A: Integer; var B: String)"), nullptr);
             const int32_t procType = s.AT2UT(compiler.FindType("TProc"));
             EXPECT_TRUE(s.CheckCompatProc(procType, 1));
-            EXPECT_TRUE(s.CheckCompatProc(procType, 2));    // parameter names are not compared
-            EXPECT_FALSE(s.CheckCompatProc(procType, 3));   // fewer parameters
-            EXPECT_FALSE(s.CheckCompatProc(procType, 4));   // more parameters
-            EXPECT_FALSE(s.CheckCompatProc(procType, 5));   // another mode
-            EXPECT_FALSE(s.CheckCompatProc(procType, 6));   // a result
+            EXPECT_TRUE(s.CheckCompatProc(procType, 2)); // parameter names are not compared
+            EXPECT_FALSE(s.CheckCompatProc(procType, 3)); // fewer parameters
+            EXPECT_FALSE(s.CheckCompatProc(procType, 4)); // more parameters
+            EXPECT_FALSE(s.CheckCompatProc(procType, 5)); // another mode
+            EXPECT_FALSE(s.CheckCompatProc(procType, 6)); // a result
             EXPECT_FALSE(s.CheckCompatProc(procType, 99));
-            EXPECT_FALSE(s.CheckCompatProc(s.AT2UT(compiler.FindType("BYTE")), 1));   // not procedural
+            EXPECT_FALSE(s.CheckCompatProc(s.AT2UT(compiler.FindType("BYTE")), 1)); // not procedural
             checked = true;
             return true;
         };
@@ -438,7 +461,7 @@ TEST(HostDeclarations, RegisteredProcedureEntersTheProgramWhenLookedUp) {
     const CompileRun run = RunCompile("START STOP.", {}, [](TQuorPascalCompiler& c) {
         c.OnUses = [](TQuorPascalCompiler& compiler, const std::string&) {
             compiler.AddFunction("function Twice(N: Integer): Integer;");
-            compiler.AddFunction("procedure Twice;");   // the last registered of a name wins
+            compiler.AddFunction("procedure Twice;"); // the last registered of a name wins
             return true;
         };
         c.OnExportCheck = [](TQuorPascalCompiler& compiler, TQuorInternalProcedure&, const std::string&) {
@@ -446,16 +469,16 @@ TEST(HostDeclarations, RegisteredProcedureEntersTheProgramWhenLookedUp) {
             EXPECT_EQ(s.LookupProcedure("NOSUCH"), -1);
             EXPECT_EQ(s.LookupProcedure("!MAIN"), 0);
             EXPECT_EQ(s.LookupProcedure("TWICE"), 1);
-            EXPECT_EQ(s.LookupProcedure("TWICE"), 1);   // entered once
-            EXPECT_EQ(s.regProcs[1]->declaration, "10 @N 10");   // untouched: not the one looked up
+            EXPECT_EQ(s.LookupProcedure("TWICE"), 1); // entered once
+            EXPECT_EQ(s.regProcs[1]->declaration, "10 @N 10"); // untouched: not the one looked up
             EXPECT_EQ(s.regProcs[2]->declaration, "-1");
             EXPECT_EQ(s.LookupProcedure("!ASSIGNED"), 2);
-            EXPECT_EQ(s.regProcs[0]->declaration, "13 @I 6");   // now in used type numbers
+            EXPECT_EQ(s.regProcs[0]->declaration, "13 @I 6"); // now in used type numbers
             return true;
         };
     });
     ASSERT_TRUE(run.ok);
     // main, TWICE (bound by name), !ASSIGNED; then main's code at 28 + 15 + 9 + 7 + 11 = 70.
-    EXPECT_EQ(run.image.substr(28 + 15), B({0}) + U32(70) + U32(1) + B({1, 5}) + "TWICE" + B({1, 9}) + "!ASSIGNED" +
-                                             B({9}));
+    EXPECT_EQ(run.image.substr(28 + 15),
+              B({0}) + U32(70) + U32(1) + B({1, 5}) + "TWICE" + B({1, 9}) + "!ASSIGNED" + B({9}));
 }

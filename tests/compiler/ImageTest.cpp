@@ -55,8 +55,7 @@ TEST(Image, OneGlobalWithItsHint) {
     ASSERT_TRUE(run.ok);
     EXPECT_EQ(run.messages, (std::vector<Msg>{{"[Hint] : Variable 'X' never used", 11}}));
     // header 28 + types 15 + procedure 9 + variable 5: the code starts at 57. BYTE is used type 14.
-    EXPECT_EQ(run.image,
-              Header(15, 1, 1, 0) + StandardTypes + B({0}) + U32(57) + U32(1) + U32(14) + B({0}) + B({9}));
+    EXPECT_EQ(run.image, Header(15, 1, 1, 0) + StandardTypes + B({0}) + U32(57) + U32(1) + U32(14) + B({0}) + B({9}));
     EXPECT_EQ(run.debug, B({4}) + U32(0) + U32(0) + U32(19) + B({0, 1, 0}) + B({1}) + "X" + B({1, 0}));
 }
 
@@ -71,14 +70,13 @@ TEST(Image, ExportedProcedureAndParameterRecords) {
     // P's body: its parameter and local records (empty), its position record at its STOP; then
     // the main block's record, the procedure names ("" and "P") and the empty globals.
     const std::string debug = B({2}) + U32(1) + B({0}) + B({3}) + U32(1) + B({0}) + B({4}) + U32(1) + U32(0) +
-                              U32(At(text, "stop")) + B({4}) + U32(0) + U32(0) + U32(At(text, "STOP")) +
-                              B({0, 1}) + "P" + B({1, 0}) + B({1, 0});
+                              U32(At(text, "stop")) + B({4}) + U32(0) + U32(0) + U32(At(text, "STOP")) + B({0, 1}) +
+                              "P" + B({1, 0}) + B({1, 0});
     EXPECT_EQ(run.debug, debug);
 }
 
 TEST(Image, ExportedWithDeclarationAndDebugNames) {
-    const std::string text =
-        "function F(A: Byte; var S: String): Integer; var X, Y: Word; start stop; START STOP.";
+    const std::string text = "function F(A: Byte; var S: String): Integer; var X, Y: Word; start stop; START STOP.";
     const CompileRun run = RunCompile(text, {}, [](TQuorPascalCompiler& c) {
         c.OnExportCheck = [](TQuorPascalCompiler&, TQuorInternalProcedure& proc, const std::string&) {
             if (proc.GetName() == "F") proc.exportMode = ExportMode::NameAndDeclaration;
@@ -91,18 +89,23 @@ TEST(Image, ExportedWithDeclarationAndDebugNames) {
     // F: 9 + name 5 + declaration 4 + 8 = 26 bytes at 52; code at 78. F's code pushes its two
     // locals (WORD, used type 8) and returns.
     const std::string fCode = B({11}) + U32(8) + B({11}) + U32(8) + B({9});
-    const std::string expected = Header(15, 2, 0, 0) + StandardTypes + B({0}) + U32(78) + U32(1) + B({2}) +
-                                 U32(79) + U32(uint32_t(fCode.size())) + U32(1) + "F" + U32(8) + exportDecl + B({9}) +
-                                 fCode;
+    const std::string expected = Header(15, 2, 0, 0) + StandardTypes + B({0}) + U32(78) + U32(1) + B({2}) + U32(79) +
+                                 U32(uint32_t(fCode.size())) + U32(1) + "F" + U32(8) + exportDecl + B({9}) + fCode;
     EXPECT_EQ(run.image, expected);
     const std::string debug = B({2}) + U32(1) + "RESULT" + B({1}) + "A" + B({1}) + "S" + B({1, 0}) + B({3}) + U32(1) +
                               "X" + B({1}) + "Y" + B({1, 0}) + B({4}) + U32(1) + U32(10) + U32(At(text, "stop")) +
-                              B({4}) + U32(0) + U32(0) + U32(At(text, "STOP")) + B({0, 1}) + "F" + B({1, 0}) + B({1, 0});
+                              B({4}) + U32(0) + U32(0) + U32(At(text, "STOP")) + B({0, 1}) + "F" + B({1, 0}) +
+                              B({1, 0});
     EXPECT_EQ(run.debug, debug);
 }
 
 TEST(Image, ExternalProcedureEntries) {
-    struct Row { const char* name; std::string importString; bool writeName; std::string entry; };
+    struct Row {
+        const char* name;
+        std::string importString;
+        bool writeName;
+        std::string entry;
+    };
     const Row rows[] = {
         {"with an import string and its name", "dll:x", true, B({3, 4}) + "BEEP" + U32(5) + "dll:x"},
         {"with an import string, no name", "dll:x", false, B({3, 0}) + U32(5) + "dll:x"},
@@ -123,7 +126,8 @@ TEST(Image, ExternalProcedureEntries) {
         });
         ASSERT_TRUE(run.ok);
         const auto codeOffset = uint32_t(28 + 15 + 9 + row.entry.size());
-        EXPECT_EQ(run.image, Header(15, 2, 0, 0) + StandardTypes + B({0}) + U32(codeOffset) + U32(1) + row.entry + B({9}));
+        EXPECT_EQ(run.image,
+                  Header(15, 2, 0, 0) + StandardTypes + B({0}) + U32(codeOffset) + U32(1) + row.entry + B({9}));
         // The external procedure is listed under its registered name.
         EXPECT_EQ(run.debug.substr(13), B({0, 1}) + "BEEP" + B({1, 0}) + B({1, 0}));
     }
@@ -151,8 +155,8 @@ TEST(Image, HostTypesAndVariables) {
     const std::string procs = B({1, 8}) + "HOSTPROC" + B({0}) + U32(0) + U32(1);
     const std::string vars = U32(15) + B({1}) + U32(3) + "Vee" + U32(16) + B({0});
     const auto codeOffset = uint32_t(28 + types.size() + procs.size() + vars.size());
-    EXPECT_EQ(run.image, Header(17, 2, 2, 1) + types + B({1, 8}) + "HOSTPROC" + B({0}) + U32(codeOffset) + U32(1) +
-                             vars + B({9}));
+    EXPECT_EQ(run.image,
+              Header(17, 2, 2, 1) + types + B({1, 8}) + "HOSTPROC" + B({0}) + U32(codeOffset) + U32(1) + vars + B({9}));
 }
 
 TEST(Image, RecordsArraysAndEnumerations) {
@@ -162,7 +166,9 @@ TEST(Image, RecordsArraysAndEnumerations) {
         values257 += (i ? ", B" : "B") + std::to_string(i);
     }
     const std::string text = "type R = record A: Byte; B: record X, Y: Longint; stop; C: String; stop;"
-                             " E1 = (" + values256 + "); E2 = (" + values257 + ");"
+                             " E1 = (" +
+                             values256 + "); E2 = (" + values257 +
+                             ");"
                              " var V: R; L: array of Integer; M: E1; N: E2; START STOP.";
     const CompileRun run = RunCompile(text);
     ASSERT_TRUE(run.ok) << (run.messages.empty() ? "" : run.messages[0].text);

@@ -20,15 +20,47 @@ std::string Show(uint8_t kind, uint8_t code, std::string parameter, std::string 
 
 TEST(Messages, ErrorTexts) {
     const char* texts[] = {
-        "Unknown identifier 'P'", "Identifier expected", "Comment error", "String error", "Char error",
-        "Syntax error", "Unexpected end of file", "Semicolon (';') expected", "'BEGIN' expected",
-        "period ('.') expected", "Duplicate identifier 'P'", "colon (':') expected", "Unknown type 'P'",
-        "Close round expected", "Type mismatch", "Internal error (P)", "Assignment expected", "'THEN' expected",
-        "'DO' expected", "No result", "open round ('(')expected", "comma (',') expected", "'TO' expected",
-        "is ('=') expected", "'OF' expected", "Close block(']') expected", "Variable Expected", "String Expected",
-        "'END' expected", "Label 'P' not set", "Not in a loop", "Invalid jump", "Open Block ('[') expected",
-        "Write-only property", "Read-only property", "Class type expected", "P", "Divide by Zero", "Math Error",
-        "Unsatisfied Forward P", "Forward Parameter Mismatch",
+        "Unknown identifier 'P'",
+        "Identifier expected",
+        "Comment error",
+        "String error",
+        "Char error",
+        "Syntax error",
+        "Unexpected end of file",
+        "Semicolon (';') expected",
+        "'BEGIN' expected",
+        "period ('.') expected",
+        "Duplicate identifier 'P'",
+        "colon (':') expected",
+        "Unknown type 'P'",
+        "Close round expected",
+        "Type mismatch",
+        "Internal error (P)",
+        "Assignment expected",
+        "'THEN' expected",
+        "'DO' expected",
+        "No result",
+        "open round ('(')expected",
+        "comma (',') expected",
+        "'TO' expected",
+        "is ('=') expected",
+        "'OF' expected",
+        "Close block(']') expected",
+        "Variable Expected",
+        "String Expected",
+        "'END' expected",
+        "Label 'P' not set",
+        "Not in a loop",
+        "Invalid jump",
+        "Open Block ('[') expected",
+        "Write-only property",
+        "Read-only property",
+        "Class type expected",
+        "P",
+        "Divide by Zero",
+        "Math Error",
+        "Unsatisfied Forward P",
+        "Forward Parameter Mismatch",
     };
     for (uint8_t code = 0; code <= 40; ++code) {
         SCOPED_TRACE(int(code));
@@ -38,7 +70,12 @@ TEST(Messages, ErrorTexts) {
 }
 
 TEST(Messages, WarningAndHintTexts) {
-    struct Row { uint8_t kind; uint8_t code; const char* module; const char* text; };
+    struct Row {
+        uint8_t kind;
+        uint8_t code;
+        const char* module;
+        const char* text;
+    };
     const Row rows[] = {
         {0, 0, "", "[Warning] : Calculation always evaluates to X"},
         {0, 1, "", "[Warning] : X is not needed"},

@@ -1,7 +1,7 @@
 // ParseMethodTest.cpp — host procedure headers read into names and declaration strings, and the
 // open-array types they make.
-#include "CompileFixture.h"
 #include "compiler/ParseMethod.h"
+#include "CompileFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ void InCompile(const std::function<void(TQuorPascalCompiler&)>& body) {
         };
     });
     EXPECT_TRUE(run.ok);
-    EXPECT_TRUE(run.messages.empty());   // ParseMethod reports nothing, success or failure
+    EXPECT_TRUE(run.messages.empty()); // ParseMethod reports nothing, success or failure
 }
 
 // [pattern] with every {NAME} replaced by the type number FindType gives for NAME.
@@ -41,7 +41,7 @@ TEST(ParseMethod, Headers) {
         const char* className;
         const char* header;
         const char* name;
-        const char* declaration;   // type names in braces stand for their numbers
+        const char* declaration; // type names in braces stand for their numbers
         bool isConstructor;
     };
     const Case cases[] = {
@@ -82,14 +82,14 @@ TEST(ParseMethod, RefusedHeaders) {
         const char* header;
     };
     const Case cases[] = {
-        {"", "constructor Create(AOwner: TComponent);"},   // a constructor needs its class
-        {"TUnknownClass", "constructor Create;"},           // ... and the class must be a type
+        {"", "constructor Create(AOwner: TComponent);"}, // a constructor needs its class
+        {"TUnknownClass", "constructor Create;"}, // ... and the class must be a type
         {"", "destructor Destroy;"},
         {"", "Foo;"},
         {"", ""},
         {"", "procedure;"},
         {"", "procedure 1X;"},
-        {"", "function F;"},                    // a function needs ": type"
+        {"", "function F;"}, // a function needs ": type"
         {"", "function F: ;"},
         {"", "function F: Nothing;"},
         {"", "procedure P(A: Nothing);"},
@@ -100,7 +100,7 @@ TEST(ParseMethod, RefusedHeaders) {
         {"", "procedure P(out A: Longint);"},
         {"", "procedure P(A: Longint = 1);"},
         {"", "procedure P(A: record X: Byte; stop);"},
-        {"", "procedure P(A: array of Boolean);"},   // enumerations have no open-array form
+        {"", "procedure P(A: array of Boolean);"}, // enumerations have no open-array form
         {"", "procedure P(A: array of TComponent);"},
         {"", "procedure P(A: array of TVariantArray);"},
         {"", "procedure P(A: array of Nothing);"},

@@ -29,7 +29,7 @@ struct CheckCase {
     const char* name;
     std::string code;
     uint32_t declaredLocals;
-    std::string problem;   // empty: sound
+    std::string problem; // empty: sound
 };
 
 } // namespace
@@ -53,8 +53,8 @@ TEST(StackCheck, FindsBrokenDisciplines) {
         // TRY: body, end 0, except part, end 2; both parts start at the depth of the OpTry.
         {"TRY parts at the TRY's depth", Try(0xFFFFFFFF, 2, 0xFFFFFFFF, 4) + EndTry(0) + EndTry(2) + Ret(), 0, ""},
         // Inside a TRY a return may leave what was there when the TRY began.
-        {"return inside a TRY", Push() + Try(0xFFFFFFFF, 3, 0xFFFFFFFF, 5) + Ret() + EndTry(0) + EndTry(2) + Pop() + Ret(),
-         0, ""},
+        {"return inside a TRY",
+         Push() + Try(0xFFFFFFFF, 3, 0xFFFFFFFF, 5) + Ret() + EndTry(0) + EndTry(2) + Pop() + Ret(), 0, ""},
         {"return inside a TRY with a temporary of its own",
          Try(0xFFFFFFFF, 9, 0xFFFFFFFF, 11) + Push() + Ret() + Pop() + EndTry(0) + EndTry(2) + Ret(), 0,
          "return with temporaries left on the stack at 0016"},
@@ -74,7 +74,8 @@ TEST(StackCheck, CompiledScriptsPass) {
         "START for I := 1 to 10 do start case I of 1: continue; 2: case J of 5: break; stop; stop; "
         "while B do repeat try if I = F(J) then exit; J := J + F(I) * 2; finally J := 0; stop; "
         "until (J > I) or B; stop; STOP.",
-        "label L; var I: Integer; START L: for I := I to I + 5 do start case I of 1: start L2(); stop; stop; stop; STOP.",
+        "label L; var I: Integer; START L: for I := I to I + 5 do start case I of 1: start L2(); stop; stop; stop; "
+        "STOP.",
     };
     const CompileRun first = RunCompile(texts[0]);
     EXPECT_TRUE(first.ok);

@@ -14,12 +14,12 @@ struct Tok {
     TokenId id;
     uint32_t position;
     uint32_t length;
-    std::string token;   // GetToken()
+    std::string token; // GetToken()
     bool operator==(const Tok&) const = default;
 };
 
 struct Scan {
-    std::vector<Tok> tokens;   // up to and including the first EndOfText
+    std::vector<Tok> tokens; // up to and including the first EndOfText
     std::vector<std::pair<LexError, uint32_t>> errors;
 };
 
@@ -28,7 +28,9 @@ Scan Tokenize(const std::string& text, bool keep = false) {
     TQoPascalParser parser;
     parser.KeepComments = keep;
     parser.KeepBlanks = keep;
-    parser.OnParserError = [&](TQoPascalParser&, LexError kind, uint32_t position) { scan.errors.emplace_back(kind, position); };
+    parser.OnParserError = [&](TQoPascalParser&, LexError kind, uint32_t position) {
+        scan.errors.emplace_back(kind, position);
+    };
     parser.SetText(text);
     for (int guard = 0; guard < 1000; ++guard) {
         scan.tokens.push_back({parser.GetTokenId(), parser.GetTokenPos(), parser.GetTokenLength(), parser.GetToken()});
@@ -56,57 +58,103 @@ struct TokenCase {
 TEST(Tokenizer, TokenTable) {
     const TokenCase cases[] = {
         {"empty text", "", {{T::EndOfText, 0, 0, ""}}},
-        {"assignment", "a := 1;",
-         {{T::Identifier, 0, 1, "A"}, {T::Assignment, 2, 2, ""}, {T::Integer, 5, 1, "1"}, {T::Semicolon, 6, 1, ""},
+        {"assignment",
+         "a := 1;",
+         {{T::Identifier, 0, 1, "A"},
+          {T::Assignment, 2, 2, ""},
+          {T::Integer, 5, 1, "1"},
+          {T::Semicolon, 6, 1, ""},
           {T::EndOfText, 7, 0, ""}}},
-        {"begin end program are identifiers", "begin End PROGRAM",
-         {{T::Identifier, 0, 5, "BEGIN"}, {T::Identifier, 6, 3, "END"}, {T::Identifier, 10, 7, "PROGRAM"},
+        {"begin end program are identifiers",
+         "begin End PROGRAM",
+         {{T::Identifier, 0, 5, "BEGIN"},
+          {T::Identifier, 6, 3, "END"},
+          {T::Identifier, 10, 7, "PROGRAM"},
           {T::EndOfText, 17, 0, ""}}},
-        {"keywords any case", "Start sToP application",
+        {"keywords any case",
+         "Start sToP application",
          {{T::Start, 0, 5, ""}, {T::Stop, 6, 4, ""}, {T::Application, 11, 11, ""}, {T::EndOfText, 22, 0, ""}}},
-        {"identifier with digits and underscore", "_a1B_2",
+        {"identifier with digits and underscore",
+         "_a1B_2",
          {{T::Identifier, 0, 6, "_A1B_2"}, {T::EndOfText, 6, 0, ""}}},
-        {"punctuation", ",.:()[]=+-*/@^;",
-         {{T::Comma, 0, 1, ""}, {T::Period, 1, 1, ""}, {T::Colon, 2, 1, ""}, {T::OpenRound, 3, 1, ""},
-          {T::CloseRound, 4, 1, ""}, {T::OpenBlock, 5, 1, ""}, {T::CloseBlock, 6, 1, ""}, {T::Equal, 7, 1, ""},
-          {T::Plus, 8, 1, ""}, {T::Minus, 9, 1, ""}, {T::Multiply, 10, 1, ""}, {T::Divide, 11, 1, ""},
-          {T::AddressOf, 12, 1, ""}, {T::Dereference, 13, 1, ""}, {T::Semicolon, 14, 1, ""},
+        {"punctuation",
+         ",.:()[]=+-*/@^;",
+         {{T::Comma, 0, 1, ""},
+          {T::Period, 1, 1, ""},
+          {T::Colon, 2, 1, ""},
+          {T::OpenRound, 3, 1, ""},
+          {T::CloseRound, 4, 1, ""},
+          {T::OpenBlock, 5, 1, ""},
+          {T::CloseBlock, 6, 1, ""},
+          {T::Equal, 7, 1, ""},
+          {T::Plus, 8, 1, ""},
+          {T::Minus, 9, 1, ""},
+          {T::Multiply, 10, 1, ""},
+          {T::Divide, 11, 1, ""},
+          {T::AddressOf, 12, 1, ""},
+          {T::Dereference, 13, 1, ""},
+          {T::Semicolon, 14, 1, ""},
           {T::EndOfText, 15, 0, ""}}},
-        {"two-character operators", "<><=>=:=< >",
-         {{T::NotEqual, 0, 2, ""}, {T::LessEqual, 2, 2, ""}, {T::GreaterEqual, 4, 2, ""}, {T::Assignment, 6, 2, ""},
-          {T::Less, 8, 1, ""}, {T::Greater, 10, 1, ""}, {T::EndOfText, 11, 0, ""}}},
+        {"two-character operators",
+         "<><=>=:=< >",
+         {{T::NotEqual, 0, 2, ""},
+          {T::LessEqual, 2, 2, ""},
+          {T::GreaterEqual, 4, 2, ""},
+          {T::Assignment, 6, 2, ""},
+          {T::Less, 8, 1, ""},
+          {T::Greater, 10, 1, ""},
+          {T::EndOfText, 11, 0, ""}}},
         {"real", "3.14", {{T::Real, 0, 4, "3.14"}, {T::EndOfText, 4, 0, ""}}},
-        {"range is integer, two periods, integer", "1..5",
-         {{T::Integer, 0, 1, "1"}, {T::Period, 1, 1, ""}, {T::Period, 2, 1, ""}, {T::Integer, 3, 1, "5"},
+        {"range is integer, two periods, integer",
+         "1..5",
+         {{T::Integer, 0, 1, "1"},
+          {T::Period, 1, 1, ""},
+          {T::Period, 2, 1, ""},
+          {T::Integer, 3, 1, "5"},
           {T::EndOfText, 4, 0, ""}}},
         {"no exponent form", "1e5", {{T::Integer, 0, 1, "1"}, {T::Identifier, 1, 2, "E5"}, {T::EndOfText, 3, 0, ""}}},
-        {"real without fraction digits", "1.x",
+        {"real without fraction digits",
+         "1.x",
          {{T::Real, 0, 2, "1."}, {T::Identifier, 2, 1, "X"}, {T::EndOfText, 3, 0, ""}}},
         {"real at end of text", "7.", {{T::Real, 0, 2, "7."}, {T::EndOfText, 2, 0, ""}}},
-        {"second period ends the number", "1.5.3",
+        {"second period ends the number",
+         "1.5.3",
          {{T::Real, 0, 3, "1.5"}, {T::Period, 3, 1, ""}, {T::Integer, 4, 1, "3"}, {T::EndOfText, 5, 0, ""}}},
-        {"signs are separate tokens", "-5",
-         {{T::Minus, 0, 1, ""}, {T::Integer, 1, 1, "5"}, {T::EndOfText, 2, 0, ""}}},
+        {"signs are separate tokens", "-5", {{T::Minus, 0, 1, ""}, {T::Integer, 1, 1, "5"}, {T::EndOfText, 2, 0, ""}}},
         {"hexadecimal", "$FF $", {{T::HexInt, 0, 3, "$FF"}, {T::HexInt, 4, 1, "$"}, {T::EndOfText, 5, 0, ""}}},
-        {"character literals", "#65#$4F#",
+        {"character literals",
+         "#65#$4F#",
          {{T::Char, 0, 3, "#65"}, {T::Char, 3, 4, "#$4F"}, {T::Char, 7, 1, "#"}, {T::EndOfText, 8, 0, ""}}},
-        {"hex char literal takes no letter test", "#$4Fg",
+        {"hex char literal takes no letter test",
+         "#$4Fg",
          {{T::Char, 0, 4, "#$4F"}, {T::Identifier, 4, 1, "G"}, {T::EndOfText, 5, 0, ""}}},
-        {"doubled quote is two strings", "'it''s'",
+        {"doubled quote is two strings",
+         "'it''s'",
          {{T::String, 0, 4, "'it'"}, {T::String, 4, 3, "'s'"}, {T::EndOfText, 7, 0, ""}}},
         {"string keeps its case", "'aBc'", {{T::String, 0, 5, "'aBc'"}, {T::EndOfText, 5, 0, ""}}},
-        {"comments and blanks skipped", "{x} (* y *) // z\n\t a",
+        {"comments and blanks skipped",
+         "{x} (* y *) // z\n\t a",
          {{T::Identifier, 19, 1, "A"}, {T::EndOfText, 20, 0, ""}}},
         {"(*) is one whole comment", "(*)a", {{T::Identifier, 3, 1, "A"}, {T::EndOfText, 4, 0, ""}}},
-        {"kept comments and blanks", "{c} x // d\r\n\r\ny",
-         {{T::Comment, 0, 3, "{c}"}, {T::Blank, 3, 1, " "}, {T::Identifier, 4, 1, "X"}, {T::Blank, 5, 1, " "},
-          {T::Comment, 6, 6, "// d\r\n"}, {T::Blank, 12, 2, "\r\n"}, {T::Identifier, 14, 1, "Y"},
+        {"kept comments and blanks",
+         "{c} x // d\r\n\r\ny",
+         {{T::Comment, 0, 3, "{c}"},
+          {T::Blank, 3, 1, " "},
+          {T::Identifier, 4, 1, "X"},
+          {T::Blank, 5, 1, " "},
+          {T::Comment, 6, 6, "// d\r\n"},
+          {T::Blank, 12, 2, "\r\n"},
+          {T::Identifier, 14, 1, "Y"},
           {T::EndOfText, 15, 0, ""}},
          true},
-        {"line comment takes one more line break", "//a\n\nb",
-         {{T::Comment, 0, 5, "//a\n\n"}, {T::Identifier, 5, 1, "B"}, {T::EndOfText, 6, 0, ""}}, true},
-        {"line comment then CR LF", "//a\r\nb",
-         {{T::Comment, 0, 5, "//a\r\n"}, {T::Identifier, 5, 1, "B"}, {T::EndOfText, 6, 0, ""}}, true},
+        {"line comment takes one more line break",
+         "//a\n\nb",
+         {{T::Comment, 0, 5, "//a\n\n"}, {T::Identifier, 5, 1, "B"}, {T::EndOfText, 6, 0, ""}},
+         true},
+        {"line comment then CR LF",
+         "//a\r\nb",
+         {{T::Comment, 0, 5, "//a\r\n"}, {T::Identifier, 5, 1, "B"}, {T::EndOfText, 6, 0, ""}},
+         true},
         {"round alone", "(", {{T::OpenRound, 0, 1, ""}, {T::EndOfText, 1, 0, ""}}},
         {"divide alone", "/", {{T::Divide, 0, 1, ""}, {T::EndOfText, 1, 0, ""}}},
     };
@@ -120,11 +168,14 @@ TEST(Tokenizer, TokenTable) {
 
 // Every lookahead at the end of the text stays inside the text.
 TEST(Tokenizer, LookaheadAtEndOfText) {
-    struct Row { std::string text; TokenId id; uint32_t length; };
+    struct Row {
+        std::string text;
+        TokenId id;
+        uint32_t length;
+    };
     const Row rows[] = {
-        {":", T::Colon, 1}, {"<", T::Less, 1}, {">", T::Greater, 1}, {"(", T::OpenRound, 1},
-        {"/", T::Divide, 1}, {"1", T::Integer, 1}, {"1.", T::Real, 2}, {"#", T::Char, 1}, {"#$", T::Char, 2},
-        {"$", T::HexInt, 1},
+        {":", T::Colon, 1},   {"<", T::Less, 1},  {">", T::Greater, 1}, {"(", T::OpenRound, 1}, {"/", T::Divide, 1},
+        {"1", T::Integer, 1}, {"1.", T::Real, 2}, {"#", T::Char, 1},    {"#$", T::Char, 2},     {"$", T::HexInt, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -139,7 +190,13 @@ TEST(Tokenizer, LookaheadAtEndOfText) {
 }
 
 TEST(Tokenizer, LexicalErrors) {
-    struct Row { const char* name; std::string text; LexError kind; uint32_t position; std::vector<TokenId> before; };
+    struct Row {
+        const char* name;
+        std::string text;
+        LexError kind;
+        uint32_t position;
+        std::vector<TokenId> before;
+    };
     const Row rows[] = {
         {"unclosed brace comment", "a {x", LexError::CommentNotClosed, 2, {T::Identifier}},
         {"unclosed round comment", "(* x", LexError::CommentNotClosed, 0, {}},
@@ -201,7 +258,7 @@ TEST(Tokenizer, AllKeywordsFoundInAnyCase) {
         SCOPED_TRACE(std::string(keyword.text));
         EXPECT_EQ(CheckReserved(keyword.text), keyword.id);
         std::string lower(keyword.text);
-        for (char& c : lower) c = char(c + 32);   // keywords are all letters
+        for (char& c : lower) c = char(c + 32); // keywords are all letters
         std::string mixed(keyword.text);
         for (size_t i = 0; i < mixed.size(); i += 2) mixed[i] = char(mixed[i] + 32);
         for (const std::string& text : {lower, mixed, std::string(keyword.text)}) {
@@ -220,12 +277,16 @@ TEST(Tokenizer, AllKeywordsFoundInAnyCase) {
 
 TEST(Tokenizer, KeywordIdsInIdOrder) {
     // The id-order list: 30 AND ... 93 OUT.
-    const char* byId[] = {"AND", "ARRAY", "START", "CASE", "CONST", "DIV", "DO", "DOWNTO", "ELSE", "STOP", "FOR",
-                          "FUNCTION", "IF", "IN", "MOD", "NOT", "OF", "OR", "PROCEDURE", "APPLICATION", "REPEAT",
-                          "RECORD", "SET", "SHL", "SHR", "THEN", "TO", "TYPE", "UNTIL", "USES", "VAR", "WHILE",
-                          "WITH", "XOR", "EXIT", "BREAK", "CLASS", "CONSTRUCTOR", "DESTRUCTOR", "INHERITED",
-                          "PRIVATE", "PUBLIC", "PUBLISHED", "PROTECTED", "PROPERTY", "VIRTUAL", "OVERRIDE", "AS",
-                          "IS", "UNIT", "CONTINUE", "TRY", "EXCEPT", "FINALLY", "EXTERNAL", "FORWARD", "EXPORT",
-                          "LABEL", "GOTO", "CHR", "ORD", "INTERFACE", "IMPLEMENTATION", "OUT"};
+    const char* byId[] = {
+        "AND",       "ARRAY",     "START",       "CASE",       "CONST",     "DIV",         "DO",
+        "DOWNTO",    "ELSE",      "STOP",        "FOR",        "FUNCTION",  "IF",          "IN",
+        "MOD",       "NOT",       "OF",          "OR",         "PROCEDURE", "APPLICATION", "REPEAT",
+        "RECORD",    "SET",       "SHL",         "SHR",        "THEN",      "TO",          "TYPE",
+        "UNTIL",     "USES",      "VAR",         "WHILE",      "WITH",      "XOR",         "EXIT",
+        "BREAK",     "CLASS",     "CONSTRUCTOR", "DESTRUCTOR", "INHERITED", "PRIVATE",     "PUBLIC",
+        "PUBLISHED", "PROTECTED", "PROPERTY",    "VIRTUAL",    "OVERRIDE",  "AS",          "IS",
+        "UNIT",      "CONTINUE",  "TRY",         "EXCEPT",     "FINALLY",   "EXTERNAL",    "FORWARD",
+        "EXPORT",    "LABEL",     "GOTO",        "CHR",        "ORD",       "INTERFACE",   "IMPLEMENTATION",
+        "OUT"};
     for (int i = 0; i < 64; ++i) EXPECT_EQ(int(CheckReserved(byId[i])), 30 + i) << byId[i];
 }

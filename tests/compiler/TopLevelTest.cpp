@@ -37,9 +37,15 @@ TEST(TopLevel, Grammar) {
         {"empty main block", "START STOP.", NoFlags, true, {}},
         {"program header", "APPLICATION P; START STOP.", NoFlags, true, {}},
         {"keywords in any case", "application p; start stop.", NoFlags, true, {}},
-        {"unused global gives a hint at the token after its type", "APPLICATION P; VAR X: INTEGER; START STOP.",
-         NoFlags, true, {{"[Hint] : Variable 'X' never used", 29}}},
-        {"missing semicolon after header", "APPLICATION P START STOP.", NoFlags, false,
+        {"unused global gives a hint at the token after its type",
+         "APPLICATION P; VAR X: INTEGER; START STOP.",
+         NoFlags,
+         true,
+         {{"[Hint] : Variable 'X' never used", 29}}},
+        {"missing semicolon after header",
+         "APPLICATION P START STOP.",
+         NoFlags,
+         false,
          {{"[Error] : Semicolon (';') expected", 14}}},
         {"header needs an identifier", "APPLICATION 1;", NoFlags, false, {{"[Error] : Identifier expected", 12}}},
         {"second header", "APPLICATION P; APPLICATION Q;", NoFlags, false, {{"[Error] : 'BEGIN' expected", 15}}},
@@ -56,39 +62,65 @@ TEST(TopLevel, Grammar) {
         {"empty statements", "START ; ; STOP.", NoFlags, true, {}},
         {"unit not allowed", "UNIT U; STOP.", NoFlags, false, {{"[Error] : 'BEGIN' expected", 0}}},
         {"unit", "UNIT U; STOP.", UnitAllowed, true, {}},
-        {"unit with interface and implementation", "UNIT U; INTERFACE USES A; IMPLEMENTATION STOP.",
-         UnitAllowed, true, {}},
-        {"implementation without interface", "UNIT U; IMPLEMENTATION STOP.", UnitAllowed, false,
+        {"unit with interface and implementation",
+         "UNIT U; INTERFACE USES A; IMPLEMENTATION STOP.",
+         UnitAllowed,
+         true,
+         {}},
+        {"implementation without interface",
+         "UNIT U; IMPLEMENTATION STOP.",
+         UnitAllowed,
+         false,
          {{"[Error] : 'BEGIN' expected", 8}}},
         {"interface in a program", "APPLICATION P; INTERFACE", NoFlags, false, {{"[Error] : 'BEGIN' expected", 15}}},
         {"uses list", "USES A, B; START STOP.", NoFlags, true, {}},
         {"uses names a unit twice", "USES A, A;", NoFlags, false, {{"[Error] : Duplicate identifier 'A'", 8}}},
         {"uses without semicolon", "USES A START STOP.", NoFlags, false, {{"[Error] : Semicolon (';') expected", 7}}},
         {"uses needs identifiers", "USES ;", NoFlags, false, {{"[Error] : Identifier expected", 5}}},
-        {"uses after a declaration block", "VAR X: BYTE; USES A;", NoFlags, false,
+        {"uses after a declaration block",
+         "VAR X: BYTE; USES A;",
+         NoFlags,
+         false,
          {{"[Error] : 'BEGIN' expected", 13}}},
         {"uses of an unknown unit", "USES A, Zed;", NoFlags, false, {{"[Error] : Unknown identifier 'ZED'", 8}}},
         {"uses names SYSTEM again", "USES SYSTEM; START STOP.", NoFlags, true, {}},
         {"unknown token at top level", "X", NoFlags, false, {{"[Error] : 'BEGIN' expected", 0}}},
-        {"lexical error at top level with AllowNoEnd fails", "APPLICATION P; !", NoEnd, false,
+        {"lexical error at top level with AllowNoEnd fails",
+         "APPLICATION P; !",
+         NoEnd,
+         false,
          {{"[Error] : Syntax error", 15}}},
-        {"unclosed comment with AllowNoEnd fails", "VAR X: BYTE; { open", NoEnd, false,
+        {"unclosed comment with AllowNoEnd fails",
+         "VAR X: BYTE; { open",
+         NoEnd,
+         false,
          {{"[Error] : Comment error", 13}}},
         {"unclosed string at top level", "'abc", NoEnd, false, {{"[Error] : String error", 0}}},
-        {"bad char literal", "START #1x STOP.", NoFlags, false,
+        {"bad char literal",
+         "START #1x STOP.",
+         NoFlags,
+         false,
          {{"[Error] : Char error", 6}, {"[Error] : Unexpected end of file", 6}}},
-        {"NUL byte before the end of the text", std::string("START STOP\0.", 12), NoFlags, false,
+        {"NUL byte before the end of the text",
+         std::string("START STOP\0.", 12),
+         NoFlags,
+         false,
          {{"[Error] : Syntax error", 10}, {"[Error] : period ('.') expected", 10}}},
-        {"NUL byte with AllowNoEnd", std::string("VAR X: BYTE;\0 garbage", 21), NoEnd, false,
+        {"NUL byte with AllowNoEnd",
+         std::string("VAR X: BYTE;\0 garbage", 21),
+         NoEnd,
+         false,
          {{"[Error] : Syntax error", 12}}},
-        {"unknown name in a statement", "START X := 1; STOP.", NoFlags, false,
+        {"unknown name in a statement",
+         "START X := 1; STOP.",
+         NoFlags,
+         false,
          {{"[Error] : Unknown identifier 'X'", 6}}},
     };
     for (const TopCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const CompileRun run = RunCompile(c.text, c.options, [](TQuorPascalCompiler& compiler) {
-            compiler.OnUses = AcceptSomeUnits;
-        });
+        const CompileRun run =
+            RunCompile(c.text, c.options, [](TQuorPascalCompiler& compiler) { compiler.OnUses = AcceptSomeUnits; });
         EXPECT_EQ(run.ok, c.ok);
         EXPECT_EQ(run.messages, c.messages);
         EXPECT_EQ(!run.image.empty(), c.ok);
@@ -124,12 +156,18 @@ TEST(TopLevel, UsesHandlerCalls) {
 }
 
 TEST(TopLevel, UsesHandlerFailures) {
-    struct Row { const char* name; std::function<bool(TQuorPascalCompiler&, const std::string&)> handler; std::vector<Msg> messages; };
+    struct Row {
+        const char* name;
+        std::function<bool(TQuorPascalCompiler&, const std::string&)> handler;
+        std::vector<Msg> messages;
+    };
     const Row rows[] = {
         {"false without a message", [](TQuorPascalCompiler&, const std::string&) { return false; }, {}},
-        {"std::exception", [](TQuorPascalCompiler&, const std::string&) -> bool { throw std::runtime_error("no units"); },
+        {"std::exception",
+         [](TQuorPascalCompiler&, const std::string&) -> bool { throw std::runtime_error("no units"); },
          {{"[Error] : no units", 0}}},
-        {"other exception", [](TQuorPascalCompiler&, const std::string&) -> bool { throw 42; },
+        {"other exception",
+         [](TQuorPascalCompiler&, const std::string&) -> bool { throw 42; },
          {{"[Error] : Unknown exception", 0}}},
         {"throws for the named unit",
          [](TQuorPascalCompiler&, const std::string& unit) -> bool {
@@ -137,7 +175,8 @@ TEST(TopLevel, UsesHandlerFailures) {
              return true;
          },
          {{"[Error] : bad unit X", 5}}},
-        {"true but an error message", [](TQuorPascalCompiler& c, const std::string&) {
+        {"true but an error message",
+         [](TQuorPascalCompiler& c, const std::string&) {
              c.MakeError({}, TQuorErrorCode::CustomError, "host says no");
              return true;
          },
@@ -145,9 +184,8 @@ TEST(TopLevel, UsesHandlerFailures) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const CompileRun run = RunCompile("USES X; START STOP.", NoFlags, [&](TQuorPascalCompiler& compiler) {
-            compiler.OnUses = row.handler;
-        });
+        const CompileRun run = RunCompile("USES X; START STOP.", NoFlags,
+                                          [&](TQuorPascalCompiler& compiler) { compiler.OnUses = row.handler; });
         EXPECT_FALSE(run.ok);
         EXPECT_EQ(run.messages, row.messages);
         EXPECT_TRUE(run.image.empty());

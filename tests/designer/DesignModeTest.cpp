@@ -32,11 +32,11 @@ protected:
 
 TEST_F(DesignMode, SwitchingOnTwiceHooksOnceAndAClickSelectsInsteadOfPressing) {
     controller->SetDesigning(true);
-    ASSERT_EQ(controller->HookCount(), 3);   // stage, button, panel
+    ASSERT_EQ(controller->HookCount(), 3); // stage, button, panel
     controller->SetDesigning(true);
     EXPECT_EQ(controller->HookCount(), 3);
     EXPECT_TRUE(stage->Designing);
-    EXPECT_EQ(controller->TargetsCount(), -1);   // no selection step yet
+    EXPECT_EQ(controller->TargetsCount(), -1); // no selection step yet
 
     auto* qbutton = static_cast<QPushButton*>(button->Widget());
     Press(*button, QPoint(5, 5));
@@ -52,15 +52,15 @@ TEST_F(DesignMode, SwitchingOnTwiceHooksOnceAndAClickSelectsInsteadOfPressing) {
 
 TEST_F(DesignMode, SwitchingOffGivesClicksBackAndRestoresCursors) {
     struct Case {
-        TCursor before;        // the control's cursor when design mode went on
-        TCursor setMeanwhile;  // 0: none set while designing
+        TCursor before; // the control's cursor when design mode went on
+        TCursor setMeanwhile; // 0: none set while designing
         TCursor after;
     };
     const Case cases[] = {
         {crDefault, 0, crDefault},
         {crArrow, 0, crDefault},
         {crHandPoint, 0, crHandPoint},
-        {crHandPoint, crCross, crCross},   // chosen while designing: stays
+        {crHandPoint, crCross, crCross}, // chosen while designing: stays
     };
     for (const Case& c : cases) {
         button->SetCursor(c.before);
@@ -112,7 +112,7 @@ TEST_F(DesignMode, AClickOnAComboBoxEditSelectsTheComboBoxAlsoAfterQtReplacedThe
     auto* combo = Make<TComboBox>("ComboBox1", stage, QRect(16, 100, 120, 24));
     controller->SetDesigning(true);
     for (int round = 0; round < 2; ++round) {
-        if (round == 1) {   // Qt makes a new edit when the combo box becomes editable again
+        if (round == 1) { // Qt makes a new edit when the combo box becomes editable again
             combo->SetStyle(TComboBoxStyle::csDropDownList);
             combo->SetStyle(TComboBoxStyle::csDropDown);
             QCoreApplication::processEvents();
@@ -138,7 +138,7 @@ TEST_F(DesignMode, ALabelInAPanelIsTheTargetOfAClickOnIt) {
 }
 
 TEST_F(DesignMode, AForeignSubControlPassesItsClicksToTheDesignedControlHoldingIt) {
-    TComponent other(nullptr);   // a compound control's parts belong to it, not to the form
+    TComponent other(nullptr); // a compound control's parts belong to it, not to the form
     auto* part = new TPanel(&other);
     part->SetParent(panel);
     part->SetBounds(20, 20, 50, 50);
@@ -181,7 +181,7 @@ TEST_F(DesignMode, FreeingAHookedControlFreesItsHookThroughThePostedMessage) {
     const uint64_t id = controller->HookOf(button)->Id();
     delete button;
     EXPECT_EQ(controller->HookCount(), 2);
-    EXPECT_NE(TDsnCtrl::Find(id), nullptr);   // waits for the message
+    EXPECT_NE(TDsnCtrl::Find(id), nullptr); // waits for the message
     DispatchPostedMessages();
     EXPECT_EQ(TDsnCtrl::Find(id), nullptr);
 }
@@ -192,7 +192,7 @@ TEST_F(DesignMode, AMessageForAHookThatDesignOffFreedIsIgnored) {
     delete button;
     controller->SetDesigning(false);
     EXPECT_EQ(TDsnCtrl::Find(id), nullptr);
-    DispatchPostedMessages();   // the message finds nothing
+    DispatchPostedMessages(); // the message finds nothing
     controller->ClientDeath(id);
     controller->ClientDeath(0xDEADBEEF);
     EXPECT_EQ(controller->HookCount(), 0);
@@ -219,5 +219,5 @@ TEST_F(DesignMode, ControllerGoingFirstUnhooksAndClearsTheStageLink) {
     EXPECT_EQ(clicks, 1);
 }
 
-}  // namespace
-}  // namespace designer::test
+} // namespace
+} // namespace designer::test

@@ -119,7 +119,8 @@ protected:
         form->Show();
         ASSERT_TRUE(winlib::test::ProcessUntil([&] { return form->GetActive(); }));
     }
-    template<class T> T* Make(const std::string& name, TWinControl* parent, QRect bounds) {
+    template<class T>
+    T* Make(const std::string& name, TWinControl* parent, QRect bounds) {
         auto* control = new T(form);
         control->SetName(name);
         control->SetParent(parent);
@@ -142,4 +143,4 @@ protected:
     Controller* controller = nullptr;
 };
 
-}  // namespace designer::test
+} // namespace designer::test

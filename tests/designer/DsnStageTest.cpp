@@ -37,11 +37,12 @@ public:
     explicit TUnwritable(TComponent* owner) : TGraphicControl(owner) {}
     void DefineProperties(TFiler& filer) override {
         TGraphicControl::DefineProperties(filer);
-        filer.DefineProperty("Boom", [](TReader&) {}, [](TWriter&) { throw StreamWriteError(); }, true);
+        filer.DefineProperty(
+            "Boom", [](TReader&) {}, [](TWriter&) { throw StreamWriteError(); }, true);
     }
 };
 
-}  // namespace
+} // namespace
 
 WINLIB_DEFINE_CLASS(TUnwritable, TGraphicControl, nullptr)
 
@@ -84,9 +85,7 @@ std::string ReadAll(const std::string& file) {
     s << in.rdbuf();
     return s.str();
 }
-void WriteAll(const std::string& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+void WriteAll(const std::string& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
 // Records what the stage asks of it.
 class StandInController : public TDsnController {
@@ -97,7 +96,10 @@ public:
     void Paste() override { calls += "Paste "; }
     void ClearSelect() override { calls += "ClearSelect "; }
     bool GetDesigning() const override { return designing; }
-    void SetDesigning(bool on) override { designing = on; calls += on ? "DesignOn " : "DesignOff "; }
+    void SetDesigning(bool on) override {
+        designing = on;
+        calls += on ? "DesignOn " : "DesignOff ";
+    }
     bool HasSelectionList() const override { return hasList; }
     int32_t SelectionCount() const override { return static_cast<int32_t>(selection.size()); }
     TComponent* SelectionItem(int32_t index) const override { return selection.at(static_cast<size_t>(index)); }
@@ -124,7 +126,8 @@ public:
         stage->SetName("DsnStage1");
         stage->SetParent(form.get());
     }
-    template<class T> T* Place(const std::string& name, TWinControl* parent, int left, int top, int width, int height) {
+    template<class T>
+    T* Place(const std::string& name, TWinControl* parent, int left, int top, int width, int height) {
         auto* c = new T(form.get());
         c->SetParent(parent);
         c->SetName(name);
@@ -146,9 +149,9 @@ public:
 
 // Records by hand: class, name, the properties that differ from their defaults in table order,
 // the end of the properties, the children, the end of the children.
-const std::string kButton = Str("TButton") + Str("Button1") + Int8("Left", 16) + Int8("Top", 8) +
-                            Int8("Width", 75) + Int8("Height", 25) + Str("Caption") + Bytes({6}) + Str("OK") +
-                            Int8("TabOrder", 0) + Bytes({0, 0});
+const std::string kButton = Str("TButton") + Str("Button1") + Int8("Left", 16) + Int8("Top", 8) + Int8("Width", 75) +
+                            Int8("Height", 25) + Str("Caption") + Bytes({6}) + Str("OK") + Int8("TabOrder", 0) +
+                            Bytes({0, 0});
 const std::string kBevel = Str("TBevel") + Str("Bevel1") + Int8("Left", 4) + Int8("Top", 4) + Int8("Width", 50) +
                            Int8("Height", 50) + Bytes({0, 0});
 
@@ -160,8 +163,7 @@ TEST_F(StageTest, SavesOneRecordPerControlOnTheStage) {
     };
     const std::vector<Case> cases = {
         {"empty stage", [](StageTest&) {}, Bytes({0})},
-        {"one button",
-         [](StageTest& t) { t.Place<TButton>("Button1", t.stage, 16, 8, 75, 25)->SetCaption("OK"); },
+        {"one button", [](StageTest& t) { t.Place<TButton>("Button1", t.stage, 16, 8, 75, 25)->SetCaption("OK"); },
          "TPF0" + kButton + Bytes({0})},
         {"graphic control before the windowed one made first",
          [](StageTest& t) {
@@ -291,7 +293,8 @@ TEST_F(StageTest, LoadedControlsReplaceTheOldOnesAndTheirNames) {
     Place<TButton>("Button1", stage, 0, 0, 75, 25);
     Place<TBevel>("Bevel1", stage, 0, 0, 5, 5);
     const std::string file = dir.File("in.bin");
-    WriteAll(file, Record("TButton", "Button1", Int8("Left", 40) + Str("OnClick") + Bytes({7}) + Str("NotAMethod")) + kEnd);
+    WriteAll(file,
+             Record("TButton", "Button1", Int8("Left", 40) + Str("OnClick") + Bytes({7}) + Str("NotAMethod")) + kEnd);
     stage->LoadFromFile(file);
     ASSERT_EQ(Names(), std::vector<std::string>{"Button1"});
     auto* button = stage->Controls()[0]->As<TButton>();
@@ -311,7 +314,7 @@ TEST_F(StageTest, FailedLoadKeepsTheDesignAndDesignModeOff) {
     struct Case {
         const char* what;
         std::string name;
-        std::string bytes;  // empty with write false: no file at all
+        std::string bytes; // empty with write false: no file at all
         bool write;
     };
     const std::vector<Case> cases = {
@@ -372,7 +375,10 @@ TEST_F(StageTest, KeysAndMessagesReachTheController) {
     EXPECT_EQ(stage->Perform(WM_KEYUP, 46, 0), 1);
     EXPECT_EQ(controller.calls, "Delete ");
 
-    struct Case { int ch; const char* call; };
+    struct Case {
+        int ch;
+        const char* call;
+    };
     for (const Case c : {Case{3, "Copy "}, Case{24, "Cut "}, Case{22, "Paste "}, Case{'a', ""}}) {
         SCOPED_TRACE(c.ch);
         controller.calls.clear();
@@ -384,7 +390,7 @@ TEST_F(StageTest, KeysAndMessagesReachTheController) {
 
     controller.calls.clear();
     stage->Perform(DSN_CLIENTDEATH, 77, 0);
-    stage->Perform(DSN_PROPERTYCHANGED, 0, 0);  // no selection list yet: no marks
+    stage->Perform(DSN_PROPERTYCHANGED, 0, 0); // no selection list yet: no marks
     controller.hasList = true;
     stage->Perform(DSN_PROPERTYCHANGED, 0, 0);
     EXPECT_EQ(controller.calls, "Death77 Marks ");
@@ -393,14 +399,17 @@ TEST_F(StageTest, KeysAndMessagesReachTheController) {
 TEST_F(StageTest, SelectionIsReadWithinItsBounds) {
     StandInController controller;
     stage->SetController(&controller);
-    EXPECT_EQ(stage->TargetsCount(), -1);  // no selection list yet
+    EXPECT_EQ(stage->TargetsCount(), -1); // no selection list yet
     EXPECT_EQ(stage->GetControls(0), nullptr);
     controller.hasList = true;
     auto* a = Place<TButton>("A", stage, 0, 0, 5, 5);
     auto* b = Place<TButton>("B", stage, 0, 0, 5, 5);
     controller.selection = {a, b};
     EXPECT_EQ(stage->TargetsCount(), 2);
-    struct Case { int index; TComponent* expected; };
+    struct Case {
+        int index;
+        TComponent* expected;
+    };
     for (const Case c : {Case{-1, nullptr}, Case{0, a}, Case{1, b}, Case{2, nullptr}})
         EXPECT_EQ(stage->GetControls(c.index), c.expected) << c.index;
 }
@@ -412,7 +421,7 @@ TEST_F(StageTest, LinksEndWhenEitherSideGoesFirst) {
         EXPECT_EQ(controller.LinkedStage(), stage);
     }
     EXPECT_EQ(stage->GetController(), nullptr);
-    stage->Perform(WM_KEYUP, 46, 0);  // must not reach the freed controller
+    stage->Perform(WM_KEYUP, 46, 0); // must not reach the freed controller
 
     StandInController controller;
     stage->SetController(&controller);
@@ -434,7 +443,11 @@ TEST(DsnCheckName, KeepsFreeNamesAndNumbersTakenOnes) {
     for (const char* name : {"Button1", "Panel1", "Panel2"}) (new TComponent(&owner))->SetName(name);
     TButton button(nullptr);
     TPanel panel(nullptr);
-    struct Case { const TComponent* component; std::string name; std::string expected; };
+    struct Case {
+        const TComponent* component;
+        std::string name;
+        std::string expected;
+    };
     const std::vector<Case> cases = {
         {&button, "Free", "Free"},
         {&button, "", ""},
@@ -464,4 +477,4 @@ TEST(Rubberband, StageDefaultsAreStoredWithIt) {
     EXPECT_NE(bytes.find(band), std::string::npos);
 }
 
-}  // namespace
+} // namespace

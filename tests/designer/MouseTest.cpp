@@ -40,7 +40,7 @@ TEST_F(Mouse, MovingTwoControlsSnapsPressAndReleaseSoTheSameDragMovesBy16Or24) {
         ClickAt(*b, QPoint(5, 5), Qt::ShiftModifier);
         ASSERT_EQ(Selection(), (std::vector<TComponent*>{a, b}));
         Press(*a, QPoint(k.pressX, 5));
-        EXPECT_EQ(Selection(), (std::vector<TComponent*>{a, b}));   // kept: one parent
+        EXPECT_EQ(Selection(), (std::vector<TComponent*>{a, b})); // kept: one parent
         Move(*a, QPoint(k.releaseX, 5));
         ASSERT_EQ(TWindowOverlay::Of(*stage).Outlines().size(), 2u);
         EXPECT_NE(CursorClip(), nullptr);
@@ -56,7 +56,7 @@ TEST_F(Mouse, MovingTwoControlsSnapsPressAndReleaseSoTheSameDragMovesBy16Or24) {
 TEST_F(Mouse, TheRubberBandShowsTheOutlinesMovedByTheSnappedDistance) {
     ClickAt(*a, QPoint(5, 5));
     Press(*a, QPoint(5, 5));
-    Move(*a, QPoint(21, 13));   // snapped (16, 8) from (0, 0)
+    Move(*a, QPoint(21, 13)); // snapped (16, 8) from (0, 0)
     const TMultiShape* band = controller->RubberBand();
     ASSERT_NE(band, nullptr);
     ASSERT_EQ(band->Shapes().size(), 1u);
@@ -216,7 +216,7 @@ TEST_F(Mouse, AControlFreedByOtherMeansLeavesTheSelection) {
     delete a;
     EXPECT_EQ(Selection(), (std::vector<TComponent*>{b, c}));
     controller->Targets()->Add(d);
-    delete b;   // c and d have different parents
+    delete b; // c and d have different parents
     EXPECT_TRUE(Selection().empty());
 }
 
@@ -224,7 +224,7 @@ class Creation : public TDesignFixture<> {
 protected:
     void SetUp() override {
         TDesignFixture::SetUp();
-        RegisterClass(TButton::StaticClass());   // the program registers what its palette offers
+        RegisterClass(TButton::StaticClass()); // the program registers what its palette offers
         prototypes = Make<TPanel>("DsnDpstPanel", form, QRect(-100, -100, 50, 50));
         prototype = Make<TButton>("Dpst_TButton", prototypes, QRect(0, 0, 20, 20));
         panel = Make<TPanel>("Panel1", stage, QRect(200, 100, 150, 150));
@@ -347,12 +347,13 @@ TEST(GridSnap, CoordinatesTruncateTowardZero) {
     struct Case {
         int32_t step, x, y, snappedX, snappedY;
     };
-    const Case cases[] = {{8, 13, 21, 8, 16}, {8, -3, 5, 0, 0}, {8, -13, -21, -8, -16}, {0, 13, -3, 13, -3}, {-4, 13, 7, 13, 7}};
+    const Case cases[] = {
+        {8, 13, 21, 8, 16}, {8, -3, 5, 0, 0}, {8, -13, -21, -8, -16}, {0, 13, -3, 13, -3}, {-4, 13, 7, 13, 7}};
     for (const Case& k : cases) {
         EXPECT_EQ(SnapToGrid(k.x, k.step), k.snappedX);
         EXPECT_EQ(SnapToGrid(k.y, k.step), k.snappedY);
     }
 }
 
-}  // namespace
-}  // namespace designer::test
+} // namespace
+} // namespace designer::test

@@ -19,7 +19,7 @@ TEST(TargetList, IndexesOutsideTheListGiveNothing) {
     EXPECT_EQ(list.GetItems(0), &a);
     EXPECT_EQ(list.GetItems(-1), nullptr);
     EXPECT_EQ(list.GetItems(1), nullptr);
-    list.Delete(5);   // ignored
+    list.Delete(5); // ignored
     list.ItemDeath(0);
     EXPECT_EQ(list.GetItems(0), nullptr);
 }
@@ -38,7 +38,7 @@ TEST(TargetList, ReceiversHearEveryChangeAndLeaveWhenFreed) {
     {
         TProbe probe;
         list.SelectNotification(&probe);
-        list.SelectNotification(&probe);   // once only
+        list.SelectNotification(&probe); // once only
         list.Add(&a);
         list.Add(&b);
         list.ItemDeath(1);
@@ -47,7 +47,7 @@ TEST(TargetList, ReceiversHearEveryChangeAndLeaveWhenFreed) {
         list.Clear();
         EXPECT_EQ(probe.log, "AAX1D1PC");
     }
-    list.Add(&a);   // the freed probe is no longer told
+    list.Add(&a); // the freed probe is no longer told
     EXPECT_EQ(list.GetCount(), 1);
 }
 
@@ -79,10 +79,10 @@ TEST_F(Handles, OneSelectedControlHasEightHandlesBesideItsCornersAndEdgeMiddles)
         TCursor cursor;
     };
     const Case cases[] = {
-        {THandleKind::Migishita, {116, 60}, crSizeNWSE},  {THandleKind::Migiue, {116, 38}, crSizeNESW},
-        {THandleKind::Hidariue, {38, 38}, crSizeNWSE},    {THandleKind::Hidarishita, {38, 60}, crSizeNESW},
-        {THandleKind::Nakaue, {77, 38}, crSizeNS},        {THandleKind::Nakashita, {77, 60}, crSizeNS},
-        {THandleKind::Nakamigi, {116, 49}, crSizeWE},     {THandleKind::Nakahidari, {38, 49}, crSizeWE},
+        {THandleKind::Migishita, {116, 60}, crSizeNWSE}, {THandleKind::Migiue, {116, 38}, crSizeNESW},
+        {THandleKind::Hidariue, {38, 38}, crSizeNWSE},   {THandleKind::Hidarishita, {38, 60}, crSizeNESW},
+        {THandleKind::Nakaue, {77, 38}, crSizeNS},       {THandleKind::Nakashita, {77, 60}, crSizeNS},
+        {THandleKind::Nakamigi, {116, 49}, crSizeWE},    {THandleKind::Nakahidari, {38, 49}, crSizeWE},
     };
     ASSERT_EQ(HandlesOn(*stage).size(), 8u);
     for (const Case& c : cases) {
@@ -102,10 +102,9 @@ TEST_F(Handles, ASecondControlTurnsHandlesIntoGreyMarksAndBackAgain) {
     const QPoint b = button->ClientToScreen(QPoint(0, 0));
     const QPoint o = other->ClientToScreen(QPoint(0, 0));
     const std::vector<QRect> expected = {
-        QRect(b.x(), b.y(), 6, 6),      QRect(b.x() + 74, b.y(), 6, 6),
-        QRect(b.x(), b.y() + 18, 6, 6), QRect(b.x() + 74, b.y() + 18, 6, 6),
-        QRect(o.x(), o.y(), 6, 6),      QRect(o.x() + 54, o.y(), 6, 6),
-        QRect(o.x(), o.y() + 24, 6, 6), QRect(o.x() + 54, o.y() + 24, 6, 6),
+        QRect(b.x(), b.y(), 6, 6),           QRect(b.x() + 74, b.y(), 6, 6),      QRect(b.x(), b.y() + 18, 6, 6),
+        QRect(b.x() + 74, b.y() + 18, 6, 6), QRect(o.x(), o.y(), 6, 6),           QRect(o.x() + 54, o.y(), 6, 6),
+        QRect(o.x(), o.y() + 24, 6, 6),      QRect(o.x() + 54, o.y() + 24, 6, 6),
     };
     EXPECT_EQ(TWindowOverlay::Of(*stage).Marks(), expected);
 
@@ -123,8 +122,8 @@ TEST_F(Handles, DraggingAHandleResizesBySnappedSteps) {
         const char* what;
         int32_t grid;
         THandleKind kind;
-        QPoint press, release;   // in the handle's coordinates
-        QRect expected;          // button before: (40, 40, 80, 24)
+        QPoint press, release; // in the handle's coordinates
+        QRect expected; // button before: (40, 40, 80, 24)
     };
     const Case cases[] = {
         // (3,3) snaps to (0,0), (19,11) to (16,8).
@@ -213,5 +212,5 @@ TEST_F(BaseHandles, AGreyHandleOfTheBaseSetCannotBeDragged) {
     EXPECT_EQ(b->BoundsRect(), QRect(200, 40, 60, 30));
 }
 
-}  // namespace
-}  // namespace designer::test
+} // namespace
+} // namespace designer::test

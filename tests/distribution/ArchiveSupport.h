@@ -84,11 +84,15 @@ constexpr uint32_t Dos(int year, int month, int day, int hour, int minute, int s
 inline std::map<std::string, std::string> Tree(const std::string& root) {
     std::map<std::string, std::string> tree;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
         const std::string relative = fs::relative(it->path(), root).string();
-        if (it->is_symlink()) tree[relative] = "-> " + fs::read_symlink(it->path()).string();
-        else if (it->is_directory()) tree[relative + "/"] = "";
-        else tree[relative] = ReadFile(it->path().string());
+        if (it->is_symlink())
+            tree[relative] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_directory())
+            tree[relative + "/"] = "";
+        else
+            tree[relative] = ReadFile(it->path().string());
     }
     return tree;
 }

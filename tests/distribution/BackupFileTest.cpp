@@ -55,7 +55,9 @@ struct TRecorder {
 
     explicit TRecorder(bool recordErrors = true) {
         if (recordErrors)
-            archive.OnError = [this](winlib::TObject*, int32_t code, const std::string& text) { errors.emplace_back(code, text); };
+            archive.OnError = [this](winlib::TObject*, int32_t code, const std::string& text) {
+                errors.emplace_back(code, text);
+            };
         archive.OnProgress = [this](winlib::TObject*, const std::string& name, uint8_t percent, bool&) {
             progress.emplace_back(name, percent);
         };
@@ -151,13 +153,14 @@ TEST(ArchiveBytes, IncompressibleBlocksAreStoredAndTheLastByteIsABlockOfItsOwn) 
     const std::string path = scratch / "random.bin";
     const std::string data = RandomBytes(16385, 7);
     MakeFile(path, data);
-    for (TCompressionLevel level : {TCompressionLevel::clFastest, TCompressionLevel::clNone, TCompressionLevel::clDefault,
-                                    TCompressionLevel::clMax}) {
+    for (TCompressionLevel level : {TCompressionLevel::clFastest, TCompressionLevel::clNone,
+                                    TCompressionLevel::clDefault, TCompressionLevel::clMax}) {
         TRecorder r;
         r.archive.SetCompressionLevel(level);
         ASSERT_TRUE(r.BackupFiles({path}, ":STREAM"));
         const std::string bytes = r.Bytes();
-        const std::string start = TBytes().Header("", 16385, 1).Name(path).I32(SampleDate).Signature().Stored(data.substr(0, 16384)).Data();
+        const std::string start =
+            TBytes().Header("", 16385, 1).Name(path).I32(SampleDate).Signature().Stored(data.substr(0, 16384)).Data();
         ASSERT_EQ(bytes.substr(0, start.size()), start);
         // The 16385th byte alone: a zlib stream (it shrinks below 16384) except at level 0, whose
         // stored stream of one byte still fits: either way a positive length.
@@ -180,8 +183,10 @@ TEST(ArchiveBytes, FileIdListComesFirstAndItsTemporaryFileGoes) {
     TRecorder r;
     r.archive.SetSaveFileID(true);
     const bool ok = r.BackupFiles({path}, ":STREAM");
-    if (oldTmp) ::setenv("TMPDIR", saved.c_str(), 1);
-    else ::unsetenv("TMPDIR");
+    if (oldTmp)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
     ASSERT_TRUE(ok);
     EXPECT_TRUE(fs::is_empty(temp));
 
@@ -189,7 +194,7 @@ TEST(ArchiveBytes, FileIdListComesFirstAndItsTemporaryFileGoes) {
     const std::string bytes = r.Bytes();
     const std::string head = TBytes().Header("", static_cast<int32_t>(3 + list.size()), 1).Name("FILE:LIST").Data();
     ASSERT_EQ(bytes.substr(0, head.size()), head);
-    size_t at = head.size() + 4;                       // the temporary file's date
+    size_t at = head.size() + 4; // the temporary file's date
     ASSERT_EQ(bytes.substr(at, 4), std::string("EC2\0", 4));
     const int32_t length = Int32At(bytes, at + 4);
     ASSERT_GT(length, 0);
@@ -206,8 +211,8 @@ TEST(ArchiveBytes, MasksFolderPatternsAndSubfolders) {
     const std::string root = scratch / "src";
     for (const char* name : {"A.TXT", "b.txt", "c.bin", ".hidden.txt", "sub/d.Txt", "sub/deeper/e.txt", "other/f.txt"})
         MakeFile(root + "/" + name, name);
-    fs::create_symlink(root + "/sub", root + "/link-to-sub");   // not descended
-    fs::create_symlink(root + "/c.bin", root + "/link.txt");     // stored as the file it names
+    fs::create_symlink(root + "/sub", root + "/link-to-sub"); // not descended
+    fs::create_symlink(root + "/c.bin", root + "/link.txt"); // stored as the file it names
     struct Row {
         std::vector<std::string> masks;
         std::vector<std::string> stored;
@@ -231,7 +236,8 @@ TEST(ArchiveBytes, MasksFolderPatternsAndSubfolders) {
         for (int32_t length; (length = Int32At(bytes, at)) != 0;) {
             stored.push_back(bytes.substr(at + 4, static_cast<size_t>(length)).substr(root.size() + 1));
             at += 4 + static_cast<size_t>(length) + 4 + 4;
-            for (int32_t block; (block = Int32At(bytes, at)) != 0;) at += 4 + static_cast<size_t>(block < 0 ? -block : block);
+            for (int32_t block; (block = Int32At(bytes, at)) != 0;)
+                at += 4 + static_cast<size_t>(block < 0 ? -block : block);
             at += 4;
         }
         EXPECT_EQ(stored, row.stored) << row.masks[0];
@@ -265,9 +271,14 @@ TEST(ArchiveBytes, TheArchiveItselfIsNeverCollectedAndTotalsBeyond32BitsAreRefus
 
 TEST(RoundTrip, SizesLevelsAndPaths) {
     const size_t sizes[] = {0, 1, 16383, 16384, 16385, 3u << 20};
-    struct Level { TCompressionLevel level; bool fullPath; };
-    const Level levels[] = {{TCompressionLevel::clFastest, false}, {TCompressionLevel::clNone, false},
-                            {TCompressionLevel::clDefault, true}, {TCompressionLevel::clMax, false},
+    struct Level {
+        TCompressionLevel level;
+        bool fullPath;
+    };
+    const Level levels[] = {{TCompressionLevel::clFastest, false},
+                            {TCompressionLevel::clNone, false},
+                            {TCompressionLevel::clDefault, true},
+                            {TCompressionLevel::clMax, false},
                             {TCompressionLevel::clMax, true}};
     for (const Level& level : levels) {
         TScratch scratch;
@@ -286,7 +297,8 @@ TEST(RoundTrip, SizesLevelsAndPaths) {
         ASSERT_TRUE(r.archive.Restore(scratch / "SETUP.Z", scratch / "dest"));
         EXPECT_EQ(r.archive.GetFileCount(), static_cast<int32_t>(std::size(sizes)));
         for (const auto& [path, data] : files) {
-            const std::string target = level.fullPath ? scratch / ("dest" + path) : scratch / ("dest/" + fs::path(path).filename().string());
+            const std::string target =
+                level.fullPath ? scratch / ("dest" + path) : scratch / ("dest/" + fs::path(path).filename().string());
             EXPECT_EQ(ReadFile(target), data) << target;
             EXPECT_EQ(distribution::FileAge(target), static_cast<int32_t>(Dos(2001, 2, 3, 4, 5, 6))) << target;
         }
@@ -360,7 +372,9 @@ TEST(Progress, AHandlerThatThrowsFailsTheBackupOnce) {
     TScratch scratch;
     MakeFile(scratch / "src/a", "a");
     TRecorder r;
-    r.archive.OnProgress = [](winlib::TObject*, const std::string&, uint8_t, bool&) { throw std::runtime_error("handler"); };
+    r.archive.OnProgress = [](winlib::TObject*, const std::string&, uint8_t, bool&) {
+        throw std::runtime_error("handler");
+    };
     EXPECT_FALSE(r.BackupFiles({scratch / "src/a"}, scratch / "SETUP.Z"));
     EXPECT_FALSE(r.archive.IsRunning());
     EXPECT_EQ(r.errors.size(), 1u);
@@ -373,7 +387,7 @@ class Volumes : public ScriptedDialogs {};
 TEST_F(Volumes, ThreeVolumesWithoutHeadersRestoreBack) {
     TScratch scratch;
     const std::string path = scratch / "src/big";
-    const std::string data = RandomBytes(40000, 11);   // three stored blocks: 16384, 16384, 7232
+    const std::string data = RandomBytes(40000, 11); // three stored blocks: 16384, 16384, 7232
     MakeFile(path, data);
     TRecorder r;
     r.AnswerDisks({true, true});
@@ -382,10 +396,19 @@ TEST_F(Volumes, ThreeVolumesWithoutHeadersRestoreBack) {
     r.archive.SetMaxSize(maxSize);
     ASSERT_TRUE(r.BackupFiles({path}, scratch / "SETUP.Z"));
     EXPECT_EQ(r.disks, (std::vector<int>{2, 3}));
-    const std::string v1 = ReadFile(scratch / "SETUP.Z"), v2 = ReadFile(scratch / "SETUP.002"), v3 = ReadFile(scratch / "SETUP.003");
+    const std::string v1 = ReadFile(scratch / "SETUP.Z"), v2 = ReadFile(scratch / "SETUP.002"),
+                      v3 = ReadFile(scratch / "SETUP.003");
     // Full blocks of noise do not shrink below 16384 bytes and are stored; the last 7232 bytes fit
     // in a zlib stream of stored deflate blocks.
-    EXPECT_TRUE(v1 == TBytes().Header("", 40000, 1).Name(path).I32(SampleDate).Signature().Stored(data.substr(0, 16384)).I32(0).Name("NEXT:DISK002").Data());
+    EXPECT_TRUE(v1 == TBytes()
+                          .Header("", 40000, 1)
+                          .Name(path)
+                          .I32(SampleDate)
+                          .Signature()
+                          .Stored(data.substr(0, 16384))
+                          .I32(0)
+                          .Name("NEXT:DISK002")
+                          .Data());
     EXPECT_TRUE(v2 == TBytes().Signature().Stored(data.substr(16384, 16384)).I32(0).Name("NEXT:DISK003").Data());
     ASSERT_GT(v3.size(), 16u);
     EXPECT_EQ(v3.substr(0, 4), std::string("EC2\0", 4));
@@ -409,7 +432,12 @@ TEST_F(Volumes, TheBoxAsksForEachDiskAndCancelEndsTheOperation) {
     MakeFile(path, RandomBytes(40000, 12));
     const std::string prompt2 = "Please insert disk 2 and click OK to continue.";
     const std::string prompt3 = "Please insert disk 3 and click OK to continue.";
-    struct Row { std::vector<std::string> answers; bool result; std::vector<std::string> prompts; bool thirdVolume; };
+    struct Row {
+        std::vector<std::string> answers;
+        bool result;
+        std::vector<std::string> prompts;
+        bool thirdVolume;
+    };
     const Row rows[] = {
         {{"OK", "OK"}, true, {prompt2, prompt3}, true},
         {{"Cancel"}, false, {prompt2}, false},
@@ -424,8 +452,9 @@ TEST_F(Volumes, TheBoxAsksForEachDiskAndCancelEndsTheOperation) {
         r.archive.SetMaxSize(16484 + 1000 + static_cast<int32_t>(path.size()));
         EXPECT_EQ(r.BackupFiles({path}, scratch / "out/SETUP.Z"), row.result);
         std::vector<std::string> prompts;
-        for (size_t i = before; i < Dialogs().Transcript().size(); ++i) prompts.push_back(Dialogs().Transcript()[i].Text);
-        EXPECT_EQ(prompts, row.prompts);   // a refused volume is no error: no error box follows
+        for (size_t i = before; i < Dialogs().Transcript().size(); ++i)
+            prompts.push_back(Dialogs().Transcript()[i].Text);
+        EXPECT_EQ(prompts, row.prompts); // a refused volume is no error: no error box follows
         EXPECT_EQ(fs::exists(scratch / "out/SETUP.003"), row.thirdVolume);
     }
 }
@@ -469,7 +498,10 @@ TEST(RestoreModes, EachModeAgainstEachTargetState) {
     constexpr uint32_t archived = Dos(2020, 1, 1, 12, 0, 0);
     enum State { Missing, Older, Same, Newer };
     const uint32_t stateDates[] = {0, Dos(2018, 1, 1, 12, 0, 0), archived, Dos(2022, 1, 1, 12, 0, 0)};
-    struct Row { TRestoreMode mode; bool written[4]; };
+    struct Row {
+        TRestoreMode mode;
+        bool written[4];
+    };
     const Row rows[] = {
         {TRestoreMode::rmAll, {true, true, true, true}},
         {TRestoreMode::rmNoOverwrite, {true, false, false, false}},
@@ -478,7 +510,7 @@ TEST(RestoreModes, EachModeAgainstEachTargetState) {
         {TRestoreMode::rmExistingNewer, {false, true, false, false}},
     };
     TScratch scratch;
-    const std::string data = TextBytes(40000);   // three blocks, so a skip must walk them
+    const std::string data = TextBytes(40000); // three blocks, so a skip must walk them
     MakeFile(scratch / "src/x", data, archived);
     MakeFile(scratch / "src/y", "after", archived);
     TRecorder r;
@@ -513,13 +545,13 @@ TEST(RestoreEvents, FileListIsNeverRestoredAndHandlersSteerTheRest) {
     std::vector<std::string> offered;
     r.archive.OnRestoreFile = [&](winlib::TObject*, std::string& name, int32_t, bool& doRestore) {
         offered.push_back(name);
-        if (name.ends_with("/a")) name = scratch / "dest/renamed/a2";   // the host's choice of target
-        if (name.ends_with("/b")) doRestore = true;                     // over rmNoOverwrite
+        if (name.ends_with("/a")) name = scratch / "dest/renamed/a2"; // the host's choice of target
+        if (name.ends_with("/b")) doRestore = true; // over rmNoOverwrite
     };
     std::vector<std::string> restored;
     r.archive.OnFileRestored = [&](winlib::TObject*, std::string& name, winlib::TFileStream*& stream) {
         restored.push_back(name);
-        stream->Write("!", 1);   // the stream is still open
+        stream->Write("!", 1); // the stream is still open
     };
     MakeFile(scratch / "dest/b", "existing", Dos(2030, 1, 1, 0, 0, 0));
     r.archive.SetRestoreMode(TRestoreMode::rmNoOverwrite);
@@ -531,14 +563,23 @@ TEST(RestoreEvents, FileListIsNeverRestoredAndHandlersSteerTheRest) {
     // The date is set after the handler wrote.
     EXPECT_EQ(distribution::FileAge(scratch / "dest/b"), static_cast<int32_t>(SampleDate));
     EXPECT_EQ(Tree(scratch / "dest").count("FILE:LIST"), 0u);
-    EXPECT_EQ(Tree(scratch / "dest").size(), 3u);   // renamed/, renamed/a2, b
+    EXPECT_EQ(Tree(scratch / "dest").size(), 3u); // renamed/, renamed/a2, b
 }
 
 TEST(RestoreEvents, ProgramsBecomeExecutableOtherFilesDoNot) {
     TScratch scratch;
-    struct Row { const char* name; std::string bytes; bool executable; };
+    struct Row {
+        const char* name;
+        std::string bytes;
+        bool executable;
+    };
     const Row rows[] = {
-        {"program", std::string("\x7F" "ELF\x02\x01\x01", 7) + RandomBytes(20000, 5), true},
+        {"program",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01",
+                     7) +
+             RandomBytes(20000, 5),
+         true},
         {"script", "#!/bin/sh\necho hi\n", true},
         {"text", "plain text\n", false},
         {"short", "#", false},
@@ -611,15 +652,27 @@ TEST_F(Errors, EachCodeWithItsTextOnceThroughOnErrorOrAsABox) {
              ::setenv("TMPDIR", (s / "missing").c_str(), 1);
              r.archive.SetSaveFileID(true);
              const bool ok = r.BackupFiles({s / "src/a"}, ":STREAM");
-             if (old) ::setenv("TMPDIR", saved.c_str(), 1);
-             else ::unsetenv("TMPDIR");
+             if (old)
+                 ::setenv("TMPDIR", saved.c_str(), 1);
+             else
+                 ::unsetenv("TMPDIR");
              return ok;
          },
          7, "Cannot create temporary file to save the file IDs"},
         {"two unsafe names",
          [](TRecorder& r, const TScratch& s) {
-             const std::string bytes = TBytes().Header("", 0, 2).Name("..").I32(SampleDate).Signature().I32(0)
-                                           .Name("/").I32(SampleDate).Signature().I32(0).I32(0).Data();
+             const std::string bytes = TBytes()
+                                           .Header("", 0, 2)
+                                           .Name("..")
+                                           .I32(SampleDate)
+                                           .Signature()
+                                           .I32(0)
+                                           .Name("/")
+                                           .I32(SampleDate)
+                                           .Signature()
+                                           .I32(0)
+                                           .I32(0)
+                                           .Data();
              return r.RestoreBytes(bytes, s / "dest");
          },
          8, "Unsafe file name in archive"},
@@ -672,7 +725,9 @@ struct THostile {
         r.archive.SetRestoreFullPath(fullPath);
         std::string outcome;
         try {
-            outcome = r.RestoreBytes(bytes, dest.empty() ? "" : scratch / dest) ? "ok" : "false " + std::to_string(r.archive.GetErrorCode());
+            outcome = r.RestoreBytes(bytes, dest.empty() ? "" : scratch / dest)
+                          ? "ok"
+                          : "false " + std::to_string(r.archive.GetErrorCode());
         } catch (const distribution::EBackupError& e) {
             outcome = e.what();
         }
@@ -704,18 +759,28 @@ TEST(HostileArchives, TruncatedAtEveryByte) {
 
 TEST(HostileArchives, LengthsAndSignatures) {
     const std::string tooLong = Zlib(std::string(16385, 'z'), 9);
-    struct Row { const char* what; std::string bytes; const char* outcome; };
+    struct Row {
+        const char* what;
+        std::string bytes;
+        const char* outcome;
+    };
     const Row rows[] = {
-        {"negative name length is skipped", TBytes().Header("", 3, 1).I32(-5).Raw(OneFile(GoodSegment()).substr(12)).Data(), "ok"},
-        {"name length 4097", TBytes().Header("", 3, 1).I32(4097).Raw(std::string(4097, 'a')).Data(), "Invalid archive type"},
+        {"negative name length is skipped",
+         TBytes().Header("", 3, 1).I32(-5).Raw(OneFile(GoodSegment()).substr(12)).Data(), "ok"},
+        {"name length 4097", TBytes().Header("", 3, 1).I32(4097).Raw(std::string(4097, 'a')).Data(),
+         "Invalid archive type"},
         {"name length 2^31-1", TBytes().Header("", 3, 1).I32(0x7FFFFFFF).Data(), "Invalid archive type"},
         {"title longer than the archive", TBytes().I32(0xFFFFFFFF).Data(), "Cannot read archive"},
         {"bad signature in a restored file", OneFile("EC2x"), "false 1"},
-        {"bad signature in a skipped entry", TBytes().Header("", 0, 0).Name("FILE:LIST").I32(0).Raw("XC2").I32(0).Data(), "Invalid archive type"},
+        {"bad signature in a skipped entry",
+         TBytes().Header("", 0, 0).Name("FILE:LIST").I32(0).Raw("XC2").I32(0).Data(), "Invalid archive type"},
         {"block length INT32_MIN", OneFile(TBytes().Signature().I32(INT32_MIN).Data()), "false 1"},
-        {"block length 16385", OneFile(TBytes().Signature().I32(16385).Raw(std::string(16385, 'a')).I32(0).Data()), "false 1"},
-        {"block length -16385", OneFile(TBytes().Signature().I32(-16385).Raw(std::string(16385, 'a')).I32(0).Data()), "false 1"},
-        {"skipped block length INT32_MIN", TBytes().Header("", 0, 0).Name("FILE:LIST").I32(0).Signature().I32(INT32_MIN).Data(), "Invalid archive type"},
+        {"block length 16385", OneFile(TBytes().Signature().I32(16385).Raw(std::string(16385, 'a')).I32(0).Data()),
+         "false 1"},
+        {"block length -16385", OneFile(TBytes().Signature().I32(-16385).Raw(std::string(16385, 'a')).I32(0).Data()),
+         "false 1"},
+        {"skipped block length INT32_MIN",
+         TBytes().Header("", 0, 0).Name("FILE:LIST").I32(0).Signature().I32(INT32_MIN).Data(), "Invalid archive type"},
         {"block inflating past 16384", OneFile(TBytes().Signature().Name(tooLong).I32(0).Data()), "false 6"},
         {"volume switch 0/1", TBytes().Header("", 0, 0).Name("NEXT:DISK0/1").Data(), "Invalid archive type"},
         {"volume switch ab1", TBytes().Header("", 0, 0).Name("NEXT:DISKab1").Data(), "Invalid archive type"},
@@ -730,20 +795,16 @@ TEST(HostileArchives, LengthsAndSignatures) {
 }
 
 TEST(HostileArchives, NamesStayInsideTheDestination) {
-    struct Row { const char* name; const char* plain; const char* fullPath; };   // where it lands, or "" refused
+    struct Row {
+        const char* name;
+        const char* plain;
+        const char* fullPath;
+    }; // where it lands, or "" refused
     const Row rows[] = {
-        {"/", "", ""},
-        {".", "", ""},
-        {"..", "", ""},
-        {"../x", "x", ""},
-        {"a/../../x", "x", ""},
-        {"/etc/x", "x", "etc/x"},
-        {"..\\x", "x", ""},
-        {"c:\\x", "x", "x"},
-        {"c:\\src\\a\\b.txt", "b.txt", "src/a/b.txt"},
-        {"c:\\", "", ""},
-        {"//x", "x", ""},
-        {"a/./b", "b", "a/b"},
+        {"/", "", ""},      {".", "", ""},          {"..", "", ""},
+        {"../x", "x", ""},  {"a/../../x", "x", ""}, {"/etc/x", "x", "etc/x"},
+        {"..\\x", "x", ""}, {"c:\\x", "x", "x"},    {"c:\\src\\a\\b.txt", "b.txt", "src/a/b.txt"},
+        {"c:\\", "", ""},   {"//x", "x", ""},       {"a/./b", "b", "a/b"},
         {"a\\..", "", ""},
     };
     for (const Row& row : rows) {
@@ -820,10 +881,13 @@ TEST(FileDates, PackClampAndRoundTrip) {
         t.tm_isdst = -1;
         return mktime(&t);
     };
-    struct Row { time_t time; uint32_t packed; };
+    struct Row {
+        time_t time;
+        uint32_t packed;
+    };
     const Row rows[] = {
         {local(1980, 1, 1, 0, 0, 0), 0x00210000u},
-        {local(2021, 7, 4, 13, 45, 31), Dos(2021, 7, 4, 13, 45, 30)},   // odd second rounds down
+        {local(2021, 7, 4, 13, 45, 31), Dos(2021, 7, 4, 13, 45, 30)}, // odd second rounds down
         {local(2107, 12, 31, 23, 59, 58), (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u},
         {local(1979, 12, 31, 23, 59, 59), 0x00210000u},
         {local(1970, 1, 1, 0, 0, 0), 0x00210000u},

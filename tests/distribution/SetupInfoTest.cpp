@@ -14,7 +14,11 @@ namespace {
 using distribution::TIniText;
 
 TEST(IniText, WritesReplaceInPlaceAppendInOrderAndKeepTheRest) {
-    struct Write { const char* section; const char* key; const char* value; };
+    struct Write {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
     struct Row {
         const char* what;
         std::string before;
@@ -22,7 +26,8 @@ TEST(IniText, WritesReplaceInPlaceAppendInOrderAndKeepTheRest) {
         std::string after;
     };
     const Row rows[] = {
-        {"a fresh file", "",
+        {"a fresh file",
+         "",
          {{"Setup", "App101", "Demo"}, {"Setup", "DestDir102", "/opt/demo"}, {"Setup", "License", "No"}},
          "[Setup]\nApp101=Demo\nDestDir102=/opt/demo\nLicense=No\n"},
         {"a key replaced in place, the other lines and sections kept",
@@ -33,12 +38,12 @@ TEST(IniText, WritesReplaceInPlaceAppendInOrderAndKeepTheRest) {
          "[Setup]\nApp101=A\n\n[Tail]\ny=2\n",
          {{"Setup", "License", "Yes"}, {"Setup", "DestDir102", "/d"}},
          "[Setup]\nApp101=A\nLicense=Yes\nDestDir102=/d\n\n[Tail]\ny=2\n"},
-        {"a new section at the end", "[Other]\nx=1\n", {{"Setup", "App101", "A"}},
-         "[Other]\nx=1\n[Setup]\nApp101=A\n"},
-        {"section and key names ignore case", "[SETUP]\napp101=A\n", {{"setup", "APP101", "B"}},
-         "[SETUP]\nAPP101=B\n"},
-        {"CR, LF and CR LF line ends read, LF written", "[Setup]\r\nApp101=A\rLicense=No\r\n\nx=1",
-         {{"Setup", "App101", "B"}}, "[Setup]\nApp101=B\nLicense=No\n\nx=1\n"},
+        {"a new section at the end", "[Other]\nx=1\n", {{"Setup", "App101", "A"}}, "[Other]\nx=1\n[Setup]\nApp101=A\n"},
+        {"section and key names ignore case", "[SETUP]\napp101=A\n", {{"setup", "APP101", "B"}}, "[SETUP]\nAPP101=B\n"},
+        {"CR, LF and CR LF line ends read, LF written",
+         "[Setup]\r\nApp101=A\rLicense=No\r\n\nx=1",
+         {{"Setup", "App101", "B"}},
+         "[Setup]\nApp101=B\nLicense=No\n\nx=1\n"},
         {"UTF-8 values kept byte for byte", "", {{"Setup", "App101", "Caf\xC3\xA9"}}, "[Setup]\nApp101=Caf\xC3\xA9\n"},
     };
     for (const Row& row : rows) {
@@ -50,9 +55,13 @@ TEST(IniText, WritesReplaceInPlaceAppendInOrderAndKeepTheRest) {
 
 TEST(IniText, ReadsTrimmedValuesAndDefaults) {
     const TIniText ini("[Other]\r\nApp101=wrong\r\n [ Setup ] \r\n  App101 =  Demo App \t\r\nLicense=Yes\nEmpty=\n");
-    struct Row { const char* section; const char* key; const char* expected; };
+    struct Row {
+        const char* section;
+        const char* key;
+        const char* expected;
+    };
     const Row rows[] = {
-        {"Setup", "App101", "Demo App"}, {"setup", "LICENSE", "Yes"}, {"Setup", "Empty", ""},
+        {"Setup", "App101", "Demo App"},   {"setup", "LICENSE", "Yes"},        {"Setup", "Empty", ""},
         {"Setup", "Missing", "<default>"}, {"Nowhere", "App101", "<default>"}, {"Other", "App101", "wrong"},
     };
     for (const Row& row : rows) EXPECT_EQ(ini.ReadString(row.section, row.key, "<default>"), row.expected) << row.key;
@@ -91,8 +100,10 @@ TEST(SetupInfo, PackedAtLevelOneAndUnpackedExactly) {
     EXPECT_EQ(static_cast<unsigned char>(packed[1]), 0x01);
     const uint32_t adler = adler32(1, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
     EXPECT_EQ(packed.substr(packed.size() - 4),
-              TBytes().Hex({static_cast<int>(adler >> 24), static_cast<int>((adler >> 16) & 0xFF),
-                            static_cast<int>((adler >> 8) & 0xFF), static_cast<int>(adler & 0xFF)}).Data());
+              TBytes()
+                  .Hex({static_cast<int>(adler >> 24), static_cast<int>((adler >> 16) & 0xFF),
+                        static_cast<int>((adler >> 8) & 0xFF), static_cast<int>(adler & 0xFF)})
+                  .Data());
     bool ok = false;
     EXPECT_EQ(Unpacked(packed, ok), text);
     EXPECT_TRUE(ok);
@@ -111,14 +122,16 @@ TEST(SetupInfo, DamagedShortAndOversizedStreamsFail) {
     const std::string bomb = pack(std::string((1 << 20) + 1, 'a'));
     std::string badChecksum = pack("[Setup]\nApp101=A\n");
     badChecksum.back() = static_cast<char>(badChecksum.back() ^ 0x55);
-    struct Row { const char* what; std::string packed; bool ok; size_t size; };
+    struct Row {
+        const char* what;
+        std::string packed;
+        bool ok;
+        size_t size;
+    };
     const Row rows[] = {
-        {"exactly 1 MiB", exact, true, 1u << 20},
-        {"one byte beyond 1 MiB", bomb, false, 1u << 20},
-        {"bad checksum", badChecksum, false, 17},
-        {"cut short", pack("[Setup]\nApp101=A\n").substr(0, 8), false, 0},
-        {"not zlib at all", "[Setup]\n", false, 0},
-        {"empty", "", false, 0},
+        {"exactly 1 MiB", exact, true, 1u << 20},   {"one byte beyond 1 MiB", bomb, false, 1u << 20},
+        {"bad checksum", badChecksum, false, 17},   {"cut short", pack("[Setup]\nApp101=A\n").substr(0, 8), false, 0},
+        {"not zlib at all", "[Setup]\n", false, 0}, {"empty", "", false, 0},
     };
     for (const Row& row : rows) {
         bool ok = true;
@@ -133,7 +146,12 @@ TEST(SetupInfo, DamagedShortAndOversizedStreamsFail) {
 TEST(SetupInfo, TheBuilderWritesTheKeysAndPacksTheWholeFile) {
     TScratch scratch;
     const std::string ini = scratch / "setup1.tmp", packed = scratch / "SETUP.INS";
-    struct Row { const char* app; const char* dest; bool license; std::string text; };
+    struct Row {
+        const char* app;
+        const char* dest;
+        bool license;
+        std::string text;
+    };
     const Row rows[] = {
         {"Demo", "/opt/demo", false, "[Setup]\nApp101=Demo\nDestDir102=/opt/demo\nLicense=No\n"},
         // A second deploy replaces the keys; what someone added by hand stays.

@@ -7,11 +7,11 @@
 #include "distribution/IniText.h"
 #include "distribution/SetupInfo.h"
 #include "distribution/SetupWizard.h"
+#include "tests/winlib/WidgetTestSupport.h"
 #include "winlib/Controls.h"
 #include "winlib/Forms.h"
 #include "winlib/Streams.h"
 #include "winlib/Strings.h"
-#include "tests/winlib/WidgetTestSupport.h"
 
 #include <QImage>
 #include <QPainter>
@@ -32,7 +32,10 @@ struct TSetupFolder {
     std::string folder = scratch / "OUTPUT";
     std::string dest = scratch / "installed";
     std::map<std::string, std::string> files = {
-        {"demo", std::string("\x7F" "ELF\x02\x01\x01\x00", 8) + TextBytes(30000)},
+        {"demo", std::string("\x7F"
+                             "ELF\x02\x01\x01\x00",
+                             8) +
+                     TextBytes(30000)},
         {"readme.txt", "Read me.\n"},
     };
 
@@ -67,7 +70,7 @@ protected:
     void SetUp() override {
         ScriptedDialogs::SetUp();
         winlib::test::EnsureApplication();
-        winlib::Application();   // its default error handler shows what reaches it
+        winlib::Application(); // its default error handler shows what reaches it
     }
     void TearDown() override {
         delete m_wizard;
@@ -123,7 +126,10 @@ TEST_F(Wizard, TheLicencePageHoldsNextUntilAccepted) {
     ASSERT_EQ(Page(), TSetupWizard::pgLicense);
     EXPECT_EQ(w.Memo1->GetLines()->GetTextStr(), "Terms.\nMore terms.\n");
     EXPECT_TRUE(w.Memo1->GetReadOnly());
-    struct Step { winlib::TRadioButton* choose; bool nextEnabled; };
+    struct Step {
+        winlib::TRadioButton* choose;
+        bool nextEnabled;
+    };
     for (const Step& step : {Step{w.RadioButton1, true}, Step{w.RadioButton2, false}, Step{w.RadioButton1, true}}) {
         step.choose->SetChecked(true);
         EXPECT_EQ(w.Button2->GetEnabled(), step.nextEnabled);
@@ -148,7 +154,7 @@ TEST_F(Wizard, InstallRestoresByNameIntoTheChosenFolderAndCloses) {
     const std::string saved = oldTmp ? oldTmp : "";
     ::setenv("TMPDIR", tmp.c_str(), 1);
     const std::string cwd = fs::current_path().string();
-    fs::current_path(setup.scratch / "src");   // started from another working folder
+    fs::current_path(setup.scratch / "src"); // started from another working folder
 
     TSetupWizard& w = Start(setup.folder);
     Click(w.Button2);
@@ -156,13 +162,15 @@ TEST_F(Wizard, InstallRestoresByNameIntoTheChosenFolderAndCloses) {
     Click(w.Button4);
     EXPECT_EQ(w.Label11->GetCaption(), setup.scratch / "chosen");
     EXPECT_EQ(Dialogs().Transcript().back().Kind, "Folder");
-    EXPECT_EQ(Dialogs().Transcript().back().Text, setup.dest);   // it started at the folder shown
+    EXPECT_EQ(Dialogs().Transcript().back().Text, setup.dest); // it started at the folder shown
     const auto before = Tree(setup.scratch.Path());
     Click(w.Button2);
 
     fs::current_path(cwd);
-    if (oldTmp) ::setenv("TMPDIR", saved.c_str(), 1);
-    else ::unsetenv("TMPDIR");
+    if (oldTmp)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
     EXPECT_EQ(Page(), TSetupWizard::pgFinished);
     EXPECT_EQ(m_closes, 1);
     EXPECT_EQ(w.Button2->GetCaption(), "Finish");
@@ -184,24 +192,39 @@ TEST_F(Wizard, MissingAndDamagedFiles) {
         const char* what;
         std::function<void(TSetupFolder&)> damage;
         std::string destDir;
-        int32_t page;           // where the wizard stays after Next on the destination page
+        int32_t page; // where the wizard stays after Next on the destination page
         std::vector<std::string> boxes;
         int closes;
     };
     const Row rows[] = {
-        {"no setup.z", [](TSetupFolder& s) { fs::remove(s.folder + "/SETUP.Z"); }, "<dest>", TSetupWizard::pgProgress,
-         {"Setup is corrupt!"}, 0},
+        {"no setup.z",
+         [](TSetupFolder& s) { fs::remove(s.folder + "/SETUP.Z"); },
+         "<dest>",
+         TSetupWizard::pgProgress,
+         {"Setup is corrupt!"},
+         0},
         {"a damaged block",
          [](TSetupFolder& s) {
              std::string bytes = ReadFile(s.folder + "/SETUP.Z");
-             bytes[bytes.size() - 12] = static_cast<char>(bytes[bytes.size() - 12] ^ 0x5A);   // inside the last block
+             bytes[bytes.size() - 12] = static_cast<char>(bytes[bytes.size() - 12] ^ 0x5A); // inside the last block
              WriteFile(s.folder + "/SETUP.Z", bytes);
          },
-         "<dest>", TSetupWizard::pgProgress, {"Compression error"}, 0},
-        {"an unreadable header", [](TSetupFolder& s) { WriteFile(s.folder + "/SETUP.Z", "xy"); }, "<dest>",
-         TSetupWizard::pgProgress, {"Cannot read archive."}, 0},
-        {"an empty destination", [](TSetupFolder&) {}, "", TSetupWizard::pgDestination,
-         {"Please choose a destination folder."}, 0},
+         "<dest>",
+         TSetupWizard::pgProgress,
+         {"Compression error"},
+         0},
+        {"an unreadable header",
+         [](TSetupFolder& s) { WriteFile(s.folder + "/SETUP.Z", "xy"); },
+         "<dest>",
+         TSetupWizard::pgProgress,
+         {"Cannot read archive."},
+         0},
+        {"an empty destination",
+         [](TSetupFolder&) {},
+         "",
+         TSetupWizard::pgDestination,
+         {"Please choose a destination folder."},
+         0},
     };
     for (const Row& row : rows) {
         TSetupFolder setup("", row.destDir);
@@ -248,7 +271,12 @@ TEST(Gauge, ProgressClampsAndPaints) {
     winlib::test::EnsureApplication();
     distribution::TGauge gauge(nullptr);
     gauge.SetBounds(0, 0, 102, 20);
-    struct Row { int32_t set; int32_t progress; int32_t percent; int filledColumns; };
+    struct Row {
+        int32_t set;
+        int32_t progress;
+        int32_t percent;
+        int filledColumns;
+    };
     // The field inside the 1-pixel frame is 100 pixels wide: one column per percent.
     const Row rows[] = {{0, 0, 0, 0}, {50, 50, 50, 50}, {100, 100, 100, 100}, {150, 100, 100, 100}, {-5, 0, 0, 0}};
     for (const Row& row : rows) {
@@ -263,7 +291,7 @@ TEST(Gauge, ProgressClampsAndPaints) {
         int filled = 0;
         for (int x = 1; x <= 100; ++x) filled += image.pixelColor(x, 2) == QColor(0, 0, 128);
         EXPECT_EQ(filled, row.filledColumns) << row.set;
-        image.save(QString("setup_gauge_%1.png").arg(row.set));   // a test artefact to look at
+        image.save(QString("setup_gauge_%1.png").arg(row.set)); // a test artefact to look at
     }
     gauge.SetProgress(100);
     gauge.SetMaxValue(10);

@@ -133,7 +133,7 @@ TEST(HostObjects, AProtectedObjectFreedByItsHostProtectsNothingAfterIt) {
     ProtectHostObject(first);
     EXPECT_TRUE(IsProtectedHostObject(first));
     EXPECT_THROW(CheckFreeable(first), winlib::Exception);
-    delete first;   // the host forgot to unprotect it
+    delete first; // the host forgot to unprotect it
     // Whatever object comes next, at that address or another, is the script's to free.
     winlib::TComponent next(nullptr);
     EXPECT_FALSE(IsProtectedHostObject(&next));

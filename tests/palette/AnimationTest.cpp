@@ -22,7 +22,8 @@ namespace {
 class AnimationFixture : public testing::Test {
 protected:
     void SetUp() override { parent = MakeParent(200, 100); }
-    template<class T> T* Make() {
+    template<class T>
+    T* Make() {
         auto* control = new T(parent.get());
         control->SetParent(parent.get());
         return control;
@@ -31,7 +32,10 @@ protected:
 };
 
 TEST_F(AnimationFixture, ScrollingTextMovesOneCharacterPerStepAndComesRound) {
-    struct Case { const char* text; std::vector<std::string> shown; };
+    struct Case {
+        const char* text;
+        std::vector<std::string> shown;
+    };
     const Case cases[] = {
         {"abc", {"abc", "bca", "cab", "abc", "bca"}},
         // Whole characters go round: "é" is two bytes.
@@ -107,7 +111,7 @@ TEST_F(AnimationFixture, AppearingCaptionSlidesToItsPlaceThenStops) {
         while (!label->HasAppeared() && steps < 1000) {
             label->Step();
             const int now = std::abs(label->CaptionPos().x()) + std::abs(label->CaptionPos().y());
-            ASSERT_LT(now, distance);   // always closer, never past its place
+            ASSERT_LT(now, distance); // always closer, never past its place
             distance = now;
             ++steps;
         }
@@ -221,8 +225,10 @@ TEST_F(AnimationFixture, AnimatedImageCyclesItsFramesAndSurvivesAnyFrameCount) {
             EXPECT_EQ(image->FrameRect(), QRect(frame * 10, 0, 10, 10));
             const QRgb pixel = Render(*parent).pixel(5, 5);
             // The olive cell is the transparent colour: the parent shows through.
-            if (frame < 3) EXPECT_EQ(pixel & 0xFFFFFF, shown[frame] & 0xFFFFFF);
-            else EXPECT_NE(pixel & 0xFFFFFF, qRgb(0x80, 0x80, 0) & 0xFFFFFF);
+            if (frame < 3)
+                EXPECT_EQ(pixel & 0xFFFFFF, shown[frame] & 0xFFFFFF);
+            else
+                EXPECT_NE(pixel & 0xFFFFFF, qRgb(0x80, 0x80, 0) & 0xFFFFFF);
             image->Step();
         }
     }
@@ -230,12 +236,16 @@ TEST_F(AnimationFixture, AnimatedImageCyclesItsFramesAndSurvivesAnyFrameCount) {
     image->SetGlyphNum(3);
     EXPECT_EQ(Render(*parent).pixel(5, 5) & 0xFFFFFF, qRgb(0x80, 0x80, 0) & 0xFFFFFF);
 
-    struct Case { int32_t numGlyphs; int32_t glyphNum; int32_t expectedCount; int32_t frame; };
+    struct Case {
+        int32_t numGlyphs;
+        int32_t glyphNum;
+        int32_t expectedCount;
+        int32_t frame;
+    };
     const Case cases[] = {
-        {0, 0, 1, 0},                // no frames counts as one
-        {-7, 2, 1, 0},
-        {INT32_MAX, 5, INT32_MAX, 5},   // cells under a pixel wide: nothing drawn, nothing breaks
-        {4, 9, 4, 0},                // a frame outside the strip shows the first
+        {0, 0, 1, 0}, // no frames counts as one
+        {-7, 2, 1, 0}, {INT32_MAX, 5, INT32_MAX, 5}, // cells under a pixel wide: nothing drawn, nothing breaks
+        {4, 9, 4, 0}, // a frame outside the strip shows the first
         {4, -1, 4, 0},
     };
     for (const Case& c : cases) {
@@ -269,7 +279,7 @@ TEST_F(AnimationFixture, TimersTickOnlyWhileVisibleActiveAndGivenAnInterval) {
         control->SetInterval(0);
         EXPECT_FALSE(control->IsTicking());
         control->SetInterval(1);
-        EXPECT_EQ(control->RunningInterval(), 10);   // raised: no control busies the GUI thread
+        EXPECT_EQ(control->RunningInterval(), 10); // raised: no control busies the GUI thread
         control->SetInterval(250);
         EXPECT_EQ(control->RunningInterval(), 250);
         EXPECT_EQ(control->GetInterval(), 250u);
@@ -306,13 +316,14 @@ TEST_F(AnimationFixture, ControlFreedFromItsOwnTickIsSafe) {
 TEST(ClockDisplay, ShowsTheTimeOfItsSource) {
     test::EnsureApplication();
     TJvxClock clock(nullptr);
-    struct Case { QTime time; bool seconds; const char* shown; };
+    struct Case {
+        QTime time;
+        bool seconds;
+        const char* shown;
+    };
     const Case cases[] = {
-        {QTime(9, 5, 7), true, "09:05:07"},
-        {QTime(0, 0, 0), true, "00:00:00"},
-        {QTime(23, 59, 59), true, "23:59:59"},
-        {QTime(23, 59, 59), false, "23:59"},
-        {QTime(12, 0, 30), false, "12:00"},
+        {QTime(9, 5, 7), true, "09:05:07"},  {QTime(0, 0, 0), true, "00:00:00"}, {QTime(23, 59, 59), true, "23:59:59"},
+        {QTime(23, 59, 59), false, "23:59"}, {QTime(12, 0, 30), false, "12:00"},
     };
     QTime now;
     clock.SetTimeSource([&] { return now; });
@@ -324,5 +335,5 @@ TEST(ClockDisplay, ShowsTheTimeOfItsSource) {
     }
 }
 
-}  // namespace
-}  // namespace palette_test
+} // namespace
+} // namespace palette_test

@@ -12,33 +12,36 @@ namespace {
 // Keys as TCalculatorEngine::Input names them: C clear, E clear entry, < back, ~ negate,
 // Q square root, R reciprocal.
 TEST(CalculatorEngine, KeySequencesShowTheirResults) {
-    struct Case { const char* keys; const char* display; };
+    struct Case {
+        const char* keys;
+        const char* display;
+    };
     const Case cases[] = {
         {"", "0"},
         {"12+7=", "19"},
         {"12+7", "7"},
-        {"12+7+", "19"},                 // the pending operator applies when the next comes
-        {"2+3*4=", "20"},                // left to right, as a pocket calculator
+        {"12+7+", "19"}, // the pending operator applies when the next comes
+        {"2+3*4=", "20"}, // left to right, as a pocket calculator
         {"10-4-3=", "3"},
         {"6/4=", "1.5"},
-        {"5+*3=", "15"},                 // a second operator replaces the first
+        {"5+*3=", "15"}, // a second operator replaces the first
         {"0.1+0.2=", "0.3"},
-        {"1..5+1=", "2.5"},              // one decimal point only
+        {"1..5+1=", "2.5"}, // one decimal point only
         {"007", "7"},
         {"9~", "-9"},
         {"9~~", "9"},
         {"3=~+1=", "-2"},
-        {"200+10%", "20"},               // a percentage of the first operand
+        {"200+10%", "20"}, // a percentage of the first operand
         {"200+10%=", "220"},
         {"50%", "0.5"},
         {"9Q", "3"},
         {"4R", "0.25"},
         {"1234<", "123"},
         {"1<", "0"},
-        {"12+34E5=", "17"},              // clear entry keeps the sum going
+        {"12+34E5=", "17"}, // clear entry keeps the sum going
         {"12+34C", "0"},
         {"12+34C5=", "5"},
-        {"1234567890123456789", "123456789012345"},   // fifteen digits at most
+        {"1234567890123456789", "123456789012345"}, // fifteen digits at most
         {"99999999999999*99999999999999=", "9.9999999999998e+27"},
         {"3-5=", "-2"},
         {"0~", "-0"},
@@ -53,7 +56,16 @@ TEST(CalculatorEngine, KeySequencesShowTheirResults) {
 }
 
 TEST(CalculatorEngine, InvalidOperationsShowTheErrorTextUntilCleared) {
-    const char* failing[] = {"7/0=", "7/0+", "5~Q", "0R", "1/0", "99999999999999*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999="};
+    const char* failing[] = {
+        "7/0=",
+        "7/0+",
+        "5~Q",
+        "0R",
+        "1/0",
+        "99999999999999*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999="
+        "*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*"
+        "99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999=*"
+        "99999999999999=*99999999999999=*99999999999999=*99999999999999=*99999999999999="};
     for (const char* keys : failing) {
         SCOPED_TRACE(keys);
         TCalculatorEngine engine;
@@ -66,7 +78,7 @@ TEST(CalculatorEngine, InvalidOperationsShowTheErrorTextUntilCleared) {
         EXPECT_TRUE(engine.HasError());
         EXPECT_EQ(engine.Display(), "Error");
         EXPECT_EQ(engine.Value(), 0);
-        engine.Input("123+~QR%<=");   // taken no further
+        engine.Input("123+~QR%<="); // taken no further
         EXPECT_EQ(engine.Display(), "Error");
         engine.Input("C");
         EXPECT_EQ(engine.Display(), "0");
@@ -88,10 +100,10 @@ TEST(CalculatorEngine, MemoryKeysStoreRecallAddAndClear) {
     engine.Press(K::MemoryAdd);
     EXPECT_EQ(engine.Memory(), 42);
     engine.Input("+");
-    engine.Press(K::MemoryRecall);   // a recalled value is an operand like a typed one
+    engine.Press(K::MemoryRecall); // a recalled value is an operand like a typed one
     engine.Input("=");
     EXPECT_EQ(engine.Display(), "72");
-    engine.Input("C");               // clearing the calculator keeps the memory
+    engine.Input("C"); // clearing the calculator keeps the memory
     EXPECT_EQ(engine.Memory(), 42);
     engine.Press(K::MemoryClear);
     engine.Press(K::MemoryRecall);
@@ -131,5 +143,5 @@ TEST(CalculatorControl, ButtonsAndKeysReachTheEngineAndTheValueIsReadable) {
     EXPECT_EQ(calculator->GetDisplay(), "42");
 }
 
-}  // namespace
-}  // namespace palette_test
+} // namespace
+} // namespace palette_test

@@ -6,9 +6,9 @@
 
 #include <QCalendarWidget>
 #include <QDate>
-#include <QTabBar>
 #include <QProgressBar>
 #include <QSlider>
+#include <QTabBar>
 #include <QTableView>
 #include <QTreeWidget>
 
@@ -22,7 +22,8 @@ protected:
         form = std::make_unique<TForm>(nullptr);
         form->SetBounds(0, 0, 400, 300);
     }
-    template<class T> T* Make() {
+    template<class T>
+    T* Make() {
         auto* c = new T(form.get());
         c->SetParent(form.get());
         return c;
@@ -79,17 +80,20 @@ TEST_F(Controls, ValueListRowsAreKeyValueLinesUnderATitleRow) {
     list->GetStrings()->Add("Formula=a=b");
     EXPECT_EQ(list->GetRowCount(), 5);
     EXPECT_EQ(list->GetColCount(), 2);
-    struct TCase { int32_t col, row; const char* text; };
+    struct TCase {
+        int32_t col, row;
+        const char* text;
+    };
     const TCase cells[] = {
-        {0, 0, "Key"}, {1, 0, "Value"}, {0, 1, "Name"}, {1, 1, "Kelvory"}, {0, 2, "Empty"}, {1, 2, ""},
-        {0, 3, "NoSign"}, {1, 3, ""}, {0, 4, "Formula"}, {1, 4, "a=b"},   // the first "=" splits
+        {0, 0, "Key"}, {1, 0, "Value"},  {0, 1, "Name"}, {1, 1, "Kelvory"}, {0, 2, "Empty"},
+        {1, 2, ""},    {0, 3, "NoSign"}, {1, 3, ""},     {0, 4, "Formula"}, {1, 4, "a=b"}, // the first "=" splits
     };
     for (const TCase& c : cells) EXPECT_EQ(list->CellText(c.col, c.row), c.text) << c.col << "," << c.row;
     list->SetCellText(1, 2, "now set");
     list->SetCellText(0, 1, "Title");
     EXPECT_EQ(list->GetStrings()->Get(1), "Empty=now set");
     EXPECT_EQ(list->GetStrings()->Get(0), "Title=Kelvory");
-    list->SetValue("title", "Changed");   // keys compare without regard to case
+    list->SetValue("title", "Changed"); // keys compare without regard to case
     list->SetValue("New", "1");
     EXPECT_EQ(list->GetStrings()->GetTextStr(), "title=Changed\nEmpty=now set\nNoSign\nFormula=a=b\nNew=1\n");
     list->SetKeyTitle("Setting");
@@ -99,8 +103,15 @@ TEST_F(Controls, ValueListRowsAreKeyValueLinesUnderATitleRow) {
 // ---- Ranged controls ----------------------------------------------------------------------------------
 
 TEST_F(Controls, PositionStaysInsideMinMax) {
-    struct TStep { const char* what; int32_t value; };
-    struct TCase { const char* steps; std::vector<TStep> sequence; int32_t min, max, position; };
+    struct TStep {
+        const char* what;
+        int32_t value;
+    };
+    struct TCase {
+        const char* steps;
+        std::vector<TStep> sequence;
+        int32_t min, max, position;
+    };
     // Each row runs its steps on a fresh control (defaults 0..100, or 0..10 for the track bar).
     const TCase cases[] = {
         {"position above max", {{"Position", 500}}, 0, 100, 100},
@@ -118,9 +129,21 @@ TEST_F(Controls, PositionStaysInsideMinMax) {
         auto* updown = Make<TUpDown>();
         for (const TStep& step : row.sequence) {
             const std::string what = step.what;
-            if (what == "Position") { bar->SetPosition(step.value); track->SetPosition(step.value); updown->SetPosition(static_cast<int16_t>(step.value)); }
-            if (what == "Min") { bar->SetMin(step.value); track->SetMin(step.value); updown->SetMin(static_cast<int16_t>(step.value)); }
-            if (what == "Max") { bar->SetMax(step.value); track->SetMax(step.value); updown->SetMax(static_cast<int16_t>(step.value)); }
+            if (what == "Position") {
+                bar->SetPosition(step.value);
+                track->SetPosition(step.value);
+                updown->SetPosition(static_cast<int16_t>(step.value));
+            }
+            if (what == "Min") {
+                bar->SetMin(step.value);
+                track->SetMin(step.value);
+                updown->SetMin(static_cast<int16_t>(step.value));
+            }
+            if (what == "Max") {
+                bar->SetMax(step.value);
+                track->SetMax(step.value);
+                updown->SetMax(static_cast<int16_t>(step.value));
+            }
         }
         EXPECT_EQ(bar->GetMin(), row.min);
         EXPECT_EQ(bar->GetMax(), row.max);
@@ -146,7 +169,7 @@ TEST_F(Controls, ProgressStepsStopAtMaxAndTrackBarFollowsItsSlider) {
     int changes = 0;
     track->OnChange = TNotifyEvent([&](TObject*) { ++changes; });
     form->Show();
-    track->Slider()->setValue(7);   // as the user drags
+    track->Slider()->setValue(7); // as the user drags
     EXPECT_EQ(track->GetPosition(), 7);
     track->SetPosition(7);
     EXPECT_EQ(changes, 1);
@@ -161,10 +184,15 @@ TEST_F(Controls, UpDownStepsWrapsAndShowsItsPositionInTheAssociate) {
     updown->SetMax(3);
     updown->SetAssociate(edit);
     EXPECT_EQ(edit->GetText(), "0");
-    struct TCase { bool wrap; TUDBtnType button; int16_t from; int16_t to; };
+    struct TCase {
+        bool wrap;
+        TUDBtnType button;
+        int16_t from;
+        int16_t to;
+    };
     const TCase cases[] = {
         {false, TUDBtnType::btNext, 2, 3}, {false, TUDBtnType::btNext, 3, 3}, {true, TUDBtnType::btNext, 3, 0},
-        {false, TUDBtnType::btPrev, 0, 0}, {true, TUDBtnType::btPrev, 0, 3}, {true, TUDBtnType::btPrev, 2, 1},
+        {false, TUDBtnType::btPrev, 0, 0}, {true, TUDBtnType::btPrev, 0, 3},  {true, TUDBtnType::btPrev, 2, 1},
     };
     for (const TCase& row : cases) {
         updown->SetWrap(row.wrap);
@@ -202,12 +230,17 @@ TEST_F(Controls, ColorGridClicksChooseForegroundAndBackground) {
     int changes = 0;
     grid->OnChange = TNotifyEvent([&](TObject*) { ++changes; });
     form->Show();
-    struct TCase { QPoint at; Qt::MouseButton button; int32_t foreground, background; int changes; };
+    struct TCase {
+        QPoint at;
+        Qt::MouseButton button;
+        int32_t foreground, background;
+        int changes;
+    };
     const TCase cases[] = {
-        {{13, 1}, Qt::LeftButton, 1, 15, 1},    // second cell of the first row
-        {{13, 1}, Qt::LeftButton, 1, 15, 1},    // the same cell again: no change
-        {{1, 25}, Qt::RightButton, 1, 8, 2},    // first cell of the third row
-        {{47, 47}, Qt::LeftButton, 15, 8, 3},   // the last cell
+        {{13, 1}, Qt::LeftButton, 1, 15, 1}, // second cell of the first row
+        {{13, 1}, Qt::LeftButton, 1, 15, 1}, // the same cell again: no change
+        {{1, 25}, Qt::RightButton, 1, 8, 2}, // first cell of the third row
+        {{47, 47}, Qt::LeftButton, 15, 8, 3}, // the last cell
     };
     for (const TCase& row : cases) {
         test::Click(*grid->Widget(), row.at, row.button);
@@ -226,12 +259,12 @@ TEST_F(Controls, ColorGridClicksChooseForegroundAndBackground) {
 
 TEST_F(Controls, CalendarShowsTheDatePartAndKeepsTheTime) {
     auto* calendar = Make<TMonthCalendar>();
-    calendar->SetDate(37973.9480806829);   // 18 December 2003, 22:45
+    calendar->SetDate(37973.9480806829); // 18 December 2003, 22:45
     form->Show();
     EXPECT_EQ(calendar->Calendar()->selectedDate(), QDate(2003, 12, 18));
     calendar->Calendar()->setSelectedDate(QDate(2003, 12, 20));
     EXPECT_DOUBLE_EQ(calendar->GetDate(), 37975.9480806829);
-    calendar->SetDate(1e300);   // out of any calendar: shown as day 0, kept as given
+    calendar->SetDate(1e300); // out of any calendar: shown as day 0, kept as given
     EXPECT_EQ(calendar->GetDate(), 1e300);
 }
 
@@ -245,21 +278,21 @@ TEST_F(Controls, PageControlShowsOnePageUnderItsTabs) {
     two->SetPageControl(pages);
     two->SetCaption("Two");
     auto* button = new TButton(form.get());
-    button->SetParent(two);   // a control dropped on a page has the page as parent
+    button->SetParent(two); // a control dropped on a page has the page as parent
     form->Show();
     EXPECT_EQ(pages->GetActivePage(), one);
     ASSERT_EQ(pages->TabBar()->count(), 2);
     EXPECT_EQ(pages->TabBar()->tabText(1), QStringLiteral("Two"));
     int changes = 0;
     pages->OnChange = TNotifyEvent([&](TObject*) { ++changes; });
-    pages->TabBar()->setCurrentIndex(1);   // as a click on the tab does
+    pages->TabBar()->setCurrentIndex(1); // as a click on the tab does
     EXPECT_EQ(pages->GetActivePage(), two);
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(two->GetVisible());
     EXPECT_FALSE(one->GetVisible());
     EXPECT_EQ(button->Widget()->parentWidget(), two->ClientWidget());
     EXPECT_EQ(two->BoundsRect(), pages->DisplayRect());
-    delete two;   // the next page takes over
+    delete two; // the next page takes over
     EXPECT_EQ(pages->GetActivePage(), one);
     EXPECT_EQ(pages->GetPageCount(), 1);
     EXPECT_EQ(pages->TabBar()->count(), 1);
@@ -273,7 +306,7 @@ TEST_F(Controls, ListViewReportShowsColumnsAndItems) {
     view->GetColumns()->Add()->SetCaption("Size");
     form->Show();
     view->AddItem("a.kvl", {"12"});
-    EXPECT_TRUE(view->View()->isHeaderHidden());   // icon style: no headers
+    EXPECT_TRUE(view->View()->isHeaderHidden()); // icon style: no headers
     view->SetViewStyle(TViewStyle::vsReport);
     EXPECT_FALSE(view->View()->isHeaderHidden());
     EXPECT_EQ(view->View()->headerItem()->text(1), QStringLiteral("Size"));
@@ -289,5 +322,5 @@ TEST_F(Controls, ListViewReportShowsColumnsAndItems) {
     EXPECT_EQ(tree->View()->indentation(), 30);
 }
 
-}  // namespace
-}  // namespace palette_test
+} // namespace
+} // namespace palette_test

@@ -21,20 +21,27 @@ TEST(SwitchControl, ClickAndSpaceTurnItOverAndFireItsEvents) {
     sw->OnOn = TNotifyEvent([&](TObject*) { events += "on "; });
     sw->OnOff = TNotifyEvent([&](TObject*) { events += "off "; });
     sw->OnClick = TNotifyEvent([&](TObject*) { events += "click "; });
-    struct Step { const char* input; bool state; const char* events; };
+    struct Step {
+        const char* input;
+        bool state;
+        const char* events;
+    };
     const Step steps[] = {
         {"click", true, "on click "},
         {"space", false, "off click "},
         {"space", true, "on click "},
         {"click", false, "off click "},
-        {"x", false, ""},   // other keys leave it
+        {"x", false, ""}, // other keys leave it
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.input);
         events.clear();
-        if (std::string(s.input) == "click") test::Click(*sw->Widget(), QPoint(10, 10));
-        else if (std::string(s.input) == "space") test::SendKey(*sw->Widget(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        else test::SendKey(*sw->Widget(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        if (std::string(s.input) == "click")
+            test::Click(*sw->Widget(), QPoint(10, 10));
+        else if (std::string(s.input) == "space")
+            test::SendKey(*sw->Widget(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        else
+            test::SendKey(*sw->Widget(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         EXPECT_EQ(sw->GetStateOn(), s.state);
         EXPECT_EQ(events, s.events);
     }
@@ -66,7 +73,10 @@ TEST(DiceControl, ValuesShowTheirPipsAndSeededRollsStayWithinOneToSix) {
     auto parent = MakeParent(66, 66);
     auto* dice = new TJvDice(parent.get());
     dice->SetParent(parent.get());
-    struct Case { int32_t set; int32_t value; };
+    struct Case {
+        int32_t set;
+        int32_t value;
+    };
     for (const Case c : {Case{3, 3}, Case{6, 6}, Case{0, 1}, Case{-4, 1}, Case{7, 6}, Case{INT32_MAX, 6}}) {
         dice->SetValue(c.set);
         EXPECT_EQ(dice->GetValue(), c.value);
@@ -115,10 +125,13 @@ TEST(GradientControl, EndLinesHaveTheStartAndEndColours) {
     auto* gradient = new TEsGradient(parent.get());
     gradient->SetParent(parent.get());
     gradient->SetBounds(0, 0, 20, 20);
-    gradient->SetStartColor(clRed);    // $0000FF: red
-    gradient->SetEndColor(clBlue);     // $FF0000: blue
+    gradient->SetStartColor(clRed); // $0000FF: red
+    gradient->SetEndColor(clBlue); // $FF0000: blue
     const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
-    struct Case { TGradientDirection direction; QPoint start, end; };
+    struct Case {
+        TGradientDirection direction;
+        QPoint start, end;
+    };
     const Case cases[] = {
         {TGradientDirection::gdTopToBottom, {7, 0}, {7, 19}},
         {TGradientDirection::gdBottomToTop, {7, 19}, {7, 0}},
@@ -141,5 +154,5 @@ TEST(GradientControl, EndLinesHaveTheStartAndEndColours) {
     }
 }
 
-}  // namespace
-}  // namespace palette_test
+} // namespace
+} // namespace palette_test

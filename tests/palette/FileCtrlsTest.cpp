@@ -24,7 +24,8 @@ protected:
         test::EnsureApplication();
         ASSERT_TRUE(temp.isValid());
         root = CleanPath(temp.path().toStdString());
-        for (const char* name : {"b.txt", "A.TXT", "c", ".hidden", "d.pas", "x.tar.gz"}) std::ofstream(root + "/" + name) << "x";
+        for (const char* name : {"b.txt", "A.TXT", "c", ".hidden", "d.pas", "x.tar.gz"})
+            std::ofstream(root + "/" + name) << "x";
         fs::create_directory(root + "/sub");
         fs::create_directory(root + "/Zed");
         fs::create_directory(root + "/.dotdir");
@@ -36,10 +37,13 @@ protected:
     void TearDown() override {
         form.reset();
         fs::current_path(savedDirectory);
-        if (savedHome) setenv("HOME", savedHome->c_str(), 1);
-        else unsetenv("HOME");
+        if (savedHome)
+            setenv("HOME", savedHome->c_str(), 1);
+        else
+            unsetenv("HOME");
     }
-    template<class T> T* Make() {
+    template<class T>
+    T* Make() {
         auto* c = new T(form.get());
         c->SetParent(form.get());
         return c;
@@ -58,13 +62,17 @@ protected:
 };
 
 TEST(FileMasks, MatchByPatternsWithoutRegardToCase) {
-    struct TCase { const char* name; const char* mask; bool matches; };
+    struct TCase {
+        const char* name;
+        const char* mask;
+        bool matches;
+    };
     const TCase cases[] = {
-        {"readme", "*.*", true},          // "*.*" takes names without a dot too
+        {"readme", "*.*", true}, // "*.*" takes names without a dot too
         {"a.TXT", "*.txt", true},
         {"a.txt", "*.TXT", true},
         {"d.pas", "*.txt;*.pas", true},
-        {"d.pas", "*.txt; *.pas ", true},   // blanks around a pattern do not count
+        {"d.pas", "*.txt; *.pas ", true}, // blanks around a pattern do not count
         {"d.pas", "*.txt", false},
         {"x.tar.gz", "*.gz", true},
         {"x.tar.gz", "*.tar", false},
@@ -73,14 +81,18 @@ TEST(FileMasks, MatchByPatternsWithoutRegardToCase) {
         {"abc", "a*b*c", true},
         {"ab", "a*b*c", false},
         {"anything", "", false},
-        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*a*c", false},   // no exponential search
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*a*c", false}, // no exponential search
     };
-    for (const TCase& row : cases) EXPECT_EQ(MatchesMask(row.name, row.mask), row.matches) << row.name << " / " << row.mask;
+    for (const TCase& row : cases)
+        EXPECT_EQ(MatchesMask(row.name, row.mask), row.matches) << row.name << " / " << row.mask;
 }
 
 TEST_F(FileCtrls, FileListShowsMatchingFilesSortedWithoutDotFiles) {
     auto* files = Make<TFileListBox>();
-    struct TCase { const char* mask; std::vector<std::string> names; };
+    struct TCase {
+        const char* mask;
+        std::vector<std::string> names;
+    };
     const TCase cases[] = {
         {"*.*", {"A.TXT", "b.txt", "c", "d.pas", "x.tar.gz"}},
         {"*.txt", {"A.TXT", "b.txt"}},
@@ -95,7 +107,7 @@ TEST_F(FileCtrls, FileListShowsMatchingFilesSortedWithoutDotFiles) {
     files->SetMask("*.*");
     files->SetItemIndex(1);
     EXPECT_EQ(files->GetFileName(), root + "/b.txt");
-    files->SetDirectory(root + "/missing");   // an unreadable folder lists nothing, raising nothing
+    files->SetDirectory(root + "/missing"); // an unreadable folder lists nothing, raising nothing
     EXPECT_EQ(files->GetItems()->GetCount(), 0);
 }
 
@@ -168,10 +180,18 @@ TEST_F(FileCtrls, OutlineOpensTheChainToItsDirectory) {
 
 TEST_F(FileCtrls, ShellListViewListsItsRoot) {
     auto* view = Make<TShellListView>();
-    struct TCase { const char* what; uint8_t types; bool sorted; std::vector<std::string> names; };
+    struct TCase {
+        const char* what;
+        uint8_t types;
+        bool sorted;
+        std::vector<std::string> names;
+    };
     const uint8_t folders = 1u << otFolders, files = 1u << otNonFolders;
     const TCase cases[] = {
-        {"folders then files", static_cast<uint8_t>(folders | files), true, {"sub", "Zed", "A.TXT", "b.txt", "c", "d.pas", "x.tar.gz"}},
+        {"folders then files",
+         static_cast<uint8_t>(folders | files),
+         true,
+         {"sub", "Zed", "A.TXT", "b.txt", "c", "d.pas", "x.tar.gz"}},
         {"folders only", folders, true, {"sub", "Zed"}},
         {"files only", files, true, {"A.TXT", "b.txt", "c", "d.pas", "x.tar.gz"}},
         {"hidden too", static_cast<uint8_t>(folders | (1u << otHidden)), true, {".dotdir", "sub", "Zed"}},
@@ -184,7 +204,7 @@ TEST_F(FileCtrls, ShellListViewListsItsRoot) {
         EXPECT_EQ(view->Names(), row.names);
     }
     view->SetObjectTypes(files);
-    view->SetSorted(false);   // the folder's own order: the same names
+    view->SetSorted(false); // the folder's own order: the same names
     std::vector<std::string> unsorted = view->Names();
     std::sort(unsorted.begin(), unsorted.end());
     EXPECT_EQ(unsorted, (std::vector<std::string>{"A.TXT", "b.txt", "c", "d.pas", "x.tar.gz"}));
@@ -194,7 +214,7 @@ TEST_F(FileCtrls, DesktopRootIsTheDesktopFolderOrHome) {
     auto* view = Make<TShellListView>();
     view->SetRoot("rfDesktop");
     setenv("HOME", (root + "/sub").c_str(), 1);
-    EXPECT_EQ(view->RootPath(), root + "/sub");   // no Desktop folder: home
+    EXPECT_EQ(view->RootPath(), root + "/sub"); // no Desktop folder: home
     view->Refresh();
     EXPECT_EQ(view->Names(), std::vector<std::string>{"inner.kvl"});
     fs::create_directory(root + "/sub/Desktop");
@@ -204,5 +224,5 @@ TEST_F(FileCtrls, DesktopRootIsTheDesktopFolderOrHome) {
     EXPECT_EQ(view->RootPath(), root + "/sub");
 }
 
-}  // namespace
-}  // namespace palette_test
+} // namespace
+} // namespace palette_test

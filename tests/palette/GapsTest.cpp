@@ -3,8 +3,8 @@
 // face and the metafile placeholder.
 #include "PaletteSupport.h"
 
-#include "winlib/controls/Glyphs.h"
 #include "winlib/Picture.h"
+#include "winlib/controls/Glyphs.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,8 @@ protected:
         form = std::make_unique<TForm>(nullptr);
         form->SetBounds(0, 0, 300, 200);
     }
-    template<class T> T* Make() {
+    template<class T>
+    T* Make() {
         auto* c = new T(form.get());
         c->SetParent(form.get());
         return c;
@@ -49,7 +50,7 @@ TEST_F(Gaps, ScrollBarPageSizeIsQtsPageStep) {
     bar->SetLargeChange(7);
     form->Show();
     auto* qt = qobject_cast<QScrollBar*>(bar->Widget());
-    EXPECT_EQ(qt->pageStep(), 7);   // PageSize 0 leaves LargeChange in charge
+    EXPECT_EQ(qt->pageStep(), 7); // PageSize 0 leaves LargeChange in charge
     bar->SetPageSize(25);
     EXPECT_EQ(qt->pageStep(), 25);
     bar->SetPageSize(-3);
@@ -74,7 +75,7 @@ TEST_F(Gaps, GlyphsTakeTheirBottomLeftColourAsTransparent) {
         speed->PaintControl(painter);
     }
     const QRgb buttonFace = ColorToQRgb(clBtnFace) | 0xFF000000u;
-    EXPECT_EQ(face.pixel(10, 13), buttonFace);   // the glyph's bottom-left corner, centred at 10,10
+    EXPECT_EQ(face.pixel(10, 13), buttonFace); // the glyph's bottom-left corner, centred at 10,10
     EXPECT_EQ(face.pixel(13, 10), buttonFace);
     EXPECT_EQ(face.pixel(11, 12), qRgb(0, 0, 255));
 
@@ -91,7 +92,7 @@ TEST_F(Gaps, BitButtonKindsHaveStockGlyphsThatAUserGlyphReplaces) {
     auto* button = Make<TBitBtn>();
     form->Show();
     auto* qt = qobject_cast<QPushButton*>(button->Widget());
-    EXPECT_TRUE(qt->icon().isNull());   // bkCustom has none
+    EXPECT_TRUE(qt->icon().isNull()); // bkCustom has none
     QImage sheet(StockGlyphSize * 11, StockGlyphSize, QImage::Format_ARGB32);
     sheet.fill(Qt::white);
     QPainter painter(&sheet);
@@ -103,7 +104,7 @@ TEST_F(Gaps, BitButtonKindsHaveStockGlyphsThatAUserGlyphReplaces) {
         for (int y = 0; y < glyph.height(); ++y)
             for (int x = 0; x < glyph.width(); ++x) drawn += qAlpha(glyph.pixel(x, y)) > 0;
         EXPECT_GT(drawn, 10);
-        EXPECT_EQ(qAlpha(glyph.pixel(0, StockGlyphSize - 1)), 0);   // the corner stays clear
+        EXPECT_EQ(qAlpha(glyph.pixel(0, StockGlyphSize - 1)), 0); // the corner stays clear
         painter.drawImage(kind * StockGlyphSize, 0, glyph);
         button->SetKind(static_cast<TBitBtnKind>(kind));
         EXPECT_FALSE(qt->icon().isNull());
@@ -117,7 +118,10 @@ TEST_F(Gaps, BitButtonKindsHaveStockGlyphsThatAUserGlyphReplaces) {
 }
 
 TEST_F(Gaps, LabelAcceleratorsFocusTheirControl) {
-    struct TCase { const char* caption; char accelerator; };
+    struct TCase {
+        const char* caption;
+        char accelerator;
+    };
     const TCase cases[] = {
         {"&Name", 'N'}, {"na&me", 'M'}, {"Save && &quit", 'Q'}, {"&&Only", 0}, {"End&", 0}, {"none", 0}, {"&1st", '1'},
     };
@@ -129,7 +133,7 @@ TEST_F(Gaps, LabelAcceleratorsFocusTheirControl) {
     auto* second = new TEdit(form.get());
     second->SetParent(panel);
     auto* label = new TLabel(form.get());
-    label->SetParent(panel);   // labels inside panels count too
+    label->SetParent(panel); // labels inside panels count too
     label->SetCaption("Save && &quit");
     label->SetFocusControl(second);
     form->Show();
@@ -170,7 +174,7 @@ TEST_F(Gaps, EditHeightFollowsItsFont) {
     edit->GetFont()->SetHeight(-24);
     const int32_t large = edit->GetHeight();
     EXPECT_GT(large, small);
-    EXPECT_GE(large, 24 + 4);   // the text and a frame around it
+    EXPECT_GE(large, 24 + 4); // the text and a frame around it
     edit->SetAutoSize(false);
     edit->SetHeight(50);
     edit->GetFont()->SetHeight(-11);
@@ -214,13 +218,13 @@ TEST_F(Gaps, MetafilePicturesShowAPlaceholder) {
     form->Show();
     const QImage shot = form->Widget()->grab().toImage();
     const QPoint origin = form->ClientOrigin();
-    EXPECT_EQ(shot.pixel(origin.x() + 12, origin.y() + 12), qRgb(255, 255, 255));   // the box, not the form
+    EXPECT_EQ(shot.pixel(origin.x() + 12, origin.y() + 12), qRgb(255, 255, 255)); // the box, not the form
     int dark = 0;
     for (int y = 10; y < 70; ++y)
         for (int x = 10; x < 210; ++x) dark += qGray(shot.pixel(origin.x() + x, origin.y() + y)) < 100;
-    EXPECT_GT(dark, 20);   // its words
+    EXPECT_GT(dark, 20); // its words
     EXPECT_TRUE(image->GetPicture()->GetGraphic()->InheritsFrom(TMetafile::StaticClass()));
 }
 
-}  // namespace
-}  // namespace palette_test
+} // namespace
+} // namespace palette_test

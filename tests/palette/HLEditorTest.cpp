@@ -28,13 +28,17 @@ protected:
 };
 
 TEST_F(HLEditor, PositionsAreByteOffsetsIntoTheUtf8Text) {
-    editor->SetText("a\xC3\xA9z\xE2\x82\xAC!");   // a, é (2 bytes), z, € (3 bytes), !
-    struct TCase { int32_t start, length; int32_t gotStart; std::string selected; };
+    editor->SetText("a\xC3\xA9z\xE2\x82\xAC!"); // a, é (2 bytes), z, € (3 bytes), !
+    struct TCase {
+        int32_t start, length;
+        int32_t gotStart;
+        std::string selected;
+    };
     const TCase cases[] = {
-        {3, 1, 3, "z"},                        // after a multi-byte character
-        {4, 3, 4, "\xE2\x82\xAC"},             // the three bytes of one character
-        {2, 1, 1, "\xC3\xA9"},                 // inside é: the caret goes to its start, the length to a whole character
-        {0, 100, 0, "a\xC3\xA9z\xE2\x82\xAC!"},  // a length past the end stops there
+        {3, 1, 3, "z"}, // after a multi-byte character
+        {4, 3, 4, "\xE2\x82\xAC"}, // the three bytes of one character
+        {2, 1, 1, "\xC3\xA9"}, // inside é: the caret goes to its start, the length to a whole character
+        {0, 100, 0, "a\xC3\xA9z\xE2\x82\xAC!"}, // a length past the end stops there
         {100, 0, 8, ""},
     };
     for (const TCase& row : cases) {
@@ -47,7 +51,12 @@ TEST_F(HLEditor, PositionsAreByteOffsetsIntoTheUtf8Text) {
 }
 
 TEST_F(HLEditor, TextTakesAnyLineBreakAndGivesLf) {
-    struct TCase { const char* what; std::string in; std::string text; std::vector<std::string> lines; };
+    struct TCase {
+        const char* what;
+        std::string in;
+        std::string text;
+        std::vector<std::string> lines;
+    };
     const TCase cases[] = {
         {"LF", "application T;\nstart\nstop.", "application T;\nstart\nstop.", {"application T;", "start", "stop."}},
         {"CR LF", "start\r\n  x;\r\nstop.\r\n", "start\n  x;\nstop.\n", {"start", "  x;", "stop."}},
@@ -87,22 +96,25 @@ TEST_F(HLEditor, LinesEditTheDocument) {
 }
 
 TEST_F(HLEditor, KelvoryTokensGetTheirKinds) {
-    const std::string sample =
-        "application T;\n"
-        "{ a\n  note }\n"
-        "var s: string;\n"
-        "start\n"
-        "  s := 'caf\xC3\xA9'#13;\n"
-        "  print(12 + $1F); // done\n"
-        "  (* two\n  lines *) x := 1.5e3;\n"
-        "stop.\n";
+    const std::string sample = "application T;\n"
+                               "{ a\n  note }\n"
+                               "var s: string;\n"
+                               "start\n"
+                               "  s := 'caf\xC3\xA9'#13;\n"
+                               "  print(12 + $1F); // done\n"
+                               "  (* two\n  lines *) x := 1.5e3;\n"
+                               "stop.\n";
     editor->SetText(sample);
     auto at = [&](const std::string& text, size_t skip = 0) {
         const size_t pos = sample.find(text);
         EXPECT_NE(pos, std::string::npos) << text;
         return static_cast<int32_t>(pos + skip);
     };
-    struct TCase { const char* what; int32_t position; TTokenKind kind; };
+    struct TCase {
+        const char* what;
+        int32_t position;
+        TTokenKind kind;
+    };
     const TCase cases[] = {
         {"keyword application", at("application"), TTokenKind::Reserved},
         {"identifier T", at("T;"), TTokenKind::PlainText},
@@ -148,13 +160,17 @@ TEST_F(HLEditor, EveryHighlighterButNoneColoursTheLanguage) {
 }
 
 TEST_F(HLEditor, TabStopsRepeatAtTheLastInterval) {
-    struct TCase { const char* stops; int32_t column; int32_t next; };
-    const TCase cases[] = {
-        {"3 5", 1, 3}, {"3 5", 2, 3}, {"3 5", 3, 5}, {"3 5", 4, 5}, {"3 5", 5, 7}, {"3 5", 6, 7}, {"3 5", 10, 11},
-        {"4", 1, 4}, {"4", 4, 7}, {"4", 8, 10},
-        {"", 1, 9}, {"", 9, 17},
-        {"5 3 x 8", 5, 8},   // entries that do not increase or are no numbers are left out
+    struct TCase {
+        const char* stops;
+        int32_t column;
+        int32_t next;
     };
+    const TCase cases[] =
+        {
+            {"3 5", 1, 3}, {"3 5", 2, 3},   {"3 5", 3, 5},     {"3 5", 4, 5}, {"3 5", 5, 7},
+            {"3 5", 6, 7}, {"3 5", 10, 11}, {"4", 1, 4},       {"4", 4, 7},   {"4", 8, 10},
+            {"", 1, 9},    {"", 9, 17},     {"5 3 x 8", 5, 8}, // entries that do not increase or are no numbers are left out
+        };
     for (const TCase& row : cases) {
         SCOPED_TRACE(std::string("\"") + row.stops + "\" from " + std::to_string(row.column));
         editor->SetTabStops(row.stops);
@@ -172,14 +188,17 @@ TEST_F(HLEditor, TabKeyInsertsBlanksToTheNextStop) {
     editor->SetFocus();
     ASSERT_TRUE(test::ProcessUntil([&] { return editor->Focused(); }));
     QWidget* widget = editor->Editor();
-    struct TCase { const char* before; std::string after; };
+    struct TCase {
+        const char* before;
+        std::string after;
+    };
     const TCase cases[] = {
-        {"", "  "},          // column 1 to 3
-        {"  ", "    "},      // 3 to 5
-        {"abc", "abc "},     // 4 to 5
-        {"abcde", "abcde "},   // 6 to 7
-        {"abcdef", "abcdef  "},    // 7 to 9
-        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9 "},   // three characters, five bytes: 4 to 5
+        {"", "  "}, // column 1 to 3
+        {"  ", "    "}, // 3 to 5
+        {"abc", "abc "}, // 4 to 5
+        {"abcde", "abcde "}, // 6 to 7
+        {"abcdef", "abcdef  "}, // 7 to 9
+        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9 "}, // three characters, five bytes: 4 to 5
     };
     for (const TCase& row : cases) {
         SCOPED_TRACE(row.before);
@@ -197,12 +216,17 @@ TEST_F(HLEditor, BackspaceInLeadingBlanksUnindentsWhenAsked) {
     editor->SetTabStops("3 5");
     editor->SetFocus();
     QWidget* widget = editor->Editor();
-    struct TCase { bool unindents; const char* before; int32_t caret; std::string after; };
+    struct TCase {
+        bool unindents;
+        const char* before;
+        int32_t caret;
+        std::string after;
+    };
     const TCase cases[] = {
-        {true, "    x", 4, "  x"},     // column 5 back to the stop at 3
-        {true, "      x", 6, "    x"},  // column 7 back to 5
-        {true, "   x", 3, "  x"},      // column 4 back to 3
-        {true, "  ab", 4, "  a"},      // not in leading blanks: one character
+        {true, "    x", 4, "  x"}, // column 5 back to the stop at 3
+        {true, "      x", 6, "    x"}, // column 7 back to 5
+        {true, "   x", 3, "  x"}, // column 4 back to 3
+        {true, "  ab", 4, "  a"}, // not in leading blanks: one character
         {false, "    x", 4, "   x"},
     };
     for (const TCase& row : cases) {
@@ -223,7 +247,14 @@ TEST_F(HLEditor, ChosenCompletionInsertsItsTextWithCaretAndLineBreaks) {
     completion.GetTemplates()->Add("begin/n  |/nend=Block=with a second separator");
     completion.GetIdentifiers()->Add("print('|');=Print text on the screen");
     completion.GetIdentifiers()->Add("x/y=a line break inside and no caret mark");
-    struct TCase { const char* what; TCompletionList list; int32_t index; const char* before; std::string after; int32_t caret; };
+    struct TCase {
+        const char* what;
+        TCompletionList list;
+        int32_t index;
+        const char* before;
+        std::string after;
+        int32_t caret;
+    };
     const TCase cases[] = {
         {"template", TCompletionList::Templates, 0, "x := 1; ", "x := 1; begin\n  \nend", 16},
         {"typed word replaced", TCompletionList::Identifiers, 0, "  pri", "  print('');", 9},
@@ -251,7 +282,7 @@ TEST_F(HLEditor, CtrlSpaceAndCtrlJOpenTheirLists) {
     EXPECT_FALSE(editor->IsCompletionShown());
     test::SendKey(*widget, Qt::Key_Space, Qt::ControlModifier);
     EXPECT_TRUE(editor->IsCompletionShown());
-    EXPECT_EQ(editor->GetText(), "");   // the key typed nothing
+    EXPECT_EQ(editor->GetText(), ""); // the key typed nothing
     editor->Editor()->cancelList();
     test::SendKey(*widget, Qt::Key_J, Qt::ControlModifier);
     EXPECT_TRUE(editor->IsCompletionShown());
@@ -260,5 +291,5 @@ TEST_F(HLEditor, CtrlSpaceAndCtrlJOpenTheirLists) {
     EXPECT_EQ(editor->GetText(), "stop; ");
 }
 
-}  // namespace
-}  // namespace palette_test
+} // namespace
+} // namespace palette_test

@@ -24,7 +24,8 @@ protected:
         red.fill(Qt::red);
         ASSERT_TRUE(red.save(folder.filePath("pic.png")));
         QDir(folder.path()).mkdir("sub");
-        Write("page1.html", "<html><body><p>First</p><img src=\"pic.png\"><a href=\"sub/page2.html\">next</a></body></html>");
+        Write("page1.html",
+              "<html><body><p>First</p><img src=\"pic.png\"><a href=\"sub/page2.html\">next</a></body></html>");
         Write("sub/page2.html", "<p>Second</p><a href=\"../page3.html\">on</a>");
         Write("page3.html", "<p>Third</p>");
         viewer = new ThtmlLite(parent.get());
@@ -36,7 +37,9 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     }
-    std::string Path(const char* name) const { return FromQString(QDir::cleanPath(folder.filePath(QString::fromLatin1(name)))); }
+    std::string Path(const char* name) const {
+        return FromQString(QDir::cleanPath(folder.filePath(QString::fromLatin1(name))));
+    }
     QTextBrowser& Browser() { return *static_cast<QTextBrowser*>(viewer->Widget()); }
     // Follows [link] the way a click on it does: through the browser's signal.
     void Click(const char* link) { emit Browser().anchorClicked(QUrl(QString::fromLatin1(link))); }
@@ -60,9 +63,12 @@ TEST_F(HtmlViewerFixture, ShowsALocalFileWithItsRelativeImage) {
 }
 
 TEST_F(HtmlViewerFixture, LinksLoadTheirFilesAndBackGoesAsFarAsTheHistoryKeeps) {
-    struct Case { int32_t maxCount; std::vector<std::string> backTo; };
+    struct Case {
+        int32_t maxCount;
+        std::vector<std::string> backTo;
+    };
     const Case cases[] = {
-        {0, {}},                                        // no history at all
+        {0, {}}, // no history at all
         {1, {"sub/page2.html"}},
         {2, {"sub/page2.html", "page1.html"}},
         {50, {"sub/page2.html", "page1.html"}},
@@ -75,7 +81,7 @@ TEST_F(HtmlViewerFixture, LinksLoadTheirFilesAndBackGoesAsFarAsTheHistoryKeeps) 
         ASSERT_TRUE(viewer->LoadFromFile(Path("page1.html")));
         Click("sub/page2.html");
         EXPECT_EQ(viewer->CurrentFile(), Path("sub/page2.html"));
-        Click("../page3.html");   // relative to the second page's own folder
+        Click("../page3.html"); // relative to the second page's own folder
         EXPECT_EQ(viewer->CurrentFile(), Path("page3.html"));
         EXPECT_NE(viewer->DocumentText().find("Third"), std::string::npos);
         EXPECT_EQ(viewer->HistoryCount(), static_cast<int32_t>(c.backTo.size()));
@@ -93,24 +99,26 @@ TEST_F(HtmlViewerFixture, LinksLoadTheirFilesAndBackGoesAsFarAsTheHistoryKeeps) 
 TEST_F(HtmlViewerFixture, LinksOutsideLocalFilesDoNothing) {
     ASSERT_TRUE(viewer->LoadFromFile(Path("page1.html")));
     viewer->SetHistoryMaxCount(5);
-    for (const char* link : {"http://example.com/page.html", "https://example.com/", "ftp://example.com/x",
-                             "mailto:someone@example.com", "javascript:alert(1)", "file://otherhost/page3.html",
-                             "nothere.html"}) {
+    for (const char* link :
+         {"http://example.com/page.html", "https://example.com/", "ftp://example.com/x", "mailto:someone@example.com",
+          "javascript:alert(1)", "file://otherhost/page3.html", "nothere.html"}) {
         SCOPED_TRACE(link);
         Click(link);
         EXPECT_EQ(viewer->CurrentFile(), Path("page1.html"));
         EXPECT_EQ(viewer->HistoryCount(), 0);
-        EXPECT_TRUE(viewer->ResolveLocal(QUrl(QString::fromLatin1(link))).empty() || std::string(link) == "nothere.html");
+        EXPECT_TRUE(viewer->ResolveLocal(QUrl(QString::fromLatin1(link))).empty() ||
+                    std::string(link) == "nothere.html");
     }
     // Images from elsewhere are never fetched.
     viewer->LoadFromString("<img src=\"http://example.com/pic.png\">", FromQString(folder.path()));
-    EXPECT_TRUE(Browser().document()->resource(QTextDocument::ImageResource, QUrl("http://example.com/pic.png")).isNull());
+    EXPECT_TRUE(
+        Browser().document()->resource(QTextDocument::ImageResource, QUrl("http://example.com/pic.png")).isNull());
 }
 
 TEST_F(HtmlViewerFixture, StrayBytesShowAsTheCharactersOfTheirCodesWhateverTheCharsetSays) {
     // "caf" then a lone 0xE9, then a proper UTF-8 "é" (C3 A9), under a declaration of another code.
     Write("latin.html", "<html><head><meta charset=\"windows-1251\"></head><body>caf\xE9 \xC3\xA9</body></html>");
-    viewer->SetCharSet(204);   // kept, not used for decoding
+    viewer->SetCharSet(204); // kept, not used for decoding
     ASSERT_TRUE(viewer->LoadFromFile(Path("latin.html")));
     EXPECT_EQ(viewer->DocumentText(), "caf\xC3\xA9 \xC3\xA9");
     EXPECT_EQ(viewer->GetCharSet(), 204);
@@ -128,5 +136,5 @@ TEST_F(HtmlViewerFixture, DefaultFontsGoThroughTheSubstitutionTableAndNoSelectSt
     EXPECT_TRUE(Browser().textInteractionFlags() & Qt::LinksAccessibleByMouse);
 }
 
-}  // namespace
-}  // namespace palette_test
+} // namespace
+} // namespace palette_test

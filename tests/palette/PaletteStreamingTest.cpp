@@ -48,7 +48,7 @@ struct TPrototypeCase {
     const char* cls;
     int left, top, width, height;
     std::function<void(TComponent&)> preset;
-    std::string expected;   // the properties after the bounds, as the class's table writes them
+    std::string expected; // the properties after the bounds, as the class's table writes them
 };
 
 const std::vector<TPrototypeCase>& PrototypeCases() {
@@ -63,28 +63,30 @@ const std::vector<TPrototypeCase>& PrototypeCases() {
              Int("Completion.Interval", 800) + Int("Completion.ItemHeight", 13) + Text("Completion.LineBreak", "/n") +
              Ident("Completion.ListBoxStyle", "lbStandard") + Text("Completion.Separator", "=") +
              Ident("Font.Charset", "DEFAULT_CHARSET") + Ident("Font.Color", "clWindowText") + Int("Font.Height", -13) +
-             Text("Font.Name", "Courier New") + Set("Font.Style", {}) + Int("GutterWidth", 0) + Bool("ParentColor", false) +
-             Bool("ParentFont", false) + Ident("RightMarginColor", "clSilver") + Int("TabOrder", 0) +
-             Text("TabStops", "3 5")},
+             Text("Font.Name", "Courier New") + Set("Font.Style", {}) + Int("GutterWidth", 0) +
+             Bool("ParentColor", false) + Bool("ParentFont", false) + Ident("RightMarginColor", "clSilver") +
+             Int("TabOrder", 0) + Text("TabStops", "3 5")},
         {"TValueListEditor", 0, 0, 50, 50,
          [](TComponent& c) {
              auto& g = static_cast<TValueListEditor&>(c);
              g.SetColWidth(0, 150);
              g.SetColWidth(1, -106);
          },
-         Ident("Color", "clWindow") + Bool("ParentColor", false) + Int("TabOrder", 0) + IntList("ColWidths", {150, -106})},
+         Ident("Color", "clWindow") + Bool("ParentColor", false) + Int("TabOrder", 0) +
+             IntList("ColWidths", {150, -106})},
         {"TDirectoryListBox", 0, 0, 50, 50, [](TComponent& c) { static_cast<TDirectoryListBox&>(c).SetItemHeight(16); },
          Ident("Color", "clWindow") + Int("ItemHeight", 16) + Bool("ParentColor", false) + Int("TabOrder", 0)},
         {"TFileListBox", 0, 0, 50, 50, [](TComponent& c) { static_cast<TFileListBox&>(c).SetItemHeight(13); },
          Ident("Color", "clWindow") + Int("ItemHeight", 13) + Bool("ParentColor", false) + Int("TabOrder", 0)},
         {"TDriveComboBox", 0, 0, 50, 19, nullptr,
          Ident("Color", "clWindow") + Bool("ParentColor", false) + Int("TabOrder", 0)},
-        {"TStringGrid", 0, 0, 50, 50, nullptr, Ident("Color", "clWindow") + Bool("ParentColor", false) + Int("TabOrder", 0)},
+        {"TStringGrid", 0, 0, 50, 50, nullptr,
+         Ident("Color", "clWindow") + Bool("ParentColor", false) + Int("TabOrder", 0)},
         {"TPageControl", 0, 0, 50, 50, nullptr, Int("TabOrder", 0)},
         {"TRichEdit", 0, 0, 50, 50,
          [](TComponent& c) {
              auto& r = static_cast<TRichEdit&>(c);
-             r.GetLines()->Clear();   // it took its name as its text, as a dropped memo does
+             r.GetLines()->Clear(); // it took its name as its text, as a dropped memo does
              r.GetLines()->Add("Dpst_TR");
              r.GetLines()->Add("ichEdit");
          },
@@ -124,7 +126,8 @@ const std::vector<TPrototypeCase>& PrototypeCases() {
              Bool("ParentColor", false) + Bool("ReadOnly", false) + Text("Root", "rfDesktop") + Bool("Sorted", true) +
              Int("TabOrder", 0)},
         // PageSize 0 is its default, so the scroll bar's prototype does not store it.
-        {"TScrollBar", 0, 0, 50, 50, [](TComponent& c) { static_cast<TScrollBar&>(c).SetPageSize(0); }, Int("TabOrder", 0)},
+        {"TScrollBar", 0, 0, 50, 50, [](TComponent& c) { static_cast<TScrollBar&>(c).SetPageSize(0); },
+         Int("TabOrder", 0)},
     };
     return cases;
 }
@@ -140,8 +143,8 @@ TEST_F(PaletteStreaming, PrototypesAreWrittenAsTheirTablesSay) {
         made->SetName(std::string("Dpst_") + row.cls);
         control->SetBounds(row.left, row.top, row.width, row.height);
         if (row.preset) row.preset(*made);
-        const std::string expected =
-            Component(row.cls, std::string("Dpst_") + row.cls, Bounds(row.left, row.top, row.width, row.height) + row.expected);
+        const std::string expected = Component(row.cls, std::string("Dpst_") + row.cls,
+                                               Bounds(row.left, row.top, row.width, row.height) + row.expected);
         EXPECT_EQ(WriteOne(&design, made), expected);
     }
 }
@@ -167,8 +170,7 @@ TEST_F(PaletteStreaming, PagesAreWrittenWhateverTheirOwnerAndActivePageRoundTrip
 
     const std::string sheet = Bounds(page.x(), page.y(), page.width(), page.height());
     const std::string expected = Component(
-        "TPageControl", "PageControl1",
-        Bounds(0, 0, 200, 100) + Ident("ActivePage", "TabSheet1") + Int("TabOrder", 0),
+        "TPageControl", "PageControl1", Bounds(0, 0, 200, 100) + Ident("ActivePage", "TabSheet1") + Int("TabOrder", 0),
         Component("TTabSheet", "TabSheet1", sheet + Text("Caption", "One")) +
             Component("TTabSheet", "TabSheet2", sheet + Text("Caption", "Two")));
     const std::string written = WriteOne(form.get(), pages);
@@ -194,14 +196,13 @@ TEST_F(PaletteStreaming, ListViewColumnsAreACollection) {
     TListColumn* name = view->GetColumns()->Add();
     name->SetCaption("Name");
     name->SetWidth(120);
-    view->GetColumns()->Add();   // all defaults: an item with no properties
+    view->GetColumns()->Add(); // all defaults: an item with no properties
     // Code 14, then per item code 1, its properties, 0; then the closing 0.
-    const std::string columns = Str("Columns") + '\x0E' + '\x01' + Text("Caption", "Name") + Int("Width", 120) + '\x00' +
-                                '\x01' + '\x00' + '\x00';
-    EXPECT_EQ(WriteOne(form.get(), view),
-              Component("TListView", "ListView1",
-                        Bounds(0, 0, 50, 50) + Ident("Color", "clWindow") + columns + Bool("ParentColor", false) +
-                            Int("TabOrder", 0)));
+    const std::string columns = Str("Columns") + '\x0E' + '\x01' + Text("Caption", "Name") + Int("Width", 120) +
+                                '\x00' + '\x01' + '\x00' + '\x00';
+    EXPECT_EQ(WriteOne(form.get(), view), Component("TListView", "ListView1",
+                                                    Bounds(0, 0, 50, 50) + Ident("Color", "clWindow") + columns +
+                                                        Bool("ParentColor", false) + Int("TabOrder", 0)));
     TForm other(nullptr);
     auto* read = ReadOne(WriteOne(form.get(), view), &other, &other)->As<TListView>();
     ASSERT_EQ(read->GetColumns()->GetCount(), 2);
@@ -222,11 +223,16 @@ TEST_F(PaletteStreaming, ChosenValuesRoundTrip) {
         {"calendar date with its time of day", "TMonthCalendar",
          [](TComponent& c) { static_cast<TMonthCalendar&>(c).SetDate(37973.9480806829); },
          [](const TComponent& c) { EXPECT_EQ(static_cast<const TMonthCalendar&>(c).GetDate(), 37973.9480806829); }},
-        {"highlighter none", "TJvHLEditor", [](TComponent& c) { static_cast<TJvHLEditor&>(c).SetHighlighter(THighlighter::hlNone); },
-         [](const TComponent& c) { EXPECT_EQ(static_cast<const TJvHLEditor&>(c).GetHighlighter(), THighlighter::hlNone); }},
+        {"highlighter none", "TJvHLEditor",
+         [](TComponent& c) { static_cast<TJvHLEditor&>(c).SetHighlighter(THighlighter::hlNone); },
+         [](const TComponent& c) {
+             EXPECT_EQ(static_cast<const TJvHLEditor&>(c).GetHighlighter(), THighlighter::hlNone);
+         }},
         {"highlighter C++ Builder", "TJvHLEditor",
          [](TComponent& c) { static_cast<TJvHLEditor&>(c).SetHighlighter(THighlighter::hlCBuilder); },
-         [](const TComponent& c) { EXPECT_EQ(static_cast<const TJvHLEditor&>(c).GetHighlighter(), THighlighter::hlCBuilder); }},
+         [](const TComponent& c) {
+             EXPECT_EQ(static_cast<const TJvHLEditor&>(c).GetHighlighter(), THighlighter::hlCBuilder);
+         }},
         {"preprocessor and statement colours with no tokens of their own", "TJvHLEditor",
          [](TComponent& c) {
              auto& colors = *static_cast<TJvHLEditor&>(c).GetColors();
@@ -305,7 +311,8 @@ TEST_F(PaletteStreaming, ChosenValuesRoundTrip) {
 
 TEST_F(PaletteStreaming, ColumnWidthsPastTheColumnCountAreIgnored) {
     // ColCount 2, then a ColWidths list of four entries: the last two have no column.
-    const std::string bytes = Component("TStringGrid", "Grid", Int("ColCount", 2) + IntList("ColWidths", {10, 20, 30, 40}));
+    const std::string bytes =
+        Component("TStringGrid", "Grid", Int("ColCount", 2) + IntList("ColWidths", {10, 20, 30, 40}));
     TComponent* read = ReadOne(bytes, form.get(), form.get());
     auto* grid = read->As<TStringGrid>();
     ASSERT_NE(grid, nullptr);
@@ -315,28 +322,35 @@ TEST_F(PaletteStreaming, ColumnWidthsPastTheColumnCountAreIgnored) {
 }
 
 TEST_F(PaletteStreaming, HugeGridCountsAreRefusedAndSkipped) {
-    struct TCase { const char* property; int64_t value; };
+    struct TCase {
+        const char* property;
+        int64_t value;
+    };
     const TCase cases[] = {{"ColCount", MaxGridCount + 1}, {"RowCount", 2000000000}, {"RowCount", -1}};
     for (const TCase& row : cases) {
         SCOPED_TRACE(std::string(row.property) + " " + std::to_string(row.value));
         TForm root(nullptr);
         std::vector<std::string> errors;
-        const std::string file = "TPF0" + Component("TStringGrid", "Grid", Int(row.property, row.value) + Int("Width", 99)) + '\x00';
+        const std::string file =
+            "TPF0" + Component("TStringGrid", "Grid", Int(row.property, row.value) + Int("Width", 99)) + '\x00';
         TReaderOptions options;
         options.Root = &root;
         options.Parent = &root;
-        options.OnError = [&](const std::string& message) { errors.push_back(message); return true; };
+        options.OnError = [&](const std::string& message) {
+            errors.push_back(message);
+            return true;
+        };
         TReader reader(file, options);
         const auto read = reader.ReadComponents();
         ASSERT_EQ(read.size(), 1u);
         auto* grid = read.front()->As<TStringGrid>();
         EXPECT_EQ(grid->GetColCount(), 5);
         EXPECT_EQ(grid->GetRowCount(), 5);
-        EXPECT_EQ(grid->GetWidth(), 99);   // reading went on after the refused count
+        EXPECT_EQ(grid->GetWidth(), 99); // reading went on after the refused count
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].find(row.property), std::string::npos) << errors[0];
     }
 }
 
-}  // namespace
-}  // namespace palette_test
+} // namespace
+} // namespace palette_test

@@ -33,15 +33,39 @@ using stream_bytes::Str;
 // The classes of the palette that these tests cover, by the name a form file gives.
 inline const std::vector<const TClass*>& CoveredClasses() {
     static const std::vector<const TClass*> classes = {
-        &TButton::StaticClass(), &TJvHLEditor::StaticClass(), &TEdit::StaticClass(), &TValueListEditor::StaticClass(),
-        &TDirectoryListBox::StaticClass(), &TFileListBox::StaticClass(), &TDriveComboBox::StaticClass(),
-        &TLabel::StaticClass(), &TPanel::StaticClass(), &TMemo::StaticClass(), &TCheckBox::StaticClass(),
-        &TRadioButton::StaticClass(), &TListBox::StaticClass(), &TComboBox::StaticClass(), &TScrollBar::StaticClass(),
-        &TBitBtn::StaticClass(), &TSpeedButton::StaticClass(), &TStringGrid::StaticClass(), &TImage::StaticClass(),
-        &TShape::StaticClass(), &TBevel::StaticClass(), &TSplitter::StaticClass(), &TPageControl::StaticClass(),
-        &TRichEdit::StaticClass(), &TTrackBar::StaticClass(), &TProgressBar::StaticClass(), &TUpDown::StaticClass(),
-        &TMonthCalendar::StaticClass(), &TListView::StaticClass(), &TTreeView::StaticClass(),
-        &TColorGrid::StaticClass(), &TDirectoryOutline::StaticClass(), &TShellListView::StaticClass(),
+        &TButton::StaticClass(),
+        &TJvHLEditor::StaticClass(),
+        &TEdit::StaticClass(),
+        &TValueListEditor::StaticClass(),
+        &TDirectoryListBox::StaticClass(),
+        &TFileListBox::StaticClass(),
+        &TDriveComboBox::StaticClass(),
+        &TLabel::StaticClass(),
+        &TPanel::StaticClass(),
+        &TMemo::StaticClass(),
+        &TCheckBox::StaticClass(),
+        &TRadioButton::StaticClass(),
+        &TListBox::StaticClass(),
+        &TComboBox::StaticClass(),
+        &TScrollBar::StaticClass(),
+        &TBitBtn::StaticClass(),
+        &TSpeedButton::StaticClass(),
+        &TStringGrid::StaticClass(),
+        &TImage::StaticClass(),
+        &TShape::StaticClass(),
+        &TBevel::StaticClass(),
+        &TSplitter::StaticClass(),
+        &TPageControl::StaticClass(),
+        &TRichEdit::StaticClass(),
+        &TTrackBar::StaticClass(),
+        &TProgressBar::StaticClass(),
+        &TUpDown::StaticClass(),
+        &TMonthCalendar::StaticClass(),
+        &TListView::StaticClass(),
+        &TTreeView::StaticClass(),
+        &TColorGrid::StaticClass(),
+        &TDirectoryOutline::StaticClass(),
+        &TShellListView::StaticClass(),
     };
     return classes;
 }
@@ -58,9 +82,16 @@ inline std::string IntValue(int64_t v) {
     auto le = [&](int64_t value, int bytes) {
         for (int i = 0; i < bytes; ++i) s += static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
     };
-    if (v >= -128 && v <= 127) { s += '\x02'; le(v, 1); }
-    else if (v >= -32768 && v <= 32767) { s += '\x03'; le(v, 2); }
-    else { s += '\x04'; le(v, 4); }
+    if (v >= -128 && v <= 127) {
+        s += '\x02';
+        le(v, 1);
+    } else if (v >= -32768 && v <= 32767) {
+        s += '\x03';
+        le(v, 2);
+    } else {
+        s += '\x04';
+        le(v, 4);
+    }
     return s;
 }
 inline std::string Int(const std::string& name, int64_t v) { return Str(name) + IntValue(v); }
@@ -139,4 +170,4 @@ inline void ExpectSameProperties(const TPersistent& a, const TPersistent& b, con
     }
 }
 
-}  // namespace palette_test
+} // namespace palette_test

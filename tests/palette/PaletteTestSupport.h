@@ -44,4 +44,4 @@ inline std::unique_ptr<TCustomControl> MakeParent(int width, int height) {
     return parent;
 }
 
-}  // namespace palette_test
+} // namespace palette_test

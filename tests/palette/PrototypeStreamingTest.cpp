@@ -24,9 +24,9 @@
 #include <QFile>
 
 #include <functional>
+#include <memory>
 #include <random>
 #include <set>
-#include <memory>
 
 // fontconfig, which Qt's font database loads with the first widget, keeps a cache that it
 // never frees; the leak checker of the sanitizer build is told so (it reads this hook itself).
@@ -44,8 +44,8 @@ public:
     void Dpst_Tmorfit3dWorldAfterInitialize(TObject*) {}
 };
 
-}  // namespace
-}  // namespace palette_test
+} // namespace
+} // namespace palette_test
 
 WINLIB_DEFINE_CLASS(palette_test::TPrototypeRoot, winlib::TComponent, [](winlib::TClassMembers& m) {
     m.AddMethod(winlib::PublishMethod("Dpst_Tmorfit3dWorldAfterInitialize",
@@ -63,7 +63,8 @@ std::string WorldData() {
 }
 
 // Bounds as the writer puts them: each value by the smallest integer code that holds it.
-std::string BoundsRows(const std::string& left, const std::string& top, const std::string& width, const std::string& height) {
+std::string BoundsRows(const std::string& left, const std::string& top, const std::string& width,
+                       const std::string& height) {
     return Str("Left") + left + Str("Top") + top + Str("Width") + width + Str("Height") + height;
 }
 const std::string Minus50 = "\x02\xCE";
@@ -76,9 +77,9 @@ const std::string ParentColorFalse = Str("ParentColor") + "\x08";
 
 struct TPrototypeCase {
     const char* className;
-    std::function<void(TControl&, TPrototypeRoot&)> setUp;   // besides name and bounds
+    std::function<void(TControl&, TPrototypeRoot&)> setUp; // besides name and bounds
     QRect bounds;
-    std::string properties;   // every row after Name, as derived from the class's table
+    std::string properties; // every row after Name, as derived from the class's table
 };
 
 const std::vector<TPrototypeCase>& PrototypeCases() {
@@ -89,14 +90,14 @@ const std::vector<TPrototypeCase>& PrototypeCases() {
              c.SetText("www.kelvory.example");
          },
          QRect(-50, -50, 20, 20),
-         BoundsRows(Minus50, Minus50, Twenty, Twenty) + Str("AutoSize") + "\x08" + ParentColorTrue + Str("Text") + "\x06" +
-             Str("www.kelvory.example")},
+         BoundsRows(Minus50, Minus50, Twenty, Twenty) + Str("AutoSize") + "\x08" + ParentColorTrue + Str("Text") +
+             "\x06" + Str("www.kelvory.example")},
         {"TJvBouncingLabel", nullptr, QRect(215, 87, 117, 13),
          BoundsRows(std::string("\x03\xD7") + '\0', "\x02\x57", "\x02\x75", "\x02\x0D") + Str("Caption") + "\x06" +
              Str("Dpst_TJvBouncingLabel") + DefaultFont + ParentColorTrue},
         {"TJvAppearingLabel", nullptr, QRect(-50, -50, 120, 13),
-         BoundsRows(Minus50, Minus50, "\x02\x78", "\x02\x0D") + Str("Caption") + "\x06" + Str("Dpst_TJvAppearingLabel") +
-             DefaultFont + ParentColorTrue},
+         BoundsRows(Minus50, Minus50, "\x02\x78", "\x02\x0D") + Str("Caption") + "\x06" +
+             Str("Dpst_TJvAppearingLabel") + DefaultFont + ParentColorTrue},
         {"TJvStarfield", nullptr, QRect(-50, -50, 20, 20),
          BoundsRows(Minus50, Minus50, Twenty, Twenty) + Str("Color") + "\x07" + Str("clBlack")},
         {"TJvxClock", nullptr, QRect(-50, -50, 20, 20),
@@ -106,7 +107,8 @@ const std::vector<TPrototypeCase>& PrototypeCases() {
          QRect(-50, -50, 20, 20),
          BoundsRows(Minus50, Minus50, Twenty, Twenty) + Str("TransparentColor") + "\x07" + Str("clNone")},
         {"TJvSwitch", nullptr, QRect(-50, -50, 20, 20),
-         BoundsRows(Minus50, Minus50, Twenty, Twenty) + Str("Caption") + "\x06" + Str("Dpst_TJvSwitch") + ParentColorTrue},
+         BoundsRows(Minus50, Minus50, Twenty, Twenty) + Str("Caption") + "\x06" + Str("Dpst_TJvSwitch") +
+             ParentColorTrue},
         {"TJvDice",
          [](TControl& c, TPrototypeRoot&) {
              static_cast<TJvDice&>(c).SetRotate(false);
@@ -136,8 +138,8 @@ const std::vector<TPrototypeCase>& PrototypeCases() {
              html.SetHtmlOptions(0);
          },
          QRect(0, 0, 50, 50),
-         BoundsRows(Zero, Zero, Fifty, Fifty) + Str("DefFontName") + "\x06" + Str("Times New Roman") + Str("DefPreFontName") +
-             "\x06" + Str("Courier New")},
+         BoundsRows(Zero, Zero, Fifty, Fifty) + Str("DefFontName") + "\x06" + Str("Times New Roman") +
+             Str("DefPreFontName") + "\x06" + Str("Courier New")},
         {"TLMDGraphicLabel",
          [](TControl& c, TPrototypeRoot&) {
              static_cast<TLMDGraphicLabel&>(c).GetBevel()->SetMode(TLabelBevelMode::bmCustom);
@@ -165,11 +167,11 @@ const std::vector<TPrototypeCase>& PrototypeCases() {
              label.Visible = false;
          },
          QRect(0, 0, 50, 50),
-         BoundsRows(Zero, Zero, Fifty, Fifty) + Str("Color") + "\x07" + Str("clBtnFace") + Str("Colors.DisabledMemoryButtons") +
-             "\x07" + Str("clGray") + Str("Colors.EditButtons") + "\x07" + Str("clMaroon") + Str("Colors.FunctionButtons") +
-             "\x07" + Str("clNavy") + Str("Colors.MemoryButtons") + "\x07" + Str("clRed") + Str("Colors.NumberButtons") +
-             "\x07" + Str("clBlue") + Str("Colors.OperatorButtons") + "\x07" + Str("clRed") + Str("Label.Visible") +
-             "\x08" + ParentColorFalse},
+         BoundsRows(Zero, Zero, Fifty, Fifty) + Str("Color") + "\x07" + Str("clBtnFace") +
+             Str("Colors.DisabledMemoryButtons") + "\x07" + Str("clGray") + Str("Colors.EditButtons") + "\x07" +
+             Str("clMaroon") + Str("Colors.FunctionButtons") + "\x07" + Str("clNavy") + Str("Colors.MemoryButtons") +
+             "\x07" + Str("clRed") + Str("Colors.NumberButtons") + "\x07" + Str("clBlue") +
+             Str("Colors.OperatorButtons") + "\x07" + Str("clRed") + Str("Label.Visible") + "\x08" + ParentColorFalse},
         {"TEsLabel",
          [](TControl& c, TPrototypeRoot&) {
              c.GetFont()->SetColor(clGray);
@@ -180,11 +182,10 @@ const std::vector<TPrototypeCase>& PrototypeCases() {
          BoundsRows(Zero, Zero, Fifty, Fifty) + Str("Caption") + "\x06" + Str("Dpst_TEsLabel") +
              FontRows("Font.", "clGray", "\x02\xE5", "Times New Roman") + ParentColorTrue + Str("ParentFont") + "\x08"},
         {"TEsGradient", nullptr, QRect(0, 0, 50, 50), BoundsRows(Zero, Zero, Fifty, Fifty)},
-        {"TMediaPlayer", nullptr, QRect(0, 0, 253, 50),
-         BoundsRows(Zero, Zero, std::string("\x03\xFD") + '\0', Fifty)},
+        {"TMediaPlayer", nullptr, QRect(0, 0, 253, 50), BoundsRows(Zero, Zero, std::string("\x03\xFD") + '\0', Fifty)},
         {"TOleContainer", nullptr, QRect(0, 0, 50, 50),
-         BoundsRows(Zero, Zero, Fifty, Fifty) + Str("Caption") + "\x06" + Str("Dpst_TOleContainer") + Str("Color") + "\x07" +
-             Str("clWindow") + ParentColorFalse},
+         BoundsRows(Zero, Zero, Fifty, Fifty) + Str("Caption") + "\x06" + Str("Dpst_TOleContainer") + Str("Color") +
+             "\x07" + Str("clWindow") + ParentColorFalse},
     };
     return cases;
 }
@@ -215,7 +216,8 @@ TEST_F(PalettePrototypes, WriteExactlyTheirPresetProperties) {
         TPrototypeRoot root(nullptr);
         TControl* control = MakePrototype(row, root);
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(WriteOne(&root, control), Component(row.className, std::string("Dpst_") + row.className, row.properties));
+        EXPECT_EQ(WriteOne(&root, control),
+                  Component(row.className, std::string("Dpst_") + row.className, row.properties));
     }
 }
 
@@ -249,7 +251,8 @@ TEST_F(PalettePrototypes, ReadBackAsWrittenAndWriteTheSameBytesAgain) {
 
 TEST_F(PalettePrototypes, WorldViewKeepsItsStoredBytesWhateverTheirLength) {
     std::mt19937 random(2026);
-    for (size_t length : {size_t{0}, size_t{1}, size_t{95}, size_t{96}, size_t{97}, size_t{255}, size_t{256}, size_t{70000}}) {
+    for (size_t length :
+         {size_t{0}, size_t{1}, size_t{95}, size_t{96}, size_t{97}, size_t{255}, size_t{256}, size_t{70000}}) {
         SCOPED_TRACE(length);
         std::string data(length, '\0');
         for (char& c : data) c = static_cast<char>(random() & 0xFF);
@@ -276,7 +279,6 @@ TEST_F(PalettePrototypes, WorldViewKeepsItsStoredBytesWhateverTheirLength) {
     EXPECT_THROW(ReadOne(bytes, &target, nullptr), EReadError);
 }
 
-
 // Renders every prototype offscreen in each look, at its palette size and, for the small ones, at
 // a size a person can read; none may come out blank. With KELVORY_RENDER_DIR set the pictures
 // are saved there as PNG files to be looked at.
@@ -295,7 +297,8 @@ TEST_F(PalettePrototypes, RenderInEveryLook) {
                 auto parent = MakeParent(size.width(), size.height());
                 TControl* control = MakePrototype(row, root);
                 ASSERT_NE(control, nullptr);
-                if (auto* clock = dynamic_cast<TJvxClock*>(control)) clock->SetTimeSource([] { return QTime(10, 42, 5); });
+                if (auto* clock = dynamic_cast<TJvxClock*>(control))
+                    clock->SetTimeSource([] { return QTime(10, 42, 5); });
                 if (auto* image = dynamic_cast<TJvAnimatedImage*>(control)) {
                     QImage strip(32, 16, QImage::Format_RGB32);
                     strip.fill(Qt::darkCyan);
@@ -316,7 +319,7 @@ TEST_F(PalettePrototypes, RenderInEveryLook) {
                 for (int y = 0; y < picture.height(); ++y)
                     for (int x = 0; x < picture.width(); ++x) colours.insert(picture.pixel(x, y));
                 EXPECT_GE(colours.size(), 2u);
-                EXPECT_EQ(colours.count(QColor(Qt::magenta).rgb()), 0u);   // every pixel drawn
+                EXPECT_EQ(colours.count(QColor(Qt::magenta).rgb()), 0u); // every pixel drawn
                 if (!folder.isEmpty())
                     picture.save(QStringLiteral("%1/%2-%3-%4x%5.png")
                                      .arg(folder, QString::fromLatin1(row.className))
@@ -329,5 +332,5 @@ TEST_F(PalettePrototypes, RenderInEveryLook) {
     SetLook(saved);
 }
 
-}  // namespace
-}  // namespace palette_test
+} // namespace
+} // namespace palette_test

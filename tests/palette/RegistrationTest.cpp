@@ -15,16 +15,55 @@ namespace {
 
 // The 49 classes the runtime players register, in their order.
 const std::vector<std::string> RuntimeNames = {
-    "TButton", "TJvHLEditor", "TJvScrollingLabel", "TJvBouncingLabel", "TJvAppearingLabel",
-    "TJvStarfield", "TJvxClock", "TJvAnimatedImage", "TJvSwitch", "TJvDice",
-    "TEdit", "Tmorfit3dWorld", "TValueListEditor", "TDirectoryListBox", "TFileListBox",
-    "TDriveComboBox", "ThtmlLite", "TLMDGraphicLabel", "TEsCalculator", "TEsLabel",
-    "TEsGradient", "TLabel", "TPanel", "TMemo", "TCheckBox",
-    "TRadioButton", "TListBox", "TComboBox", "TScrollBar", "TBitBtn",
-    "TSpeedButton", "TStringGrid", "TImage", "TShape", "TBevel",
-    "TSplitter", "TPageControl", "TRichEdit", "TTrackBar", "TProgressBar",
-    "TUpDown", "TMonthCalendar", "TListView", "TTreeView", "TMediaPlayer",
-    "TOleContainer", "TColorGrid", "TDirectoryOutline", "TShellListView",
+    "TButton",
+    "TJvHLEditor",
+    "TJvScrollingLabel",
+    "TJvBouncingLabel",
+    "TJvAppearingLabel",
+    "TJvStarfield",
+    "TJvxClock",
+    "TJvAnimatedImage",
+    "TJvSwitch",
+    "TJvDice",
+    "TEdit",
+    "Tmorfit3dWorld",
+    "TValueListEditor",
+    "TDirectoryListBox",
+    "TFileListBox",
+    "TDriveComboBox",
+    "ThtmlLite",
+    "TLMDGraphicLabel",
+    "TEsCalculator",
+    "TEsLabel",
+    "TEsGradient",
+    "TLabel",
+    "TPanel",
+    "TMemo",
+    "TCheckBox",
+    "TRadioButton",
+    "TListBox",
+    "TComboBox",
+    "TScrollBar",
+    "TBitBtn",
+    "TSpeedButton",
+    "TStringGrid",
+    "TImage",
+    "TShape",
+    "TBevel",
+    "TSplitter",
+    "TPageControl",
+    "TRichEdit",
+    "TTrackBar",
+    "TProgressBar",
+    "TUpDown",
+    "TMonthCalendar",
+    "TListView",
+    "TTreeView",
+    "TMediaPlayer",
+    "TOleContainer",
+    "TColorGrid",
+    "TDirectoryOutline",
+    "TShellListView",
 };
 
 std::vector<std::string> NamesOf(const std::vector<const TClass*>& classes) {
@@ -82,5 +121,5 @@ TEST(DesignableControls, ASecondCallChangesNothing) {
     EXPECT_EQ(registered, again);
 }
 
-}  // namespace
-}  // namespace palette_test
+} // namespace
+} // namespace palette_test

@@ -13,8 +13,8 @@ namespace {
 
 struct TRenderCase {
     const char* cls;
-    int width, height;   // the prototype's size
-    std::function<void(TControl&)> fill;   // content that makes the control show what it is
+    int width, height; // the prototype's size
+    std::function<void(TControl&)> fill; // content that makes the control show what it is
 };
 
 const std::vector<TRenderCase>& RenderCases() {
@@ -24,7 +24,8 @@ const std::vector<TRenderCase>& RenderCases() {
              auto& e = static_cast<TJvHLEditor&>(c);
              e.SetText("application Test;\n{ greeting }\nstart\n  print('Hello World!'); // 12\nstop.");
          }},
-        {"TValueListEditor", 50, 50, [](TControl& c) { static_cast<TValueListEditor&>(c).GetStrings()->Add("Name=Kelvory"); }},
+        {"TValueListEditor", 50, 50,
+         [](TControl& c) { static_cast<TValueListEditor&>(c).GetStrings()->Add("Name=Kelvory"); }},
         {"TDirectoryListBox", 50, 50, [](TControl& c) { static_cast<TDirectoryListBox&>(c).SetDirectory("/"); }},
         {"TFileListBox", 50, 50, [](TControl& c) { static_cast<TFileListBox&>(c).SetDirectory("/etc"); }},
         {"TDriveComboBox", 50, 19, nullptr},
@@ -93,8 +94,10 @@ TEST(PaletteRender, EveryClassDrawsInEveryLook) {
             for (bool readable : {false, true}) {
                 auto* control = TClassRegistry::Global().Get(row.cls).CreateComponent(&form)->As<TControl>();
                 control->SetParent(&form);
-                if (readable) control->SetBounds(left, top + 210, readableWidth, readableHeight);
-                else control->SetBounds(left, top, row.width, row.height);
+                if (readable)
+                    control->SetBounds(left, top + 210, readableWidth, readableHeight);
+                else
+                    control->SetBounds(left, top, row.width, row.height);
                 if (row.fill) row.fill(*control);
                 made.push_back(control);
             }
@@ -112,5 +115,5 @@ TEST(PaletteRender, EveryClassDrawsInEveryLook) {
     QDir::setCurrent(folder);
 }
 
-}  // namespace
-}  // namespace palette_test
+} // namespace
+} // namespace palette_test

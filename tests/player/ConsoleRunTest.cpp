@@ -34,12 +34,8 @@ TEST(ProgramBaseName, DropsOnlyAnExeSuffix) {
         const char* file;
         const char* name;
     } cases[] = {
-        {"/opt/kv/classic", "classic"},
-        {"/opt/kv/X.exe", "X"},
-        {"/opt/kv/my.game", "my.game"},
-        {"/opt/k.v/prog", "prog"},
-        {"/opt/kv/prog.EXE", "prog.EXE"},
-        {"/opt/kv/.exe", ".exe"},
+        {"/opt/kv/classic", "classic"}, {"/opt/kv/X.exe", "X"},           {"/opt/kv/my.game", "my.game"},
+        {"/opt/k.v/prog", "prog"},      {"/opt/kv/prog.EXE", "prog.EXE"}, {"/opt/kv/.exe", ".exe"},
         {"program", "program"},
     };
     for (const auto& c : cases) EXPECT_EQ(ProgramBaseName(c.file), c.name) << c.file;
@@ -63,10 +59,11 @@ TEST(ConsoleSystemUnit, TheThreeConstantsHaveTheirExactBits) {
     compiler.OnUses = HeadlessConsoleUses;
     TCompiledScript program;
     std::vector<std::string> lines;
-    ASSERT_TRUE(CompileForConsole(compiler,
-                                  "application T; var a, b, c: extended; start a := NaN; b := Infinity; "
-                                  "c := NegInfinity; stop.\n",
-                                  [&](const std::string& line) { lines.push_back(line); }, program))
+    ASSERT_TRUE(CompileForConsole(
+        compiler,
+        "application T; var a, b, c: extended; start a := NaN; b := Infinity; "
+        "c := NegInfinity; stop.\n",
+        [&](const std::string& line) { lines.push_back(line); }, program))
         << (lines.empty() ? "" : lines[0]);
     TSilentIO io;
     vm::TQuorExec exec;
@@ -87,13 +84,22 @@ TEST(ConsoleSystemUnit, CompileLinesAndTheFirstErrorPosition) {
         std::vector<std::string> lines;
         std::optional<uint32_t> firstError;
     } cases[] = {
-        {"unknown identifier", "application T; start y := 1; stop.\n", false,
-         {"Failed when compiling", "[Error] : Unknown identifier 'y'"}, 21},
-        {"multi-byte text before the error", "application T; start print('\xC3\xA9'); y := 1; stop.\n", false,
-         {"Failed when compiling", "[Error] : Unknown identifier 'y'"}, 34},
+        {"unknown identifier",
+         "application T; start y := 1; stop.\n",
+         false,
+         {"Failed when compiling", "[Error] : Unknown identifier 'y'"},
+         21},
+        {"multi-byte text before the error",
+         "application T; start print('\xC3\xA9'); y := 1; stop.\n",
+         false,
+         {"Failed when compiling", "[Error] : Unknown identifier 'y'"},
+         34},
         {"clean", "application T; start print('x'); stop.\n", true, {}, std::nullopt},
-        {"hint only", "application T; var n: integer; start stop.\n", true,
-         {"[Hint] : Variable 'N' never used"}, std::nullopt},
+        {"hint only",
+         "application T; var n: integer; start stop.\n",
+         true,
+         {"[Hint] : Variable 'N' never used"},
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,7 +107,8 @@ TEST(ConsoleSystemUnit, CompileLinesAndTheFirstErrorPosition) {
         compiler.OnUses = HeadlessConsoleUses;
         TCompiledScript program;
         std::vector<std::string> lines;
-        EXPECT_EQ(CompileForConsole(compiler, c.text, [&](const std::string& line) { lines.push_back(line); }, program),
+        EXPECT_EQ(CompileForConsole(
+                      compiler, c.text, [&](const std::string& line) { lines.push_back(line); }, program),
                   c.compiled);
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(FirstErrorPosition(compiler), c.firstError);

@@ -77,14 +77,17 @@ TEST_F(ConsoleFixture, RunWritesTheConsolesLines) {
         const char* script;
         std::vector<std::string> output;
     } cases[] = {
-        {"printed lines, then one empty line", "application P;\nstart\n  print('one');\n  print('two');\nstop.",
+        {"printed lines, then one empty line",
+         "application P;\nstart\n  print('one');\n  print('two');\nstop.",
          {"one", "two", ""}},
         {"nothing printed: one empty line", "application P;\nstart\nstop.", {""}},
-        {"an unknown unit", "application P;\nuses Foo;\nstart\nstop.",
+        {"an unknown unit",
+         "application P;\nuses Foo;\nstart\nstop.",
          {"Failed when compiling", "[Error] : Unknown identifier 'FOO'"}},
         // OpPushType (5 bytes), the assignment of a to the temporary (11), then the division (16),
         // which fails: the position after it is 32.
-        {"a run-time error", "application P;\nvar a: Integer;\nstart\n  a := a div 0;\n  print('not here');\nstop.",
+        {"a run-time error",
+         "application P;\nvar a: Integer;\nstart\n  a := a div 0;\n  print('not here');\nstop.",
          {"[Runtime Error] : divide by Zero in 0 at 32"}},
         {"the constants", "application P;\nstart\n  print(FloatToStr(NegInfinity));\nstop.", {"-INF", ""}},
     };
@@ -100,8 +103,9 @@ TEST_F(ConsoleFixture, AFailedCompilePutsTheCaretAtTheFirstErrorsByte) {
 }
 
 TEST_F(ConsoleFixture, InputAsksWithTheConsolesCaptionAndCancelGivesTheEmptyText) {
-    console->DoCreate();   // the caption becomes the program's full path
-    const std::string script = "application P;\nvar s: string;\nstart\n  s := input('Name?');\n  print('[' + s + ']');\nstop.";
+    console->DoCreate(); // the caption becomes the program's full path
+    const std::string script =
+        "application P;\nvar s: string;\nstart\n  s := input('Name?');\n  print('[' + s + ']');\nstop.";
     dialogs->Answer("Ann");
     dialogs->Answer("<Cancel>");
     EXPECT_EQ(Run(script), (std::vector<std::string>{"[Ann]", ""}));
@@ -175,15 +179,17 @@ TEST_F(ConsoleFixture, ATerminationRequestStopsTheRun) {
 // The console goes while its own run pumps messages: the run stops (the INPUT after the loop is
 // never asked) and nothing touches the freed console.
 TEST_F(ConsoleFixture, DestroyingTheConsoleDuringItsRunEndsTheRunCleanly) {
-    const std::string script = std::string(LongLoop).replace(std::string(LongLoop).find("print('end')"), 12,
-                                                             "input('never')");
+    const std::string script =
+        std::string(LongLoop).replace(std::string(LongLoop).find("print('end')"), 12, "input('never')");
     for (const bool release : {false, true}) {
         SCOPED_TRACE(release ? "Release" : "delete");
         TTestConsole* doomed = new TTestConsole(folder / "prog");
         doomed->Memo1->SetText(script);
         AtFirstPump([doomed, release] {
-            if (release) doomed->Release();
-            else delete doomed;
+            if (release)
+                doomed->Release();
+            else
+                delete doomed;
         });
         doomed->Compile1Click(doomed);
         EXPECT_TRUE(dialogs->Transcript().empty());
@@ -199,7 +205,7 @@ TEST_F(ConsoleFixture, StartUpRunsBesideTheProgramWithoutPumping) {
     bool timerRan = false;
     QTimer::singleShot(0, [&] { timerRan = true; });
     console->DoCreate();
-    EXPECT_FALSE(timerRan);   // a start-up run handles no messages
+    EXPECT_FALSE(timerRan); // a start-up run handles no messages
     EXPECT_EQ(Output(), (std::vector<std::string>{"started", ""}));
     EXPECT_EQ(console->GetCaption(), folder / "prog");
     winlib::test::ProcessUntil([&] { return timerRan; });
@@ -304,7 +310,7 @@ TEST_F(ConsoleFixture, SaveTestAsksOnlyForModifiedText) {
         const std::string file = folder / (std::string(c.answer) + ".kvq");
         WriteFile(file, "before\n");
         dialogs->Answer(file);
-        fresh->Open1Click(fresh.get());   // nothing modified yet: no question
+        fresh->Open1Click(fresh.get()); // nothing modified yet: no question
         fresh->Memo1->SetText("after");
         dialogs->Answer(c.answer);
         EXPECT_EQ(fresh->SaveTest(), c.result);
@@ -336,7 +342,7 @@ TEST_F(ConsoleFixture, CompileToExeWritesTheScriptBesideACopyOfTheRunner) {
     EXPECT_TRUE(st.st_mode & S_IXUSR);
     ASSERT_EQ(dialogs->Transcript().size(), 1u);
     EXPECT_EQ(dialogs->Transcript()[0].Text, "Successfully compiled in: \n" + folder / "OUTPUT/" +
-                                                  "\n\nOpen 'program' to execute the program run-time!");
+                                                 "\n\nOpen 'program' to execute the program run-time!");
     // A second compile writes over the first.
     console->Memo1->SetText("application Q;\nstart\nstop.");
     console->Compile2Click(console);

@@ -16,14 +16,10 @@ struct TNameCase {
 };
 
 const TNameCase NameCases[] = {
-    {"/a/b.kvl", "b.kvl", "/a/", ".kvl"},
-    {"plain", "plain", "", ""},
-    {"dir/", "", "dir/", ""},
-    {"a\\b.txt", "b.txt", "a\\", ".txt"},           // names from other systems split on "\" too
-    {"C:\\x\\y/z.z", "z.z", "C:\\x\\y/", ".z"},
-    {"/a.b/c", "c", "/a.b/", ""},                    // a dot in the folder is no extension
-    {"x.tar.gz", "x.tar.gz", "", ".gz"},
-    {"a\\b.c\\d", "d", "a\\b.c\\", ""},
+    {"/a/b.kvl", "b.kvl", "/a/", ".kvl"},       {"plain", "plain", "", ""},         {"dir/", "", "dir/", ""},
+    {"a\\b.txt", "b.txt", "a\\", ".txt"}, // names from other systems split on "\" too
+    {"C:\\x\\y/z.z", "z.z", "C:\\x\\y/", ".z"}, {"/a.b/c", "c", "/a.b/", ""}, // a dot in the folder is no extension
+    {"x.tar.gz", "x.tar.gz", "", ".gz"},        {"a\\b.c\\d", "d", "a\\b.c\\", ""},
 };
 
 TEST(Paths, NamesSplitIntoFolderFileAndExtension) {
@@ -41,11 +37,8 @@ TEST(Paths, ChangeFileExtReplacesOnlyTheFilePartsExtension) {
         const char* extension;
         const char* expected;
     } cases[] = {
-        {"/a/b.kvl", ".bin", "/a/b.bin"},
-        {"/a.b/c", ".bin", "/a.b/c.bin"},
-        {"x.tar.gz", "", "x.tar"},
-        {"noext", ".kvl", "noext.kvl"},
-        {"a\\b.c\\d", ".e", "a\\b.c\\d.e"},
+        {"/a/b.kvl", ".bin", "/a/b.bin"}, {"/a.b/c", ".bin", "/a.b/c.bin"},   {"x.tar.gz", "", "x.tar"},
+        {"noext", ".kvl", "noext.kvl"},   {"a\\b.c\\d", ".e", "a\\b.c\\d.e"},
     };
     for (const auto& c : cases) EXPECT_EQ(ChangeFileExt(c.name, c.extension), c.expected) << c.name;
 }
@@ -66,9 +59,9 @@ TEST(Paths, FindFileInFolderTriesTheExactNameThenACaseBlindMatch) {
     } cases[] = {
         {"SETUP.INS", folder / "Setup.INS"},
         {"setup.ins", folder / "Setup.INS"},
-        {"LICENSE.TXT", folder / "LICENSE.TXT"},   // exact wins over the other spelling
+        {"LICENSE.TXT", folder / "LICENSE.TXT"}, // exact wins over the other spelling
         {"license.txt", folder / "license.txt"},
-        {"b.txt", folder / "B.txt"},               // several matches: the first in byte order
+        {"b.txt", folder / "B.txt"}, // several matches: the first in byte order
         {"setup.z", std::nullopt},
         {"", std::nullopt},
     };

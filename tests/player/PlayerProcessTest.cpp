@@ -80,14 +80,18 @@ protected:
 };
 
 TEST_F(PlayerProcess, LoadsItsFormAndRunsItsScriptFromAnotherFolder) {
-    struct Names { const char* bin; const char* kvl; };
+    struct Names {
+        const char* bin;
+        const char* kvl;
+    };
     // Exact names, and names in another case (the environment saves scripts as ".KVL").
     const Names names[] = {{"Demo.bin", "Demo.kvl"}, {"DEMO.BIN", "Demo.KVL"}};
     for (const char* player : kPlayers) {
         for (const Names& n : names) {
             SCOPED_TRACE(std::string(player) + " " + n.bin + " " + n.kvl);
             Install(player);
-            for (const char* old : {"Demo.bin", "Demo.kvl", "DEMO.BIN", "Demo.KVL"}) std::filesystem::remove(home / ("app/" + std::string(old)));
+            for (const char* old : {"Demo.bin", "Demo.kvl", "DEMO.BIN", "Demo.KVL"})
+                std::filesystem::remove(home / ("app/" + std::string(old)));
             WriteFile(home / ("app/" + std::string(n.bin)), std::string(1, '\0'));
             WriteFile(home / ("app/" + std::string(n.kvl)), kAskingScript);
             // The transcript is a pipe: the test reads until the input box is written down, then
@@ -105,10 +109,11 @@ TEST_F(PlayerProcess, LoadsItsFormAndRunsItsScriptFromAnotherFolder) {
                 ASSERT_GE(fd, 0);
                 char buffer[512];
                 ssize_t got = 0;
-                while ((got = ::read(fd, buffer, sizeof buffer)) > 0) transcript.append(buffer, static_cast<size_t>(got));
+                while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+                    transcript.append(buffer, static_cast<size_t>(got));
                 ::close(fd);
                 int status = 0;
-                if (::waitpid(pid, &status, WNOHANG) == pid) break;  // ended without asking
+                if (::waitpid(pid, &status, WNOHANG) == pid) break; // ended without asking
             }
             ::kill(pid, SIGTERM);
             Wait(pid);
@@ -121,7 +126,7 @@ TEST_F(PlayerProcess, MissingFilesAreSaidAndTheProgramEnds) {
     struct Case {
         const char* what;
         bool bin, kvl;
-        std::string transcript;  // after the folder is put in
+        std::string transcript; // after the folder is put in
     };
     const std::vector<Case> cases = {
         {"no form file: the message, then the script once", false, true,
@@ -146,5 +151,5 @@ TEST_F(PlayerProcess, MissingFilesAreSaidAndTheProgramEnds) {
     }
 }
 
-}  // namespace
-}  // namespace kelvory::player
+} // namespace
+} // namespace kelvory::player

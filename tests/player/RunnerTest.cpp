@@ -92,7 +92,8 @@ TEST_F(RunnerFixture, RunsTheScriptBesideItselfWithTheConsolesLines) {
         // the position after the 16-byte division is 32.
         {"run-time error", "application P;\nvar a: Integer;\nstart\n  a := a div 0;\n  print('not here');\nstop.\n", "",
          2, "", "[Runtime Error] : divide by Zero in 0 at 32\n"},
-        {"a line comment ends the file", "application P;\r\nstart\r\n  print('ok');\r\nstop. // done", "", 0, "ok\n", ""},
+        {"a line comment ends the file", "application P;\r\nstart\r\n  print('ok');\r\nstop. // done", "", 0, "ok\n",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,14 +131,15 @@ TEST_F(RunnerFixture, CRLFScriptsGiveTheConsolesMessagesAndPositions) {
     test::TScopedScriptedDialogs dialogs;
     const char* scripts[] = {
         "application P;\r\nvar a: Integer;\r\nstart\r\n  print('x');\r\n  a := a div 0;\r\nstop.\r\n",
-        "application P;\r\nvar n: integer;\r\nstart\r\nstop.\r\n",            // a hint, and success
+        "application P;\r\nvar n: integer;\r\nstart\r\nstop.\r\n", // a hint, and success
         "application P;\r\nstart\r\n  y := 1;\r\nstop.\r\n",
-        "application P;\r\nstart\r\n  print('\xE9');\r\nstop.\r\n",             // a stray byte
+        "application P;\r\nstart\r\n  print('\xE9');\r\nstop.\r\n", // a stray byte
     };
     for (const char* script : scripts) {
         SCOPED_TRACE(script);
         WriteFile(home / "script.kvl", script);
-        const TProcessResult r = RunProcess(home / "app/program", {home / "script.kvl"}, home / "elsewhere", "", scratch);
+        const TProcessResult r =
+            RunProcess(home / "app/program", {home / "script.kvl"}, home / "elsewhere", "", scratch);
 
         test::TTestConsole console(home / "app/program");
         dialogs->Answer(home / "script.kvl");

@@ -39,7 +39,8 @@ mode_t Umask() {
 }
 
 // Runs [action], expecting an exception of exactly [E] with [message].
-template <class E, class F> void ExpectRaise(F action, const std::string& message) {
+template<class E, class F>
+void ExpectRaise(F action, const std::string& message) {
     try {
         action();
         ADD_FAILURE() << "no exception; expected: " << message;
@@ -169,22 +170,24 @@ TEST(HasAttr, AttributesOfFilesFoldersLinksAndMissingNames) {
         uint16_t bits;
         bool expected;
     } cases[] = {
-        {folder / "plain", 0, true},       {folder / "plain", faArchive, true},
-        {folder / "plain", faReadOnly, false}, {folder / "plain", faDirectory, false},
-        {folder / "plain", faHidden, false},   {folder / "plain", faSysFile, false},
+        {folder / "plain", 0, true},
+        {folder / "plain", faArchive, true},
+        {folder / "plain", faReadOnly, false},
+        {folder / "plain", faDirectory, false},
+        {folder / "plain", faHidden, false},
+        {folder / "plain", faSysFile, false},
         {folder / "plain", faVolumeID, false},
         {folder / "ro", faReadOnly | faArchive, true},
         {folder / ".hidden", faHidden, true},
         {folder / "dir", faDirectory | faArchive, true},
         {folder / "dir", faDirectory | faReadOnly, false},
         {folder / ".hdir/", faHidden | faDirectory, true},
-        {folder / "link", faDirectory, true},   // links are followed
+        {folder / "link", faDirectory, true}, // links are followed
         {folder / "missing", faDirectory, false},
         {folder / "missing", faArchive, false},
         {folder / "missing", 0, true},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(HasAttr(c.name, c.bits), c.expected) << c.name << " bits " << c.bits;
+    for (const auto& c : cases) EXPECT_EQ(HasAttr(c.name, c.bits), c.expected) << c.name << " bits " << c.bits;
 }
 
 TEST(ExecuteFile, ParametersSplitAsACommandLine) {
@@ -196,7 +199,7 @@ TEST(ExecuteFile, ParametersSplitAsACommandLine) {
         {"a b  c", {"a", "b", "c"}},
         {"\"two words\" x", {"two words", "x"}},
         {"a\"b c\"d", {"ab cd"}},
-        {"; rm -rf x", {";", "rm", "-rf", "x"}},   // no shell: separators are plain words
+        {"; rm -rf x", {";", "rm", "-rf", "x"}}, // no shell: separators are plain words
     };
     for (const auto& c : cases) EXPECT_EQ(SplitParameters(c.parameters), c.arguments) << c.parameters;
 }

@@ -27,8 +27,10 @@ std::string Str(const std::string& s) { return static_cast<char>(s.size()) + s; 
 class TTestHost : public TForm1 {
 public:
     TTestHost(std::string program) : TForm1(nullptr), m_program(std::move(program)) {}
+
 protected:
     std::string ProgramFile() const override { return m_program; }
+
 private:
     std::string m_program;
 };
@@ -121,5 +123,5 @@ TEST_F(StageHost, EveryDesignableClassSurvivesTheFormFile) {
     }
 }
 
-}  // namespace
-}  // namespace kelvory::player
+} // namespace
+} // namespace kelvory::player

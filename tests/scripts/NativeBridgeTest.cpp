@@ -30,7 +30,7 @@ std::vector<std::string> g_seen;
 
 struct THostRoutine {
     const char* header;
-    const char* name;   // as registered (upper case)
+    const char* name; // as registered (upper case)
     void* address;
     uint8_t convention = 0;
 };
@@ -102,8 +102,9 @@ TEST(NativeBridge, HostRoutinesUnderEachConventionCode) {
         stop.)";
     for (const Case& test : cases) {
         SCOPED_TRACE(int(test.convention));
-        EXPECT_EQ(RunWithHost(script, {{"function Order(A, B: Longint): String;", "ORDER", test.routine, test.convention}}),
-                  test.out);
+        EXPECT_EQ(
+            RunWithHost(script, {{"function Order(A, B: Longint): String;", "ORDER", test.routine, test.convention}}),
+            test.out);
     }
     // A WideString result has no native form: the routine is not called.
     EXPECT_EQ(RunWithHost(R"(
@@ -117,7 +118,7 @@ TEST(NativeBridge, HostRoutinesUnderEachConventionCode) {
             print(ExceptionToString(ExceptionType, ExceptionParam));
           stop;
         stop.)",
-                  {{"function Wide: WideString;", "WIDE", Address(WideResult)}}),
+                          {{"function Wide: WideString;", "WIDE", Address(WideResult)}}),
               std::vector<std::string>{"Could not call proc"});
 }
 
@@ -167,7 +168,7 @@ void Consts(const TNativeVarRec* a, int32_t high) {
         case vm::VrInt64: text += std::to_string(*e.int64); break;
         case vm::VrVariant: text += std::to_string(e.variant->vt); break;
         case vm::VrWideString: text += std::to_string(vm::QoWideString::LengthOf(e.wideString)); break;
-        default: text += "?"; break;   // objects: their pointers differ from run to run
+        default: text += "?"; break; // objects: their pointers differ from run to run
         }
     }
     g_seen.push_back(text);
@@ -235,12 +236,11 @@ TEST(NativeBridge, OpenArrays) {
           n := v[1];
           print(inttostr(ord(VarGetType(v[0]))) + ' ' + inttostr(n));
         stop.)",
-                  routines),
-              (std::vector<std::string>{"70 650", "one", "first", "12 42", "seen: high 2: 1.5 2.5 -3",
-                                        "seen: words 2", "seen: words 0", "seen: texts [one] []",
-                                        "seen: variants 3 256 1", "seen: consts 0:5 3:2.5 11:abc 16:4294967296 13:1",
-                                        "seen: pchars [first] []", "seen: pchars [first] []",
-                                        "seen: var variants 0 3"}));
+                          routines),
+              (std::vector<std::string>{"70 650", "one", "first", "12 42", "seen: high 2: 1.5 2.5 -3", "seen: words 2",
+                                        "seen: words 0", "seen: texts [one] []", "seen: variants 3 256 1",
+                                        "seen: consts 0:5 3:2.5 11:abc 16:4294967296 13:1", "seen: pchars [first] []",
+                                        "seen: pchars [first] []", "seen: var variants 0 3"}));
 }
 
 // ---- objects ----
@@ -260,7 +260,7 @@ class TTestFuncs final : public vm::TResourcePtrFuncs {
 public:
     explicit TTestFuncs(bool inRegister) { resultInRegister = inRegister; }
     bool ResourcePtrToStr(vm::TQuorExec&, vm::PQoVariant cell, std::string& bytes) const override {
-        if (!cell->res.data) return false;   // no nil objects for host code
+        if (!cell->res.data) return false; // no nil objects for host code
         bytes.assign(reinterpret_cast<const char*>(&cell->res.data), sizeof(void*));
         return true;
     }
@@ -316,14 +316,15 @@ TEST(NativeBridge, ObjectsCrossThroughTheInstalledFunctionsRecord) {
         stop.)";
     auto routines = [](bool hidden) {
         return std::vector<THostRoutine>{
-            {"function MakeObj(N: Longint): TObj;", "MAKEOBJ", hidden ? Address(MakeObjectHidden) : Address(MakeObject)},
+            {"function MakeObj(N: Longint): TObj;", "MAKEOBJ",
+             hidden ? Address(MakeObjectHidden) : Address(MakeObject)},
             {"function ObjValue(O: TObj): Longint;", "OBJVALUE", Address(ObjectValue)},
             {"procedure SwapObj(var O: TObj);", "SWAPOBJ", Address(SwapObject)},
             {"procedure Consts(A: array of const);", "CONSTS", Address(Consts)},
         };
     };
-    const std::vector<std::string> expected = {"5", "9", "Could not call proc", "seen: value of 5", "seen: value of 9",
-                                               "seen: consts 7:? 0:1"};
+    const std::vector<std::string> expected = {
+        "5", "9", "Could not call proc", "seen: value of 5", "seen: value of 9", "seen: consts 7:? 0:1"};
     for (const bool inRegister : {true, false}) {
         SCOPED_TRACE(inRegister ? "object results in a register" : "object results through a hidden pointer");
         const TTestFuncs funcs(inRegister);
@@ -380,7 +381,8 @@ void Throws(int32_t kind, int32_t* n, QoString* s) {
 }
 
 TEST(NativeBridge, ExceptionsOfHostRoutinesAreScriptErrors) {
-    EXPECT_EQ(RunWithHost(R"(
+    EXPECT_EQ(
+        RunWithHost(R"(
         application Failures;
         var
           n: Longint;
@@ -401,8 +403,8 @@ TEST(NativeBridge, ExceptionsOfHostRoutinesAreScriptErrors) {
             print(ExceptionToString(ExceptionType, ExceptionParam));
           stop;
         stop.)",
-                          {{"procedure Throws(Kind: Longint; var N: Longint; var S: String);", "THROWS", Address(Throws)}}),
-              (std::vector<std::string>{"M", "5 changed", "Out Of Memory"}));
+                    {{"procedure Throws(Kind: Longint; var N: Longint; var S: String);", "THROWS", Address(Throws)}}),
+        (std::vector<std::string>{"M", "5 changed", "Out Of Memory"}));
 }
 
 } // namespace

@@ -63,14 +63,16 @@ std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostO
             return ConsoleUses(sender, unit) && options.declare(sender);
         };
     }
-    c.VerifyCode = true;   // every script case also has its stack discipline checked
+    c.VerifyCode = true; // every script case also has its stack discipline checked
     player::TCompiledScript program;
     if (!player::CompileForConsole(c, text, line, program)) return out;
 
     auto io = std::make_unique<TCollectingIO>(&out);
     std::unique_ptr<vm::TQuorExec> exec;
-    if (executor == TScriptExecutor::Debugger) exec = vm::TQuorCustomDebugExec::Create<vm::TQuorDebugExec>();
-    else exec = std::make_unique<vm::TQuorExec>();
+    if (executor == TScriptExecutor::Debugger)
+        exec = vm::TQuorCustomDebugExec::Create<vm::TQuorDebugExec>();
+    else
+        exec = std::make_unique<vm::TQuorExec>();
     if (executor == TScriptExecutor::Hook) exec->SetOnRunLine([](vm::TQuorExec&, void*) {}, nullptr);
     player::RegisterConsoleFunctions(*exec, *io);
     hostlib::RegisterImportTest_R(*exec);
@@ -89,7 +91,7 @@ std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostO
     exec->RunScript();
     if (const std::optional<std::string> error = player::RunErrorLine(*exec)) out.push_back(*error);
     if (options.keepExecutor) {
-        sink->Retarget(options.laterOutput);   // the lines of this run go out with the result
+        sink->Retarget(options.laterOutput); // the lines of this run go out with the result
         *options.keepExecutor = std::move(exec);
     }
     return out;

@@ -9,8 +9,12 @@
 #include <string_view>
 #include <vector>
 
-namespace kelvory::compiler { class TQuorPascalCompiler; }
-namespace kelvory::vm { class TQuorExec; }
+namespace kelvory::compiler {
+class TQuorPascalCompiler;
+}
+namespace kelvory::vm {
+class TQuorExec;
+}
 
 namespace kelvory::scripts {
 

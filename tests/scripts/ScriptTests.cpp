@@ -42,9 +42,7 @@ TEST_P(ScriptCase, GivesItsExpectedOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptCase, testing::ValuesIn(ScriptCases()), CaseName);
 
-TEST(Scripts, TheScriptFolderHasCases) {
-    EXPECT_FALSE(ScriptCases().empty());
-}
+TEST(Scripts, TheScriptFolderHasCases) { EXPECT_FALSE(ScriptCases().empty()); }
 
 bool Quiet(vm::TQuorExec&, vm::TQoProcRec&, vm::TCellList&, vm::TCellList&) { return true; }
 

@@ -16,9 +16,10 @@
 namespace winlib::test {
 
 // A string literal usable as a template argument.
-template<size_t N> struct TFixedName {
+template<size_t N>
+struct TFixedName {
     char text[N];
-    constexpr TFixedName(const char (&name)[N]) { std::copy_n(name, N, text); }   // NOLINT: implicit by design
+    constexpr TFixedName(const char (&name)[N]) { std::copy_n(name, N, text); } // NOLINT: implicit by design
 };
 
 template<class T, TFixedName RegisteredName, TFixedName PropertyName>
@@ -26,8 +27,7 @@ class THolderComponent : public TComponent {
 public:
     explicit THolderComponent(TComponent* owner) : TComponent(owner) {}
 
-    static const TClass& StaticClass()
-    {
+    static const TClass& StaticClass() {
         // Never destroyed, as every class: objects freed during static destruction still find it.
         static const TClass& cls = *new TClass(DefineClass<THolderComponent>(
             RegisteredName.text, &TComponent::StaticClass(),
@@ -44,4 +44,4 @@ private:
     std::unique_ptr<T> m_value = std::make_unique<T>();
 };
 
-}  // namespace winlib::test
+} // namespace winlib::test

@@ -10,25 +10,21 @@
 
 namespace streaming_fixture {
 
-const TTypeInfo& AlignType()
-{
+const TTypeInfo& AlignType() {
     static const TTypeInfo type = TTypeInfo::Enumeration("TAlign", {"alNone", "alTop", "alClient"});
     return type;
 }
-const TTypeInfo& OptionsType()
-{
+const TTypeInfo& OptionsType() {
     static const TTypeInfo element = TTypeInfo::Enumeration("TOption", {"ooDrawFocusRect", "ooHotTrack", "ooBold"});
     static const TTypeInfo type = TTypeInfo::Set("TOptions", element);
     return type;
 }
-const TTypeInfo& TriType()
-{
+const TTypeInfo& TriType() {
     // Names that the stream writes as bare codes, in other letter cases.
     static const TTypeInfo type = TTypeInfo::Enumeration("TTri", {"trOff", "null", "NIL"});
     return type;
 }
-const TTypeInfo& ColorType()
-{
+const TTypeInfo& ColorType() {
     static const TTypeInfo type = TTypeInfo::Integer("TColor", TOrdType::S32, {{0x0000FF, "clRed"}, {0, "clBlack"}});
     return type;
 }
@@ -38,8 +34,7 @@ WINLIB_DEFINE_CLASS(TFontish, TPersistent, [](TClassMembers& m) {
     m.Add(Prop("Size", &TFontish::size).Default(8));
 })
 
-void TFontish::Assign(const TPersistent* source)
-{
+void TFontish::Assign(const TPersistent* source) {
     if (const auto* other = source ? source->As<TFontish>() : nullptr) {
         name = other->name;
         size = other->size;
@@ -50,8 +45,7 @@ void TFontish::Assign(const TPersistent* source)
 
 WINLIB_DEFINE_CLASS(TLines, TPersistent, nullptr)
 
-void TLines::Assign(const TPersistent* source)
-{
+void TLines::Assign(const TPersistent* source) {
     if (const auto* other = source ? source->As<TLines>() : nullptr) {
         lines = other->lines;
         return;
@@ -59,8 +53,7 @@ void TLines::Assign(const TPersistent* source)
     TPersistent::Assign(source);
 }
 
-void TLines::DefineProperties(TFiler& filer)
-{
+void TLines::DefineProperties(TFiler& filer) {
     filer.DefineProperty(
         "Strings",
         [this](TReader& reader) {
@@ -108,12 +101,12 @@ WINLIB_DEFINE_CLASS(TWidget, TComponent, [](TClassMembers& m) {
 })
 
 TWidget::TWidget(TComponent* owner)
-    : TComponent(owner), font(new TFontish), items(new TOwnedCollection(this, TItem::StaticClass())), lines(new TLines)
-{
-}
+    : TComponent(owner),
+      font(new TFontish),
+      items(new TOwnedCollection(this, TItem::StaticClass())),
+      lines(new TLines) {}
 
-TWidget::~TWidget()
-{
+TWidget::~TWidget() {
     for (TWidget* child : children) child->parent = nullptr;
     if (parent) {
         auto& siblings = parent->children;
@@ -124,34 +117,29 @@ TWidget::~TWidget()
     delete lines;
 }
 
-void TWidget::SetBuddy(TComponent* value)
-{
+void TWidget::SetBuddy(TComponent* value) {
     buddy = value;
     if (value) value->FreeNotification(this);
 }
 
-void TWidget::Notification(TComponent* component, TOperation operation)
-{
+void TWidget::Notification(TComponent* component, TOperation operation) {
     TComponent::Notification(component, operation);
     if (operation == TOperation::opRemove && component == buddy) buddy = nullptr;
 }
 
-void TWidget::SetParentComponent(TComponent* value)
-{
+void TWidget::SetParentComponent(TComponent* value) {
     TWidget* widget = value ? value->As<TWidget>() : nullptr;
     if (!widget) throw EInvalidOperation("Parent must be a widget");
     parent = widget;
     widget->children.push_back(this);
 }
 
-void TWidget::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root)
-{
+void TWidget::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
     for (TWidget* child : children)
         if (child->GetOwner() == root) proc(child);
 }
 
-void TWidget::SetChildOrder(TComponent* child, int order)
-{
+void TWidget::SetChildOrder(TComponent* child, int order) {
     const auto found = std::find(children.begin(), children.end(), child);
     if (found == children.end()) return;
     children.erase(found);
@@ -159,15 +147,13 @@ void TWidget::SetChildOrder(TComponent* child, int order)
                     static_cast<TWidget*>(child));
 }
 
-void TWidget::DefineProperties(TFiler& filer)
-{
+void TWidget::DefineProperties(TFiler& filer) {
     filer.DefineBinaryProperty(
-        "Data", [this](std::string_view bytes) { data.assign(bytes); },
-        [this](std::string& out) { out += data; }, !data.empty());
+        "Data", [this](std::string_view bytes) { data.assign(bytes); }, [this](std::string& out) { out += data; },
+        !data.empty());
 }
 
-void TWidget::Loaded()
-{
+void TWidget::Loaded() {
     TComponent::Loaded();
     ++loadedCalls;
 }
@@ -180,8 +166,7 @@ WINLIB_DEFINE_CLASS(TRootForm, TComponent, [](TClassMembers& m) {
     m.AddMethod(PublishMethod("OtherSignature", &TRootForm::OtherSignature));
 })
 
-void RegisterFixtureClasses()
-{
+void RegisterFixtureClasses() {
     RegisterClass(TWidget::StaticClass());
     RegisterClass(TRootForm::StaticClass());
     RegisterClass(TFontish::StaticClass()); // registered, but no component class

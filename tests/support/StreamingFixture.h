@@ -76,9 +76,9 @@ public:
     std::string data; // the binary defined property "Data"
     int32_t count = 3; // read-only
     uint32_t mask = 0;
-    float amount = 0;  // Single
-    double price = 0;  // Currency
-    double when = 0;   // TDateTime
+    float amount = 0; // Single
+    double price = 0; // Currency
+    double when = 0; // TDateTime
 
     TFontish* GetFont() const { return font; }
     void SetFont(TFontish* value) { font->Assign(value); }

@@ -16,8 +16,29 @@ namespace kelvory::vm::test {
 
 // Type numbers of the fixture's program.
 enum Ty : uint32_t {
-    tU8, tS8, tU16, tS16, tU32, tS32, tSingle, tDouble, tExtended, tString, tPChar, tChar, tWideString,
-    tWideChar, tS64, tProcPtr, tVariant, tPointer, tArrayS32, tRecord, tResource, tArrayVariant, tNone
+    tU8,
+    tS8,
+    tU16,
+    tS16,
+    tU32,
+    tS32,
+    tSingle,
+    tDouble,
+    tExtended,
+    tString,
+    tPChar,
+    tChar,
+    tWideString,
+    tWideChar,
+    tS64,
+    tProcPtr,
+    tVariant,
+    tPointer,
+    tArrayS32,
+    tRecord,
+    tResource,
+    tArrayVariant,
+    tNone
 };
 
 // A plain value for a cell: an integer, a real or a text, of type [type].
@@ -31,16 +52,17 @@ inline Val I(Ty t, int64_t v) { return {t, v, 0, {}}; }
 inline Val R(Ty t, long double v) { return {t, 0, v, {}}; }
 inline Val S(std::string v) { return {tString, 0, 0, std::move(v)}; }
 inline Val W(std::string utf8) { return {tWideString, 0, 0, std::move(utf8)}; }
-inline Val Null() { return {tVariant, 0, 0, {}}; }   // a Variant holding Null
+inline Val Null() { return {tVariant, 0, 0, {}}; } // a Variant holding Null
 
 class CellFixture : public testing::Test {
 protected:
     CellFixture() {
         ImageBuilder b;
-        for (TBaseType t : {TBaseType::U8, TBaseType::S8, TBaseType::U16, TBaseType::S16, TBaseType::U32, TBaseType::S32,
-                            TBaseType::Single, TBaseType::Double, TBaseType::Extended, TBaseType::String, TBaseType::PChar,
-                            TBaseType::Char, TBaseType::WideString, TBaseType::WideChar, TBaseType::S64,
-                            TBaseType::ProcPtr, TBaseType::Variant, TBaseType::Pointer})
+        for (TBaseType t :
+             {TBaseType::U8, TBaseType::S8, TBaseType::U16, TBaseType::S16, TBaseType::U32, TBaseType::S32,
+              TBaseType::Single, TBaseType::Double, TBaseType::Extended, TBaseType::String, TBaseType::PChar,
+              TBaseType::Char, TBaseType::WideString, TBaseType::WideChar, TBaseType::S64, TBaseType::ProcPtr,
+              TBaseType::Variant, TBaseType::Pointer})
             b.Type(t);
         b.ArrayType(tS32);
         b.RecordType({tS32, tString});
@@ -70,13 +92,22 @@ protected:
     }
     void Fill(PQoVariant c, const Val& v) {
         switch (c->base) {
-        case TBaseType::Single: case TBaseType::Double: case TBaseType::Extended: StoreReal(c, v.r); break;
-        case TBaseType::String: case TBaseType::PChar: SetCellString(c, QoString(v.s)); break;
+        case TBaseType::Single:
+        case TBaseType::Double:
+        case TBaseType::Extended: StoreReal(c, v.r); break;
+        case TBaseType::String:
+        case TBaseType::PChar: SetCellString(c, QoString(v.s)); break;
         case TBaseType::WideString: SetCellWideString(c, QoWideString(Utf8ToUtf16(v.s))); break;
         case TBaseType::S64: c->s64 = v.i; break;
-        case TBaseType::U8: case TBaseType::S8: case TBaseType::Char: c->u8 = static_cast<uint8_t>(v.i); break;
-        case TBaseType::U16: case TBaseType::S16: case TBaseType::WideChar: c->u16 = static_cast<uint16_t>(v.i); break;
-        case TBaseType::U32: case TBaseType::S32: case TBaseType::ProcPtr: c->u32 = static_cast<uint32_t>(v.i); break;
+        case TBaseType::U8:
+        case TBaseType::S8:
+        case TBaseType::Char: c->u8 = static_cast<uint8_t>(v.i); break;
+        case TBaseType::U16:
+        case TBaseType::S16:
+        case TBaseType::WideChar: c->u16 = static_cast<uint16_t>(v.i); break;
+        case TBaseType::U32:
+        case TBaseType::S32:
+        case TBaseType::ProcPtr: c->u32 = static_cast<uint32_t>(v.i); break;
         default: break;
         }
     }
@@ -91,16 +122,19 @@ protected:
         case TBaseType::U16: return std::to_string(c->u16);
         case TBaseType::S16: return std::to_string(c->s16);
         case TBaseType::WideChar: return "#" + std::to_string(c->u16);
-        case TBaseType::U32: case TBaseType::ProcPtr: return std::to_string(c->u32);
+        case TBaseType::U32:
+        case TBaseType::ProcPtr: return std::to_string(c->u32);
         case TBaseType::S32: return std::to_string(c->s32);
         case TBaseType::S64: return std::to_string(c->s64);
         case TBaseType::Single: return Real(c->single);
         case TBaseType::Double: return Real(c->dbl);
         case TBaseType::Extended: return Real(c->GetExtended());
-        case TBaseType::String: case TBaseType::PChar: return "'" + std::string(QoString::ViewOf(c->str)) + "'";
+        case TBaseType::String:
+        case TBaseType::PChar: return "'" + std::string(QoString::ViewOf(c->str)) + "'";
         case TBaseType::WideString: return "'" + Utf16ToUtf8(QoWideString::ViewOf(c->wstr)) + "'";
         case TBaseType::Variant: return "v:" + Show(c->inner);
-        case TBaseType::Array: case TBaseType::Record: {
+        case TBaseType::Array:
+        case TBaseType::Record: {
             std::string out = "[";
             for (uint32_t k = 0; k < ElementCount(c); ++k) out += (k ? "," : "") + Show(c->list->Items()[k]);
             return out + "]";
@@ -108,7 +142,7 @@ protected:
         default: return c->base == BaseNull ? "null" : "?";
         }
     }
-    template <typename F>
+    template<typename F>
     static std::string Real(F v) {
         char buf[64];
         auto r = std::to_chars(buf, buf + sizeof buf, v);

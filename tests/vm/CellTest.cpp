@@ -19,10 +19,10 @@ TEST(CellPool, FiftyCellsFillABlockAndReleasedSlotsAreTakenFirst) {
     EXPECT_EQ(pool.FreeBlockCount(), 1);
     PQoVariant released = cells[17];
     pool.DisposeItem(released);
-    EXPECT_EQ(pool.FreeBlockCount(), 2);   // the first block is back at the front of the free list
+    EXPECT_EQ(pool.FreeBlockCount(), 2); // the first block is back at the front of the free list
     EXPECT_EQ(pool.Alloc(), released);
     pool.DisposeItem(fiftyFirst);
-    EXPECT_EQ(pool.BlockCount(), 1);       // its last cell gone, the second block is freed
+    EXPECT_EQ(pool.BlockCount(), 1); // its last cell gone, the second block is freed
     for (PQoVariant c : cells) pool.DisposeItem(c);
     EXPECT_EQ(pool.BlockCount(), 0);
     EXPECT_EQ(pool.UsedCells(), 0u);
@@ -32,7 +32,7 @@ TEST(CellPool, AllocationFailureGivesNil) {
     TQoVariantMemoryManager pool;
     pool.FailAllocAfter(0);
     EXPECT_EQ(pool.Alloc(), nullptr);
-    PQoVariant c = pool.Alloc();   // the hook fails once
+    PQoVariant c = pool.Alloc(); // the hook fails once
     ASSERT_NE(c, nullptr);
     pool.DisposeItem(c);
 }
@@ -55,7 +55,7 @@ TEST_F(CellFixture, RecordWhoseSecondFieldCannotBeMadeLeavesNothing) {
     const uint32_t rec = b.RecordType({s32, s32, s32});
     TQuorExec e;
     ASSERT_TRUE(e.LoadData(b.Build(NoProcedure)));
-    e.Pool().FailAllocAfter(2);   // the record cell and its first field
+    e.Pool().FailAllocAfter(2); // the record cell and its first field
     EXPECT_EQ(e.NewCell(rec), nullptr);
     EXPECT_EQ(e.Pool().UsedCells(), 0u);
 }
@@ -80,7 +80,7 @@ TEST_F(CellFixture, ReferenceCountsAndTheVarMark) {
     PQoVariant c = exec.NewCell(tString);
     SetCellString(c, QoString("x"));
     c->refCount = 2;
-    c->SetVarMark();   // a native call in progress does not disturb counting
+    c->SetVarMark(); // a native call in progress does not disturb counting
     DisposeVariant(exec.Pool(), c);
     EXPECT_EQ(c->refCount, 1u);
     DisposeVariant(exec.Pool(), c);
@@ -110,7 +110,7 @@ struct ReadCase {
     const char* name;
     Val cell;
     bool inVariant;
-    int reader;   // 0 GetInt, 1 GetUInt, 2 GetInt64, 3 GetReal, 4 GetString, 5 GetWideString
+    int reader; // 0 GetInt, 1 GetUInt, 2 GetInt64, 3 GetReal, 4 GetString, 5 GetWideString
     bool ok;
     const char* value;
 };
@@ -154,28 +154,27 @@ TEST_P(Readers, ConvertOrRefuse) {
     EXPECT_EQ(value, c.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cells, Readers, testing::ValuesIn(ReadCases),
-                         [](const testing::TestParamInfo<ReadCase>& p) {
-                             std::string n;
-                             for (const char* c = p.param.name; *c; ++c) n += test::IsAsciiAlnum(*c) ? *c : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cells, Readers, testing::ValuesIn(ReadCases), [](const testing::TestParamInfo<ReadCase>& p) {
+    std::string n;
+    for (const char* c = p.param.name; *c; ++c) n += test::IsAsciiAlnum(*c) ? *c : '_';
+    return n;
+});
 
 TEST_F(CellFixture, TypedStackAccess) {
     TCellList stack = {Make(I(tWideChar, 0)), Make(I(tChar, 0)), Make(S("")), Make(I(tS64, 0)), Make(R(tSingle, 0))};
     for (int i = 0; i < 4; ++i) LSetInt(stack, i, 0x1234);
     EXPECT_EQ(Show(stack[0]), "#4660");
     EXPECT_EQ(Show(stack[1]), "#52");
-    EXPECT_EQ(Show(stack[2]), "'4'");   // the character with code 0x34
+    EXPECT_EQ(Show(stack[2]), "'4'"); // the character with code 0x34
     EXPECT_EQ(Show(stack[3]), "4660");
     LSetInt(stack, 3, -1);
-    EXPECT_EQ(Show(stack[3]), "-1");   // sign-extended
+    EXPECT_EQ(Show(stack[3]), "-1"); // sign-extended
     EXPECT_EQ(LGetInt(stack, 2), 0x34);
     LSetStr(stack, 2, QoString("77"));
     EXPECT_EQ(LGetInt(stack, 2), 0);
     LSetReal(stack, 4, 0.5L);
     EXPECT_EQ(LGetReal(stack, 4), 0.5L);
-    EXPECT_EQ(LGetReal(stack, 3), 0);   // not a real
+    EXPECT_EQ(LGetReal(stack, 3), 0); // not a real
     // Out of range: nothing read, nothing written.
     EXPECT_EQ(LGetInt(stack, 5), 0);
     EXPECT_EQ(LGetInt(stack, -1), 0);
@@ -223,7 +222,7 @@ TEST(Text, Utf8DecodingTakesStrayBytesAsTheirCode) {
     EXPECT_EQ(Utf8ToUtf16("a\xC3\xA9"), u"a\u00E9");
     EXPECT_EQ(Utf8ToUtf16("\xE9"), u"\u00E9");
     EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x98\x80"), u"\U0001F600");
-    EXPECT_EQ(Utf8ToUtf16("\xC0\x80"), u"\u00C0\u0080");   // an overlong form is two stray bytes
+    EXPECT_EQ(Utf8ToUtf16("\xC0\x80"), u"\u00C0\u0080"); // an overlong form is two stray bytes
     EXPECT_EQ(Utf16ToUtf8(u"\U0001F600\u00E9"), "\xF0\x9F\x98\x80\xC3\xA9");
 }
 

@@ -31,12 +31,18 @@ public:
         PutU32(m_s, proc);
         return List(names);
     }
-    Stream& Byte(uint8_t b) { m_s.push_back(static_cast<char>(b)); return *this; }
+    Stream& Byte(uint8_t b) {
+        m_s.push_back(static_cast<char>(b));
+        return *this;
+    }
     std::string Text() const { return m_s; }
 
 private:
     Stream& List(std::initializer_list<const char*> names) {
-        for (const char* n : names) { m_s += n; m_s.push_back(1); }
+        for (const char* n : names) {
+            m_s += n;
+            m_s.push_back(1);
+        }
         m_s.push_back(0);
         return *this;
     }
@@ -70,13 +76,15 @@ TEST_F(Debugger, StreamOfTheSmallestProgram) {
 TEST_F(Debugger, TranslationTakesTheExactEntryElseTheLastOneBelow) {
     Load();
     exec.LoadDebugData(Stream().Position(0, 0, 10).Position(0, 5, 20).Position(0, 9, 30).Position(0, 9, 35).Text());
-    struct Row { uint32_t code, source; };
+    struct Row {
+        uint32_t code, source;
+    };
     for (const Row& r : {Row{7, 20}, Row{9, 30}, Row{100, 35}, Row{0, 10}}) {
         SCOPED_TRACE(r.code);
         EXPECT_EQ(exec.TranslatePosition(0, r.code), r.source);
     }
-    EXPECT_EQ(exec.TranslatePosition(1, 0), 0u);   // no debug record
-    EXPECT_EQ(exec.TranslatePosition(7, 0), 0u);   // no such procedure
+    EXPECT_EQ(exec.TranslatePosition(1, 0), 0u); // no debug record
+    EXPECT_EQ(exec.TranslatePosition(7, 0), 0u); // no such procedure
 }
 
 TEST_F(Debugger, NamesOfParametersAndLocals) {
@@ -99,15 +107,17 @@ TEST_F(Debugger, NamesOfParametersAndLocals) {
 TEST_F(Debugger, MalformedStreams) {
     Load();
     exec.LoadDebugData(Stream().Position(0, 0, 10).Byte(7).Text());
-    EXPECT_EQ(exec.TranslatePosition(0, 0), 0u);   // unknown kind: nothing kept
+    EXPECT_EQ(exec.TranslatePosition(0, 0), 0u); // unknown kind: nothing kept
     exec.LoadDebugData(Stream().Position(0, 0, 10).Position(9, 0, 1).Position(0, 5, 20).Text());
-    EXPECT_EQ(exec.TranslatePosition(0, 5), 10u);  // a bad procedure number ends reading
+    EXPECT_EQ(exec.TranslatePosition(0, 5), 10u); // a bad procedure number ends reading
     exec.LoadDebugData(Stream().Position(0, 0, 10).Text() + std::string("\x04\x00\x00", 3));
-    EXPECT_EQ(exec.TranslatePosition(0, 0), 10u);  // a cut-off record keeps what came before
-    exec.LoadDebugData(Stream().Names(0, {"A"}).Text() + std::string("\x00" "B", 2));
+    EXPECT_EQ(exec.TranslatePosition(0, 0), 10u); // a cut-off record keeps what came before
+    exec.LoadDebugData(Stream().Names(0, {"A"}).Text() + std::string("\x00"
+                                                                     "B",
+                                                                     2));
     EXPECT_EQ(exec.ProcNames(), std::vector<std::string>{"A"});
     TQuorDebugExec empty;
-    empty.LoadDebugData(Stream().Position(0, 0, 10).Text());   // no program loaded
+    empty.LoadDebugData(Stream().Position(0, 0, 10).Text()); // no program loaded
     EXPECT_TRUE(empty.ProcNames().empty());
 }
 
@@ -138,7 +148,7 @@ TEST_F(Debugger, ProcedureWithoutDebugRecordHasNoSourcePosition) {
 int s_idleCalls = 0;
 void Idle(TQuorDebugExec& e, void*) {
     ++s_idleCalls;
-    e.SetDebugMode(TDebugMode::Run);   // the host's "continue"
+    e.SetDebugMode(TDebugMode::Run); // the host's "continue"
 }
 
 TEST_F(Debugger, StepIntoPausesAtTheNextStatementAndIdles) {
@@ -159,7 +169,7 @@ TEST_F(Debugger, ExecutorMarkedForDestructionInsideTheIdleLoopStops) {
     exec.LoadDebugData(Stream().Position(0, 0, 100).Text());
     exec.SetOnIdle(CloseWindow, nullptr);
     exec.SetDebugMode(TDebugMode::StepInto);
-    EXPECT_TRUE(exec.RunScript());   // stopped before the failing division
+    EXPECT_TRUE(exec.RunScript()); // stopped before the failing division
     EXPECT_TRUE(exec.IsDestroying());
     EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
     EXPECT_EQ(exec.GetVarNo(0)->s32, 0);
@@ -168,7 +178,7 @@ TEST_F(Debugger, ExecutorMarkedForDestructionInsideTheIdleLoopStops) {
 std::vector<uint32_t> s_paused;
 void RecordPause(TQuorDebugExec& e, void*) {
     s_paused.push_back(e.CurrentSourcePos());
-    e.SetDebugMode(TDebugMode::StepOver);   // keep stepping over from here
+    e.SetDebugMode(TDebugMode::StepOver); // keep stepping over from here
 }
 
 TEST_F(Debugger, StepOverPausesOnlyAtFrameBasesNotAboveTheChosenOne) {
@@ -216,15 +226,27 @@ std::string LineProgram(bool native) {
     ImageBuilder b;
     b.Type(TBaseType::S32);
     b.Global(0);
-    if (native) b.External("PAUSEME");
-    else b.Proc(Code().Ret());
-    b.Proc(Code().Assign().Var(0).ConstS32(0, 1).Call(0).Calc(TCalcOperator::Add).Var(0).ConstS32(0, 1)
-               .Calc(TCalcOperator::Add).Var(0).ConstS32(0, 1).Ret());
+    if (native)
+        b.External("PAUSEME");
+    else
+        b.Proc(Code().Ret());
+    b.Proc(Code()
+               .Assign()
+               .Var(0)
+               .ConstS32(0, 1)
+               .Call(0)
+               .Calc(TCalcOperator::Add)
+               .Var(0)
+               .ConstS32(0, 1)
+               .Calc(TCalcOperator::Add)
+               .Var(0)
+               .ConstS32(0, 1)
+               .Ret());
     return b.Build(1);
 }
 const std::string LineStream = Stream().Position(1, 0, 100).Position(1, 15, 200).Position(1, 52, 300).Text();
 
-std::vector<std::pair<uint32_t, uint32_t>> s_runLines;   // (procedure, position) of each RunLine
+std::vector<std::pair<uint32_t, uint32_t>> s_runLines; // (procedure, position) of each RunLine
 void RecordRunLine(TQuorExec& e, void*) { s_runLines.emplace_back(e.CurrentProc()->number, e.CurrentPos()); }
 
 TEST(LineEvents, DebuggerGetsThemAtStatementsCallsAndReturns) {

@@ -15,7 +15,9 @@
 namespace kelvory::vm::test {
 
 // Test names are built from case names: letters and digits stay, the rest becomes '_'.
-constexpr bool IsAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+constexpr bool IsAsciiAlnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 inline void PutU32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -24,32 +26,69 @@ inline void PutU32(std::string& out, uint32_t v) {
 // Assembles the code of one procedure.
 class Code {
 public:
-    Code& Op(TOpcode op) { m_bytes.push_back(static_cast<char>(op)); return *this; }
-    Code& U8(uint8_t v) { m_bytes.push_back(static_cast<char>(v)); return *this; }
-    Code& U32(uint32_t v) { PutU32(m_bytes, v); return *this; }
+    Code& Op(TOpcode op) {
+        m_bytes.push_back(static_cast<char>(op));
+        return *this;
+    }
+    Code& U8(uint8_t v) {
+        m_bytes.push_back(static_cast<char>(v));
+        return *this;
+    }
+    Code& U32(uint32_t v) {
+        PutU32(m_bytes, v);
+        return *this;
+    }
     // Operands.
-    Code& Var(uint32_t number) { U8(0); return U32(number); }
-    Code& Local(uint32_t i) { return Var(FrameBaseVar + 1 + i); }   // i-th local of the procedure
-    Code& Param(uint32_t k) { return Var(FrameBaseVar - k); }       // k-th cell below the frame base
-    Code& Const(uint32_t type, std::string_view valueBytes) { U8(1); U32(type); m_bytes.append(valueBytes); return *this; }
+    Code& Var(uint32_t number) {
+        U8(0);
+        return U32(number);
+    }
+    Code& Local(uint32_t i) { return Var(FrameBaseVar + 1 + i); } // i-th local of the procedure
+    Code& Param(uint32_t k) { return Var(FrameBaseVar - k); } // k-th cell below the frame base
+    Code& Const(uint32_t type, std::string_view valueBytes) {
+        U8(1);
+        U32(type);
+        m_bytes.append(valueBytes);
+        return *this;
+    }
     Code& ConstU8(uint32_t type, uint8_t v) { return Const(type, std::string(1, static_cast<char>(v))); }
-    Code& ConstS32(uint32_t type, int32_t v) { std::string b; PutU32(b, static_cast<uint32_t>(v)); return Const(type, b); }
+    Code& ConstS32(uint32_t type, int32_t v) {
+        std::string b;
+        PutU32(b, static_cast<uint32_t>(v));
+        return Const(type, b);
+    }
     Code& ConstS64(uint32_t type, int64_t v) {
         std::string b;
         PutU32(b, static_cast<uint32_t>(uint64_t(v)));
         PutU32(b, static_cast<uint32_t>(uint64_t(v) >> 32));
         return Const(type, b);
     }
-    Code& ConstDouble(uint32_t type, double v) { std::string b(8, '\0'); std::memcpy(b.data(), &v, 8); return Const(type, b); }
-    Code& ConstExtended(uint32_t type, long double v) { std::string b(10, '\0'); std::memcpy(b.data(), &v, 10); return Const(type, b); }
+    Code& ConstDouble(uint32_t type, double v) {
+        std::string b(8, '\0');
+        std::memcpy(b.data(), &v, 8);
+        return Const(type, b);
+    }
+    Code& ConstExtended(uint32_t type, long double v) {
+        std::string b(10, '\0');
+        std::memcpy(b.data(), &v, 10);
+        return Const(type, b);
+    }
     Code& ConstStr(uint32_t type, std::string_view s) {
         std::string b;
         PutU32(b, static_cast<uint32_t>(s.size()));
         b.append(s);
         return Const(type, b);
     }
-    Code& Indexed(uint32_t var, uint32_t index) { U8(2); U32(var); return U32(index); }
-    Code& IndexedVar(uint32_t var, uint32_t indexVar) { U8(3); U32(var); return U32(indexVar); }
+    Code& Indexed(uint32_t var, uint32_t index) {
+        U8(2);
+        U32(var);
+        return U32(index);
+    }
+    Code& IndexedVar(uint32_t var, uint32_t indexVar) {
+        U8(3);
+        U32(var);
+        return U32(indexVar);
+    }
 
     // Instructions.
     Code& PushType(uint32_t type) { return Op(TOpcode::OpPushType).U32(type); }
@@ -64,7 +103,12 @@ public:
     // Jumps: Goto/GotoIfFlag take a label to patch; the offset is relative to the instruction end.
     size_t Here() const { return m_bytes.size(); }
     // Emits OpGoto or OpGotoIfFlag with a placeholder; returns the field position.
-    size_t Jump(TOpcode op) { Op(op); const size_t at = Here(); U32(JumpPlaceholder); return at; }
+    size_t Jump(TOpcode op) {
+        Op(op);
+        const size_t at = Here();
+        U32(JumpPlaceholder);
+        return at;
+    }
     // Sets the offset field at [field] so that it jumps to [target]; [end] is the end of that instruction.
     void Patch(size_t field, size_t target, size_t end) {
         const auto offset = static_cast<uint32_t>(static_cast<int64_t>(target) - static_cast<int64_t>(end));
@@ -73,8 +117,15 @@ public:
     void PatchJump(size_t field, size_t target) { Patch(field, target, field + 4); }
     // OpTry with offsets as absolute targets (NoTarget for absent parts); returns the OpTry end.
     static constexpr size_t NoTarget = SIZE_MAX;
-    size_t Try() { Op(TOpcode::OpTry); m_tryField = Here(); for (int i = 0; i < 4; ++i) U32(TryPartAbsent); return Here(); }
-    void PatchTry(size_t tryField, int part, size_t target) { Patch(tryField + 4 * size_t(part), target, tryField + 16); }
+    size_t Try() {
+        Op(TOpcode::OpTry);
+        m_tryField = Here();
+        for (int i = 0; i < 4; ++i) U32(TryPartAbsent);
+        return Here();
+    }
+    void PatchTry(size_t tryField, int part, size_t target) {
+        Patch(tryField + 4 * size_t(part), target, tryField + 16);
+    }
     size_t LastTryField() const { return m_tryField; }
 
     const std::string& Bytes() const { return m_bytes; }
@@ -101,22 +152,37 @@ public:
         for (uint32_t f : fields) PutU32(e, f);
         return AddType(e, {});
     }
-    uint32_t RawType(std::string entry) { m_types.push_back(std::move(entry)); return uint32_t(m_types.size() - 1); }
+    uint32_t RawType(std::string entry) {
+        m_types.push_back(std::move(entry));
+        return uint32_t(m_types.size() - 1);
+    }
 
-    uint32_t Proc(const Code& code) { m_procs.push_back({false, code.Bytes(), {}, {}, 0, {}, {}}); return uint32_t(m_procs.size() - 1); }
+    uint32_t Proc(const Code& code) {
+        m_procs.push_back({false, code.Bytes(), {}, {}, 0, {}, {}});
+        return uint32_t(m_procs.size() - 1);
+    }
     uint32_t ExportedProc(const Code& code, std::string name, std::string decl) {
         m_procs.push_back({false, code.Bytes(), {}, {}, ProcExported, std::move(name), std::move(decl)});
         return uint32_t(m_procs.size() - 1);
     }
     uint32_t External(std::string name, std::string importString = {}, bool withImport = false) {
-        m_procs.push_back({true, {}, std::move(name), std::move(importString), uint8_t(withImport ? ProcHasImportString : 0), {}, {}});
+        m_procs.push_back({true,
+                           {},
+                           std::move(name),
+                           std::move(importString),
+                           uint8_t(withImport ? ProcHasImportString : 0),
+                           {},
+                           {}});
         return uint32_t(m_procs.size() - 1);
     }
     uint32_t Global(uint32_t type, std::string_view exportName = {}) {
         std::string e;
         PutU32(e, type);
         e.push_back(exportName.empty() ? 0 : static_cast<char>(VarExported));
-        if (!exportName.empty()) { PutU32(e, static_cast<uint32_t>(exportName.size())); e.append(exportName); }
+        if (!exportName.empty()) {
+            PutU32(e, static_cast<uint32_t>(exportName.size()));
+            e.append(exportName);
+        }
         m_vars.push_back(std::move(e));
         return uint32_t(m_vars.size() - 1);
     }
@@ -175,7 +241,10 @@ private:
         std::string exportName, exportDecl;
     };
     uint32_t AddType(std::string entry, std::string_view name) {
-        if (!name.empty()) { PutU32(entry, static_cast<uint32_t>(name.size())); entry.append(name); }
+        if (!name.empty()) {
+            PutU32(entry, static_cast<uint32_t>(name.size()));
+            entry.append(name);
+        }
         m_types.push_back(std::move(entry));
         return static_cast<uint32_t>(m_types.size() - 1);
     }

@@ -36,11 +36,11 @@ protected:
         b.Type(TBaseType::Extended);
         b.Type(TBaseType::U32);
         b.Type(TBaseType::WideString);
-        for (int i = 0; i < 4; ++i) b.Global(S32);   // globals 0..3: S32
-        b.Global(Str);                               // global 4
-        b.Global(Rec);                               // global 5
-        b.Global(Var);                               // global 6
-        b.Global(U8);                                // global 7
+        for (int i = 0; i < 4; ++i) b.Global(S32); // globals 0..3: S32
+        b.Global(Str); // global 4
+        b.Global(Rec); // global 5
+        b.Global(Var); // global 6
+        b.Global(U8); // global 7
     }
     // Loads the program whose main procedure is [main]; the other procedures were added before.
     void Load(uint32_t main = 0) {
@@ -79,15 +79,33 @@ TEST_F(Program, RunScriptRefusesWhenNothingIsLoaded) {
 
 TEST_F(Program, ArithmeticOnGlobalsWrapsAtTheCellWidth) {
     b.Proc(Code()
-               .Assign().Var(0).ConstS32(S32, 10)
-               .Calc(Calc::Add).Var(0).ConstS32(S32, 5)
-               .Calc(Calc::Multiply).Var(0).ConstS32(S32, 3)
-               .Assign().Var(7).ConstS32(S32, 250)
-               .Calc(Calc::Add).Var(7).ConstS32(S32, 10)
-               .Assign().Var(1).ConstS32(S32, INT32_MIN)
-               .Calc(Calc::Divide).Var(1).ConstS32(S32, -1)
-               .Assign().Var(4).ConstStr(Str, "ab")
-               .Calc(Calc::Add).Var(4).ConstStr(Str, "cd")
+               .Assign()
+               .Var(0)
+               .ConstS32(S32, 10)
+               .Calc(Calc::Add)
+               .Var(0)
+               .ConstS32(S32, 5)
+               .Calc(Calc::Multiply)
+               .Var(0)
+               .ConstS32(S32, 3)
+               .Assign()
+               .Var(7)
+               .ConstS32(S32, 250)
+               .Calc(Calc::Add)
+               .Var(7)
+               .ConstS32(S32, 10)
+               .Assign()
+               .Var(1)
+               .ConstS32(S32, INT32_MIN)
+               .Calc(Calc::Divide)
+               .Var(1)
+               .ConstS32(S32, -1)
+               .Assign()
+               .Var(4)
+               .ConstStr(Str, "ab")
+               .Calc(Calc::Add)
+               .Var(4)
+               .ConstStr(Str, "cd")
                .Ret());
     Load();
     ASSERT_TRUE(exec.RunScript()) << Error();
@@ -97,7 +115,7 @@ TEST_F(Program, ArithmeticOnGlobalsWrapsAtTheCellWidth) {
     EXPECT_EQ(Text(4), "abcd");
     ExpectCleanEnd();
     exec.Clear();
-    EXPECT_EQ(exec.Pool().UsedCells(), 0u);   // constants and globals go with the program
+    EXPECT_EQ(exec.Pool().UsedCells(), 0u); // constants and globals go with the program
 }
 
 TEST_F(Program, PushedConstantIsACopyEveryTime) {
@@ -121,9 +139,15 @@ TEST_F(Program, PushedConstantIsACopyEveryTime) {
 TEST_F(Program, DivisionByZeroStopsTheRunAtTheInstruction) {
     // Assign: 1 + 5 + 9 = 15 bytes; Calc: 1 + 1 + 5 + 9 = 16 bytes.
     b.Proc(Code()
-               .Assign().Var(0).ConstS32(S32, 1)
-               .Calc(Calc::Divide).Var(0).ConstS32(S32, 0)
-               .Assign().Var(1).ConstS32(S32, 9)
+               .Assign()
+               .Var(0)
+               .ConstS32(S32, 1)
+               .Calc(Calc::Divide)
+               .Var(0)
+               .ConstS32(S32, 0)
+               .Assign()
+               .Var(1)
+               .ConstS32(S32, 9)
                .Ret());
     Load();
     EXPECT_FALSE(exec.RunScript());
@@ -160,13 +184,19 @@ TEST_F(Program, LoopWithCompareFlagAndJumps) {
 // function Twice(A: Integer): Integer; result := A * 2 — called as g0 := Twice(21).
 TEST_F(Program, CallPassesParametersAndAResultReference) {
     b.Proc(Code()
-               .PushType(S32).Assign().Local(0).ConstS32(S32, 21)
-               .PushType(Ptr).Op(TOpcode::OpSetPointer).Local(1).Var(0)
-               .Call(1).Pop().Pop().Ret());
-    b.Proc(Code()
-               .Assign().Param(1).Param(2)
-               .Calc(Calc::Multiply).Param(1).ConstS32(S32, 2)
+               .PushType(S32)
+               .Assign()
+               .Local(0)
+               .ConstS32(S32, 21)
+               .PushType(Ptr)
+               .Op(TOpcode::OpSetPointer)
+               .Local(1)
+               .Var(0)
+               .Call(1)
+               .Pop()
+               .Pop()
                .Ret());
+    b.Proc(Code().Assign().Param(1).Param(2).Calc(Calc::Multiply).Param(1).ConstS32(S32, 2).Ret());
     Load();
     ASSERT_TRUE(exec.RunScript()) << Error();
     EXPECT_EQ(G(0), 42);
@@ -181,22 +211,45 @@ Code FactorialCode() {
     const size_t elseJump = c.Jump(TOpcode::OpGotoIfFlag);
     c.Assign().Param(1).ConstS32(S32, 1).Ret();
     c.PatchJump(elseJump, c.Here());
-    c.PushType(S32)                                   // local 1: Fact(N - 1)
-        .PushType(S32).Assign().Local(2).Param(2)     // local 2: the argument N - 1
-        .Calc(Calc::Subtract).Local(2).ConstS32(S32, 1)
-        .PushType(Ptr).Op(TOpcode::OpSetPointer).Local(3).Local(1)
-        .Call(1).Pop().Pop()
-        .Assign().Param(1).Local(1)
-        .Calc(Calc::Multiply).Param(1).Param(2)
+    c.PushType(S32) // local 1: Fact(N - 1)
+        .PushType(S32)
+        .Assign()
+        .Local(2)
+        .Param(2) // local 2: the argument N - 1
+        .Calc(Calc::Subtract)
+        .Local(2)
+        .ConstS32(S32, 1)
+        .PushType(Ptr)
+        .Op(TOpcode::OpSetPointer)
+        .Local(3)
+        .Local(1)
+        .Call(1)
+        .Pop()
+        .Pop()
+        .Assign()
+        .Param(1)
+        .Local(1)
+        .Calc(Calc::Multiply)
+        .Param(1)
+        .Param(2)
         .Ret();
     return c;
 }
 
 TEST_F(Program, RecursionWithoutHostRecursion) {
     b.Proc(Code()
-               .PushType(S32).Assign().Local(0).ConstS32(S32, 10)
-               .PushType(Ptr).Op(TOpcode::OpSetPointer).Local(1).Var(0)
-               .Call(1).Pop().Pop().Ret());
+               .PushType(S32)
+               .Assign()
+               .Local(0)
+               .ConstS32(S32, 10)
+               .PushType(Ptr)
+               .Op(TOpcode::OpSetPointer)
+               .Local(1)
+               .Var(0)
+               .Call(1)
+               .Pop()
+               .Pop()
+               .Ret());
     b.Proc(FactorialCode());
     Load();
     ASSERT_TRUE(exec.RunScript()) << Error();
@@ -217,8 +270,8 @@ TEST_F(Program, EndlessRecursionEndsAtTheStackLimit) {
 // Programs of a few instructions and the value they leave in a global (shown as text).
 struct Effect {
     const char* name;
-    Code code;        // the main procedure; a Ret is appended
-    uint32_t global;  // the global to look at afterwards
+    Code code; // the main procedure; a Ret is appended
+    uint32_t global; // the global to look at afterwards
     const char* shown;
 };
 
@@ -276,21 +329,63 @@ const Effect Effects[] = {
     {"integer not in place", Code().Assign().Var(0).ConstS32(S32, 0).Op(TOpcode::OpIntegerNot).Var(0), 0, "-1"},
     {"Int64 constant into a variant", Code().Assign().Var(6).ConstS64(S64, -(int64_t(1) << 40)), 6, "v:-1099511627776"},
     {"Extended constant into a variant", Code().Assign().Var(6).ConstExtended(Ext, 2.5L), 6, "v:2.5"},
-    {"WideString constant into a String", Code().Assign().Var(4).Const(WStr, std::string("\x02\0\0\0\xE9\0" "a\0", 8)), 4, "'\xC3\xA9" "a'"},
-    {"record field by constant index", Code().Assign().Indexed(5, 0).ConstS32(S32, 9).Assign().Var(0).Indexed(5, 0), 0, "9"},
-    {"record field by variable index", Code().Assign().Var(7).ConstU8(U8, 1).Assign().IndexedVar(5, 7).ConstStr(Str, "f")
-                                          .Assign().Var(4).Indexed(5, 1), 4, "'f'"},
+    {"WideString constant into a String",
+     Code().Assign().Var(4).Const(WStr, std::string("\x02\0\0\0\xE9\0"
+                                                    "a\0",
+                                                    8)),
+     4,
+     "'\xC3\xA9"
+     "a'"},
+    {"record field by constant index", Code().Assign().Indexed(5, 0).ConstS32(S32, 9).Assign().Var(0).Indexed(5, 0), 0,
+     "9"},
+    {"record field by variable index",
+     Code().Assign().Var(7).ConstU8(U8, 1).Assign().IndexedVar(5, 7).ConstStr(Str, "f").Assign().Var(4).Indexed(5, 1),
+     4, "'f'"},
     {"array length and elements through a variant",
-     Code().PushType(ArrS32).Assign().Var(6).Local(0).Pop()
-         .PushType(S32).Assign().Local(0).ConstS32(S32, 3).Pop(), 6, "v:array 0"},
+     Code().PushType(ArrS32).Assign().Var(6).Local(0).Pop().PushType(S32).Assign().Local(0).ConstS32(S32, 3).Pop(), 6,
+     "v:array 0"},
     {"compare into an S32 result", Code().Compare(Cmp::GreaterEqual).Var(0).ConstS32(S32, 4).ConstS32(S32, 4), 0, "1"},
     {"string compare", Code().Compare(Cmp::Less).Var(7).ConstStr(Str, "abc").ConstStr(Str, "abd"), 7, "1"},
-    {"pointer chain assignment", Code().PushType(Ptr).Op(TOpcode::OpSetPointer).Local(0).Var(1)
-                                      .Assign().Local(0).ConstS32(S32, 12).Calc(Calc::Add).Local(0).ConstS32(S32, 1), 1, "13"},
-    {"element pointer into a record field", Code().PushType(Ptr).Op(TOpcode::OpSetPointer).Local(0).Indexed(5, 1)
-                                                 .Assign().Local(0).ConstStr(Str, "via").Assign().Var(4).Indexed(5, 1), 4, "'via'"},
-    {"push of a variable copies it", Code().Assign().Var(0).ConstS32(S32, 4).Op(TOpcode::OpPush).Var(0)
-                                          .Calc(Calc::Add).Local(0).ConstS32(S32, 1).Assign().Var(1).Local(0), 0, "4"},
+    {"pointer chain assignment",
+     Code()
+         .PushType(Ptr)
+         .Op(TOpcode::OpSetPointer)
+         .Local(0)
+         .Var(1)
+         .Assign()
+         .Local(0)
+         .ConstS32(S32, 12)
+         .Calc(Calc::Add)
+         .Local(0)
+         .ConstS32(S32, 1),
+     1, "13"},
+    {"element pointer into a record field",
+     Code()
+         .PushType(Ptr)
+         .Op(TOpcode::OpSetPointer)
+         .Local(0)
+         .Indexed(5, 1)
+         .Assign()
+         .Local(0)
+         .ConstStr(Str, "via")
+         .Assign()
+         .Var(4)
+         .Indexed(5, 1),
+     4, "'via'"},
+    {"push of a variable copies it",
+     Code()
+         .Assign()
+         .Var(0)
+         .ConstS32(S32, 4)
+         .Op(TOpcode::OpPush)
+         .Var(0)
+         .Calc(Calc::Add)
+         .Local(0)
+         .ConstS32(S32, 1)
+         .Assign()
+         .Var(1)
+         .Local(0),
+     0, "4"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Interpreter, InstructionEffect, testing::ValuesIn(Effects),
@@ -303,7 +398,14 @@ INSTANTIATE_TEST_SUITE_P(Interpreter, InstructionEffect, testing::ValuesIn(Effec
 // Double arithmetic and comparison in running code, faults included, as the value operations
 // define them (the interpreter has a shortcut for Double cells that must agree).
 TEST(DoubleCode, ArithmeticFaultsAndComparisons) {
-    struct Row { const char* name; double a; double b; TCalcOperator op; uint8_t error; double after; };
+    struct Row {
+        const char* name;
+        double a;
+        double b;
+        TCalcOperator op;
+        uint8_t error;
+        double after;
+    };
     const double inf = std::numeric_limits<double>::infinity();
     const Row rows[] = {
         {"add", 1.5, 2.25, TCalcOperator::Add, ErNoError, 3.75},
@@ -313,25 +415,27 @@ TEST(DoubleCode, ArithmeticFaultsAndComparisons) {
         {"infinity operand is no fault", inf, 1.0, TCalcOperator::Add, ErNoError, inf},
     };
     for (const bool extendedSource : {false, true})
-    for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(r.name) + (extendedSource ? " (Extended source)" : ""));
-        ImageBuilder b;
-        const uint32_t dbl = b.Type(TBaseType::Double);
-        const uint32_t u8 = b.Type(TBaseType::U8);
-        const uint32_t ext = b.Type(TBaseType::Extended);
-        b.Global(dbl);
-        b.Global(u8);
-        Code c;
-        c.Assign().Var(0).ConstDouble(dbl, r.a).Op(TOpcode::OpCalc).U8(uint8_t(r.op)).Var(0);
-        if (extendedSource) c.ConstExtended(ext, r.b);
-        else c.ConstDouble(dbl, r.b);
-        b.Proc(c.Ret());
-        TQuorExec exec;
-        ASSERT_TRUE(exec.LoadData(b.Build(0)));
-        EXPECT_EQ(exec.RunScript(), r.error == ErNoError);
-        EXPECT_EQ(exec.ExceptionCode(), r.error);
-        EXPECT_EQ(exec.GetVarNo(0)->dbl, r.after);
-    }
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.name) + (extendedSource ? " (Extended source)" : ""));
+            ImageBuilder b;
+            const uint32_t dbl = b.Type(TBaseType::Double);
+            const uint32_t u8 = b.Type(TBaseType::U8);
+            const uint32_t ext = b.Type(TBaseType::Extended);
+            b.Global(dbl);
+            b.Global(u8);
+            Code c;
+            c.Assign().Var(0).ConstDouble(dbl, r.a).Op(TOpcode::OpCalc).U8(uint8_t(r.op)).Var(0);
+            if (extendedSource)
+                c.ConstExtended(ext, r.b);
+            else
+                c.ConstDouble(dbl, r.b);
+            b.Proc(c.Ret());
+            TQuorExec exec;
+            ASSERT_TRUE(exec.LoadData(b.Build(0)));
+            EXPECT_EQ(exec.RunScript(), r.error == ErNoError);
+            EXPECT_EQ(exec.ExceptionCode(), r.error);
+            EXPECT_EQ(exec.GetVarNo(0)->dbl, r.after);
+        }
     // NaN compares unordered: only <> holds.
     for (uint8_t op = 0; op <= LastCompareOperator; ++op) {
         ImageBuilder b;
@@ -340,8 +444,14 @@ TEST(DoubleCode, ArithmeticFaultsAndComparisons) {
         b.Global(dbl);
         b.Global(u8);
         b.Proc(Code()
-                   .Assign().Var(0).ConstDouble(dbl, std::numeric_limits<double>::quiet_NaN())
-                   .Op(TOpcode::OpCompare).U8(op).Var(1).Var(0).ConstDouble(dbl, 1.0)
+                   .Assign()
+                   .Var(0)
+                   .ConstDouble(dbl, std::numeric_limits<double>::quiet_NaN())
+                   .Op(TOpcode::OpCompare)
+                   .U8(op)
+                   .Var(1)
+                   .Var(0)
+                   .ConstDouble(dbl, 1.0)
                    .Ret());
         TQuorExec exec;
         ASSERT_TRUE(exec.LoadData(b.Build(0)));
@@ -352,10 +462,19 @@ TEST(DoubleCode, ArithmeticFaultsAndComparisons) {
 
 TEST_F(Program, SetStackTypeGivesALocalAFreshCellOfAnotherType) {
     b.Proc(Code()
-               .PushType(U8).Assign().Local(0).ConstS32(S32, 7)
-               .Op(TOpcode::OpSetStackType).U32(S32).U32(1)
-               .Assign().Local(0).ConstS32(S32, 70000)
-               .Assign().Var(0).Local(0)
+               .PushType(U8)
+               .Assign()
+               .Local(0)
+               .ConstS32(S32, 7)
+               .Op(TOpcode::OpSetStackType)
+               .U32(S32)
+               .U32(1)
+               .Assign()
+               .Local(0)
+               .ConstS32(S32, 70000)
+               .Assign()
+               .Var(0)
+               .Local(0)
                .Ret());
     Load();
     ASSERT_TRUE(exec.RunScript()) << Error();
@@ -383,9 +502,9 @@ TEST_F(Program, ErrorInsideTryEntersTheExceptBlock) {
     (void)afterTry;
     c.Assign().Var(0).ConstS32(S32, 1).Calc(Calc::Divide).Var(0).ConstS32(S32, 0).Assign().Var(1).ConstS32(S32, 2);
     c.EndTry(Part::Body);
-    c.PatchTry(tryField, 1, c.Here());   // except
+    c.PatchTry(tryField, 1, c.Here()); // except
     c.Assign().Var(2).ConstS32(S32, 7).EndTry(Part::Except);
-    c.PatchTry(tryField, 3, c.Here());   // end
+    c.PatchTry(tryField, 3, c.Here()); // end
     c.Assign().Var(3).ConstS32(S32, 8).Ret();
     b.Proc(c);
     Load();
@@ -402,9 +521,9 @@ TEST_F(Program, UnhandledErrorRunsTheFinallyBlockAndEndsTheRun) {
     c.Try();
     const size_t tryField = c.LastTryField();
     c.Calc(Calc::Divide).Var(0).ConstS32(S32, 0).EndTry(Part::Body);
-    c.PatchTry(tryField, 0, c.Here());   // finally
+    c.PatchTry(tryField, 0, c.Here()); // finally
     c.Assign().Var(1).ConstS32(S32, 5).EndTry(Part::Finally);
-    c.PatchTry(tryField, 3, c.Here());   // end
+    c.PatchTry(tryField, 3, c.Here()); // end
     c.Assign().Var(2).ConstS32(S32, 9).Ret();
     b.Proc(c);
     Load();
@@ -430,7 +549,7 @@ TEST_F(Program, ExitInsideTryRunsTheFinallyBlockThenReturns) {
     ASSERT_TRUE(exec.RunScript()) << Error();
     EXPECT_EQ(G(0), 11);
     EXPECT_EQ(G(1), 5);
-    EXPECT_EQ(G(2), 0);   // the code after the TRY is skipped by the postponed return
+    EXPECT_EQ(G(2), 0); // the code after the TRY is skipped by the postponed return
     ExpectCleanEnd();
 }
 
@@ -447,7 +566,7 @@ TEST_F(Program, ErrorInACalleeReachesTheCallersHandler) {
     b.Proc(Code().PushType(S32).Calc(Calc::Divide).Local(0).ConstS32(S32, 0).Assign().Var(1).ConstS32(S32, 1).Ret());
     Load();
     ASSERT_TRUE(exec.RunScript()) << Error();
-    EXPECT_EQ(G(0), 8);   // the handler ran in the caller's code, then the code after the TRY
+    EXPECT_EQ(G(0), 8); // the handler ran in the caller's code, then the code after the TRY
     EXPECT_EQ(G(1), 0);
     ExpectCleanEnd();
 }
@@ -457,11 +576,11 @@ TEST_F(Program, ProcedureCalledInAFinallyBlockKeepsThePostponedReturn) {
     Code p;
     p.Try();
     const size_t tryField = p.LastTryField();
-    p.Ret().EndTry(Part::Body);                     // EXIT inside the body
+    p.Ret().EndTry(Part::Body); // EXIT inside the body
     p.PatchTry(tryField, 0, p.Here());
-    p.Call(2).EndTry(Part::Finally);                // the finally block calls a procedure
+    p.Call(2).EndTry(Part::Finally); // the finally block calls a procedure
     p.PatchTry(tryField, 3, p.Here());
-    p.Assign().Var(0).ConstS32(S32, 99).Ret();      // behind the TRY: skipped by the EXIT
+    p.Assign().Var(0).ConstS32(S32, 99).Ret(); // behind the TRY: skipped by the EXIT
     b.Proc(p);
     b.Proc(Code().Assign().Var(1).ConstS32(S32, 1).Ret());
     Load();
@@ -472,8 +591,21 @@ TEST_F(Program, ProcedureCalledInAFinallyBlockKeepsThePostponedReturn) {
 }
 
 TEST_F(Program, LoadRunClearCyclesLeaveNothingBehind) {
-    b.Proc(Code().Assign().Var(4).ConstStr(Str, "text").PushType(Rec).Assign().Indexed(5, 1).Var(4)
-               .Assign().Var(6).Var(4).Calc(Calc::Divide).Var(0).ConstS32(S32, 0).Ret());
+    b.Proc(Code()
+               .Assign()
+               .Var(4)
+               .ConstStr(Str, "text")
+               .PushType(Rec)
+               .Assign()
+               .Indexed(5, 1)
+               .Var(4)
+               .Assign()
+               .Var(6)
+               .Var(4)
+               .Calc(Calc::Divide)
+               .Var(0)
+               .ConstS32(S32, 0)
+               .Ret());
     const std::string image = b.Build(0);
     for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE(exec.LoadData(image));
@@ -522,15 +654,25 @@ bool Capture(TQuorExec& exec, TQoProcRec&, TCellList&, TCellList&) {
 }
 bool Fails(TQuorExec&, TQoProcRec&, TCellList&, TCellList&) { return false; }
 bool Throws(TQuorExec&, TQoProcRec&, TCellList&, TCellList&) { throw std::runtime_error("host failed"); }
-bool StopIt(TQuorExec& exec, TQoProcRec&, TCellList&, TCellList&) { exec.Stop(); return true; }
-bool PauseIt(TQuorExec& exec, TQoProcRec&, TCellList&, TCellList&) { exec.Pause(); return true; }
+bool StopIt(TQuorExec& exec, TQoProcRec&, TCellList&, TCellList&) {
+    exec.Stop();
+    return true;
+}
+bool PauseIt(TQuorExec& exec, TQoProcRec&, TCellList&, TCellList&) {
+    exec.Pause();
+    return true;
+}
 
 TEST_F(Program, CallThroughAVariableReachesScriptAndNativeProcedures) {
     exec.RegisterFunctionName("CAPTURE", Capture, 0, 0);
     b.Proc(Code()
-               .Assign().Var(2).ConstS32(U32, 1)
-               .Op(TOpcode::OpCallVar).Var(2)                 // script procedure 1
-               .Op(TOpcode::OpCallVar).ConstS32(U32, 2)       // the native
+               .Assign()
+               .Var(2)
+               .ConstS32(U32, 1)
+               .Op(TOpcode::OpCallVar)
+               .Var(2) // script procedure 1
+               .Op(TOpcode::OpCallVar)
+               .ConstS32(U32, 2) // the native
                .Ret());
     b.Proc(Code().Assign().Var(0).ConstS32(S32, 21).Ret());
     b.External("CAPTURE");
@@ -552,7 +694,7 @@ protected:
         exec.RegisterFunctionName("THROWS", Throws, 0, 0);
         exec.RegisterFunctionName("STOP", StopIt, 0, 0);
         exec.RegisterFunctionName("PAUSE", PauseIt, 0, 0);
-        b.Proc(Code().Ret());   // procedure 0: replaced by each test's main at the end
+        b.Proc(Code().Ret()); // procedure 0: replaced by each test's main at the end
         raise = b.External("RAISE");
         capture = b.External("CAPTURE");
         fails = b.External("FAILS");
@@ -599,7 +741,7 @@ TEST_F(NativeProgram, ErrorInsideAnExceptBlockRunsTheSecondFinallyAndPassesOn) {
     EXPECT_EQ(exec.ExceptionCode(), erCustomError);
     EXPECT_EQ(G(3), 0);
     EXPECT_EQ(G(1), 5);
-    EXPECT_EQ(G(2), 6);   // a native's error without handler lets the run go on
+    EXPECT_EQ(G(2), 6); // a native's error without handler lets the run go on
 }
 
 TEST_F(NativeProgram, ErrorRaisedByANativeWithoutHandlerLetsTheRunGoOnAndFail) {
@@ -641,7 +783,7 @@ TEST_F(NativeProgram, PausedRunResumesAndEndsLoaded) {
     EXPECT_TRUE(exec.RunScript());
     EXPECT_EQ(G(0), 1);
     ExpectCleanEnd();
-    EXPECT_TRUE(exec.RunScript());   // a finished run starts again from the beginning
+    EXPECT_TRUE(exec.RunScript()); // a finished run starts again from the beginning
 }
 
 TEST_F(NativeProgram, StopWhilePausedReleasesTheStack) {
@@ -682,14 +824,22 @@ const BadCode BadCodes[] = {
     {"constant as destination", Code().Assign().ConstS32(S32, 1).ConstS32(S32, 1).Ret(), erInvalidOpcodeParameter},
     {"constant of an unknown type", Code().Assign().Var(0).Const(200, "").Ret(), erInvalidType},
     {"constant of record type", Code().Assign().Var(0).Const(Rec, "").Ret(), erInvalidType},
-    {"string constant longer than the code", Code().Assign().Var(4).Const(Str, "\xff\xff\xff\x7f" "ab").Ret(), ErOutOfRange},
+    {"string constant longer than the code",
+     Code()
+         .Assign()
+         .Var(4)
+         .Const(Str, "\xff\xff\xff\x7f"
+                     "ab")
+         .Ret(),
+     ErOutOfRange},
     {"pop of an empty stack", Code().Pop().Ret(), erOutOfStackRange},
     {"call of a missing procedure", Code().Call(7).Ret(), erOutOfProcRange},
     {"call through the main procedure number", Code().Op(TOpcode::OpCallVar).ConstS32(S32, 0).Ret(), erOutOfProcRange},
     {"call through a string", Code().Op(TOpcode::OpCallVar).ConstStr(Str, "x").Ret(), ErTypeMismatch},
     {"push of an unknown type", Code().PushType(99).Ret(), erInvalidType},
     {"set stack type beyond the stack", Code().Op(TOpcode::OpSetStackType).U32(S32).U32(5).Ret(), erOutOfStackRange},
-    {"try part beyond the code", Code().Op(TOpcode::OpTry).U32(100).U32(TryPartAbsent).U32(TryPartAbsent).U32(0).Ret(), ErOutOfRange},
+    {"try part beyond the code", Code().Op(TOpcode::OpTry).U32(100).U32(TryPartAbsent).U32(TryPartAbsent).U32(0).Ret(),
+     ErOutOfRange},
     {"end of try without a frame", Code().EndTry(Part::Body).Ret(), ErOutOfRange},
     {"truth of a string", Code().Op(TOpcode::OpSetFlag).Var(4).U8(1).Ret(), erInvalidType},
     {"element of a non-record", Code().Assign().Indexed(0, 0).ConstS32(S32, 1).Ret(), erInvalidType},
@@ -699,8 +849,10 @@ const BadCode BadCodes[] = {
     {"value of a Null variant", Code().Calc(Calc::Add).Var(6).ConstS32(S32, 1).Ret(), erNullVariantError},
     {"set pointer into a non-pointer", Code().Op(TOpcode::OpSetPointer).Var(0).Var(1).Ret(), erInvalidOpcodeParameter},
     {"bad calc operator", Code().Calc(static_cast<Calc>(10)).Var(0).ConstS32(S32, 1).Ret(), erInvalidOpcodeParameter},
-    {"bad compare operator continues", Code().Compare(static_cast<Cmp>(6)).Var(7).Var(0).Var(1).Ret(), erInvalidOpcodeParameter},
-    {"comparison type mismatch continues", Code().Compare(Cmp::Less).Var(7).Var(0).ConstStr(Str, "ab").Ret(), ErTypeMismatch},
+    {"bad compare operator continues", Code().Compare(static_cast<Cmp>(6)).Var(7).Var(0).Var(1).Ret(),
+     erInvalidOpcodeParameter},
+    {"comparison type mismatch continues", Code().Compare(Cmp::Less).Var(7).Var(0).ConstStr(Str, "ab").Ret(),
+     ErTypeMismatch},
     {"assignment type mismatch", Code().Assign().Var(0).ConstStr(Str, "ab").Ret(), ErTypeMismatch},
 };
 
@@ -714,10 +866,17 @@ INSTANTIATE_TEST_SUITE_P(Interpreter, MalformedCode, testing::ValuesIn(BadCodes)
 TEST_F(Program, NilPointerSourceMakesTheDestinationPointNowhere) {
     // global 0 as a pointer would need another type table; use locals.
     b.Proc(Code()
-               .PushType(Ptr).PushType(Ptr)
-               .Op(TOpcode::OpSetPointer).Local(0).Var(0)
-               .Op(TOpcode::OpSetPointer).Local(0).Local(1)   // from a nil pointer
-               .Op(TOpcode::OpSetPointer).Local(1).Local(1)   // onto itself
+               .PushType(Ptr)
+               .PushType(Ptr)
+               .Op(TOpcode::OpSetPointer)
+               .Local(0)
+               .Var(0)
+               .Op(TOpcode::OpSetPointer)
+               .Local(0)
+               .Local(1) // from a nil pointer
+               .Op(TOpcode::OpSetPointer)
+               .Local(1)
+               .Local(1) // onto itself
                .Ret());
     Load();
     EXPECT_TRUE(exec.RunScript()) << Error();
@@ -726,10 +885,18 @@ TEST_F(Program, NilPointerSourceMakesTheDestinationPointNowhere) {
 
 TEST_F(Program, AssigningAValueToItselfKeepsIt) {
     b.Proc(Code()
-               .Assign().Indexed(5, 1).ConstStr(Str, "keep")
-               .Assign().Var(5).Var(5)          // record := itself
-               .Assign().Var(6).ConstStr(Str, "v")
-               .Assign().Var(6).Var(6)          // variant := itself
+               .Assign()
+               .Indexed(5, 1)
+               .ConstStr(Str, "keep")
+               .Assign()
+               .Var(5)
+               .Var(5) // record := itself
+               .Assign()
+               .Var(6)
+               .ConstStr(Str, "v")
+               .Assign()
+               .Var(6)
+               .Var(6) // variant := itself
                .Ret());
     Load();
     ASSERT_TRUE(exec.RunScript()) << Error();
@@ -746,9 +913,11 @@ void CountLines(TQuorExec&, void*) { ++s_lines; }
 TEST_F(Program, ExceptionFromTheLineCallbackStopsTheRunWithItsText) {
     b.Proc(Code().Assign().Var(0).ConstS32(S32, 1).Assign().Var(1).ConstS32(S32, 2).Ret());
     Load();
-    exec.SetOnRunLine([](TQuorExec& e, void*) {
-        if (e.CurrentPos() > 0) throw std::runtime_error("host callback failed");
-    }, nullptr);
+    exec.SetOnRunLine(
+        [](TQuorExec& e, void*) {
+            if (e.CurrentPos() > 0) throw std::runtime_error("host callback failed");
+        },
+        nullptr);
     EXPECT_FALSE(exec.RunScript());
     EXPECT_EQ(exec.ExceptionCode(), erCustomError);
     EXPECT_EQ(exec.ExceptionParam(), "host callback failed");
@@ -762,7 +931,7 @@ TEST_F(Program, RunLineIsCalledBeforeTheFirstAndAfterEveryCompletedInstruction) 
     s_lines = 0;
     exec.SetOnRunLine(CountLines, nullptr);
     EXPECT_TRUE(exec.RunScript());
-    EXPECT_EQ(s_lines, 3);   // before, after each Assign; the final return stops
+    EXPECT_EQ(s_lines, 3); // before, after each Assign; the final return stops
 }
 
 // ---- RunProc --------------------------------------------------------------------------------------
@@ -777,7 +946,7 @@ TEST_F(Program, RunProcRunsOneProcedureWithTheCallersCells) {
     const size_t before = exec.Stack().size();
     EXPECT_TRUE(exec.RunProc({arg}, 1));
     EXPECT_EQ(G(0), 41);
-    EXPECT_EQ(arg->s32, 42);   // the same cell, not a copy
+    EXPECT_EQ(arg->s32, 42); // the same cell, not a copy
     EXPECT_EQ(exec.Stack().size(), before);
     EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
     EXPECT_FALSE(exec.RunProc({nullptr}, 1));
@@ -797,10 +966,10 @@ TEST_F(Program, NestedRunKeepsTheOuterFlagErrorAndStack) {
     // main: flag := (g0 = 0); call NESTED (its procedure sets the flag the other way and fails);
     // then the outer IF still sees its own flag.
     Code m;
-    m.Op(TOpcode::OpSetFlag).Var(7).U8(1);   // g7 = 0, mode 1: flag set
+    m.Op(TOpcode::OpSetFlag).Var(7).U8(1); // g7 = 0, mode 1: flag set
     m.PushType(S32).Call(2).Pop();
     const size_t j = m.Jump(TOpcode::OpGotoIfFlag);
-    m.Assign().Var(1).ConstS32(S32, 99);     // skipped when the flag survived
+    m.Assign().Var(1).ConstS32(S32, 99); // skipped when the flag survived
     m.PatchJump(j, m.Here());
     m.Assign().Var(2).ConstS32(S32, 5).Ret();
     b.Proc(m);
@@ -834,7 +1003,7 @@ TEST_F(Program, ErrorOfANestedRunNeverReachesTheOuterRunsHandler) {
     s_nestedProc = 1;
     EXPECT_TRUE(exec.RunScript()) << Error();
     EXPECT_FALSE(s_nestedResult);
-    EXPECT_EQ(G(1), 0);   // the outer except block did not run
+    EXPECT_EQ(G(1), 0); // the outer except block did not run
     EXPECT_EQ(G(2), 5);
     ExpectCleanEnd();
 }
@@ -858,11 +1027,14 @@ TEST_F(Program, ClearAndLoadAreRefusedWhileRunning) {
     static TQuorExec* s_exec = nullptr;
     static bool s_loadResult = true;
     s_exec = &exec;
-    exec.RegisterFunctionName("CLEAR", [](TQuorExec& e, TQoProcRec&, TCellList&, TCellList&) {
-        e.Clear();
-        s_loadResult = e.LoadData("junk");
-        return true;
-    }, 0, 0);
+    exec.RegisterFunctionName(
+        "CLEAR",
+        [](TQuorExec& e, TQoProcRec&, TCellList&, TCellList&) {
+            e.Clear();
+            s_loadResult = e.LoadData("junk");
+            return true;
+        },
+        0, 0);
     b.Proc(Code().PushType(S32).Call(1).Assign().Local(0).ConstS32(S32, 3).Ret());
     b.External("CLEAR");
     Load();

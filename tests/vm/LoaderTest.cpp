@@ -29,7 +29,11 @@ std::string Header(uint32_t types, uint32_t procs, uint32_t vars, uint32_t main,
     return h;
 }
 
-std::string U32(uint32_t v) { std::string s; PutU32(s, v); return s; }
+std::string U32(uint32_t v) {
+    std::string s;
+    PutU32(s, v);
+    return s;
+}
 
 // A procedure entry with a given code offset and length, followed by a one-byte code block.
 std::string ScriptProcImage(uint32_t offset, uint32_t length) {
@@ -49,7 +53,13 @@ struct LoadCase {
 
 const LoadCase LoadCases[] = {
     {"header shorter than 28 bytes", [] { return Header(0, 0, 0, NoProcedure).substr(0, 27); }, erInvalidHeader},
-    {"wrong magic", [] { std::string h = Header(0, 0, 0, NoProcedure); h[0] = 'X'; return h; }, erInvalidHeader},
+    {"wrong magic",
+     [] {
+         std::string h = Header(0, 0, 0, NoProcedure);
+         h[0] = 'X';
+         return h;
+     },
+     erInvalidHeader},
     {"build 11", [] { return Header(0, 0, 0, NoProcedure, 11); }, erInvalidHeader},
     {"build 20", [] { return Header(0, 0, 0, NoProcedure, 20); }, erInvalidHeader},
     {"type section missing", [] { return Header(1, 0, 0, NoProcedure); }, erUnexpectedEof},
@@ -58,30 +68,63 @@ const LoadCase LoadCases[] = {
     {"type code 22", [] { return Header(1, 0, 0, NoProcedure) + "\x16"; }, erInvalidType},
     {"record without field count", [] { return Header(1, 0, 0, NoProcedure) + "\x0B"; }, erUnexpectedEof},
     {"record with field count 0", [] { return Header(1, 0, 0, NoProcedure) + "\x0B" + U32(0); }, erUnexpectedEof},
-    {"record with missing field types", [] { return Header(2, 0, 0, NoProcedure) + "\x06\x0B" + U32(3) + U32(0); }, erUnexpectedEof},
-    {"record field names a later type", [] { return Header(2, 0, 0, NoProcedure) + "\x0B" + U32(1) + U32(1) + "\x06"; }, erInvalidType},
+    {"record with missing field types", [] { return Header(2, 0, 0, NoProcedure) + "\x06\x0B" + U32(3) + U32(0); },
+     erUnexpectedEof},
+    {"record field names a later type", [] { return Header(2, 0, 0, NoProcedure) + "\x0B" + U32(1) + U32(1) + "\x06"; },
+     erInvalidType},
     {"array without element type", [] { return Header(1, 0, 0, NoProcedure) + "\x0C"; }, erUnexpectedEof},
-    {"array element type = types loaded so far", [] { return Header(2, 0, 0, NoProcedure) + "\x06\x0C" + U32(1); }, ErTypeMismatch},
+    {"array element type = types loaded so far", [] { return Header(2, 0, 0, NoProcedure) + "\x06\x0C" + U32(1); },
+     ErTypeMismatch},
     {"array element type -1", [] { return Header(1, 0, 0, NoProcedure) + "\x0C" + U32(0xFFFFFFFF); }, ErTypeMismatch},
     {"type name without length", [] { return Header(1, 0, 0, NoProcedure) + "\x86"; }, erUnexpectedEof},
-    {"type name longer than 0x40000000", [] { return Header(1, 0, 0, NoProcedure) + "\x86" + U32(0x40000001); }, erInvalidType},
+    {"type name longer than 0x40000000", [] { return Header(1, 0, 0, NoProcedure) + "\x86" + U32(0x40000001); },
+     erInvalidType},
     {"type name cut off", [] { return Header(1, 0, 0, NoProcedure) + "\x86" + U32(5) + "AB"; }, erUnexpectedEof},
     {"procedure flags missing", [] { return Header(0, 1, 0, 0); }, erUnexpectedEof},
-    {"script procedure without code length", [] { return Header(0, 1, 0, 0) + std::string(1, '\0') + U32(28); }, erUnexpectedEof},
+    {"script procedure without code length", [] { return Header(0, 1, 0, 0) + std::string(1, '\0') + U32(28); },
+     erUnexpectedEof},
     {"code length 0", [] { return ScriptProcImage(37, 0); }, erUnexpectedEof},
     {"code offset at the image end", [] { return ScriptProcImage(38, 1); }, erUnexpectedEof},
     {"code passes the image end", [] { return ScriptProcImage(37, 2); }, erUnexpectedEof},
     {"offset + length wraps around 32 bits", [] { return ScriptProcImage(0x10, 0xFFFFFFF8); }, erUnexpectedEof},
-    {"export name longer than 0x40000000", [] { return Header(0, 1, 0, 0) + "\x02" + U32(41) + U32(1) + U32(0x40000001) + "\x09"; }, erUnexpectedEof},
+    {"export name longer than 0x40000000",
+     [] { return Header(0, 1, 0, 0) + "\x02" + U32(41) + U32(1) + U32(0x40000001) + "\x09"; }, erUnexpectedEof},
     {"external name cut off", [] { return Header(0, 1, 0, NoProcedure) + "\x01\x05PR"; }, erUnexpectedEof},
-    {"import string longer than the rest", [] { return Header(0, 1, 0, NoProcedure) + "\x03" + std::string(1, '\0') + U32(10) + "dll:"; }, erUnexpectedEof},
-    {"external procedure nothing binds", [] { ImageBuilder b; b.External("PRINT"); return b.Build(NoProcedure); }, erCannotImport, "PRINT"},
-    {"registered name compared exactly", [] { ImageBuilder b; b.External("Print"); return b.Build(NoProcedure); }, erCannotImport, "Print"},
-    {"nameless import names its import string", [] { ImageBuilder b; b.External("", "dll:user32", true); return b.Build(NoProcedure); }, erCannotImport, "dll:user32"},
+    {"import string longer than the rest",
+     [] { return Header(0, 1, 0, NoProcedure) + "\x03" + std::string(1, '\0') + U32(10) + "dll:"; }, erUnexpectedEof},
+    {"external procedure nothing binds",
+     [] {
+         ImageBuilder b;
+         b.External("PRINT");
+         return b.Build(NoProcedure);
+     },
+     erCannotImport, "PRINT"},
+    {"registered name compared exactly",
+     [] {
+         ImageBuilder b;
+         b.External("Print");
+         return b.Build(NoProcedure);
+     },
+     erCannotImport, "Print"},
+    {"nameless import names its import string",
+     [] {
+         ImageBuilder b;
+         b.External("", "dll:user32", true);
+         return b.Build(NoProcedure);
+     },
+     erCannotImport, "dll:user32"},
     {"variable entry cut off", [] { return Header(1, 0, 1, NoProcedure) + "\x06" + U32(0); }, erUnexpectedEof},
-    {"variable type not below the type count", [] { return Header(1, 0, 1, NoProcedure) + "\x06" + U32(1) + std::string(1, '\0'); }, erInvalidType},
-    {"exported variable name cut off", [] { return Header(1, 0, 1, NoProcedure) + "\x06" + U32(0) + "\x01" + U32(9) + "AB"; }, erUnexpectedEof},
-    {"main procedure number = procedure count", [] { ImageBuilder b; b.Proc(Code().Ret()); return b.Build(1); }, erNoMainProc},
+    {"variable type not below the type count",
+     [] { return Header(1, 0, 1, NoProcedure) + "\x06" + U32(1) + std::string(1, '\0'); }, erInvalidType},
+    {"exported variable name cut off",
+     [] { return Header(1, 0, 1, NoProcedure) + "\x06" + U32(0) + "\x01" + U32(9) + "AB"; }, erUnexpectedEof},
+    {"main procedure number = procedure count",
+     [] {
+         ImageBuilder b;
+         b.Proc(Code().Ret());
+         return b.Build(1);
+     },
+     erNoMainProc},
 };
 
 class LoadRefusal : public testing::TestWithParam<LoadCase> {};
@@ -114,7 +157,7 @@ TEST(Loader, AcceptsBuildsTwelveToNineteenAndNoMainProcedure) {
         EXPECT_TRUE(exec.LoadData(Header(0, 0, 0, NoProcedure, build))) << build;
         EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
         EXPECT_EQ(exec.MainProcNo(), NoProcedure);
-        EXPECT_FALSE(exec.RunScript());   // nothing to run
+        EXPECT_FALSE(exec.RunScript()); // nothing to run
         EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
     }
 }
@@ -124,7 +167,7 @@ TEST(Loader, LoadsTypesProceduresAndExportedGlobals) {
     const uint32_t s32 = b.Type(TBaseType::S32);
     const uint32_t str = b.Type(TBaseType::String);
     const uint32_t rec = b.RecordType({s32, str});
-    const uint32_t outer = b.RecordType({rec, s32});   // a record field of record type is flattened
+    const uint32_t outer = b.RecordType({rec, s32}); // a record field of record type is flattened
     const uint32_t arr = b.ArrayType(s32);
     const uint32_t named = b.Type(TBaseType::ResourcePointer, "TBUTTON");
     b.Proc(Code().Ret());
@@ -188,9 +231,9 @@ TEST(Loader, SpecialImportsAreAskedNewestFirst) {
     int first = 1, second = 2;
     {
         TQuorExec exec;
-        exec.AddSpecialProcImport("", Accept, &first);        // matches every import string
+        exec.AddSpecialProcImport("", Accept, &first); // matches every import string
         exec.AddSpecialProcImport("dll", Accept, &second);
-        exec.AddSpecialProcImport("class", Accept, nullptr);  // another key never matches
+        exec.AddSpecialProcImport("class", Accept, nullptr); // another key never matches
         ASSERT_TRUE(exec.LoadData(b.Build(NoProcedure)));
         EXPECT_EQ(exec.GetProcNo(0)->extra1, reinterpret_cast<uintptr_t>(&second));
     }
@@ -282,7 +325,9 @@ TEST(Errors, TextsFollowTheCodeTable) {
     EXPECT_EQ(TQoErrorToString(ErNoError, ""), "No Error");
     EXPECT_EQ(TQoErrorToString(erOutofRecordRange, ""), "Out of Record Fields Range");
     EXPECT_EQ(TQoErrorToString(ErDivideByZero, ""), "divide by Zero");
-    EXPECT_EQ(SafeStr("ab\x01" "cd"), "ab");
+    EXPECT_EQ(SafeStr("ab\x01"
+                      "cd"),
+              "ab");
     EXPECT_EQ(ErrorName(erCustomError), "erCustomError");
 }
 

@@ -87,7 +87,7 @@ TEST_F(NativeCall, RefusedCallsNeverEnterTheRoutine) {
         const char* what;
         uint8_t convention;
         void* routine;
-        std::vector<Val> params;   // the first parameter carries the var mark when byReference
+        std::vector<Val> params; // the first parameter carries the var mark when byReference
         bool byReference;
         Ty result;
     };
@@ -193,7 +193,7 @@ TEST_F(NativeCall, ScriptValuesAsNativeVariants) {
     struct Case {
         const char* what;
         PQoVariant cell;
-        uint16_t code;   // 0xFFFF: refused
+        uint16_t code; // 0xFFFF: refused
         uint64_t payload;
     };
     PQoVariant array = Make(Val{tArrayS32, 0, 0, {}});
@@ -224,9 +224,10 @@ TEST_F(NativeCall, ScriptValuesAsNativeVariants) {
         if (ok) {
             EXPECT_EQ(v.vt, test.code);
             uint64_t payload = 0;
-            const size_t width = test.code == NvByte || test.code == NvShortInt ? 1
+            const size_t width = test.code == NvByte || test.code == NvShortInt   ? 1
                                  : test.code == NvWord || test.code == NvSmallint ? 2
-                                 : test.code == NvInt64 ? 8 : 4;
+                                 : test.code == NvInt64                           ? 8
+                                                                                  : 4;
             std::memcpy(&payload, &v.raw, width);
             if (test.code != NvNull) {
                 EXPECT_EQ(payload, test.payload);
@@ -260,7 +261,7 @@ TEST_F(NativeCall, NativeVariantsBackIntoAScriptVariant) {
     struct Case {
         const char* what;
         TNativeVariant v;
-        std::string shown;   // empty: refused
+        std::string shown; // empty: refused
     };
     auto make = [](uint16_t code, uint64_t raw) {
         TNativeVariant v{};
@@ -320,7 +321,7 @@ TEST(NativeArrays, LengthSetterKeepsElementsAndFinalizesDroppedOnes) {
     EXPECT_TRUE(strings[2].IsEmpty());
     strings[0] = QoString(std::string("a"));
     strings[2] = QoString(std::string("c"));
-    SetNativeArrayLength(strings, 1);   // "c" is released here (ASan would see a leak)
+    SetNativeArrayLength(strings, 1); // "c" is released here (ASan would see a leak)
     SetNativeArrayLength(strings, 4);
     EXPECT_EQ(strings[0].ToView(), "a");
     EXPECT_TRUE(strings[1].IsEmpty() && strings[3].IsEmpty());

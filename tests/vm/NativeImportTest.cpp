@@ -32,7 +32,7 @@ TEST(DllImport, EachLibraryIsLoadedOncePerExecutorAndNameAndReleasedAtClear) {
     struct Step {
         std::string importString;
         bool bound;
-        std::vector<std::string> loaded;   // afterwards, newest first
+        std::vector<std::string> loaded; // afterwards, newest first
     };
     const Step steps[] = {
         {DllImport("kvform_lib", "kv_form_name"), true, {"kvform_lib"}},
@@ -59,11 +59,11 @@ TEST(DllImport, EachLibraryIsLoadedOncePerExecutorAndNameAndReleasedAtClear) {
 
 TEST(DllImport, MalformedImportStringsAreNotBound) {
     const std::string cases[] = {
-        "dll:libm.so.6",                          // no separators at all
-        "dll:libm.so.6"s + '\0' + "cos",          // no end of the function name
-        "dll:libm.so.6"s + '\0' + "cos" + '\0',   // no convention, no result flag
+        "dll:libm.so.6", // no separators at all
+        "dll:libm.so.6"s + '\0' + "cos", // no end of the function name
+        "dll:libm.so.6"s + '\0' + "cos" + '\0', // no convention, no result flag
         "dll:libm.so.6"s + '\0' + "cos" + '\0' + '\0',
-        "dll:"s + '\0' + "cos" + '\0' + '\0' + '\1',   // no library name
+        "dll:"s + '\0' + "cos" + '\0' + '\0' + '\1', // no library name
         "lib:libm.so.6"s + '\0' + "cos" + '\0' + '\0' + '\1',
     };
     for (const std::string& importString : cases) {

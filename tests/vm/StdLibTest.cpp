@@ -38,7 +38,7 @@ struct FnCase {
     Ty result;
     bool ok;
     uint8_t code;
-    const char* shown;   // the result cell afterwards
+    const char* shown; // the result cell afterwards
 };
 
 const int32_t MaxInt = std::numeric_limits<int32_t>::max();
@@ -83,8 +83,19 @@ const FnCase FnCases[] = {
     {"FloatToStr negative", F::FloatToStr, {R(tExtended, -0.25L)}, tString, true, ErNoError, "'-0.250000000000'"},
     {"FloatToStr 1/3", F::FloatToStr, {R(tExtended, 1.0L / 3)}, tString, true, ErNoError, "'0.333333333333'"},
     {"FloatToStr 2/3 rounds up", F::FloatToStr, {R(tExtended, 2.0L / 3)}, tString, true, ErNoError, "'0.666666666667'"},
-    {"FloatToStr carries into a new digit", F::FloatToStr, {R(tExtended, 9.9999999999999L)}, tString, true, ErNoError, "'10.000000000000'"},
-    {"FloatToStr 18 significant digits", F::FloatToStr, {R(tExtended, 1.2345678901234567e30L)}, tString, true, ErNoError,
+    {"FloatToStr carries into a new digit",
+     F::FloatToStr,
+     {R(tExtended, 9.9999999999999L)},
+     tString,
+     true,
+     ErNoError,
+     "'10.000000000000'"},
+    {"FloatToStr 18 significant digits",
+     F::FloatToStr,
+     {R(tExtended, 1.2345678901234567e30L)},
+     tString,
+     true,
+     ErNoError,
      "'1234567890123456700000000000000.000000000000'"},
     {"FloatToStr tiny", F::FloatToStr, {R(tExtended, 1e-20L)}, tString, true, ErNoError, "'0.000000000000'"},
     {"FloatToStr NaN", F::FloatToStr, {R(tExtended, NaN)}, tString, true, ErNoError, "'NAN'"},
@@ -108,7 +119,13 @@ const FnCase FnCases[] = {
     {"Assigned of text", F::Assigned, {S("a")}, tU8, true, ErNoError, "1"},
     {"Assigned of a procedural value", F::Assigned, {I(tProcPtr, 3)}, tU8, true, ErNoError, "1"},
     {"Assigned of a Double fails", F::Assigned, {R(tDouble, 1)}, tU8, false, ErNoError, "0"},
-    {"ExceptionToString", F::ExceptionToString, {I(tU8, erCannotImport), S("X")}, tString, true, ErNoError, "'Cannot Import X'"},
+    {"ExceptionToString",
+     F::ExceptionToString,
+     {I(tU8, erCannotImport), S("X")},
+     tString,
+     true,
+     ErNoError,
+     "'Cannot Import X'"},
     {"Extra1 9 is not a function", static_cast<F>(9), {}, tS32, false, ErNoError, "0"},
     {"Extra1 37 is not a function", static_cast<F>(37), {}, tS32, false, ErNoError, "0"},
 };
@@ -123,12 +140,11 @@ TEST_P(StdFunction, ComputesItsResult) {
     EXPECT_EQ(Show(result), c.shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(StdLib, StdFunction, testing::ValuesIn(FnCases),
-                         [](const testing::TestParamInfo<FnCase>& p) {
-                             std::string n;
-                             for (const char* c = p.param.name; *c; ++c) n += test::IsAsciiAlnum(*c) ? *c : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(StdLib, StdFunction, testing::ValuesIn(FnCases), [](const testing::TestParamInfo<FnCase>& p) {
+    std::string n;
+    for (const char* c = p.param.name; *c; ++c) n += test::IsAsciiAlnum(*c) ? *c : '_';
+    return n;
+});
 
 TEST_F(StdLib, FaultTextsAreTheLibrarysOwn) {
     Call(F::Sqrt, {R(tExtended, -1)}, Make(I(tExtended, 0)));
@@ -140,11 +156,11 @@ TEST_F(StdLib, FaultTextsAreTheLibrarysOwn) {
 struct VarCase {
     const char* name;
     F fn;
-    std::vector<Val> before;   // P1 is the var string, the others follow in declaration order
-    int varIndex;              // which parameter is the var string
+    std::vector<Val> before; // P1 is the var string, the others follow in declaration order
+    int varIndex; // which parameter is the var string
     bool ok;
     uint8_t code;
-    const char* shown;         // the var string afterwards
+    const char* shown; // the var string afterwards
 };
 
 const VarCase VarCases[] = {
@@ -196,7 +212,8 @@ TEST_F(StdLib, StringFunctionsRefuseNonStringVarParameters) {
         EXPECT_FALSE(Call(DefProc, uintptr_t(fn), {Make(I(tS32, 1)), Make(I(tS32, 1)), Make(I(tS32, 1))}, nullptr));
     }
     EXPECT_FALSE(Call(DefProc, uintptr_t(F::Insert), {Make(S("x")), Make(I(tS32, 1)), Make(I(tS32, 1))}, nullptr));
-    EXPECT_FALSE(Call(DefProc, uintptr_t(F::StrSet), {Make(I(tChar, 'x')), Make(I(tS32, 1)), Make(I(tS32, 1))}, nullptr));
+    EXPECT_FALSE(
+        Call(DefProc, uintptr_t(F::StrSet), {Make(I(tChar, 'x')), Make(I(tS32, 1)), Make(I(tS32, 1))}, nullptr));
     EXPECT_EQ(exec.ExceptionParam(), "Invalid Type");
 }
 
@@ -204,9 +221,9 @@ TEST_F(StdLib, StringsAreSharedButNeverChangedThroughAnotherCell) {
     PQoVariant a = Make(S("abc"));
     PQoVariant b = Make(S(""));
     ASSERT_TRUE(exec.SetVariantValue(b, a));
-    EXPECT_EQ(a->str, b->str);   // one buffer ...
+    EXPECT_EQ(a->str, b->str); // one buffer ...
     EXPECT_TRUE(Call(DefProc, uintptr_t(F::StrSet), {Make(I(tChar, 'z')), Make(I(tS32, 1)), b}, nullptr));
-    EXPECT_EQ(Show(a), "'abc'");   // ... copied before the change
+    EXPECT_EQ(Show(a), "'abc'"); // ... copied before the change
     EXPECT_EQ(Show(b), "'zbc'");
 }
 
@@ -220,7 +237,7 @@ TEST_F(StdLib, VariantFunctions) {
     EXPECT_TRUE(Call(VarProc, 0, {MakeVariant(S("a"))}, type));
     EXPECT_EQ(type->u8, uint8_t(TVarType::vtString));
     EXPECT_FALSE(Call(VarProc, 0, {Make(I(tS32, 1))}, type));
-    EXPECT_TRUE(Call(VarProc, 1, {}, v));   // Null
+    EXPECT_TRUE(Call(VarProc, 1, {}, v)); // Null
     EXPECT_EQ(Show(v), "v:null");
     EXPECT_FALSE(Call(VarProc, 1, {}, Make(I(tS32, 1))));
 }
@@ -232,7 +249,7 @@ TEST_F(StdLib, ArrayLengthFunctions) {
     EXPECT_TRUE(Call(GetArrayLength, 0, {a}, n));
     EXPECT_EQ(n->s32, 3);
     EXPECT_FALSE(Call(SetArrayLength, 0, {a, Make(I(tS32, -1))}, nullptr));
-    EXPECT_EQ(ElementCount(a), 3u);   // a negative length leaves the array as it was
+    EXPECT_EQ(ElementCount(a), 3u); // a negative length leaves the array as it was
     EXPECT_FALSE(Call(SetArrayLength, 0, {a, Make(I(tS32, 2000000000))}, nullptr));
     EXPECT_EQ(exec.ExceptionCode(), erOutOfMemory);
     EXPECT_FALSE(Call(SetArrayLength, 0, {Make(S("x")), Make(I(tS32, 1))}, nullptr));
@@ -280,7 +297,7 @@ TEST(StdLibRegistry, EveryDeclaredFunctionHasARunTimeRow) {
         }
         EXPECT_TRUE(rows.count(name)) << name;
     }
-    EXPECT_EQ(functions + 1, rows.size());   // !ASSIGNED is the compiler's own declaration
+    EXPECT_EQ(functions + 1, rows.size()); // !ASSIGNED is the compiler's own declaration
 }
 
 TEST(StdLibRegistry, RegistersEveryRowUnderItsUpperCaseName) {
@@ -289,7 +306,7 @@ TEST(StdLibRegistry, RegistersEveryRowUnderItsUpperCaseName) {
     EXPECT_EQ(StandardLibraryRows().size(), 41u);
     for (const TStdLibRow& row : StandardLibraryRows()) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(exec.RegisterFunctionName(row.name, row.handler, 0, 0), nullptr);   // already there
+        EXPECT_EQ(exec.RegisterFunctionName(row.name, row.handler, 0, 0), nullptr); // already there
     }
 }
 

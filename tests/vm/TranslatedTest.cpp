@@ -74,10 +74,9 @@ struct Expected {
 
 struct TranslatedCase {
     const char* name;
-    std::function<void(ImageBuilder&)> procs;   // adds the procedures; the first is the main one
-    std::vector<Expected> runs;                 // one per run, or one for all three
+    std::function<void(ImageBuilder&)> procs; // adds the procedures; the first is the main one
+    std::vector<Expected> runs; // one per run, or one for all three
     std::function<void(TQuorExec&)> setup = {};
-
 };
 
 Expected Fails(uint8_t code, uint32_t pos, uint32_t start, std::vector<std::pair<int, std::string>> globals = {},
@@ -91,7 +90,6 @@ Expected Paused(std::vector<std::pair<int, std::string>> globals) {
     return {ErNoError, NoPos, NoPos, std::move(globals), TExecStatus::Paused};
 }
 std::vector<Expected> All(Expected e) { return {std::move(e)}; }
-
 
 // [hook]: with a line callback, which sees every instruction on its own; without one, the
 // loop runs fused pairs of records straight through.
@@ -383,24 +381,25 @@ class TranslatedRecords : public testing::TestWithParam<TranslatedCase> {};
 TEST_P(TranslatedRecords, GiveTheResultsOfTheirBytes) {
     const TranslatedCase& c = GetParam();
     for (const bool hook : {true, false}) {
-    const std::vector<Outcome> outcomes = RunThrice(c, hook);
-    ASSERT_EQ(outcomes.size(), 3u);
-    for (size_t run = 0; run < outcomes.size(); ++run) {
-        SCOPED_TRACE(std::string(hook ? "with" : "without") + " a line callback, run " + std::to_string(run + 1) +
-                     ": " + ToString(outcomes[run]));
-        const Expected& e = c.runs[c.runs.size() == 1 ? 0 : run];
-        const Outcome& o = outcomes[run];
-        EXPECT_EQ(o.result, e.code == ErNoError);
-        EXPECT_EQ(int(o.status), int(e.status));
-        EXPECT_EQ(int(o.error.code), int(e.code));
-        EXPECT_EQ(o.error.pos, e.pos);
-        EXPECT_EQ(o.error.startPos, e.start);
-        if (e.code != ErNoError) {
-            EXPECT_EQ(o.error.procNo, e.procNo);
+        const std::vector<Outcome> outcomes = RunThrice(c, hook);
+        ASSERT_EQ(outcomes.size(), 3u);
+        for (size_t run = 0; run < outcomes.size(); ++run) {
+            SCOPED_TRACE(std::string(hook ? "with" : "without") + " a line callback, run " + std::to_string(run + 1) +
+                         ": " + ToString(outcomes[run]));
+            const Expected& e = c.runs[c.runs.size() == 1 ? 0 : run];
+            const Outcome& o = outcomes[run];
+            EXPECT_EQ(o.result, e.code == ErNoError);
+            EXPECT_EQ(int(o.status), int(e.status));
+            EXPECT_EQ(int(o.error.code), int(e.code));
+            EXPECT_EQ(o.error.pos, e.pos);
+            EXPECT_EQ(o.error.startPos, e.start);
+            if (e.code != ErNoError) {
+                EXPECT_EQ(o.error.procNo, e.procNo);
+            }
+            EXPECT_EQ(o.stack, 0u);
+            for (const auto& [index, text] : e.globals)
+                EXPECT_EQ(o.globalTexts[size_t(index)], text) << "global " << index;
         }
-        EXPECT_EQ(o.stack, 0u);
-        for (const auto& [index, text] : e.globals) EXPECT_EQ(o.globalTexts[size_t(index)], text) << "global " << index;
-    }
     }
 }
 
@@ -463,7 +462,7 @@ TEST(JumpBudget, EndsAFusedForLoopAtTheSameJump) {
 // One value operation on two globals, run as an instruction (inline pairs) and through the
 // general routine on fresh cells; the destination's value and the error code must agree.
 struct PairCase {
-    TOpcode opcode;   // OpCalc, OpCompare or OpAssign
+    TOpcode opcode; // OpCalc, OpCompare or OpAssign
     uint8_t op;
     TBaseType destBase;
     long double dest;
@@ -492,14 +491,19 @@ void CheckPair(const PairCase& c) {
     const TBaseType bases[] = {TBaseType::S32, TBaseType::U32, TBaseType::U8, TBaseType::Double, TBaseType::Extended};
     ImageBuilder b;
     for (TBaseType base : bases) b.Type(base);
-    auto typeOf = [&](TBaseType base) { return uint32_t(std::find(std::begin(bases), std::end(bases), base) - std::begin(bases)); };
+    auto typeOf = [&](TBaseType base) {
+        return uint32_t(std::find(std::begin(bases), std::end(bases), base) - std::begin(bases));
+    };
     b.Global(typeOf(c.destBase));
     b.Global(typeOf(c.srcBase));
-    b.Global(typeOf(TBaseType::U8));   // comparison result
+    b.Global(typeOf(TBaseType::U8)); // comparison result
     Code code;
-    if (c.opcode == TOpcode::OpCompare) code.Op(c.opcode).U8(c.op).Var(2).Var(0).Var(1);
-    else if (c.opcode == TOpcode::OpCalc) code.Op(c.opcode).U8(c.op).Var(0).Var(1);
-    else code.Op(c.opcode).Var(0).Var(1);
+    if (c.opcode == TOpcode::OpCompare)
+        code.Op(c.opcode).U8(c.op).Var(2).Var(0).Var(1);
+    else if (c.opcode == TOpcode::OpCalc)
+        code.Op(c.opcode).U8(c.op).Var(0).Var(1);
+    else
+        code.Op(c.opcode).Var(0).Var(1);
     // Twice, so that the second execution runs decoded.
     code.Assign().Var(0).Var(0);
     b.Proc(code.Ret());
@@ -525,9 +529,12 @@ void CheckPair(const PairCase& c) {
     SetValue(dest, c.dest);
     SetValue(src, c.src);
     result->u8 = 7;
-    if (c.opcode == TOpcode::OpCompare) reference.DoBooleanCalc(dest, src, result, c.op);
-    else if (c.opcode == TOpcode::OpCalc) reference.DoCalc(dest, src, c.op);
-    else reference.SetVariantValue(dest, src);
+    if (c.opcode == TOpcode::OpCompare)
+        reference.DoBooleanCalc(dest, src, result, c.op);
+    else if (c.opcode == TOpcode::OpCalc)
+        reference.DoCalc(dest, src, c.op);
+    else
+        reference.SetVariantValue(dest, src);
 
     EXPECT_EQ(run.ExceptionCode(), reference.ExceptionCode());
     EXPECT_EQ(Bits(run.GetVarNo(0)), Bits(dest));

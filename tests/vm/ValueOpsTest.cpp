@@ -23,7 +23,7 @@ struct AssignCase {
     bool srcInVariant;
     bool ok;
     uint8_t code;
-    const char* shown;   // dest afterwards
+    const char* shown; // dest afterwards
 };
 
 const AssignCase AssignCases[] = {
@@ -41,8 +41,10 @@ const AssignCase AssignCases[] = {
     {"Double into S32 is refused", tS32, R(tDouble, 1.5), false, false, ErTypeMismatch, "0"},
     {"Extended into Single rounds", tSingle, R(tExtended, 0.1L), false, true, ErNoError, "0.1"},
     {"Char into String", tString, I(tChar, 'A'), false, true, ErNoError, "'A'"},
-    {"Char 233 into WideString decodes as that character", tWideString, I(tChar, 233), false, true, ErNoError, "'\xC3\xA9'"},
-    {"UTF-8 String into WideString and back", tString, W("\xC3\xA9t\xC3\xA9"), false, true, ErNoError, "'\xC3\xA9t\xC3\xA9'"},
+    {"Char 233 into WideString decodes as that character", tWideString, I(tChar, 233), false, true, ErNoError,
+     "'\xC3\xA9'"},
+    {"UTF-8 String into WideString and back", tString, W("\xC3\xA9t\xC3\xA9"), false, true, ErNoError,
+     "'\xC3\xA9t\xC3\xA9'"},
     {"S32 into String is refused", tString, I(tS32, 5), false, false, ErTypeMismatch, "''"},
     {"Variant holding 5 into String is refused", tString, I(tS32, 5), true, false, ErTypeMismatch, "''"},
     {"Variant holding 5 into Double", tDouble, I(tS32, 5), true, true, ErNoError, "5"},
@@ -102,7 +104,10 @@ TEST_F(CellFixture, CopyOfARecordWithAnArrayIsDeep) {
 int s_releases = 0;
 bool s_copyWorks = true;
 bool CountingHandler(int mode, PQoVariant cell, PQoVariant other) {
-    if (mode == ResourceRelease) { ++s_releases; return true; }
+    if (mode == ResourceRelease) {
+        ++s_releases;
+        return true;
+    }
     other->res = cell->res;
     return s_copyWorks;
 }
@@ -148,7 +153,8 @@ const CalcCase CalcCases[] = {
     {"S32 max + 1 wraps to min", I(tS32, INT32_MAX), I(tS32, 1), Op::Add, true, ErNoError, "-2147483648"},
     {"S32 min div -1 wraps to min", I(tS32, INT32_MIN), I(tS32, -1), Op::Divide, true, ErNoError, "-2147483648"},
     {"S32 min mod -1 is 0", I(tS32, INT32_MIN), I(tS32, -1), Op::Mod, true, ErNoError, "0"},
-    {"S64 min div -1 wraps to min", I(tS64, INT64_MIN), I(tS64, -1), Op::Divide, true, ErNoError, "-9223372036854775808"},
+    {"S64 min div -1 wraps to min", I(tS64, INT64_MIN), I(tS64, -1), Op::Divide, true, ErNoError,
+     "-9223372036854775808"},
     {"S64 min mod -1 is 0", I(tS64, INT64_MIN), I(tS32, -1), Op::Mod, true, ErNoError, "0"},
     {"S32 -7 div 2 truncates", I(tS32, -7), I(tS32, 2), Op::Divide, true, ErNoError, "-3"},
     {"S32 -7 mod 2 keeps the sign", I(tS32, -7), I(tS32, 2), Op::Mod, true, ErNoError, "-1"},
@@ -172,8 +178,10 @@ const CalcCase CalcCases[] = {
     {"WideString + String", W("a"), S("\xC3\xA9"), Op::Add, true, ErNoError, "'a\xC3\xA9'"},
     {"Double / 0.0 divides by zero", R(tDouble, 1), R(tDouble, 0), Op::Divide, false, ErDivideByZero, "1"},
     {"Double / -0.0 divides by zero", R(tDouble, 1), R(tDouble, -0.0L), Op::Divide, false, ErDivideByZero, "1"},
-    {"Double overflow is a math error", R(tDouble, 1e300L), R(tDouble, 1e300L), Op::Multiply, false, ErMathError, "1e+300"},
-    {"Single overflow at its own precision", R(tSingle, 3e38L), R(tSingle, 10), Op::Multiply, false, ErMathError, "3e+38"},
+    {"Double overflow is a math error", R(tDouble, 1e300L), R(tDouble, 1e300L), Op::Multiply, false, ErMathError,
+     "1e+300"},
+    {"Single overflow at its own precision", R(tSingle, 3e38L), R(tSingle, 10), Op::Multiply, false, ErMathError,
+     "3e+38"},
     {"inf - inf is invalid", R(tDouble, Inf), R(tDouble, Inf), Op::Subtract, false, ErMathError, "inf"},
     {"NaN operand gives NaN without fault", R(tDouble, NaN), R(tDouble, 1), Op::Add, true, ErNoError, "nan"},
     {"real mod is refused but goes on", R(tDouble, 5), R(tDouble, 2), Op::Mod, true, ErTypeMismatch, "5"},
@@ -216,7 +224,7 @@ struct CompareCase {
     Cmp op;
     bool ok;
     uint8_t code;
-    const char* result;   // the U8 result cell afterwards (it starts at 7)
+    const char* result; // the U8 result cell afterwards (it starts at 7)
 };
 
 const CompareCase CompareCases[] = {
@@ -258,10 +266,15 @@ INSTANTIATE_TEST_SUITE_P(ValueOps, Comparison, testing::ValuesIn(CompareCases),
                          });
 
 TEST_F(CellFixture, NullVariantComparisons) {
-    struct Row { bool bothNull; Cmp op; bool ok; const char* result; };
+    struct Row {
+        bool bothNull;
+        Cmp op;
+        bool ok;
+        const char* result;
+    };
     const Row rows[] = {
         {false, Cmp::Equal, true, "0"}, {false, Cmp::NotEqual, true, "1"}, {false, Cmp::Less, false, "7"},
-        {true, Cmp::Equal, true, "1"}, {true, Cmp::NotEqual, true, "0"}, {true, Cmp::GreaterEqual, false, "7"},
+        {true, Cmp::Equal, true, "1"},  {true, Cmp::NotEqual, true, "0"},  {true, Cmp::GreaterEqual, false, "7"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(static_cast<int>(r.op));
@@ -288,13 +301,18 @@ TEST_F(CellFixture, ComparisonResultCellTypes) {
 // ---- unary ---------------------------------------------------------------------------------------
 
 TEST_F(CellFixture, UnaryOperations) {
-    struct Row { Val v; int which; bool ok; const char* shown; };   // which: 0 minus, 1 boolean not, 2 integer not
+    struct Row {
+        Val v;
+        int which;
+        bool ok;
+        const char* shown;
+    }; // which: 0 minus, 1 boolean not, 2 integer not
     const Row rows[] = {
-        {I(tU8, 1), 0, true, "255"},          {I(tS32, INT32_MIN), 0, true, "-2147483648"},
-        {I(tS64, 5), 0, true, "-5"},          {R(tDouble, 2.5), 0, true, "-2.5"},
-        {S("a"), 0, false, "'a'"},            {I(tU8, 0), 1, true, "1"},
-        {I(tS32, 7), 1, true, "0"},           {R(tDouble, 0), 1, false, "0"},
-        {I(tU8, 0x0F), 2, true, "240"},       {I(tS64, 0), 2, true, "-1"},
+        {I(tU8, 1), 0, true, "255"},      {I(tS32, INT32_MIN), 0, true, "-2147483648"},
+        {I(tS64, 5), 0, true, "-5"},      {R(tDouble, 2.5), 0, true, "-2.5"},
+        {S("a"), 0, false, "'a'"},        {I(tU8, 0), 1, true, "1"},
+        {I(tS32, 7), 1, true, "0"},       {R(tDouble, 0), 1, false, "0"},
+        {I(tU8, 0x0F), 2, true, "240"},   {I(tS64, 0), 2, true, "-1"},
         {I(tChar, 'a'), 2, false, "#97"},
     };
     for (const Row& r : rows) {

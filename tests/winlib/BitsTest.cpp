@@ -36,9 +36,9 @@ TEST(Bits, ShrinkThenGrowGivesClearBits) {
 
 TEST(Bits, OpenBitFindsFirstClearBit) {
     TBits bits;
-    EXPECT_EQ(bits.OpenBit(), 0);  // empty: Size
+    EXPECT_EQ(bits.OpenBit(), 0); // empty: Size
     for (int i = 0; i < 64; ++i) bits.SetBit(i, true);
-    EXPECT_EQ(bits.OpenBit(), 64);  // all set: Size
+    EXPECT_EQ(bits.OpenBit(), 64); // all set: Size
     bits.SetSize(100);
     EXPECT_EQ(bits.OpenBit(), 64);
     bits.SetBit(10, false);
@@ -71,5 +71,5 @@ TEST(Bits, BadIndexesAndSizesRaise) {
     EXPECT_EQ(bits.GetSize(), 8);
 }
 
-}  // namespace
-}  // namespace winlib
+} // namespace
+} // namespace winlib

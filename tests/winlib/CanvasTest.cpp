@@ -52,23 +52,23 @@ TEST_F(CanvasTest, RectangleExcludesRightAndBottomEdges) {
     canvas.GetBrush()->SetColor(clRed);
     canvas.Rectangle(1, 1, 5, 4);
     EXPECT_EQ(Grid(6, 5), (Rows{
-        "......",
-        ".####.",
-        ".#RR#.",
-        ".####.",
-        "......",
-    }));
+                              "......",
+                              ".####.",
+                              ".#RR#.",
+                              ".####.",
+                              "......",
+                          }));
 }
 
 TEST_F(CanvasTest, RectangleCornersMayComeInAnyOrder) {
     canvas.GetBrush()->SetStyle(bsClear);
     canvas.Rectangle(4, 3, 1, 0);
     EXPECT_EQ(Grid(5, 4), (Rows{
-        ".###.",
-        ".#.#.",
-        ".###.",
-        ".....",
-    }));
+                              ".###.",
+                              ".#.#.",
+                              ".###.",
+                              ".....",
+                          }));
 }
 
 TEST_F(CanvasTest, LineToLeavesOutTheEndPixel) {
@@ -77,15 +77,15 @@ TEST_F(CanvasTest, LineToLeavesOutTheEndPixel) {
     canvas.MoveTo(0, 2);
     canvas.LineTo(3, 5);
     canvas.MoveTo(5, 5);
-    canvas.LineTo(5, 5);  // zero length: nothing
+    canvas.LineTo(5, 5); // zero length: nothing
     EXPECT_EQ(Grid(6, 6), (Rows{
-        "####..",
-        "......",
-        "#.....",
-        ".#....",
-        "..#...",
-        "......",
-    }));
+                              "####..",
+                              "......",
+                              "#.....",
+                              ".#....",
+                              "..#...",
+                              "......",
+                          }));
     EXPECT_EQ(canvas.GetPenPos(), (TPoint{5, 5}));
 }
 
@@ -94,22 +94,22 @@ TEST_F(CanvasTest, PolygonFillsInsideAndOutlinesEveryEdge) {
     const TPoint box[] = {{1, 1}, {5, 1}, {5, 4}, {1, 4}};
     canvas.Polygon(box);
     EXPECT_EQ(Grid(7, 6), (Rows{
-        ".......",
-        ".#####.",
-        ".#RRR#.",
-        ".#RRR#.",
-        ".#####.",
-        ".......",
-    }));
+                              ".......",
+                              ".#####.",
+                              ".#RRR#.",
+                              ".#RRR#.",
+                              ".#####.",
+                              ".......",
+                          }));
     image->fill(Qt::white);
     const TPoint corner[] = {{0, 0}, {3, 0}, {3, 3}};
     canvas.Polyline(corner);
     EXPECT_EQ(Grid(5, 4), (Rows{
-        "####.",
-        "...#.",
-        "...#.",
-        ".....",
-    }));
+                              "####.",
+                              "...#.",
+                              "...#.",
+                              ".....",
+                          }));
     EXPECT_EQ(canvas.GetPenPos(), (TPoint{3, 3}));
     canvas.Polygon({});
     canvas.Polyline({});
@@ -123,11 +123,22 @@ TEST_F(CanvasTest, PenModesCombinePenAndPixel) {
         TPenMode mode;
         TColor expected;
     } cases[] = {
-        {pmBlack, 0},           {pmWhite, M},             {pmNop, D},               {pmNot, ~D & M},
-        {pmCopy, P},            {pmNotCopy, ~P & M},      {pmMergePenNot, (P | ~D) & M},
-        {pmMaskPenNot, P & ~D}, {pmMergeNotPen, (~P | D) & M}, {pmMaskNotPen, ~P & D},
-        {pmMerge, P | D},       {pmNotMerge, ~(P | D) & M}, {pmMask, P & D},          {pmNotMask, ~(P & D) & M},
-        {pmXor, P ^ D},         {pmNotXor, ~(P ^ D) & M},
+        {pmBlack, 0},
+        {pmWhite, M},
+        {pmNop, D},
+        {pmNot, ~D & M},
+        {pmCopy, P},
+        {pmNotCopy, ~P & M},
+        {pmMergePenNot, (P | ~D) & M},
+        {pmMaskPenNot, P & ~D},
+        {pmMergeNotPen, (~P | D) & M},
+        {pmMaskNotPen, ~P & D},
+        {pmMerge, P | D},
+        {pmNotMerge, ~(P | D) & M},
+        {pmMask, P & D},
+        {pmNotMask, ~(P & D) & M},
+        {pmXor, P ^ D},
+        {pmNotXor, ~(P ^ D) & M},
     };
     canvas.GetPen()->SetColor(P);
     for (const auto& c : cases) {
@@ -153,7 +164,7 @@ TEST_F(CanvasTest, PenModeAppliesToTheBrushToo) {
     canvas.GetPen()->SetMode(pmXor);
     canvas.GetBrush()->SetColor(clWhite);
     canvas.Rectangle(0, 0, 2, 2);
-    EXPECT_EQ(canvas.GetPixel(0, 0), clBlack);  // white xor white
+    EXPECT_EQ(canvas.GetPixel(0, 0), clBlack); // white xor white
     EXPECT_EQ(canvas.GetPixel(2, 0), clWhite);
 }
 
@@ -187,7 +198,7 @@ TEST_F(CanvasTest, EllipseFillsInsideItsBox) {
         int x, y;
         TColor expected;
     } pixels[] = {
-        {5, 5, clRed}, {1, 5, clRed}, {0, 0, clWhite}, {0, 5, clBlack}, {9, 5, clBlack},
+        {5, 5, clRed},    {1, 5, clRed},   {0, 0, clWhite},  {0, 5, clBlack}, {9, 5, clBlack},
         {10, 5, clWhite}, {5, 9, clBlack}, {5, 10, clWhite}, {5, 0, clBlack},
     };
     for (const auto& p : pixels) {
@@ -205,10 +216,9 @@ TEST_F(CanvasTest, ArcChordAndPieFollowTheRadialPoints) {
         int x, y;
         TColor expected;
     } pixels[] = {
-        {"pie", 16, 4, clRed},    {"pie", 12, 8, clRed},    {"pie", 5, 5, clWhite},
-        {"pie", 15, 15, clWhite}, {"pie", 5, 15, clWhite},
-        {"chord", 16, 4, clRed},  {"chord", 12, 8, clWhite}, {"chord", 5, 5, clWhite},
-        {"arc", 19, 9, clBlack},  {"arc", 19, 10, clWhite}, {"arc", 0, 10, clWhite}, {"arc", 16, 4, clWhite},
+        {"pie", 16, 4, clRed},   {"pie", 12, 8, clRed},    {"pie", 5, 5, clWhite},    {"pie", 15, 15, clWhite},
+        {"pie", 5, 15, clWhite}, {"chord", 16, 4, clRed},  {"chord", 12, 8, clWhite}, {"chord", 5, 5, clWhite},
+        {"arc", 19, 9, clBlack}, {"arc", 19, 10, clWhite}, {"arc", 0, 10, clWhite},   {"arc", 16, 4, clWhite},
     };
     std::string drawn;
     for (const auto& p : pixels) {
@@ -271,7 +281,7 @@ TEST_F(CanvasTest, WideLinesAreRoundEndedBands) {
     const struct {
         int x, y;
         TColor expected;
-    } pixels[] = {{6, 4, clBlack}, {6, 5, clBlack}, {6, 6, clBlack}, {6, 3, clWhite}, {6, 7, clWhite},
+    } pixels[] = {{6, 4, clBlack},  {6, 5, clBlack},  {6, 6, clBlack},  {6, 3, clWhite}, {6, 7, clWhite},
                   {10, 5, clBlack}, {11, 5, clBlack}, {12, 5, clWhite}, {1, 5, clBlack}, {0, 5, clWhite}};
     for (const auto& p : pixels) {
         SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
@@ -287,13 +297,13 @@ TEST_F(CanvasTest, FloodFillBorderAndSurface) {
     canvas.GetBrush()->SetColor(clBlue);
     canvas.FloodFill(0, 0, clWhite, fsSurface);
     EXPECT_EQ(Grid(7, 6), (Rows{
-        "BBBBBBB",
-        "B#####B",
-        "B#RRR#B",
-        "B#RRR#B",
-        "B#####B",
-        "BBBBBBB",
-    }));
+                              "BBBBBBB",
+                              "B#####B",
+                              "B#RRR#B",
+                              "B#RRR#B",
+                              "B#####B",
+                              "BBBBBBB",
+                          }));
     // Nothing happens when the start pixel does not qualify, or lies outside.
     canvas.FloodFill(3, 2, clWhite, fsSurface);
     canvas.FloodFill(1, 1, clBlack, fsBorder);
@@ -350,8 +360,8 @@ TEST(Canvas, WithoutTargetRefusesToDraw) {
     ASSERT_NE(canvas->GetFont(), nullptr);
     ASSERT_NE(canvas->GetPen(), nullptr);
     ASSERT_NE(canvas->GetBrush(), nullptr);
-    canvas->GetPen()->SetWidth(2);  // the drawing objects work without a target
-    canvas->MoveTo(1, 1);           // so does moving the pen
+    canvas->GetPen()->SetWidth(2); // the drawing objects work without a target
+    canvas->MoveTo(1, 1); // so does moving the pen
     try {
         canvas->LineTo(5, 5);
         ADD_FAILURE() << "no error";
@@ -440,13 +450,15 @@ TEST_F(CanvasTest, TextOutPaintsAnOpaqueBackgroundWithASolidBrush) {
     for (int y = 0; y < 40; ++y) {
         for (int x = 0; x < 80; ++x) {
             const TColor c = canvas.GetPixel(x, y);
-            if (c == clBlue) ++blue;
-            else if (c != clWhite) ++other;
+            if (c == clBlue)
+                ++blue;
+            else if (c != clWhite)
+                ++other;
         }
     }
     EXPECT_GT(blue, 0);
     EXPECT_EQ(other, 0);
 }
 
-}  // namespace
-}  // namespace winlib
+} // namespace
+} // namespace winlib

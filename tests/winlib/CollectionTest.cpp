@@ -1,6 +1,6 @@
 // CollectionTest.cpp — TCollection, TCollectionItem, TOwnedCollection.
-#include "winlib/ClassDefinition.h"
 #include "winlib/Collection.h"
+#include "winlib/ClassDefinition.h"
 #include "winlib/Component.h"
 
 #include "winlib/Property.h"
@@ -20,8 +20,7 @@ class TNamedItem : public TCollectionItem {
 public:
     TNamedItem() = default;
     explicit TNamedItem(TCollection* collection) : TCollectionItem(collection) {}
-    void Assign(const TPersistent* source) override
-    {
+    void Assign(const TPersistent* source) override {
         if (const auto* other = source ? source->As<TNamedItem>() : nullptr) {
             text = other->text;
             return;
@@ -53,19 +52,16 @@ public:
     void SetRows(TOwnedCollection* value) { rows.Assign(value); }
     TOwnedCollection rows;
 };
-WINLIB_DEFINE_CLASS(THolder, TComponent, [](TClassMembers& m) {
-    m.Add(Prop("Rows", &THolder::GetRows, &THolder::SetRows));
-})
+WINLIB_DEFINE_CLASS(THolder, TComponent,
+                    [](TClassMembers& m) { m.Add(Prop("Rows", &THolder::GetRows, &THolder::SetRows)); })
 
-std::vector<int> IdsOf(const TCollection& c)
-{
+std::vector<int> IdsOf(const TCollection& c) {
     std::vector<int> ids;
     for (const TCollectionItem* item : c.Items()) ids.push_back(item->GetID());
     return ids;
 }
 
-std::string ErrorOf(void (*action)(TCollection&))
-{
+std::string ErrorOf(void (*action)(TCollection&)) {
     TCollection c(TNamedItem::StaticClass());
     c.Add();
     c.Add();
@@ -79,8 +75,7 @@ std::string ErrorOf(void (*action)(TCollection&))
 
 } // namespace
 
-TEST(Collection, PlainConstructionIsComplete)
-{
+TEST(Collection, PlainConstructionIsComplete) {
     // Made through the class reference with no arguments, as a script's Create does.
     std::unique_ptr<TObject> plain(TCollection::StaticClass().Create());
     auto* collection = static_cast<TCollection*>(plain.get());
@@ -98,8 +93,7 @@ TEST(Collection, PlainConstructionIsComplete)
     EXPECT_EQ(static_cast<TCollectionItem*>(loose.get())->GetIndex(), -1);
 }
 
-TEST(Collection, ConstructorsThroughTheClassReference)
-{
+TEST(Collection, ConstructorsThroughTheClassReference) {
     std::unique_ptr<TObject> made(TCollection::StaticClass().CreateWith<const TClass&>(TNamedItem::StaticClass()));
     auto* collection = static_cast<TCollection*>(made.get());
     EXPECT_EQ(collection->Add()->ClassName(), "TNamedItem");
@@ -109,8 +103,8 @@ TEST(Collection, ConstructorsThroughTheClassReference)
     EXPECT_EQ(collection->GetCount(), 2);
 
     TComponent holder(nullptr);
-    std::unique_ptr<TObject> owned(TOwnedCollection::StaticClass().CreateWith<TPersistent*, const TClass&>(
-        &holder, TNamedItem::StaticClass()));
+    std::unique_ptr<TObject> owned(
+        TOwnedCollection::StaticClass().CreateWith<TPersistent*, const TClass&>(&holder, TNamedItem::StaticClass()));
     EXPECT_EQ(static_cast<TOwnedCollection*>(owned.get())->GetOwner(), &holder);
 
     try {
@@ -122,8 +116,7 @@ TEST(Collection, ConstructorsThroughTheClassReference)
     EXPECT_THROW(TComponent::StaticClass().CreateCollectionItem(collection), EInvalidOperation);
 }
 
-TEST(Collection, IdsIndexesAndLookup)
-{
+TEST(Collection, IdsIndexesAndLookup) {
     TCollection c(TNamedItem::StaticClass());
     c.Add();
     c.Add();
@@ -142,14 +135,13 @@ TEST(Collection, IdsIndexesAndLookup)
     EXPECT_EQ(inserted->GetIndex(), 1);
     EXPECT_EQ(IdsOf(c), (std::vector<int>{3, 4, 0, 2}));
     EXPECT_EQ(c.Insert(4)->GetIndex(), 4); // at the end
-    delete c.GetItem(0);                    // an item freed directly leaves its collection
+    delete c.GetItem(0); // an item freed directly leaves its collection
     EXPECT_EQ(IdsOf(c), (std::vector<int>{4, 0, 2, 5}));
     c.Clear();
     EXPECT_EQ(c.GetCount(), 0);
 }
 
-TEST(Collection, OutOfRangeIndexesChangeNothing)
-{
+TEST(Collection, OutOfRangeIndexesChangeNothing) {
     struct Case {
         const char* name;
         void (*action)(TCollection&);
@@ -170,8 +162,7 @@ TEST(Collection, OutOfRangeIndexesChangeNothing)
     }
 }
 
-TEST(Collection, ItemsMoveBetweenCollections)
-{
+TEST(Collection, ItemsMoveBetweenCollections) {
     TCollection a(TNamedItem::StaticClass()), b(TNamedItem::StaticClass());
     a.Add();
     TCollectionItem* moving = a.Add();
@@ -186,8 +177,7 @@ TEST(Collection, ItemsMoveBetweenCollections)
     delete moving;
 }
 
-TEST(Collection, AssignCopiesItems)
-{
+TEST(Collection, AssignCopiesItems) {
     TCollection source(TNamedItem::StaticClass()), target(TNamedItem::StaticClass());
     static_cast<TNamedItem*>(source.Add())->text = "a";
     static_cast<TNamedItem*>(source.Add())->text = "b";
@@ -208,8 +198,7 @@ TEST(Collection, AssignCopiesItems)
     EXPECT_THROW(target.Assign(&plain), EConvertError); // TCollectionItem cannot assign to TNamedItem
 }
 
-TEST(Collection, UpdatesAreBatched)
-{
+TEST(Collection, UpdatesAreBatched) {
     TCountingCollection c;
     c.Add();
     EXPECT_GE(c.updates, 1);
@@ -229,8 +218,7 @@ TEST(Collection, UpdatesAreBatched)
     EXPECT_EQ(c.UpdateCount(), 0);
 }
 
-TEST(Collection, NamePaths)
-{
+TEST(Collection, NamePaths) {
     THolder holder(nullptr);
     holder.SetName("Grid1");
     holder.rows.Add();

@@ -57,7 +57,7 @@ TEST_F(CommonDialogsFixture, ExecutePassesTheSettingsAndTakesTheChoice) {
         TOpenOptions options;
         std::optional<std::string> answer;
         bool result;
-        const char* fileName;       // after Execute
+        const char* fileName; // after Execute
         bool fileMustExist;
         bool overwritePrompt;
     } cases[] = {
@@ -109,13 +109,10 @@ TEST_F(CommonDialogsFixture, DialogsStreamTheirPublishedProperties) {
     save->SetTitle("T");
 
     // Defaults are not written: FilterIndex 1, Options [ofHideReadOnly, ofEnableSizing].
-    const std::string expected = "TPF0" + Str("TOpenDialog") + Str("OpenDialog1") + std::string(2, '\0') +
-                                 "TPF0" + Str("TSaveDialog") + Str("SaveDialog1") +
-                                 Str("DefaultExt") + "\x06" + Str("kvq") +
-                                 Str("FileName") + "\x06" + Str("*.kvq") +
-                                 Str("Filter") + "\x06" + Str("A|*.a") +
-                                 Str("FilterIndex") + "\x02\x02" +
-                                 Str("InitialDir") + "\x06" + Str("/tmp") +
+    const std::string expected = "TPF0" + Str("TOpenDialog") + Str("OpenDialog1") + std::string(2, '\0') + "TPF0" +
+                                 Str("TSaveDialog") + Str("SaveDialog1") + Str("DefaultExt") + "\x06" + Str("kvq") +
+                                 Str("FileName") + "\x06" + Str("*.kvq") + Str("Filter") + "\x06" + Str("A|*.a") +
+                                 Str("FilterIndex") + "\x02\x02" + Str("InitialDir") + "\x06" + Str("/tmp") +
                                  Str("Options") + "\x0B" + Str("ofHideReadOnly") + Str("ofPathMustExist") + Str("") +
                                  Str("Title") + "\x06" + Str("T") + std::string(2, '\0') + std::string(1, '\0');
     std::string bytes;

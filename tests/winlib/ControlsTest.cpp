@@ -64,7 +64,7 @@ TEST_F(ControlsFixture, ChildOrderListsGraphicControlsFirst) {
     delete second;
     EXPECT_TRUE(form->ContainsControl(graphic));
     EXPECT_FALSE(child->ContainsControl(container));
-    EXPECT_THROW(container->SetParent(child), std::exception);   // a control inside itself
+    EXPECT_THROW(container->SetParent(child), std::exception); // a control inside itself
 }
 
 TEST_F(ControlsFixture, HandlesComeFromTheTableAndDieWithTheControl) {
@@ -96,7 +96,7 @@ TEST_F(ControlsFixture, ReplacedWindowProcedureSeesMessagesAndCanKeepThem) {
     ASSERT_TRUE(SetWindowHook(child->GetHandle(), &hook));
     EXPECT_EQ(child->Perform(WM_USER + 1, 0, 0), 42);
     test::Click(*child->Widget(), QPoint(5, 5));
-    EXPECT_EQ(clicks, 0);   // the hook kept the press and the release from the control
+    EXPECT_EQ(clicks, 0); // the hook kept the press and the release from the control
     swallowClicks = false;
     test::Click(*child->Widget(), QPoint(5, 5));
     EXPECT_EQ(clicks, 1);
@@ -109,8 +109,14 @@ TEST_F(ControlsFixture, ReplacedWindowProcedureSeesMessagesAndCanKeepThem) {
 
 TEST_F(ControlsFixture, HooksRunNewestFirst) {
     std::vector<int> order;
-    TFunctionHook first([&](TControl&, TMessage& m, const TWindowHook::TNext& next) { order.push_back(1); next(m); });
-    TFunctionHook second([&](TControl&, TMessage& m, const TWindowHook::TNext& next) { order.push_back(2); next(m); });
+    TFunctionHook first([&](TControl&, TMessage& m, const TWindowHook::TNext& next) {
+        order.push_back(1);
+        next(m);
+    });
+    TFunctionHook second([&](TControl&, TMessage& m, const TWindowHook::TNext& next) {
+        order.push_back(2);
+        next(m);
+    });
     child->AddWindowHook(&first);
     child->AddWindowHook(&second);
     child->Perform(WM_USER, 0, 0);
@@ -120,30 +126,41 @@ TEST_F(ControlsFixture, HooksRunNewestFirst) {
 }
 
 TEST_F(ControlsFixture, MouseInputBecomesMessagesAndEvents) {
-    struct Seen { uint8_t button, shift; int x, y; };
+    struct Seen {
+        uint8_t button, shift;
+        int x, y;
+    };
     std::vector<Seen> downs;
     std::vector<Seen> ups;
-    child->OnMouseDown = TMouseEvent([&](TObject*, uint8_t b, uint8_t s, int32_t x, int32_t y) { downs.push_back({b, s, x, y}); });
-    child->OnMouseUp = TMouseEvent([&](TObject*, uint8_t b, uint8_t s, int32_t x, int32_t y) { ups.push_back({b, s, x, y}); });
+    child->OnMouseDown = TMouseEvent([&](TObject*, uint8_t b, uint8_t s, int32_t x, int32_t y) {
+        downs.push_back({b, s, x, y});
+    });
+    child->OnMouseUp = TMouseEvent([&](TObject*, uint8_t b, uint8_t s, int32_t x, int32_t y) {
+        ups.push_back({b, s, x, y});
+    });
     test::SendMouse(*child->Widget(), QEvent::MouseButtonPress, QPoint(7, 9), Qt::LeftButton, Qt::ShiftModifier);
     test::SendMouse(*child->Widget(), QEvent::MouseButtonRelease, QPoint(8, 9), Qt::LeftButton, Qt::ShiftModifier);
     test::SendMouse(*child->Widget(), QEvent::MouseButtonPress, QPoint(1, 2), Qt::RightButton);
     ASSERT_EQ(downs.size(), 2u);
-    EXPECT_EQ(downs[0].button, 0);                 // mbLeft
+    EXPECT_EQ(downs[0].button, 0); // mbLeft
     EXPECT_EQ(downs[0].shift, ssShift | ssLeft);
     EXPECT_EQ(downs[0].x, 7);
     EXPECT_EQ(downs[0].y, 9);
-    EXPECT_EQ(downs[1].button, 1);                 // mbRight
+    EXPECT_EQ(downs[1].button, 1); // mbRight
     EXPECT_EQ(downs[1].shift, ssRight);
     ASSERT_EQ(ups.size(), 1u);
-    EXPECT_EQ(ups[0].shift, ssShift);              // the button is up at the release
+    EXPECT_EQ(ups[0].shift, ssShift); // the button is up at the release
     EXPECT_EQ(ups[0].x, 8);
 }
 
 TEST_F(ControlsFixture, GraphicChildTakesTheMouseFromItsParent) {
     int graphicDowns = 0, containerDowns = 0, graphicClicks = 0;
     int gx = -1, gy = -1;
-    graphic->OnMouseDown = TMouseEvent([&](TObject*, uint8_t, uint8_t, int32_t x, int32_t y) { ++graphicDowns; gx = x; gy = y; });
+    graphic->OnMouseDown = TMouseEvent([&](TObject*, uint8_t, uint8_t, int32_t x, int32_t y) {
+        ++graphicDowns;
+        gx = x;
+        gy = y;
+    });
     graphic->OnClick = TNotifyEvent([&](TObject*) { ++graphicClicks; });
     container->OnMouseDown = TMouseEvent([&](TObject*, uint8_t, uint8_t, int32_t, int32_t) { ++containerDowns; });
     test::Click(*container->Widget(), QPoint(15, 12));
@@ -169,7 +186,7 @@ TEST_F(ControlsFixture, PostedMessagesArriveInOrderAndNotForFreedWindows) {
     child->AddWindowHook(&hook);
     ASSERT_TRUE(PostMessage(child->GetHandle(), WM_USER + 7, 1, 0));
     ASSERT_TRUE(PostMessage(child->GetHandle(), WM_USER + 7, 2, 0));
-    EXPECT_TRUE(received.empty());   // nothing happens before the loop runs
+    EXPECT_TRUE(received.empty()); // nothing happens before the loop runs
     EXPECT_TRUE(test::ProcessUntil([&] { return received.size() == 2; }));
     EXPECT_EQ(received, (std::vector<intptr_t>{1, 2}));
 
@@ -222,7 +239,7 @@ TEST_F(ControlsFixture, CaptureRedirectsMouseAndReportsItsLoss) {
     EXPECT_EQ(captureChanged, 1);
     container->RemoveWindowHook(&hook);
     SetCapture(container->GetHandle());
-    delete container;   // a freed window loses the capture
+    delete container; // a freed window loses the capture
     container = nullptr;
     EXPECT_EQ(GetCapture(), 0u);
 }
@@ -251,17 +268,20 @@ TEST_F(ControlsFixture, KeysBecomeKeyDownCharAndKeyUp) {
     uint16_t downKey = 0;
     uint8_t downShift = 0;
     std::vector<int> chars;
-    child->OnKeyDown = TKeyEvent([&](TObject*, uint16_t& key, uint8_t shift) { downKey = key; downShift = shift; });
+    child->OnKeyDown = TKeyEvent([&](TObject*, uint16_t& key, uint8_t shift) {
+        downKey = key;
+        downShift = shift;
+    });
     child->OnKeyPress = TKeyPressEvent([&](TObject*, char& key) { chars.push_back(static_cast<unsigned char>(key)); });
-    test::SendKey(*child->Widget(), Qt::Key_C, Qt::ControlModifier);   // no text: Ctrl+C is character 3
+    test::SendKey(*child->Widget(), Qt::Key_C, Qt::ControlModifier); // no text: Ctrl+C is character 3
     EXPECT_EQ(downKey, 'C');
     EXPECT_EQ(downShift, ssCtrl);
     test::SendKey(*child->Widget(), Qt::Key_Delete);
     EXPECT_EQ(downKey, 46);
     test::SendKey(*child->Widget(), Qt::Key_A, Qt::NoModifier, "a");
     EXPECT_EQ(chars, (std::vector<int>{3, 'a'}));
-    EXPECT_EQ(messages, (std::vector<uint32_t>{WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_KEYDOWN, WM_KEYUP, WM_KEYDOWN,
-                                               WM_CHAR, WM_KEYUP}));
+    EXPECT_EQ(messages, (std::vector<uint32_t>{WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_KEYDOWN, WM_KEYUP, WM_KEYDOWN, WM_CHAR,
+                                               WM_KEYUP}));
     // An auto-repeated release is not a key-up.
     messages.clear();
     QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier, QString(), true);
@@ -285,8 +305,10 @@ TEST_F(ControlsFixture, KeyPressHandlerCanChangeOrDropTheCharacter) {
     edit->SetParent(form);
     edit->SetBounds(0, 160, 100, 20);
     edit->OnKeyPress = TKeyPressEvent([](TObject*, char& key) {
-        if (key == 'x') key = 0;
-        else if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 32);
+        if (key == 'x')
+            key = 0;
+        else if (key >= 'a' && key <= 'z')
+            key = static_cast<char>(key - 32);
     });
     auto* line = static_cast<QLineEdit*>(edit->Widget());
     test::SendKey(*line, Qt::Key_A, Qt::NoModifier, "a");
@@ -322,7 +344,7 @@ TEST_F(ControlsFixture, InnerWidgetMouseInputReachesTheControl) {
     const QPoint inViewport(10, 10);
     test::SendMouse(*viewport, QEvent::MouseButtonPress, inViewport);
     test::SendMouse(*viewport, QEvent::MouseButtonRelease, inViewport);
-    ASSERT_EQ(presses.size(), 1u);   // once, though the viewport sits inside the control's widget
+    ASSERT_EQ(presses.size(), 1u); // once, though the viewport sits inside the control's widget
     EXPECT_EQ(presses[0], viewport->mapTo(memo->Widget(), inViewport));
     memo->RemoveWindowHook(&hook);
 }
@@ -406,7 +428,7 @@ TEST_F(ControlsFixture, BoundsAtTheEndsOfTheRangeStayNumbers) {
     EXPECT_EQ(graphic->GetLeft(), Largest + Smallest - 100);
     EXPECT_EQ(graphic->GetTop(), Smallest);
     EXPECT_EQ(graphic->GetHeight(), 20);
-    graphic->SetBounds(Smallest, Smallest, Largest, Largest);   // negative edges leave room for any size
+    graphic->SetBounds(Smallest, Smallest, Largest, Largest); // negative edges leave room for any size
     EXPECT_EQ(graphic->BoundsRect().bottomRight(), QPoint(-2, -2));
     form->Show();
     container->Widget()->repaint();
@@ -414,8 +436,8 @@ TEST_F(ControlsFixture, BoundsAtTheEndsOfTheRangeStayNumbers) {
 
 TEST_F(ControlsFixture, PerformNeverReadsThroughParameters) {
     // Scripts may pass any numbers; none is taken as an address.
-    const std::vector<uint32_t> messages = {WM_SETTEXT, WM_GETTEXT, WM_PAINT, WM_SETFOCUS, WM_LBUTTONDOWN,
-                                            WM_KEYDOWN, WM_CHAR, WM_CLOSE + 1, DSN_RESIZE};
+    const std::vector<uint32_t> messages = {WM_SETTEXT, WM_GETTEXT, WM_PAINT,     WM_SETFOCUS, WM_LBUTTONDOWN,
+                                            WM_KEYDOWN, WM_CHAR,    WM_CLOSE + 1, DSN_RESIZE};
     for (uint32_t msg : messages) {
         SCOPED_TRACE(msg);
         EXPECT_NO_FATAL_FAILURE(child->Perform(msg, 0x7FFF1234, static_cast<intptr_t>(0xDEADBEEF)));
@@ -431,7 +453,8 @@ TEST_F(ControlsFixture, ExceptionInAnEventHandlerGoesToTheHandlerAndNotThroughQt
             shown.push_back(ex.what());
         }
     });
-    child->OnMouseDown = TMouseEvent([](TObject*, uint8_t, uint8_t, int32_t, int32_t) { throw std::runtime_error("boom"); });
+    child->OnMouseDown =
+        TMouseEvent([](TObject*, uint8_t, uint8_t, int32_t, int32_t) { throw std::runtime_error("boom"); });
     test::SendMouse(*child->Widget(), QEvent::MouseButtonPress, QPoint(1, 1));
     EXPECT_EQ(shown, (std::vector<std::string>{"boom"}));
     SetExceptionHandler(std::move(previous));
@@ -463,14 +486,14 @@ TEST_F(ControlsFixture, LookIsTakenAtConstruction) {
 TEST_F(ControlsFixture, OverlayDrawsOutlinesOverTheWindowWithoutTakingInput) {
     form->Show();
     TWindowOverlay& overlay = TWindowOverlay::Of(*child);
-    EXPECT_EQ(&TWindowOverlay::Of(*container), &overlay);   // one per window
+    EXPECT_EQ(&TWindowOverlay::Of(*container), &overlay); // one per window
     const QPoint origin = container->ClientToScreen(QPoint(0, 0));
     const int32_t id = overlay.AddOutline({QRect(origin + QPoint(20, 20), QSize(40, 30)), clRed, 2, false});
     EXPECT_NE(id, 0);
     overlay.SetMarks({QRect(origin + QPoint(100, 100), QSize(6, 6))}, clGray);
     QImage shot = form->Widget()->grab().toImage();
-    EXPECT_EQ(QColor(shot.pixel(40, 20)), QColor(Qt::red));      // on the top edge
-    EXPECT_NE(QColor(shot.pixel(40, 35)), QColor(Qt::red));      // inside stays clear
+    EXPECT_EQ(QColor(shot.pixel(40, 20)), QColor(Qt::red)); // on the top edge
+    EXPECT_NE(QColor(shot.pixel(40, 35)), QColor(Qt::red)); // inside stays clear
     EXPECT_EQ(QColor(shot.pixel(102, 102)), QColor(128, 128, 128));
     overlay.UpdateOutline(id, QRect(origin + QPoint(60, 60), QSize(10, 10)));
     ASSERT_EQ(overlay.Outlines().size(), 1u);
@@ -499,13 +522,13 @@ TEST_F(ControlsFixture, ParentColorAndFontFollowTheParent) {
     container->SetColor(clRed);
     EXPECT_EQ(label->GetColor(), clRed);
     EXPECT_TRUE(label->GetParentColor());
-    label->SetColor(clBlue);   // an own colour ends the link
+    label->SetColor(clBlue); // an own colour ends the link
     EXPECT_FALSE(label->GetParentColor());
     container->SetColor(clGreen);
     EXPECT_EQ(label->GetColor(), clBlue);
 
     container->GetFont()->SetName("Courier New");
-    EXPECT_EQ(child->GetFont()->GetName(), "Courier New");   // ParentFont is on by default
+    EXPECT_EQ(child->GetFont()->GetName(), "Courier New"); // ParentFont is on by default
     EXPECT_TRUE(child->GetParentFont());
     child->GetFont()->SetHeight(-20);
     EXPECT_FALSE(child->GetParentFont());
@@ -517,11 +540,11 @@ TEST_F(ControlsFixture, ParentColorAndFontFollowTheParent) {
 
 TEST_F(ControlsFixture, HintsFollowShowHintAndTheParent) {
     child->SetHint("Runs the script");
-    EXPECT_TRUE(child->Widget()->toolTip().isEmpty());   // ShowHint is off up the chain
+    EXPECT_TRUE(child->Widget()->toolTip().isEmpty()); // ShowHint is off up the chain
     container->SetShowHint(true);
     EXPECT_TRUE(child->HintShown());
     EXPECT_EQ(child->Widget()->toolTip(), "Runs the script");
-    child->SetShowHint(false);   // its own setting now
+    child->SetShowHint(false); // its own setting now
     EXPECT_TRUE(child->Widget()->toolTip().isEmpty());
     child->SetParentShowHint(true);
     EXPECT_EQ(child->Widget()->toolTip(), "Runs the script");
@@ -539,7 +562,7 @@ TEST_F(ControlsFixture, GraphicChildCursorShowsOnItsParent) {
     test::SendMouse(*surface, QEvent::MouseMove, QPoint(15, 15), Qt::NoButton);
     EXPECT_EQ(surface->cursor().shape(), Qt::SplitHCursor);
     test::SendMouse(*surface, QEvent::MouseMove, QPoint(80, 80), Qt::NoButton);
-    EXPECT_FALSE(surface->testAttribute(Qt::WA_SetCursor));   // back to the container's own
+    EXPECT_FALSE(surface->testAttribute(Qt::WA_SetCursor)); // back to the container's own
     container->SetCursor(crCross);
     EXPECT_EQ(surface->cursor().shape(), Qt::CrossCursor);
 }
@@ -549,7 +572,8 @@ TEST_F(ControlsFixture, ManualDragDropsOnAnAcceptingControl) {
     ASSERT_TRUE(test::ProcessUntil([&] { return form->Widget()->isVisible(); }));
     TObject* dropSource = nullptr;
     TObject* endTarget = nullptr;
-    child->OnDragOver = TDragOverEvent([&](TObject*, TObject*, int32_t, int32_t, uint8_t, bool& accept) { accept = true; });
+    child->OnDragOver =
+        TDragOverEvent([&](TObject*, TObject*, int32_t, int32_t, uint8_t, bool& accept) { accept = true; });
     child->OnDragDrop = TDragDropEvent([&](TObject*, TObject* source, int32_t, int32_t) { dropSource = source; });
     graphic->OnEndDrag = TEndDragEvent([&](TObject*, TObject* target, int32_t, int32_t) { endTarget = target; });
     graphic->SetDragMode(TDragMode::dmAutomatic);
@@ -585,10 +609,10 @@ TEST(ClipboardFormats, NamedFormatRoundTrips) {
     SetClipboardData(format, bytes);
     EXPECT_TRUE(IsClipboardFormatAvailable(format));
     EXPECT_EQ(GetClipboardData(format), bytes);
-    SetClipboardData(RegisterClipboardFormat("Other"), "x");   // replaces the whole content
+    SetClipboardData(RegisterClipboardFormat("Other"), "x"); // replaces the whole content
     EXPECT_FALSE(IsClipboardFormatAvailable(format));
     EXPECT_EQ(GetClipboardData(format), std::nullopt);
 }
 
-}  // namespace
-}  // namespace winlib
+} // namespace
+} // namespace winlib

@@ -45,8 +45,8 @@ TNotifyEvent Handler(TDemoForm& form, const char* name) {
     return TNotifyEvent(TMethod::Published(*TDemoForm::StaticClass().FindMethod(name), form));
 }
 
-template<class T> T* Add(TDemoForm& form, TWinControl& parent, const char* name, int left, int top, int width,
-                         int height) {
+template<class T>
+T* Add(TDemoForm& form, TWinControl& parent, const char* name, int left, int top, int width, int height) {
     auto* c = new T(&form);
     c->SetName(name);
     c->SetParent(&parent);
@@ -158,12 +158,14 @@ const TClassRegistry& DemoClasses() {
     static const TClassRegistry registry = [] {
         TClassRegistry r;
         for (const TClass* cls :
-             {&TMainMenu::StaticClass(), &TMenuItem::StaticClass(), &TPopupMenu::StaticClass(), &TPanel::StaticClass(),
-              &TSpeedButton::StaticClass(), &TLabel::StaticClass(), &TEdit::StaticClass(), &TMemo::StaticClass(),
-              &TComboBox::StaticClass(), &TListBox::StaticClass(), &TCheckBox::StaticClass(), &TGroupBox::StaticClass(),
-              &TRadioButton::StaticClass(), &TRadioGroup::StaticClass(), &TNotebook::StaticClass(), &TPage::StaticClass(),
-              &TImage::StaticClass(), &TShape::StaticClass(), &TBevel::StaticClass(), &TSplitter::StaticClass(),
-              &TBitBtn::StaticClass(), &TTimer::StaticClass()})
+             {&TMainMenu::StaticClass(),    &TMenuItem::StaticClass(),    &TPopupMenu::StaticClass(),
+              &TPanel::StaticClass(),       &TSpeedButton::StaticClass(), &TLabel::StaticClass(),
+              &TEdit::StaticClass(),        &TMemo::StaticClass(),        &TComboBox::StaticClass(),
+              &TListBox::StaticClass(),     &TCheckBox::StaticClass(),    &TGroupBox::StaticClass(),
+              &TRadioButton::StaticClass(), &TRadioGroup::StaticClass(),  &TNotebook::StaticClass(),
+              &TPage::StaticClass(),        &TImage::StaticClass(),       &TShape::StaticClass(),
+              &TBevel::StaticClass(),       &TSplitter::StaticClass(),    &TBitBtn::StaticClass(),
+              &TTimer::StaticClass()})
             r.Register(*cls);
         return r;
     }();
@@ -186,7 +188,8 @@ std::unique_ptr<TDemoForm> ReadDemo(const std::string& bytes) {
 void Collect(TComponent& component, const std::string& path, std::map<std::string, TComponent*>& out) {
     for (int i = 0; i < component.GetComponentCount(); ++i) {
         TComponent* c = component.GetComponent(i);
-        const std::string name = path + "/" + (c->GetName().empty() ? c->ClassName() + std::to_string(i) : c->GetName());
+        const std::string name =
+            path + "/" + (c->GetName().empty() ? c->ClassName() + std::to_string(i) : c->GetName());
         out[name] = c;
         Collect(*c, name, out);
     }
@@ -203,12 +206,15 @@ std::map<std::string, std::string> PublishedValues(TComponent& root) {
             if (!prop->IsReadable()) continue;
             const TPropValue value = prop->GetValue(*component);
             std::string text;
-            if (const auto* i = std::get_if<int64_t>(&value)) text = std::to_string(*i);
-            else if (const auto* f = std::get_if<long double>(&value)) text = std::to_string(static_cast<double>(*f));
-            else if (const auto* s = std::get_if<std::string>(&value)) text = *s;
+            if (const auto* i = std::get_if<int64_t>(&value))
+                text = std::to_string(*i);
+            else if (const auto* f = std::get_if<long double>(&value))
+                text = std::to_string(static_cast<double>(*f));
+            else if (const auto* s = std::get_if<std::string>(&value))
+                text = *s;
             else if (const auto* o = std::get_if<TObject*>(&value)) {
                 const auto* referenced = *o ? (*o)->As<TComponent>() : nullptr;
-                if (!referenced) continue;   // owned objects (fonts, lists) are compared through the bytes
+                if (!referenced) continue; // owned objects (fonts, lists) are compared through the bytes
                 text = referenced->GetName();
             } else if (const auto* m = std::get_if<TMethod>(&value)) {
                 text = m->IsAssigned() ? "assigned" : "unassigned";
@@ -220,7 +226,8 @@ std::map<std::string, std::string> PublishedValues(TComponent& root) {
 }
 
 // The component [name] of [root] as a T; a missing one ends the test with an exception.
-template<class T> T& Named(TComponent& root, const char* name) {
+template<class T>
+T& Named(TComponent& root, const char* name) {
     TComponent* found = root.FindComponent(name);
     T* typed = found ? found->As<T>() : nullptr;
     if (!typed) throw std::runtime_error(std::string("no ") + name);
@@ -303,8 +310,8 @@ TEST(DemoForm, ARecordOfAnotherClassIsRefused) {
     EXPECT_EQ(target.GetComponentCount(), 0);
 }
 
-}  // namespace
-}  // namespace winlib
+} // namespace
+} // namespace winlib
 
 namespace winlib {
 namespace {
@@ -326,16 +333,18 @@ TEST(FormMenuStrip, GoesWithTheMenu) {
         child->SetBounds(0, 0, 50, 20);
         EXPECT_EQ(form.MenuHeight(), MenuBarHeight);
         EXPECT_EQ(form.GetClientHeight(), 200 - MenuBarHeight);
-        if (freeIt) menu->Free();
-        else form.SetMenu(nullptr);
+        if (freeIt)
+            menu->Free();
+        else
+            form.SetMenu(nullptr);
         EXPECT_EQ(form.MenuHeight(), 0);
         EXPECT_EQ(form.GetClientHeight(), 200);
         EXPECT_EQ(child->Widget()->geometry().topLeft(), QPoint(0, 0));
     }
 }
 
-}  // namespace
-}  // namespace winlib
+} // namespace
+} // namespace winlib
 
 namespace winlib {
 namespace {
@@ -354,5 +363,5 @@ TEST(FormFocus, ActiveControlSetBeforeShowingGetsTheFocus) {
     EXPECT_FALSE(first->Widget()->hasFocus());
 }
 
-}  // namespace
-}  // namespace winlib
+} // namespace
+} // namespace winlib

@@ -29,7 +29,11 @@ private:
 };
 
 TEST(MessageBoxFlags, ButtonSetsAndDefaults) {
-    struct Row { uint32_t flags; std::vector<int> results; int defaultResult; };
+    struct Row {
+        uint32_t flags;
+        std::vector<int> results;
+        int defaultResult;
+    };
     const Row rows[] = {
         {MB_OK, {IDOK}, IDOK},
         {MB_OKCANCEL, {IDOK, IDCANCEL}, IDOK},
@@ -37,8 +41,8 @@ TEST(MessageBoxFlags, ButtonSetsAndDefaults) {
         {MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION, {IDYES, IDNO, IDCANCEL}, IDNO},
         {MB_YESNO | MB_ICONWARNING, {IDYES, IDNO}, IDYES},
         {MB_RETRYCANCEL | MB_DEFBUTTON2, {IDRETRY, IDCANCEL}, IDCANCEL},
-        {MB_YESNO | MB_DEFBUTTON4, {IDYES, IDNO}, IDYES},   // no fourth button: the first
-        {0x9, {}, 0},                                       // not a button set
+        {MB_YESNO | MB_DEFBUTTON4, {IDYES, IDNO}, IDYES}, // no fourth button: the first
+        {0x9, {}, 0}, // not a button set
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << r.flags);
@@ -53,7 +57,7 @@ TEST(MessageBoxFlags, ButtonSetsAndDefaults) {
 
 TEST_F(ScriptedDialogs, MessageBoxAnswersFromTheQueueElseTheDefault) {
     Service().Answer("no");
-    Service().Answer("Retry");   // not a button of the second box: its default
+    Service().Answer("Retry"); // not a button of the second box: its default
     EXPECT_EQ(DialogService().MessageBox("Save?", "Kelvory", MB_YESNOCANCEL), IDNO);
     EXPECT_EQ(DialogService().MessageBox("Really?", "Kelvory", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
     EXPECT_EQ(DialogService().MessageBox("Empty queue", "K", MB_YESNO | MB_DEFBUTTON2), IDNO);
@@ -73,7 +77,7 @@ TEST_F(ScriptedDialogs, MessageDlgGivesModalResults) {
     SetMessageCaption("Demo");
     Service().Answer("Cancel");
     EXPECT_EQ(MessageDlg("File is not saved, save now?", TMsgDlgType::mtWarning, mbYes | mbNo | mbCancel), mrCancel);
-    EXPECT_EQ(MessageDlg("Go?", TMsgDlgType::mtCustom, mbYes | mbNo), mrYes);   // empty queue: first button
+    EXPECT_EQ(MessageDlg("Go?", TMsgDlgType::mtCustom, mbYes | mbNo), mrYes); // empty queue: first button
     const auto& t = Service().Transcript();
     ASSERT_EQ(t.size(), 2u);
     EXPECT_EQ(t[0].Caption, "Warning");
@@ -97,7 +101,7 @@ TEST_F(ScriptedDialogs, ModalAnswerThatIsNoNumberGivesNone) {
     int loops = 0;
     EXPECT_EQ(DialogService().ShowModal("Form", [&] { return ++loops; }), mrNone);
     EXPECT_EQ(DialogService().ShowModal("Form", [&] { return ++loops; }), mrNone);
-    EXPECT_EQ(loops, 0);   // answered from the queue, the form's loop never ran
+    EXPECT_EQ(loops, 0); // answered from the queue, the form's loop never ran
 }
 
 TEST_F(ScriptedDialogs, InputBoxGivesTextOrDefault) {
@@ -135,17 +139,24 @@ TEST_F(ScriptedDialogs, FileDialogsApplyTheDefaultExtension) {
 TEST_F(ScriptedDialogs, ShowModalTakesAModalAnswerOrRunsTheLoop) {
     Service().Answer("modal 7");
     int loops = 0;
-    EXPECT_EQ(DialogService().ShowModal("Options", [&] { ++loops; return 1; }), 7);
+    EXPECT_EQ(DialogService().ShowModal("Options",
+                                        [&] {
+                                            ++loops;
+                                            return 1;
+                                        }),
+              7);
     EXPECT_EQ(loops, 0);
-    EXPECT_EQ(DialogService().ShowModal("Options", [&] {
-        ++loops;
-        DialogService().ShowMessage("inside", "Options");
-        return mrOk;
-    }), mrOk);
+    EXPECT_EQ(DialogService().ShowModal("Options",
+                                        [&] {
+                                            ++loops;
+                                            DialogService().ShowMessage("inside", "Options");
+                                            return mrOk;
+                                        }),
+              mrOk);
     EXPECT_EQ(loops, 1);
     const auto& t = Service().Transcript();
     ASSERT_EQ(t.size(), 3u);
-    EXPECT_EQ(t[1].Kind, "ShowModal");   // recorded before what the form showed
+    EXPECT_EQ(t[1].Kind, "ShowModal"); // recorded before what the form showed
     EXPECT_EQ(t[1].Answer, "1");
     EXPECT_EQ(t[2].Kind, "ShowMessage");
 }
@@ -179,7 +190,7 @@ TEST(DialogEnvironment, VariablesSelectTheScriptedServiceWithItsLog) {
     }
     setenv("KELVORY_TEST_DIALOGS", answers.c_str(), 1);
     setenv("KELVORY_TEST_LOG", log.c_str(), 1);
-    std::unique_ptr<TDialogService> previous = SetDialogService(nullptr);   // the next use reads the environment
+    std::unique_ptr<TDialogService> previous = SetDialogService(nullptr); // the next use reads the environment
     EXPECT_EQ(DialogService().MessageBox("Save?", "Demo", MB_YESNO), IDNO);
     EXPECT_EQ(InputBox("Demo", "Name?", ""), "forty two");
     EXPECT_NE(dynamic_cast<TScriptedDialogService*>(&DialogService()), nullptr);
@@ -202,5 +213,5 @@ TEST(DialogDefaults, DefaultExtensionOnlyWithoutOne) {
     EXPECT_EQ(ApplyDefaultExt("", "kv3"), "");
 }
 
-}  // namespace
-}  // namespace winlib
+} // namespace
+} // namespace winlib

@@ -23,7 +23,7 @@ static_assert(!detail::ArePlainEnumerators(detail::SplitEnumNames<3>("a, b, ")))
 struct EnumerationCase {
     const char* typeName;
     const TTypeInfo& type;
-    std::vector<std::string> names;   // by value, as form files and scripts write them
+    std::vector<std::string> names; // by value, as form files and scripts write them
 };
 
 const EnumerationCase Cases[] = {
@@ -32,35 +32,44 @@ const EnumerationCase Cases[] = {
     {"TAlignment", TypeInfoOf<TAlignment>(), {"taLeftJustify", "taRightJustify", "taCenter"}},
     {"TEditCharCase", TypeInfoOf<TEditCharCase>(), {"ecNormal", "ecUpperCase", "ecLowerCase"}},
     {"TScrollStyle", TypeInfoOf<TScrollStyle>(), {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"}},
-    {"TComboBoxStyle", TypeInfoOf<TComboBoxStyle>(),
+    {"TComboBoxStyle",
+     TypeInfoOf<TComboBoxStyle>(),
      {"csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed", "csOwnerDrawVariable"}},
     {"TCheckBoxState", TypeInfoOf<TCheckBoxState>(), {"cbUnchecked", "cbChecked", "cbGrayed"}},
     {"TListBoxStyle", TypeInfoOf<TListBoxStyle>(), {"lbStandard", "lbOwnerDrawFixed", "lbOwnerDrawVariable"}},
     {"TBorderStyle", TypeInfoOf<TBorderStyle>(), {"bsNone", "bsSingle"}},
-    {"TFormBorderStyle", TypeInfoOf<TFormBorderStyle>(),
+    {"TFormBorderStyle",
+     TypeInfoOf<TFormBorderStyle>(),
      {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}},
     {"TWindowState", TypeInfoOf<TWindowState>(), {"wsNormal", "wsMinimized", "wsMaximized"}},
     {"TFormStyle", TypeInfoOf<TFormStyle>(), {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"}},
-    {"TPosition", TypeInfoOf<TPosition>(),
+    {"TPosition",
+     TypeInfoOf<TPosition>(),
      {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter"}},
     {"TPrintScale", TypeInfoOf<TPrintScale>(), {"poNone", "poProportional", "poPrintToFit"}},
     {"TScrollBarKind", TypeInfoOf<TScrollBarKind>(), {"sbHorizontal", "sbVertical"}},
     {"TPanelBevel", TypeInfoOf<TPanelBevel>(), {"bvNone", "bvLowered", "bvRaised"}},
     {"TBevelStyle", TypeInfoOf<TBevelStyle>(), {"bsLowered", "bsRaised"}},
-    {"TBevelShape", TypeInfoOf<TBevelShape>(),
+    {"TBevelShape",
+     TypeInfoOf<TBevelShape>(),
      {"bsBox", "bsFrame", "bsTopLine", "bsBottomLine", "bsLeftLine", "bsRightLine"}},
-    {"TShapeType", TypeInfoOf<TShapeType>(),
+    {"TShapeType",
+     TypeInfoOf<TShapeType>(),
      {"stRectangle", "stSquare", "stRoundRect", "stRoundSquare", "stEllipse", "stCircle"}},
-    {"TBitBtnKind", TypeInfoOf<TBitBtnKind>(),
+    {"TBitBtnKind",
+     TypeInfoOf<TBitBtnKind>(),
      {"bkCustom", "bkOK", "bkCancel", "bkHelp", "bkYes", "bkNo", "bkClose", "bkAbort", "bkRetry", "bkIgnore", "bkAll"}},
     {"TFontPitch", TypeInfoOf<TFontPitch>(), {"fpDefault", "fpVariable", "fpFixed"}},
     {"TFontStyle", TypeInfoOf<TFontStyle>(), {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}},
-    {"TPenStyle", TypeInfoOf<TPenStyle>(),
+    {"TPenStyle",
+     TypeInfoOf<TPenStyle>(),
      {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear", "psInsideFrame"}},
-    {"TPenMode", TypeInfoOf<TPenMode>(),
-     {"pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy", "pmNotCopy", "pmMergePenNot", "pmMaskPenNot",
-      "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge", "pmMask", "pmNotMask", "pmXor", "pmNotXor"}},
-    {"TBrushStyle", TypeInfoOf<TBrushStyle>(),
+    {"TPenMode",
+     TypeInfoOf<TPenMode>(),
+     {"pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy", "pmNotCopy", "pmMergePenNot", "pmMaskPenNot", "pmMergeNotPen",
+      "pmMaskNotPen", "pmMerge", "pmNotMerge", "pmMask", "pmNotMask", "pmXor", "pmNotXor"}},
+    {"TBrushStyle",
+     TypeInfoOf<TBrushStyle>(),
      {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"}},
     {"Boolean", BooleanType(), {"False", "True"}},
 };
@@ -80,7 +89,11 @@ TEST(Enumerations, EveryValueHasExactlyOneNameInOrder) {
 
 // The property rows find their enumeration's names from the getter's type.
 TEST(Enumerations, PropertiesTakeTheTableOfTheirType) {
-    struct Row { const TClass& cls; const char* property; const TTypeInfo& type; };
+    struct Row {
+        const TClass& cls;
+        const char* property;
+        const TTypeInfo& type;
+    };
     const Row rows[] = {
         {TPanel::StaticClass(), "Align", TypeInfoOf<TAlign>()},
         {TPanel::StaticClass(), "BevelOuter", TypeInfoOf<TPanelBevel>()},
@@ -99,4 +112,4 @@ TEST(Enumerations, PropertiesTakeTheTableOfTheirType) {
     }
 }
 
-}  // namespace
+} // namespace

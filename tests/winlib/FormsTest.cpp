@@ -1,10 +1,10 @@
 // FormsTest.cpp — forms, the application's loop, exceptions shown by the application, modal forms.
 #include "WidgetTestSupport.h"
 
-#include "winlib/Dialogs.h"
-#include "winlib/Forms.h"
 #include "winlib/ClassRegistry.h"
+#include "winlib/Dialogs.h"
 #include "winlib/ExtCtrls.h"
+#include "winlib/Forms.h"
 #include "winlib/Menus.h"
 #include "winlib/Reader.h"
 #include "winlib/StdCtrls.h"
@@ -50,7 +50,7 @@ TEST_F(FormsFixture, FrameAddsFixedMetrics) {
     EXPECT_EQ(form.GetHeight(), 373);
     EXPECT_EQ(form.GetWidth(), 208);
     form.SetBorderStyle(TFormBorderStyle::bsNone);
-    EXPECT_EQ(form.GetHeight(), 341);   // the client keeps its size
+    EXPECT_EQ(form.GetHeight(), 341); // the client keeps its size
     EXPECT_EQ(form.GetClientWidth(), 200);
     form.SetBorderStyle(TFormBorderStyle::bsDialog);
     form.SetBounds(5, 6, 357, 208);
@@ -112,7 +112,10 @@ TEST_F(FormsFixture, WindowCloseRequestGoesThroughClose) {
     TForm form(nullptr);
     form.Show();
     bool asked = false;
-    form.OnCloseQuery = TCloseQueryEvent([&](TObject*, bool& canClose) { asked = true; canClose = false; });
+    form.OnCloseQuery = TCloseQueryEvent([&](TObject*, bool& canClose) {
+        asked = true;
+        canClose = false;
+    });
     form.Widget()->close();
     EXPECT_TRUE(asked);
     EXPECT_TRUE(form.Widget()->isVisible());
@@ -138,7 +141,7 @@ TEST_F(FormsFixture, TerminateBeforeRunStillShowsTheMainFormOnce) {
     int shows = 0;
     main->OnShow = TNotifyEvent([&](TObject*) { ++shows; });
     EXPECT_TRUE(app.GetTerminated());
-    app.Run();   // returns without waiting for anything
+    app.Run(); // returns without waiting for anything
     EXPECT_EQ(shows, 1);
     delete main;
 }
@@ -230,7 +233,7 @@ TEST_F(FormsFixture, IdleHandlerThatIsNotDoneRunsAgainWithoutEvents) {
     TApplication app(nullptr);
     int idles = 0;
     app.OnIdle = TIdleEvent([&](TObject*, bool& done) {
-        done = false;   // more work to do: call again at once
+        done = false; // more work to do: call again at once
         if (++idles == 5) app.Terminate();
     });
     // Should the loop wait for events after all, this ends it and the count tells.
@@ -283,7 +286,7 @@ TEST_F(FormsFixture, ScrollBoxShiftsItsChildren) {
     box->GetVertScrollBar()->SetRange(400);
     box->GetVertScrollBar()->SetPosition(250);
     EXPECT_EQ(inner->Widget()->geometry().topLeft(), QPoint(10, 50));
-    EXPECT_EQ(inner->GetTop(), 300);   // the control keeps its place in the box
+    EXPECT_EQ(inner->GetTop(), 300); // the control keeps its place in the box
     box->GetVertScrollBar()->SetPosition(1000);
     EXPECT_EQ(box->GetVertScrollBar()->GetPosition(), 400);
     box->ScrollInView(inner);
@@ -293,7 +296,9 @@ TEST_F(FormsFixture, ScrollBoxShiftsItsChildren) {
     label->SetParent(box);
     label->SetBounds(5, 310, 30, 10);
     std::vector<QPoint> downs;
-    label->OnMouseDown = TMouseEvent([&](TObject*, uint8_t, uint8_t, int32_t x, int32_t y) { downs.push_back({x, y}); });
+    label->OnMouseDown = TMouseEvent([&](TObject*, uint8_t, uint8_t, int32_t x, int32_t y) {
+        downs.push_back({x, y});
+    });
     EXPECT_EQ(box->ControlAtPos(QPoint(7, 12)), label);
     test::SendMouse(*box->Widget(), QEvent::MouseButtonPress, QPoint(7, 12));
     EXPECT_EQ(downs, (std::vector<QPoint>{QPoint(2, 2)}));
@@ -342,7 +347,7 @@ TEST_F(FormsFixture, FormsActivateEachTimeTheProgramOnce) {
     // as there is no other program offscreen).
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     Q_EMIT gui->applicationStateChanged(Qt::ApplicationInactive);
-    Q_EMIT gui->applicationStateChanged(Qt::ApplicationHidden);   // still not active: nothing new
+    Q_EMIT gui->applicationStateChanged(Qt::ApplicationHidden); // still not active: nothing new
     Q_EMIT gui->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(events, (std::vector<std::string>{"second", "first", "app off", "app on"}));
     app.OnActivate = TNotifyEvent();
@@ -350,7 +355,8 @@ TEST_F(FormsFixture, FormsActivateEachTimeTheProgramOnce) {
 }
 
 TEST_F(FormsFixture, ControlsGoThroughTheFormFileAndBack) {
-    for (const TClass* cls : {&TPanel::StaticClass(), &TButton::StaticClass(), &TLabel::StaticClass(), &TMemo::StaticClass()})
+    for (const TClass* cls :
+         {&TPanel::StaticClass(), &TButton::StaticClass(), &TLabel::StaticClass(), &TMemo::StaticClass()})
         RegisterClass(*cls);
     TForm source(nullptr);
     auto* panel = new TPanel(&source);
@@ -370,7 +376,7 @@ TEST_F(FormsFixture, ControlsGoThroughTheFormFileAndBack) {
     auto* memo = new TMemo(&source);
     memo->SetName("Memo1");
     memo->SetParent(&source);
-    EXPECT_EQ(memo->GetText(), "Memo1");   // named while empty: the name shows
+    EXPECT_EQ(memo->GetText(), "Memo1"); // named while empty: the name shows
     memo->GetLines()->Clear();
     memo->GetLines()->Add("print('a');");
     memo->GetLines()->Add("print('b');");
@@ -390,7 +396,7 @@ TEST_F(FormsFixture, ControlsGoThroughTheFormFileAndBack) {
     EXPECT_EQ(panel2->GetParent(), &target);
     EXPECT_EQ(panel2->BoundsRect(), QRect(8, 8, 200, 100));
     ASSERT_EQ(panel2->GetControlCount(), 2);
-    EXPECT_EQ(panel2->GetControl(0)->GetName(), "Label1");   // graphic children first
+    EXPECT_EQ(panel2->GetControl(0)->GetName(), "Label1"); // graphic children first
     auto* button2 = dynamic_cast<TButton*>(panel2->GetControl(1));
     ASSERT_NE(button2, nullptr);
     EXPECT_EQ(button2->GetCaption(), "&Run");
@@ -434,5 +440,5 @@ TEST_F(FormsFixture, FocusMovesBetweenControls) {
     EXPECT_TRUE(form.GetActiveControl() == nullptr || form.GetActiveControl() == a);
 }
 
-}  // namespace
-}  // namespace winlib
+} // namespace
+} // namespace winlib

@@ -26,7 +26,7 @@ namespace {
 enum class TVictim { Control, Parent, Form };
 
 struct TEventCase {
-    const char* name;   // class and event
+    const char* name; // class and event
     // Makes the control on [parent] (owned by the form) and gives its event a handler that calls
     // [freeVictim].
     std::function<TControl*(TForm& form, TWinControl& parent, std::function<void()> freeVictim)> make;
@@ -34,7 +34,8 @@ struct TEventCase {
     std::function<void(TControl& control)> fire;
 };
 
-template<class T> T* Make(TForm& form, TWinControl& parent) {
+template<class T>
+T* Make(TForm& form, TWinControl& parent) {
     auto* c = new T(&form);
     c->SetParent(&parent);
     c->SetBounds(4, 4, 120, 60);
@@ -77,37 +78,81 @@ void KeyOn(TControl& control, int key, const QString& text = {}) {
 
 const TEventCase Cases[] = {
     {"TButton.OnClick by mouse",
-     [](TForm& f, TWinControl& p, auto v) { auto* c = Make<TButton>(f, p); c->OnClick = Notify(v); return c; },
+     [](TForm& f, TWinControl& p, auto v) {
+         auto* c = Make<TButton>(f, p);
+         c->OnClick = Notify(v);
+         return c;
+     },
      ClickOn},
     {"TButton.OnKeyDown of Enter",
-     [](TForm& f, TWinControl& p, auto v) { auto* c = Make<TButton>(f, p); c->OnKeyDown = Key(v); return c; },
+     [](TForm& f, TWinControl& p, auto v) {
+         auto* c = Make<TButton>(f, p);
+         c->OnKeyDown = Key(v);
+         return c;
+     },
      [](TControl& c) { KeyOn(c, Qt::Key_Return); }},
     {"TButton.OnClick by Enter",
-     [](TForm& f, TWinControl& p, auto v) { auto* c = Make<TButton>(f, p); c->OnClick = Notify(v); return c; },
+     [](TForm& f, TWinControl& p, auto v) {
+         auto* c = Make<TButton>(f, p);
+         c->OnClick = Notify(v);
+         return c;
+     },
      [](TControl& c) { KeyOn(c, Qt::Key_Return); }},
     {"TCheckBox.OnClick",
-     [](TForm& f, TWinControl& p, auto v) { auto* c = Make<TCheckBox>(f, p); c->OnClick = Notify(v); return c; },
+     [](TForm& f, TWinControl& p, auto v) {
+         auto* c = Make<TCheckBox>(f, p);
+         c->OnClick = Notify(v);
+         return c;
+     },
      [](TControl& c) { KeyOn(c, Qt::Key_Space, " "); }},
     {"TRadioButton.OnClick",
-     [](TForm& f, TWinControl& p, auto v) { auto* c = Make<TRadioButton>(f, p); c->OnClick = Notify(v); return c; },
+     [](TForm& f, TWinControl& p, auto v) {
+         auto* c = Make<TRadioButton>(f, p);
+         c->OnClick = Notify(v);
+         return c;
+     },
      [](TControl& c) { KeyOn(c, Qt::Key_Space, " "); }},
     {"TEdit.OnChange",
-     [](TForm& f, TWinControl& p, auto v) { auto* c = Make<TEdit>(f, p); c->OnChange = Notify(v); return c; },
+     [](TForm& f, TWinControl& p, auto v) {
+         auto* c = Make<TEdit>(f, p);
+         c->OnChange = Notify(v);
+         return c;
+     },
      [](TControl& c) { KeyOn(c, Qt::Key_A, "a"); }},
     {"TEdit.OnKeyDown",
-     [](TForm& f, TWinControl& p, auto v) { auto* c = Make<TEdit>(f, p); c->OnKeyDown = Key(v); return c; },
+     [](TForm& f, TWinControl& p, auto v) {
+         auto* c = Make<TEdit>(f, p);
+         c->OnKeyDown = Key(v);
+         return c;
+     },
      [](TControl& c) { KeyOn(c, Qt::Key_A, "a"); }},
     {"TEdit.OnKeyPress",
-     [](TForm& f, TWinControl& p, auto v) { auto* c = Make<TEdit>(f, p); c->OnKeyPress = KeyPress(v); return c; },
+     [](TForm& f, TWinControl& p, auto v) {
+         auto* c = Make<TEdit>(f, p);
+         c->OnKeyPress = KeyPress(v);
+         return c;
+     },
      [](TControl& c) { KeyOn(c, Qt::Key_A, "a"); }},
     {"TEdit.OnKeyUp",
-     [](TForm& f, TWinControl& p, auto v) { auto* c = Make<TEdit>(f, p); c->OnKeyUp = Key(v); return c; },
+     [](TForm& f, TWinControl& p, auto v) {
+         auto* c = Make<TEdit>(f, p);
+         c->OnKeyUp = Key(v);
+         return c;
+     },
      [](TControl& c) { KeyOn(c, Qt::Key_A, "a"); }},
     {"TEdit.OnMouseDown",
-     [](TForm& f, TWinControl& p, auto v) { auto* c = Make<TEdit>(f, p); c->OnMouseDown = Mouse(v); return c; },
+     [](TForm& f, TWinControl& p, auto v) {
+         auto* c = Make<TEdit>(f, p);
+         c->OnMouseDown = Mouse(v);
+         return c;
+     },
      ClickOn},
     {"TMemo.OnChange",
-     [](TForm& f, TWinControl& p, auto v) { auto* c = Make<TMemo>(f, p); c->OnChange = Notify(v); return c; },
+     [](TForm& f, TWinControl& p, auto v) {
+         auto* c = Make<TMemo>(f, p);
+         c->OnChange = Notify(v);
+         return c;
+     },
      [](TControl& c) { KeyOn(c, Qt::Key_A, "a"); }},
     {"TListBox.OnClick by mouse",
      [](TForm& f, TWinControl& p, auto v) {
@@ -158,16 +203,32 @@ const TEventCase Cases[] = {
      },
      [](TControl& c) { KeyOn(c, Qt::Key_Down); }},
     {"TScrollBar.OnChange",
-     [](TForm& f, TWinControl& p, auto v) { auto* c = Make<TScrollBar>(f, p); c->OnChange = Notify(v); return c; },
+     [](TForm& f, TWinControl& p, auto v) {
+         auto* c = Make<TScrollBar>(f, p);
+         c->OnChange = Notify(v);
+         return c;
+     },
      [](TControl& c) { KeyOn(c, Qt::Key_Down); }},
     {"TPanel.OnClick",
-     [](TForm& f, TWinControl& p, auto v) { auto* c = Make<TPanel>(f, p); c->OnClick = Notify(v); return c; },
+     [](TForm& f, TWinControl& p, auto v) {
+         auto* c = Make<TPanel>(f, p);
+         c->OnClick = Notify(v);
+         return c;
+     },
      ClickOn},
     {"TPanel.OnMouseUp",
-     [](TForm& f, TWinControl& p, auto v) { auto* c = Make<TPanel>(f, p); c->OnMouseUp = Mouse(v); return c; },
+     [](TForm& f, TWinControl& p, auto v) {
+         auto* c = Make<TPanel>(f, p);
+         c->OnMouseUp = Mouse(v);
+         return c;
+     },
      ClickOn},
     {"TGroupBox.OnClick",
-     [](TForm& f, TWinControl& p, auto v) { auto* c = Make<TGroupBox>(f, p); c->OnClick = Notify(v); return c; },
+     [](TForm& f, TWinControl& p, auto v) {
+         auto* c = Make<TGroupBox>(f, p);
+         c->OnClick = Notify(v);
+         return c;
+     },
      ClickOn},
     {"TRadioGroup.OnClick",
      [](TForm& f, TWinControl& p, auto v) {
@@ -183,30 +244,55 @@ const TEventCase Cases[] = {
          test::SendKey(*buttons[1], Qt::Key_Space, Qt::NoModifier, " ");
      }},
     {"TLabel.OnClick",
-     [](TForm& f, TWinControl& p, auto v) { auto* c = Make<TLabel>(f, p); c->SetCaption("x"); c->OnClick = Notify(v); return c; },
+     [](TForm& f, TWinControl& p, auto v) {
+         auto* c = Make<TLabel>(f, p);
+         c->SetCaption("x");
+         c->OnClick = Notify(v);
+         return c;
+     },
      ClickOn},
     {"TImage.OnMouseDown",
-     [](TForm& f, TWinControl& p, auto v) { auto* c = Make<TImage>(f, p); c->OnMouseDown = Mouse(v); return c; },
+     [](TForm& f, TWinControl& p, auto v) {
+         auto* c = Make<TImage>(f, p);
+         c->OnMouseDown = Mouse(v);
+         return c;
+     },
      ClickOn},
     {"TShape.OnMouseUp",
-     [](TForm& f, TWinControl& p, auto v) { auto* c = Make<TShape>(f, p); c->OnMouseUp = Mouse(v); return c; },
+     [](TForm& f, TWinControl& p, auto v) {
+         auto* c = Make<TShape>(f, p);
+         c->OnMouseUp = Mouse(v);
+         return c;
+     },
      ClickOn},
     {"TPaintBox.OnClick",
-     [](TForm& f, TWinControl& p, auto v) { auto* c = Make<TPaintBox>(f, p); c->OnClick = Notify(v); return c; },
+     [](TForm& f, TWinControl& p, auto v) {
+         auto* c = Make<TPaintBox>(f, p);
+         c->OnClick = Notify(v);
+         return c;
+     },
      ClickOn},
     {"TPaintBox.OnPaint",
      [](TForm& f, TWinControl& p, auto v) {
          auto* c = Make<TPaintBox>(f, p);
-         c->GetCanvas();   // the drawing surface OnPaint draws on
+         c->GetCanvas(); // the drawing surface OnPaint draws on
          c->OnPaint = Notify(v);
          return c;
      },
      [](TControl& c) { c.GetParent()->Widget()->grab(); }},
     {"TSpeedButton.OnClick",
-     [](TForm& f, TWinControl& p, auto v) { auto* c = Make<TSpeedButton>(f, p); c->OnClick = Notify(v); return c; },
+     [](TForm& f, TWinControl& p, auto v) {
+         auto* c = Make<TSpeedButton>(f, p);
+         c->OnClick = Notify(v);
+         return c;
+     },
      ClickOn},
     {"TBitBtn.OnClick",
-     [](TForm& f, TWinControl& p, auto v) { auto* c = Make<TBitBtn>(f, p); c->OnClick = Notify(v); return c; },
+     [](TForm& f, TWinControl& p, auto v) {
+         auto* c = Make<TBitBtn>(f, p);
+         c->OnClick = Notify(v);
+         return c;
+     },
      ClickOn},
     {"TNotebook.OnPageChanged",
      [](TForm& f, TWinControl& p, auto v) {
@@ -232,11 +318,11 @@ TEST_P(FreeFromHandler, NothingFreedIsTouchedAfterTheHandler) {
         TControl* victim = nullptr;
         TControl* control = row.make(*form, *parent, [&victim] {
             if (victim) victim->Free();
-            victim = nullptr;   // a second firing finds nothing left to free
+            victim = nullptr; // a second firing finds nothing left to free
         });
-        TControl* const chosen = GetParam() == TVictim::Control ? control
+        TControl* const chosen = GetParam() == TVictim::Control  ? control
                                  : GetParam() == TVictim::Parent ? static_cast<TControl*>(parent)
-                                                                  : form;
+                                                                 : form;
         victim = chosen;
         const auto victimAlive = chosen->LifeToken();
         const auto formAlive = form->LifeToken();
@@ -261,5 +347,5 @@ std::string VictimName(const testing::TestParamInfo<TVictim>& victim) {
 INSTANTIATE_TEST_SUITE_P(Victims, FreeFromHandler, testing::Values(TVictim::Control, TVictim::Parent, TVictim::Form),
                          VictimName);
 
-}  // namespace
-}  // namespace winlib
+} // namespace
+} // namespace winlib

@@ -1,6 +1,6 @@
 // GraphicsTest.cpp — colour values and tables, fonts, pens and brushes.
-#include "winlib/Colors.h"
 #include "winlib/Graphics.h"
+#include "winlib/Colors.h"
 #include "winlib/Object.h"
 #include "winlib/Property.h"
 
@@ -22,13 +22,20 @@ TEST(Colors, ConstantValues) {
         TColor value;
         TColor expected;
     } cases[] = {
-        {"clScrollBar", clScrollBar, -16777216},   {"clActiveBorder", clActiveBorder, -16777206},
-        {"clInactiveBorder", clInactiveBorder, -16777205}, {"clAppWorkSpace", clAppWorkSpace, -16777204},
-        {"clBtnFace", clBtnFace, -16777201},        {"clInfoBk", clInfoBk, -16777192},
-        {"clMaroon", clMaroon, 128},                {"clGreen", clGreen, 32768},
-        {"clNavy", clNavy, 8388608},                {"clSilver", clSilver, 12632256},
-        {"clRed", clRed, 255},                      {"clWhite", clWhite, 16777215},
-        {"clNone", clNone, 536870911},              {"clDefault", clDefault, 536870912},
+        {"clScrollBar", clScrollBar, -16777216},
+        {"clActiveBorder", clActiveBorder, -16777206},
+        {"clInactiveBorder", clInactiveBorder, -16777205},
+        {"clAppWorkSpace", clAppWorkSpace, -16777204},
+        {"clBtnFace", clBtnFace, -16777201},
+        {"clInfoBk", clInfoBk, -16777192},
+        {"clMaroon", clMaroon, 128},
+        {"clGreen", clGreen, 32768},
+        {"clNavy", clNavy, 8388608},
+        {"clSilver", clSilver, 12632256},
+        {"clRed", clRed, 255},
+        {"clWhite", clWhite, 16777215},
+        {"clNone", clNone, 536870911},
+        {"clDefault", clDefault, 536870912},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -40,9 +47,9 @@ TEST(Colors, SystemColoursResolveThroughTheFixedTable) {
     EXPECT_EQ(ColorToRGB(clBtnFace), 0xC0C0C0);
     EXPECT_EQ(ColorToRGB(clWindow), 0xFFFFFF);
     EXPECT_EQ(ColorToRGB(clWindowText), 0x000000);
-    EXPECT_EQ(ColorToRGB(clHighlight), 0x800000);   // navy, as $00BBGGRR
+    EXPECT_EQ(ColorToRGB(clHighlight), 0x800000); // navy, as $00BBGGRR
     EXPECT_EQ(ColorToRGB(clInfoBk), 0xE1FFFF);
-    EXPECT_EQ(ColorToRGB(clSystemColor | 200), 0);  // no such system colour
+    EXPECT_EQ(ColorToRGB(clSystemColor | 200), 0); // no such system colour
     EXPECT_EQ(ColorToRGB(clRed), 0x0000FF);
     EXPECT_EQ(ColorToQRgb(clRed), qRgb(255, 0, 0));
     EXPECT_EQ(ColorToQRgb(clBlue), qRgb(0, 0, 255));
@@ -57,8 +64,8 @@ TEST(Colors, IdentifierMapsBothWays) {
         TColor color;
         const char* ident;
     } cases[] = {
-        {clRed, "clRed"}, {clBtnFace, "clBtnFace"}, {clSilver, "clSilver"}, {clGray, "clGray"},
-        {clInfoBk, "clInfoBk"}, {clNone, "clNone"}, {clDefault, "clDefault"}, {clWindowText, "clWindowText"},
+        {clRed, "clRed"},       {clBtnFace, "clBtnFace"}, {clSilver, "clSilver"},   {clGray, "clGray"},
+        {clInfoBk, "clInfoBk"}, {clNone, "clNone"},       {clDefault, "clDefault"}, {clWindowText, "clWindowText"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ident);
@@ -81,8 +88,9 @@ TEST(Colors, IdentifierMapsBothWays) {
         const char* text;
         bool ok;
         TColor value;
-    } parses[] = {{"clBlue", true, clBlue}, {"$00FF00", true, 0xFF00}, {"255", true, 255},
-                  {"-16777201", true, clBtnFace}, {"$", false, 0}, {"red", false, 0}, {"", false, 0}};
+    } parses[] = {
+        {"clBlue", true, clBlue}, {"$00FF00", true, 0xFF00}, {"255", true, 255}, {"-16777201", true, clBtnFace},
+        {"$", false, 0},          {"red", false, 0},         {"", false, 0}};
     for (const auto& p : parses) {
         SCOPED_TRACE(p.text);
         TColor value = 0;
@@ -100,8 +108,9 @@ TEST(Graphics, MulDivRoundsAndGuardsZero) {
     const struct {
         int32_t a, b, c, expected;
     } cases[] = {
-        {8, 96, 72, 11}, {-11, 72, 96, -8}, {10, 1, 4, 3}, {-10, 1, 4, -3}, {3, 1, 2, 2}, {-3, 1, 2, -2},
-        {5, 5, 0, -1}, {INT32_MAX, INT32_MAX, 1, -1}, {INT32_MIN, 1, -1, -1},
+        {8, 96, 72, 11},        {-11, 72, 96, -8}, {10, 1, 4, 3}, {-10, 1, 4, -3},
+        {3, 1, 2, 2},           {-3, 1, 2, -2},    {5, 5, 0, -1}, {INT32_MAX, INT32_MAX, 1, -1},
+        {INT32_MIN, 1, -1, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << "*" << c.b << "/" << c.c);
@@ -137,7 +146,7 @@ TEST(Font, SizeAndHeightAtTheLimits) {
     const struct {
         const char* what;
         int32_t pixelsPerInch;
-        bool setSize;  // else the height is set
+        bool setSize; // else the height is set
         int32_t value;
         int32_t height, size;
     } cases[] = {
@@ -152,8 +161,10 @@ TEST(Font, SizeAndHeightAtTheLimits) {
         SCOPED_TRACE(c.what);
         TFont font;
         font.SetPixelsPerInch(c.pixelsPerInch);
-        if (c.setSize) font.SetSize(c.value);
-        else font.SetHeight(c.value);
+        if (c.setSize)
+            font.SetSize(c.value);
+        else
+            font.SetHeight(c.value);
         EXPECT_EQ(font.GetHeight(), c.height);
         EXPECT_EQ(font.GetSize(), c.size);
     }
@@ -186,7 +197,7 @@ TEST(Font, HandlesCopyLivingFontsOnly) {
     target.SetHandle(handle);
     EXPECT_EQ(target.GetName(), "Arial");
     EXPECT_EQ(target.GetHeight(), -30);
-    target.SetHandle(12345);  // unknown: ignored
+    target.SetHandle(12345); // unknown: ignored
     EXPECT_EQ(target.GetName(), "Arial");
     int32_t gone = 0;
     {
@@ -214,11 +225,11 @@ TEST(GraphicsObjects, OnChangeFiresOnRealChangesOnly) {
     pen.SetColor(clRed);
     EXPECT_EQ(changes, 4);
     brush.SetStyle(bsClear);
-    brush.SetColor(clWhite);  // a colour makes a clear brush solid again
+    brush.SetColor(clWhite); // a colour makes a clear brush solid again
     EXPECT_EQ(brush.GetStyle(), bsSolid);
     EXPECT_EQ(changes, 6);
-    font.SetSize(8);  // already 8 points
-    font.SetName("");  // an empty name is ignored
+    font.SetSize(8); // already 8 points
+    font.SetName(""); // an empty name is ignored
     EXPECT_EQ(changes, 6);
     font.SetStyle(FontStyleBit(fsItalic));
     EXPECT_EQ(changes, 7);
@@ -265,8 +276,8 @@ TEST(GraphicsObjects, PublishedPropertiesAndDefaults) {
     EXPECT_EQ(mode->Type->EnumNames().at(pmNotXor), "pmNotXor");
 }
 
-}  // namespace
-}  // namespace winlib
+} // namespace
+} // namespace winlib
 
 // ----- form file streaming of fonts -----
 
@@ -297,11 +308,9 @@ TEST(FontStreaming, DefaultFontWritesItsIdentifiersAndHeight) {
     WriteComponentsTo(stream, &root, {holder});
     // Charset and Color by identifier, Height as an 8-bit integer, Name as a short string, Style
     // as an empty set; Pitch is at its default and Size is never stored.
-    const std::string expected = std::string("TPF0") + Str("TFontHolder") + Str("F1") +
-                                 Str("Font.Charset") + "\x07" + Str("DEFAULT_CHARSET") +
-                                 Str("Font.Color") + "\x07" + Str("clWindowText") +
-                                 Str("Font.Height") + "\x02\xF5" +
-                                 Str("Font.Name") + "\x06" + Str("MS Sans Serif") +
+    const std::string expected = std::string("TPF0") + Str("TFontHolder") + Str("F1") + Str("Font.Charset") + "\x07" +
+                                 Str("DEFAULT_CHARSET") + Str("Font.Color") + "\x07" + Str("clWindowText") +
+                                 Str("Font.Height") + "\x02\xF5" + Str("Font.Name") + "\x06" + Str("MS Sans Serif") +
                                  Str("Font.Style") + "\x0B" + std::string(1, '\0') + std::string(3, '\0');
     EXPECT_EQ(stream.GetBytes(), expected);
 
@@ -326,5 +335,5 @@ TEST(FontStreaming, DefaultFontWritesItsIdentifiersAndHeight) {
     EXPECT_EQ(back->Get()->GetPitch(), fpFixed);
 }
 
-}  // namespace
-}  // namespace graphics_test
+} // namespace
+} // namespace graphics_test

@@ -55,9 +55,9 @@ TEST_F(MenusFixture, InvisibleItemsKeepTheirShortcuts) {
     EXPECT_EQ(runs, 1);
     test::SendKey(*form->Widget(), Qt::Key_F2, Qt::ControlModifier);
     EXPECT_EQ(stops, 1);
-    test::SendKey(*form->Widget(), Qt::Key_F2);   // F2 alone is no shortcut
+    test::SendKey(*form->Widget(), Qt::Key_F2); // F2 alone is no shortcut
     EXPECT_EQ(stops, 1);
-    EXPECT_EQ(menu->MenuBar(), nullptr);          // nothing visible: no bar
+    EXPECT_EQ(menu->MenuBar(), nullptr); // nothing visible: no bar
 }
 
 TEST_F(MenusFixture, ShortcutReachesTheMenuFromAFocusedChild) {
@@ -67,7 +67,7 @@ TEST_F(MenusFixture, ShortcutReachesTheMenuFromAFocusedChild) {
     child->OnKeyDown = TKeyEvent([&](TObject*, uint16_t& key, uint8_t) { childKey = key; });
     test::SendKey(*child->Widget(), Qt::Key_F9);
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(childKey, 0);   // the menu took the key
+    EXPECT_EQ(childKey, 0); // the menu took the key
 }
 
 TEST_F(MenusFixture, DisabledItemsDoNotFire) {
@@ -86,9 +86,9 @@ TEST_F(MenusFixture, VisibleItemsMakeABarWithCaptionsAndShortcutText) {
     EXPECT_EQ(top[0]->text(), "&Project");
     ASSERT_NE(top[0]->menu(), nullptr);
     const QList<QAction*> items = top[0]->menu()->actions();
-    ASSERT_EQ(items.size(), 1);   // Stop is still invisible
+    ASSERT_EQ(items.size(), 1); // Stop is still invisible
     EXPECT_EQ(items[0]->text(), "&Run\tF9");
-    EXPECT_TRUE(items[0]->shortcut().isEmpty());   // matched by the library, never twice by Qt
+    EXPECT_TRUE(items[0]->shortcut().isEmpty()); // matched by the library, never twice by Qt
     items[0]->trigger();
     EXPECT_EQ(runs, 1);
 }
@@ -118,8 +118,8 @@ TEST_F(MenusFixture, AVisibleBarSitsAboveTheClientArea) {
     ASSERT_NE(menu->MenuBar(), nullptr);
     const int bar = form->MenuHeight();
     EXPECT_GT(bar, 0);
-    EXPECT_EQ(form->GetHeight(), 232);                 // the window keeps its size
-    EXPECT_EQ(form->GetClientHeight(), 200 - bar);     // the client area gives way
+    EXPECT_EQ(form->GetHeight(), 232); // the window keeps its size
+    EXPECT_EQ(form->GetClientHeight(), 200 - bar); // the client area gives way
     EXPECT_EQ(child->Widget()->geometry().topLeft(), QPoint(0, bar));
     EXPECT_EQ(form->ClientToScreen(QPoint(0, 0)), form->Widget()->mapToGlobal(QPoint(0, bar)));
     std::vector<QPoint> downs;
@@ -137,7 +137,7 @@ TEST_F(MenusFixture, TreeOperations) {
     EXPECT_EQ(project->IndexOf(stop), 1);
     EXPECT_EQ(stop->GetParentItem(), project);
     EXPECT_EQ(stop->Menu(), menu);
-    EXPECT_THROW(project->Add(stop), std::exception);   // already in the tree
+    EXPECT_THROW(project->Add(stop), std::exception); // already in the tree
     delete stop;
     stop = nullptr;
     EXPECT_EQ(project->GetCount(), 1);
@@ -165,5 +165,5 @@ TEST_F(MenusFixture, PopupMenuShowsVisibleItemsAndFiresOnPopup) {
     popup->QtMenu()->close();
 }
 
-}  // namespace
-}  // namespace winlib
+} // namespace
+} // namespace winlib

@@ -38,7 +38,11 @@ void CloseWindow(QWidget& box) { box.close(); }
 
 TEST(MessageBoxKeys, EscapeAndCloseGiveTheSetsCancelAnswer) {
     test::EnsureApplication();
-    struct Row { const char* name; uint32_t flags; int expected; };
+    struct Row {
+        const char* name;
+        uint32_t flags;
+        int expected;
+    };
     const Row rows[] = {
         {"OK", MB_OK, IDOK},
         {"OK/Cancel", MB_OKCANCEL, IDCANCEL},
@@ -58,7 +62,11 @@ TEST(MessageBoxKeys, EscapeAndCloseGiveTheSetsCancelAnswer) {
 
 TEST(MessageBoxKeys, MessageDialogsEndTheSameWay) {
     test::EnsureApplication();
-    struct Row { const char* name; TMsgDlgButtons buttons; int expected; };
+    struct Row {
+        const char* name;
+        TMsgDlgButtons buttons;
+        int expected;
+    };
     const Row rows[] = {
         {"Yes/No", mbYes | mbNo, mrNo},
         {"Yes/No/Cancel", mbYes | mbNo | mbCancel, mrCancel},
@@ -68,11 +76,11 @@ TEST(MessageBoxKeys, MessageDialogsEndTheSameWay) {
     TQtDialogService service;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(Answer([&] { return service.MessageDlg("Text", TMsgDlgType::mtConfirmation, row.buttons); },
-                         PressEscape),
-                  row.expected);
+        EXPECT_EQ(
+            Answer([&] { return service.MessageDlg("Text", TMsgDlgType::mtConfirmation, row.buttons); }, PressEscape),
+            row.expected);
     }
 }
 
-}  // namespace
-}  // namespace winlib
+} // namespace
+} // namespace winlib

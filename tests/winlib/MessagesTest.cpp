@@ -16,7 +16,10 @@ namespace winlib {
 namespace {
 
 TEST(MessageParams, PointsPackAsSignedWords) {
-    struct Row { int x, y; intptr_t packed; };
+    struct Row {
+        int x, y;
+        intptr_t packed;
+    };
     const Row rows[] = {
         {0, 0, 0},
         {13, 21, 0x0015000D},
@@ -51,17 +54,21 @@ TEST(MessageNumbers, DesignerPrivatesKeepTheirValues) {
 }
 
 TEST(KeyTranslation, QtKeysGiveVirtualKeys) {
-    struct Row { int qt; bool keypad; uint16_t vk; };
+    struct Row {
+        int qt;
+        bool keypad;
+        uint16_t vk;
+    };
     const Row rows[] = {
-        {Qt::Key_A, false, 65}, {Qt::Key_Z, false, 90}, {Qt::Key_0, false, 48}, {Qt::Key_9, false, 57},
-        {Qt::Key_Delete, false, 46}, {Qt::Key_F1, false, 112}, {Qt::Key_F2, false, 113},
-        {Qt::Key_F9, false, 120}, {Qt::Key_Return, false, 13}, {Qt::Key_Enter, false, 13},
-        {Qt::Key_Escape, false, 27}, {Qt::Key_Backspace, false, 8}, {Qt::Key_Tab, false, 9},
-        {Qt::Key_Backtab, false, 9}, {Qt::Key_Space, false, 32}, {Qt::Key_Left, false, 37},
-        {Qt::Key_Down, false, 40}, {Qt::Key_Shift, false, 16}, {Qt::Key_Control, false, 17},
-        {Qt::Key_Alt, false, 18}, {Qt::Key_Exclam, false, 49}, {Qt::Key_Semicolon, false, 0xBA},
-        {Qt::Key_5, true, 0x65}, {Qt::Key_Plus, true, 0x6B}, {Qt::Key_Plus, false, 0xBB},
-        {Qt::Key_VolumeUp, false, 0},
+        {Qt::Key_A, false, 65},           {Qt::Key_Z, false, 90},       {Qt::Key_0, false, 48},
+        {Qt::Key_9, false, 57},           {Qt::Key_Delete, false, 46},  {Qt::Key_F1, false, 112},
+        {Qt::Key_F2, false, 113},         {Qt::Key_F9, false, 120},     {Qt::Key_Return, false, 13},
+        {Qt::Key_Enter, false, 13},       {Qt::Key_Escape, false, 27},  {Qt::Key_Backspace, false, 8},
+        {Qt::Key_Tab, false, 9},          {Qt::Key_Backtab, false, 9},  {Qt::Key_Space, false, 32},
+        {Qt::Key_Left, false, 37},        {Qt::Key_Down, false, 40},    {Qt::Key_Shift, false, 16},
+        {Qt::Key_Control, false, 17},     {Qt::Key_Alt, false, 18},     {Qt::Key_Exclam, false, 49},
+        {Qt::Key_Semicolon, false, 0xBA}, {Qt::Key_5, true, 0x65},      {Qt::Key_Plus, true, 0x6B},
+        {Qt::Key_Plus, false, 0xBB},      {Qt::Key_VolumeUp, false, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "qt key " << std::hex << r.qt << (r.keypad ? " keypad" : ""));
@@ -70,17 +77,19 @@ TEST(KeyTranslation, QtKeysGiveVirtualKeys) {
 }
 
 TEST(KeyTranslation, ModifiersAndButtonsGiveShiftState) {
-    EXPECT_EQ(QtStateToShiftState(Qt::ShiftModifier | Qt::ControlModifier, Qt::LeftButton),
-              ssShift | ssCtrl | ssLeft);
+    EXPECT_EQ(QtStateToShiftState(Qt::ShiftModifier | Qt::ControlModifier, Qt::LeftButton), ssShift | ssCtrl | ssLeft);
     EXPECT_EQ(QtStateToShiftState(Qt::AltModifier, Qt::RightButton | Qt::MiddleButton), ssAlt | ssRight | ssMiddle);
     EXPECT_EQ(QtStateToShiftState(Qt::NoModifier, Qt::NoButton), 0);
 }
 
 TEST(ShortCuts, TextAndValueRoundTrip) {
-    struct Row { const char* text; TShortCut value; };
+    struct Row {
+        const char* text;
+        TShortCut value;
+    };
     const Row rows[] = {
-        {"F9", 0x78}, {"Ctrl+F2", 0x4071}, {"Shift+Ctrl+A", 0x6041}, {"Alt+X", 0x8058},
-        {"Del", 0x2E}, {"Ctrl+Enter", 0x400D},
+        {"F9", 0x78},      {"Ctrl+F2", 0x4071}, {"Shift+Ctrl+A", 0x6041},
+        {"Alt+X", 0x8058}, {"Del", 0x2E},       {"Ctrl+Enter", 0x400D},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text);
@@ -106,13 +115,13 @@ TEST(Cursors, TableHasTheLibraryNumbers) {
 TEST(Cursors, ApplyAndReset) {
     test::EnsureApplication();
     QWidget parent;
-    QWidget w(&parent);   // a child: a window keeps an explicit arrow after unsetCursor
+    QWidget w(&parent); // a child: a window keeps an explicit arrow after unsetCursor
     ApplyCursor(w, crSizeNS);
     EXPECT_EQ(w.cursor().shape(), Qt::SizeVerCursor);
     EXPECT_TRUE(w.testAttribute(Qt::WA_SetCursor));
     ApplyCursor(w, crDefault);
     EXPECT_FALSE(w.testAttribute(Qt::WA_SetCursor));
-    ApplyCursor(w, -5);   // no such cursor: the widget's own
+    ApplyCursor(w, -5); // no such cursor: the widget's own
     EXPECT_FALSE(w.testAttribute(Qt::WA_SetCursor));
 }
 
@@ -142,16 +151,19 @@ TEST(Looks, FlagsSelectTheLook) {
 }
 
 TEST(QtText, DecodesUtf8AndKeepsStrayBytes) {
-    struct Row { std::string bytes; std::u16string text; };
+    struct Row {
+        std::string bytes;
+        std::u16string text;
+    };
     const Row rows[] = {
         {"abc", u"abc"},
-        {"\xC3\xA9", u"\u00E9"},                 // valid two-byte sequence
-        {"\xE9", u"\u00E9"},                     // stray byte: the character of that code
+        {"\xC3\xA9", u"\u00E9"}, // valid two-byte sequence
+        {"\xE9", u"\u00E9"}, // stray byte: the character of that code
         {"a\xE9z", u"a\u00E9z"},
-        {"\xC0\xAF", u"\u00C0\u00AF"},           // overlong form is not valid UTF-8
+        {"\xC0\xAF", u"\u00C0\u00AF"}, // overlong form is not valid UTF-8
         {"\xED\xA0\x80", u"\u00ED\u00A0\u0080"}, // a surrogate is not valid either
-        {"\xE2\x82", u"\u00E2\u0082"},           // truncated sequence
-        {"\xF0\x9F\x98\x80", u"\U0001F600"},     // four bytes, a surrogate pair in Qt
+        {"\xE2\x82", u"\u00E2\u0082"}, // truncated sequence
+        {"\xF0\x9F\x98\x80", u"\U0001F600"}, // four bytes, a surrogate pair in Qt
         {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
     };
     for (const Row& r : rows) {
@@ -162,5 +174,5 @@ TEST(QtText, DecodesUtf8AndKeepsStrayBytes) {
     EXPECT_EQ(FromQString(ToQString("\xC3\xA9")), "\xC3\xA9");
 }
 
-}  // namespace
-}  // namespace winlib
+} // namespace
+} // namespace winlib

@@ -19,8 +19,7 @@ class TProbe : public TComponent {
     WINLIB_OBJECT
 public:
     explicit TProbe(TComponent* owner) : TComponent(owner) {}
-    void Notification(TComponent* component, TOperation operation) override
-    {
+    void Notification(TComponent* component, TOperation operation) override {
         TComponent::Notification(component, operation);
         heard.push_back((operation == TOperation::opInsert ? "+" : "-") + component->GetName());
         if (operation == TOperation::opRemove && component == buddy) buddy = nullptr;
@@ -34,8 +33,7 @@ public:
 
 protected:
     // The caption follows the name while the two are equal.
-    void NameChanged(const std::string& oldName, const std::string& newName) override
-    {
+    void NameChanged(const std::string& oldName, const std::string& newName) override {
         if (!HasState(csLoading) && caption == oldName) caption = newName;
     }
 };
@@ -54,8 +52,7 @@ public:
     TSquare() = default;
     TSquare(int sideLength, const std::string& text) : side(sideLength), label(text) {}
     int Sides() const override { return 4; }
-    void Assign(const TPersistent* source) override
-    {
+    void Assign(const TPersistent* source) override {
         if (const auto* other = source ? source->As<TSquare>() : nullptr) {
             side = other->side;
             return;
@@ -74,8 +71,7 @@ WINLIB_DEFINE_ABSTRACT_CLASS(TMarker, TPersistent, nullptr)
 
 struct Root {
     std::unique_ptr<TComponent> owner = std::make_unique<TComponent>(nullptr);
-    TProbe* Add(const std::string& name)
-    {
+    TProbe* Add(const std::string& name) {
         auto* p = new TProbe(owner.get());
         p->SetName(name);
         return p;
@@ -84,8 +80,7 @@ struct Root {
 
 } // namespace
 
-TEST(ObjectModel, ClassNamesAndInheritance)
-{
+TEST(ObjectModel, ClassNamesAndInheritance) {
     TSquare square;
     EXPECT_EQ(square.ClassName(), "TSquare");
     EXPECT_EQ(&square.ClassType(), &TSquare::StaticClass());
@@ -101,8 +96,7 @@ TEST(ObjectModel, ClassNamesAndInheritance)
     EXPECT_FALSE(TSquare::StaticClass().IsComponentClass());
 }
 
-TEST(ObjectModel, FactoriesBuildCompleteObjects)
-{
+TEST(ObjectModel, FactoriesBuildCompleteObjects) {
     Root root;
     std::unique_ptr<TObject> plain(TSquare::StaticClass().Create());
     EXPECT_EQ(plain->ClassName(), "TSquare");
@@ -124,8 +118,7 @@ TEST(ObjectModel, FactoriesBuildCompleteObjects)
     EXPECT_EQ(TSquare::StaticClass().CreateWith<int>(3), nullptr); // no such constructor
 }
 
-TEST(ObjectModel, AbstractClassesRefuseConstruction)
-{
+TEST(ObjectModel, AbstractClassesRefuseConstruction) {
     struct Case {
         const TClass* cls;
         std::string message;
@@ -148,8 +141,7 @@ TEST(ObjectModel, AbstractClassesRefuseConstruction)
     EXPECT_THROW(TSquare::StaticClass().CreateComponent(nullptr), EInvalidOperation);
 }
 
-TEST(ObjectModel, AssignBetweenUnrelatedClassesFails)
-{
+TEST(ObjectModel, AssignBetweenUnrelatedClassesFails) {
     TSquare a, b;
     a.side = 5;
     b.Assign(&a);
@@ -176,14 +168,13 @@ TEST(ObjectModel, AssignBetweenUnrelatedClassesFails)
     }
 }
 
-TEST(ObjectModel, NamesAreValidatedIdentifiers)
-{
+TEST(ObjectModel, NamesAreValidatedIdentifiers) {
     struct Case {
         std::string name;
         bool valid;
     };
     const Case cases[] = {
-        {"Button1", true}, {"_x", true},      {"a_1_B", true},   {"", true},        {"1Button", false},
+        {"Button1", true},   {"_x", true},     {"a_1_B", true},     {"", true},          {"1Button", false},
         {"Button 1", false}, {"Knöpf", false}, {"Button-1", false}, {"Button.1", false},
     };
     for (const Case& c : cases) {
@@ -204,8 +195,7 @@ TEST(ObjectModel, NamesAreValidatedIdentifiers)
     }
 }
 
-TEST(ObjectModel, NamesAreUniqueAmongOwnerIgnoringCase)
-{
+TEST(ObjectModel, NamesAreUniqueAmongOwnerIgnoringCase) {
     Root root;
     TProbe* a = root.Add("Button1");
     TProbe* b = root.Add("Button2");
@@ -233,8 +223,7 @@ TEST(ObjectModel, NamesAreUniqueAmongOwnerIgnoringCase)
     EXPECT_NO_THROW(y.SetName("Same"));
 }
 
-TEST(ObjectModel, CaptionFollowsNameWhileEqual)
-{
+TEST(ObjectModel, CaptionFollowsNameWhileEqual) {
     Root root;
     TProbe* p = root.Add("Label1");
     p->caption = "Label1";
@@ -249,8 +238,7 @@ TEST(ObjectModel, CaptionFollowsNameWhileEqual)
     EXPECT_EQ(p->caption, "Label3");
 }
 
-TEST(ObjectModel, OwnerListOrderIndexAndFree)
-{
+TEST(ObjectModel, OwnerListOrderIndexAndFree) {
     Root root;
     TProbe* a = root.Add("A");
     TProbe* b = root.Add("B");
@@ -295,8 +283,7 @@ TEST(ObjectModel, OwnerListOrderIndexAndFree)
     EXPECT_EQ(b->GetOwner(), root.owner.get());
 }
 
-TEST(ObjectModel, RefusedInsertLeavesTheComponentWithItsOwner)
-{
+TEST(ObjectModel, RefusedInsertLeavesTheComponentWithItsOwner) {
     Root first, second;
     TProbe* moving = first.Add("Same");
     TProbe* staying = second.Add("Same");
@@ -318,8 +305,7 @@ TEST(ObjectModel, RefusedInsertLeavesTheComponentWithItsOwner)
     EXPECT_EQ(first.owner->FindComponent("Same"), moving);
 }
 
-TEST(ObjectModel, OwnerFreesOwnedComponentsRecursively)
-{
+TEST(ObjectModel, OwnerFreesOwnedComponentsRecursively) {
     const size_t before = TLiveObjects::Count();
     auto* owner = new TComponent(nullptr);
     auto* child = new TProbe(owner);
@@ -354,8 +340,7 @@ private:
 WINLIB_DEFINE_CLASS(TDestroyWatch, TComponent, nullptr)
 } // namespace
 
-TEST(ObjectModel, DestroyingIsSetBeforeDestructorsRun)
-{
+TEST(ObjectModel, DestroyingIsSetBeforeDestructorsRun) {
     std::vector<bool> log;
     auto* owner = new TComponent(nullptr);
     new TDestroyWatch(owner, log);
@@ -368,8 +353,7 @@ TEST(ObjectModel, DestroyingIsSetBeforeDestructorsRun)
     EXPECT_EQ(log, (std::vector<bool>{true, true, true, true}));
 }
 
-TEST(ObjectModel, SiblingsHearInsertAndRemove)
-{
+TEST(ObjectModel, SiblingsHearInsertAndRemove) {
     Root root;
     TProbe* watcher = root.Add("Watcher");
     TProbe* other = root.Add("Other");
@@ -383,8 +367,7 @@ TEST(ObjectModel, SiblingsHearInsertAndRemove)
     EXPECT_EQ(watcher->heard, (std::vector<std::string>{"-Other"}));
 }
 
-TEST(ObjectModel, FreeNotificationAcrossOwners)
-{
+TEST(ObjectModel, FreeNotificationAcrossOwners) {
     Root first, second;
     TProbe* watcher = first.Add("Watcher");
     TProbe* target = second.Add("Target");
@@ -403,11 +386,10 @@ TEST(ObjectModel, FreeNotificationAcrossOwners)
     EXPECT_EQ(second.owner->GetComponentCount(), 0);
 }
 
-TEST(ObjectModel, ComponentStateBits)
-{
+TEST(ObjectModel, ComponentStateBits) {
     // The low byte is what scripts see: csLoading 1 .. csFixups 128.
     const std::pair<TComponentStateFlag, int> order[] = {
-        {csLoading, 1}, {csReading, 2},  {csWriting, 4},  {csDestroying, 8},
+        {csLoading, 1},    {csReading, 2},   {csWriting, 4},   {csDestroying, 8},
         {csDesigning, 16}, {csAncestor, 32}, {csUpdating, 64}, {csFixups, 128},
     };
     for (const auto& [flag, value] : order) EXPECT_EQ(static_cast<int>(flag), value);
@@ -430,8 +412,7 @@ TEST(ObjectModel, ComponentStateBits)
     EXPECT_EQ(p->GetDesignInfo(), 0x00100020);
 }
 
-TEST(ObjectModel, LiveObjectCheckTexts)
-{
+TEST(ObjectModel, LiveObjectCheckTexts) {
     auto* probe = new TProbe(nullptr);
     const uint64_t id = probe->InstanceId();
     EXPECT_EQ(TLiveObjects::Check(probe, TComponent::StaticClass(), id), std::nullopt);
@@ -446,8 +427,7 @@ TEST(ObjectModel, LiveObjectCheckTexts)
     again->Free();
 }
 
-TEST(ClassRegistry, FindsClassesByNameIgnoringCase)
-{
+TEST(ClassRegistry, FindsClassesByNameIgnoringCase) {
     TClassRegistry registry;
     registry.Register(TProbe::StaticClass());
     registry.Register(TProbe::StaticClass());

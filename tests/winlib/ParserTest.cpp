@@ -1,6 +1,6 @@
 // ParserTest.cpp — TParser tokens, values, positions and error texts.
-#include "winlib/ClassesErrors.h"
 #include "winlib/Parser.h"
+#include "winlib/ClassesErrors.h"
 #include "winlib/Streams.h"
 
 #include <gtest/gtest.h>
@@ -36,19 +36,25 @@ TEST(Parser, TokenKindsAndTexts) {
     } cases[] = {
         {"empty", "", {}},
         {"blanks only", " \t\r\n", {}},
-        {"symbols", "object Form1: TForm1", {{toSymbol, "object"}, {toSymbol, "Form1"}, {':', ":"},
-                                             {toSymbol, "TForm1"}}},
+        {"symbols",
+         "object Form1: TForm1",
+         {{toSymbol, "object"}, {toSymbol, "Form1"}, {':', ":"}, {toSymbol, "TForm1"}}},
         {"underscore ident", "_a1 b_2", {{toSymbol, "_a1"}, {toSymbol, "b_2"}}},
         {"integers", "12 -7 $1F", {{toInteger, "12"}, {toInteger, "-7"}, {toInteger, "$1F"}}},
-        {"floats", "1.5 -2e3 3.25E-2 7s", {{toFloat, "1.5"}, {toFloat, "-2e3"}, {toFloat, "3.25E-2"},
-                                           {toFloat, "7s"}}},
+        {"floats", "1.5 -2e3 3.25E-2 7s", {{toFloat, "1.5"}, {toFloat, "-2e3"}, {toFloat, "3.25E-2"}, {toFloat, "7s"}}},
         {"string", "'it''s'", {{toString, "it's"}}},
-        {"char codes", "'a'#13#10'b'#$41", {{toString, "a\r\nb" "A"}}},
-        {"code above 255", "#233#8364", {{toString, "\xE9" "\xE2\x82\xAC"}}},
+        {"char codes",
+         "'a'#13#10'b'#$41",
+         {{toString, "a\r\nb"
+                     "A"}}},
+        {"code above 255",
+         "#233#8364",
+         {{toString, "\xE9"
+                     "\xE2\x82\xAC"}}},
         {"empty string", "''", {{toString, ""}}},
-        {"single chars", "= ( ) [ ] < > - .", {{'=', "="}, {'(', "("}, {')', ")"}, {'[', "["},
-                                               {']', "]"}, {'<', "<"}, {'>', ">"}, {'-', "-"},
-                                               {'.', "."}}},
+        {"single chars",
+         "= ( ) [ ] < > - .",
+         {{'=', "="}, {'(', "("}, {')', ")"}, {'[', "["}, {']', "]"}, {'<', "<"}, {'>', ">"}, {'-', "-"}, {'.', "."}}},
         {"lone dollar", "$ x", {{'$', "$"}, {toSymbol, "x"}}},
         {"nul ends text", std::string("a\0b", 3), {{toSymbol, "a"}}},
     };
@@ -131,8 +137,7 @@ TEST(Parser, ErrorTextsNameTheLine) {
         {"message", "\n\n\nx", [](TParser& p) { p.ErrorStr("Bad thing"); }, "Bad thing on line 4"},
         {"number error", "x", [](TParser& p) { p.Error(17); }, "Parser error 17 on line 1"},
         {"int of symbol", "x", [](TParser& p) { (void)p.TokenInt(); }, "Invalid integer value on line 1"},
-        {"float of symbol", "x", [](TParser& p) { (void)p.TokenFloat(); },
-         "Invalid floating point value on line 1"},
+        {"float of symbol", "x", [](TParser& p) { (void)p.TokenFloat(); }, "Invalid floating point value on line 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,7 +153,9 @@ TEST(Parser, ErrorTextsNameTheLine) {
         const char* what;
         std::string source;
     } badStrings[] = {
-        {"unterminated", "'abc"}, {"line break", "'ab\ncd'"}, {"hash alone", "#"},
+        {"unterminated", "'abc"},
+        {"line break", "'ab\ncd'"},
+        {"hash alone", "#"},
         {"huge code", "#99999999999"},
     };
     for (const auto& c : badStrings) {
@@ -180,5 +187,5 @@ TEST(Parser, HexToBinary) {
     }
 }
 
-}  // namespace
-}  // namespace winlib
+} // namespace
+} // namespace winlib

@@ -1,7 +1,7 @@
 // PictureTest.cpp — BMP, ICO and JPEG decoding from fixtures built in the test, hostile files,
 // and the picture data form of the form file.
-#include "winlib/Canvas.h"
 #include "winlib/Picture.h"
+#include "winlib/Canvas.h"
 #include "winlib/Streams.h"
 
 #include <gtest/gtest.h>
@@ -48,8 +48,14 @@ std::string Bmp(int32_t width, int32_t height, uint16_t bits, uint32_t compressi
 // 2x2, 24 bits: red, green on the top row; blue, white below. Rows are stored bottom-up, each
 // padded to 8 bytes; pixels are blue, green, red.
 std::string Bmp24() {
-    const std::string bottom("\xFF\x00\x00" "\xFF\xFF\xFF" "\x00\x00", 8);
-    const std::string top("\x00\x00\xFF" "\x00\xFF\x00" "\x00\x00", 8);
+    const std::string bottom("\xFF\x00\x00"
+                             "\xFF\xFF\xFF"
+                             "\x00\x00",
+                             8);
+    const std::string top("\x00\x00\xFF"
+                          "\x00\xFF\x00"
+                          "\x00\x00",
+                          8);
     return Bmp(2, 2, 24, 0, "", bottom + top);
 }
 
@@ -64,15 +70,23 @@ void ExpectCorners(const QImage& image) {
 
 TEST(Bmp, DecodesEveryDepth) {
     // Palette: 0 red, 1 green, 2 blue, 3 white (blue, green, red, 0).
-    const std::string palette("\x00\x00\xFF\x00" "\x00\xFF\x00\x00" "\xFF\x00\x00\x00" "\xFF\xFF\xFF\x00", 16);
-    const std::string masks565("\x00\xF8\x00\x00" "\xE0\x07\x00\x00" "\x1F\x00\x00\x00", 12);
+    const std::string palette("\x00\x00\xFF\x00"
+                              "\x00\xFF\x00\x00"
+                              "\xFF\x00\x00\x00"
+                              "\xFF\xFF\xFF\x00",
+                              16);
+    const std::string masks565("\x00\xF8\x00\x00"
+                               "\xE0\x07\x00\x00"
+                               "\x1F\x00\x00\x00",
+                               12);
     const struct {
         const char* name;
         std::string file;
     } cases[] = {
         {"24-bit", Bmp24()},
-        {"top-down 24-bit", Bmp(2, -2, 24, 0, "", std::string("\x00\x00\xFF\x00\xFF\x00\x00\x00", 8) +
-                                                      std::string("\xFF\x00\x00\xFF\xFF\xFF\x00\x00", 8))},
+        {"top-down 24-bit",
+         Bmp(2, -2, 24, 0, "",
+             std::string("\x00\x00\xFF\x00\xFF\x00\x00\x00", 8) + std::string("\xFF\x00\x00\xFF\xFF\xFF\x00\x00", 8))},
         // 8 bits: indexes 2,3 (bottom) and 0,1 (top), rows padded to 4 bytes.
         {"8-bit", Bmp(2, 2, 8, 0, palette, std::string("\x02\x03\x00\x00\x00\x01\x00\x00", 8), 4)},
         // 4 bits: two indexes per byte, high nibble first.
@@ -82,15 +96,18 @@ TEST(Bmp, DecodesEveryDepth) {
         // 16 bits with 5-6-5 bit fields: white 0xFFFF, blue 0x001F, red 0xF800, green 0x07E0.
         {"16-bit fields", Bmp(2, 2, 16, 3, masks565, std::string("\x1F\x00\xFF\xFF\x00\xF8\xE0\x07", 8))},
         // 32 bits: blue, green, red, unused.
-        {"32-bit", Bmp(2, 2, 32, 0, "", std::string("\xFF\x00\x00\x00\xFF\xFF\xFF\x00" "\x00\x00\xFF\x00\x00\xFF\x00\x00", 16))},
+        {"32-bit", Bmp(2, 2, 32, 0, "",
+                       std::string("\xFF\x00\x00\x00\xFF\xFF\xFF\x00"
+                                   "\x00\x00\xFF\x00\x00\xFF\x00\x00",
+                                   16))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectCorners(DecodeBmp(c.file));
     }
     // One bit per pixel with a two-colour palette: black, white; rows padded to 4 bytes.
-    const std::string mono = Bmp(3, 1, 1, 0, std::string("\x00\x00\x00\x00\xFF\xFF\xFF\x00", 8),
-                                 std::string("\xA0\x00\x00\x00", 4), 2);
+    const std::string mono =
+        Bmp(3, 1, 1, 0, std::string("\x00\x00\x00\x00\xFF\xFF\xFF\x00", 8), std::string("\xA0\x00\x00\x00", 4), 2);
     const QImage image = DecodeBmp(mono);
     EXPECT_EQ(image.pixel(0, 0), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(1, 0), qRgb(0, 0, 0));
@@ -98,20 +115,39 @@ TEST(Bmp, DecodesEveryDepth) {
 }
 
 TEST(Bmp, DecodesRunLengthEncoding) {
-    const std::string palette("\x00\x00\xFF\x00" "\x00\xFF\x00\x00" "\xFF\x00\x00\x00" "\xFF\xFF\xFF\x00", 16);
+    const std::string palette("\x00\x00\xFF\x00"
+                              "\x00\xFF\x00\x00"
+                              "\xFF\x00\x00\x00"
+                              "\xFF\xFF\xFF\x00",
+                              16);
     // Runs of one pixel each, bottom row first; 0 0 ends a line, 0 1 the bitmap.
-    const std::string rle8("\x01\x02\x01\x03\x00\x00" "\x01\x00\x01\x01\x00\x00" "\x00\x01", 14);
+    const std::string rle8("\x01\x02\x01\x03\x00\x00"
+                           "\x01\x00\x01\x01\x00\x00"
+                           "\x00\x01",
+                           14);
     ExpectCorners(DecodeBmp(Bmp(2, 2, 8, 1, palette, rle8, 4)));
     // Four bits: a run of two pixels alternates the value's two nibbles.
-    const std::string rle4("\x02\x23\x00\x00" "\x02\x01\x00\x00" "\x00\x01", 10);
+    const std::string rle4("\x02\x23\x00\x00"
+                           "\x02\x01\x00\x00"
+                           "\x00\x01",
+                           10);
     ExpectCorners(DecodeBmp(Bmp(2, 2, 4, 2, palette, rle4, 4)));
     // Absolute mode: three literal pixels padded to an even byte count.
-    const QImage literal = DecodeBmp(Bmp(3, 1, 8, 1, palette, std::string("\x00\x03\x00\x01\x02\x00" "\x00\x01", 8), 4));
+    const QImage literal = DecodeBmp(Bmp(3, 1, 8, 1, palette,
+                                         std::string("\x00\x03\x00\x01\x02\x00"
+                                                     "\x00\x01",
+                                                     8),
+                                         4));
     EXPECT_EQ(literal.pixel(0, 0), qRgb(255, 0, 0));
     EXPECT_EQ(literal.pixel(1, 0), qRgb(0, 255, 0));
     EXPECT_EQ(literal.pixel(2, 0), qRgb(0, 0, 255));
     // A delta moves right 1 and up 1; skipped pixels take palette entry 0.
-    const QImage delta = DecodeBmp(Bmp(3, 2, 8, 1, palette, std::string("\x00\x02\x01\x01" "\x01\x01" "\x00\x01", 8), 4));
+    const QImage delta = DecodeBmp(Bmp(3, 2, 8, 1, palette,
+                                       std::string("\x00\x02\x01\x01"
+                                                   "\x01\x01"
+                                                   "\x00\x01",
+                                                   8),
+                                       4));
     EXPECT_EQ(delta.pixel(1, 0), qRgb(0, 255, 0));
     EXPECT_EQ(delta.pixel(0, 0), qRgb(255, 0, 0));
     EXPECT_EQ(delta.pixel(2, 1), qRgb(255, 0, 0));
@@ -155,7 +191,8 @@ TEST(Bmp, HostileFilesAreRefused) {
         {"too many pixels", Bmp(30000, 30000, 1, 0, "", ""), "Image is too large (30000 x 30000)"},
         {"huge claim, few bytes", Bmp(5000, 5000, 32, 0, "", std::string(16, '\0')), "Bitmap image is not valid"},
         {"odd depth", Bmp(2, 2, 7, 0, "", std::string(16, '\0')), "Bitmap image is not valid"},
-        {"unknown compression", Bmp(2, 2, 8, 4, std::string(1024, '\0'), std::string(16, '\0')), "Bitmap image is not valid"},
+        {"unknown compression", Bmp(2, 2, 8, 4, std::string(1024, '\0'), std::string(16, '\0')),
+         "Bitmap image is not valid"},
         {"missing palette", Bmp(2, 2, 8, 0, "", ""), "Bitmap image is not valid"},
         {"fields without masks", Bmp(2, 2, 32, 3, std::string(12, '\0'), std::string(16, '\0')),
          "Bitmap image is not valid"},
@@ -176,7 +213,7 @@ TEST(Bmp, EncodesA24BitFile) {
     image.setPixel(0, 0, qRgb(0x11, 0x22, 0x33));
     const std::string file = EncodeBmp(image);
     std::string expected = "BM";
-    U32(expected, 58);  // 14 + 40 + one row of 4 bytes
+    U32(expected, 58); // 14 + 40 + one row of 4 bytes
     U32(expected, 0);
     U32(expected, 54);
     U32(expected, 40);
@@ -209,9 +246,13 @@ std::string Icon(uint32_t headerHeight = 4, uint32_t offset = 22) {
     U32(dib, 0);
     U32(dib, 0);
     U32(dib, 0);
-    dib += std::string("\xFF\x00\x00\xFF" "\xFF\xFF\xFF\xFF", 8);  // bottom: blue, white
-    dib += std::string("\x00\x00\xFF\xFF" "\x00\xFF\x00\x00", 8);  // top: red, transparent green
-    dib += std::string(8, '\0');                                   // AND mask, two rows
+    dib += std::string("\xFF\x00\x00\xFF"
+                       "\xFF\xFF\xFF\xFF",
+                       8); // bottom: blue, white
+    dib += std::string("\x00\x00\xFF\xFF"
+                       "\x00\xFF\x00\x00",
+                       8); // top: red, transparent green
+    dib += std::string(8, '\0'); // AND mask, two rows
     std::string s;
     U16(s, 0);
     U16(s, 1);
@@ -259,8 +300,12 @@ TEST(Ico, HostileFilesAreRefused) {
         const char* name;
         std::string file;
     } cases[] = {
-        {"empty", ""}, {"no images", noImages}, {"entry beyond the file", Icon(4, 5000)},
-        {"odd height", Icon(3)}, {"truncated", Icon().substr(0, 40)}, {"cursor type 3", "\0\0\3\0\1\0"},
+        {"empty", ""},
+        {"no images", noImages},
+        {"entry beyond the file", Icon(4, 5000)},
+        {"odd height", Icon(3)},
+        {"truncated", Icon().substr(0, 40)},
+        {"cursor type 3", "\0\0\3\0\1\0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -489,8 +534,8 @@ TEST(Bitmap, ResizingKeepsPixelsAndChecksSizes) {
     EXPECT_EQ(changes, 2);
 }
 
-}  // namespace
-}  // namespace winlib
+} // namespace
+} // namespace winlib
 
 // ----- form file streaming of pictures -----
 
@@ -559,5 +604,5 @@ TEST(PictureStreaming, AnEmptyPictureWritesNothing) {
     EXPECT_EQ(stream.GetBytes(), std::string("TPF0") + Str("TPictureHolder") + Str("Image2") + std::string(3, '\0'));
 }
 
-}  // namespace
-}  // namespace picture_test
+} // namespace
+} // namespace picture_test

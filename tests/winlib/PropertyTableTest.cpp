@@ -15,13 +15,11 @@ using namespace winlib;
 namespace {
 
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
-const TTypeInfo& AlignmentType()
-{
+const TTypeInfo& AlignmentType() {
     static const TTypeInfo type = TTypeInfo::Enumeration("TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"});
     return type;
 }
-const TTypeInfo& ShadeType()
-{
+const TTypeInfo& ShadeType() {
     static const TTypeInfo type = TTypeInfo::Integer("TShade", TOrdType::S32, {{0x0000FF, "shRed"}, {0, "shBlack"}});
     return type;
 }
@@ -85,8 +83,7 @@ WINLIB_DEFINE_CLASS(TBigGadget, TGadget, [](TClassMembers& m) {
     m.Add(Prop("Active", &TGadget::GetActive, &TGadget::SetActive).Default(1));
 })
 
-std::vector<std::string> NamesOf(const TClass& cls)
-{
+std::vector<std::string> NamesOf(const TClass& cls) {
     std::vector<std::string> names;
     for (const TPropInfo* p : cls.Properties()) names.push_back(p->Name);
     return names;
@@ -96,8 +93,7 @@ std::vector<std::string> NamesOf(const TClass& cls)
 class TFakeScriptMethod : public TScriptMethod {
 public:
     using TScriptMethod::TScriptMethod;
-    void Invoke(std::span<const TEventArg> args, const TEventArg& result) override
-    {
+    void Invoke(std::span<const TEventArg> args, const TEventArg& result) override {
         ++calls;
         argCount = args.size();
         for (const TEventArg& a : args)
@@ -110,8 +106,7 @@ public:
 
 } // namespace
 
-TEST(PropertyTable, InheritedFirstThenOwnInDeclarationOrder)
-{
+TEST(PropertyTable, InheritedFirstThenOwnInDeclarationOrder) {
     const std::vector<std::string> gadget = {"Name",  "Tag",   "Active", "Shade", "Alignment", "Caption", "Count",
                                              "Ratio", "Small", "Letter", "Big",   "Buddy",     "OnClick"};
     EXPECT_EQ(NamesOf(TGadget::StaticClass()), gadget);
@@ -129,20 +124,25 @@ TEST(PropertyTable, InheritedFirstThenOwnInDeclarationOrder)
     EXPECT_EQ(TGadget::StaticClass().FindProperty("Nothing"), nullptr);
 }
 
-TEST(PropertyTable, KindsFollowTheCppTypes)
-{
+TEST(PropertyTable, KindsFollowTheCppTypes) {
     struct Case {
         const char* name;
         TTypeKind kind;
         const char* typeName;
     };
     const Case cases[] = {
-        {"Active", TTypeKind::Enumeration, "Boolean"}, {"Shade", TTypeKind::Integer, "TShade"},
-        {"Alignment", TTypeKind::Enumeration, "TAlignment"}, {"Caption", TTypeKind::String, "String"},
-        {"Count", TTypeKind::Integer, "SmallInt"},      {"Ratio", TTypeKind::Float, "Double"},
-        {"Small", TTypeKind::Integer, "Byte"},          {"Letter", TTypeKind::Char, "Char"},
-        {"Big", TTypeKind::Int64, "Int64"},             {"Buddy", TTypeKind::Class, "TGadget"},
-        {"OnClick", TTypeKind::Method, "TMethod"},      {"Tag", TTypeKind::Integer, "Integer"},
+        {"Active", TTypeKind::Enumeration, "Boolean"},
+        {"Shade", TTypeKind::Integer, "TShade"},
+        {"Alignment", TTypeKind::Enumeration, "TAlignment"},
+        {"Caption", TTypeKind::String, "String"},
+        {"Count", TTypeKind::Integer, "SmallInt"},
+        {"Ratio", TTypeKind::Float, "Double"},
+        {"Small", TTypeKind::Integer, "Byte"},
+        {"Letter", TTypeKind::Char, "Char"},
+        {"Big", TTypeKind::Int64, "Int64"},
+        {"Buddy", TTypeKind::Class, "TGadget"},
+        {"OnClick", TTypeKind::Method, "TMethod"},
+        {"Tag", TTypeKind::Integer, "Integer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,8 +159,7 @@ TEST(PropertyTable, KindsFollowTheCppTypes)
     EXPECT_EQ(AlignmentType().EnumValue("taNowhere"), std::nullopt);
 }
 
-TEST(PropertyTable, AccessStoredAndReadOnly)
-{
+TEST(PropertyTable, AccessStoredAndReadOnly) {
     TGadget g(nullptr);
     const TClass& cls = TGadget::StaticClass();
     cls.FindProperty("Caption")->SetValue(g, std::string("Hi"));
@@ -203,8 +202,7 @@ TEST(PropertyTable, AccessStoredAndReadOnly)
     EXPECT_TRUE(std::isinf(g.ratio));
 }
 
-TEST(PropertyTable, ObjectPropertiesRefuseForeignClasses)
-{
+TEST(PropertyTable, ObjectPropertiesRefuseForeignClasses) {
     TGadget g(nullptr), other(nullptr);
     TComponent plain(nullptr);
     const TPropInfo* buddy = TGadget::StaticClass().FindProperty("Buddy");
@@ -220,8 +218,7 @@ TEST(PropertyTable, ObjectPropertiesRefuseForeignClasses)
     EXPECT_EQ(g.buddy, nullptr);
 }
 
-TEST(Events, NativePublishedAndScriptHandlers)
-{
+TEST(Events, NativePublishedAndScriptHandlers) {
     auto form = std::make_unique<TGadget>(nullptr);
     TGadget* button = new TGadget(form.get());
     const TPropInfo* onClick = TGadget::StaticClass().FindProperty("OnClick");
@@ -260,8 +257,7 @@ TEST(Events, NativePublishedAndScriptHandlers)
     EXPECT_FALSE(TNotifyEvent(wrong).IsAssigned());
 }
 
-TEST(Events, PublishedHandlerOfAFreedReceiverDoesNothing)
-{
+TEST(Events, PublishedHandlerOfAFreedReceiverDoesNothing) {
     auto* form = new TGadget(nullptr);
     TGadget button(nullptr);
     button.onClick = TNotifyEvent(TMethod::Published(*TGadget::StaticClass().FindMethod("Clicked"), *form));
@@ -270,11 +266,10 @@ TEST(Events, PublishedHandlerOfAFreedReceiverDoesNothing)
     button.onClick(&button); // must not touch the freed form
 }
 
-TEST(Events, ScriptHandlerHoldsItsExecutorWeakly)
-{
+TEST(Events, ScriptHandlerHoldsItsExecutorWeakly) {
     auto executor = std::make_shared<int>(0);
     auto script = std::make_shared<TFakeScriptMethod>(executor, 7);
-    TEvent<bool(TObject*, int32_t& key, const std::string& text)> onKey{TMethod::Script(script)};
+    TEvent<bool(TObject*, int32_t & key, const std::string& text)> onKey{TMethod::Script(script)};
     EXPECT_EQ(onKey.Method().ScriptProcNo(), 7u);
 
     int32_t key = 13;
@@ -305,8 +300,7 @@ class TSelfRemovingScriptMethod : public TScriptMethod {
 public:
     TSelfRemovingScriptMethod(std::weak_ptr<void> executor, TGadget& gadget, int& calls)
         : TScriptMethod(std::move(executor), 5), m_gadget(gadget), m_calls(calls) {}
-    void Invoke(std::span<const TEventArg>, const TEventArg&) override
-    {
+    void Invoke(std::span<const TEventArg>, const TEventArg&) override {
         m_gadget.onClick.Clear();
         ++m_calls;
     }
@@ -319,8 +313,7 @@ private:
 
 // A handler may clear or replace the event that fired it: the routine it runs in stays alive
 // until it returns.
-TEST(Events, HandlersMayReplaceTheirOwnEvent)
-{
+TEST(Events, HandlersMayReplaceTheirOwnEvent) {
     TGadget g(nullptr);
     auto executor = std::make_shared<int>(0);
     int scriptCalls = 0;
@@ -340,8 +333,7 @@ TEST(Events, HandlersMayReplaceTheirOwnEvent)
     EXPECT_EQ(log, (std::vector<std::string>{"native", "replacement"}));
 }
 
-TEST(TypeInfo, RangesAndMasks)
-{
+TEST(TypeInfo, RangesAndMasks) {
     struct Case {
         const TTypeInfo* type;
         int64_t min, max;
@@ -351,12 +343,18 @@ TEST(TypeInfo, RangesAndMasks)
     static const TTypeInfo wide = TTypeInfo::Enumeration("TWide", std::vector<std::string>(40, "x"));
     static const TTypeInfo wideSet = TTypeInfo::Set("TWideSet", wide, TOrdType::U32);
     const Case cases[] = {
-        {&ShortIntType(), -128, 127},         {&ByteType(), 0, 255},
-        {&SmallIntType(), -32768, 32767},     {&WordType(), 0, 65535},
-        {&IntegerType(), INT32_MIN, INT32_MAX}, {&CardinalType(), 0, UINT32_MAX},
-        {&CharType(), 0, 255},                {&BooleanType(), 0, 1},
-        {&three, 0, 2},                       {&threeSet, 0, 7},
-        {&wideSet, 0, 0xFFFFFFFF},            {&Int64Type(), INT64_MIN, INT64_MAX},
+        {&ShortIntType(), -128, 127},
+        {&ByteType(), 0, 255},
+        {&SmallIntType(), -32768, 32767},
+        {&WordType(), 0, 65535},
+        {&IntegerType(), INT32_MIN, INT32_MAX},
+        {&CardinalType(), 0, UINT32_MAX},
+        {&CharType(), 0, 255},
+        {&BooleanType(), 0, 1},
+        {&three, 0, 2},
+        {&threeSet, 0, 7},
+        {&wideSet, 0, 0xFFFFFFFF},
+        {&Int64Type(), INT64_MIN, INT64_MAX},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type->Name());

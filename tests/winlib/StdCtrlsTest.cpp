@@ -16,14 +16,14 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTimer>
-#include <QMenu>
-#include <QPainter>
 #include <QStyleOptionViewItem>
+#include <QTimer>
 
 #include <limits>
 #include <variant>
@@ -40,7 +40,8 @@ protected:
     }
     void TearDown() override { delete form; }
 
-    template<class T> T* Make(int left, int top) {
+    template<class T>
+    T* Make(int left, int top) {
         auto* c = new T(form);
         c->SetParent(form);
         c->SetLeft(left);
@@ -58,7 +59,7 @@ TEST_F(StdCtrlsFixture, EditTextIsTheWidgetsAndChangesFireOnChange) {
     edit->SetText("abc");
     EXPECT_EQ(static_cast<QLineEdit*>(edit->Widget())->text(), "abc");
     EXPECT_EQ(changes, 1);
-    edit->SetText("abc");   // no change, no event
+    edit->SetText("abc"); // no change, no event
     EXPECT_EQ(changes, 1);
     test::SendKey(*edit->Widget(), Qt::Key_D, Qt::NoModifier, "d");
     EXPECT_EQ(edit->GetText(), "abcd");
@@ -70,12 +71,12 @@ TEST_F(StdCtrlsFixture, EditTextIsTheWidgetsAndChangesFireOnChange) {
     edit->SetSelLength(2);
     EXPECT_EQ(edit->GetSelText(), "BC");
     edit->SetSelText("x");
-    EXPECT_EQ(edit->GetText(), "AXD");   // upper-cased as it came in
+    EXPECT_EQ(edit->GetText(), "AXD"); // upper-cased as it came in
 }
 
 TEST_F(StdCtrlsFixture, EditSelectionCountsBytesOfUtf8) {
     auto* edit = Make<TEdit>(0, 0);
-    edit->SetText("\xC3\xA9t\xC3\xA9");   // "été": 5 bytes, 3 characters
+    edit->SetText("\xC3\xA9t\xC3\xA9"); // "été": 5 bytes, 3 characters
     edit->SetSelStart(2);
     edit->SetSelLength(3);
     EXPECT_EQ(edit->GetSelStart(), 2);
@@ -84,7 +85,8 @@ TEST_F(StdCtrlsFixture, EditSelectionCountsBytesOfUtf8) {
 
 // A script may give a selection any length: past the end it stops at the end of the text, and a
 // negative one selects nothing.
-template<class C> void ExpectSelectionsStayInTheText(C& control) {
+template<class C>
+void ExpectSelectionsStayInTheText(C& control) {
     control.SetText("abc");
     control.SetSelStart(1);
     control.SetSelLength(std::numeric_limits<int32_t>::max());
@@ -163,9 +165,9 @@ TEST_F(StdCtrlsFixture, EnterAndEscapeClickTheDefaultAndCancelButtons) {
     EXPECT_EQ(form->GetModalResult(), mrOk);
     test::SendKey(*edit->Widget(), Qt::Key_Escape);
     EXPECT_EQ(cancels, 1);
-    test::SendKey(*memo->Widget(), Qt::Key_Return);   // the memo wants its returns
+    test::SendKey(*memo->Widget(), Qt::Key_Return); // the memo wants its returns
     EXPECT_EQ(oks, 1);
-    test::SendKey(*cancel->Widget(), Qt::Key_Return);   // a focused button is the one pressed
+    test::SendKey(*cancel->Widget(), Qt::Key_Return); // a focused button is the one pressed
     EXPECT_EQ(cancels, 2);
     EXPECT_EQ(oks, 1);
     ok->SetEnabled(false);
@@ -180,9 +182,9 @@ TEST_F(StdCtrlsFixture, CheckBoxClicksOnEveryStateChange) {
     box->SetChecked(true);
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(static_cast<QCheckBox*>(box->Widget())->isChecked());
-    box->SetChecked(true);   // no change
+    box->SetChecked(true); // no change
     EXPECT_EQ(clicks, 1);
-    static_cast<QCheckBox*>(box->Widget())->click();   // the user unchecks it
+    static_cast<QCheckBox*>(box->Widget())->click(); // the user unchecks it
     EXPECT_FALSE(box->GetChecked());
     EXPECT_EQ(clicks, 2);
     box->SetState(TCheckBoxState::cbGrayed);
@@ -202,15 +204,15 @@ TEST_F(StdCtrlsFixture, RadioButtonsAreGroupedPerParent) {
     b->OnClick = TNotifyEvent([&](TObject*) { ++bClicks; });
     a->SetChecked(true);
     c->SetChecked(true);
-    EXPECT_TRUE(a->GetChecked());   // another parent: another group
+    EXPECT_TRUE(a->GetChecked()); // another parent: another group
     static_cast<QRadioButton*>(b->Widget())->click();
     EXPECT_TRUE(b->GetChecked());
     EXPECT_FALSE(a->GetChecked());
     EXPECT_FALSE(static_cast<QRadioButton*>(a->Widget())->isChecked());
     EXPECT_TRUE(c->GetChecked());
-    EXPECT_EQ(aClicks, 1);   // only on becoming checked
+    EXPECT_EQ(aClicks, 1); // only on becoming checked
     EXPECT_EQ(bClicks, 1);
-    static_cast<QRadioButton*>(b->Widget())->click();   // clicking a checked one keeps it
+    static_cast<QRadioButton*>(b->Widget())->click(); // clicking a checked one keeps it
     EXPECT_TRUE(b->GetChecked());
     EXPECT_EQ(bClicks, 1);
 }
@@ -227,7 +229,7 @@ TEST_F(StdCtrlsFixture, ListBoxItemsAndSelection) {
     list->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
     list->SetItemIndex(1);
     EXPECT_EQ(list->GetItemIndex(), 1);
-    EXPECT_EQ(clicks, 0);   // a program's selection is no click
+    EXPECT_EQ(clicks, 0); // a program's selection is no click
     list->SetItemIndex(7);
     EXPECT_EQ(list->GetItemIndex(), -1);
     list->SetMultiSelect(true);
@@ -252,7 +254,8 @@ TEST_F(StdCtrlsFixture, OwnerDrawListBoxDrawsThroughItsHandler) {
     list->SetStyle(TListBoxStyle::lbOwnerDrawVariable);
     list->SetItemHeight(20);
     std::vector<int32_t> drawn;
-    list->OnMeasureItem = TMeasureItemEvent([](TWinControl*, int32_t index, int32_t& height) { height = index == 0 ? 30 : 16; });
+    list->OnMeasureItem =
+        TMeasureItemEvent([](TWinControl*, int32_t index, int32_t& height) { height = index == 0 ? 30 : 16; });
     list->OnDrawItem = TDrawItemEvent([&](TWinControl* control, int32_t index, TRect rect, uint8_t) {
         drawn.push_back(index);
         TCanvas* canvas = static_cast<TListBox*>(control)->GetCanvas();
@@ -302,10 +305,10 @@ TEST_F(StdCtrlsFixture, OwnerDrawComboBoxDrawsItsListThroughItsHandler) {
     EXPECT_EQ(drawn[0].second.Right, 100);
     EXPECT_EQ(drawn[0].second.Bottom, 16);
     EXPECT_EQ(QColor(image.pixel(50, 8)), QColor(Qt::red));
-    EXPECT_EQ(view->itemDelegate()->sizeHint(option, second).height(), 21);   // OnMeasureItem's
+    EXPECT_EQ(view->itemDelegate()->sizeHint(option, second).height(), 21); // OnMeasureItem's
     combo->SetStyle(TComboBoxStyle::csOwnerDrawFixed);
     combo->SetItemHeight(18);
-    EXPECT_EQ(view->itemDelegate()->sizeHint(option, second).height(), 18);   // ItemHeight
+    EXPECT_EQ(view->itemDelegate()->sizeHint(option, second).height(), 18); // ItemHeight
 }
 
 TEST_F(StdCtrlsFixture, ComboBoxItemsIndexAndText) {
@@ -313,7 +316,7 @@ TEST_F(StdCtrlsFixture, ComboBoxItemsIndexAndText) {
     combo->SetText("typed");
     combo->GetItems()->Add("red");
     combo->GetItems()->Add("green");
-    EXPECT_EQ(combo->GetText(), "typed");   // adding items keeps what the edit shows
+    EXPECT_EQ(combo->GetText(), "typed"); // adding items keeps what the edit shows
     EXPECT_EQ(combo->GetItemIndex(), -1);
     combo->SetItemIndex(1);
     EXPECT_EQ(combo->GetText(), "green");
@@ -332,8 +335,8 @@ TEST_F(StdCtrlsFixture, AddGivesTheIndexWhereTheItemWent) {
     auto* list = Make<TListBox>(150, 30);
     struct Row {
         const char* item;
-        int32_t sortedIndex;   // in order: after the last item not greater than it
-        int32_t plainIndex;    // unsorted: at the end
+        int32_t sortedIndex; // in order: after the last item not greater than it
+        int32_t plainIndex; // unsorted: at the end
     };
     const Row rows[] = {{"b", 0, 0}, {"d", 1, 1}, {"a", 0, 2}, {"c", 2, 3}, {"bb", 2, 4}};
     for (const Row& r : rows) {
@@ -352,7 +355,7 @@ TEST_F(StdCtrlsFixture, ComboBoxEditPartClicksReachTheControl) {
     TFunctionHook hook([&](TControl&, TMessage& m, const TWindowHook::TNext& next) {
         if (m.Msg == WM_LBUTTONDOWN) {
             ++downs;
-            return;   // kept from the control, as a designer does
+            return; // kept from the control, as a designer does
         }
         next(m);
     });
@@ -402,7 +405,7 @@ TEST_F(StdCtrlsFixture, ScrollBarKeepsThePositionInRange) {
     EXPECT_EQ(bar->GetPosition(), 5);
     EXPECT_EQ(static_cast<QScrollBar*>(bar->Widget())->value(), 5);
     bar->SetKind(1);
-    EXPECT_EQ(bar->GetWidth(), 17);   // turned upright
+    EXPECT_EQ(bar->GetWidth(), 17); // turned upright
 }
 
 TEST_F(StdCtrlsFixture, LabelSizesItselfToItsCaption) {
@@ -428,7 +431,7 @@ TEST_F(StdCtrlsFixture, TimerTicksWhileEnabled) {
     timer->SetEnabled(false);
     EXPECT_FALSE(timer->IsTicking());
     timer->SetEnabled(true);
-    timer->SetInterval(0);   // no interval: no ticks
+    timer->SetInterval(0); // no interval: no ticks
     EXPECT_FALSE(timer->IsTicking());
 }
 
@@ -437,7 +440,7 @@ TEST_F(StdCtrlsFixture, SplitterDragResizesItsNeighbourDownToMinSize) {
     auto* side = Make<TPanel>(0, 0);
     side->SetWidth(100);
     side->SetAlign(TAlign::alLeft);
-    auto* splitter = Make<TSplitter>(100, 0);   // dropped right of the panel, aligned left as it is
+    auto* splitter = Make<TSplitter>(100, 0); // dropped right of the panel, aligned left as it is
     ASSERT_EQ(side->GetLeft(), 0);
     ASSERT_EQ(splitter->GetLeft(), 100);
     int moved = 0;
@@ -446,9 +449,9 @@ TEST_F(StdCtrlsFixture, SplitterDragResizesItsNeighbourDownToMinSize) {
     test::SendMouse(surface, QEvent::MouseButtonPress, QPoint(101, 50));
     test::SendMouse(surface, QEvent::MouseMove, QPoint(141, 60));
     EXPECT_EQ(side->GetWidth(), 140);
-    EXPECT_EQ(splitter->GetLeft(), 140);   // the splitter follows its neighbour's edge
+    EXPECT_EQ(splitter->GetLeft(), 140); // the splitter follows its neighbour's edge
     test::SendMouse(surface, QEvent::MouseMove, QPoint(-50, 60));
-    EXPECT_EQ(side->GetWidth(), 30);       // never below MinSize
+    EXPECT_EQ(side->GetWidth(), 30); // never below MinSize
     test::SendMouse(surface, QEvent::MouseButtonRelease, QPoint(-50, 60));
     EXPECT_EQ(moved, 1);
 
@@ -467,14 +470,16 @@ TEST_F(StdCtrlsFixture, SplitterCursorPointsTheWayItMoves) {
         TAlign align;
         TCursor cursor;
     };
-    const Row rows[] = {{TAlign::alTop, crVSplit}, {TAlign::alRight, crHSplit}, {TAlign::alBottom, crVSplit},
+    const Row rows[] = {{TAlign::alTop, crVSplit},
+                        {TAlign::alRight, crHSplit},
+                        {TAlign::alBottom, crVSplit},
                         {TAlign::alLeft, crHSplit}};
     for (const Row& r : rows) {
         SCOPED_TRACE(static_cast<int>(r.align));
         splitter->SetAlign(r.align);
         EXPECT_EQ(splitter->GetCursor(), r.cursor);
     }
-    splitter->SetCursor(crCross);   // a cursor of its own stays
+    splitter->SetCursor(crCross); // a cursor of its own stays
     splitter->SetAlign(TAlign::alTop);
     EXPECT_EQ(splitter->GetCursor(), crCross);
 }
@@ -489,14 +494,14 @@ TEST_F(StdCtrlsFixture, SpeedButtonGroupsKeepOneDown) {
     b->Click();
     EXPECT_TRUE(b->GetDown());
     EXPECT_FALSE(a->GetDown());
-    b->Click();   // the last one down stays down without AllowAllUp
+    b->Click(); // the last one down stays down without AllowAllUp
     EXPECT_TRUE(b->GetDown());
     a->SetAllowAllUp(true);
     EXPECT_TRUE(b->GetAllowAllUp());
     b->Click();
     EXPECT_FALSE(b->GetDown());
     auto* plain = Make<TSpeedButton>(60, 0);
-    plain->SetDown(true);   // no group: never down
+    plain->SetDown(true); // no group: never down
     EXPECT_FALSE(plain->GetDown());
 }
 
@@ -511,7 +516,7 @@ TEST_F(StdCtrlsFixture, CanvasDrawingPersistsUntilTheFaceIsRedrawn) {
     QImage shot = form->Widget()->grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(20, 20)), QColor(Qt::red));
     EXPECT_EQ(paints, 1);
-    form->Widget()->repaint();   // an expose does not wipe it
+    form->Widget()->repaint(); // an expose does not wipe it
     shot = form->Widget()->grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(20, 20)), QColor(Qt::red));
 }
@@ -538,7 +543,7 @@ TEST_F(StdCtrlsFixture, RadioGroupItemsAreItsButtons) {
     int clicks = 0;
     group->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
     group->SetItemIndex(1);
-    EXPECT_EQ(clicks, 0);   // a program's choice is no click
+    EXPECT_EQ(clicks, 0); // a program's choice is no click
     QList<QRadioButton*> buttons = group->Widget()->findChildren<QRadioButton*>();
     ASSERT_EQ(buttons.size(), 2);
     EXPECT_TRUE(buttons[1]->isChecked());
@@ -565,7 +570,7 @@ TEST_F(StdCtrlsFixture, NotebookShowsOnePageAtATime) {
     EXPECT_FALSE(book->GetPage(0)->GetVisible());
     EXPECT_TRUE(book->GetPage(1)->GetVisible());
     EXPECT_EQ(book->GetPage(1)->BoundsRect(), book->ClientRect());
-    book->SetPageIndex(9);   // ignored
+    book->SetPageIndex(9); // ignored
     book->SetActivePage("none");
     EXPECT_EQ(book->GetPageIndex(), 1);
     book->GetPages()->Delete(1);
@@ -609,9 +614,8 @@ TEST_F(StdCtrlsFixture, HandlersMayFreeTheirOwnControl) {
     EXPECT_EQ(form->GetControlCount(), 0);
 
     auto* panel = Make<TPanel>(0, 0);
-    panel->OnMouseDown = TMouseEvent([](TObject* sender, uint8_t, uint8_t, int32_t, int32_t) {
-        static_cast<TPanel*>(sender)->Free();
-    });
+    panel->OnMouseDown =
+        TMouseEvent([](TObject* sender, uint8_t, uint8_t, int32_t, int32_t) { static_cast<TPanel*>(sender)->Free(); });
     test::Click(*panel->Widget(), QPoint(5, 5));
     EXPECT_EQ(form->GetControlCount(), 0);
 
@@ -634,7 +638,7 @@ TEST_F(StdCtrlsFixture, HandlersMayFreeTheirOwnControl) {
         static_cast<TTimer*>(sender)->Free();
     });
     EXPECT_TRUE(test::ProcessUntil([&] { return fired; }));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the Qt objects left behind go
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the Qt objects left behind go
 }
 
 TEST_F(StdCtrlsFixture, ModalFormFreedByItsOwnHandlerEndsTheLoop) {
@@ -659,7 +663,7 @@ TEST_F(StdCtrlsFixture, MenuItemMayFreeItsPopupMenu) {
     ASSERT_NE(menu, nullptr);
     menu->actions().at(0)->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (TComponent* c : form->Components()) EXPECT_FALSE(c->Is<TPopupMenu>());   // freed by its own item
+    for (TComponent* c : form->Components()) EXPECT_FALSE(c->Is<TPopupMenu>()); // freed by its own item
 }
 
 TEST_F(StdCtrlsFixture, PaintToDrawsOnACanvasByItsHandle) {
@@ -675,30 +679,56 @@ TEST_F(StdCtrlsFixture, PaintToDrawsOnACanvasByItsHandle) {
     panel->PaintTo(canvas->GetHandle(), 5, 5);
     EXPECT_EQ(QColor(canvas->GetTarget()->pixel(10, 10)), QColor(Qt::red));
     EXPECT_EQ(QColor(canvas->GetTarget()->pixel(2, 2)), QColor(Qt::white));
-    panel->PaintTo(0x7FFF0000, 0, 0);   // no such canvas: nothing happens
+    panel->PaintTo(0x7FFF0000, 0, 0); // no such canvas: nothing happens
 }
 
 TEST(StdCtrlsTables, PublishedRowsExist) {
-    struct Row { const TClass* cls; const char* property; };
+    struct Row {
+        const TClass* cls;
+        const char* property;
+    };
     const Row rows[] = {
-        {&TButton::StaticClass(), "Caption"}, {&TButton::StaticClass(), "ModalResult"}, {&TButton::StaticClass(), "OnClick"},
-        {&TEdit::StaticClass(), "Text"}, {&TEdit::StaticClass(), "PasswordChar"}, {&TEdit::StaticClass(), "OnKeyPress"},
-        {&TMemo::StaticClass(), "Lines"}, {&TMemo::StaticClass(), "ScrollBars"}, {&TLabel::StaticClass(), "FocusControl"},
-        {&TListBox::StaticClass(), "Items"}, {&TComboBox::StaticClass(), "Style"}, {&TCheckBox::StaticClass(), "State"},
-        {&TScrollBar::StaticClass(), "OnScroll"}, {&TPanel::StaticClass(), "BevelOuter"}, {&TTimer::StaticClass(), "Interval"},
-        {&TShape::StaticClass(), "Brush"}, {&TImage::StaticClass(), "Picture"}, {&TPaintBox::StaticClass(), "OnPaint"},
-        {&TForm::StaticClass(), "KeyPreview"}, {&TForm::StaticClass(), "ClientHeight"}, {&TSpeedButton::StaticClass(), "GroupIndex"},
-        {&TBitBtn::StaticClass(), "Kind"}, {&TBitBtn::StaticClass(), "Caption"}, {&TMenuItem::StaticClass(), "ShortCut"},
-        {&TLabel::StaticClass(), "Left"}, {&TPanel::StaticClass(), "Name"}, {&TForm::StaticClass(), "WindowState"},
-        {&TForm::StaticClass(), "FormStyle"}, {&TForm::StaticClass(), "Font"}, {&TForm::StaticClass(), "HorzScrollBar"},
-        {&TScrollBox::StaticClass(), "Font"}, {&TRadioGroup::StaticClass(), "Items"}, {&TNotebook::StaticClass(), "PageIndex"},
-        {&THeader::StaticClass(), "Sections"}, {&TComboBox::StaticClass(), "OnDrawItem"},
+        {&TButton::StaticClass(), "Caption"},
+        {&TButton::StaticClass(), "ModalResult"},
+        {&TButton::StaticClass(), "OnClick"},
+        {&TEdit::StaticClass(), "Text"},
+        {&TEdit::StaticClass(), "PasswordChar"},
+        {&TEdit::StaticClass(), "OnKeyPress"},
+        {&TMemo::StaticClass(), "Lines"},
+        {&TMemo::StaticClass(), "ScrollBars"},
+        {&TLabel::StaticClass(), "FocusControl"},
+        {&TListBox::StaticClass(), "Items"},
+        {&TComboBox::StaticClass(), "Style"},
+        {&TCheckBox::StaticClass(), "State"},
+        {&TScrollBar::StaticClass(), "OnScroll"},
+        {&TPanel::StaticClass(), "BevelOuter"},
+        {&TTimer::StaticClass(), "Interval"},
+        {&TShape::StaticClass(), "Brush"},
+        {&TImage::StaticClass(), "Picture"},
+        {&TPaintBox::StaticClass(), "OnPaint"},
+        {&TForm::StaticClass(), "KeyPreview"},
+        {&TForm::StaticClass(), "ClientHeight"},
+        {&TSpeedButton::StaticClass(), "GroupIndex"},
+        {&TBitBtn::StaticClass(), "Kind"},
+        {&TBitBtn::StaticClass(), "Caption"},
+        {&TMenuItem::StaticClass(), "ShortCut"},
+        {&TLabel::StaticClass(), "Left"},
+        {&TPanel::StaticClass(), "Name"},
+        {&TForm::StaticClass(), "WindowState"},
+        {&TForm::StaticClass(), "FormStyle"},
+        {&TForm::StaticClass(), "Font"},
+        {&TForm::StaticClass(), "HorzScrollBar"},
+        {&TScrollBox::StaticClass(), "Font"},
+        {&TRadioGroup::StaticClass(), "Items"},
+        {&TNotebook::StaticClass(), "PageIndex"},
+        {&THeader::StaticClass(), "Sections"},
+        {&TComboBox::StaticClass(), "OnDrawItem"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.cls->ClassName() + "." + r.property);
         EXPECT_NE(r.cls->FindProperty(r.property), nullptr);
     }
-    EXPECT_EQ(TLabel::StaticClass().FindProperty("TabOrder"), nullptr);   // graphic controls take no focus
+    EXPECT_EQ(TLabel::StaticClass().FindProperty("TabOrder"), nullptr); // graphic controls take no focus
 }
 
 TEST(StdCtrlsTables, FormsAndControlsAreMadeByClassReference) {
@@ -716,7 +746,7 @@ TEST(StdCtrlsTables, FormsAndControlsAreMadeByClassReference) {
 TEST_F(StdCtrlsFixture, CaptionFollowsTheNameWhileTheyAreEqual) {
     auto* edit = Make<TEdit>(0, 0);
     edit->SetName("Edit1");
-    EXPECT_EQ(edit->GetText(), "Edit1");       // the empty text was the empty old name
+    EXPECT_EQ(edit->GetText(), "Edit1"); // the empty text was the empty old name
     edit->SetName("NameEdit");
     EXPECT_EQ(edit->GetText(), "NameEdit");
     edit->SetText("typed");
@@ -724,7 +754,7 @@ TEST_F(StdCtrlsFixture, CaptionFollowsTheNameWhileTheyAreEqual) {
     EXPECT_EQ(edit->GetText(), "typed");
     auto* button = Make<TButton>(0, 30);
     button->SetState(csLoading);
-    button->SetName("Button1");                // a form being read keeps its stored captions
+    button->SetName("Button1"); // a form being read keeps its stored captions
     EXPECT_EQ(button->GetCaption(), "");
     button->ClearState(csLoading);
 }
@@ -740,7 +770,7 @@ TEST_F(StdCtrlsFixture, BrushAndColorAreOneValue) {
     EXPECT_THROW(form->GetMDIChild(0), std::exception);
     auto* combo = Make<TComboBox>(0, 40);
     ASSERT_NE(combo->GetCanvas(), nullptr);
-    combo->GetCanvas()->TextOut(0, 0, "x");   // drawable, even though Qt shows the combo box
+    combo->GetCanvas()->TextOut(0, 0, "x"); // drawable, even though Qt shows the combo box
 }
 
 TEST_F(StdCtrlsFixture, PublishedValuesGoThroughTheControls) {
@@ -767,10 +797,10 @@ TEST_F(StdCtrlsFixture, EnumerationValuesOutsideTheTypeAreRefused) {
         int64_t kept;
     };
     const Row rows[] = {
-        {form, "WindowState", 3, 0},   // wsNormal
-        {label, "Alignment", 3, 0},    // taLeftJustify
-        {panel, "Alignment", 255, 2},  // taCenter
-        {bitBtn, "Kind", 11, 0},       // bkCustom
+        {form, "WindowState", 3, 0}, // wsNormal
+        {label, "Alignment", 3, 0}, // taLeftJustify
+        {panel, "Alignment", 255, 2}, // taCenter
+        {bitBtn, "Kind", 11, 0}, // bkCustom
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.object->ClassType().ClassName() + "." + r.property);
@@ -780,7 +810,7 @@ TEST_F(StdCtrlsFixture, EnumerationValuesOutsideTheTypeAreRefused) {
         EXPECT_EQ(std::get<int64_t>(prop->GetValue(*r.object)), r.kept);
     }
     form->Show();
-    form->Widget()->repaint();   // the faces still draw with the values they kept
+    form->Widget()->repaint(); // the faces still draw with the values they kept
 }
 
 // Renders one demo form in each look into the build folder, for a person to look at.
@@ -802,21 +832,48 @@ TEST(DemoForm, RendersInEveryLook) {
         form.SetMenu(menu);
         form.SetClientWidth(320);
         form.SetClientHeight(200);
-        auto add = [&](TControl* c, int l, int t, int w, int h) { c->SetParent(&form); c->SetBounds(l, t, w, h); };
-        auto* label = new TLabel(&form); add(label, 8, 8, 60, 16); label->SetCaption("&Name:");
-        auto* edit = new TEdit(&form); add(edit, 70, 6, 150, 21); edit->SetText("Kelvory");
-        auto* memo = new TMemo(&form); add(memo, 8, 34, 150, 70); memo->GetLines()->Add("print('hello');");
-        auto* button = new TButton(&form); add(button, 236, 6, 75, 25); button->SetCaption("OK");
-        auto* check = new TCheckBox(&form); add(check, 170, 40, 140, 17); check->SetCaption("Checked"); check->SetChecked(true);
-        auto* radio = new TRadioButton(&form); add(radio, 170, 60, 140, 17); radio->SetCaption("Radio"); radio->SetChecked(true);
-        auto* panel = new TPanel(&form); add(panel, 8, 112, 150, 40); panel->SetCaption("Panel");
-        auto* list = new TListBox(&form); add(list, 170, 82, 140, 50);
-        list->GetItems()->Add("one"); list->GetItems()->Add("two");
-        auto* combo = new TComboBox(&form); add(combo, 170, 140, 140, 21); combo->SetText("combo");
-        auto* shape = new TShape(&form); add(shape, 8, 160, 30, 30); shape->SetShape(TShapeType::stCircle);
+        auto add = [&](TControl* c, int l, int t, int w, int h) {
+            c->SetParent(&form);
+            c->SetBounds(l, t, w, h);
+        };
+        auto* label = new TLabel(&form);
+        add(label, 8, 8, 60, 16);
+        label->SetCaption("&Name:");
+        auto* edit = new TEdit(&form);
+        add(edit, 70, 6, 150, 21);
+        edit->SetText("Kelvory");
+        auto* memo = new TMemo(&form);
+        add(memo, 8, 34, 150, 70);
+        memo->GetLines()->Add("print('hello');");
+        auto* button = new TButton(&form);
+        add(button, 236, 6, 75, 25);
+        button->SetCaption("OK");
+        auto* check = new TCheckBox(&form);
+        add(check, 170, 40, 140, 17);
+        check->SetCaption("Checked");
+        check->SetChecked(true);
+        auto* radio = new TRadioButton(&form);
+        add(radio, 170, 60, 140, 17);
+        radio->SetCaption("Radio");
+        radio->SetChecked(true);
+        auto* panel = new TPanel(&form);
+        add(panel, 8, 112, 150, 40);
+        panel->SetCaption("Panel");
+        auto* list = new TListBox(&form);
+        add(list, 170, 82, 140, 50);
+        list->GetItems()->Add("one");
+        list->GetItems()->Add("two");
+        auto* combo = new TComboBox(&form);
+        add(combo, 170, 140, 140, 21);
+        combo->SetText("combo");
+        auto* shape = new TShape(&form);
+        add(shape, 8, 160, 30, 30);
+        shape->SetShape(TShapeType::stCircle);
         shape->GetBrush()->SetColor(clYellow);
-        auto* bevel = new TBevel(&form); add(bevel, 50, 160, 100, 30);
-        auto* bar = new TScrollBar(&form); add(bar, 170, 170, 140, 17);
+        auto* bevel = new TBevel(&form);
+        add(bevel, 50, 160, 100, 30);
+        auto* bar = new TScrollBar(&form);
+        add(bar, 170, 170, 140, 17);
         form.Show();
         const QImage image = form.Widget()->grab().toImage();
         ASSERT_EQ(image.size(), QSize(320, 200 + form.MenuHeight()));
@@ -827,5 +884,5 @@ TEST(DemoForm, RendersInEveryLook) {
     SetLook(TLook::Plain);
 }
 
-}  // namespace
-}  // namespace winlib
+} // namespace
+} // namespace winlib

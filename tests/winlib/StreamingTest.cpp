@@ -24,22 +24,22 @@ using namespace streaming_fixture;
 namespace {
 
 // ---- Byte builders: the encodings written out by hand.
-std::string Bytes(std::initializer_list<int> bytes)
-{
+std::string Bytes(std::initializer_list<int> bytes) {
     std::string s;
     for (const int b : bytes) s.push_back(static_cast<char>(b));
     return s;
 }
 // A short string: length byte and text.
 std::string S(const std::string& text) { return static_cast<char>(text.size()) + text; }
-std::string LE32(uint32_t v) { return Bytes({int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int(v >> 24)}); }
+std::string LE32(uint32_t v) {
+    return Bytes({int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int(v >> 24)});
+}
 // One property pair.
 std::string P(const std::string& name, const std::string& value) { return S(name) + value; }
 // One record of a TWidget named W with [props] (Left 0 is always there: it has no default).
 // An empty collection property is still written: its name, code 14 and the closing 0x00.
 const std::string EmptyItems = P("Items", Bytes({14, 0}));
-std::string WidgetFile(const std::string& props, const std::string& name = "W")
-{
+std::string WidgetFile(const std::string& props, const std::string& name = "W") {
     return "TPF0" + S("TWidget") + S(name) + P("Left", Bytes({2, 0})) + props + Bytes({0, 0});
 }
 
@@ -47,29 +47,25 @@ struct Stage {
     std::unique_ptr<TRootForm> root = std::make_unique<TRootForm>(nullptr);
     TWidget* stage;
     std::vector<std::string> errors;
-    Stage()
-    {
+    Stage() {
         RegisterFixtureClasses();
         stage = new TWidget(root.get());
         stage->SetName("Stage");
     }
-    TWidget* AddWidget(const std::string& name)
-    {
+    TWidget* AddWidget(const std::string& name) {
         auto* w = new TWidget(root.get());
         w->SetName(name);
         w->SetParentComponent(stage);
         return w;
     }
-    std::string Save() const
-    {
+    std::string Save() const {
         std::string out;
         TWriter writer(out, root.get());
         std::vector<TComponent*> top(stage->children.begin(), stage->children.end());
         writer.WriteComponents(top);
         return out;
     }
-    TReaderOptions Options(bool handleErrors)
-    {
+    TReaderOptions Options(bool handleErrors) {
         TReaderOptions o;
         o.Root = root.get();
         o.Parent = stage;
@@ -80,16 +76,14 @@ struct Stage {
             };
         return o;
     }
-    std::vector<TComponent*> Load(std::string_view data, bool handleErrors = true)
-    {
+    std::vector<TComponent*> Load(std::string_view data, bool handleErrors = true) {
         TReader reader(data, Options(handleErrors));
         return reader.ReadComponents();
     }
     TWidget* Find(const std::string& name) const { return static_cast<TWidget*>(root->FindComponent(name)); }
 };
 
-std::string ReadError(Stage& stage, std::string_view data, bool handleErrors = true)
-{
+std::string ReadError(Stage& stage, std::string_view data, bool handleErrors = true) {
     try {
         stage.Load(data, handleErrors);
     } catch (const EReadError& e) {
@@ -102,19 +96,17 @@ std::string ReadError(Stage& stage, std::string_view data, bool handleErrors = t
 
 // ============================================================================ writing
 
-TEST(StreamWriter, EmptyStageIsOneZeroByte)
-{
+TEST(StreamWriter, EmptyStageIsOneZeroByte) {
     Stage s;
     EXPECT_EQ(s.Save(), Bytes({0}));
 }
 
-TEST(StreamWriter, EachValueCodeByHand)
-{
+TEST(StreamWriter, EachValueCodeByHand) {
     struct Case {
         const char* name;
         void (*set)(TWidget& w, TRootForm& root);
         std::string props; // the pairs after Left, up to Items
-        std::string tail = "";  // the pairs after Items
+        std::string tail = ""; // the pairs after Items
         std::string items = EmptyItems;
     };
     const Case cases[] = {
@@ -213,8 +205,7 @@ TEST(StreamWriter, EachValueCodeByHand)
     }
 }
 
-TEST(StreamWriter, ValuePrimitivesByHand)
-{
+TEST(StreamWriter, ValuePrimitivesByHand) {
     struct Case {
         const char* name;
         void (*write)(TWriter& w);
@@ -226,7 +217,8 @@ TEST(StreamWriter, ValuePrimitivesByHand)
         {"code 17", [](TWriter& w) { w.WriteDate(1.5); }, Bytes({17, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F})},
         {"code 18 empty wide text", [](TWriter& w) { w.WriteWideString(""); }, Bytes({18, 0, 0, 0, 0})},
         {"code 6 empty ANSI text", [](TWriter& w) { w.WriteString(""); }, Bytes({6, 0})},
-        {"bare codes for Null False True nil", [](TWriter& w) {
+        {"bare codes for Null False True nil",
+         [](TWriter& w) {
              w.WriteIdent("NULL");
              w.WriteIdent("false");
              w.WriteIdent("True");
@@ -235,7 +227,8 @@ TEST(StreamWriter, ValuePrimitivesByHand)
          Bytes({0, 8, 9, 13})},
         {"short strings cut at 255", [](TWriter& w) { w.WriteStr(std::string(300, 'x')); },
          Bytes({255}) + std::string(255, 'x')},
-        {"list", [](TWriter& w) {
+        {"list",
+         [](TWriter& w) {
              w.WriteListBegin();
              w.WriteInteger(-1);
              w.WriteListEnd();
@@ -251,8 +244,7 @@ TEST(StreamWriter, ValuePrimitivesByHand)
     }
 }
 
-TEST(StreamWriter, ReferencesAndChildren)
-{
+TEST(StreamWriter, ReferencesAndChildren) {
     Stage s;
     TWidget* panel = s.AddWidget("Panel1");
     auto* button = new TWidget(s.root.get());
@@ -283,18 +275,17 @@ TEST(StreamWriter, ReferencesAndChildren)
 
     const std::string expected =
         "TPF0" + S("TWidget") + S("Panel1") + P("Left", Bytes({2, 0})) + P("Buddy", Bytes({7}) + S("Button1")) +
-        EmptyItems + Bytes({0}) +                                                                   // end of Panel1's properties
+        EmptyItems + Bytes({0}) + // end of Panel1's properties
         S("TWidget") + S("Button1") + P("Left", Bytes({2, 0})) + P("Buddy", Bytes({7}) + S("Button1.Inner")) +
-        EmptyItems + Bytes({0, 0}) +                                                                // Button1: end, no children
-        Bytes({0}) +                                                                   // end of Panel1's children
-        Bytes({0});                                                                    // end of the file
+        EmptyItems + Bytes({0, 0}) + // Button1: end, no children
+        Bytes({0}) + // end of Panel1's children
+        Bytes({0}); // end of the file
     EXPECT_EQ(s.Save(), expected);
 }
 
 // ============================================================================ reading
 
-TEST(StreamReader, RoundTripKeepsEveryValue)
-{
+TEST(StreamReader, RoundTripKeepsEveryValue) {
     Stage s;
     TWidget* panel = s.AddWidget("Panel1");
     panel->left = -70000;
@@ -365,8 +356,7 @@ TEST(StreamReader, RoundTripKeepsEveryValue)
     EXPECT_EQ(t.Save(), saved);
 }
 
-TEST(StreamReader, EndsAtTheFirstListEnd)
-{
+TEST(StreamReader, EndsAtTheFirstListEnd) {
     Stage s;
     EXPECT_TRUE(s.Load(Bytes({0})).empty());
     const std::string file = WidgetFile("") + Bytes({0});
@@ -376,19 +366,19 @@ TEST(StreamReader, EndsAtTheFirstListEnd)
     EXPECT_EQ(reader.Position(), file.size());
 }
 
-TEST(StreamReader, ItemErrorsAreReportedAndSkipped)
-{
+TEST(StreamReader, ItemErrorsAreReportedAndSkipped) {
     struct Case {
         const char* name;
-        std::string props;        // pairs between Left and the record's end
-        std::string error;        // the reported text
+        std::string props; // pairs between Left and the record's end
+        std::string error; // the reported text
         void (*check)(const TWidget& w);
     };
     const Case cases[] = {
         {"unknown property", P("Nope", Bytes({1, 2, 5, 6}) + S("x") + Bytes({0})) + P("Caption", Bytes({6}) + S("ok")),
          "Error reading W.Nope: Property Nope does not exist", [](const TWidget& w) { EXPECT_EQ(w.caption, "ok"); }},
         {"string for an integer", P("Color", Bytes({6}) + S("red")) + P("Checked", Bytes({9})),
-         "Error reading W.Color: Invalid property value", [](const TWidget& w) {
+         "Error reading W.Color: Invalid property value",
+         [](const TWidget& w) {
              EXPECT_EQ(w.color, 0);
              EXPECT_TRUE(w.checked);
          }},
@@ -398,14 +388,14 @@ TEST(StreamReader, ItemErrorsAreReportedAndSkipped)
          "Error reading W.Align: Invalid property value", [](const TWidget& w) { EXPECT_EQ(w.align, alNone); }},
         {"set with an unknown element", P("Options", Bytes({11}) + S("ooBold") + S("ooNope") + Bytes({0})),
          "Error reading W.Options: Invalid property value", [](const TWidget& w) { EXPECT_EQ(w.options, 0); }},
-        {"path through a non-object", P("Caption.Size", Bytes({2, 1})), "Error reading W.Caption.Size: Invalid property path",
-         [](const TWidget&) {}},
+        {"path through a non-object", P("Caption.Size", Bytes({2, 1})),
+         "Error reading W.Caption.Size: Invalid property path", [](const TWidget&) {}},
         {"empty path part", P("Font..Size", Bytes({2, 1})), "Error reading W.Font..Size: Invalid property path",
          [](const TWidget& w) { EXPECT_EQ(w.font->size, 8); }},
         {"read-only property", P("Count", Bytes({2, 9})), "Error reading W.Count: Property is read-only",
          [](const TWidget& w) { EXPECT_EQ(w.count, 3); }},
-        {"two characters for a char", P("Letter", Bytes({6}) + S("ab")), "Error reading W.Letter: Invalid property value",
-         [](const TWidget& w) { EXPECT_EQ(w.letter, 0); }},
+        {"two characters for a char", P("Letter", Bytes({6}) + S("ab")),
+         "Error reading W.Letter: Invalid property value", [](const TWidget& w) { EXPECT_EQ(w.letter, 0); }},
         {"handler the root does not publish", P("OnClick", Bytes({7}) + S("NoSuchHandler")),
          "Error reading W.OnClick: Invalid property value", [](const TWidget& w) { EXPECT_FALSE(w.onClick); }},
         {"handler of another signature", P("OnClick", Bytes({7}) + S("OtherSignature")),
@@ -416,11 +406,13 @@ TEST(StreamReader, ItemErrorsAreReportedAndSkipped)
          "Error reading W.Color: Invalid property value", [](const TWidget&) {}},
         // The setters of owned objects copy, and there is nothing to copy from nil.
         {"nil for an owned object", P("Lines", Bytes({13})) + P("Checked", Bytes({9})),
-         "Error reading W.Lines: Cannot assign a nil to a TLines", [](const TWidget& w) {
+         "Error reading W.Lines: Cannot assign a nil to a TLines",
+         [](const TWidget& w) {
              EXPECT_NE(w.lines, nullptr);
              EXPECT_TRUE(w.checked);
          }},
-        {"nil for an owned collection", P("Items", Bytes({13})), "Error reading W.Items: Cannot assign a nil to a TOwnedCollection",
+        {"nil for an owned collection", P("Items", Bytes({13})),
+         "Error reading W.Items: Cannot assign a nil to a TOwnedCollection",
          [](const TWidget& w) { EXPECT_NE(w.items, nullptr); }},
     };
     for (const Case& c : cases) {
@@ -441,12 +433,12 @@ TEST(StreamReader, ItemErrorsAreReportedAndSkipped)
     }
 }
 
-TEST(StreamReader, AcceptedAlternativeCodes)
-{
+TEST(StreamReader, AcceptedAlternativeCodes) {
     Stage s;
-    s.Load(WidgetFile(P("Ratio", Bytes({2, 7})) + P("Big", Bytes({4, 1, 0, 0, 0})) + P("Checked", Bytes({7}) + S("TRUE")) +
-                      P("Tri", Bytes({7}) + S("Null")) + P("Caption", Bytes({18}) + LE32(1) + Bytes({0x3D, 0xD8})) +
-                      P("Letter", Bytes({6, 0})) + P("Buddy", Bytes({13})) + P("OnClick", Bytes({13}))) +
+    s.Load(WidgetFile(P("Ratio", Bytes({2, 7})) + P("Big", Bytes({4, 1, 0, 0, 0})) +
+                      P("Checked", Bytes({7}) + S("TRUE")) + P("Tri", Bytes({7}) + S("Null")) +
+                      P("Caption", Bytes({18}) + LE32(1) + Bytes({0x3D, 0xD8})) + P("Letter", Bytes({6, 0})) +
+                      P("Buddy", Bytes({13})) + P("OnClick", Bytes({13}))) +
            Bytes({0}));
     EXPECT_TRUE(s.errors.empty());
     const TWidget* w = s.Find("W");
@@ -461,12 +453,11 @@ TEST(StreamReader, AcceptedAlternativeCodes)
 
 // Each float kind takes its own code and any integer; code 5, which the writer uses for all of
 // them, is taken by all, so what was written reads back.
-TEST(StreamReader, FloatKindsTakeTheirOwnCodes)
-{
-    const std::string single15 = Bytes({15, 0x00, 0x00, 0xC0, 0x3F});            // 1.5
+TEST(StreamReader, FloatKindsTakeTheirOwnCodes) {
+    const std::string single15 = Bytes({15, 0x00, 0x00, 0xC0, 0x3F}); // 1.5
     const std::string extended5 = Bytes({5, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}); // 1.0
-    const std::string currency16 = Bytes({16, 0x39, 0x30, 0, 0, 0, 0, 0, 0});     // 12345 / 10000
-    const std::string date17 = Bytes({17, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F});         // 1.5
+    const std::string currency16 = Bytes({16, 0x39, 0x30, 0, 0, 0, 0, 0, 0}); // 12345 / 10000
+    const std::string date17 = Bytes({17, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F}); // 1.5
     const std::string int8 = Bytes({2, 7});
     struct Case {
         const char* property;
@@ -475,14 +466,26 @@ TEST(StreamReader, FloatKindsTakeTheirOwnCodes)
     };
     const double refused = std::nan("");
     const Case cases[] = {
-        {"Amount", single15, 1.5},   {"Amount", extended5, 1.0}, {"Amount", int8, 7.0},
-        {"Amount", currency16, refused}, {"Amount", date17, refused},
-        {"Price", currency16, 1.2345}, {"Price", extended5, 1.0},  {"Price", int8, 7.0},
-        {"Price", single15, refused},  {"Price", date17, refused},
-        {"When", date17, 1.5},         {"When", extended5, 1.0},   {"When", int8, 7.0},
-        {"When", single15, refused},   {"When", currency16, refused},
-        {"Ratio", extended5, 1.0},     {"Ratio", int8, 7.0},       {"Ratio", single15, refused},
-        {"Ratio", currency16, refused}, {"Ratio", date17, refused},
+        {"Amount", single15, 1.5},
+        {"Amount", extended5, 1.0},
+        {"Amount", int8, 7.0},
+        {"Amount", currency16, refused},
+        {"Amount", date17, refused},
+        {"Price", currency16, 1.2345},
+        {"Price", extended5, 1.0},
+        {"Price", int8, 7.0},
+        {"Price", single15, refused},
+        {"Price", date17, refused},
+        {"When", date17, 1.5},
+        {"When", extended5, 1.0},
+        {"When", int8, 7.0},
+        {"When", single15, refused},
+        {"When", currency16, refused},
+        {"Ratio", extended5, 1.0},
+        {"Ratio", int8, 7.0},
+        {"Ratio", single15, refused},
+        {"Ratio", currency16, refused},
+        {"Ratio", date17, refused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.property) + " code " + std::to_string(static_cast<int>(c.value[0])));
@@ -492,7 +495,7 @@ TEST(StreamReader, FloatKindsTakeTheirOwnCodes)
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->checked); // the next property is read either way
         const std::string property = c.property;
-        const double got = property == "Amount" ? w->amount
+        const double got = property == "Amount"  ? w->amount
                            : property == "Price" ? w->price
                            : property == "When"  ? w->when
                                                  : w->ratio;
@@ -506,11 +509,11 @@ TEST(StreamReader, FloatKindsTakeTheirOwnCodes)
     }
 }
 
-TEST(StreamReader, UnknownClassesSkipTheirRecordWithChildren)
-{
+TEST(StreamReader, UnknownClassesSkipTheirRecordWithChildren) {
     const std::string unknown = "TPF0" + S("TNope") + S("X") + P("Left", Bytes({2, 1})) + Bytes({0}) + S("TWidget") +
                                 S("Inside") + Bytes({0, 0}) + Bytes({0});
-    const std::string file = unknown + WidgetFile("", "After") + "TPF0" + S("TFontish") + S("F") + Bytes({0, 0}) + Bytes({0});
+    const std::string file =
+        unknown + WidgetFile("", "After") + "TPF0" + S("TFontish") + S("F") + Bytes({0, 0}) + Bytes({0});
     Stage s;
     const auto top = s.Load(file);
     EXPECT_EQ(s.errors, (std::vector<std::string>{"Class TNope not found", "Class TFontish is not a component class"}));
@@ -522,8 +525,7 @@ TEST(StreamReader, UnknownClassesSkipTheirRecordWithChildren)
     EXPECT_EQ(ReadError(strict, file, false), "Class TNope not found");
 }
 
-TEST(StreamReader, NameClashesAndReferences)
-{
+TEST(StreamReader, NameClashesAndReferences) {
     Stage s;
     // A second W is refused by the owner (no renaming callback here): its record is skipped.
     const std::string twice = WidgetFile("") + WidgetFile(P("Buddy", Bytes({7}) + S("w"))) +
@@ -532,8 +534,8 @@ TEST(StreamReader, NameClashesAndReferences)
     const auto top = s.Load(twice);
     EXPECT_EQ(s.errors, std::vector<std::string>{"A component named W already exists"});
     ASSERT_EQ(top.size(), 3u);
-    EXPECT_EQ(s.Find("Z")->buddy, nullptr);        // an unknown name leaves nil
-    EXPECT_EQ(s.Find("Y")->buddy, s.root.get());   // through the named owner
+    EXPECT_EQ(s.Find("Z")->buddy, nullptr); // an unknown name leaves nil
+    EXPECT_EQ(s.Find("Y")->buddy, s.root.get()); // through the named owner
 
     // With a renaming callback the clash gets a new name, and references still resolve.
     Stage r;
@@ -547,8 +549,7 @@ TEST(StreamReader, NameClashesAndReferences)
     EXPECT_EQ(r.Find("W2")->buddy, r.Find("W"));
 }
 
-TEST(StreamReader, LenientHandlerLookupLeavesTheEvent)
-{
+TEST(StreamReader, LenientHandlerLookupLeavesTheEvent) {
     Stage s;
     TReaderOptions o = s.Options(false);
     int asked = 0;
@@ -564,8 +565,7 @@ TEST(StreamReader, LenientHandlerLookupLeavesTheEvent)
     EXPECT_FALSE(s.Find("W")->onClick);
 }
 
-TEST(StreamReader, CollectionsAreClearedUnlessTheValueIsEmpty)
-{
+TEST(StreamReader, CollectionsAreClearedUnlessTheValueIsEmpty) {
     Stage s;
     s.Load(WidgetFile(P("Items", Bytes({14, 0}))) + Bytes({0}));
     EXPECT_EQ(s.Find("W")->items->GetCount(), 0);
@@ -577,8 +577,7 @@ TEST(StreamReader, CollectionsAreClearedUnlessTheValueIsEmpty)
     EXPECT_TRUE(t.errors.empty());
 }
 
-TEST(StreamReader, BadStreamsFailClearlyAndLeaveNothing)
-{
+TEST(StreamReader, BadStreamsFailClearlyAndLeaveNothing) {
     const std::string good = WidgetFile(P("Caption", Bytes({6}) + S("x"))) + Bytes({0});
     struct Case {
         const char* name;
@@ -598,7 +597,8 @@ TEST(StreamReader, BadStreamsFailClearlyAndLeaveNothing)
          "Invalid property value"},
         {"binary property of the wrong kind", WidgetFile(P("Data", Bytes({6}) + S("x"))) + Bytes({0}),
          "Invalid property value"},
-        {"collection item without a list", WidgetFile(P("Items", Bytes({14, 6, 0}))) + Bytes({0}), "Invalid stream format"},
+        {"collection item without a list", WidgetFile(P("Items", Bytes({14, 6, 0}))) + Bytes({0}),
+         "Invalid stream format"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -610,8 +610,7 @@ TEST(StreamReader, BadStreamsFailClearlyAndLeaveNothing)
     }
 }
 
-TEST(StreamReader, EveryTruncationFailsCleanly)
-{
+TEST(StreamReader, EveryTruncationFailsCleanly) {
     Stage source;
     TWidget* w = source.AddWidget("Panel1");
     w->caption = "Caf\xC3\xA9";
@@ -632,8 +631,7 @@ TEST(StreamReader, EveryTruncationFailsCleanly)
     }
 }
 
-TEST(StreamReader, NestingIsLimited)
-{
+TEST(StreamReader, NestingIsLimited) {
     // Children nested one level deeper than allowed.
     std::string deep = "TPF0";
     for (int i = 0; i <= MaxNestingDepth; ++i) deep += S("TWidget") + S("") + Bytes({0});
@@ -649,8 +647,7 @@ TEST(StreamReader, NestingIsLimited)
     EXPECT_EQ(ReadError(t, WidgetFile(P("Nope", lists))), "Component data nested too deeply");
 }
 
-TEST(StreamReader, CreatedComponentsAreFreedWhenALaterRecordFails)
-{
+TEST(StreamReader, CreatedComponentsAreFreedWhenALaterRecordFails) {
     Stage s;
     const size_t live = TLiveObjects::Count();
     const std::string file = WidgetFile("", "A") + WidgetFile("", "B") + "TPF0" + S("TWidget");
@@ -660,8 +657,7 @@ TEST(StreamReader, CreatedComponentsAreFreedWhenALaterRecordFails)
     EXPECT_EQ(TLiveObjects::Count(), live);
 }
 
-TEST(StreamReader, ThroughAMemoryStream)
-{
+TEST(StreamReader, ThroughAMemoryStream) {
     Stage s;
     s.AddWidget("A")->caption = "first";
     s.AddWidget("B");
@@ -690,8 +686,7 @@ TEST(StreamReader, ThroughAMemoryStream)
     EXPECT_EQ(broken.GetPosition(), static_cast<int64_t>(bad.size()));
 }
 
-TEST(StreamReader, PrefixFlags)
-{
+TEST(StreamReader, PrefixFlags) {
     // Flag 2 with a position; flag 4 (inline) and flag 1 (an ancestor, which never exists here)
     // are item errors whose records are skipped with their children.
     const auto record = [](int prefix, const std::string& position, const std::string& name) {
@@ -700,8 +695,8 @@ TEST(StreamReader, PrefixFlags)
     const std::string inlineWithChild =
         "TPF0" + Bytes({0xF4}) + S("TWidget") + S("Inline") + Bytes({0}) + S("TWidget") + S("Inner") + Bytes({0, 0, 0});
     Stage s;
-    s.Load(record(0xF0, "", "A") + record(0xF0, "", "B") + record(0xF2, Bytes({2, 0}), "First") +
-           inlineWithChild + record(0xF1, "", "Inherited") + record(0xF0, "", "After") + Bytes({0}));
+    s.Load(record(0xF0, "", "A") + record(0xF0, "", "B") + record(0xF2, Bytes({2, 0}), "First") + inlineWithChild +
+           record(0xF1, "", "Inherited") + record(0xF0, "", "After") + Bytes({0}));
     EXPECT_EQ(s.errors, (std::vector<std::string>{"Inline component 'Inline' not supported",
                                                   "Ancestor for 'Inherited' not found"}));
     ASSERT_EQ(s.stage->children.size(), 4u);
@@ -712,8 +707,7 @@ TEST(StreamReader, PrefixFlags)
     EXPECT_NE(s.Find("After"), nullptr);
 }
 
-TEST(StreamReader, WideStringsBecomeUtf8)
-{
+TEST(StreamReader, WideStringsBecomeUtf8) {
     struct Case {
         const char* name;
         std::string units;
@@ -722,7 +716,9 @@ TEST(StreamReader, WideStringsBecomeUtf8)
     const Case cases[] = {
         {"surrogate pair", Bytes({0x34, 0xD8, 0x1E, 0xDD}), "\xF0\x9D\x84\x9E"},
         {"latin letter", Bytes({0xE9, 0x00}), "\xC3\xA9"},
-        {"lone low surrogate", Bytes({0x1E, 0xDD, 0x41, 0x00}), "\xEF\xBF\xBD" "A"},
+        {"lone low surrogate", Bytes({0x1E, 0xDD, 0x41, 0x00}),
+         "\xEF\xBF\xBD"
+         "A"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -734,8 +730,7 @@ TEST(StreamReader, WideStringsBecomeUtf8)
     }
 }
 
-TEST(StreamReader, ClassesOfTheRootsFieldsNeedNoRegistration)
-{
+TEST(StreamReader, ClassesOfTheRootsFieldsNeedNoRegistration) {
     Stage s;
     const auto top = s.Load("TPF0" + S("TFieldOnly") + S("F") + Bytes({0, 0}) + Bytes({0}));
     EXPECT_TRUE(s.errors.empty());
@@ -744,8 +739,7 @@ TEST(StreamReader, ClassesOfTheRootsFieldsNeedNoRegistration)
     EXPECT_EQ(FindClass("TFieldOnly"), nullptr);
 }
 
-TEST(StreamReader, ReferencesOfItemsFreedLaterInTheRecordAreDropped)
-{
+TEST(StreamReader, ReferencesOfItemsFreedLaterInTheRecordAreDropped) {
     Stage s;
     // The first Items value makes an item whose Link waits for the end of the read; the second
     // Items value clears the collection and so frees that item again.
@@ -774,8 +768,7 @@ WINLIB_DEFINE_CLASS(TInnerPart, TComponent, [](TClassMembers& m) { m.Add(Prop("C
 class TOuterPart : public TComponent {
     WINLIB_OBJECT
 public:
-    explicit TOuterPart(TComponent* owner) : TComponent(owner), inner(new TInnerPart(this))
-    {
+    explicit TOuterPart(TComponent* owner) : TComponent(owner), inner(new TInnerPart(this)) {
         inner->SetSubComponent(true);
     }
     TInnerPart* GetInner() const { return inner; }
@@ -785,8 +778,7 @@ WINLIB_DEFINE_CLASS(TOuterPart, TComponent, [](TClassMembers& m) { m.Add(Prop("I
 
 } // namespace
 
-TEST(StreamWriter, ReadOnlyPropertiesAreWrittenOnlyForSubComponents)
-{
+TEST(StreamWriter, ReadOnlyPropertiesAreWrittenOnlyForSubComponents) {
     TComponent root(nullptr);
     auto* outer = new TOuterPart(&root);
     outer->SetName("O");
@@ -798,7 +790,8 @@ TEST(StreamWriter, ReadOnlyPropertiesAreWrittenOnlyForSubComponents)
         return out;
     };
     // The sub-component's properties go out under the holder's path.
-    const std::string written = "TPF0" + S("TOuterPart") + S("O") + P("Inner.Caption", Bytes({6}) + S("x")) + Bytes({0, 0, 0});
+    const std::string written =
+        "TPF0" + S("TOuterPart") + S("O") + P("Inner.Caption", Bytes({6}) + S("x")) + Bytes({0, 0, 0});
     EXPECT_EQ(save(), written);
     // An ordinary component behind a read-only property is neither a reference nor nested.
     outer->inner->SetSubComponent(false);

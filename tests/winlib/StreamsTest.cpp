@@ -1,17 +1,17 @@
 // StreamsTest.cpp — memory, file, handle and resource streams; buffer checks of the script forms.
+#include "winlib/Streams.h"
 #include "winlib/ClassesErrors.h"
 #include "winlib/Graphics.h"
 #include "winlib/Picture.h"
-#include "winlib/Streams.h"
 #include "winlib/Strings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -47,7 +47,7 @@ TEST(MemoryStream, WriteSeekReadPositionSize) {
         uint16_t origin;
         int64_t expected;
     } seeks[] = {
-        {1, soFromBeginning, 1}, {2, soFromCurrent, 3}, {-1, soFromEnd, 4},
+        {1, soFromBeginning, 1},  {2, soFromCurrent, 3}, {-1, soFromEnd, 4},
         {-100, soFromCurrent, 0}, {10, soFromEnd, 15},
     };
     for (const auto& s : seeks) {
@@ -195,21 +195,19 @@ TEST(FileStream, OpenFailuresNameTheFile) {
         TFileStream file(missing, fmOpenRead | fmShareDenyWrite);
         ADD_FAILURE() << "no error";
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Cannot open file \"" + missing + "\". No such file or directory");
+        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + missing + "\". No such file or directory");
     }
     const std::string inMissingDir = dir.File("no/such/file");
     try {
         TFileStream file(inMissingDir, fmCreate);
         ADD_FAILURE() << "no error";
     } catch (const EFCreateError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Cannot create file \"" + inMissingDir + "\". No such file or directory");
+        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + inMissingDir + "\". No such file or directory");
     }
     EXPECT_THROW(TFileStream(dir.File("x"), 0x0003), EFOpenError);
     // A folder is no file, in any mode.
     std::string folder = dir.File("");
-    folder.pop_back();  // no trailing slash
+    folder.pop_back(); // no trailing slash
     for (uint16_t mode : {fmOpenRead, fmOpenWrite, fmOpenReadWrite, fmCreate}) {
         SCOPED_TRACE(mode);
         try {
@@ -217,8 +215,7 @@ TEST(FileStream, OpenFailuresNameTheFile) {
             ADD_FAILURE() << "no error";
         } catch (const EStreamError& e) {
             const std::string verb = mode == fmCreate ? "create" : "open";
-            EXPECT_EQ(std::string(e.what()),
-                      "Cannot " + verb + " file \"" + folder + "\". Is a directory");
+            EXPECT_EQ(std::string(e.what()), "Cannot " + verb + " file \"" + folder + "\". Is a directory");
         }
     }
 }
@@ -272,8 +269,8 @@ TEST(MemoryStream, FileRoundTrip) {
     EXPECT_EQ(loaded.GetBytes(), std::string("\0\1\2xyz", 6));
 }
 
-}  // namespace
-}  // namespace winlib
+} // namespace
+} // namespace winlib
 
 namespace winlib {
 namespace {
@@ -309,5 +306,5 @@ TEST(StreamClasses, FactoriesBuildCompleteObjects) {
     EXPECT_TRUE(file->InheritsFrom(THandleStream::StaticClass()));
 }
 
-}  // namespace
-}  // namespace winlib
+} // namespace
+} // namespace winlib

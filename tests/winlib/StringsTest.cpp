@@ -1,8 +1,8 @@
 // StringsTest.cpp — TStrings and TStringList: text forms, names and values, sorting, errors.
+#include "winlib/Strings.h"
 #include "winlib/ClassesErrors.h"
 #include "winlib/Graphics.h"
 #include "winlib/Streams.h"
-#include "winlib/Strings.h"
 
 #include <gtest/gtest.h>
 
@@ -85,12 +85,8 @@ TEST(Strings, CommaTextBothWays) {
         std::string comma;
         L lines;
     } reads[] = {
-        {"  a ,  b  ", {"a", "b"}},
-        {"a b", {"a", "b"}},
-        {"a,,b", {"a", "", "b"}},
-        {"a,", {"a"}},
-        {"\"open", {"open"}},
-        {"\"q\"x", {"q", "x"}},
+        {"  a ,  b  ", {"a", "b"}}, {"a b", {"a", "b"}},    {"a,,b", {"a", "", "b"}}, {"a,", {"a"}},
+        {"\"open", {"open"}},       {"\"q\"x", {"q", "x"}},
     };
     for (const auto& c : reads) {
         SCOPED_TRACE(c.comma);
@@ -162,7 +158,7 @@ TEST(Strings, IndexErrorsNameTheIndex) {
 
 TEST(Strings, InsertMoveExchangeKeepObjects) {
     TStringList list;
-    auto* one = reinterpret_cast<TObject*>(&list);  // any distinct address serves as an object
+    auto* one = reinterpret_cast<TObject*>(&list); // any distinct address serves as an object
     list.SetCommaText("a,b,c");
     list.SetObjectAt(0, one);
     list.Insert(0, "first");
@@ -279,7 +275,7 @@ TEST(StringList, ChangeNotificationsAndUpdateBatching) {
     EXPECT_EQ(list.changed, 3);
     list.SetTextStr("x\ny\nz");
     EXPECT_EQ(list.changed, 4);
-    list.EndUpdate();  // unbalanced: ignored
+    list.EndUpdate(); // unbalanced: ignored
     EXPECT_EQ(list.changed, 4);
 }
 
@@ -360,8 +356,8 @@ TEST(Strings, StreamsReadFromThePosition) {
     EXPECT_EQ(out.GetBytes(), "a\nb\n");
 }
 
-}  // namespace
-}  // namespace winlib
+} // namespace
+} // namespace winlib
 
 namespace winlib {
 namespace {
@@ -392,8 +388,8 @@ TEST(StringClasses, AbstractListRefusesCreationAndAssignCopies) {
     EXPECT_EQ(list->GetCommaText(), "p,q,r");
 }
 
-}  // namespace
-}  // namespace winlib
+} // namespace
+} // namespace winlib
 
 // ----- form file streaming of string lists -----
 
@@ -425,8 +421,10 @@ TEST(StringsStreaming, LinesAreAListOfStringsUnderTheHoldersPath) {
     WriteComponentsTo(stream, &root, {holder});
     // 'é' in UTF-8 is not ASCII: code 20 with a 32-bit length.
     const std::string expected = std::string("TPF0") + Str("TLinesHolder") + Str("H1") + Str("Lines.Strings") +
-                                 "\x01" "\x06" + Str("a") + "\x06" + Str("bc") +
-                                 std::string("\x14\x02\x00\x00\x00\xC3\xA9", 7) + std::string("\x00\x00\x00\x00", 4);
+                                 "\x01"
+                                 "\x06" +
+                                 Str("a") + "\x06" + Str("bc") + std::string("\x14\x02\x00\x00\x00\xC3\xA9", 7) +
+                                 std::string("\x00\x00\x00\x00", 4);
     EXPECT_EQ(stream.GetBytes(), expected);
 
     TClassRegistry registry;
@@ -452,5 +450,5 @@ TEST(StringsStreaming, AnEmptyListWritesNothing) {
     EXPECT_EQ(stream.GetBytes(), std::string("TPF0") + Str("TLinesHolder") + Str("H2") + std::string(3, '\0'));
 }
 
-}  // namespace
-}  // namespace strings_test
+} // namespace
+} // namespace strings_test

@@ -24,9 +24,9 @@ inline QtMessageHandler& PreviousMessageHandler() {
 // A painter on a device that is not being painted, or a paint engine asked for outside a paint
 // event, is a fault of ours even though Qt only warns.
 inline void FailOnPaintWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg && (message.startsWith(QLatin1String("QPainter")) ||
-                                 message.startsWith(QLatin1String("QWidget::paintEngine")) ||
-                                 message.startsWith(QLatin1String("QWidget::repaint"))))
+    if (type == QtWarningMsg &&
+        (message.startsWith(QLatin1String("QPainter")) || message.startsWith(QLatin1String("QWidget::paintEngine")) ||
+         message.startsWith(QLatin1String("QWidget::repaint"))))
         ADD_FAILURE() << "Qt warning while painting: " << message.toStdString();
     if (QtMessageHandler previous = PreviousMessageHandler()) previous(type, context, message);
 }
@@ -45,8 +45,9 @@ inline QApplication& EnsureApplication() {
 
 inline void SendMouse(QWidget& widget, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton,
                       Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    Qt::MouseButtons buttons = (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) ? button
-                               : (type == QEvent::MouseMove ? Qt::MouseButtons(button) : Qt::NoButton);
+    Qt::MouseButtons buttons = (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+                                   ? button
+                                   : (type == QEvent::MouseMove ? Qt::MouseButtons(button) : Qt::NoButton);
     const QPointF local(pos);
     const QPointF global(widget.mapToGlobal(pos));
     QMouseEvent event(type, local, local, global, type == QEvent::MouseMove ? Qt::NoButton : button, buttons,
@@ -79,4 +80,4 @@ inline bool ProcessUntil(const std::function<bool()>& condition,
     return true;
 }
 
-}  // namespace winlib::test
+} // namespace winlib::test

@@ -7,9 +7,9 @@
 #include "winlib/QtText.h"
 #include "winlib/StdPublish_p.h"
 #include "winlib/controls/ControlPaint_p.h"
+#include "winlib/controls/ControlText_p.h"
 #include "winlib/controls/Glyphs.h"
 #include "winlib/controls/Panels.h"
-#include "winlib/controls/ControlText_p.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -88,7 +88,7 @@ bool TButton::KeyDown(uint16_t& key, TShiftState shift) {
         if (TCustomForm* form = GetParentForm(this); form && form->IsShortCut(key, shift)) return true;
         const auto alive = LifeToken();
         OnKeyDown(this, key, shift);
-        if (key == 0 || alive.expired()) return true;   // handled, or the handler freed the button
+        if (key == 0 || alive.expired()) return true; // handled, or the handler freed the button
         Click();
         return true;
     }
@@ -111,8 +111,10 @@ static void PublishCheckCommon(TClassMembers& m, bool checkBox) {
         m.Add(Prop("Alignment", &TRadioButton::GetAlignment, &TRadioButton::SetAlignment).Default(1));
     }
     PublishCaption(m);
-    if (checkBox) m.Add(Prop("Checked", &TCustomCheckBox::GetChecked, &TCustomCheckBox::SetChecked).Default(0));
-    else m.Add(Prop("Checked", &TRadioButton::GetChecked, &TRadioButton::SetChecked).Default(0));
+    if (checkBox)
+        m.Add(Prop("Checked", &TCustomCheckBox::GetChecked, &TCustomCheckBox::SetChecked).Default(0));
+    else
+        m.Add(Prop("Checked", &TRadioButton::GetChecked, &TRadioButton::SetChecked).Default(0));
     PublishColor(m);
     PublishCtl3D(m);
     PublishDrag(m);
@@ -124,8 +126,7 @@ static void PublishCheckCommon(TClassMembers& m, bool checkBox) {
     PublishParentShowHint(m);
     PublishPopupMenu(m);
     PublishShowHint(m);
-    if (checkBox)
-        m.Add(Prop("State", &TCustomCheckBox::GetState, &TCustomCheckBox::SetState).Default(0));
+    if (checkBox) m.Add(Prop("State", &TCustomCheckBox::GetState, &TCustomCheckBox::SetState).Default(0));
     PublishTabs(m, true);
     PublishVisible(m);
     PublishClick(m);
@@ -146,14 +147,16 @@ QWidget* TCustomCheckBox::CreateWidget(QWidget* parent) { return new TWinWidget<
 void TCustomCheckBox::InitializeWidget(QWidget& widget) {
     auto& box = static_cast<QCheckBox&>(widget);
     box.setTristate(m_allowGrayed);
-    box.setCheckState(m_state == TCheckBoxState::cbChecked ? Qt::Checked
-                      : m_state == TCheckBoxState::cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
+    box.setCheckState(m_state == TCheckBoxState::cbChecked  ? Qt::Checked
+                      : m_state == TCheckBoxState::cbGrayed ? Qt::PartiallyChecked
+                                                            : Qt::Unchecked);
     box.setLayoutDirection(m_alignment == TAlignment::taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
     QObject::connect(&box, &QCheckBox::stateChanged, &box, [this](int state) {
         if (m_syncing) return;
         CallSafely([this, state] {
-            SetState(state == Qt::Checked ? TCheckBoxState::cbChecked
-                     : state == Qt::PartiallyChecked ? TCheckBoxState::cbGrayed : TCheckBoxState::cbUnchecked);
+            SetState(state == Qt::Checked            ? TCheckBoxState::cbChecked
+                     : state == Qt::PartiallyChecked ? TCheckBoxState::cbGrayed
+                                                     : TCheckBoxState::cbUnchecked);
         });
     });
     TButtonControl::InitializeWidget(widget);
@@ -169,8 +172,9 @@ void TCustomCheckBox::SetState(TCheckBoxState value) {
     if (auto* b = qobject_cast<QCheckBox*>(WidgetIfAllocated())) {
         m_syncing = true;
         if (value == TCheckBoxState::cbGrayed) b->setTristate(true);
-        b->setCheckState(value == TCheckBoxState::cbChecked ? Qt::Checked
-                         : value == TCheckBoxState::cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
+        b->setCheckState(value == TCheckBoxState::cbChecked  ? Qt::Checked
+                         : value == TCheckBoxState::cbGrayed ? Qt::PartiallyChecked
+                                                             : Qt::Unchecked);
         m_syncing = false;
     }
     Click();
@@ -205,7 +209,8 @@ void TRadioButton::InitializeWidget(QWidget& widget) {
     QObject::connect(&button, &QRadioButton::toggled, &button, [this](bool on) {
         if (m_syncing) return;
         CallSafely([this, on] {
-            if (on) SetChecked(true);
+            if (on)
+                SetChecked(true);
             else if (m_checked) {
                 // A click on a checked radio button leaves it checked.
                 m_syncing = true;
@@ -269,8 +274,13 @@ TSpeedButton::TSpeedButton(TComponent* owner) : TGraphicControl(owner), m_glyph(
     m_glyph->OnChange = TNotifyEvent([this](TObject*) { Invalidate(); });
 }
 
-void TSpeedButton::SetGlyph(TBitmap* value) { if (value) m_glyph->Assign(value); }
-void TSpeedButton::SetFlat(bool value) { m_flat = value; Invalidate(); }
+void TSpeedButton::SetGlyph(TBitmap* value) {
+    if (value) m_glyph->Assign(value);
+}
+void TSpeedButton::SetFlat(bool value) {
+    m_flat = value;
+    Invalidate();
+}
 
 void TSpeedButton::SetAllowAllUp(bool value) {
     m_allowAllUp = value;
@@ -288,7 +298,8 @@ void TSpeedButton::SetDown(bool value) {
         bool otherDown = false;
         if (GetParent())
             for (TControl* c : GetParent()->GraphicControls())
-                if (auto* b = c->As<TSpeedButton>(); b && b != this && b->m_groupIndex == m_groupIndex && b->m_down) otherDown = true;
+                if (auto* b = c->As<TSpeedButton>(); b && b != this && b->m_groupIndex == m_groupIndex && b->m_down)
+                    otherDown = true;
         if (!otherDown) return;
     }
     m_down = value;
@@ -327,7 +338,8 @@ void TSpeedButton::PaintControl(QPainter& painter) {
     QRect r(0, 0, GetWidth(), GetHeight());
     const bool sunken = m_down || m_pressed;
     painter.fillRect(r, Qc(m_down && !m_pressed ? clBtnHighlight : clBtnFace));
-    if (!m_flat || sunken) Frame3D(painter, r, sunken ? clBtnShadow : clBtnHighlight, sunken ? clBtnShadow : cl3DDkShadow, 1);
+    if (!m_flat || sunken)
+        Frame3D(painter, r, sunken ? clBtnShadow : clBtnHighlight, sunken ? clBtnShadow : cl3DDkShadow, 1);
     const QImage glyph = m_glyph->Empty() ? QImage() : TransparentGlyph(m_glyph->ToImage());
     const int shift = sunken ? 1 : 0;
     QRect textRect = r.translated(shift, shift);
@@ -351,11 +363,11 @@ struct TBitBtnKindRow {
 };
 // Caption and modal result of each kind, in TBitBtnKind order.
 constexpr TBitBtnKindRow BitBtnKinds[] = {
-    {"", 0}, {"OK", 1}, {"Cancel", 2}, {"&Help", 0}, {"&Yes", 6}, {"&No", 7},
+    {"", 0},       {"OK", 1},    {"Cancel", 2}, {"&Help", 0},   {"&Yes", 6}, {"&No", 7},
     {"&Close", 0}, {"Abort", 3}, {"&Retry", 4}, {"&Ignore", 5}, {"&All", 8},
 };
 
-}  // namespace
+} // namespace
 
 WINLIB_DEFINE_CLASS(TBitBtn, TButton, [](TClassMembers& m) {
     m.Add(Prop("Glyph", &TBitBtn::GetGlyph, &TBitBtn::SetGlyph));
@@ -368,7 +380,9 @@ TBitBtn::TBitBtn(TComponent* owner) : TButton(owner), m_glyph(std::make_unique<T
 
 TBitBtn::~TBitBtn() = default;
 
-void TBitBtn::SetGlyph(TBitmap* value) { if (value) m_glyph->Assign(value); }
+void TBitBtn::SetGlyph(TBitmap* value) {
+    if (value) m_glyph->Assign(value);
+}
 
 void TBitBtn::SetKind(TBitBtnKind value) {
     CheckEnumValue("Kind", static_cast<size_t>(value), std::size(BitBtnKinds));
@@ -403,11 +417,12 @@ void TBitBtn::GlyphChanged() {
     if (!b) return;
     // A glyph of the user's wins over the kind's stock glyph.
     const QImage image = m_glyph->Empty() ? StockGlyph(m_kind) : TransparentGlyph(m_glyph->ToImage());
-    if (image.isNull()) b->setIcon(QIcon());
+    if (image.isNull())
+        b->setIcon(QIcon());
     else {
         b->setIcon(QIcon(QPixmap::fromImage(image)));
         b->setIconSize(image.size());
     }
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -109,8 +109,8 @@ private:
     bool m_syncing = false;
 };
 
-WINLIB_ENUM_CLASS(TBitBtnKind, bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry,
-    bkIgnore, bkAll)
+WINLIB_ENUM_CLASS(TBitBtnKind, bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry, bkIgnore,
+                  bkAll)
 
 class TSpeedButton : public TGraphicControl {
     WINLIB_OBJECT
@@ -167,4 +167,4 @@ private:
     TBitBtnKind m_kind = TBitBtnKind::bkCustom;
 };
 
-}  // namespace winlib
+} // namespace winlib

@@ -23,7 +23,7 @@ QDate DateOf(double value) {
     return DateBase.addDays(static_cast<qint64>(std::floor(value)));
 }
 
-}  // namespace
+} // namespace
 
 WINLIB_DEFINE_CLASS(TMonthCalendar, TWinControl, [](TClassMembers& m) {
     PublishAlign(m);
@@ -56,7 +56,8 @@ QWidget* TMonthCalendar::CreateWidget(QWidget* parent) { return new TWinWidget<Q
 void TMonthCalendar::InitializeWidget(QWidget& widget) {
     auto& calendar = static_cast<QCalendarWidget&>(widget);
     calendar.setSelectedDate(DateOf(m_date));
-    calendar.setVerticalHeaderFormat(m_weekNumbers ? QCalendarWidget::ISOWeekNumbers : QCalendarWidget::NoVerticalHeader);
+    calendar.setVerticalHeaderFormat(m_weekNumbers ? QCalendarWidget::ISOWeekNumbers
+                                                   : QCalendarWidget::NoVerticalHeader);
     QObject::connect(&calendar, &QCalendarWidget::selectionChanged, &calendar, [this] {
         CallSafely([this] {
             if (m_syncing) return;
@@ -86,4 +87,4 @@ void TMonthCalendar::SetWeekNumbers(bool value) {
         c->setVerticalHeaderFormat(value ? QCalendarWidget::ISOWeekNumbers : QCalendarWidget::NoVerticalHeader);
 }
 
-}  // namespace winlib
+} // namespace winlib

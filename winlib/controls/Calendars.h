@@ -35,5 +35,4 @@ private:
     bool m_syncing = false;
 };
 
-
-}  // namespace winlib
+} // namespace winlib

@@ -38,9 +38,9 @@ WINLIB_DEFINE_CLASS(TColorGrid, TCustomControl, [](TClassMembers& m) {
 })
 
 const std::array<TColor, TColorGrid::CellCount>& TColorGrid::StandardColors() {
-    static constexpr std::array<TColor, CellCount> colors = {
-        clBlack, clMaroon, clGreen, clOlive, clNavy, clPurple, clTeal, clGray,
-        clSilver, clRed, clLime, clYellow, clBlue, clFuchsia, clAqua, clWhite};
+    static constexpr std::array<TColor, CellCount> colors = {clBlack, clMaroon,  clGreen,  clOlive, clNavy, clPurple,
+                                                             clTeal,  clGray,    clSilver, clRed,   clLime, clYellow,
+                                                             clBlue,  clFuchsia, clAqua,   clWhite};
     return colors;
 }
 
@@ -88,8 +88,10 @@ void TColorGrid::MouseDown(TMouseButton button, TShiftState shift, int32_t x, in
     if (alive.expired() || !GetEnabled()) return;
     const int32_t cell = CellAt(x, y);
     if (cell < 0) return;
-    if (button == TMouseButton::mbLeft && m_foregroundEnabled) Choose(m_foregroundIndex, cell);
-    else if (button == TMouseButton::mbRight && m_backgroundEnabled) Choose(m_backgroundIndex, cell);
+    if (button == TMouseButton::mbLeft && m_foregroundEnabled)
+        Choose(m_foregroundIndex, cell);
+    else if (button == TMouseButton::mbRight && m_backgroundEnabled)
+        Choose(m_backgroundIndex, cell);
 }
 
 void TColorGrid::PaintControl(QPainter& painter) {
@@ -108,10 +110,13 @@ void TColorGrid::PaintControl(QPainter& painter) {
         // The mark is drawn in the colour that stands out on the cell.
         const QColor cell(ColorToQRgb(color));
         painter.setPen(cell.lightness() > 128 ? Qt::black : Qt::white);
-        painter.drawText(r, Qt::AlignCenter, fg && bg ? QStringLiteral("FB") : fg ? QStringLiteral("FG") : QStringLiteral("BG"));
+        painter.drawText(r, Qt::AlignCenter,
+                         fg && bg ? QStringLiteral("FB")
+                         : fg     ? QStringLiteral("FG")
+                                  : QStringLiteral("BG"));
         painter.drawRect(r.adjusted(1, 1, -2, -2));
     }
     TCustomControl::PaintControl(painter);
 }
 
-}  // namespace winlib
+} // namespace winlib

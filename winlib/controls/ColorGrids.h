@@ -49,4 +49,4 @@ private:
     bool m_backgroundEnabled = true;
 };
 
-}  // namespace winlib
+} // namespace winlib

@@ -19,4 +19,4 @@ inline void PublishMouseAndDrag(TClassMembers& m) {
     PublishMouse(m);
 }
 
-}  // namespace winlib::detail
+} // namespace winlib::detail

@@ -9,4 +9,4 @@ namespace winlib::detail {
 
 inline QColor Qc(TColor color) { return QColor(ColorToQRgb(color)); }
 
-}  // namespace winlib::detail
+} // namespace winlib::detail

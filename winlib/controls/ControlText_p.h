@@ -49,4 +49,4 @@ inline int SelectionEnd(const QString& text, int start, int32_t lengthBytes) {
     return CharacterOffset(text, static_cast<int32_t>(std::min<int64_t>(end, std::numeric_limits<int32_t>::max())));
 }
 
-}  // namespace winlib::detail
+} // namespace winlib::detail

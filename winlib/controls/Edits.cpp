@@ -146,7 +146,7 @@ void TCustomEdit::SetText(const std::string& value) {
     const std::string text = ApplyCharCase(value);
     if (QLineEdit* e = LineEdit()) {
         if (FromQString(e->text()) == text) return;
-        e->setText(ToQString(text));   // textChanged fires OnChange
+        e->setText(ToQString(text)); // textChanged fires OnChange
         e->setModified(false);
         return;
     }
@@ -290,9 +290,12 @@ public:
             QTextCursor c(d);
             c.movePosition(QTextCursor::End);
             // The last line is closed by a break so that the next Add starts a new line.
-            if (d->isEmpty()) c.insertText(line + QLatin1Char('\n'));
-            else if (d->lastBlock().text().isEmpty()) c.insertText(line + QLatin1Char('\n'));
-            else c.insertText(QLatin1Char('\n') + line + QLatin1Char('\n'));
+            if (d->isEmpty())
+                c.insertText(line + QLatin1Char('\n'));
+            else if (d->lastBlock().text().isEmpty())
+                c.insertText(line + QLatin1Char('\n'));
+            else
+                c.insertText(QLatin1Char('\n') + line + QLatin1Char('\n'));
         } else {
             QTextCursor c(d->findBlockByNumber(index));
             c.movePosition(QTextCursor::StartOfBlock);
@@ -305,8 +308,10 @@ public:
         QTextBlock block = Edit()->document()->findBlockByNumber(index);
         QTextCursor c(block);
         c.movePosition(QTextCursor::StartOfBlock);
-        if (block.next().isValid()) c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
-        else c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        if (block.next().isValid())
+            c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        else
+            c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
         c.removeSelectedText();
     }
 
@@ -411,7 +416,8 @@ void TCustomMemo::SetScrollBars(TScrollStyle value) {
 
 void TCustomMemo::SetWordWrap(bool value) {
     m_wordWrap = value;
-    if (QPlainTextEdit* e = TextEdit()) e->setLineWrapMode(value ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    if (QPlainTextEdit* e = TextEdit())
+        e->setLineWrapMode(value ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
 void TCustomMemo::SetWantTabs(bool value) {
@@ -475,4 +481,4 @@ void TCustomMemo::SelectAll() {
     if (auto* e = qobject_cast<QPlainTextEdit*>(Widget())) e->selectAll();
 }
 
-}  // namespace winlib
+} // namespace winlib

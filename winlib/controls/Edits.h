@@ -152,4 +152,4 @@ public:
     explicit TMemo(TComponent* owner) : TCustomMemo(owner) {}
 };
 
-}  // namespace winlib
+} // namespace winlib

@@ -34,9 +34,8 @@ bool LessNoCase(const std::string& a, const std::string& b) {
     const auto byLower = [](char x, char y) { return LowerAscii(x) < LowerAscii(y); };
     if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), byLower)) return true;
     if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), byLower)) return false;
-    return a < b;   // names differing only in case keep one fixed order
+    return a < b; // names differing only in case keep one fixed order
 }
-
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -72,13 +71,14 @@ std::string UnescapeMountField(std::string_view field) {
 
 // File systems that hold no user files.
 constexpr std::string_view PseudoFileSystems[] = {
-    "proc", "sysfs", "cgroup", "cgroup2", "tmpfs", "devtmpfs", "devpts", "mqueue", "securityfs", "debugfs",
-    "tracefs", "pstore", "bpf", "configfs", "fusectl", "hugetlbfs", "autofs", "binfmt_misc", "rpc_pipefs",
-    "nsfs", "efivarfs", "selinuxfs", "ramfs", "fuse.gvfsd-fuse", "fuse.portal"};
+    "proc",      "sysfs",      "cgroup",          "cgroup2",     "tmpfs",      "devtmpfs", "devpts",
+    "mqueue",    "securityfs", "debugfs",         "tracefs",     "pstore",     "bpf",      "configfs",
+    "fusectl",   "hugetlbfs",  "autofs",          "binfmt_misc", "rpc_pipefs", "nsfs",     "efivarfs",
+    "selinuxfs", "ramfs",      "fuse.gvfsd-fuse", "fuse.portal"};
 
 QIcon StandardIcon(QStyle::StandardPixmap which) { return QApplication::style()->standardIcon(which); }
 
-}  // namespace
+} // namespace
 
 // Iterative, so no pattern can take exponential time.
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
@@ -194,7 +194,7 @@ void PublishFileListEvents(TClassMembers& m) {
     PublishMouse(m);
 }
 
-}  // namespace
+} // namespace
 
 WINLIB_DEFINE_CLASS(TFileListBox, TCustomListBox, [](TClassMembers& m) {
     PublishFileListHead(m);
@@ -280,7 +280,7 @@ void TDirectoryListBox::Fill() {
     if (QListWidget* list = ListWidget()) {
         for (int i = 0; i < list->count(); ++i)
             list->item(i)->setIcon(StandardIcon(static_cast<size_t>(i) < chain.size() ? QStyle::SP_DirOpenIcon
-                                                                                         : QStyle::SP_DirClosedIcon));
+                                                                                      : QStyle::SP_DirClosedIcon));
         list->setCurrentRow(static_cast<int>(chain.size()) - 1);
     }
 }
@@ -297,7 +297,8 @@ void TDirectoryListBox::InitializeWidget(QWidget& widget) {
 }
 
 std::string TDirectoryListBox::GetItemPath(int32_t index) const {
-    return index >= 0 && static_cast<size_t>(index) < m_paths.size() ? m_paths[static_cast<size_t>(index)] : std::string();
+    return index >= 0 && static_cast<size_t>(index) < m_paths.size() ? m_paths[static_cast<size_t>(index)]
+                                                                     : std::string();
 }
 
 void TDirectoryListBox::OpenItem(int32_t index) {
@@ -407,7 +408,7 @@ const TTypeInfo& OutlineOptionsType() {
 namespace {
 constexpr int PathRole = Qt::UserRole;
 constexpr int LoadedRole = Qt::UserRole + 1;
-}  // namespace
+} // namespace
 
 WINLIB_DEFINE_CLASS(TDirectoryOutline, TWinControl, [](TClassMembers& m) {
     PublishAlign(m);
@@ -529,7 +530,8 @@ void TDirectoryOutline::SetPictureLeaf(TBitmap* value) {
 void TDirectoryOutline::SetBorderStyle(TBorderStyle value) {
     CheckEnumValue("BorderStyle", static_cast<size_t>(value), 2);
     m_borderStyle = value;
-    if (QTreeWidget* v = View()) v->setFrameShape(value == TBorderStyle::bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
+    if (QTreeWidget* v = View())
+        v->setFrameShape(value == TBorderStyle::bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
 }
 
 // ==== TShellListView =============================================================================
@@ -549,7 +551,8 @@ WINLIB_DEFINE_CLASS(TShellListView, TWinControl, [](TClassMembers& m) {
     PublishFont(m);
     m.Add(Prop("HideSelection", &TShellListView::GetHideSelection, &TShellListView::SetHideSelection));
     m.Add(Prop("MultiSelect", &TShellListView::GetMultiSelect, &TShellListView::SetMultiSelect).Default(0));
-    m.Add(Prop("ObjectTypes", &TShellListView::GetObjectTypes, &TShellListView::SetObjectTypes, ShellObjectTypesType()));
+    m.Add(
+        Prop("ObjectTypes", &TShellListView::GetObjectTypes, &TShellListView::SetObjectTypes, ShellObjectTypesType()));
     PublishParentColor(m);
     PublishParentCtl3D(m);
     PublishParentFont(m);
@@ -578,7 +581,8 @@ QWidget* TShellListView::CreateWidget(QWidget* parent) { return new TWinWidget<Q
 
 void TShellListView::InitializeWidget(QWidget& widget) {
     auto& view = static_cast<QListWidget&>(widget);
-    QObject::connect(&view, &QListWidget::currentRowChanged, &view, [this](int) { CallSafely([this] { OnChange(this); }); });
+    QObject::connect(&view, &QListWidget::currentRowChanged, &view,
+                     [this](int) { CallSafely([this] { OnChange(this); }); });
     TWinControl::InitializeWidget(widget);
     Fill();
 }
@@ -663,4 +667,4 @@ void TShellListView::SetBorderStyle(TBorderStyle value) {
     if (View()) Fill();
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -96,9 +96,9 @@ private:
     void Fill();
 
     std::string m_directory;
-    std::vector<std::string> m_paths;      // the folder of each row
-    TFileListBox* m_fileList = nullptr;    // observes; cleared by Notification
-    TLabel* m_dirLabel = nullptr;          // observes; cleared by Notification
+    std::vector<std::string> m_paths; // the folder of each row
+    TFileListBox* m_fileList = nullptr; // observes; cleared by Notification
+    TLabel* m_dirLabel = nullptr; // observes; cleared by Notification
 };
 
 // "/" and the mount points of real file systems; the chosen one is Drive, and a linked
@@ -119,7 +119,7 @@ protected:
 
 private:
     std::string m_drive = "/";
-    TDirectoryListBox* m_dirList = nullptr;   // observes; cleared by Notification
+    TDirectoryListBox* m_dirList = nullptr; // observes; cleared by Notification
 };
 
 // TOutlineOptions bits.
@@ -224,4 +224,4 @@ private:
     std::vector<bool> m_isFolder;
 };
 
-}  // namespace winlib
+} // namespace winlib

@@ -45,7 +45,7 @@ void Letter(QPainter& p, const QColor& color, const QString& text) {
     p.drawText(QRectF(0, 0, StockGlyphSize, StockGlyphSize), Qt::AlignCenter, text);
 }
 
-}  // namespace
+} // namespace
 
 QImage StockGlyph(TBitBtnKind kind) {
     if (kind == TBitBtnKind::bkCustom) return {};
@@ -114,4 +114,4 @@ QImage StockGlyph(TBitBtnKind kind) {
     return image;
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -16,4 +16,4 @@ inline constexpr int StockGlyphSize = 18;
 // The glyph of [kind] (StockGlyphSize square, transparent background); null for bkCustom.
 QImage StockGlyph(TBitBtnKind kind);
 
-}  // namespace winlib
+} // namespace winlib

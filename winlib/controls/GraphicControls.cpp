@@ -7,8 +7,8 @@
 #include "winlib/QtText.h"
 #include "winlib/StdPublish_p.h"
 #include "winlib/controls/ControlPaint_p.h"
-#include "winlib/controls/Panels.h"
 #include "winlib/controls/ControlText_p.h"
+#include "winlib/controls/Panels.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -47,8 +47,14 @@ WINLIB_DEFINE_CLASS(TBevel, TGraphicControl, [](TClassMembers& m) {
 
 TBevel::TBevel(TComponent* owner) : TGraphicControl(owner) { SetBounds(0, 0, 50, 50); }
 
-void TBevel::SetShape(TBevelShape value) { m_shape = value; Invalidate(); }
-void TBevel::SetStyle(TBevelStyle value) { m_style = value; Invalidate(); }
+void TBevel::SetShape(TBevelShape value) {
+    m_shape = value;
+    Invalidate();
+}
+void TBevel::SetStyle(TBevelStyle value) {
+    m_style = value;
+    Invalidate();
+}
 
 void TBevel::PaintControl(QPainter& painter) {
     const TColor c1 = m_style == TBevelStyle::bsLowered ? clBtnShadow : clBtnHighlight;
@@ -56,9 +62,7 @@ void TBevel::PaintControl(QPainter& painter) {
     const int w = GetWidth(), h = GetHeight();
     QRect r(0, 0, w, h);
     switch (m_shape) {
-    case TBevelShape::bsBox:
-        Frame3D(painter, r, c1, c2, 1);
-        break;
+    case TBevelShape::bsBox: Frame3D(painter, r, c1, c2, 1); break;
     case TBevelShape::bsFrame: {
         QRect outer(0, 0, w - 1, h - 1);
         Frame3D(painter, outer, c1, c1, 1);
@@ -67,20 +71,28 @@ void TBevel::PaintControl(QPainter& painter) {
         break;
     }
     case TBevelShape::bsTopLine:
-        painter.setPen(Qc(c1)); painter.drawLine(0, 0, w - 1, 0);
-        painter.setPen(Qc(c2)); painter.drawLine(0, 1, w - 1, 1);
+        painter.setPen(Qc(c1));
+        painter.drawLine(0, 0, w - 1, 0);
+        painter.setPen(Qc(c2));
+        painter.drawLine(0, 1, w - 1, 1);
         break;
     case TBevelShape::bsBottomLine:
-        painter.setPen(Qc(c1)); painter.drawLine(0, h - 2, w - 1, h - 2);
-        painter.setPen(Qc(c2)); painter.drawLine(0, h - 1, w - 1, h - 1);
+        painter.setPen(Qc(c1));
+        painter.drawLine(0, h - 2, w - 1, h - 2);
+        painter.setPen(Qc(c2));
+        painter.drawLine(0, h - 1, w - 1, h - 1);
         break;
     case TBevelShape::bsLeftLine:
-        painter.setPen(Qc(c1)); painter.drawLine(0, 0, 0, h - 1);
-        painter.setPen(Qc(c2)); painter.drawLine(1, 0, 1, h - 1);
+        painter.setPen(Qc(c1));
+        painter.drawLine(0, 0, 0, h - 1);
+        painter.setPen(Qc(c2));
+        painter.drawLine(1, 0, 1, h - 1);
         break;
     case TBevelShape::bsRightLine:
-        painter.setPen(Qc(c1)); painter.drawLine(w - 2, 0, w - 2, h - 1);
-        painter.setPen(Qc(c2)); painter.drawLine(w - 1, 0, w - 1, h - 1);
+        painter.setPen(Qc(c1));
+        painter.drawLine(w - 2, 0, w - 2, h - 1);
+        painter.setPen(Qc(c2));
+        painter.drawLine(w - 1, 0, w - 1, h - 1);
         break;
     }
 }
@@ -108,24 +120,34 @@ TShape::TShape(TComponent* owner)
     m_pen->OnChange = TNotifyEvent([this](TObject* s) { StyleChanged(s); });
 }
 
-void TShape::SetBrush(TBrush* value) { if (value) m_brush->Assign(value); }
-void TShape::SetPen(TPen* value) { if (value) m_pen->Assign(value); }
-void TShape::SetShape(TShapeType value) { m_shape = value; Invalidate(); }
+void TShape::SetBrush(TBrush* value) {
+    if (value) m_brush->Assign(value);
+}
+void TShape::SetPen(TPen* value) {
+    if (value) m_pen->Assign(value);
+}
+void TShape::SetShape(TShapeType value) {
+    m_shape = value;
+    Invalidate();
+}
 void TShape::StyleChanged(TObject*) { Invalidate(); }
 
 void TShape::PaintControl(QPainter& painter) {
     const int penWidth = m_pen->GetStyle() == psClear ? 0 : std::max(m_pen->GetWidth(), 1);
     QPen pen(Qc(m_pen->GetColor()));
     pen.setWidth(penWidth);
-    static constexpr Qt::PenStyle Styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
-                                              Qt::DashDotDotLine, Qt::NoPen, Qt::SolidLine};
+    static constexpr Qt::PenStyle Styles[] = {Qt::SolidLine,      Qt::DashLine, Qt::DotLine,  Qt::DashDotLine,
+                                              Qt::DashDotDotLine, Qt::NoPen,    Qt::SolidLine};
     pen.setStyle(Styles[std::min<size_t>(m_pen->GetStyle(), std::size(Styles) - 1)]);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);
     painter.setBrush(m_brush->GetStyle() == bsClear ? QBrush(Qt::NoBrush) : QBrush(Qc(m_brush->GetColor())));
     int x = penWidth / 2, y = penWidth / 2;
     int w = GetWidth() - penWidth, h = GetHeight() - penWidth;
-    if (penWidth == 0) { w -= 1; h -= 1; }
+    if (penWidth == 0) {
+        w -= 1;
+        h -= 1;
+    }
     if (m_shape == TShapeType::stSquare || m_shape == TShapeType::stRoundSquare || m_shape == TShapeType::stCircle) {
         const int side = std::min(w, h);
         x += (w - side) / 2;
@@ -135,9 +157,7 @@ void TShape::PaintControl(QPainter& painter) {
     const QRect r(x, y, std::max(w, 0), std::max(h, 0));
     switch (m_shape) {
     case TShapeType::stRectangle:
-    case TShapeType::stSquare:
-        painter.drawRect(r);
-        break;
+    case TShapeType::stSquare: painter.drawRect(r); break;
     case TShapeType::stRoundRect:
     case TShapeType::stRoundSquare: {
         const int radius = std::min(w, h) / 4;
@@ -145,9 +165,7 @@ void TShape::PaintControl(QPainter& painter) {
         break;
     }
     case TShapeType::stEllipse:
-    case TShapeType::stCircle:
-        painter.drawEllipse(r);
-        break;
+    case TShapeType::stCircle: painter.drawEllipse(r); break;
     }
 }
 
@@ -207,11 +225,25 @@ TImage::TImage(TComponent* owner) : TGraphicControl(owner), m_picture(std::make_
 
 TImage::~TImage() = default;
 
-void TImage::SetPicture(TPicture* value) { if (value && value != m_picture.get()) m_picture->Assign(value); }
-void TImage::SetAutoSize(bool value) { m_autoSize = value; PictureChanged(); }
-void TImage::SetCenter(bool value) { m_center = value; Invalidate(); }
-void TImage::SetStretch(bool value) { m_stretch = value; Invalidate(); }
-void TImage::SetTransparent(bool value) { m_transparent = value; Invalidate(); }
+void TImage::SetPicture(TPicture* value) {
+    if (value && value != m_picture.get()) m_picture->Assign(value);
+}
+void TImage::SetAutoSize(bool value) {
+    m_autoSize = value;
+    PictureChanged();
+}
+void TImage::SetCenter(bool value) {
+    m_center = value;
+    Invalidate();
+}
+void TImage::SetStretch(bool value) {
+    m_stretch = value;
+    Invalidate();
+}
+void TImage::SetTransparent(bool value) {
+    m_transparent = value;
+    Invalidate();
+}
 
 void TImage::PictureChanged() {
     if (m_autoSize && m_picture->GetWidth() > 0 && m_picture->GetHeight() > 0)
@@ -244,9 +276,11 @@ void TImage::PaintControl(QPainter& painter) {
     const QImage image = graphic->ToImage();
     if (image.isNull()) return;
     QRect target(0, 0, image.width(), image.height());
-    if (m_stretch) target = QRect(0, 0, GetWidth(), GetHeight());
-    else if (m_center) target.moveTopLeft(QPoint((GetWidth() - image.width()) / 2, (GetHeight() - image.height()) / 2));
+    if (m_stretch)
+        target = QRect(0, 0, GetWidth(), GetHeight());
+    else if (m_center)
+        target.moveTopLeft(QPoint((GetWidth() - image.width()) / 2, (GetHeight() - image.height()) / 2));
     painter.drawImage(target, image);
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -93,4 +93,4 @@ private:
     bool m_transparent = false;
 };
 
-}  // namespace winlib
+} // namespace winlib

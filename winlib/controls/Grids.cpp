@@ -27,8 +27,8 @@ namespace {
 
 void CheckCount(const char* property, int32_t value) {
     if (value < 0 || value > MaxGridCount)
-        throw EInvalidOperation(std::string("Grid ") + property + " " + std::to_string(value) +
-                                " is outside 0.." + std::to_string(MaxGridCount));
+        throw EInvalidOperation(std::string("Grid ") + property + " " + std::to_string(value) + " is outside 0.." +
+                                std::to_string(MaxGridCount));
 }
 
 // Reads a list of integers into [sizes]; entries past its end are read and dropped.
@@ -55,7 +55,7 @@ bool AnyDiffers(const std::vector<int32_t>& sizes, int32_t value) {
     return std::any_of(sizes.begin(), sizes.end(), [value](int32_t s) { return s != value; });
 }
 
-}  // namespace
+} // namespace
 
 // The view's model: every question goes to the control, so the counts and cells are the
 // control's own and the view never holds a copy.
@@ -70,8 +70,7 @@ public:
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole: return ToQString(m_grid.CellText(index.column(), index.row()));
-        case Qt::BackgroundRole:
-            return QColor(ColorToQRgb(fixed ? m_grid.GetFixedColor() : m_grid.GetColor()));
+        case Qt::BackgroundRole: return QColor(ColorToQRgb(fixed ? m_grid.GetFixedColor() : m_grid.GetColor()));
         default: return {};
         }
     }
@@ -103,8 +102,7 @@ private:
 
 WINLIB_DEFINE_CLASS(TCustomGrid, TWinControl, nullptr)
 
-TCustomGrid::TCustomGrid(TComponent* owner)
-    : TWinControl(owner), m_colWidths(5, 64), m_rowHeights(5, 24) {
+TCustomGrid::TCustomGrid(TComponent* owner) : TWinControl(owner), m_colWidths(5, 64), m_rowHeights(5, 24) {
     SetBounds(0, 0, 320, 120);
     SetTabStop(true);
     SetColor(clWindow);
@@ -150,10 +148,11 @@ void TCustomGrid::ApplySizes() {
     for (size_t i = 0; i < m_colWidths.size(); ++i)
         if (m_colWidths[i] != m_defaultColWidth) view->setColumnWidth(static_cast<int>(i), std::max(m_colWidths[i], 0));
     for (size_t i = 0; i < m_rowHeights.size(); ++i)
-        if (m_rowHeights[i] != m_defaultRowHeight) view->setRowHeight(static_cast<int>(i), std::max(m_rowHeights[i], 0));
+        if (m_rowHeights[i] != m_defaultRowHeight)
+            view->setRowHeight(static_cast<int>(i), std::max(m_rowHeights[i], 0));
     view->setShowGrid((m_options & ((1u << goVertLine) | (1u << goHorzLine))) != 0 && m_gridLineWidth > 0);
     view->setSelectionBehavior((m_options & (1u << goRowSelect)) ? QAbstractItemView::SelectRows
-                                                                  : QAbstractItemView::SelectItems);
+                                                                 : QAbstractItemView::SelectItems);
     const bool h = m_scrollBars == TScrollStyle::ssHorizontal || m_scrollBars == TScrollStyle::ssBoth;
     const bool v = m_scrollBars == TScrollStyle::ssVertical || m_scrollBars == TScrollStyle::ssBoth;
     view->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
@@ -266,10 +265,18 @@ void TCustomGrid::ColorChanged() {
 void TCustomGrid::DefineProperties(TFiler& filer) {
     TWinControl::DefineProperties(filer);
     filer.DefineProperty(
-        "ColWidths", [this](TReader& reader) { ReadSizes(reader, m_colWidths); GridChanged(); },
+        "ColWidths",
+        [this](TReader& reader) {
+            ReadSizes(reader, m_colWidths);
+            GridChanged();
+        },
         [this](TWriter& writer) { WriteSizes(writer, m_colWidths); }, AnyDiffers(m_colWidths, m_defaultColWidth));
     filer.DefineProperty(
-        "RowHeights", [this](TReader& reader) { ReadSizes(reader, m_rowHeights); GridChanged(); },
+        "RowHeights",
+        [this](TReader& reader) {
+            ReadSizes(reader, m_rowHeights);
+            GridChanged();
+        },
         [this](TWriter& writer) { WriteSizes(writer, m_rowHeights); }, AnyDiffers(m_rowHeights, m_defaultRowHeight));
 }
 
@@ -301,7 +308,7 @@ void PublishGridEvents(TClassMembers& m) {
     m.Add(Prop("OnSelectCell", &TCustomGrid::OnSelectCell));
 }
 
-}  // namespace
+} // namespace
 
 WINLIB_DEFINE_CLASS(TStringGrid, TCustomGrid, [](TClassMembers& m) {
     PublishGridHead(m);
@@ -311,12 +318,14 @@ WINLIB_DEFINE_CLASS(TStringGrid, TCustomGrid, [](TClassMembers& m) {
     m.Add(Prop("DefaultRowHeight", &TCustomGrid::GetDefaultRowHeight, &TCustomGrid::SetDefaultRowHeight).Default(24));
     PublishDrag(m);
     PublishEnabled(m);
-    m.Add(Prop("FixedColor", &TCustomGrid::GetFixedColor, &TCustomGrid::SetFixedColor, ColorPropertyType()).Default(clBtnFace));
+    m.Add(Prop("FixedColor", &TCustomGrid::GetFixedColor, &TCustomGrid::SetFixedColor, ColorPropertyType())
+              .Default(clBtnFace));
     m.Add(Prop("FixedCols", &TCustomGrid::GetFixedCols, &TCustomGrid::SetFixedCols).Default(1));
     m.Add(Prop("FixedRows", &TCustomGrid::GetFixedRows, &TCustomGrid::SetFixedRows).Default(1));
     PublishFont(m);
     m.Add(Prop("GridLineWidth", &TCustomGrid::GetGridLineWidth, &TCustomGrid::SetGridLineWidth).Default(1));
-    m.Add(Prop("Options", &TCustomGrid::GetOptions, &TCustomGrid::SetOptions, GridOptionsType()).Default(DefaultGridOptions));
+    m.Add(Prop("Options", &TCustomGrid::GetOptions, &TCustomGrid::SetOptions, GridOptionsType())
+              .Default(DefaultGridOptions));
     PublishGridTail(m);
     m.Add(Prop("RowCount", &TCustomGrid::GetRowCount, &TCustomGrid::SetRowCount).Default(5));
     m.Add(Prop("ScrollBars", &TCustomGrid::GetScrollBars, &TCustomGrid::SetScrollBars).Default(3));
@@ -335,8 +344,10 @@ std::string TStringGrid::CellText(int32_t col, int32_t row) const {
 
 void TStringGrid::SetCellText(int32_t col, int32_t row, const std::string& value) {
     if (col < 0 || row < 0 || col >= GetColCount() || row >= GetRowCount()) return;
-    if (value.empty()) m_cells.erase(Key(col, row));
-    else m_cells[Key(col, row)] = value;
+    if (value.empty())
+        m_cells.erase(Key(col, row));
+    else
+        m_cells[Key(col, row)] = value;
     GridChanged();
 }
 
@@ -358,7 +369,8 @@ WINLIB_DEFINE_CLASS(TValueListEditor, TCustomGrid, [](TClassMembers& m) {
     m.Add(Prop("DefaultRowHeight", &TCustomGrid::GetDefaultRowHeight, &TCustomGrid::SetDefaultRowHeight).Default(18));
     PublishDrag(m);
     PublishEnabled(m);
-    m.Add(Prop("FixedColor", &TCustomGrid::GetFixedColor, &TCustomGrid::SetFixedColor, ColorPropertyType()).Default(clBtnFace));
+    m.Add(Prop("FixedColor", &TCustomGrid::GetFixedColor, &TCustomGrid::SetFixedColor, ColorPropertyType())
+              .Default(clBtnFace));
     PublishFont(m);
     m.Add(Prop("KeyTitle", &TValueListEditor::GetKeyTitle, &TValueListEditor::SetKeyTitle)
               .Stored(&TValueListEditor::IsKeyTitleStored));
@@ -374,8 +386,7 @@ WINLIB_DEFINE_CLASS(TValueListEditor, TCustomGrid, [](TClassMembers& m) {
     m.Add(Prop("OnStringsChange", &TValueListEditor::OnStringsChange));
 })
 
-TValueListEditor::TValueListEditor(TComponent* owner)
-    : TCustomGrid(owner), m_strings(std::make_unique<TStringList>()) {
+TValueListEditor::TValueListEditor(TComponent* owner) : TCustomGrid(owner), m_strings(std::make_unique<TStringList>()) {
     SetBounds(0, 0, 306, 300);
     SetColCount(2);
     SetFixedCols(0);
@@ -438,7 +449,7 @@ bool SameAscii(std::string_view a, std::string_view b) {
                return lower(x) == lower(y);
            });
 }
-}  // namespace
+} // namespace
 
 std::string TValueListEditor::GetValue(const std::string& key) const {
     for (int32_t i = 0; i < m_strings->GetCount(); ++i)
@@ -455,4 +466,4 @@ void TValueListEditor::SetValue(const std::string& key, const std::string& value
     m_strings->Add(key + "=" + value);
 }
 
-}  // namespace winlib
+} // namespace winlib

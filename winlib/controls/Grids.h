@@ -11,8 +11,8 @@
 #pragma once
 
 #include "winlib/Controls.h"
-#include "winlib/controls/Edits.h"
 #include "winlib/Strings.h"
+#include "winlib/controls/Edits.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,8 +31,8 @@ WINLIB_ENUM(TGridOption, goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLin
             goRowSizing, goColSizing, goRowMoving, goColMoving, goEditing, goTabs, goRowSelect, goAlwaysShowEditor,
             goThumbTracking)
 using TGridOptions = uint16_t;
-inline constexpr TGridOptions DefaultGridOptions = (1u << goFixedVertLine) | (1u << goFixedHorzLine) |
-                                                   (1u << goVertLine) | (1u << goHorzLine) | (1u << goRangeSelect);
+inline constexpr TGridOptions DefaultGridOptions =
+    (1u << goFixedVertLine) | (1u << goFixedHorzLine) | (1u << goVertLine) | (1u << goHorzLine) | (1u << goRangeSelect);
 const TTypeInfo& GridOptionsType();
 
 class TCustomGrid : public TWinControl {
@@ -91,12 +91,15 @@ protected:
     void ColorChanged() override;
     bool ClicksOnMouseUp() const override { return false; }
     // The counts changed: string grids drop the cells that fell outside.
-    virtual void SizeChanged(int32_t oldColCount, int32_t oldRowCount) { (void)oldColCount; (void)oldRowCount; }
+    virtual void SizeChanged(int32_t oldColCount, int32_t oldRowCount) {
+        (void)oldColCount;
+        (void)oldRowCount;
+    }
     void ApplySizes();
 
 private:
     class TModel;
-    TModel* m_model = nullptr;   // owned by the view (Qt child)
+    TModel* m_model = nullptr; // owned by the view (Qt child)
     int32_t m_colCount = 5;
     int32_t m_rowCount = 5;
     int32_t m_fixedCols = 1;
@@ -167,4 +170,4 @@ private:
     std::string m_valueTitle = "Value";
 };
 
-}  // namespace winlib
+} // namespace winlib

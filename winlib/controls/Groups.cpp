@@ -7,8 +7,8 @@
 #include "winlib/QtText.h"
 #include "winlib/StdPublish_p.h"
 #include "winlib/controls/ControlPaint_p.h"
-#include "winlib/controls/Panels.h"
 #include "winlib/controls/ControlText_p.h"
+#include "winlib/controls/Panels.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -181,4 +181,4 @@ void TCustomRadioGroup::ArrangeButtons() {
     }
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -1,8 +1,8 @@
 // Groups.h — group boxes and radio groups.
 #pragma once
 
-#include "winlib/controls/Buttons.h"
 #include "winlib/Strings.h"
+#include "winlib/controls/Buttons.h"
 
 #include <QPointer>
 
@@ -60,8 +60,8 @@ private:
     void ArrangeButtons();
 
     std::unique_ptr<TStringList> m_items;
-    std::vector<QPointer<QWidget>> m_buttons;   // owned by the group box's widget (Qt children)
-    std::optional<int32_t> m_readItemIndex;   // read from a form file, applied by Loaded
+    std::vector<QPointer<QWidget>> m_buttons; // owned by the group box's widget (Qt children)
+    std::optional<int32_t> m_readItemIndex; // read from a form file, applied by Loaded
     int32_t m_itemIndex = -1;
     int32_t m_columns = 1;
     bool m_syncing = false;
@@ -73,4 +73,4 @@ public:
     explicit TRadioGroup(TComponent* owner) : TCustomRadioGroup(owner) {}
 };
 
-}  // namespace winlib
+} // namespace winlib

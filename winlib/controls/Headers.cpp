@@ -7,8 +7,8 @@
 #include "winlib/QtText.h"
 #include "winlib/StdPublish_p.h"
 #include "winlib/controls/ControlPaint_p.h"
-#include "winlib/controls/Panels.h"
 #include "winlib/controls/ControlText_p.h"
+#include "winlib/controls/Panels.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -71,12 +71,14 @@ void THeader::SectionsChanged() {
 }
 
 int32_t THeader::GetSectionWidth(int32_t index) const {
-    if (index < 0 || index >= m_sections->GetCount()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= m_sections->GetCount())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     return m_widths[static_cast<size_t>(index)];
 }
 
 void THeader::SetSectionWidth(int32_t index, int32_t width) {
-    if (index < 0 || index >= m_sections->GetCount()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= m_sections->GetCount())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     m_widths[static_cast<size_t>(index)] = std::max(width, 0);
     Invalidate();
 }
@@ -133,5 +135,4 @@ void THeader::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t
     if (section < m_sections->GetCount()) OnSized(this, section, m_widths[static_cast<size_t>(section)]);
 }
 
-
-}  // namespace winlib
+} // namespace winlib

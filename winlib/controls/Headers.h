@@ -48,9 +48,9 @@ private:
     std::vector<int32_t> m_widths;
     bool m_allowResize = true;
     TBorderStyle m_borderStyle = TBorderStyle::bsSingle;
-    int32_t m_sizing = -1;       // section being resized
-    int32_t m_sizingStart = 0;   // the mouse x where it began
+    int32_t m_sizing = -1; // section being resized
+    int32_t m_sizingStart = 0; // the mouse x where it began
     int32_t m_sizingWidth = 0;
 };
 
-}  // namespace winlib
+} // namespace winlib

@@ -167,4 +167,4 @@ bool FocusLabelAccelerator(TWinControl& parent, uint16_t key) {
     return false;
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -45,7 +45,7 @@ private:
     bool m_wordWrap = false;
     bool m_transparent = false;
     bool m_showAccelChar = true;
-    TWinControl* m_focusControl = nullptr;   // observes; cleared by Notification
+    TWinControl* m_focusControl = nullptr; // observes; cleared by Notification
 };
 
 // The accelerator of [caption]: the character after a single "&" ("&&" stands for "&"), in
@@ -62,4 +62,4 @@ public:
     explicit TLabel(TComponent* owner) : TCustomLabel(owner) {}
 };
 
-}  // namespace winlib
+} // namespace winlib

@@ -1,7 +1,6 @@
 // Lists.cpp — TCustomListBox over QListWidget and TCustomComboBox over QComboBox.
 #include "winlib/controls/Lists.h"
 
-#include "winlib/controls/OwnerDraw_p.h"
 #include "winlib/ClassDefinition.h"
 #include "winlib/Exception.h"
 #include "winlib/Forms.h"
@@ -9,6 +8,7 @@
 #include "winlib/StdPublish_p.h"
 #include "winlib/controls/ControlPaint_p.h"
 #include "winlib/controls/ControlText_p.h"
+#include "winlib/controls/OwnerDraw_p.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -119,7 +119,8 @@ WINLIB_DEFINE_CLASS(TCustomListBox, TWinControl, nullptr)
 WINLIB_DEFINE_CLASS(TListBox, TCustomListBox, PublishListBox)
 
 TCustomListBox::TCustomListBox(TComponent* owner)
-    : TWinControl(owner), m_items(std::make_unique<TListBoxStrings>(*this)),
+    : TWinControl(owner),
+      m_items(std::make_unique<TListBoxStrings>(*this)),
       m_ownerDraw(std::make_unique<TOwnerDrawItems>(*this)) {
     SetBounds(0, 0, 121, 97);
     SetColor(clWindow);
@@ -147,9 +148,9 @@ QWidget* TCustomListBox::CreateWidget(QWidget* parent) { return new TWinWidget<Q
 void TCustomListBox::InitializeWidget(QWidget& widget) {
     auto& list = static_cast<QListWidget&>(widget);
     list.setSortingEnabled(m_sorted);
-    list.setSelectionMode(m_multiSelect ? (m_extendedSelect ? QAbstractItemView::ExtendedSelection
-                                                            : QAbstractItemView::MultiSelection)
-                                        : QAbstractItemView::SingleSelection);
+    list.setSelectionMode(
+        m_multiSelect ? (m_extendedSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::MultiSelection)
+                      : QAbstractItemView::SingleSelection);
     list.setFrameShape(m_borderStyle == TBorderStyle::bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
     m_ownerDraw->InstallDelegate(*this, list);
     // A selection the user makes is a click; one a program makes is not.
@@ -197,9 +198,9 @@ void TCustomListBox::SetItemIndex(int32_t value) {
 void TCustomListBox::SetMultiSelect(bool value) {
     m_multiSelect = value;
     if (QListWidget* list = ListWidget())
-        list->setSelectionMode(value ? (m_extendedSelect ? QAbstractItemView::ExtendedSelection
-                                                         : QAbstractItemView::MultiSelection)
-                                     : QAbstractItemView::SingleSelection);
+        list->setSelectionMode(
+            value ? (m_extendedSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::MultiSelection)
+                  : QAbstractItemView::SingleSelection);
 }
 
 void TCustomListBox::SetExtendedSelect(bool value) {
@@ -252,8 +253,10 @@ void TCustomListBox::SetSelected(int32_t index, bool value) {
     auto* list = qobject_cast<QListWidget*>(Widget());
     if (!list || index < 0 || index >= list->count()) IndexError(index);
     m_selecting = true;
-    if (!m_multiSelect && value) list->setCurrentRow(index);
-    else list->item(index)->setSelected(value);
+    if (!m_multiSelect && value)
+        list->setCurrentRow(index);
+    else
+        list->item(index)->setSelected(value);
     m_selecting = false;
 }
 
@@ -331,8 +334,10 @@ public:
             int32_t low = 0, high = c->count();
             while (low < high) {
                 const int32_t middle = low + (high - low) / 2;
-                if (CompareText(FromQString(c->itemText(middle)), s) <= 0) low = middle + 1;
-                else high = middle;
+                if (CompareText(FromQString(c->itemText(middle)), s) <= 0)
+                    low = middle + 1;
+                else
+                    high = middle;
             }
             index = low;
         }
@@ -404,10 +409,11 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 TCustomComboBox::TCustomComboBox(TComponent* owner)
-    : TWinControl(owner), m_items(std::make_unique<TComboStrings>(*this)),
+    : TWinControl(owner),
+      m_items(std::make_unique<TComboStrings>(*this)),
       m_ownerDraw(std::make_unique<TOwnerDrawItems>(*this)) {
     SetBounds(0, 0, 145, 21);
     SetColor(clWindow);
@@ -433,7 +439,8 @@ void TCustomComboBox::PaintWindow(QPainter& painter) {
         QStyleOptionComboBox option;
         option.initFrom(combo);
         option.editable = false;
-        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        const QRect field =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
         const auto alive = LifeToken();
         DrawItem(painter, field, combo->currentIndex(), combo->hasFocus() ? odSelected | odFocused : 0);
         if (alive.expired()) return;
@@ -548,7 +555,8 @@ void TCustomComboBox::SetDropDownCount(int32_t value) {
 
 void TCustomComboBox::SetMaxLength(int32_t value) {
     m_maxLength = std::max(value, 0);
-    if (QComboBox* c = ComboBox(); c && c->lineEdit()) c->lineEdit()->setMaxLength(m_maxLength > 0 ? m_maxLength : 32767);
+    if (QComboBox* c = ComboBox(); c && c->lineEdit())
+        c->lineEdit()->setMaxLength(m_maxLength > 0 ? m_maxLength : 32767);
 }
 
 void TCustomComboBox::SetSorted(bool value) {
@@ -564,8 +572,10 @@ bool TCustomComboBox::GetDroppedDown() const {
 void TCustomComboBox::SetDroppedDown(bool value) {
     auto* c = qobject_cast<QComboBox*>(Widget());
     if (!c) return;
-    if (value) c->showPopup();
-    else c->hidePopup();
+    if (value)
+        c->showPopup();
+    else
+        c->hidePopup();
 }
 
 int32_t TCustomComboBox::GetSelStart() const {
@@ -615,4 +625,4 @@ void TCustomComboBox::SelectAll() {
     if (c && c->lineEdit()) c->lineEdit()->selectAll();
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -197,4 +197,4 @@ public:
     explicit TComboBox(TComponent* owner) : TCustomComboBox(owner) {}
 };
 
-}  // namespace winlib
+} // namespace winlib

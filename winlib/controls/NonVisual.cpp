@@ -79,4 +79,4 @@ void TTimer::Update() {
 
 WINLIB_DEFINE_CLASS(TXPManifest, TComponent, nullptr)
 
-}  // namespace winlib
+} // namespace winlib

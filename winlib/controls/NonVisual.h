@@ -34,7 +34,7 @@ public:
 private:
     void Update();
 
-    QTimer* m_timer;   // owned: deleted (later) in ~TTimer
+    QTimer* m_timer; // owned: deleted (later) in ~TTimer
     bool m_enabled = true;
     uint32_t m_interval = 1000;
 };
@@ -47,4 +47,4 @@ public:
     explicit TXPManifest(TComponent* owner) : TComponent(owner) {}
 };
 
-}  // namespace winlib
+} // namespace winlib

@@ -7,8 +7,8 @@
 #include "winlib/QtText.h"
 #include "winlib/StdPublish_p.h"
 #include "winlib/controls/ControlPaint_p.h"
-#include "winlib/controls/Panels.h"
 #include "winlib/controls/ControlText_p.h"
+#include "winlib/controls/Panels.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -43,8 +43,10 @@ TPage::TPage(TComponent* owner) : TCustomControl(owner) { SetVisible(false); }
 
 void TPage::SetParentComponent(TComponent* parent) {
     auto* notebook = parent ? parent->As<TNotebook>() : nullptr;
-    if (notebook && notebook->HasState(csReading)) notebook->AddReadPage(this);
-    else TCustomControl::SetParentComponent(parent);
+    if (notebook && notebook->HasState(csReading))
+        notebook->AddReadPage(this);
+    else
+        TCustomControl::SetParentComponent(parent);
 }
 
 // The notebook's page names are its pages' captions.
@@ -56,7 +58,8 @@ public:
     std::string Get(int32_t index) const override { return Page(index)->GetCaption(); }
     void Put(int32_t index, const std::string& s) override { Page(index)->SetCaption(s); }
     void Insert(int32_t index, const std::string& s) override {
-        if (index < 0 || index > GetCount()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+        if (index < 0 || index > GetCount())
+            throw EListError("List index out of bounds (" + std::to_string(index) + ")");
         auto* page = new TPage(&m_notebook);
         page->SetCaption(s);
         page->SetParent(&m_notebook);
@@ -77,7 +80,8 @@ public:
 
 private:
     TPage* Page(int32_t index) const {
-        if (index < 0 || index >= GetCount()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+        if (index < 0 || index >= GetCount())
+            throw EListError("List index out of bounds (" + std::to_string(index) + ")");
         return m_notebook.m_pages[static_cast<size_t>(index)];
     }
     TNotebook& m_notebook;
@@ -126,7 +130,8 @@ void TNotebook::SetPages(TStrings* value) {
 }
 
 TPage* TNotebook::GetPage(int32_t index) const {
-    if (index < 0 || index >= GetPageCount()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= GetPageCount())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     return m_pages[static_cast<size_t>(index)];
 }
 
@@ -177,4 +182,4 @@ void TNotebook::ShowActive() {
     for (int32_t i = 0; i < GetPageCount(); ++i) m_pages[static_cast<size_t>(i)]->SetVisible(i == m_pageIndex);
 }
 
-}  // namespace winlib
+} // namespace winlib

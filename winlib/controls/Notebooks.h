@@ -57,10 +57,10 @@ private:
     void AddReadPage(TPage* page);
 
     std::unique_ptr<TPageNames> m_names;
-    std::vector<TPage*> m_pages;   // owned: freed as children of the notebook
+    std::vector<TPage*> m_pages; // owned: freed as children of the notebook
     int32_t m_pageIndex = 0;
-    bool m_readingPages = false;              // the pages read so far replaced the old ones
-    std::optional<int32_t> m_readPageIndex;   // read from a form file, applied by Loaded
+    bool m_readingPages = false; // the pages read so far replaced the old ones
+    std::optional<int32_t> m_readPageIndex; // read from a form file, applied by Loaded
 };
 
-}  // namespace winlib
+} // namespace winlib

@@ -62,9 +62,11 @@ void TOwnerDrawItems::Draw(QPainter& painter, QSize area, const QRect& rect, int
     const TRect r{rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1};
     canvas.FillRect(r);
     const auto alive = control.LifeToken();
-    if (onDrawItem.IsAssigned()) onDrawItem(&control, index, r, state);
-    else canvas.TextOut(r.Left + 2, r.Top, FromQString(text));
-    if (alive.expired()) return;   // the handler freed the control
+    if (onDrawItem.IsAssigned())
+        onDrawItem(&control, index, r, state);
+    else
+        canvas.TextOut(r.Left + 2, r.Top, FromQString(text));
+    if (alive.expired()) return; // the handler freed the control
     painter.drawImage(rect, *image, rect);
 }
 
@@ -75,4 +77,4 @@ int32_t TOwnerDrawItems::Measure(int32_t itemHeight, bool variable, int32_t inde
     return std::clamp(height, 1, 1000);
 }
 
-}  // namespace winlib::detail
+} // namespace winlib::detail

@@ -35,10 +35,10 @@ public:
     TOwnerDrawItems& operator=(const TOwnerDrawItems&) = delete;
 
     // Puts a delegate of [list] on [view] (a QListWidget or a QComboBox), once.
-    template<class View> void InstallDelegate(TOwnerDrawList& list, View& view)
-    {
+    template<class View>
+    void InstallDelegate(TOwnerDrawList& list, View& view) {
         if (m_delegate) return;
-        auto* delegate = new TOwnerDrawDelegate(list, &view);   // owned by the view (Qt child)
+        auto* delegate = new TOwnerDrawDelegate(list, &view); // owned by the view (Qt child)
         view.setItemDelegate(delegate);
         m_delegate = delegate;
     }
@@ -58,8 +58,8 @@ public:
 private:
     TWinControl& m_control;
     std::unique_ptr<TCanvas> m_canvas;
-    std::shared_ptr<QImage> m_image;   // the canvas's target while items are drawn
+    std::shared_ptr<QImage> m_image; // the canvas's target while items are drawn
     QPointer<TOwnerDrawDelegate> m_delegate;
 };
 
-}  // namespace winlib::detail
+} // namespace winlib::detail

@@ -136,15 +136,18 @@ void TPageControl::InitializeWidget(QWidget& widget) {
 }
 
 TTabSheet* TPageControl::GetPage(int32_t index) const {
-    if (index < 0 || index >= GetPageCount()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= GetPageCount())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     return m_pages[static_cast<size_t>(index)];
 }
 
 void TPageControl::InsertPage(TTabSheet* page) {
     m_pages.push_back(page);
     FreeNotification(page);
-    if (!m_activePage) SetActivePage(page);
-    else page->SetVisible(false);
+    if (!m_activePage)
+        SetActivePage(page);
+    else
+        page->SetVisible(false);
     UpdateTabs();
     PlacePages();
 }
@@ -198,7 +201,8 @@ void TPageControl::SetTabHeight(int16_t value) {
 void TPageControl::SetTabPosition(TTabPosition value) {
     CheckEnumValue("TabPosition", static_cast<size_t>(value), 2);
     m_tabPosition = value;
-    if (QTabBar* bar = TabBar()) bar->setShape(value == TTabPosition::tpTop ? QTabBar::RoundedNorth : QTabBar::RoundedSouth);
+    if (QTabBar* bar = TabBar())
+        bar->setShape(value == TTabPosition::tpTop ? QTabBar::RoundedNorth : QTabBar::RoundedSouth);
     PlacePages();
 }
 
@@ -257,4 +261,4 @@ void TPageControl::SetChildOrder(TComponent* child, int order) {
     UpdateTabs();
 }
 
-}  // namespace winlib
+} // namespace winlib

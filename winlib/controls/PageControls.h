@@ -39,7 +39,7 @@ protected:
 
 private:
     friend class TPageControl;
-    TPageControl* m_pageControl = nullptr;   // observes: the parent
+    TPageControl* m_pageControl = nullptr; // observes: the parent
     bool m_tabVisible = true;
 };
 
@@ -89,8 +89,8 @@ private:
     void PlacePages();
     int32_t TabAreaHeight() const;
 
-    std::vector<TTabSheet*> m_pages;       // observes: children, freed with the control
-    TTabSheet* m_activePage = nullptr;     // observes
+    std::vector<TTabSheet*> m_pages; // observes: children, freed with the control
+    TTabSheet* m_activePage = nullptr; // observes
     bool m_multiLine = false;
     bool m_hotTrack = false;
     int16_t m_tabHeight = 0;
@@ -99,4 +99,4 @@ private:
     bool m_updatingTabs = false;
 };
 
-}  // namespace winlib
+} // namespace winlib

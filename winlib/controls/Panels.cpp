@@ -86,11 +86,26 @@ void TCustomPanel::SetAlignment(TAlignment value) {
     m_alignment = value;
     Invalidate();
 }
-void TCustomPanel::SetBevelInner(TPanelBevel value) { m_bevelInner = value; Invalidate(); }
-void TCustomPanel::SetBevelOuter(TPanelBevel value) { m_bevelOuter = value; Invalidate(); }
-void TCustomPanel::SetBevelWidth(int32_t value) { m_bevelWidth = std::clamp(value, 1, 1000); Invalidate(); }
-void TCustomPanel::SetBorderWidth(int32_t value) { m_borderWidth = std::clamp(value, 0, 1000); Invalidate(); }
-void TCustomPanel::SetBorderStyle(TBorderStyle value) { m_borderStyle = value; Invalidate(); }
+void TCustomPanel::SetBevelInner(TPanelBevel value) {
+    m_bevelInner = value;
+    Invalidate();
+}
+void TCustomPanel::SetBevelOuter(TPanelBevel value) {
+    m_bevelOuter = value;
+    Invalidate();
+}
+void TCustomPanel::SetBevelWidth(int32_t value) {
+    m_bevelWidth = std::clamp(value, 1, 1000);
+    Invalidate();
+}
+void TCustomPanel::SetBorderWidth(int32_t value) {
+    m_borderWidth = std::clamp(value, 0, 1000);
+    Invalidate();
+}
+void TCustomPanel::SetBorderStyle(TBorderStyle value) {
+    m_borderStyle = value;
+    Invalidate();
+}
 
 void TCustomPanel::PaintControl(QPainter& painter) {
     QRect r(0, 0, GetClientWidth(), GetClientHeight());
@@ -106,8 +121,9 @@ void TCustomPanel::PaintControl(QPainter& painter) {
     painter.setFont(GetFont()->ToQFont());
     painter.setPen(Qc(GetFont()->GetColor()));
     static constexpr Qt::Alignment Aligns[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
-    painter.drawText(r, static_cast<int>(Aligns[static_cast<size_t>(m_alignment)] | Qt::AlignVCenter) | Qt::TextShowMnemonic,
-                     ToQString(GetText()));
+    painter.drawText(
+        r, static_cast<int>(Aligns[static_cast<size_t>(m_alignment)] | Qt::AlignVCenter) | Qt::TextShowMnemonic,
+        ToQString(GetText()));
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -56,4 +56,4 @@ public:
     explicit TPanel(TComponent* owner) : TCustomPanel(owner) {}
 };
 
-}  // namespace winlib
+} // namespace winlib

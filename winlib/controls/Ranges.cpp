@@ -22,7 +22,7 @@ namespace {
 
 QColor QtColor(TColor color) { return QColor(ColorToQRgb(color)); }
 
-}  // namespace
+} // namespace
 
 // ==== TRange =====================================================================================
 
@@ -94,7 +94,8 @@ void TTrackBar::SyncSlider() {
     s->setSingleStep(m_lineSize);
     s->setPageStep(m_pageSize);
     s->setTickInterval(std::max(m_frequency, 1));
-    static constexpr QSlider::TickPosition Marks[] = {QSlider::TicksBelow, QSlider::TicksAbove, QSlider::TicksBothSides};
+    static constexpr QSlider::TickPosition Marks[] = {QSlider::TicksBelow, QSlider::TicksAbove,
+                                                      QSlider::TicksBothSides};
     s->setTickPosition(m_tickStyle == TTickStyle::tsNone ? QSlider::NoTicks : Marks[static_cast<size_t>(m_tickMarks)]);
     m_syncing = false;
 }
@@ -295,8 +296,10 @@ void TUpDown::ShowInAssociate() {
 void TUpDown::Step(TUDBtnType button) {
     const int64_t delta = button == TUDBtnType::btNext ? m_increment : -int64_t{m_increment};
     int64_t next = int64_t{m_range.Position} + delta;
-    if (next > m_range.Max) next = m_wrap ? m_range.Min : m_range.Max;
-    else if (next < m_range.Min) next = m_wrap ? m_range.Max : m_range.Min;
+    if (next > m_range.Max)
+        next = m_wrap ? m_range.Min : m_range.Max;
+    else if (next < m_range.Min)
+        next = m_wrap ? m_range.Max : m_range.Min;
     m_range.Position = static_cast<int32_t>(next);
     const auto alive = LifeToken();
     ShowInAssociate();
@@ -357,4 +360,4 @@ void TUpDown::PaintControl(QPainter& painter) {
     TCustomControl::PaintControl(painter);
 }
 
-}  // namespace winlib
+} // namespace winlib

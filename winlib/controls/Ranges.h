@@ -164,8 +164,7 @@ private:
     bool m_thousands = true;
     TUDOrientation m_orientation = TUDOrientation::udVertical;
     TUDAlignButton m_alignButton = TUDAlignButton::udRight;
-    TWinControl* m_associate = nullptr;   // observes; cleared by Notification
+    TWinControl* m_associate = nullptr; // observes; cleared by Notification
 };
 
-
-}  // namespace winlib
+} // namespace winlib

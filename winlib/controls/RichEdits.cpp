@@ -19,4 +19,4 @@ WINLIB_DEFINE_CLASS(TRichEdit, TCustomMemo, [](TClassMembers& m) {
 
 TRichEdit::TRichEdit(TComponent* owner) : TCustomMemo(owner) { SetBounds(0, 0, 185, 89); }
 
-}  // namespace winlib
+} // namespace winlib

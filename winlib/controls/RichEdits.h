@@ -22,5 +22,4 @@ private:
     bool m_hideScrollBars = true;
 };
 
-
-}  // namespace winlib
+} // namespace winlib

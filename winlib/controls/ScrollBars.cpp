@@ -79,9 +79,9 @@ void TScrollBar::InitializeWidget(QWidget& widget) {
         CallSafely([this, action] {
             auto* b = qobject_cast<QScrollBar*>(WidgetIfAllocated());
             if (!b) return;
-            static constexpr TScrollCode Codes[] = {TScrollCode::scEndScroll, TScrollCode::scLineDown, TScrollCode::scLineUp,
-                                                    TScrollCode::scPageDown, TScrollCode::scPageUp, TScrollCode::scTrack,
-                                                    TScrollCode::scTop, TScrollCode::scBottom};
+            static constexpr TScrollCode Codes[] = {
+                TScrollCode::scEndScroll, TScrollCode::scLineDown, TScrollCode::scLineUp, TScrollCode::scPageDown,
+                TScrollCode::scPageUp,    TScrollCode::scTrack,    TScrollCode::scTop,    TScrollCode::scBottom};
             const auto code = action >= 0 && action < 8 ? Codes[action] : TScrollCode::scEndScroll;
             int32_t pos = b->sliderPosition();
             const auto alive = LifeToken();
@@ -103,7 +103,8 @@ void TScrollBar::SetKind(uint8_t value) {
     if (value > 1 || value == m_kind) return;
     m_kind = value;
     SetBounds(GetLeft(), GetTop(), GetHeight(), GetWidth());
-    if (auto* b = qobject_cast<QScrollBar*>(WidgetIfAllocated())) b->setOrientation(value == 0 ? Qt::Horizontal : Qt::Vertical);
+    if (auto* b = qobject_cast<QScrollBar*>(WidgetIfAllocated()))
+        b->setOrientation(value == 0 ? Qt::Horizontal : Qt::Vertical);
 }
 
 void TScrollBar::SetLargeChange(int16_t value) {
@@ -137,4 +138,4 @@ void TScrollBar::SetParams(int32_t position, int32_t min, int32_t max) {
     if (changed) OnChange(this);
 }
 
-}  // namespace winlib
+} // namespace winlib

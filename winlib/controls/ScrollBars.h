@@ -14,7 +14,17 @@ class QScrollBar;
 
 namespace winlib {
 
-enum class TScrollCode : uint8_t { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll };
+enum class TScrollCode : uint8_t {
+    scLineUp,
+    scLineDown,
+    scPageUp,
+    scPageDown,
+    scPosition,
+    scTrack,
+    scTop,
+    scBottom,
+    scEndScroll
+};
 
 using TScrollEvent = TEvent<void(TObject* sender, uint8_t scrollCode, int32_t& scrollPos)>;
 
@@ -53,7 +63,7 @@ protected:
     bool ClicksOnMouseUp() const override { return false; }
 
 private:
-    uint8_t m_kind = 0;   // TScrollBarKind: sbHorizontal, sbVertical
+    uint8_t m_kind = 0; // TScrollBarKind: sbHorizontal, sbVertical
     int32_t m_min = 0;
     int32_t m_max = 100;
     int32_t m_position = 0;
@@ -63,4 +73,4 @@ private:
     bool m_syncing = false;
 };
 
-}  // namespace winlib
+} // namespace winlib

@@ -7,8 +7,8 @@
 #include "winlib/QtText.h"
 #include "winlib/StdPublish_p.h"
 #include "winlib/controls/ControlPaint_p.h"
-#include "winlib/controls/Panels.h"
 #include "winlib/controls/ControlText_p.h"
+#include "winlib/controls/Panels.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -65,10 +65,18 @@ TControl* TSplitter::FindControl() const {
     for (TControl* c : GetParent()->Controls()) {
         if (c == this || !c->GetVisible() || c->GetAlign() != GetAlign()) continue;
         switch (GetAlign()) {
-        case TAlign::alLeft: if (c->GetLeft() + c->GetWidth() == GetLeft()) return c; break;
-        case TAlign::alRight: if (c->GetLeft() == GetLeft() + GetWidth()) return c; break;
-        case TAlign::alTop: if (c->GetTop() + c->GetHeight() == GetTop()) return c; break;
-        case TAlign::alBottom: if (c->GetTop() == GetTop() + GetHeight()) return c; break;
+        case TAlign::alLeft:
+            if (c->GetLeft() + c->GetWidth() == GetLeft()) return c;
+            break;
+        case TAlign::alRight:
+            if (c->GetLeft() == GetLeft() + GetWidth()) return c;
+            break;
+        case TAlign::alTop:
+            if (c->GetTop() + c->GetHeight() == GetTop()) return c;
+            break;
+        case TAlign::alBottom:
+            if (c->GetTop() == GetTop() + GetHeight()) return c;
+            break;
         default: break;
         }
     }
@@ -100,8 +108,10 @@ void TSplitter::MouseMove(TShiftState shift, int32_t x, int32_t y) {
     default: return;
     }
     size = std::clamp<int64_t>(size, m_minSize, std::numeric_limits<int32_t>::max());
-    if (GetAlign() == TAlign::alLeft || GetAlign() == TAlign::alRight) m_target->SetWidth(static_cast<int32_t>(size));
-    else m_target->SetHeight(static_cast<int32_t>(size));
+    if (GetAlign() == TAlign::alLeft || GetAlign() == TAlign::alRight)
+        m_target->SetWidth(static_cast<int32_t>(size));
+    else
+        m_target->SetHeight(static_cast<int32_t>(size));
 }
 
 void TSplitter::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
@@ -113,4 +123,4 @@ void TSplitter::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32
     }
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -38,8 +38,8 @@ private:
     bool m_dragging = false;
     QPoint m_downPoint;
     TControl* m_target = nullptr;
-    std::weak_ptr<const char> m_targetAlive;   // a handler may free the target during the drag
+    std::weak_ptr<const char> m_targetAlive; // a handler may free the target during the drag
     int32_t m_startSize = 0;
 };
 
-}  // namespace winlib
+} // namespace winlib

@@ -36,7 +36,9 @@ void TListColumn::SetAlignment(TAlignment value) {
     m_alignment = value;
     Changed(false);
 }
-std::string TListColumn::GetDisplayName() const { return m_caption.empty() ? TCollectionItem::GetDisplayName() : m_caption; }
+std::string TListColumn::GetDisplayName() const {
+    return m_caption.empty() ? TCollectionItem::GetDisplayName() : m_caption;
+}
 
 void TListColumn::Assign(const TPersistent* source) {
     if (auto* column = source ? source->As<TListColumn>() : nullptr) {
@@ -102,7 +104,8 @@ QWidget* TListView::CreateWidget(QWidget* parent) { return new TWinWidget<QTreeW
 void TListView::InitializeWidget(QWidget& widget) {
     auto& view = static_cast<QTreeWidget&>(widget);
     view.setRootIsDecorated(false);
-    QObject::connect(&view, &QTreeWidget::currentItemChanged, &view, [this] { CallSafely([this] { OnChange(this); }); });
+    QObject::connect(&view, &QTreeWidget::currentItemChanged, &view,
+                     [this] { CallSafely([this] { OnChange(this); }); });
     ApplyStyle();
     TWinControl::InitializeWidget(widget);
 }
@@ -216,7 +219,8 @@ void TTreeView::InitializeWidget(QWidget& widget) {
     view.setRootIsDecorated(m_showRoot && m_showButtons);
     view.setExpandsOnDoubleClick(true);
     view.setFrameShape(m_borderStyle == TBorderStyle::bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
-    QObject::connect(&view, &QTreeWidget::currentItemChanged, &view, [this] { CallSafely([this] { OnChange(this); }); });
+    QObject::connect(&view, &QTreeWidget::currentItemChanged, &view,
+                     [this] { CallSafely([this] { OnChange(this); }); });
     TWinControl::InitializeWidget(widget);
 }
 
@@ -236,7 +240,8 @@ void TTreeView::SetAutoExpand(bool value) { m_autoExpand = value; }
 void TTreeView::SetBorderStyle(TBorderStyle value) {
     CheckEnumValue("BorderStyle", static_cast<size_t>(value), 2);
     m_borderStyle = value;
-    if (QTreeWidget* v = View()) v->setFrameShape(value == TBorderStyle::bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
+    if (QTreeWidget* v = View())
+        v->setFrameShape(value == TBorderStyle::bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
 }
 
 QTreeWidgetItem* TTreeView::AddNode(QTreeWidgetItem* parent, const std::string& text) {
@@ -258,4 +263,4 @@ void TTreeView::ClearNodes() {
     if (QTreeWidget* view = View()) view->clear();
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -53,7 +53,7 @@ protected:
     void Update(TCollectionItem* item) override;
 
 private:
-    TListView* m_view = nullptr;   // observes: the owner
+    TListView* m_view = nullptr; // observes: the owner
 };
 
 // Items are rows of texts: the caption, then the sub-items shown in the report's columns.
@@ -138,7 +138,7 @@ public:
     // ---- Nodes (run-time data), named by their path of indexes from the top.
     // Adds a node under [parent] (null: at the top) and gives it.
     QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const std::string& text);
-    int32_t GetNodeCount() const;   // every node, at any depth
+    int32_t GetNodeCount() const; // every node, at any depth
     void ClearNodes();
     QTreeWidget* View() const;
 
@@ -160,5 +160,4 @@ private:
     TBorderStyle m_borderStyle = TBorderStyle::bsSingle;
 };
 
-
-}  // namespace winlib
+} // namespace winlib

@@ -22,7 +22,8 @@ WINLIB_DEFINE_CLASS(TJvAnimatedImage, TAnimatedGraphicControl, [](TClassMembers&
     PublishParentShowHint(m);
     PublishShowHint(m);
     m.Add(Prop("TransparentColor", &TJvAnimatedImage::GetTransparentColor, &TJvAnimatedImage::SetTransparentColor,
-               ColorPropertyType()).Default(clOlive));
+               ColorPropertyType())
+              .Default(clOlive));
     PublishVisible(m);
     PublishClick(m);
     PublishDblClick(m);
@@ -38,7 +39,9 @@ TJvAnimatedImage::TJvAnimatedImage(TComponent* owner)
 
 TJvAnimatedImage::~TJvAnimatedImage() = default;
 
-void TJvAnimatedImage::SetGlyph(TBitmap* value) { if (value) m_glyph->Assign(value); }
+void TJvAnimatedImage::SetGlyph(TBitmap* value) {
+    if (value) m_glyph->Assign(value);
+}
 
 void TJvAnimatedImage::SetGlyphNum(int32_t value) {
     m_glyphNum = value;
@@ -55,9 +58,7 @@ void TJvAnimatedImage::SetTransparentColor(TColor value) {
     Invalidate();
 }
 
-int32_t TJvAnimatedImage::CurrentFrame() const {
-    return m_glyphNum >= 0 && m_glyphNum < m_numGlyphs ? m_glyphNum : 0;
-}
+int32_t TJvAnimatedImage::CurrentFrame() const { return m_glyphNum >= 0 && m_glyphNum < m_numGlyphs ? m_glyphNum : 0; }
 
 QRect TJvAnimatedImage::FrameRect() const {
     const int32_t cellWidth = m_glyph->GetWidth() / m_numGlyphs;
@@ -86,4 +87,4 @@ void TJvAnimatedImage::PaintControl(QPainter& painter) {
     painter.drawImage((GetWidth() - frame.width()) / 2, (GetHeight() - frame.height()) / 2, frame);
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -42,4 +42,4 @@ private:
     TColor m_transparentColor = clOlive;
 };
 
-}  // namespace winlib
+} // namespace winlib

@@ -38,7 +38,7 @@ void FillBackground(TControl& control, QPainter& painter) {
     painter.fillRect(0, 0, control.GetWidth(), control.GetHeight(), QtColor(control.GetColor()));
 }
 
-}  // namespace
+} // namespace
 
 // ==== THotTracker =================================================================================
 
@@ -63,7 +63,7 @@ private:
     THotTracker& m_tracker;
     TControl& m_control;
 };
-}  // namespace
+} // namespace
 
 THotTracker::~THotTracker() { Cool(); }
 
@@ -94,12 +94,16 @@ WINLIB_DEFINE_ABSTRACT_CLASS(THotTrackLabel, TAnimatedGraphicControl, nullptr)
 THotTrackLabel::THotTrackLabel(TComponent* owner, uint32_t interval)
     : TAnimatedGraphicControl(owner, true, interval), m_hotTrackFont(std::make_unique<TFont>()) {
     SetParentColor(true);
-    m_hotTrackFont->OnChange = TNotifyEvent([this](TObject*) { if (IsHot()) Invalidate(); });
+    m_hotTrackFont->OnChange = TNotifyEvent([this](TObject*) {
+        if (IsHot()) Invalidate();
+    });
 }
 
 THotTrackLabel::~THotTrackLabel() = default;
 
-void THotTrackLabel::SetHotTrackFont(TFont* value) { if (value) m_hotTrackFont->Assign(value); }
+void THotTrackLabel::SetHotTrackFont(TFont* value) {
+    if (value) m_hotTrackFont->Assign(value);
+}
 
 void THotTrackLabel::SetParent(TWinControl* parent) {
     m_hot.Cool();
@@ -198,19 +202,22 @@ TJvBouncingLabel::TJvBouncingLabel(TComponent* owner) : THotTrackLabel(owner, 50
     UpdateTimer();
 }
 
-QSize TJvBouncingLabel::CaptionSize() const {
-    return TextSize(CaptionFont().ToQFont(), GetText());
-}
+QSize TJvBouncingLabel::CaptionSize() const { return TextSize(CaptionFont().ToQFont(), GetText()); }
 
 void TJvBouncingLabel::Step() {
     // Each axis moves one pixel and turns where the caption would leave the bounds; a caption
     // larger than the control stays at the near edge of that axis.
     const QSize size = CaptionSize();
     auto move = [](int& pos, int& delta, int room) {
-        if (room <= 0) { pos = 0; return; }
+        if (room <= 0) {
+            pos = 0;
+            return;
+        }
         pos = std::clamp(pos + delta, 0, room);
-        if (pos == 0) delta = 1;
-        else if (pos == room) delta = -1;
+        if (pos == 0)
+            delta = 1;
+        else if (pos == room)
+            delta = -1;
     };
     int x = m_pos.x(), y = m_pos.y(), dx = m_delta.x(), dy = m_delta.y();
     move(x, dx, GetWidth() - size.width());
@@ -291,4 +298,4 @@ void TJvAppearingLabel::PaintControl(QPainter& painter) {
     painter.drawText(QRect(m_pos, QSize(GetWidth(), GetHeight())), Qt::AlignLeft | Qt::AlignTop, ToQString(GetText()));
 }
 
-}  // namespace winlib
+} // namespace winlib

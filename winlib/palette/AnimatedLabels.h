@@ -134,4 +134,4 @@ private:
     bool m_appeared = false;
 };
 
-}  // namespace winlib
+} // namespace winlib

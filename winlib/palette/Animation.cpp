@@ -56,4 +56,4 @@ void TAnimatedGraphicControl::SetInterval(uint32_t value) {
     UpdateTimer();
 }
 
-}  // namespace winlib
+} // namespace winlib

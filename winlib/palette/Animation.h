@@ -35,12 +35,13 @@ public:
     int RunningInterval() const;
 
 private:
-    QTimer* m_timer;   // owned: deleted (later) in the destructor
+    QTimer* m_timer; // owned: deleted (later) in the destructor
 };
 
 // A control of class [Base] that animates on its own timer: it ticks every TickInterval() ms
 // while it is visible, not being read from a form file and WantsTicks(); each tick is Step().
-template<class Base> class TAnimated : public Base {
+template<class Base>
+class TAnimated : public Base {
 public:
     using Base::Base;
 
@@ -62,7 +63,9 @@ protected:
     virtual bool WantsTicks() const = 0;
     virtual uint32_t TickInterval() const = 0;
     // Starts or stops the timer after anything WantsTicks or TickInterval read has changed.
-    void UpdateTimer() { m_timer.Run(this->GetVisible() && !this->HasState(csLoading) && WantsTicks(), TickInterval()); }
+    void UpdateTimer() {
+        m_timer.Run(this->GetVisible() && !this->HasState(csLoading) && WantsTicks(), TickInterval());
+    }
 
 private:
     TAnimationTimer m_timer{[this] { Step(); }};
@@ -92,4 +95,4 @@ private:
 
 inline QColor QtColor(TColor color) { return QColor(ColorToQRgb(color)); }
 
-}  // namespace winlib
+} // namespace winlib

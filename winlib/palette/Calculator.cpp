@@ -20,7 +20,7 @@ using namespace detail;
 // ==== TCalculatorEngine ===========================================================================
 
 std::string TCalculatorEngine::Format(double value) {
-    if (value == 0) return "0";   // no "-0"
+    if (value == 0) return "0"; // no "-0"
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
     return std::string(text, result.ptr);
@@ -68,9 +68,12 @@ void TCalculatorEngine::Digit(char digit) {
         if (m_entry.find('.') == std::string::npos) m_entry += '.';
         return;
     }
-    const size_t digits = static_cast<size_t>(std::count_if(m_entry.begin(), m_entry.end(), [](char c) { return c >= '0' && c <= '9'; }));
-    if (m_entry == "0" || m_entry == "-0") m_entry.back() = digit;
-    else if (digits < MaxDigits) m_entry += digit;
+    const size_t digits =
+        static_cast<size_t>(std::count_if(m_entry.begin(), m_entry.end(), [](char c) { return c >= '0' && c <= '9'; }));
+    if (m_entry == "0" || m_entry == "-0")
+        m_entry.back() = digit;
+    else if (digits < MaxDigits)
+        m_entry += digit;
 }
 
 bool TCalculatorEngine::Apply(double operand) {
@@ -141,10 +144,16 @@ void TCalculatorEngine::Press(TCalculatorKey key) {
         m_newOperand = true;
     };
     switch (key) {
-    case K::Digit0: case K::Digit1: case K::Digit2: case K::Digit3: case K::Digit4:
-    case K::Digit5: case K::Digit6: case K::Digit7: case K::Digit8: case K::Digit9:
-        Digit(static_cast<char>('0' + static_cast<int>(key) - static_cast<int>(K::Digit0)));
-        break;
+    case K::Digit0:
+    case K::Digit1:
+    case K::Digit2:
+    case K::Digit3:
+    case K::Digit4:
+    case K::Digit5:
+    case K::Digit6:
+    case K::Digit7:
+    case K::Digit8:
+    case K::Digit9: Digit(static_cast<char>('0' + static_cast<int>(key) - static_cast<int>(K::Digit0))); break;
     case K::Point: Digit('.'); break;
     case K::Add: Operator(TOperation::Add); break;
     case K::Subtract: Operator(TOperation::Subtract); break;
@@ -153,22 +162,26 @@ void TCalculatorEngine::Press(TCalculatorKey key) {
     case K::Equals: Equals(); break;
     case K::Negate:
         if (m_typing) {
-            if (m_entry.front() == '-') m_entry.erase(0, 1);
-            else m_entry.insert(0, 1, '-');
+            if (m_entry.front() == '-')
+                m_entry.erase(0, 1);
+            else
+                m_entry.insert(0, 1, '-');
         } else {
             operand(-current);
         }
         break;
-    case K::Percent:
-        operand(m_pending == TOperation::None ? current / 100 : m_accumulator * current / 100);
-        break;
+    case K::Percent: operand(m_pending == TOperation::None ? current / 100 : m_accumulator * current / 100); break;
     case K::SquareRoot:
-        if (current < 0) Fail();
-        else operand(std::sqrt(current));
+        if (current < 0)
+            Fail();
+        else
+            operand(std::sqrt(current));
         break;
     case K::Reciprocal:
-        if (current == 0) Fail();
-        else operand(1 / current);
+        if (current == 0)
+            Fail();
+        else
+            operand(1 / current);
         break;
     case K::Back:
         if (m_typing) {
@@ -180,10 +193,13 @@ void TCalculatorEngine::Press(TCalculatorKey key) {
     case K::MemoryRecall: operand(m_memory); break;
     case K::MemoryStore: m_memory = current; break;
     case K::MemoryAdd:
-        if (std::isfinite(m_memory + current)) m_memory += current;
-        else Fail();
+        if (std::isfinite(m_memory + current))
+            m_memory += current;
+        else
+            Fail();
         break;
-    case K::Clear: case K::ClearEntry: break;
+    case K::Clear:
+    case K::ClearEntry: break;
     }
 }
 
@@ -227,7 +243,7 @@ TPropInfo FieldProp(const char* name, V C::*field, const TTypeInfo& type) {
         },
         type);
 }
-}  // namespace
+} // namespace
 
 WINLIB_DEFINE_CLASS(TCalculatorColors, TPersistent, [](TClassMembers& m) {
     using C = TCalculatorColors;
@@ -303,7 +319,8 @@ WINLIB_DEFINE_CLASS(TEsCalculator, TCustomControl, [](TClassMembers& m) {
 })
 
 TEsCalculator::TEsCalculator(TComponent* owner)
-    : TCustomControl(owner), m_colors(std::make_unique<TCalculatorColors>()),
+    : TCustomControl(owner),
+      m_colors(std::make_unique<TCalculatorColors>()),
       m_label(std::make_unique<TCalculatorLabel>()) {
     SetBounds(0, 0, 200, 160);
     SetTabStop(true);
@@ -313,8 +330,12 @@ TEsCalculator::TEsCalculator(TComponent* owner)
 
 TEsCalculator::~TEsCalculator() = default;
 
-void TEsCalculator::SetColors(TCalculatorColors* value) { if (value) m_colors->Assign(value); }
-void TEsCalculator::SetLabel(TCalculatorLabel* value) { if (value) m_label->Assign(value); }
+void TEsCalculator::SetColors(TCalculatorColors* value) {
+    if (value) m_colors->Assign(value);
+}
+void TEsCalculator::SetLabel(TCalculatorLabel* value) {
+    if (value) m_label->Assign(value);
+}
 
 void TEsCalculator::PressKey(TCalculatorKey key) {
     m_engine.Press(key);
@@ -334,16 +355,20 @@ QRect TEsCalculator::DisplayRect() const {
 std::vector<TEsCalculator::TButton> TEsCalculator::Buttons() const {
     using K = TCalculatorKey;
     // Six columns; the edit keys take two each on the first row.
-    static constexpr struct { K key; const char* caption; int column, row, span; } Layout[] = {
-        {K::Back, "Back", 0, 0, 2}, {K::ClearEntry, "CE", 2, 0, 2}, {K::Clear, "C", 4, 0, 2},
-        {K::MemoryClear, "MC", 0, 1, 1}, {K::Digit7, "7", 1, 1, 1}, {K::Digit8, "8", 2, 1, 1}, {K::Digit9, "9", 3, 1, 1},
-        {K::Divide, "/", 4, 1, 1}, {K::SquareRoot, "sqrt", 5, 1, 1},
-        {K::MemoryRecall, "MR", 0, 2, 1}, {K::Digit4, "4", 1, 2, 1}, {K::Digit5, "5", 2, 2, 1}, {K::Digit6, "6", 3, 2, 1},
-        {K::Multiply, "*", 4, 2, 1}, {K::Percent, "%", 5, 2, 1},
-        {K::MemoryStore, "MS", 0, 3, 1}, {K::Digit1, "1", 1, 3, 1}, {K::Digit2, "2", 2, 3, 1}, {K::Digit3, "3", 3, 3, 1},
-        {K::Subtract, "-", 4, 3, 1}, {K::Reciprocal, "1/x", 5, 3, 1},
-        {K::MemoryAdd, "M+", 0, 4, 1}, {K::Digit0, "0", 1, 4, 1}, {K::Negate, "+/-", 2, 4, 1}, {K::Point, ".", 3, 4, 1},
-        {K::Add, "+", 4, 4, 1}, {K::Equals, "=", 5, 4, 1},
+    static constexpr struct {
+        K key;
+        const char* caption;
+        int column, row, span;
+    } Layout[] = {
+        {K::Back, "Back", 0, 0, 2},       {K::ClearEntry, "CE", 2, 0, 2}, {K::Clear, "C", 4, 0, 2},
+        {K::MemoryClear, "MC", 0, 1, 1},  {K::Digit7, "7", 1, 1, 1},      {K::Digit8, "8", 2, 1, 1},
+        {K::Digit9, "9", 3, 1, 1},        {K::Divide, "/", 4, 1, 1},      {K::SquareRoot, "sqrt", 5, 1, 1},
+        {K::MemoryRecall, "MR", 0, 2, 1}, {K::Digit4, "4", 1, 2, 1},      {K::Digit5, "5", 2, 2, 1},
+        {K::Digit6, "6", 3, 2, 1},        {K::Multiply, "*", 4, 2, 1},    {K::Percent, "%", 5, 2, 1},
+        {K::MemoryStore, "MS", 0, 3, 1},  {K::Digit1, "1", 1, 3, 1},      {K::Digit2, "2", 2, 3, 1},
+        {K::Digit3, "3", 3, 3, 1},        {K::Subtract, "-", 4, 3, 1},    {K::Reciprocal, "1/x", 5, 3, 1},
+        {K::MemoryAdd, "M+", 0, 4, 1},    {K::Digit0, "0", 1, 4, 1},      {K::Negate, "+/-", 2, 4, 1},
+        {K::Point, ".", 3, 4, 1},         {K::Add, "+", 4, 4, 1},         {K::Equals, "=", 5, 4, 1},
     };
     const QRect display = DisplayRect();
     const int top = display.bottom() + 3;
@@ -351,8 +376,9 @@ std::vector<TEsCalculator::TButton> TEsCalculator::Buttons() const {
     const int cellHeight = std::max((GetHeight() - top - 2) / 5, 1);
     std::vector<TButton> buttons;
     for (const auto& b : Layout)
-        buttons.push_back({b.key, b.caption,
-                           QRect(2 + b.column * cellWidth, top + b.row * cellHeight, cellWidth * b.span - 1, cellHeight - 1)});
+        buttons.push_back(
+            {b.key, b.caption,
+             QRect(2 + b.column * cellWidth, top + b.row * cellHeight, cellWidth * b.span - 1, cellHeight - 1)});
     return buttons;
 }
 
@@ -392,8 +418,8 @@ void TEsCalculator::PaintControl(QPainter& painter) {
     painter.setFont(font);
     if (const int lh = LabelHeight()) {
         painter.setPen(QtColor(GetFont()->GetColor()));
-        painter.drawText(QRect(2 + m_label->OffsetX, 2 + m_label->OffsetY, GetWidth() - 4, lh), Qt::AlignLeft | Qt::AlignVCenter,
-                         ToQString(m_label->Caption));
+        painter.drawText(QRect(2 + m_label->OffsetX, 2 + m_label->OffsetY, GetWidth() - 4, lh),
+                         Qt::AlignLeft | Qt::AlignVCenter, ToQString(m_label->Caption));
     }
     QRect display = DisplayRect();
     Frame3D(painter, display, clBtnShadow, clBtnHighlight, 1);
@@ -408,13 +434,22 @@ void TEsCalculator::PaintControl(QPainter& painter) {
         Frame3D(painter, face, clBtnHighlight, clBtnShadow, 1);
         TColor text = m_colors->NumberButtons;
         switch (b.Key) {
-        case K::Back: case K::ClearEntry: case K::Clear: text = m_colors->EditButtons; break;
-        case K::MemoryClear: case K::MemoryRecall:
-            text = memoryEmpty ? m_colors->DisabledMemoryButtons : m_colors->MemoryButtons;
-            break;
-        case K::MemoryStore: case K::MemoryAdd: text = m_colors->MemoryButtons; break;
-        case K::Add: case K::Subtract: case K::Multiply: case K::Divide: case K::Equals: text = m_colors->OperatorButtons; break;
-        case K::Negate: case K::Percent: case K::SquareRoot: case K::Reciprocal: text = m_colors->FunctionButtons; break;
+        case K::Back:
+        case K::ClearEntry:
+        case K::Clear: text = m_colors->EditButtons; break;
+        case K::MemoryClear:
+        case K::MemoryRecall: text = memoryEmpty ? m_colors->DisabledMemoryButtons : m_colors->MemoryButtons; break;
+        case K::MemoryStore:
+        case K::MemoryAdd: text = m_colors->MemoryButtons; break;
+        case K::Add:
+        case K::Subtract:
+        case K::Multiply:
+        case K::Divide:
+        case K::Equals: text = m_colors->OperatorButtons; break;
+        case K::Negate:
+        case K::Percent:
+        case K::SquareRoot:
+        case K::Reciprocal: text = m_colors->FunctionButtons; break;
         default: break;
         }
         painter.setPen(QtColor(GetEnabled() ? text : clGrayText));
@@ -422,4 +457,4 @@ void TEsCalculator::PaintControl(QPainter& painter) {
     }
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -15,11 +15,33 @@
 namespace winlib {
 
 enum class TCalculatorKey : uint8_t {
-    Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9, Point,
-    Add, Subtract, Multiply, Divide, Equals,
-    Negate, Percent, SquareRoot, Reciprocal,
-    Clear, ClearEntry, Back,
-    MemoryClear, MemoryRecall, MemoryStore, MemoryAdd,
+    Digit0,
+    Digit1,
+    Digit2,
+    Digit3,
+    Digit4,
+    Digit5,
+    Digit6,
+    Digit7,
+    Digit8,
+    Digit9,
+    Point,
+    Add,
+    Subtract,
+    Multiply,
+    Divide,
+    Equals,
+    Negate,
+    Percent,
+    SquareRoot,
+    Reciprocal,
+    Clear,
+    ClearEntry,
+    Back,
+    MemoryClear,
+    MemoryRecall,
+    MemoryStore,
+    MemoryAdd,
 };
 
 // Works as a pocket calculator does: operators apply left to right as they come ("2+3*4=" is
@@ -56,10 +78,10 @@ private:
 
     double m_accumulator = 0;
     TOperation m_pending = TOperation::None;
-    std::string m_entry;           // the digits being typed; empty when not typing
+    std::string m_entry; // the digits being typed; empty when not typing
     bool m_typing = false;
-    double m_shown = 0;            // the value shown when not typing
-    bool m_newOperand = false;     // an operand was given since the last operator
+    double m_shown = 0; // the value shown when not typing
+    bool m_newOperand = false; // an operand was given since the last operator
     double m_memory = 0;
     bool m_error = false;
 };
@@ -136,4 +158,4 @@ private:
     std::unique_ptr<TCalculatorLabel> m_label;
 };
 
-}  // namespace winlib
+} // namespace winlib

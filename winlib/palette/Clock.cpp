@@ -61,4 +61,4 @@ void TJvxClock::PaintControl(QPainter& painter) {
     painter.drawText(r, Qt::AlignCenter, ToQString(m_display));
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -30,7 +30,7 @@ using TClassOf = const TClass& (*)();
 
 // The runtime order (the environment swaps entries 12 and 13).
 constexpr TClassOf DesignableClasses[] = {
-    &TButton::StaticClass,           // 1
+    &TButton::StaticClass, // 1
     &TJvHLEditor::StaticClass,
     &TJvScrollingLabel::StaticClass,
     &TJvBouncingLabel::StaticClass,
@@ -39,7 +39,7 @@ constexpr TClassOf DesignableClasses[] = {
     &TJvxClock::StaticClass,
     &TJvAnimatedImage::StaticClass,
     &TJvSwitch::StaticClass,
-    &TJvDice::StaticClass,           // 10
+    &TJvDice::StaticClass, // 10
     &TEdit::StaticClass,
     &Tmorfit3dWorld::StaticClass,
     &TValueListEditor::StaticClass,
@@ -49,7 +49,7 @@ constexpr TClassOf DesignableClasses[] = {
     &ThtmlLite::StaticClass,
     &TLMDGraphicLabel::StaticClass,
     &TEsCalculator::StaticClass,
-    &TEsLabel::StaticClass,          // 20
+    &TEsLabel::StaticClass, // 20
     &TEsGradient::StaticClass,
     &TLabel::StaticClass,
     &TPanel::StaticClass,
@@ -59,7 +59,7 @@ constexpr TClassOf DesignableClasses[] = {
     &TListBox::StaticClass,
     &TComboBox::StaticClass,
     &TScrollBar::StaticClass,
-    &TBitBtn::StaticClass,           // 30
+    &TBitBtn::StaticClass, // 30
     &TSpeedButton::StaticClass,
     &TStringGrid::StaticClass,
     &TImage::StaticClass,
@@ -69,7 +69,7 @@ constexpr TClassOf DesignableClasses[] = {
     &TPageControl::StaticClass,
     &TRichEdit::StaticClass,
     &TTrackBar::StaticClass,
-    &TProgressBar::StaticClass,      // 40
+    &TProgressBar::StaticClass, // 40
     &TUpDown::StaticClass,
     &TMonthCalendar::StaticClass,
     &TListView::StaticClass,
@@ -78,12 +78,12 @@ constexpr TClassOf DesignableClasses[] = {
     &TOleContainer::StaticClass,
     &TColorGrid::StaticClass,
     &TDirectoryOutline::StaticClass,
-    &TShellListView::StaticClass,    // 49
+    &TShellListView::StaticClass, // 49
 };
-constexpr size_t WorldViewEntry = 11;     // entry 12, counted from 0
-constexpr size_t ValueListEntry = 12;     // entry 13
+constexpr size_t WorldViewEntry = 11; // entry 12, counted from 0
+constexpr size_t ValueListEntry = 12; // entry 13
 
-}  // namespace
+} // namespace
 
 std::vector<const TClass*> RegisterDesignableControls(TControlOrder order) {
     std::vector<const TClass*> classes;
@@ -96,4 +96,4 @@ std::vector<const TClass*> RegisterDesignableControls(TControlOrder order) {
     return classes;
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -19,4 +19,4 @@ enum class TControlOrder : uint8_t { Runtime, Environment };
 // Calling it again is harmless.
 std::vector<const TClass*> RegisterDesignableControls(TControlOrder order);
 
-}  // namespace winlib
+} // namespace winlib

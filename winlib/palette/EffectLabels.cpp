@@ -24,8 +24,14 @@ void DrawEffectText(QPainter& painter, const QRect& rect, Qt::Alignment alignmen
     };
     switch (effect) {
     case TTextEffect::teNone: break;
-    case TTextEffect::teRaised: copy(light, -depth, -depth); copy(shadow, depth, depth); break;
-    case TTextEffect::teRecessed: copy(shadow, -depth, -depth); copy(light, depth, depth); break;
+    case TTextEffect::teRaised:
+        copy(light, -depth, -depth);
+        copy(shadow, depth, depth);
+        break;
+    case TTextEffect::teRecessed:
+        copy(shadow, -depth, -depth);
+        copy(light, depth, depth);
+        break;
     case TTextEffect::teShadow: copy(shadow, depth, depth); break;
     }
     copy(font.GetColor(), 0, 0);
@@ -45,15 +51,27 @@ void TEffectLabel::SetAlignment(TAlignment value) {
     m_alignment = value;
     Invalidate();
 }
-void TEffectLabel::SetTransparent(bool value) { m_transparent = value; Invalidate(); }
+void TEffectLabel::SetTransparent(bool value) {
+    m_transparent = value;
+    Invalidate();
+}
 void TEffectLabel::SetEffect(TTextEffect value) {
     CheckEnumValue("Effect", static_cast<size_t>(value), TEnumNames<TTextEffect>::Names.size());
     m_effect = value;
     Invalidate();
 }
-void TEffectLabel::SetLightColor(TColor value) { m_lightColor = value; Invalidate(); }
-void TEffectLabel::SetShadowColor(TColor value) { m_shadowColor = value; Invalidate(); }
-void TEffectLabel::SetDepth(int32_t value) { m_depth = std::clamp(value, 0, MaxDepth); Invalidate(); }
+void TEffectLabel::SetLightColor(TColor value) {
+    m_lightColor = value;
+    Invalidate();
+}
+void TEffectLabel::SetShadowColor(TColor value) {
+    m_shadowColor = value;
+    Invalidate();
+}
+void TEffectLabel::SetDepth(int32_t value) {
+    m_depth = std::clamp(value, 0, MaxDepth);
+    Invalidate();
+}
 
 void TEffectLabel::PaintCaption(QPainter& painter, const QRect& rect) {
     if (!m_transparent) painter.fillRect(rect, QtColor(GetColor()));
@@ -87,14 +105,13 @@ void PublishEffectLabel(TClassMembers& m, int64_t effect, int64_t depth, void (*
     PublishDblClick(m);
     PublishMouse(m);
 }
-}  // namespace
+} // namespace
 
 // ==== TLabelBevel =================================================================================
 
 WINLIB_DEFINE_CLASS(TLabelBevel, TPersistent, [](TClassMembers& m) {
     m.Add(Prop("Mode", &TLabelBevel::GetMode, &TLabelBevel::SetMode).Default(0));
-    m.Add(Prop("StandardStyle", &TLabelBevel::GetStandardStyle, &TLabelBevel::SetStandardStyle)
-              .Default(0));
+    m.Add(Prop("StandardStyle", &TLabelBevel::GetStandardStyle, &TLabelBevel::SetStandardStyle).Default(0));
     m.Add(Prop("StyleInner", &TLabelBevel::GetStyleInner, &TLabelBevel::SetStyleInner).Default(0));
     m.Add(Prop("StyleOuter", &TLabelBevel::GetStyleOuter, &TLabelBevel::SetStyleOuter).Default(2));
     m.Add(Prop("WidthInner", &TLabelBevel::GetWidthInner, &TLabelBevel::SetWidthInner).Default(1));
@@ -136,8 +153,14 @@ void TLabelBevel::SetStyleInner(TLabelBevelEdge value) {
     m_styleInner = value;
     Changed();
 }
-void TLabelBevel::SetWidthOuter(int32_t value) { m_widthOuter = std::clamp(value, 0, MaxWidth); Changed(); }
-void TLabelBevel::SetWidthInner(int32_t value) { m_widthInner = std::clamp(value, 0, MaxWidth); Changed(); }
+void TLabelBevel::SetWidthOuter(int32_t value) {
+    m_widthOuter = std::clamp(value, 0, MaxWidth);
+    Changed();
+}
+void TLabelBevel::SetWidthInner(int32_t value) {
+    m_widthInner = std::clamp(value, 0, MaxWidth);
+    Changed();
+}
 
 void TLabelBevel::Draw(QPainter& painter, QRect& rect) const {
     auto edge = [&](TLabelBevelEdge e, int width) {
@@ -154,8 +177,14 @@ void TLabelBevel::Draw(QPainter& painter, QRect& rect) const {
     case TLabelBevelStyle::lsNone: break;
     case TLabelBevelStyle::lsLowered: edge(TLabelBevelEdge::bvLowered, 1); break;
     case TLabelBevelStyle::lsRaised: edge(TLabelBevelEdge::bvRaised, 1); break;
-    case TLabelBevelStyle::lsFrameLowered: edge(TLabelBevelEdge::bvLowered, 1); edge(TLabelBevelEdge::bvRaised, 1); break;
-    case TLabelBevelStyle::lsFrameRaised: edge(TLabelBevelEdge::bvRaised, 1); edge(TLabelBevelEdge::bvLowered, 1); break;
+    case TLabelBevelStyle::lsFrameLowered:
+        edge(TLabelBevelEdge::bvLowered, 1);
+        edge(TLabelBevelEdge::bvRaised, 1);
+        break;
+    case TLabelBevelStyle::lsFrameRaised:
+        edge(TLabelBevelEdge::bvRaised, 1);
+        edge(TLabelBevelEdge::bvLowered, 1);
+        break;
     }
 }
 
@@ -175,7 +204,9 @@ TLMDGraphicLabel::TLMDGraphicLabel(TComponent* owner)
 
 TLMDGraphicLabel::~TLMDGraphicLabel() = default;
 
-void TLMDGraphicLabel::SetBevel(TLabelBevel* value) { if (value) m_bevel->Assign(value); }
+void TLMDGraphicLabel::SetBevel(TLabelBevel* value) {
+    if (value) m_bevel->Assign(value);
+}
 
 void TLMDGraphicLabel::PaintControl(QPainter& painter) {
     QRect r(0, 0, GetWidth(), GetHeight());
@@ -194,4 +225,4 @@ TEsLabel::TEsLabel(TComponent* owner) : TEffectLabel(owner, TTextEffect::teRaise
 
 void TEsLabel::PaintControl(QPainter& painter) { PaintCaption(painter, QRect(0, 0, GetWidth(), GetHeight())); }
 
-}  // namespace winlib
+} // namespace winlib

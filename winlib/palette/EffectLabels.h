@@ -118,4 +118,4 @@ public:
     void PaintControl(QPainter& painter) override;
 };
 
-}  // namespace winlib
+} // namespace winlib

@@ -26,8 +26,14 @@ WINLIB_DEFINE_CLASS(TEsGradient, TGraphicControl, [](TClassMembers& m) {
 
 TEsGradient::TEsGradient(TComponent* owner) : TGraphicControl(owner) { SetBounds(0, 0, 100, 100); }
 
-void TEsGradient::SetStartColor(TColor value) { m_startColor = value; Invalidate(); }
-void TEsGradient::SetEndColor(TColor value) { m_endColor = value; Invalidate(); }
+void TEsGradient::SetStartColor(TColor value) {
+    m_startColor = value;
+    Invalidate();
+}
+void TEsGradient::SetEndColor(TColor value) {
+    m_endColor = value;
+    Invalidate();
+}
 
 void TEsGradient::SetDirection(TGradientDirection value) {
     CheckEnumValue("Direction", static_cast<size_t>(value), TEnumNames<TGradientDirection>::Names.size());
@@ -37,8 +43,10 @@ void TEsGradient::SetDirection(TGradientDirection value) {
 
 void TEsGradient::PaintControl(QPainter& painter) {
     const int w = GetWidth(), h = GetHeight();
-    const bool vertical = m_direction == TGradientDirection::gdTopToBottom || m_direction == TGradientDirection::gdBottomToTop;
-    const bool reversed = m_direction == TGradientDirection::gdBottomToTop || m_direction == TGradientDirection::gdRightToLeft;
+    const bool vertical =
+        m_direction == TGradientDirection::gdTopToBottom || m_direction == TGradientDirection::gdBottomToTop;
+    const bool reversed =
+        m_direction == TGradientDirection::gdBottomToTop || m_direction == TGradientDirection::gdRightToLeft;
     const int lines = vertical ? h : w;
     if (lines <= 0) return;
     const QColor from = QtColor(reversed ? m_endColor : m_startColor);
@@ -48,9 +56,11 @@ void TEsGradient::PaintControl(QPainter& painter) {
     auto mix = [last](int a, int b, int i) { return a + ((b - a) * i * 2 + (b >= a ? last : -last)) / (2 * last); };
     for (int i = 0; i < lines; ++i) {
         const QColor c(mix(from.red(), to.red(), i), mix(from.green(), to.green(), i), mix(from.blue(), to.blue(), i));
-        if (vertical) painter.fillRect(0, i, w, 1, c);
-        else painter.fillRect(i, 0, 1, h, c);
+        if (vertical)
+            painter.fillRect(0, i, w, 1, c);
+        else
+            painter.fillRect(i, 0, 1, h, c);
     }
 }
 
-}  // namespace winlib
+} // namespace winlib

@@ -30,4 +30,4 @@ private:
     TGradientDirection m_direction = TGradientDirection::gdTopToBottom;
 };
 
-}  // namespace winlib
+} // namespace winlib

@@ -45,7 +45,7 @@ int StyleOf(TTokenKind kind) { return static_cast<int>(kind); }
 // Lexer states kept per line, so styling can start at any line.
 enum TLexState : int { InCode = 0, InBraceComment = 1, InParenComment = 2 };
 
-}  // namespace
+} // namespace
 
 // ==== The Kelvory lexer ==========================================================================
 
@@ -54,8 +54,8 @@ public:
     TLexer(TJvHLEditor& editor, QObject* parent) : QsciLexerCustom(parent), m_editor(editor) {}
     const char* language() const override { return "Kelvory"; }
     QString description(int style) const override {
-        static const char* const names[] = {"Comment", "Number", "Strings", "Symbol", "Reserved", "Preproc",
-                                            "Statement", "PlainText"};
+        static const char* const names[] = {"Comment",  "Number",  "Strings",   "Symbol",
+                                            "Reserved", "Preproc", "Statement", "PlainText"};
         return style >= 0 && style < static_cast<int>(TokenKindCount) ? QString::fromLatin1(names[style]) : QString();
     }
 
@@ -66,14 +66,14 @@ public:
         QsciScintilla* sci = editor();
         if (!sci) return;
         const long length = sci->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-        const long line = sci->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
+        const long line =
+            sci->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
         const long from = sci->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
         int state = line > 0 ? static_cast<int>(sci->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE,
                                                                    static_cast<unsigned long>(line - 1)))
                              : InCode;
         std::string bytes(static_cast<size_t>(length - from), '\0');
-        if (!bytes.empty())
-            sci->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, from, length, bytes.data());
+        if (!bytes.empty()) sci->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, from, length, bytes.data());
         startStyling(static_cast<int>(from));
         const bool highlight = m_editor.GetHighlighter() != THighlighter::hlNone;
         size_t i = 0;
@@ -93,7 +93,11 @@ public:
             const size_t begin = i;
             if (state == InBraceComment || state == InParenComment) {
                 while (i < bytes.size()) {
-                    if (state == InBraceComment && bytes[i] == '}') { ++i; state = InCode; break; }
+                    if (state == InBraceComment && bytes[i] == '}') {
+                        ++i;
+                        state = InCode;
+                        break;
+                    }
                     if (state == InParenComment && bytes[i] == '*' && i + 1 < bytes.size() && bytes[i + 1] == ')') {
                         i += 2;
                         state = InCode;
@@ -114,7 +118,11 @@ public:
                 i += 2;
                 // The opener belongs to the comment: emit it with what follows.
                 while (i < bytes.size()) {
-                    if (bytes[i] == '*' && i + 1 < bytes.size() && bytes[i + 1] == ')') { i += 2; state = InCode; break; }
+                    if (bytes[i] == '*' && i + 1 < bytes.size() && bytes[i + 1] == ')') {
+                        i += 2;
+                        state = InCode;
+                        break;
+                    }
                     if (bytes[i] == '\n') endLine(i);
                     ++i;
                 }
@@ -139,7 +147,10 @@ public:
                         ++i;
                         while (i < bytes.size() && bytes[i] != '\n') {
                             if (bytes[i] == '\'') {
-                                if (i + 1 < bytes.size() && bytes[i + 1] == '\'') { i += 2; continue; }
+                                if (i + 1 < bytes.size() && bytes[i + 1] == '\'') {
+                                    i += 2;
+                                    continue;
+                                }
                                 ++i;
                                 break;
                             }
@@ -160,7 +171,8 @@ public:
                 styleRun(i - begin, TTokenKind::Strings);
                 continue;
             }
-            if (IsDigit(c) || (c == '$' && i + 1 < bytes.size() && IsHexDigit(static_cast<unsigned char>(bytes[i + 1])))) {
+            if (IsDigit(c) ||
+                (c == '$' && i + 1 < bytes.size() && IsHexDigit(static_cast<unsigned char>(bytes[i + 1])))) {
                 if (c == '$') {
                     ++i;
                     while (i < bytes.size() && IsHexDigit(static_cast<unsigned char>(bytes[i]))) ++i;
@@ -184,12 +196,14 @@ public:
             }
             if (IsIdentifierStart(c)) {
                 while (i < bytes.size() && IsIdentifierChar(static_cast<unsigned char>(bytes[i]))) ++i;
-                const bool reserved = kelvory::compiler::CheckReserved(Upper(std::string_view(bytes).substr(begin, i - begin))) !=
-                                      kelvory::compiler::TokenId::Identifier;
+                const bool reserved =
+                    kelvory::compiler::CheckReserved(Upper(std::string_view(bytes).substr(begin, i - begin))) !=
+                    kelvory::compiler::TokenId::Identifier;
                 styleRun(i - begin, reserved ? TTokenKind::Reserved : TTokenKind::PlainText);
                 continue;
             }
-            if (c < 0x80 && std::string_view("+-*/=<>()[].,:;^@&|!%~").find(static_cast<char>(c)) != std::string_view::npos) {
+            if (c < 0x80 &&
+                std::string_view("+-*/=<>()[].,:;^@&|!%~").find(static_cast<char>(c)) != std::string_view::npos) {
                 ++i;
                 styleRun(1, TTokenKind::Symbol);
                 continue;
@@ -213,12 +227,17 @@ WINLIB_DEFINE_CLASS(TSymbolColor, TPersistent, [](TClassMembers& m) {
               .Stored(&TSymbolColor::IsBackColorStored));
     m.Add(Prop("ForeColor", &TSymbolColor::GetForeColor, &TSymbolColor::SetForeColor, ColorPropertyType())
               .Stored(&TSymbolColor::IsForeColorStored));
-    m.Add(Prop("Style", &TSymbolColor::GetStyle, &TSymbolColor::SetStyle, FontStylesType()).Stored(&TSymbolColor::IsStyleStored));
+    m.Add(Prop("Style", &TSymbolColor::GetStyle, &TSymbolColor::SetStyle, FontStylesType())
+              .Stored(&TSymbolColor::IsStyleStored));
 })
 
 TSymbolColor::TSymbolColor(TColor foreColor, TColor backColor, uint8_t style)
-    : m_foreColor(foreColor), m_backColor(backColor), m_style(style),
-      m_defaultFore(foreColor), m_defaultBack(backColor), m_defaultStyle(style) {}
+    : m_foreColor(foreColor),
+      m_backColor(backColor),
+      m_style(style),
+      m_defaultFore(foreColor),
+      m_defaultBack(backColor),
+      m_defaultStyle(style) {}
 
 void TSymbolColor::SetForeColor(TColor value) {
     m_foreColor = value;
@@ -256,12 +275,20 @@ WINLIB_DEFINE_CLASS(TEditorColors, TPersistent, [](TClassMembers& m) {
 })
 
 TEditorColors::TEditorColors() {
-    struct TStart { TTokenKind kind; TColor fore; uint8_t style; };
+    struct TStart {
+        TTokenKind kind;
+        TColor fore;
+        uint8_t style;
+    };
     static constexpr TStart starts[] = {
-        {TTokenKind::Comment, clOlive, StyleItalic}, {TTokenKind::Number, clNavy, 0},
-        {TTokenKind::Strings, clPurple, 0},          {TTokenKind::Symbol, clBlue, 0},
-        {TTokenKind::Reserved, clWindowText, StyleBold}, {TTokenKind::Preproc, clGreen, 0},
-        {TTokenKind::Statement, clWindowText, StyleBold}, {TTokenKind::PlainText, clWindowText, 0},
+        {TTokenKind::Comment, clOlive, StyleItalic},
+        {TTokenKind::Number, clNavy, 0},
+        {TTokenKind::Strings, clPurple, 0},
+        {TTokenKind::Symbol, clBlue, 0},
+        {TTokenKind::Reserved, clWindowText, StyleBold},
+        {TTokenKind::Preproc, clGreen, 0},
+        {TTokenKind::Statement, clWindowText, StyleBold},
+        {TTokenKind::PlainText, clWindowText, 0},
     };
     for (const TStart& s : starts) {
         auto& color = m_colors[static_cast<size_t>(s.kind)];
@@ -360,7 +387,8 @@ public:
         QsciScintilla& sci = m_editor.Sci();
         const long lines = sci.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
         const long length = sci.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-        const long lastStart = sci.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lines - 1));
+        const long lastStart =
+            sci.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lines - 1));
         return static_cast<int32_t>(lastStart == length ? lines - 1 : lines);
     }
     std::string Get(int32_t index) const override {
@@ -383,12 +411,14 @@ public:
         QsciScintilla& sci = m_editor.Sci();
         const long length = sci.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
         if (index < count) {
-            const long at = sci.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(index));
+            const long at =
+                sci.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(index));
             Replace(at, at, LineBytes(s) + "\n");
         } else if (length == 0) {
             Replace(0, 0, LineBytes(s));
         } else {
-            const bool endsWithBreak = sci.SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(length - 1)) == '\n';
+            const bool endsWithBreak =
+                sci.SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(length - 1)) == '\n';
             Replace(length, length, endsWithBreak ? LineBytes(s) + "\n" : "\n" + LineBytes(s));
         }
     }
@@ -397,11 +427,16 @@ public:
         Check(index, count);
         QsciScintilla& sci = m_editor.Sci();
         const long from = sci.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(index));
-        const long next = sci.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(index + 1));
+        const long next =
+            sci.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(index + 1));
         const long length = sci.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-        if (index + 1 < count || next < length) Replace(from, next, {});
-        else if (index > 0) Replace(sci.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(index - 1)), length, {});
-        else Replace(0, length, {});
+        if (index + 1 < count || next < length)
+            Replace(from, next, {});
+        else if (index > 0)
+            Replace(sci.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(index - 1)),
+                    length, {});
+        else
+            Replace(0, length, {});
     }
     void Clear() override { m_editor.SetText({}); }
     std::string GetTextStr() const override {
@@ -441,14 +476,16 @@ private:
 
 WINLIB_DEFINE_CLASS(TJvHLEditor, TWinControl, [](TClassMembers& m) {
     PublishAlign(m);
-    m.Add(Prop("BackspaceUnindents", &TJvHLEditor::GetBackspaceUnindents, &TJvHLEditor::SetBackspaceUnindents).Default(1));
+    m.Add(Prop("BackspaceUnindents", &TJvHLEditor::GetBackspaceUnindents, &TJvHLEditor::SetBackspaceUnindents)
+              .Default(1));
     m.Add(Prop("BorderStyle", &TJvHLEditor::GetBorderStyle, &TJvHLEditor::SetBorderStyle).Default(1));
     PublishColor(m);
     m.Add(Prop("Colors", &TJvHLEditor::GetColors, &TJvHLEditor::SetColors));
     m.Add(Prop("Completion", &TJvHLEditor::GetCompletion, &TJvHLEditor::SetCompletion));
     PublishEnabled(m);
     PublishFont(m);
-    m.Add(Prop("GutterColor", &TJvHLEditor::GetGutterColor, &TJvHLEditor::SetGutterColor, ColorPropertyType()).Default(clBtnFace));
+    m.Add(Prop("GutterColor", &TJvHLEditor::GetGutterColor, &TJvHLEditor::SetGutterColor, ColorPropertyType())
+              .Default(clBtnFace));
     m.Add(Prop("GutterWidth", &TJvHLEditor::GetGutterWidth, &TJvHLEditor::SetGutterWidth).Default(30));
     m.Add(Prop("Highlighter", &TJvHLEditor::GetHighlighter, &TJvHLEditor::SetHighlighter).Default(1));
     m.Add(Prop("Lines", &TJvHLEditor::GetLines, &TJvHLEditor::SetLines));
@@ -458,8 +495,10 @@ WINLIB_DEFINE_CLASS(TJvHLEditor, TWinControl, [](TClassMembers& m) {
     PublishPopupMenu(m);
     m.Add(Prop("ReadOnly", &TJvHLEditor::GetReadOnly, &TJvHLEditor::SetReadOnly).Default(0));
     m.Add(Prop("RightMargin", &TJvHLEditor::GetRightMargin, &TJvHLEditor::SetRightMargin).Default(80));
-    m.Add(Prop("RightMarginColor", &TJvHLEditor::GetRightMarginColor, &TJvHLEditor::SetRightMarginColor, ColorPropertyType()));
-    m.Add(Prop("RightMarginVisible", &TJvHLEditor::GetRightMarginVisible, &TJvHLEditor::SetRightMarginVisible).Default(1));
+    m.Add(Prop("RightMarginColor", &TJvHLEditor::GetRightMarginColor, &TJvHLEditor::SetRightMarginColor,
+               ColorPropertyType()));
+    m.Add(Prop("RightMarginVisible", &TJvHLEditor::GetRightMarginVisible, &TJvHLEditor::SetRightMarginVisible)
+              .Default(1));
     PublishShowHint(m);
     PublishTabs(m, true);
     m.Add(Prop("TabStops", &TJvHLEditor::GetTabStops, &TJvHLEditor::SetTabStops));
@@ -473,7 +512,9 @@ WINLIB_DEFINE_CLASS(TJvHLEditor, TWinControl, [](TClassMembers& m) {
 })
 
 TJvHLEditor::TJvHLEditor(TComponent* owner)
-    : TWinControl(owner), m_lines(std::make_unique<TEditorLines>(*this)), m_colors(std::make_unique<TEditorColors>()),
+    : TWinControl(owner),
+      m_lines(std::make_unique<TEditorLines>(*this)),
+      m_colors(std::make_unique<TEditorColors>()),
       m_completion(std::make_unique<TCompletionSettings>()) {
     SetBounds(0, 0, 300, 200);
     SetTabStop(true);
@@ -492,7 +533,9 @@ void TJvHLEditor::NameChanged(const std::string& oldName, const std::string& new
 
 QsciScintilla* TJvHLEditor::Editor() const { return qobject_cast<QsciScintilla*>(WidgetIfAllocated()); }
 
-QsciScintilla& TJvHLEditor::Sci() const { return *static_cast<QsciScintilla*>(const_cast<TJvHLEditor*>(this)->Widget()); }
+QsciScintilla& TJvHLEditor::Sci() const {
+    return *static_cast<QsciScintilla*>(const_cast<TJvHLEditor*>(this)->Widget());
+}
 
 QWidget* TJvHLEditor::CreateWidget(QWidget* parent) {
     auto* sci = new TWinWidget<QsciScintilla>(this, parent);
@@ -513,12 +556,14 @@ void TJvHLEditor::InitializeWidget(QWidget& widget) {
     QObject::connect(&sci, &QsciScintilla::userListActivated, &sci, [this](int id, const QString& chosen) {
         CallSafely([this, id, chosen] {
             const auto list = id == 1 ? TCompletionList::Identifiers : TCompletionList::Templates;
-            TStrings* entries = list == TCompletionList::Identifiers ? m_completion->GetIdentifiers() : m_completion->GetTemplates();
+            TStrings* entries =
+                list == TCompletionList::Identifiers ? m_completion->GetIdentifiers() : m_completion->GetTemplates();
             // The list shows "text  description"; find the entry by what it shows.
             for (int32_t i = 0; i < entries->GetCount(); ++i) {
                 size_t caret = 0;
                 const std::string entry = entries->Get(i);
-                const std::string shown = m_completion->InsertedText(entry, caret) + "  " + m_completion->Description(entry);
+                const std::string shown =
+                    m_completion->InsertedText(entry, caret) + "  " + m_completion->Description(entry);
                 if (ToQString(shown).simplified() == chosen.simplified()) {
                     ChooseCompletion(list, i);
                     return;
@@ -573,7 +618,9 @@ long CharacterStart(QsciScintilla& sci, long position) {
     const long length = sci.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     position = std::clamp(position, 0L, length);
     while (position > 0 && position < length &&
-           (static_cast<unsigned char>(sci.SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(position))) & 0xC0) == 0x80)
+           (static_cast<unsigned char>(
+                sci.SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(position))) &
+            0xC0) == 0x80)
         --position;
     return position;
 }
@@ -583,11 +630,13 @@ long CharacterEnd(QsciScintilla& sci, long position) {
     const long length = sci.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     position = std::clamp(position, 0L, length);
     while (position > 0 && position < length &&
-           (static_cast<unsigned char>(sci.SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(position))) & 0xC0) == 0x80)
+           (static_cast<unsigned char>(
+                sci.SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(position))) &
+            0xC0) == 0x80)
         ++position;
     return position;
 }
-}  // namespace
+} // namespace
 
 int32_t TJvHLEditor::GetSelStart() const {
     return static_cast<int32_t>(Sci().SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
@@ -662,7 +711,8 @@ void TJvHLEditor::SetTabStops(const std::string& value) { m_tabStops = value; }
 void TJvHLEditor::SetBorderStyle(TBorderStyle value) {
     CheckEnumValue("BorderStyle", static_cast<size_t>(value), 2);
     m_borderStyle = value;
-    if (QsciScintilla* sci = Editor()) sci->setFrameShape(value == TBorderStyle::bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
+    if (QsciScintilla* sci = Editor())
+        sci->setFrameShape(value == TBorderStyle::bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
 }
 
 void TJvHLEditor::ApplyMargins() {
@@ -715,7 +765,8 @@ std::vector<int32_t> TJvHLEditor::ParsedTabStops() const {
     std::vector<int32_t> stops;
     std::string_view rest = m_tabStops;
     while (!rest.empty()) {
-        while (!rest.empty() && (rest.front() == ' ' || rest.front() == ',' || rest.front() == ';')) rest.remove_prefix(1);
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == ',' || rest.front() == ';'))
+            rest.remove_prefix(1);
         size_t length = 0;
         while (length < rest.size() && rest[length] != ' ' && rest[length] != ',' && rest[length] != ';') ++length;
         int32_t value = 0;
@@ -748,7 +799,9 @@ void TJvHLEditor::InsertTab() {
     if (m_readOnly) return;
     QsciScintilla& sci = Sci();
     const long caret = sci.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
-    const auto column = static_cast<int32_t>(sci.SendScintilla(QsciScintillaBase::SCI_GETCOLUMN, static_cast<unsigned long>(caret))) + 1;
+    const auto column =
+        static_cast<int32_t>(sci.SendScintilla(QsciScintillaBase::SCI_GETCOLUMN, static_cast<unsigned long>(caret))) +
+        1;
     const int32_t stop = NextTabStop(std::min(column, 100000));
     InsertBytes(std::string(static_cast<size_t>(stop - column), ' '), static_cast<size_t>(stop - column));
 }
@@ -760,7 +813,8 @@ void TJvHLEditor::Backspace() {
     const long end = sci.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
     if (m_backspaceUnindents && start == end && start > 0) {
         const long line = sci.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
-        const long lineStart = sci.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const long lineStart =
+            sci.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
         bool blanksOnly = start > lineStart;
         for (long p = lineStart; p < start && blanksOnly; ++p)
             blanksOnly = sci.SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(p)) == ' ';
@@ -778,12 +832,14 @@ void TJvHLEditor::Backspace() {
 // ---- Completion ---------------------------------------------------------------------------------
 
 void TJvHLEditor::ShowCompletion(TCompletionList list) {
-    TStrings* entries = list == TCompletionList::Identifiers ? m_completion->GetIdentifiers() : m_completion->GetTemplates();
+    TStrings* entries =
+        list == TCompletionList::Identifiers ? m_completion->GetIdentifiers() : m_completion->GetTemplates();
     QStringList shown;
     for (int32_t i = 0; i < entries->GetCount(); ++i) {
         size_t caret = 0;
         const std::string entry = entries->Get(i);
-        shown << ToQString(m_completion->InsertedText(entry, caret) + "  " + m_completion->Description(entry)).simplified();
+        shown << ToQString(m_completion->InsertedText(entry, caret) + "  " + m_completion->Description(entry))
+                     .simplified();
     }
     if (shown.isEmpty()) return;
     m_shownList = list;
@@ -798,7 +854,8 @@ bool TJvHLEditor::IsCompletionShown() const {
 }
 
 void TJvHLEditor::ChooseCompletion(TCompletionList list, int32_t index) {
-    TStrings* entries = list == TCompletionList::Identifiers ? m_completion->GetIdentifiers() : m_completion->GetTemplates();
+    TStrings* entries =
+        list == TCompletionList::Identifiers ? m_completion->GetIdentifiers() : m_completion->GetTemplates();
     if (index < 0 || index >= entries->GetCount() || m_readOnly) return;
     size_t caret = 0;
     const std::string text = m_completion->InsertedText(FromQString(ToQString(entries->Get(index))), caret);
@@ -806,8 +863,8 @@ void TJvHLEditor::ChooseCompletion(TCompletionList list, int32_t index) {
     // The word typed before the caret is replaced when the entry starts with it.
     const long at = sci.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
     long wordStart = at;
-    while (wordStart > 0 && IsIdentifierChar(static_cast<unsigned char>(
-                                sci.SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(wordStart - 1)))))
+    while (wordStart > 0 && IsIdentifierChar(static_cast<unsigned char>(sci.SendScintilla(
+                                QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(wordStart - 1)))))
         --wordStart;
     const std::string word = GetText().substr(static_cast<size_t>(wordStart), static_cast<size_t>(at - wordStart));
     if (!word.empty() && Upper(text.substr(0, word.size())) == Upper(word))
@@ -830,7 +887,8 @@ TTokenKind TJvHLEditor::TokenKindAt(int32_t position) {
     const long length = sci.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     if (position < 0 || position >= length) return TTokenKind::PlainText;
     const long style = sci.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(position));
-    return style >= 0 && style < static_cast<long>(TokenKindCount) ? static_cast<TTokenKind>(style) : TTokenKind::PlainText;
+    return style >= 0 && style < static_cast<long>(TokenKindCount) ? static_cast<TTokenKind>(style)
+                                                                   : TTokenKind::PlainText;
 }
 
 // ---- Keys ---------------------------------------------------------------------------------------
@@ -848,7 +906,7 @@ bool TJvHLEditor::KeyDown(uint16_t& key, TShiftState shift) {
         ShowCompletion(TCompletionList::Templates);
         return true;
     }
-    if (IsCompletionShown()) return false;   // the list takes Tab, Enter and Backspace itself
+    if (IsCompletionShown()) return false; // the list takes Tab, Enter and Backspace itself
     if (key == VK_TAB && !(shift & (ssCtrl | ssShift | ssAlt))) {
         InsertTab();
         return true;
@@ -860,4 +918,4 @@ bool TJvHLEditor::KeyDown(uint16_t& key, TShiftState shift) {
     return false;
 }
 
-}  // namespace winlib
+} // namespace winlib

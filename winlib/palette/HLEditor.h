@@ -223,7 +223,7 @@ protected:
 private:
     class TEditorLines;
     class TLexer;
-    QsciScintilla& Sci() const;   // the editor, made on first need
+    QsciScintilla& Sci() const; // the editor, made on first need
     void ApplyColors();
     void ApplyMargins();
     std::vector<int32_t> ParsedTabStops() const;
@@ -232,7 +232,7 @@ private:
     std::unique_ptr<TEditorLines> m_lines;
     std::unique_ptr<TEditorColors> m_colors;
     std::unique_ptr<TCompletionSettings> m_completion;
-    TLexer* m_lexer = nullptr;   // owned by the editor widget (Qt child)
+    TLexer* m_lexer = nullptr; // owned by the editor widget (Qt child)
     THighlighter m_highlighter = THighlighter::hlPascal;
     int32_t m_gutterWidth = 30;
     TColor m_gutterColor = clBtnFace;
@@ -246,4 +246,4 @@ private:
     TCompletionList m_shownList = TCompletionList::Identifiers;
 };
 
-}  // namespace winlib
+} // namespace winlib

@@ -52,7 +52,7 @@ public:
 
 THtmlBrowser* BrowserOf(QWidget* widget) { return dynamic_cast<THtmlBrowser*>(widget); }
 
-}  // namespace
+} // namespace
 
 const TTypeInfo& HtmlOptionsType() {
     static const TTypeInfo t = TTypeInfo::Set("THtmlOptions", TypeInfoOf<THtmlOption>());
@@ -97,9 +97,8 @@ QWidget* ThtmlLite::CreateWidget(QWidget* parent) {
     browser->Viewer = this;
     browser->setOpenLinks(false);
     browser->setOpenExternalLinks(false);
-    QObject::connect(browser, &QTextBrowser::anchorClicked, browser, [this](const QUrl& link) {
-        CallSafely([this, link] { FollowLink(link); });
-    });
+    QObject::connect(browser, &QTextBrowser::anchorClicked, browser,
+                     [this](const QUrl& link) { CallSafely([this, link] { FollowLink(link); }); });
     return browser;
 }
 
@@ -112,9 +111,8 @@ void ThtmlLite::ApplyLook() {
     THtmlBrowser* browser = BrowserOf(WidgetIfAllocated());
     if (!browser) return;
     browser->setFrameShape(m_borderStyle == THtmlBorderStyle::htNone ? QFrame::NoFrame : QFrame::StyledPanel);
-    browser->setTextInteractionFlags(m_noSelect
-        ? Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard
-        : Qt::TextBrowserInteraction);
+    browser->setTextInteractionFlags(m_noSelect ? Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard
+                                                : Qt::TextBrowserInteraction);
     // The default fonts go through the font substitution table like every other font.
     TFont proportional;
     proportional.SetName(m_defFontName);
@@ -160,7 +158,7 @@ void ThtmlLite::LoadFromString(const std::string& html, const std::string& folde
 
 std::string ThtmlLite::ResolveLocal(const QUrl& link) const {
     if (!link.scheme().isEmpty() && link.scheme() != QLatin1String("file")) return {};
-    if (link.scheme() == QLatin1String("file") && !link.host().isEmpty()) return {};   // another machine's file
+    if (link.scheme() == QLatin1String("file") && !link.host().isEmpty()) return {}; // another machine's file
     const QString path = link.path();
     if (path.isEmpty()) return {};
     if (QDir::isAbsolutePath(path)) return FromQString(QDir::cleanPath(path));
@@ -185,7 +183,8 @@ bool ThtmlLite::FollowLink(const QUrl& link) {
         m_history.push_back(previous);
         TrimHistory();
     }
-    if (link.hasFragment()) if (auto* browser = BrowserOf(WidgetIfAllocated())) browser->scrollToAnchor(link.fragment());
+    if (link.hasFragment())
+        if (auto* browser = BrowserOf(WidgetIfAllocated())) browser->scrollToAnchor(link.fragment());
     return true;
 }
 
@@ -218,12 +217,33 @@ void ThtmlLite::SetHistoryMaxCount(int32_t value) {
     TrimHistory();
 }
 
-void ThtmlLite::SetDefFontName(const std::string& value) { m_defFontName = value; ApplyLook(); }
-void ThtmlLite::SetDefPreFontName(const std::string& value) { m_defPreFontName = value; ApplyLook(); }
-void ThtmlLite::SetDefFontSize(int32_t value) { m_defFontSize = value; ApplyLook(); }
-void ThtmlLite::SetDefFontColor(TColor value) { m_defFontColor = value; ApplyLook(); }
-void ThtmlLite::SetDefBackground(TColor value) { m_defBackground = value; ApplyLook(); }
-void ThtmlLite::SetNoSelect(bool value) { m_noSelect = value; ApplyLook(); }
-void ThtmlLite::SetHtmlOptions(THtmlOptions value) { m_options = value & 1u; ApplyLook(); }
+void ThtmlLite::SetDefFontName(const std::string& value) {
+    m_defFontName = value;
+    ApplyLook();
+}
+void ThtmlLite::SetDefPreFontName(const std::string& value) {
+    m_defPreFontName = value;
+    ApplyLook();
+}
+void ThtmlLite::SetDefFontSize(int32_t value) {
+    m_defFontSize = value;
+    ApplyLook();
+}
+void ThtmlLite::SetDefFontColor(TColor value) {
+    m_defFontColor = value;
+    ApplyLook();
+}
+void ThtmlLite::SetDefBackground(TColor value) {
+    m_defBackground = value;
+    ApplyLook();
+}
+void ThtmlLite::SetNoSelect(bool value) {
+    m_noSelect = value;
+    ApplyLook();
+}
+void ThtmlLite::SetHtmlOptions(THtmlOptions value) {
+    m_options = value & 1u;
+    ApplyLook();
+}
 
-}  // namespace winlib
+} // namespace winlib

@@ -92,10 +92,10 @@ private:
     TFontCharset m_charSet = DEFAULT_CHARSET;
     THtmlOptions m_options = 0;
 
-    QString m_html;              // the shown document's text
-    std::string m_currentFile;   // empty for a document given as a string
-    std::string m_folder;        // where relative links and images are looked up
-    std::vector<std::string> m_history;   // files shown before, oldest first
+    QString m_html; // the shown document's text
+    std::string m_currentFile; // empty for a document given as a string
+    std::string m_folder; // where relative links and images are looked up
+    std::vector<std::string> m_history; // files shown before, oldest first
 };
 
-}  // namespace winlib
+} // namespace winlib

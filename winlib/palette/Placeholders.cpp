@@ -20,7 +20,7 @@ void DrawNote(QPainter& painter, const QRect& rect, const TFont& font, const std
     painter.setPen(QtColor(font.GetColor()));
     painter.drawText(rect.adjusted(2, 2, -2, -2), Qt::AlignCenter | Qt::TextWordWrap, ToQString(text));
 }
-}  // namespace
+} // namespace
 
 // ==== Tmorfit3dWorld ==============================================================================
 
@@ -106,8 +106,8 @@ void TOleContainer::PaintControl(QPainter& painter) {
     painter.fillRect(r, QtColor(GetColor()));
     if (m_borderStyle == TBorderStyle::bsSingle) Frame3D(painter, r, clBtnShadow, clBtnHighlight, 1);
     const std::string caption = GetText();
-    DrawNote(painter, r, *GetFont(), caption.empty() ? std::string(NotAvailableNote)
-                                                     : caption + "\n" + std::string(NotAvailableNote));
+    DrawNote(painter, r, *GetFont(),
+             caption.empty() ? std::string(NotAvailableNote) : caption + "\n" + std::string(NotAvailableNote));
 }
 
 // ==== TMediaPlayer ================================================================================
@@ -154,7 +154,7 @@ QWidget* TMediaPlayer::CreateWidget(QWidget* parent) {
     auto* bar = new TWinWidget<QWidget>(this, parent);
     // Symbols drawn from text, so the bar needs no pictures: play, pause, stop, next, previous,
     // step, back, record, eject.
-    static const char16_t* const Symbols[ButtonCount] = {u"\u25B6", u"\u2016", u"\u25A0", u"\u25B6|", u"|\u25C0",
+    static const char16_t* const Symbols[ButtonCount] = {u"\u25B6",  u"\u2016",  u"\u25A0", u"\u25B6|", u"|\u25C0",
                                                          u"\u25B7|", u"|\u25C1", u"\u25CF", u"\u25B2"};
     const QString note = ToQString("Media player: " + std::string(NotAvailableNote));
     for (int i = 0; i < ButtonCount; ++i) {
@@ -194,4 +194,4 @@ void TMediaPlayer::ArrangeButtons() {
     }
 }
 
-}  // namespace winlib
+} // namespace winlib

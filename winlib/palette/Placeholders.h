@@ -105,7 +105,7 @@ private:
     TMPDeviceType m_deviceType = TMPDeviceType::dtAutoSelect;
     std::string m_fileName;
     TButtonSet m_visibleButtons = AllMediaButtons;
-    std::array<QPointer<QToolButton>, ButtonCount> m_buttons;   // owned by the widget (Qt children)
+    std::array<QPointer<QToolButton>, ButtonCount> m_buttons; // owned by the widget (Qt children)
 };
 
-}  // namespace winlib
+} // namespace winlib

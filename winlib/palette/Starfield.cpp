@@ -98,4 +98,4 @@ void TJvStarfield::PaintControl(QPainter& painter) {
     }
 }
 
-}  // namespace winlib
+} // namespace winlib

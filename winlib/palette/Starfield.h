@@ -49,7 +49,7 @@ private:
     int32_t m_maxSpeed = 10;
     std::minstd_rand m_random;
     std::vector<TStar> m_stars;
-    QSize m_fieldSize{1, 1};   // the bounds the stars were placed in
+    QSize m_fieldSize{1, 1}; // the bounds the stars were placed in
 };
 
-}  // namespace winlib
+} // namespace winlib

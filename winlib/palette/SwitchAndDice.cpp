@@ -23,7 +23,7 @@ void DrawFocusFrame(QPainter& painter, const QRect& rect) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
 }
-}  // namespace
+} // namespace
 
 // ==== TJvSwitch ===================================================================================
 
@@ -78,8 +78,14 @@ bool TJvSwitch::KeyPress(char& key) {
     return true;
 }
 
-void TJvSwitch::DoEnter() { Invalidate(); TCustomControl::DoEnter(); }
-void TJvSwitch::DoExit() { Invalidate(); TCustomControl::DoExit(); }
+void TJvSwitch::DoEnter() {
+    Invalidate();
+    TCustomControl::DoEnter();
+}
+void TJvSwitch::DoExit() {
+    Invalidate();
+    TCustomControl::DoExit();
+}
 
 void TJvSwitch::PaintControl(QPainter& painter) {
     const int w = GetWidth(), h = GetHeight();
@@ -127,7 +133,8 @@ WINLIB_DEFINE_CLASS(TJvDice, TCustomControl, [](TClassMembers& m) {
     PublishMouse(m);
 })
 
-TJvDice::TJvDice(TComponent* owner) : TAnimated<TCustomControl>(owner), m_random(QRandomGenerator::global()->generate()) {
+TJvDice::TJvDice(TComponent* owner)
+    : TAnimated<TCustomControl>(owner), m_random(QRandomGenerator::global()->generate()) {
     SetBounds(0, 0, 66, 66);
     SetTabStop(true);
     SetParentColor(true);
@@ -161,8 +168,14 @@ void TJvDice::Roll() {
     OnChange(this);
 }
 
-void TJvDice::DoEnter() { Invalidate(); TAnimated<TCustomControl>::DoEnter(); }
-void TJvDice::DoExit() { Invalidate(); TAnimated<TCustomControl>::DoExit(); }
+void TJvDice::DoEnter() {
+    Invalidate();
+    TAnimated<TCustomControl>::DoEnter();
+}
+void TJvDice::DoExit() {
+    Invalidate();
+    TAnimated<TCustomControl>::DoExit();
+}
 
 std::vector<QPoint> TJvDice::PipCentres(int32_t value, int32_t size) {
     // The pips sit on a 3 x 3 grid at a quarter, the half and three quarters of the face.
@@ -194,4 +207,4 @@ void TJvDice::PaintControl(QPainter& painter) {
     if (m_showFocus && Focused()) DrawFocusFrame(painter, QRect(0, 0, w, h));
 }
 
-}  // namespace winlib
+} // namespace winlib

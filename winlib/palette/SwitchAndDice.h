@@ -77,4 +77,4 @@ private:
     std::minstd_rand m_random;
 };
 
-}  // namespace winlib
+} // namespace winlib

@@ -38,9 +38,9 @@ std::string Ascii(const char16_t* s) {
 }
 
 #pragma pack(push, 1)
-struct TPacked {   // record (A: Byte; S: String; N: Longint)
+struct TPacked { // record (A: Byte; S: String; N: Longint)
     uint8_t a;
-    char* s;       // one QoString reference
+    char* s; // one QoString reference
     int32_t n;
 };
 #pragma pack(pop)
@@ -63,24 +63,66 @@ int32_t kv_calls() {
 }
 
 // ---- by value, with a result of the same type ----
-uint8_t kv_u8(uint8_t v) { Seen("u8 %u", v); return uint8_t(v + 1); }
-int8_t kv_s8(int8_t v) { Seen("s8 %d", v); return int8_t(v * 2); }
-uint16_t kv_u16(uint16_t v) { Seen("u16 %u", v); return uint16_t(v + 1); }
-int16_t kv_s16(int16_t v) { Seen("s16 %d", v); return int16_t(v / 2); }
-uint32_t kv_u32(uint32_t v) { Seen("u32 %u", v); return v + 1; }
-int32_t kv_s32(int32_t v) { Seen("s32 %d", v); return v + 1; }
-int64_t kv_s64(int64_t v) { Seen("s64 %" PRId64, v); return v + 1; }
-float kv_single(float v) { Seen("single %g", double(v)); return v * 2; }
-double kv_double(double v) { Seen("double %.17g", v); return v * 2; }
-long double kv_extended(long double v) { Seen("extended %La", v); return v * 2; }
-char kv_char(char v) { Seen("char %c", v); return char(v + 1); }
-char16_t kv_widechar(char16_t v) { Seen("widechar %u", unsigned(v)); return char16_t(v + 1); }
-const char* kv_string(const char* s) { Seen("string [%s]", Shown(s)); return s; }
+uint8_t kv_u8(uint8_t v) {
+    Seen("u8 %u", v);
+    return uint8_t(v + 1);
+}
+int8_t kv_s8(int8_t v) {
+    Seen("s8 %d", v);
+    return int8_t(v * 2);
+}
+uint16_t kv_u16(uint16_t v) {
+    Seen("u16 %u", v);
+    return uint16_t(v + 1);
+}
+int16_t kv_s16(int16_t v) {
+    Seen("s16 %d", v);
+    return int16_t(v / 2);
+}
+uint32_t kv_u32(uint32_t v) {
+    Seen("u32 %u", v);
+    return v + 1;
+}
+int32_t kv_s32(int32_t v) {
+    Seen("s32 %d", v);
+    return v + 1;
+}
+int64_t kv_s64(int64_t v) {
+    Seen("s64 %" PRId64, v);
+    return v + 1;
+}
+float kv_single(float v) {
+    Seen("single %g", double(v));
+    return v * 2;
+}
+double kv_double(double v) {
+    Seen("double %.17g", v);
+    return v * 2;
+}
+long double kv_extended(long double v) {
+    Seen("extended %La", v);
+    return v * 2;
+}
+char kv_char(char v) {
+    Seen("char %c", v);
+    return char(v + 1);
+}
+char16_t kv_widechar(char16_t v) {
+    Seen("widechar %u", unsigned(v));
+    return char16_t(v + 1);
+}
+const char* kv_string(const char* s) {
+    Seen("string [%s]", Shown(s));
+    return s;
+}
 void kv_wide(const char16_t* s) { Seen("wide [%s]", Ascii(s).c_str()); }
 int64_t kv_big() { return 0x100000002; }
 const char* kv_nil_pchar() { return nullptr; }
 // Mixed float and integer arguments.
-double kv_mixed(double d, int32_t a, int32_t b) { Seen("mixed %g %d %d", d, a, b); return d + a * b; }
+double kv_mixed(double d, int32_t a, int32_t b) {
+    Seen("mixed %g %d %d", d, a, b);
+    return d + a * b;
+}
 
 // A routine that writes into the characters it was given.
 void kv_scribble(char* s) {
@@ -88,16 +130,46 @@ void kv_scribble(char* s) {
 }
 
 // ---- by reference ----
-void kv_var_u8(uint8_t* v) { Seen("u8 %u", *v); *v = uint8_t(*v + 1); }
-void kv_var_s8(int8_t* v) { Seen("s8 %d", *v); *v = int8_t(*v * 2); }
-void kv_var_u16(uint16_t* v) { Seen("u16 %u", *v); *v = uint16_t(*v + 1); }
-void kv_var_s16(int16_t* v) { Seen("s16 %d", *v); *v = int16_t(*v / 2); }
-void kv_var_u32(uint32_t* v) { Seen("u32 %u", *v); *v += 1; }
-void kv_var_s32(int32_t* v) { Seen("s32 %d", *v); *v += 1; }
-void kv_var_s64(int64_t* v) { Seen("s64 %" PRId64, *v); *v += 1; }
-void kv_var_single(float* v) { Seen("single %g", double(*v)); *v *= 2; }
-void kv_var_double(double* v) { Seen("double %g", *v); *v *= 2; }
-void kv_var_extended(long double* v) { Seen("extended %La", *v); *v *= 2; }
+void kv_var_u8(uint8_t* v) {
+    Seen("u8 %u", *v);
+    *v = uint8_t(*v + 1);
+}
+void kv_var_s8(int8_t* v) {
+    Seen("s8 %d", *v);
+    *v = int8_t(*v * 2);
+}
+void kv_var_u16(uint16_t* v) {
+    Seen("u16 %u", *v);
+    *v = uint16_t(*v + 1);
+}
+void kv_var_s16(int16_t* v) {
+    Seen("s16 %d", *v);
+    *v = int16_t(*v / 2);
+}
+void kv_var_u32(uint32_t* v) {
+    Seen("u32 %u", *v);
+    *v += 1;
+}
+void kv_var_s32(int32_t* v) {
+    Seen("s32 %d", *v);
+    *v += 1;
+}
+void kv_var_s64(int64_t* v) {
+    Seen("s64 %" PRId64, *v);
+    *v += 1;
+}
+void kv_var_single(float* v) {
+    Seen("single %g", double(*v));
+    *v *= 2;
+}
+void kv_var_double(double* v) {
+    Seen("double %g", *v);
+    *v *= 2;
+}
+void kv_var_extended(long double* v) {
+    Seen("extended %La", *v);
+    *v *= 2;
+}
 // C code sees a VAR String as a char** to its text, which it may change in place.
 void kv_var_string(char** s) {
     Seen("string [%s]", Shown(*s));
@@ -109,9 +181,7 @@ void kv_text_last(int32_t n, QoString* result) { *result = QoString(std::to_stri
 void kv_text_first(QoString* result, int32_t n) { *result = QoString(std::to_string(n) + " first"); }
 
 // ---- records ----
-void kv_record(const TPacked* r) {
-    Seen("record %u [%s] %d", r->a, Shown(r->s), r->n);
-}
+void kv_record(const TPacked* r) { Seen("record %u [%s] %d", r->a, Shown(r->s), r->n); }
 void kv_var_record(TPacked* r) {
     Seen("record %u [%s] %d", r->a, Shown(r->s), r->n);
     r->a = uint8_t(r->a + 1);
@@ -174,13 +244,31 @@ void kv_set_variant(TNativeVariant* v, int32_t code) {
     kv_variant(v);
     NativeVariantClear(*v);
     switch (code) {
-    case NvWord: v->vt = NvWord; v->u16 = 65535; break;
-    case NvLongWord: v->vt = NvLongWord; v->u32 = 4000000000u; break;
-    case NvCurrency: v->vt = NvCurrency; v->i64 = 123456; break;   // 12.3456
-    case NvBoolean: v->vt = NvBoolean; v->i16 = -1; break;
+    case NvWord:
+        v->vt = NvWord;
+        v->u16 = 65535;
+        break;
+    case NvLongWord:
+        v->vt = NvLongWord;
+        v->u32 = 4000000000u;
+        break;
+    case NvCurrency:
+        v->vt = NvCurrency;
+        v->i64 = 123456;
+        break; // 12.3456
+    case NvBoolean:
+        v->vt = NvBoolean;
+        v->i16 = -1;
+        break;
     case NvNull: v->vt = NvNull; break;
-    case NvString: v->vt = NvString; v->str = QoString(std::string("native")).Detach(); break;
-    case NvStrArg: v->vt = NvStrArg; v->str = QoString(std::string("argument")).Detach(); break;
+    case NvString:
+        v->vt = NvString;
+        v->str = QoString(std::string("native")).Detach();
+        break;
+    case NvStrArg:
+        v->vt = NvStrArg;
+        v->str = QoString(std::string("argument")).Detach();
+        break;
     case NvArray | NvVariant:
         NativeVarArrayCreate(*v, 0, 2);
         v->array->elements[0].vt = NvInteger;

@@ -16,6 +16,7 @@
 #include "winlib/Reader.h"
 #include "winlib/StdCtrls.h"
 #include "winlib/Writer.h"
+#include "winlib/palette/DesignableControls.h"
 #include "winlib/palette/HLEditor.h"
 
 #include <gtest/gtest.h>
@@ -70,10 +71,8 @@ inline const std::vector<const TClass*>& CoveredClasses() {
     return classes;
 }
 
-inline void RegisterCoveredClasses() {
-    for (const TClass* cls : CoveredClasses()) RegisterClass(*cls);
-    RegisterClass(TTabSheet::StaticClass());
-}
+// The product's own registration covers every class above and the page class.
+inline void RegisterCoveredClasses() { RegisterDesignableControls(TControlOrder::Runtime); }
 
 // ---- Expected bytes: one property pair each ------------------------------------------------------
 

@@ -145,7 +145,7 @@ bool TQuor3CompExec::AddRegisteredVariable(std::string_view name, std::string_vi
     if (!m_compiling) return false;
     compiler::TQuorVar* variable = m_compiler->AddUsedVariableN(name, typeName);
     if (!variable) return false;
-    m_compiler->SetVarExportName(variable, name);
+    m_compiler->SetVarExportName(variable, variable->name);
     return true;
 }
 

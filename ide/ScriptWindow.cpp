@@ -96,7 +96,7 @@ TMenuItem* MakeItem(TForm9& form, TMenuItem* parent, const char* name, const cha
 
 void SetUpEditor(TJvHLEditor& editor) {
     editor.SetAlign(TAlign::alClient);
-    editor.GetLines()->SetText("application Test;\nstart\n  print('Hello World!');\nstop.");
+    editor.GetLines()->SetTextStr("application Test;\nstart\n  print('Hello World!');\nstop.");
     editor.SetGutterWidth(30);
     editor.SetRightMarginColor(clSilver);
     editor.SetTabStops("3 5");

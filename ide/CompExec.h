@@ -52,7 +52,8 @@ constexpr TQuor3CompOptions CompOptionBit(TQuor3CompOption option) { return TQuo
 const winlib::TTypeInfo& Quor3CompOptionsType();
 
 using TQuor3CompExecEvent = winlib::TEvent<void(TQuor3CompExec* sender)>;
-using TQuor3ClOnCompImport = winlib::TEvent<void(winlib::TObject* sender, compiler::TQuorCompileTimeClassesImporter* x)>;
+using TQuor3ClOnCompImport =
+    winlib::TEvent<void(winlib::TObject* sender, compiler::TQuorCompileTimeClassesImporter* x)>;
 using TQuor3ClOnExecImport = winlib::TEvent<void(winlib::TObject* sender, vm::TQuorRuntimeClassImporter* x)>;
 
 class TQuor3CompExec : public winlib::TComponent {

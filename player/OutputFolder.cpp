@@ -20,7 +20,8 @@ void WriteProgramToOutput(const std::string& programFolder, winlib::TStrings& li
         throw winlib::EFCreateError("Cannot create folder " + output + ". " + std::strerror(errno));
     lines.SaveToFile(output + "/program.bin");
     CopyFile(programFolder + "runner", output + "/program");
-    winlib::ShowMessage("Successfully compiled in: \n" + output + "/\n\nOpen 'program' to execute the program run-time!");
+    winlib::ShowMessage("Successfully compiled in: \n" + output +
+                        "/\n\nOpen 'program' to execute the program run-time!");
 }
 
 } // namespace kelvory::player

@@ -53,7 +53,9 @@ protected:
     void SetUp() override {
         Notes().clear();
         comp = std::make_unique<TQuor3CompExec>(nullptr);
-        comp->OnCompile = [](TQuor3CompExec* sender) { sender->AddFunction(reinterpret_cast<void*>(&Note), NoteHeader); };
+        comp->OnCompile = [](TQuor3CompExec* sender) {
+            sender->AddFunction(reinterpret_cast<void*>(&Note), NoteHeader);
+        };
     }
     void SetText(const std::string& text) { comp->GetScript()->SetTextStr(text); }
     // Compiles and runs [text]; the notes it wrote, or the compiler's messages when it failed.
@@ -75,7 +77,8 @@ protected:
 // "application P;\n" is bytes 0-14, "var a: Integer;\n" 15-30, "start\n" 31-36, so the statement
 // "a := a div 0;" starts at byte 39. Its code: OpPushType (5 bytes), the assignment of a to the
 // temporary (11), then the division at 16, which fails: the position after it is 32.
-constexpr const char* DivisionScript = "application P;\nvar a: Integer;\nstart\n  a := a div 0;\n  note('not here');\nstop.";
+constexpr const char* DivisionScript =
+    "application P;\nvar a: Integer;\nstart\n  a := a div 0;\n  note('not here');\nstop.";
 
 TEST_F(CompExecFixture, CompileAndExecuteCycles) {
     struct TCase {
@@ -86,7 +89,9 @@ TEST_F(CompExecFixture, CompileAndExecuteCycles) {
     const TCase cases[] = {
         {"notes", "application P;\nstart\n  note('one');\n  note('two');\nstop.", {"one", "two"}},
         {"the standard library", "application P;\nstart\n  note(IntToStr(Length('abc') * 2));\nstop.", {"6"}},
-        {"UTF-8 bytes pass unchanged", "application P;\nstart\n  note('\xC3\xA9t\xC3\xA9');\nstop.", {"\xC3\xA9t\xC3\xA9"}},
+        {"UTF-8 bytes pass unchanged",
+         "application P;\nstart\n  note('\xC3\xA9t\xC3\xA9');\nstop.",
+         {"\xC3\xA9t\xC3\xA9"}},
         {"nothing", "application P;\nstart\nstop.", {}},
         {"the one before left nothing behind", "application P;\nstart\n  note('again');\nstop.", {"again"}},
     };
@@ -238,10 +243,11 @@ TEST_F(CompExecFixture, TwoCompilesGetAFreshClassImporterAndNoDuplicates) {
     };
     // ImportTest's result: S1, s2, s3, s4 joined by blanks and " - OK!"; s5 gets a blank, the
     // result and " -   OK2!" appended.
-    const std::string script = "application P;\nvar s: string;\n    o: TObject;\nstart\n  s := 'x';\n"
-                               "  note(ImportTest('a', 1, 2, 3, s));\n  note(s);\n"
-                               "  o := TComponent.Create(nil);\n  TComponent(o).Name := 'Abc';\n  note(TComponent(o).Name);\n"
-                               "  o.Free;\nstop.";
+    const std::string script =
+        "application P;\nvar s: string;\n    o: TObject;\nstart\n  s := 'x';\n"
+        "  note(ImportTest('a', 1, 2, 3, s));\n  note(s);\n"
+        "  o := TComponent.Create(nil);\n  TComponent(o).Name := 'Abc';\n  note(TComponent(o).Name);\n"
+        "  o.Free;\nstop.";
     const std::vector<std::string> expected{"a 1 2 3 - OK!", "x a 1 2 3 - OK! -   OK2!", "Abc"};
     EXPECT_EQ(Run(script), expected);
     const vm::TQuorRuntimeClassImporter* first = classes.RuntimeImporter();

@@ -2,8 +2,8 @@
 // errors, INPUT, the Compile command, the file menu, completion, the editor properties dialog,
 // Stop during a run, and the old look. Dialogs are answered by the scripted service; the
 // environment's folder is a temporary folder of the test's own.
-#include "ide/EditorPropertiesDialog.h"
 #include "ide/ScriptWindow.h"
+#include "ide/EditorPropertiesDialog.h"
 
 #include "WidgetTestSupport.h"
 
@@ -180,7 +180,8 @@ TEST_F(ScriptWindowFixture, ARunTimeErrorPutsTheCaretAtTheFailingStatement) {
     } cases[] = {
         {"ASCII only", "application P;\n" + tail},
         {"UTF-8 letters before it",
-         "application P;\n{ Gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC }\nconst G = '\xC3\xA9t\xC3\xA9';\n// \xC3\xA4\n" + tail},
+         "application P;\n{ Gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC }\nconst G = '\xC3\xA9t\xC3\xA9';\n// \xC3\xA4\n" +
+             tail},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,7 +192,8 @@ TEST_F(ScriptWindowFixture, ARunTimeErrorPutsTheCaretAtTheFailingStatement) {
 
 TEST_F(ScriptWindowFixture, AScriptOpenedWithCrLfLineEndsHasTheSameCaretPositions) {
     const std::string lf = "application P;\n// \xC3\xA9\nvar a: Integer;\nstart\n  a := a div 0;\nstop.";
-    const std::string crlf = "application P;\r\n// \xC3\xA9\r\nvar a: Integer;\r\nstart\r\n  a := a div 0;\r\nstop.\r\n";
+    const std::string crlf =
+        "application P;\r\n// \xC3\xA9\r\nvar a: Integer;\r\nstart\r\n  a := a div 0;\r\nstop.\r\n";
     WriteFile(folder / "crlf.kvx", crlf);
     dialogs->Answer(folder / "crlf.kvx");
     window->Open1->Click();
@@ -295,10 +297,12 @@ TEST_F(ScriptWindowFixture, MenusAndComponents) {
         const char* caption;
     };
     const TItem items[] = {
-        {window->File1, "File"},       {window->New1, "New"},         {window->Open1, "Open"},
-        {window->SaveAs1, "Save As..."}, {window->Exit1, "Exit"},       {window->Project1, "Project"},
-        {window->Run1, "Run"},         {window->Compile1, "Compile"}, {window->Option1, "Option"},
-        {window->FormWizard1, "Form Wizard"}, {window->Help1, "Help"}, {window->About1, "About..."},
+        {window->File1, "File"},     {window->New1, "New"},
+        {window->Open1, "Open"},     {window->SaveAs1, "Save As..."},
+        {window->Exit1, "Exit"},     {window->Project1, "Project"},
+        {window->Run1, "Run"},       {window->Compile1, "Compile"},
+        {window->Option1, "Option"}, {window->FormWizard1, "Form Wizard"},
+        {window->Help1, "Help"},     {window->About1, "About..."},
     };
     for (const TItem& i : items) EXPECT_EQ(i.item->GetCaption(), i.caption) << i.item->GetName();
     EXPECT_EQ(window->FormWizard1->GetCount(), 0);

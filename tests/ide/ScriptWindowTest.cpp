@@ -5,6 +5,8 @@
 #include "ide/ScriptWindow.h"
 #include "ide/EditorPropertiesDialog.h"
 
+#include "TempFolder.h"
+#include "TestConsole.h"
 #include "WidgetTestSupport.h"
 
 #include "winlib/ClassesErrors.h"
@@ -24,10 +26,7 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 // fontconfig, which Qt's font database loads with the first widget, keeps a cache that it
 // never frees; the leak checker of the sanitizer build is told so (it reads this hook itself).
@@ -39,6 +38,10 @@ namespace {
 
 using namespace winlib;
 using Lines = std::vector<std::string>;
+using player::test::ReadFile;
+using player::test::TScopedScriptedDialogs;
+using player::test::TTempFolder;
+using player::test::WriteFile;
 
 const std::string Stars = "********************";
 
@@ -46,50 +49,16 @@ const std::string Stars = "********************";
 constexpr const char* LongLoop = "application Loop;\nvar i: integer;\nstart\n  print('begin');\n  i := 0;\n"
                                  "  while i < 200000000 do i := i + 1;\n  print('end');\nstop.";
 
-class TTempFolder {
-public:
-    TTempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kelvory-ide-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    TTempFolder(const TTempFolder&) = delete;
-    TTempFolder& operator=(const TTempFolder&) = delete;
-    ~TTempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    // The folder with its trailing "/".
-    std::string Folder() const { return m_path + "/"; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 class ScriptWindowFixture : public testing::Test {
 protected:
     void SetUp() override {
         winlib::test::EnsureApplication();
         newStyleControls = NewStyleControls();
-        auto service = std::make_unique<TScriptedDialogService>();
-        dialogs = service.get();
-        previousDialogs = SetDialogService(std::move(service));
         window = new TForm9(nullptr);
-        window->SetEnvironmentFolder(folder.Folder());
+        window->SetEnvironmentFolder(folder.Path() + "/");
     }
     void TearDown() override {
         delete window;
-        SetDialogService(std::move(previousDialogs));
         Application().ResetTerminated();
         SetNewStyleControls(newStyleControls);
     }
@@ -110,8 +79,7 @@ protected:
     void PressCtrlF2() { winlib::test::SendKey(*window->Widget(), Qt::Key_F2, Qt::ControlModifier); }
 
     TTempFolder folder;
-    TScriptedDialogService* dialogs = nullptr;
-    std::unique_ptr<TDialogService> previousDialogs;
+    TScopedScriptedDialogs dialogs;
     TForm9* window = nullptr;
     bool newStyleControls = true;
 };
@@ -167,6 +135,14 @@ TEST_F(ScriptWindowFixture, AnUnknownUnitFailsWithTheCaretInItsLine) {
     EXPECT_EQ(Run(script),
               (Lines{"Compiling", Stars, "Compiler: [Error] : Unknown identifier 'FOO'", "Compiling failed"}));
     EXPECT_LE(window->Memo1->GetSelStart(), 9);
+}
+
+TEST_F(ScriptWindowFixture, AnErrorAtTheEndOfTheTextPutsTheCaretAtItsEnd) {
+    // The compiled text has one line feed more than the editor holds: the error found there
+    // stands beyond the editor's text, and the caret goes to the text's end.
+    const std::string script = "application P;\nstart\n  print('x');";
+    EXPECT_EQ(Run(script).back(), "Compiling failed");
+    EXPECT_EQ(window->Memo1->GetSelStart(), int32_t(script.size()));
 }
 
 // The division is the first statement, so its code is that of the console's case: OpPushType

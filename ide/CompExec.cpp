@@ -85,6 +85,8 @@ bool TQuor3CompExec::Compile() {
     vm::RegisterStandardLibrary_R(*m_exec);
     for (TQuor3Plugin* plugin : std::vector<TQuor3Plugin*>(m_plugins)) plugin->ExecOnUses(*this);
     m_compiling = true;
+    // A plug-in detached since the last compile leaves no handler of its own behind.
+    m_compiler->OnExternalProc = nullptr;
     m_compiler->AllowNoBegin = (m_compilerOptions & CompOptionBit(icAllowNoBegin)) != 0;
     m_compiler->AllowUnit = (m_compilerOptions & CompOptionBit(icAllowUnit)) != 0;
     m_compiler->AllowNoEnd = (m_compilerOptions & CompOptionBit(icAllowNoEnd)) != 0;

@@ -220,6 +220,10 @@ TEST_F(CompExecFixture, WithoutTheDllPluginExternalDeclarationsDoNotCompile) {
     ASSERT_TRUE(comp->Compile());
     EXPECT_FALSE(comp->Execute());
     EXPECT_NE(comp->GetExecErrorString(), "");
+    // Detached again: such declarations no longer compile.
+    dll.SetCompExec(nullptr);
+    SetText(script);
+    EXPECT_FALSE(comp->Compile());
 }
 
 TEST_F(CompExecFixture, TwoCompilesGetAFreshClassImporterAndNoDuplicates) {

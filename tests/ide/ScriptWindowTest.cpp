@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -235,6 +238,19 @@ TEST_F(ScriptWindowFixture, CompileWithoutARunnerRaisesTheCopyError) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file " + folder / "runner");
     }
     EXPECT_TRUE(dialogs->Transcript().empty());
+    // Chosen from the menu, the error reaches the application's handler, which shows it.
+    auto* bar = window->Widget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QAction* compile = nullptr;
+    for (QAction* menu : bar->actions())
+        if (menu->menu() && menu->text().remove('&') == "Project")
+            for (QAction* item : menu->menu()->actions())
+                if (item->text().remove('&') == "Compile") compile = item;
+    ASSERT_NE(compile, nullptr);
+    compile->trigger();
+    ASSERT_EQ(dialogs->Transcript().size(), 1u);
+    EXPECT_EQ(dialogs->Transcript()[0].Kind, "MessageBox");
+    EXPECT_EQ(dialogs->Transcript()[0].Text, "Cannot open file " + folder / "runner" + ".");
 }
 
 // ==== File menu ==================================================================================

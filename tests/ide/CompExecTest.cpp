@@ -149,6 +149,21 @@ TEST_F(CompExecFixture, RegisteredVariablesAreNilAndUnknownTypesAnswerFalse) {
     EXPECT_GE(comp->Executor().GetVar("COUNTER"), 0); // exported by name
 }
 
+TEST_F(CompExecFixture, AClassVariableIsNilAndUsingItsMembersIsARunTimeError) {
+    TQuor3ClassesPlugin classes(nullptr);
+    classes.SetCompExec(comp.get());
+    classes.OnCompImport = [](TObject*, compiler::TQuorCompileTimeClassesImporter* x) { hostlib::SIRegister_Std(*x); };
+    classes.OnExecImport = [](TObject*, vm::TQuorRuntimeClassImporter* x) { hostlib::RIRegister_Std(*x); };
+    comp->OnCompile = [](TQuor3CompExec* sender) {
+        sender->AddFunction(reinterpret_cast<void*>(&Note), NoteHeader);
+        EXPECT_TRUE(sender->AddRegisteredVariable("Owner1", "TComponent"));
+    };
+    EXPECT_EQ(Run("application P;\nstart\n  if Owner1 = nil then note('nil');\n  note(Owner1.Name);\n"
+                  "  note('not here');\nstop."),
+              (std::vector<std::string>{"nil"}));
+    EXPECT_NE(comp->GetExecErrorString(), "No Error");
+}
+
 TEST_F(CompExecFixture, RunTimeErrorAccessors) {
     EXPECT_EQ(Run(DivisionScript), (std::vector<std::string>{}));
     EXPECT_FALSE(comp->Execute()); // the same program fails again

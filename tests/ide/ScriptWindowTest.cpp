@@ -56,6 +56,7 @@ class ScriptWindowFixture : public testing::Test {
 protected:
     void SetUp() override {
         winlib::test::EnsureApplication();
+        Application(); // as in the program: errors reaching an event entry point go to its handler
         newStyleControls = NewStyleControls();
         window = new TForm9(nullptr);
         window->SetEnvironmentFolder(folder.Path() + "/");

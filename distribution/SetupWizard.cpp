@@ -2,6 +2,7 @@
 #include "distribution/SetupWizard.h"
 
 #include "distribution/IniText.h"
+#include "distribution/Layout_p.h"
 #include "distribution/SetupInfo.h"
 
 #include "winlib/ClassDefinition.h"
@@ -18,6 +19,9 @@
 namespace distribution {
 
 using namespace winlib;
+using layout::Picture;
+using layout::Place;
+using layout::Text;
 
 WINLIB_DEFINE_CLASS(TSetupWizard, TForm, nullptr)
 
@@ -35,43 +39,6 @@ std::string ExpandHome(const std::string& folder) {
     const char* home = std::getenv("HOME");
     if ((folder == "~" || folder.starts_with("~/")) && home && *home) return home + folder.substr(1);
     return folder;
-}
-
-template<class T>
-T* Place(TComponent* owner, TWinControl* parent, const char* name, int32_t left, int32_t top, int32_t width,
-         int32_t height) {
-    auto* control = new T(owner);
-    if (name) control->SetName(name);
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
-TLabel* Text(TComponent* owner, TWinControl* parent, const char* name, int32_t left, int32_t top, int32_t width,
-             int32_t height, const std::string& caption, bool bold = false) {
-    auto* label = Place<TLabel>(owner, parent, name, left, top, width, height);
-    label->SetAutoSize(false);
-    label->SetWordWrap(true);
-    label->SetTransparent(true);
-    label->SetCaption(caption);
-    if (bold) label->GetFont()->SetStyle(FontStyleBit(fsBold));
-    return label;
-}
-
-// Our own picture: a navy band with a light disc and a smaller one, drawn with shapes.
-void Picture(TComponent* owner, TWinControl* parent, int32_t left, int32_t top, int32_t width, int32_t height) {
-    auto* band = Place<TShape>(owner, parent, nullptr, left, top, width, height);
-    band->GetBrush()->SetColor(clNavy);
-    band->GetPen()->SetColor(clNavy);
-    const int32_t size = std::min(width, height) * 2 / 3;
-    auto* disc =
-        Place<TShape>(owner, parent, nullptr, left + (width - size) / 2, top + height / 3 - size / 2, size, size);
-    disc->SetShape(TShapeType::stCircle);
-    disc->GetBrush()->SetColor(0xC08040);
-    disc->GetPen()->SetColor(clWhite);
-    auto* dot = Place<TShape>(owner, parent, nullptr, left + width / 2, top + height / 3, size / 3, size / 3);
-    dot->SetShape(TShapeType::stCircle);
-    dot->GetBrush()->SetColor(clWhite);
 }
 
 // The white title band of a header page with its small picture and the grey mark at the bottom.

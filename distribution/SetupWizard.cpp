@@ -11,10 +11,10 @@
 #include "winlib/Graphics.h"
 #include "winlib/Streams.h"
 
+#include "player/Paths.h"
+
 #include <cerrno>
 #include <cstdlib>
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace distribution {
 
@@ -29,9 +29,9 @@ namespace {
 
 constexpr const char* RegisteredMark = "\xC2\xAE"; // the registered sign in UTF-8
 
-bool IsFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+// The file [name] beside the wizard: its exact spelling, else any spelling; empty when neither.
+std::string Beside(const std::string& folder, const char* name) {
+    return kelvory::player::FindFileInFolder(folder, name).value_or(std::string());
 }
 
 // A leading "~/" is the user's home folder.
@@ -53,24 +53,6 @@ void Header(TComponent* owner, TWinControl* page, const std::string& title, cons
 }
 
 } // namespace
-
-std::string FindBeside(const std::string& folder, const std::string& name) {
-    const std::string exact = folder.empty() || folder.ends_with('/') ? folder + name : folder + "/" + name;
-    if (IsFile(exact)) return exact;
-    std::string found;
-    if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string candidate =
-                folder.empty() || folder.ends_with('/') ? folder + entry->d_name : folder + "/" + entry->d_name;
-            if (SameText(entry->d_name, name) && IsFile(candidate)) {
-                found = candidate;
-                break;
-            }
-        }
-        ::closedir(dir);
-    }
-    return found;
-}
 
 TSetupWizard::TSetupWizard(TComponent* owner, std::string folder) : TForm(owner, 0), m_folder(std::move(folder)) {
     SetCaption("Pandrel Wizard");
@@ -201,7 +183,7 @@ void TSetupWizard::SetTexts(const std::string& appName) {
 void TSetupWizard::ShowPage(int32_t page) { Notebook1->SetPageIndex(page); }
 
 void TSetupWizard::FormShow(TObject*) {
-    const std::string info = FindBeside(m_folder, "setup.ins");
+    const std::string info = Beside(m_folder, "setup.ins");
     if (info.empty()) {
         DialogService().MessageBox("Setup is corrupt!", MessageCaption(), MB_OK);
         Close();
@@ -230,7 +212,7 @@ void TSetupWizard::FormShow(TObject*) {
 }
 
 void TSetupWizard::LoadLicense() {
-    std::string path = FindBeside(m_folder, "license.txt");
+    std::string path = Beside(m_folder, "license.txt");
     if (path.empty()) path = m_folder + "/license.txt"; // its open error names the file sought
     Memo1->GetLines()->Clear();
     Memo1->GetLines()->LoadFromFile(path);
@@ -238,7 +220,7 @@ void TSetupWizard::LoadLicense() {
 }
 
 bool TSetupWizard::Install() {
-    const std::string archive = FindBeside(m_folder, "setup.z");
+    const std::string archive = Beside(m_folder, "setup.z");
     if (archive.empty()) {
         DialogService().MessageBox("Setup is corrupt!", MessageCaption(), MB_OK);
         return false;

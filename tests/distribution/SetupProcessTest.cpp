@@ -59,7 +59,7 @@ click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
 cd "$S/files"
 KELVORY_TEST_DIALOGS=$S/builder-answers KELVORY_TEST_LOG=$S/builder-log "$S/dist/tarnset" &
 builder=$!
-w=$(timeout 60 xdotool search --sync --name '^Pandrel Beta')
+w=$(timeout 60 xdotool search --sync --onlyvisible --limit 1 --name '^Pandrel Beta')
 click $w 60 34; xdotool type 'Demo App'
 click $w 60 78; xdotool type "$S/installed"
 click $w 168 132
@@ -69,7 +69,7 @@ timeout 120 tail --pid=$builder -f /dev/null
 cd /
 KELVORY_TEST_DIALOGS=$S/wizard-answers KELVORY_TEST_LOG=$S/wizard-log "$S/dist/OUTPUT/setup" &
 wizard=$!
-w=$(timeout 60 xdotool search --sync --name '^Pandrel Wizard')
+w=$(timeout 60 xdotool search --sync --onlyvisible --limit 1 --name '^Pandrel Wizard')
 click $w 358 336
 click $w 34 248
 click $w 358 336

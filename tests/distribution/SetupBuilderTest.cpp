@@ -191,6 +191,14 @@ TEST_F(Builder, ASecondDeployReplacesTheFilesAndKeepsTheRest) {
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{done, done}));
 }
 
+TEST_F(Builder, ALicenceChosenInsideTheSetupFolderIsCopiedOntoItselfUnharmed) {
+    WriteFile(F + "OUTPUT/LICENSE.TXT", "Terms kept.\n");
+    Start();
+    Deploy("Demo", "/opt/demo", F + "OUTPUT/LICENSE.TXT");
+    EXPECT_EQ(ReadFile(F + "OUTPUT/LICENSE.TXT"), "Terms kept.\n");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Successfully Created in: " + F + "OUTPUT"});
+}
+
 TEST_F(Builder, FailuresStopOrEndWithAFailureBox) {
     WriteFile(src + "/one", "first");
     const std::string failed = "Failed to create the setup in: " + F + "OUTPUT";

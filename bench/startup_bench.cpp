@@ -2,6 +2,7 @@
 // measured the same way in one run: from fork until the program's first line on standard output.
 //
 //   startup_bench <player> <bare_qt> [runs]
+//   startup_bench --prepare <player> <folder>   (only lays out the player's folder, for callgrind)
 //
 // The player is copied as "Demo" into a scratch folder beside Demo.bin (a small form: a button, a
 // label and an edit) and Demo.kvl (prints one line, then asks for input). The input box goes
@@ -87,6 +88,15 @@ TTiming TimeToFirstLine(const std::string& program, const fs::path& folder) {
     return {seconds, cpu(usage.ru_utime) + cpu(usage.ru_stime)};
 }
 
+// The player as "Demo" in [folder] with its form and script, and an empty answers file.
+void Prepare(const std::string& player, const fs::path& folder) {
+    fs::copy_file(player, folder / "Demo", fs::copy_options::overwrite_existing);
+    Write(folder / "Demo.bin", SmallForm());
+    Write(folder / "Demo.kvl",
+          "application Demo;\nvar s: String;\nstart\n  print('hello');\n  s := input('ready');\nstop.\n");
+    Write(folder / "answers", "");
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
@@ -96,6 +106,10 @@ double Median(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--prepare") {
+        Prepare(argv[2], argv[3]);
+        return 0;
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: startup_bench <player> <bare_qt> [runs]\n");
         return 2;
@@ -105,10 +119,7 @@ int main(int argc, char** argv) {
     if (!::mkdtemp(pattern)) return 2;
     const fs::path folder = pattern;
     const std::string bareProgram = fs::absolute(argv[2]).string();
-    fs::copy_file(argv[1], folder / "Demo");
-    Write(folder / "Demo.bin", SmallForm());
-    Write(folder / "Demo.kvl", "application Demo;\nvar s: String;\nstart\n  print('hello');\n  s := input('ready');\nstop.\n");
-    Write(folder / "answers", "");
+    Prepare(argv[1], folder);
     ::setenv("KELVORY_TEST_DIALOGS", (folder / "answers").c_str(), 1);
     ::setenv("KELVORY_TEST_LOG", "/dev/stdout", 1);
 

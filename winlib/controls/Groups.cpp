@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -65,8 +67,47 @@ TCustomGroupBox::TCustomGroupBox(TComponent* owner) : TWinControl(owner) { SetBo
 
 QWidget* TCustomGroupBox::CreateWidget(QWidget* parent) { return new TWinWidget<QGroupBox>(this, parent); }
 
+namespace {
+
+int GroupBoxContentsTop(TLook look, const QFont& font, const QString& caption, QSize size) {
+    QStyleOptionGroupBox option;
+    option.rect = QRect(QPoint(0, 0), size);
+    option.text = caption;
+    option.fontMetrics = QFontMetrics(font);
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    option.textAlignment = Qt::AlignLeft;
+    option.lineWidth = 1;
+    return StyleForLook(look)->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents).top();
+}
+
+} // namespace
+
+int TCustomGroupBox::ContentsTop() const {
+    const QSize size(std::max(GetWidth(), 1), std::max(GetHeight(), 1));
+    return GroupBoxContentsTop(Look(), GetFont()->ToQFont(), ToQString(GetText()), size);
+}
+
+QPoint TCustomGroupBox::ClientOrigin() const {
+    if (Look() == TLook::Plain) return {};
+    const QSize size(std::max(GetWidth(), 1), std::max(GetHeight(), 1));
+    const int plain = GroupBoxContentsTop(TLook::Plain, GetFont()->ToQFont(), ToQString(GetText()), size);
+    return QPoint(0, std::max(ContentsTop() - plain, 0));
+}
+
 void TCustomGroupBox::TextChanged() {
     if (auto* g = qobject_cast<QGroupBox*>(WidgetIfAllocated())) g->setTitle(ToQString(GetText()));
+    ClientOriginChanged();
+}
+
+void TCustomGroupBox::FontChanged() {
+    TWinControl::FontChanged();
+    ClientOriginChanged();
+}
+
+void TCustomGroupBox::ClientOriginChanged() {
+    // The caption's height decides where the frame starts.
+    for (TWinControl* c : WinControls()) c->PlaceWidget();
+    Invalidate();
 }
 
 // ==== TCustomRadioGroup ==========================================================================
@@ -167,8 +208,8 @@ void TCustomRadioGroup::RebuildButtons() {
 
 void TCustomRadioGroup::ArrangeButtons() {
     if (m_buttons.empty()) return;
-    // Columns fill top to bottom; the rows share the space below the caption.
-    const int top = 16;
+    // Columns fill top to bottom; the rows share the space inside the frame.
+    const int top = ContentsTop();
     const int rows = (static_cast<int>(m_buttons.size()) + m_columns - 1) / m_columns;
     const int columnWidth = std::max((GetWidth() - 16) / m_columns, 1);
     const int rowHeight = std::max((GetHeight() - top - 4) / std::max(rows, 1), 1);

@@ -18,10 +18,19 @@ class TCustomGroupBox : public TWinControl {
 public:
     explicit TCustomGroupBox(TComponent* owner);
     bool AcceptsControls() const override { return true; }
+    // Children are placed from the box's top as in the plain look; a look whose frame and
+    // caption take more room moves them down by the difference, so they start inside the frame.
+    QPoint ClientOrigin() const override;
 
 protected:
+    // The top of the space inside the frame in this control's look.
+    int ContentsTop() const;
     QWidget* CreateWidget(QWidget* parent) override;
     void TextChanged() override;
+    void FontChanged() override;
+
+private:
+    void ClientOriginChanged();
 };
 
 class TGroupBox : public TCustomGroupBox {

@@ -58,6 +58,8 @@ public:
     int32_t GetColumns() const { return m_columns; }
     void SetColumns(int32_t value);
     bool AcceptsControls() const override { return false; }
+    // The arrow keys move to the previous or next button and select it.
+    bool KeyDown(uint16_t& key, TShiftState shift) override;
 
 protected:
     void InitializeWidget(QWidget& widget) override;
@@ -67,6 +69,8 @@ protected:
 private:
     void RebuildButtons();
     void ArrangeButtons();
+    // The group is one tab stop: the selected button, or the first when none is.
+    void UpdateTabStop();
 
     std::unique_ptr<TStringList> m_items;
     std::vector<QPointer<QWidget>> m_buttons; // owned by the group box's widget (Qt children)

@@ -130,32 +130,22 @@ bool IsStringCode(TValueType type) {
 
 } // namespace
 
-// What the file holds, in words.
+// What the file holds, in words: the value itself where it is short.
 std::string TReader::Found(const TValue& value) {
     switch (value.type) {
     case TValueType::vaNull: return "Null";
-    case TValueType::vaList: return "a list";
     case TValueType::vaInt8:
     case TValueType::vaInt16:
     case TValueType::vaInt32: return "the integer " + std::to_string(value.integer);
     case TValueType::vaInt64: return "the 64-bit integer " + std::to_string(value.integer);
-    case TValueType::vaExtended: return "an extended float";
-    case TValueType::vaSingle: return "a single float";
     case TValueType::vaString:
     case TValueType::vaLString:
     case TValueType::vaWString:
     case TValueType::vaUTF8String: return "the string " + Quoted(value.text);
     case TValueType::vaIdent: return "the identifier " + Quoted(value.text);
-    case TValueType::vaFalse: return "False";
-    case TValueType::vaTrue: return "True";
     case TValueType::vaBinary: return "a byte block of " + std::to_string(value.text.size()) + " bytes";
-    case TValueType::vaSet: return "a set";
-    case TValueType::vaNil: return "nil";
-    case TValueType::vaCollection: return "a collection";
-    case TValueType::vaCurrency: return "a currency value";
-    case TValueType::vaDate: return "a date";
+    default: return KindWords(value.type);
     }
-    return "a value";
 }
 
 TReader::TReader(std::string_view data, TReaderOptions options)

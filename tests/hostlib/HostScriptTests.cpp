@@ -1,8 +1,14 @@
 // HostScriptTests.cpp — runs the script cases under tests/scripts/hostlib with the host library's
 // Std unit and the test classes, and the host's components bound as Host and HostChild.
 #include "HostBench.h"
+#include "WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
+
+// fontconfig, which Qt's font database loads with the first widget, keeps a cache that it never
+// frees; the leak checker is told so for this test program, whose cases make controls.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace kelvory::hostlib::test {
 namespace {
@@ -14,6 +20,7 @@ class HostScriptCase : public testing::TestWithParam<std::string> {};
 TEST_P(HostScriptCase, GivesItsExpectedOutput) {
     const std::string text = scripts::ReadScriptCase(KELVORY_SCRIPT_DIR, GetParam());
     ASSERT_FALSE(text.empty()) << GetParam();
+    winlib::test::EnsureApplication(); // the cases make controls, headless
     // A fresh host component per case: the host's own objects, bound and protected.
     winlib::TComponent host(nullptr);
     host.SetName("HostForm");

@@ -322,9 +322,11 @@ public:
     }
 
 private:
-    // A line put in through the list leaves the caret behind it and scrolls it into view, so a memo
-    // used as an output log shows the line just added.
+    // A line put in through the list of a shown memo leaves the caret behind it and scrolls it into
+    // view, so a memo used as an output log shows the line just added. A hidden memo keeps its caret
+    // and scroll position: nothing is shown yet, and a form read from a file looks as it was saved.
     static void ShowCaretAfter(QPlainTextEdit& e, const QTextCursor& inserted) {
+        if (!e.isVisible()) return;
         e.setTextCursor(inserted);
         e.ensureCursorVisible();
     }

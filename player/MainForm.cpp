@@ -4,7 +4,13 @@
 #include "player/Paths.h"
 #include "player/Shell.h"
 
+#include "compiler/ClassImporter.h"
 #include "compiler/Compiler.h"
+#include "compiler/NativeDecl.h"
+#include "hostlib/HostLib.h"
+#include "hostlib/HostUnits.h"
+#include "hostlib/StdUnit.h"
+#include "vm/ClassRuntime.h"
 #include "vm/DebugExec.h"
 #include "vm/StdLib.h"
 
@@ -125,6 +131,9 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner), m_io(std::make_unique<TO
     Memo1->OnChange = [this](TObject*) { m_modified = true; };
     Memo2 = MakePane(*this, "Memo2", -12);
     Memo2->SetReadOnly(true);
+    // The panes are the script's Memo1 and Memo2: it may use them, never free them.
+    hostlib::ProtectHostObject(Memo1);
+    hostlib::ProtectHostObject(Memo2);
 
     MainMenu1 = new TMainMenu(this);
     MainMenu1->SetName("MainMenu1");
@@ -173,6 +182,8 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner), m_io(std::make_unique<TO
 }
 
 TMainForm::~TMainForm() {
+    hostlib::UnprotectHostObject(Memo1);
+    hostlib::UnprotectHostObject(Memo2);
     // Destroyed during its own run (from a handler that the run's message pumping called): the
     // run stops after its current instruction and no longer calls back into this console; the
     // run's own reference frees the executor once RunScript has returned.
@@ -186,6 +197,34 @@ TMainForm::~TMainForm() {
 std::string TMainForm::ProgramFile() const { return Application().GetExeName(); }
 
 std::string TMainForm::ProgramFolder() const { return ExtractFilePath(ProgramFile()); }
+
+// ==== The host library ==========================================================================
+
+namespace {
+
+// The run-time halves of the host units, registered once, in the console's order: every run's
+// executor binds against them, and a kept executor's handlers still find them after the run.
+vm::TQuorRuntimeClassImporter& ConsoleClasses() {
+    static vm::TQuorRuntimeClassImporter classes;
+    static const bool registered = [] {
+        hostlib::RIRegister_Std(classes);
+        hostlib::RIRegister_Classes(classes, true);
+        hostlib::RIRegister_Graphics(classes);
+        hostlib::RIRegister_Controls(classes);
+        hostlib::RIRegister_stdctrls(classes);
+        // Forms, then ExtCtrls, join here.
+        return true;
+    }();
+    (void)registered;
+    return classes;
+}
+
+void BindClassVariable(vm::TQuorExec& exec, const std::string& name, winlib::TObject* object) {
+    const int64_t varNo = exec.GetVar(name);
+    if (varNo >= 0) hostlib::SetVariantToClass(exec.GetVarNo(uint32_t(varNo)), object);
+}
+
+} // namespace
 
 // ==== Start-up ===================================================================================
 
@@ -216,9 +255,19 @@ bool TMainForm::MyOnUses(TQuorPascalCompiler& compiler, const std::string& unit)
     DeclareConsoleRoutines(compiler);
     // The native ImportTest (RegisterNatikFunctionC with its header) joins here.
     DeclareConsoleConstants(compiler);
-    // The compile-time class importer joins here, with the host units in this order: Std,
-    // Classes (streams on), Graphics, Controls, StdCtrls, ExtCtrls, Forms; then the class
-    // variables Memo1 and Memo2 (TMemo), Self (TForm) and Application (TApplication).
+    // The host units in the console's order, one line each, on one compile-time importer.
+    auto* classes = compiler::TQuorCompileTimeClassesImporter::Create(
+        compiler, compiler::TQuorCompileTimeClassesImporter::TAutoFree::Yes);
+    hostlib::SIRegister_Std(*classes);
+    hostlib::SIRegister_Classes(*classes, true);
+    hostlib::SIRegister_Graphics(*classes);
+    hostlib::SIRegister_Controls(*classes);
+    hostlib::SIRegister_StdCtrls(*classes);
+    // ExtCtrls, then Forms, join here.
+    // The class variables: Memo1 and Memo2 (TMemo); Self (TForm) and Application (TApplication)
+    // join here.
+    compiler::AddImportedClassVariable(compiler, "Memo1", "TMemo");
+    compiler::AddImportedClassVariable(compiler, "Memo2", "TMemo");
     RegisterStandardLibrary_C(compiler);
     return true;
 }
@@ -264,8 +313,8 @@ void TMainForm::Compile1Click(TObject* sender) {
         if (!CompileScriptPane(compiler, program)) return;
     }
     std::shared_ptr<vm::TQuorDebugExec> exec = vm::TQuorCustomDebugExec::Create<vm::TQuorDebugExec>();
-    // RegisterDLLRuntime and RegisterClassLibraryRuntime (with the console's run-time class
-    // importer) join here, before the executor becomes the console's.
+    // RegisterDLLRuntime joins here.
+    vm::RegisterClassLibraryRuntime(*exec, ConsoleClasses());
     m_exec = exec;
     if (sender) {
         m_lastPump = std::chrono::steady_clock::now();
@@ -277,7 +326,9 @@ void TMainForm::Compile1Click(TObject* sender) {
         return;
     }
     exec->LoadDebugData(program.debug);
-    // The class variables are bound here: MEMO1, MEMO2, SELF and APPLICATION, in this order.
+    // The class variables, in this order: MEMO1, MEMO2; SELF and APPLICATION join here.
+    BindClassVariable(*exec, "MEMO1", Memo1);
+    BindClassVariable(*exec, "MEMO2", Memo2);
     exec->RunScript();
     if (alive.expired()) return;
     Outputtxt(RunErrorLine(*exec).value_or(std::string()));

@@ -135,10 +135,16 @@ TControl::~TControl() {
     if (m_parent) m_parent->RemoveControl(this);
 }
 
+// Refuses [parent] when it is [control] itself or one of [control]'s children: the chain of
+// parents would close into a ring.
+static void CheckParentChain(const TControl& control, const TControl* parent) {
+    for (const TControl* p = parent; p; p = p->GetParent())
+        if (p == &control) throw EInvalidOperation("Control '" + control.GetName() + "' cannot be its own parent");
+}
+
 void TControl::SetParent(TWinControl* parent) {
     if (parent == m_parent) return;
-    for (const TControl* p = parent; p; p = p->m_parent)
-        if (p == this) throw EInvalidOperation("Control '" + GetName() + "' cannot be its own parent");
+    CheckParentChain(*this, parent);
     if (m_parent) m_parent->RemoveControl(this);
     if (parent) parent->InsertControl(this);
 }
@@ -666,6 +672,7 @@ std::vector<TControl*> TWinControl::Controls() const {
 
 void TWinControl::InsertControl(TControl* control) {
     if (!control || control->m_parent == this) return;
+    CheckParentChain(*control, this);
     if (control->m_parent) control->m_parent->RemoveControl(control);
     control->m_parent = this;
     if (auto* win = control->As<TWinControl>()) {

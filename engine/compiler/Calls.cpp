@@ -28,7 +28,15 @@ bool TCodeEmitter::ReadArgument(std::vector<TArgument>& arguments, const std::st
         const uint32_t valuePosition = value->position;
         // A buffer passes a variable of its own type by reference, so the host fills the
         // variable; any other argument is passed by value and what the host writes is dropped.
-        if (isBuffer && value->kind == NodeKind::Variable && value->modifiers == 0 && GetTypeNo(*value) == declaredType)
+        // A PChar buffer takes a String variable as well: the host fills the string's bytes.
+        const auto fitsBuffer = [&](int32_t actualType) {
+            if (actualType == declaredType) return true;
+            const TQuorType* declared = UsedType(declaredType);
+            const TQuorType* actual = UsedType(actualType);
+            return declared && actual && declared->GetBaseType() == TBaseType::PChar &&
+                   actual->GetBaseType() == TBaseType::String;
+        };
+        if (isBuffer && value->kind == NodeKind::Variable && value->modifiers == 0 && fitsBuffer(GetTypeNo(*value)))
             value->kind = NodeKind::VariableRef;
         arguments.push_back({std::move(value), nullptr, declaredType, valuePosition});
         return true;

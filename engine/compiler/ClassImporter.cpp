@@ -89,7 +89,8 @@ bool TQuorCompileTimeClass::MarkBufferParameter(std::string_view parameterName) 
         std::string parameter = GRFW(rest);
         const std::string type = GRFW(rest);
         const TQuorType* typeObject = m_importer.Compiler().GetAvailableType(StrToIntDef(type, -1));
-        if (parameter == word && typeObject && typeObject->GetBaseType() == TBaseType::String) {
+        if (parameter == word && typeObject &&
+            (typeObject->GetBaseType() == TBaseType::String || typeObject->GetBaseType() == TBaseType::PChar)) {
             parameter[0] = '#';
             marked = true;
         }

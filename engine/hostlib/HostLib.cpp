@@ -77,7 +77,11 @@ public:
         // Only a property that holds an object gives one: an ordinal is never taken for a pointer.
         if (base == TBaseType::ResourcePointer) {
             if (m_info.Kind() != winlib::TTypeKind::Class || !m_info.GetObject) return false;
-            return SetVariantToClass(result, m_info.GetObject(self)) != nullptr;
+            TObject* value = m_info.GetObject(self);
+            // A published object that is no component (a font, a brush, a line list) belongs to
+            // its holder, which frees it: the script may use it but not free it.
+            if (value && !value->As<winlib::TComponent>()) ProtectHostObject(value);
+            return SetVariantToClass(result, value) != nullptr;
         }
         return false;
     }

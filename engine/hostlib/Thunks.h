@@ -68,7 +68,7 @@ bool Read(vm::PQoVariant cell, T& out) {
         return true;
     } else if constexpr (std::is_floating_point_v<T>) {
         long double value = 0;
-        if (!ReadReal(cell, value)) return false;
+        if (!thunk::ReadReal(cell, value)) return false;
         out = T(value);
         return true;
     } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
@@ -92,7 +92,7 @@ bool Store(vm::PQoVariant cell, const T& value) {
     } else if constexpr (IsObjectPointer<T>::value) {
         return StoreObject(cell, value);
     } else if constexpr (std::is_floating_point_v<T>) {
-        return StoreReal(cell, value);
+        return thunk::StoreReal(cell, static_cast<long double>(value));
     } else if constexpr (std::is_same_v<T, char>) {
         return StoreOrdinal(cell, uint8_t(value));
     } else if constexpr (std::is_enum_v<T>) {

@@ -56,14 +56,14 @@ start
   print('message ' + Msg);
 stop;
 
-procedure DrawItem(Control: TComponent; Index: Integer; Rect: TRect; State: Byte);
+procedure DrawItem(Control: TWinControl; Index: Integer; Rect: TRect; State: Byte);
 start
   if Control = nil then print('no control');
   print(inttostr(Index) + ' ' + inttostr(Rect.Left) + ' ' + inttostr(Rect.Top) + ' ' + inttostr(Rect.Right) + ' ' +
         inttostr(Rect.Bottom) + ' ' + inttostr(State));
 stop;
 
-procedure Measure(Control: TComponent; Index: Integer; var Height: Integer);
+procedure Measure(Control: TWinControl; Index: Integer; var Height: Integer);
 start
   Height := Height * 2 + Index;
 stop;

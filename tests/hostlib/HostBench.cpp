@@ -41,17 +41,10 @@ using TKind = TUnitDeclaration::TKind;
 constexpr auto ReadWrite = compiler::TQuorPropertyAccess::ReadWrite;
 
 constexpr TUnitDeclaration TestRows[] = {
-    {TKind::Type, "TNotifyEvent", "procedure(Sender: TObject)"},
-    {TKind::Type, "TMouseEvent", "procedure(Sender: TObject; Button, Shift: Byte; X, Y: Integer)"},
-    {TKind::Type, "TKeyEvent", "procedure(Sender: TObject; var Key: Word; Shift: Byte)"},
-    {TKind::Type, "TKeyPressEvent", "procedure(Sender: TObject; var Key: Char)"},
     {TKind::Type, "TCloseAction", "(caNone, caHide, caFree, caMinimize)"},
     {TKind::Type, "TCloseEvent", "procedure(Sender: TObject; var Action: TCloseAction)"},
     {TKind::Type, "TIdleEvent", "procedure(Sender: TObject; var Done: Boolean)"},
     {TKind::Type, "TExceptionEvent", "procedure(Sender: TObject; Msg: string)"},
-    {TKind::Type, "TDrawItemEvent", "procedure(Control: TComponent; Index: Integer; Rect: TRect; State: Byte)"},
-    {TKind::Type, "TMeasureItemEvent", "procedure(Control: TComponent; Index: Integer; var Height: Integer)"},
-    {TKind::Type, "THelpEvent", "function(Command: Word; Data: Integer; var CallHelp: Boolean): Boolean"},
 
     {TKind::Class, "TEVENTSOURCE", "TComponent"},
     {TKind::Method, "", "procedure FireNotify"},
@@ -110,7 +103,7 @@ winlib::TComponent* HostOwnerOf(winlib::TComponent* component) { return componen
 
 THostBench::THostBench() {
     InstallHostResourcePtrFuncs();
-    RIRegister_Std(m_runtime);
+    scripts::RegisterHostUnits(m_runtime);
     RegisterTestClasses(m_runtime);
 }
 
@@ -129,7 +122,7 @@ std::vector<std::string> THostBench::Run(std::string_view text, std::unique_ptr<
     options.declare = [this](compiler::TQuorPascalCompiler& compiler) {
         auto* importer = compiler::TQuorCompileTimeClassesImporter::Create(
             compiler, compiler::TQuorCompileTimeClassesImporter::TAutoFree::Yes);
-        SIRegister_Std(*importer);
+        scripts::DeclareHostUnits(*importer);
         DeclareTestClasses(*importer);
         for (const TBoundObject& bound : m_bound)
             compiler::AddImportedClassVariable(compiler, bound.name, bound.className);
@@ -148,6 +141,7 @@ std::vector<std::string> THostBench::Run(std::string_view text, std::unique_ptr<
             if (varNo >= 0) SetVariantToClass(exec.GetVarNo(uint32_t(varNo)), bound.object);
         }
     };
+    options.hostUnits = false; // declared above with the test classes, on the bench's importers
     options.keepExecutor = keep;
     options.laterOutput = later;
     return scripts::RunScriptText(text, options);

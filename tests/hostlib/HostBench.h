@@ -1,4 +1,4 @@
-// HostBench.h — the script bench with the Std unit and the test classes declared and registered,
+// HostBench.h — the script bench with the console's host units and the test classes declared and registered,
 // host objects bound to class variables, and the classes of our own that stand in where the Std
 // unit has no member of a kind (virtual methods, events of every signature).
 #pragma once
@@ -103,7 +103,7 @@ private:
     std::vector<TBoundObject> m_bound;
 };
 
-// The test classes' two halves (after the Std unit's).
+// The test classes' two halves (after the host units').
 void DeclareTestClasses(compiler::TQuorCompileTimeClassesImporter& importer);
 void RegisterTestClasses(vm::TQuorRuntimeClassImporter& importer);
 

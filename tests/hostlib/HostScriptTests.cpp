@@ -1,6 +1,7 @@
 // HostScriptTests.cpp — runs the script cases under tests/scripts/hostlib with the host library's
 // Std unit and the test classes, and the host's components bound as Host and HostChild.
 #include "HostBench.h"
+#include "WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ class HostScriptCase : public testing::TestWithParam<std::string> {};
 TEST_P(HostScriptCase, GivesItsExpectedOutput) {
     const std::string text = scripts::ReadScriptCase(KELVORY_SCRIPT_DIR, GetParam());
     ASSERT_FALSE(text.empty()) << GetParam();
+    winlib::test::EnsureApplication(); // the cases make controls, headless
     // A fresh host component per case: the host's own objects, bound and protected.
     winlib::TComponent host(nullptr);
     host.SetName("HostForm");

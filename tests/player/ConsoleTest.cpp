@@ -359,5 +359,55 @@ TEST_F(ConsoleFixture, CompileToExeWithoutARunnerRaisesTheCopyError) {
     EXPECT_TRUE(dialogs->Transcript().empty());
 }
 
+// ==== The host units ===============================================================================
+
+TEST_F(ConsoleFixture, ScriptsReachThePanesAsMemo1AndMemo2) {
+    // The script pane holds this text (15 lines); a line added to the output pane stands among
+    // the printed lines in order. Neither pane nor its lines can be freed.
+    const char* script = R"(application P;
+start
+  print('one');
+  Memo2.Lines.Add('two: ' + inttostr(Memo1.Lines.Count));
+  try
+    Memo2.Lines.Free;
+  except
+    print(ExceptionParam);
+  stop;
+  try
+    Memo1.Free;
+  except
+    print(ExceptionParam);
+  stop;
+stop.)";
+    EXPECT_EQ(Run(script),
+              (std::vector<std::string>{"one", "two: 15", "Cannot free a host object", "Cannot free a host object", ""}));
+}
+
+TEST_F(ConsoleFixture, AHandlerLeftOnAControlRunsAfterTheRunUntilTheNextRun) {
+    const char* script = R"(application P;
+procedure Clicked(Sender: TObject);
+start
+  print('clicked');
+stop;
+var b: TButton;
+start
+  b := TButton.Create(nil);
+  b.Parent := Memo2;
+  b.OnClick := @Clicked;
+  print('made');
+stop.)";
+    EXPECT_EQ(Run(script), (std::vector<std::string>{"made", ""}));
+    ASSERT_EQ(console->Memo2->GetControlCount(), 1);
+    auto* button = dynamic_cast<TButton*>(console->Memo2->GetControl(0));
+    ASSERT_NE(button, nullptr);
+    button->Click();
+    EXPECT_EQ(Output(), (std::vector<std::string>{"made", "", "clicked"}));
+    // The next run replaces the executor: the old handler does nothing, and nothing crashes.
+    Run("application P;\nstart\nstop.");
+    button->Click();
+    EXPECT_EQ(Output(), (std::vector<std::string>{""}));
+    delete button;
+}
+
 } // namespace
 } // namespace kelvory::player

@@ -3,9 +3,14 @@
 
 #include "player/ConsoleRun.h"
 
+#include "compiler/ClassImporter.h"
 #include "compiler/Compiler.h"
 #include "compiler/NativeDecl.h"
+#include "hostlib/HostLib.h"
+#include "hostlib/HostUnits.h"
 #include "hostlib/ImportTest.h"
+#include "hostlib/StdUnit.h"
+#include "vm/ClassRuntime.h"
 #include "vm/DebugExec.h"
 #include "vm/NativeImport.h"
 
@@ -37,11 +42,46 @@ private:
 
 void ReleaseIO(vm::TQuorExec&, void* io) { delete static_cast<TCollectingIO*>(io); }
 
-} // namespace
-
-bool ConsoleUses(compiler::TQuorPascalCompiler& sender, const std::string& unit) {
+bool ConsoleRoutinesUses(compiler::TQuorPascalCompiler& sender, const std::string& unit) {
     if (!player::HeadlessConsoleUses(sender, unit)) return false;
     hostlib::RegisterImportTest_C(sender);
+    return true;
+}
+
+// The run-time halves, registered once: every executor of the bench binds against them.
+vm::TQuorRuntimeClassImporter& HostUnitsRuntime() {
+    static vm::TQuorRuntimeClassImporter importer;
+    static const bool registered = (RegisterHostUnits(importer), true);
+    (void)registered;
+    return importer;
+}
+
+} // namespace
+
+// One line per unit, in the console's order; the later units join at the marked places.
+void DeclareHostUnits(compiler::TQuorCompileTimeClassesImporter& importer) {
+    hostlib::SIRegister_Std(importer);
+    hostlib::SIRegister_Classes(importer, true);
+    hostlib::SIRegister_Graphics(importer);
+    hostlib::SIRegister_Controls(importer);
+    hostlib::SIRegister_StdCtrls(importer);
+    // ExtCtrls, then Forms, join here.
+}
+
+void RegisterHostUnits(vm::TQuorRuntimeClassImporter& importer) {
+    hostlib::RIRegister_Std(importer);
+    hostlib::RIRegister_Classes(importer, true);
+    hostlib::RIRegister_Graphics(importer);
+    hostlib::RIRegister_Controls(importer);
+    hostlib::RIRegister_stdctrls(importer);
+    // Forms, then ExtCtrls, join here.
+}
+
+bool ConsoleUses(compiler::TQuorPascalCompiler& sender, const std::string& unit) {
+    if (!ConsoleRoutinesUses(sender, unit)) return false;
+    auto* importer = compiler::TQuorCompileTimeClassesImporter::Create(
+        sender, compiler::TQuorCompileTimeClassesImporter::TAutoFree::Yes);
+    DeclareHostUnits(*importer);
     return true;
 }
 
@@ -56,11 +96,12 @@ std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostO
     std::vector<std::string> out;
     const auto line = [&out](const std::string& s) { out.push_back(s); };
     compiler::TQuorPascalCompiler c;
-    c.OnUses = ConsoleUses;
+    c.OnUses = options.hostUnits ? ConsoleUses : ConsoleRoutinesUses;
     c.OnExternalProc = compiler::DllExternalProc;
     if (options.declare) {
         c.OnUses = [&options](compiler::TQuorPascalCompiler& sender, const std::string& unit) {
-            return ConsoleUses(sender, unit) && options.declare(sender);
+            const bool declared = options.hostUnits ? ConsoleUses(sender, unit) : ConsoleRoutinesUses(sender, unit);
+            return declared && options.declare(sender);
         };
     }
     c.VerifyCode = true; // every script case also has its stack discipline checked
@@ -77,6 +118,7 @@ std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostO
     player::RegisterConsoleFunctions(*exec, *io);
     hostlib::RegisterImportTest_R(*exec);
     vm::RegisterDLLRuntime(*exec);
+    if (options.hostUnits) vm::RegisterClassLibraryRuntime(*exec, HostUnitsRuntime());
     if (options.registerRuntime) options.registerRuntime(*exec);
     if (!exec->LoadData(program.image)) {
         out.push_back(player::LoadFailureLine(*exec));

@@ -11,18 +11,24 @@
 
 namespace kelvory::compiler {
 class TQuorPascalCompiler;
-}
+class TQuorCompileTimeClassesImporter;
+} // namespace kelvory::compiler
 namespace kelvory::vm {
 class TQuorExec;
-}
+class TQuorRuntimeClassImporter;
+} // namespace kelvory::vm
 
 namespace kelvory::scripts {
 
 // The uses handler of the console hosts: the product's console without windows (the unit SYSTEM
 // declares print, input, the constants NaN, Infinity and NegInfinity and the standard library;
-// any other unit is an error), and the native function ImportTest. External declarations become
-// library imports (DllExternalProc).
+// any other unit is an error), the native function ImportTest and the host library's units.
+// External declarations become library imports (DllExternalProc).
 bool ConsoleUses(compiler::TQuorPascalCompiler& compiler, const std::string& unit);
+
+// The host library's units in the console's order, both halves (streams on).
+void DeclareHostUnits(compiler::TQuorCompileTimeClassesImporter& importer);
+void RegisterHostUnits(vm::TQuorRuntimeClassImporter& importer);
 
 // The executor a case runs on: the debugging executor (as the console runs it), a plain one, or
 // a plain one with an OnRunLine that does nothing.
@@ -47,6 +53,9 @@ struct TScriptHostOptions {
     // Where a kept executor prints after the run (nothing is printed when null).
     std::vector<std::string>* laterOutput = nullptr;
     TScriptExecutor executor = TScriptExecutor::Debugger;
+    // Whether the console's host units are declared and registered; a host that declares its
+    // own classes (the host library's bench) turns them off and declares them itself.
+    bool hostUnits = true;
 };
 std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostOptions& options);
 

@@ -1,7 +1,6 @@
-// FormsBench.h — the script bench of the Forms and ExtCtrls units: Std, the window classes these
-// units build on, ExtCtrls and Forms in the runtime console's order, with a form bound as Self and
-// the application as Application (both protected, as the console's are), and the dialog service
-// answered by a script of answers.
+// FormsBench.h — the script bench of the Forms and ExtCtrls units: the console's host units in
+// its order, with a form bound as Self and the application as Application (both protected, as
+// the console's are), and the dialog service answered by a script of answers.
 #pragma once
 
 #include "ScriptHost.h"
@@ -16,11 +15,6 @@
 #include <vector>
 
 namespace kelvory::hostlib::test {
-
-// The declarations the two units expect before them (event types, fonts, canvases, controls,
-// string lists), and their run-time classes.
-void DeclareFormsPrerequisites(compiler::TQuorCompileTimeClassesImporter& importer);
-void RegisterFormsPrerequisites(vm::TQuorRuntimeClassImporter& importer);
 
 class TFormsBench {
 public:

@@ -136,10 +136,7 @@ TEST(FormsUnit, EveryKeptMemberResolvesAndTheDroppedOnesAreExactlyTheListed) {
     compiler.OnUses = [&](compiler::TQuorPascalCompiler& sender, const std::string&) {
         auto* importer = compiler::TQuorCompileTimeClassesImporter::Create(
             sender, compiler::TQuorCompileTimeClassesImporter::TAutoFree::Yes);
-        SIRegister_Std(*importer);
-        DeclareFormsPrerequisites(*importer);
-        SIRegister_ExtCtrls(*importer);
-        SIRegister_Forms(*importer);
+        scripts::DeclareHostUnits(*importer);
         for (const TDeclaredMember& m : members) {
             const std::string name = m.cls + "." + m.name;
             const compiler::TQuorCompileTimeClass* declared = importer->FindClass(m.cls);
@@ -167,6 +164,7 @@ std::vector<std::string> EntryNames(const vm::TQuorRuntimeClass& cls) {
 }
 
 TEST(FormsUnit, RunTimeEntriesFollowTheUnitsOrder) {
+    TFormsBench bench; // the application object exists
     vm::TQuorRuntimeClassImporter importer;
     RIRegister_Forms(importer);
     RIRegister_ExtCtrls(importer);

@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPixmap>
+#include <QWidget>
 
 #include <chrono>
+#include <cstdlib>
 
 namespace kelvory::player {
 namespace {
@@ -122,6 +125,127 @@ TEST_F(ConsoleForms, ReleasingTheConsoleFormStopsTheRunAndTheConsoleStays) {
     EXPECT_TRUE(out[1].starts_with("[Runtime Error] : Cannot free a host object in 0 at ")) << out[1];
     QCoreApplication::processEvents();
     EXPECT_EQ(Run("application R;\nstart\n  print(Self.Name);\nstop."), (std::vector<std::string>{"MainForm", ""}));
+}
+
+} // namespace
+} // namespace kelvory::player
+
+namespace kelvory::player {
+namespace {
+
+// The demo: a script builds a small form (a label, an edit, a button, a list box, and a panel
+// holding a shape and a timer) whose handlers keep working after the run. With
+// KELVORY_DEMO_SCREENSHOT set, the form is saved there as a picture to look at.
+constexpr const char* DemoScript = R"(application FormsDemo;
+var
+  f: TForm;
+  l: TLabel;
+  e: TEdit;
+  b: TButton;
+  lb: TListBox;
+  p: TPanel;
+  s: TShape;
+  t: TTimer;
+  ticks: Integer;
+
+procedure AddClick(Sender: TObject);
+start
+  lb.Items.Add(e.Text);
+  l.Caption := inttostr(lb.Items.Count) + ' item(s)';
+  e.Text := '';
+stop;
+
+procedure Tick(Sender: TObject);
+start
+  ticks := ticks + 1;
+  if s.Shape = stCircle then s.Shape := stRoundRect else s.Shape := stCircle;
+  if ticks = 3 then t.Enabled := False;
+stop;
+
+start
+  f := TForm.CreateNew(Application, 0);
+  f.Name := 'DemoForm';
+  f.Caption := 'Forms demo';
+  f.Width := 320;
+  f.Height := 240;
+  l := TLabel.Create(f);
+  f.InsertControl(l);
+  l.Left := 8;
+  l.Top := 8;
+  l.Caption := 'No items';
+  e := TEdit.Create(f);
+  e.Name := 'Entry';
+  e.Parent := f;
+  e.Left := 8;
+  e.Top := 28;
+  e.Width := 150;
+  b := TButton.Create(f);
+  b.Name := 'AddButton';
+  b.Parent := f;
+  b.Left := 166;
+  b.Top := 26;
+  b.Caption := 'Add';
+  b.OnClick := @AddClick;
+  lb := TListBox.Create(f);
+  lb.Parent := f;
+  lb.Left := 8;
+  lb.Top := 60;
+  lb.Width := 150;
+  lb.Height := 120;
+  p := TPanel.Create(f);
+  p.Parent := f;
+  p.Left := 166;
+  p.Top := 60;
+  p.Width := 120;
+  p.Height := 120;
+  s := TShape.Create(p);
+  p.InsertControl(s);
+  s.Left := 20;
+  s.Top := 20;
+  s.Width := 80;
+  s.Height := 80;
+  s.Brush.Color := 255;
+  t := TTimer.Create(f);
+  t.Interval := 1;
+  t.OnTimer := @Tick;
+  f.Show;
+  print('shown');
+stop.)";
+
+TEST_F(ConsoleForms, TheDemoFormKeepsReactingAfterItsScriptEnded) {
+    EXPECT_EQ(Run(DemoScript), (std::vector<std::string>{"shown", ""}));
+    auto* form = dynamic_cast<TForm*>(Application().FindComponent("DemoForm"));
+    ASSERT_NE(form, nullptr);
+    auto* entry = dynamic_cast<TEdit*>(form->FindComponent("Entry"));
+    auto* add = dynamic_cast<TButton*>(form->FindComponent("AddButton"));
+    ASSERT_TRUE(entry && add);
+    entry->SetText("apple");
+    add->Click();
+    entry->SetText("pear");
+    add->Click();
+    EXPECT_EQ(entry->GetText(), "");
+    TListBox* list = nullptr;
+    TShape* shape = nullptr;
+    TTimer* timer = nullptr;
+    TLabel* label = nullptr;
+    // The form owns the controls and the timer; the panel owns the shape.
+    std::vector<TComponent*> owned(form->Components().begin(), form->Components().end());
+    for (size_t i = 0; i < owned.size(); ++i) {
+        TComponent* c = owned[i];
+        for (TComponent* inner : c->Components()) owned.push_back(inner);
+        if (!list) list = dynamic_cast<TListBox*>(c);
+        if (!shape) shape = dynamic_cast<TShape*>(c);
+        if (!timer) timer = dynamic_cast<TTimer*>(c);
+        if (!label) label = dynamic_cast<TLabel*>(c);
+    }
+    ASSERT_TRUE(list && shape && timer && label);
+    EXPECT_EQ(list->GetItems()->GetCount(), 2);
+    EXPECT_EQ(label->GetCaption(), "2 item(s)");
+    ASSERT_TRUE(PumpUntil([&] { return !timer->GetEnabled(); }));
+    // Three ticks from the rectangle a shape starts as: circle, rounded rectangle, circle.
+    EXPECT_EQ(shape->GetShape(), TShapeType::stCircle);
+    if (const char* shot = std::getenv("KELVORY_DEMO_SCREENSHOT")) form->Widget()->grab().save(QString::fromUtf8(shot));
+    delete form;
 }
 
 } // namespace

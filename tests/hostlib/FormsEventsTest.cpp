@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <filesystem>
@@ -207,6 +209,50 @@ start
   if Self.ActiveOleControl = nil then print('cleared');
 stop.)"),
               (std::vector<std::string>{"set", "cleared"}));
+}
+
+} // namespace
+} // namespace kelvory::hostlib::test
+
+namespace kelvory::hostlib::test {
+namespace {
+
+// With KeyPreview on, the form's OnKeyDown sees a key meant for its edit first.
+TEST(FormsKeys, KeyPreviewGivesTheFormTheKeyFirst) {
+    TFormsBench bench;
+    std::unique_ptr<vm::TQuorExec> exec;
+    std::vector<std::string> later;
+    ASSERT_EQ(bench.Run(R"(application Keys;
+var
+  e: TEdit;
+
+procedure FormKey(Sender: TObject; var Key: Word; Shift: Byte);
+start
+  print('form ' + inttostr(Key));
+stop;
+
+procedure EditKey(Sender: TObject; var Key: Word; Shift: Byte);
+start
+  print('edit ' + inttostr(Key));
+stop;
+
+start
+  Self.KeyPreview := True;
+  Self.OnKeyDown := @FormKey;
+  e := TEdit.Create(Self);
+  e.Name := 'Ed';
+  e.Parent := Self;
+  e.OnKeyDown := @EditKey;
+  Self.Show;
+stop.)",
+                        &exec, &later),
+              std::vector<std::string>{});
+    auto* edit = dynamic_cast<TEdit*>(bench.Form().FindComponent("Ed"));
+    ASSERT_NE(edit, nullptr);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(edit->Widget(), &press);
+    EXPECT_EQ(later, (std::vector<std::string>{"form 65", "edit 65"}));
+    bench.Form().Hide();
 }
 
 } // namespace

@@ -39,9 +39,7 @@ void RIRegisterTCUSTOMPANEL(vm::TQuorRuntimeClassImporter& importer) {
 }
 void RIRegisterTPANEL(vm::TQuorRuntimeClassImporter& importer) { importer.Add(HostClass(TPanel::StaticClass())); }
 void RIRegisterTPAGE(vm::TQuorRuntimeClassImporter& importer) { importer.Add(HostClass(TPage::StaticClass())); }
-void RIRegisterTNOTEBOOK(vm::TQuorRuntimeClassImporter& importer) {
-    importer.Add(HostClass(TNotebook::StaticClass()));
-}
+void RIRegisterTNOTEBOOK(vm::TQuorRuntimeClassImporter& importer) { importer.Add(HostClass(TNotebook::StaticClass())); }
 void RIRegisterTHEADER(vm::TQuorRuntimeClassImporter& importer) {
     importer.Add(HostClass(THeader::StaticClass()))
         .RegisterPropertyHelper(Reader<&THeader::GetSectionWidth>(), Writer<&THeader::SetSectionWidth>(),

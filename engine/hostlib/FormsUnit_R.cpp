@@ -69,8 +69,8 @@ void RIRegisterTFORM(vm::TQuorRuntimeClassImporter& importer) {
     cls.RegisterMethod(Method<&TForm::ArrangeIcons>(), "ARRANGEICONS");
     cls.RegisterMethod(Method<&TCustomForm::Print>(), "PRINT");
     cls.RegisterMethod(Method<&TCustomForm::SendCancelMode>(), "SENDCANCELMODE");
-    cls.RegisterPropertyHelper(Reader<&TCustomForm::GetActiveOleControl>(),
-                               Writer<&TCustomForm::SetActiveOleControl>(), "ACTIVEOLECONTROL");
+    cls.RegisterPropertyHelper(Reader<&TCustomForm::GetActiveOleControl>(), Writer<&TCustomForm::SetActiveOleControl>(),
+                               "ACTIVEOLECONTROL");
     cls.RegisterPropertyHelper(Reader<&TCustomForm::GetClientHandle>(), nullptr, "CLIENTHANDLE");
     cls.RegisterPropertyHelper(Reader<&TCustomForm::GetTileMode>(), Writer<&TCustomForm::SetTileMode>(), "TILEMODE");
     cls.RegisterMethod(Method<&TForm::Cascade>(), "CASCADE");
@@ -82,8 +82,7 @@ void RIRegisterTFORM(vm::TQuorRuntimeClassImporter& importer) {
     cls.RegisterMethod(Method<&TCustomForm::SetFocusedControl>(), "SETFOCUSEDCONTROL");
     cls.RegisterMethod(Method<&TForm::Tile>(), "TILE");
     cls.RegisterPropertyHelper(Reader<&TCustomForm::GetActiveMDIChild>(), nullptr, "ACTIVEMDICHILD");
-    cls.RegisterPropertyHelper(Call([](TCustomForm& self) { return HandedOut(self.GetCanvas()); }), nullptr,
-                               "CANVAS");
+    cls.RegisterPropertyHelper(Call([](TCustomForm& self) { return HandedOut(self.GetCanvas()); }), nullptr, "CANVAS");
     cls.RegisterPropertyHelper(Reader<&TCustomForm::GetDropTarget>(), Writer<&TCustomForm::SetDropTarget>(),
                                "DROPTARGET");
     cls.RegisterPropertyHelper(Reader<&TCustomForm::GetModalResult>(), Writer<&TCustomForm::SetModalResult>(),

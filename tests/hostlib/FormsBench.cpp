@@ -6,26 +6,13 @@
 #include "compiler/ClassImporter.h"
 #include "compiler/Compiler.h"
 
-#include <QApplication>
+#include "WidgetTestSupport.h"
 
 namespace kelvory::hostlib::test {
 
-namespace {
-
-// Forms, timers and message boxes need the process's one QApplication; made on first use and
-// kept until the process ends (destroyed at exit it would outlive the platform it was made on).
-bool EnsureApplication() {
-    if (QCoreApplication::instance()) return true;
-    static int argc = 1;
-    static char name[] = "hostlib_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app != nullptr;
-}
-
-} // namespace
-
-TFormsBench::TFormsBench() : m_ready(EnsureApplication()), m_form(std::make_unique<winlib::TForm>(nullptr, 0)) {
+// Forms, timers and message boxes need the process's one QApplication.
+TFormsBench::TFormsBench()
+    : m_ready((winlib::test::EnsureApplication(), true)), m_form(std::make_unique<winlib::TForm>(nullptr, 0)) {
     auto dialogs = std::make_unique<winlib::TScriptedDialogService>();
     m_dialogs = dialogs.get();
     m_previousDialogs = winlib::SetDialogService(std::move(dialogs));

@@ -84,17 +84,38 @@ TEST(FormsUnit, ReadOnlyAndDroppedMembersAreRefusedByTheCompiler) {
 
 // The members each Part drops, as "CLASS.MEMBER".
 const std::set<std::string> DroppedMembers = {
-    "TCONTROLSCROLLBAR.INCREMENT", "TSCROLLBOX.DRAGCURSOR",      "TSCROLLBOX.POPUPMENU",
-    "TFORM.GETFORMIMAGE",          "TFORM.OLEFORMOBJECT",        "TFORM.TILEMODE",
-    "TFORM.ICON",                  "TFORM.MENU",                 "TFORM.OBJECTMENUITEM",
-    "TFORM.WINDOWMENU",            "TFORM.POPUPMENU",            "TAPPLICATION.HINTMOUSEMESSAGE",
-    "TAPPLICATION.SHOWEXCEPTION",  "TAPPLICATION.HELPCONTEXT",   "TAPPLICATION.HOOKMAINWINDOW",
-    "TAPPLICATION.UNHOOKMAINWINDOW", "TAPPLICATION.ICON",        "TSHAPE.ONSTARTDRAG",
-    "TPAINTBOX.POPUPMENU",         "TPAINTBOX.ONSTARTDRAG",      "TIMAGE.PICTURE",
-    "TIMAGE.POPUPMENU",            "TIMAGE.ONSTARTDRAG",         "TPANEL.BORDERSTYLE",
-    "TPANEL.POPUPMENU",            "TPANEL.ONSTARTDRAG",         "TNOTEBOOK.POPUPMENU",
-    "TNOTEBOOK.ONSTARTDRAG",       "THEADER.BORDERSTYLE",        "THEADER.POPUPMENU",
-    "TRADIOGROUP.POPUPMENU",       "TRADIOGROUP.ONSTARTDRAG",
+    "TCONTROLSCROLLBAR.INCREMENT",
+    "TSCROLLBOX.DRAGCURSOR",
+    "TSCROLLBOX.POPUPMENU",
+    "TFORM.GETFORMIMAGE",
+    "TFORM.OLEFORMOBJECT",
+    "TFORM.TILEMODE",
+    "TFORM.ICON",
+    "TFORM.MENU",
+    "TFORM.OBJECTMENUITEM",
+    "TFORM.WINDOWMENU",
+    "TFORM.POPUPMENU",
+    "TAPPLICATION.HINTMOUSEMESSAGE",
+    "TAPPLICATION.SHOWEXCEPTION",
+    "TAPPLICATION.HELPCONTEXT",
+    "TAPPLICATION.HOOKMAINWINDOW",
+    "TAPPLICATION.UNHOOKMAINWINDOW",
+    "TAPPLICATION.ICON",
+    "TSHAPE.ONSTARTDRAG",
+    "TPAINTBOX.POPUPMENU",
+    "TPAINTBOX.ONSTARTDRAG",
+    "TIMAGE.PICTURE",
+    "TIMAGE.POPUPMENU",
+    "TIMAGE.ONSTARTDRAG",
+    "TPANEL.BORDERSTYLE",
+    "TPANEL.POPUPMENU",
+    "TPANEL.ONSTARTDRAG",
+    "TNOTEBOOK.POPUPMENU",
+    "TNOTEBOOK.ONSTARTDRAG",
+    "THEADER.BORDERSTYLE",
+    "THEADER.POPUPMENU",
+    "TRADIOGROUP.POPUPMENU",
+    "TRADIOGROUP.ONSTARTDRAG",
 };
 
 struct TDeclaredMember {
@@ -115,9 +136,9 @@ std::vector<TDeclaredMember> DeclaredMembers(std::span<const TUnitDeclaration> r
             const bool isConstructor = text.starts_with("constructor");
             text = text.substr(text.find(' ') + 1);
             text = text.substr(0, text.find_first_of("(:; "));
-            members.push_back({cls, FastUpperCase(text),
-                               isConstructor ? compiler::TQuorClassItemKind::Constructor
-                                             : compiler::TQuorClassItemKind::Method});
+            members.push_back(
+                {cls, FastUpperCase(text),
+                 isConstructor ? compiler::TQuorClassItemKind::Constructor : compiler::TQuorClassItemKind::Method});
         }
     }
     return members;
@@ -179,20 +200,42 @@ TEST(FormsUnit, RunTimeEntriesFollowTheUnitsOrder) {
     // forms, all dropped by the compiler) have no entry.
     EXPECT_EQ(EntryNames(*importer.FindClass("TAPPLICATION")),
               (std::vector<std::string>{
-                  "BRINGTOFRONT", "MESSAGEBOX", "MINIMIZE", "PROCESSMESSAGES", "RESTORE", "TERMINATE", "ACTIVE",
-                  "EXENAME", "HANDLE", "UPDATEFORMATSETTINGS", "HINT", "MAINFORM", "SHOWHINT", "SHOWMAINFORM",
-                  "TERMINATED", "TITLE", "ONACTIVATE", "ONDEACTIVATE", "ONIDLE", "ONHINT", "ONMINIMIZE", "ONRESTORE",
-                  "CONTROLDESTROYED", "CANCELHINT", "DIALOGHANDLE", "CREATEHANDLE", "HELPCOMMAND", "HELPJUMP",
-                  "HANDLEEXCEPTION", "HANDLEMESSAGE", "HIDEHINT", "INITIALIZE", "NORMALIZETOPMOSTS",
-                  "RESTORETOPMOSTS", "RUN", "HELPFILE", "HINTCOLOR", "HINTPAUSE", "HINTSHORTPAUSE", "HINTHIDEPAUSE",
+                  "BRINGTOFRONT", "MESSAGEBOX",  "MINIMIZE",          "PROCESSMESSAGES", "RESTORE",
+                  "TERMINATE",    "ACTIVE",      "EXENAME",           "HANDLE",          "UPDATEFORMATSETTINGS",
+                  "HINT",         "MAINFORM",    "SHOWHINT",          "SHOWMAINFORM",    "TERMINATED",
+                  "TITLE",        "ONACTIVATE",  "ONDEACTIVATE",      "ONIDLE",          "ONHINT",
+                  "ONMINIMIZE",   "ONRESTORE",   "CONTROLDESTROYED",  "CANCELHINT",      "DIALOGHANDLE",
+                  "CREATEHANDLE", "HELPCOMMAND", "HELPJUMP",          "HANDLEEXCEPTION", "HANDLEMESSAGE",
+                  "HIDEHINT",     "INITIALIZE",  "NORMALIZETOPMOSTS", "RESTORETOPMOSTS", "RUN",
+                  "HELPFILE",     "HINTCOLOR",   "HINTPAUSE",         "HINTSHORTPAUSE",  "HINTHIDEPAUSE",
                   "ONHELP"}));
-    EXPECT_EQ(EntryNames(*importer.FindClass("TFORM")),
-              (std::vector<std::string>{"CREATENEW", "CLOSE", "HIDE", "SHOW", "SHOWMODAL", "RELEASE", "ACTIVE",
-                                        "ARRANGEICONS", "PRINT", "SENDCANCELMODE", "ACTIVEOLECONTROL",
-                                        "CLIENTHANDLE", "TILEMODE", "CASCADE", "CLOSEQUERY", "DEFOCUSCONTROL",
-                                        "FOCUSCONTROL", "NEXT", "PREVIOUS", "SETFOCUSEDCONTROL", "TILE",
-                                        "ACTIVEMDICHILD", "CANVAS", "DROPTARGET", "MODALRESULT", "MDICHILDCOUNT",
-                                        "MDICHILDREN"}));
+    EXPECT_EQ(EntryNames(*importer.FindClass("TFORM")), (std::vector<std::string>{"CREATENEW",
+                                                                                  "CLOSE",
+                                                                                  "HIDE",
+                                                                                  "SHOW",
+                                                                                  "SHOWMODAL",
+                                                                                  "RELEASE",
+                                                                                  "ACTIVE",
+                                                                                  "ARRANGEICONS",
+                                                                                  "PRINT",
+                                                                                  "SENDCANCELMODE",
+                                                                                  "ACTIVEOLECONTROL",
+                                                                                  "CLIENTHANDLE",
+                                                                                  "TILEMODE",
+                                                                                  "CASCADE",
+                                                                                  "CLOSEQUERY",
+                                                                                  "DEFOCUSCONTROL",
+                                                                                  "FOCUSCONTROL",
+                                                                                  "NEXT",
+                                                                                  "PREVIOUS",
+                                                                                  "SETFOCUSEDCONTROL",
+                                                                                  "TILE",
+                                                                                  "ACTIVEMDICHILD",
+                                                                                  "CANVAS",
+                                                                                  "DROPTARGET",
+                                                                                  "MODALRESULT",
+                                                                                  "MDICHILDCOUNT",
+                                                                                  "MDICHILDREN"}));
     for (const char* name : {"TSHAPE", "TPAINTBOX", "TIMAGE", "THEADER"})
         EXPECT_EQ(importer.FindClass(name)->Members().size(), 1u) << name;
     for (const char* name : {"TBEVEL", "TTIMER", "TCUSTOMPANEL", "TPANEL", "TPAGE", "TNOTEBOOK", "TCUSTOMRADIOGROUP",

@@ -50,9 +50,15 @@ int RunHeadless(const std::string& program, const std::string& folder) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("KELVORY_TEST_", 0) != 0) env.push_back(entry);
+        if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("KELVORY_TEST_", 0) != 0 &&
+            entry.rfind("LSAN_OPTIONS=", 0) != 0)
+            env.push_back(entry);
     }
     env.push_back("QT_QPA_PLATFORM=offscreen");
+    // In the sanitizer build: fontconfig, which Qt's font database loads with the first widget,
+    // keeps a cache that it never frees.
+    WriteFile(folder + "/lsan.supp", "leak:libfontconfig.so\n");
+    env.push_back("LSAN_OPTIONS=suppressions=" + folder + "/lsan.supp");
     env.push_back("KELVORY_TEST_LOG=" + folder + "/dialogs.log");
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());

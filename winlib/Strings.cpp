@@ -52,7 +52,7 @@ void TStrings::DefineProperties(TFiler& filer) {
             reader.ReadListBegin();
             while (!reader.EndOfList()) lines.push_back(reader.ReadString());
             reader.ReadListEnd();
-            BeginUpdate();
+            if (!BeginUpdate()) return; // an OnChanging handler freed the list
             try {
                 Clear();
                 for (const std::string& line : lines) Add(line);
@@ -83,7 +83,7 @@ TObject* TStrings::GetObject(int32_t) const { return nullptr; }
 
 void TStrings::Put(int32_t index, const std::string& s) {
     TObject* object = GetObject(index);
-    BeginUpdate();
+    if (!BeginUpdate()) return; // an OnChanging handler freed the list
     try {
         Delete(index);
         InsertObject(index, s, object);
@@ -119,7 +119,7 @@ void TStrings::AddStrings(const TStrings& strings) {
     std::vector<std::pair<std::string, TObject*>> lines;
     lines.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) lines.emplace_back(strings.Get(i), strings.GetObject(i));
-    BeginUpdate();
+    if (!BeginUpdate()) return; // an OnChanging handler freed the list
     try {
         for (auto& [text, object] : lines) AddObject(text, object);
     } catch (...) {
@@ -131,7 +131,7 @@ void TStrings::AddStrings(const TStrings& strings) {
 
 void TStrings::AssignStrings(const TStrings& source) {
     if (&source == this) return;
-    BeginUpdate();
+    if (!BeginUpdate()) return; // an OnChanging handler freed the list
     try {
         Clear();
         AddStrings(source);
@@ -145,7 +145,7 @@ void TStrings::AssignStrings(const TStrings& source) {
 void TStrings::Exchange(int32_t index1, int32_t index2) {
     CheckIndex(index1, GetCount());
     CheckIndex(index2, GetCount());
-    BeginUpdate();
+    if (!BeginUpdate()) return; // an OnChanging handler freed the list
     try {
         const std::string text1 = Get(index1);
         TObject* object1 = GetObject(index1);
@@ -165,7 +165,7 @@ void TStrings::Move(int32_t curIndex, int32_t newIndex) {
     const int32_t count = GetCount();
     CheckIndex(curIndex, count);
     CheckIndex(newIndex, count);
-    BeginUpdate();
+    if (!BeginUpdate()) return; // an OnChanging handler freed the list
     try {
         const std::string text = Get(curIndex);
         TObject* object = GetObject(curIndex);
@@ -276,7 +276,7 @@ std::string TStrings::GetTextStr() const {
 }
 
 void TStrings::SetTextStr(std::string_view text) {
-    BeginUpdate();
+    if (!BeginUpdate()) return; // an OnChanging handler freed the list
     try {
         Clear();
         size_t start = 0;
@@ -328,7 +328,7 @@ std::string TStrings::GetCommaText() const {
 }
 
 void TStrings::SetCommaText(std::string_view text) {
-    BeginUpdate();
+    if (!BeginUpdate()) return; // an OnChanging handler freed the list
     try {
         Clear();
         size_t p = 0;
@@ -386,10 +386,15 @@ void TStrings::SaveToFile(const std::string& fileName) const {
     SaveToStream(file);
 }
 
-void TStrings::BeginUpdate() {
+bool TStrings::BeginUpdate() {
     // The state hook runs while the count is still 0, so the list reports "changing" once.
-    if (m_updateCount == 0) SetUpdateState(true);
+    if (m_updateCount == 0) {
+        const std::weak_ptr<const char> alive = m_lifeToken;
+        SetUpdateState(true);
+        if (alive.expired()) return false;
+    }
     ++m_updateCount;
+    return true;
 }
 
 void TStrings::EndUpdate() {
@@ -414,7 +419,7 @@ TObject* TStringList::GetObject(int32_t index) const {
 void TStringList::Put(int32_t index, const std::string& s) {
     if (m_sorted) throw EStringListError::SortedList();
     CheckIndex(index, GetCount());
-    Changing();
+    if (!Changing()) return;
     CheckIndex(index, GetCount());
     m_items[static_cast<size_t>(index)].text = s;
     Changed();
@@ -422,14 +427,14 @@ void TStringList::Put(int32_t index, const std::string& s) {
 
 void TStringList::PutObject(int32_t index, TObject* object) {
     CheckIndex(index, GetCount());
-    Changing();
+    if (!Changing()) return;
     CheckIndex(index, GetCount());
     m_items[static_cast<size_t>(index)].object = object;
     Changed();
 }
 
 void TStringList::InsertItem(int32_t index, const std::string& s, TObject* object) {
-    Changing();
+    if (!Changing()) return;
     CheckIndex(index, GetCount() + 1);
     m_items.insert(m_items.begin() + index, Item{s, object});
     Changed();
@@ -443,7 +448,7 @@ void TStringList::Insert(int32_t index, const std::string& s) {
 
 void TStringList::Delete(int32_t index) {
     CheckIndex(index, GetCount());
-    Changing();
+    if (!Changing()) return;
     CheckIndex(index, GetCount());
     m_items.erase(m_items.begin() + index);
     Changed();
@@ -451,7 +456,7 @@ void TStringList::Delete(int32_t index) {
 
 void TStringList::Clear() {
     if (m_items.empty()) return;
-    Changing();
+    if (!Changing()) return;
     m_items.clear();
     Changed();
 }
@@ -473,7 +478,7 @@ int32_t TStringList::AddObject(const std::string& s, TObject* object) {
 void TStringList::Exchange(int32_t index1, int32_t index2) {
     CheckIndex(index1, GetCount());
     CheckIndex(index2, GetCount());
-    Changing();
+    if (!Changing()) return;
     CheckIndex(index1, GetCount());
     CheckIndex(index2, GetCount());
     std::swap(m_items[static_cast<size_t>(index1)], m_items[static_cast<size_t>(index2)]);
@@ -486,7 +491,7 @@ void TStringList::Move(int32_t curIndex, int32_t newIndex) {
     if (curIndex == newIndex) return;
     CheckIndex(curIndex, GetCount());
     CheckIndex(newIndex, GetCount());
-    Changing();
+    if (!Changing()) return;
     CheckIndex(curIndex, GetCount());
     CheckIndex(newIndex, GetCount());
     Item item = std::move(m_items[static_cast<size_t>(curIndex)]);
@@ -537,7 +542,7 @@ bool TStringList::Find(std::string_view s, int32_t& index) const {
 
 void TStringList::Sort() {
     if (m_items.size() < 2) return;
-    Changing();
+    if (!Changing()) return;
     std::stable_sort(m_items.begin(), m_items.end(),
                      [](const Item& a, const Item& b) { return CompareText(a.text, b.text) < 0; });
     Changed();
@@ -545,7 +550,9 @@ void TStringList::Sort() {
 
 void TStringList::SetSorted(bool sorted) {
     if (sorted == m_sorted) return;
+    const std::weak_ptr<const char> alive = LifeToken();
     if (sorted) Sort();
+    if (alive.expired()) return; // a change handler freed the list
     m_sorted = sorted;
 }
 
@@ -560,8 +567,11 @@ void TStringList::DoChanging() { OnChanging(this); }
 
 void TStringList::DoChange() { OnChange(this); }
 
-void TStringList::Changing() {
-    if (GetUpdateCount() == 0) DoChanging();
+bool TStringList::Changing() {
+    if (GetUpdateCount() != 0) return true;
+    const std::weak_ptr<const char> alive = LifeToken();
+    DoChanging();
+    return !alive.expired();
 }
 
 void TStringList::Changed() {

@@ -8,6 +8,7 @@
 #include "winlib/Persistent.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,9 +90,13 @@ public:
     virtual void SaveToFile(const std::string& fileName) const;
 
     // ----- change batching -----
-    void BeginUpdate();
+    // False when an OnChanging handler freed the list: the caller must not touch it again.
+    bool BeginUpdate();
     void EndUpdate();
     int32_t GetUpdateCount() const { return m_updateCount; }
+    // Expires when the list is destroyed: code that raised one of its events checks it before
+    // touching the list again.
+    std::weak_ptr<const char> LifeToken() const { return m_lifeToken; }
 
 protected:
     // Called with true by the first BeginUpdate and with false by the last EndUpdate.
@@ -100,6 +105,7 @@ protected:
 
 private:
     int32_t m_updateCount = 0;
+    std::shared_ptr<const char> m_lifeToken = std::make_shared<const char>('\0');
 };
 
 class TStringList : public TStrings {
@@ -140,8 +146,9 @@ public:
 protected:
     void SetUpdateState(bool updating) override;
     // Raise OnChanging / OnChange unless an update is in progress. An OnChanging handler may
-    // change the list, so the mutators check their indexes again after Changing.
-    virtual void Changing();
+    // change the list, so the mutators check their indexes again after Changing; it may free
+    // the list too, and then Changing answers false and the mutator returns at once.
+    virtual bool Changing();
     virtual void Changed();
     // Fire OnChanging / OnChange.
     virtual void DoChanging();

@@ -3,8 +3,8 @@
 // AllowUnit) and, with bit 3, takes the first line of the rest as a native function header
 // that the host declares (RegisterNatikFunctionC2, and ParseMethod as a constructor of TObj); the
 // rest is the script text. A host declares a few functions, types, variables and native functions
-// in its uses handler, the host library's Std classes (so the class importer answers the code
-// generator) with a class variable, and turns EXTERNAL declarations into library imports
+// in its uses handler, the console's host units (so the class importer answers the code
+// generator) with two class variables, and turns EXTERNAL declarations into library imports
 // (DllExternalProc; nothing is loaded), so those paths are reached too.
 // Beyond crashes and sanitizer reports, the fuzzer checks that a compile reports success exactly
 // when it produced an image and added no error message, and that no compiled procedure breaks
@@ -13,6 +13,8 @@
 #include "compiler/Compiler.h"
 #include "compiler/NativeDecl.h"
 #include "compiler/ParseMethod.h"
+#include "hostlib/FormsUnit.h"
+#include "hostlib/HostUnits.h"
 #include "hostlib/StdUnit.h"
 
 #include <cstddef>
@@ -55,8 +57,16 @@ bool DeclareHost(TQuorPascalCompiler& compiler, const std::string& unit) {
     compiler.AddUsedVariableN("Self", "Integer");
     if (TQuorConstant* constant = compiler.AddConstantN("MaxCount", "Integer")) constant->value.SetInt(100);
     auto* classes = TQuorCompileTimeClassesImporter::Create(compiler, TQuorCompileTimeClassesImporter::TAutoFree::Yes);
+    // The console's full set of host units, in its order.
     kelvory::hostlib::SIRegister_Std(*classes);
+    kelvory::hostlib::SIRegister_Classes(*classes, true);
+    kelvory::hostlib::SIRegister_Graphics(*classes);
+    kelvory::hostlib::SIRegister_Controls(*classes);
+    kelvory::hostlib::SIRegister_StdCtrls(*classes);
+    kelvory::hostlib::SIRegister_ExtCtrls(*classes);
+    kelvory::hostlib::SIRegister_Forms(*classes);
     AddImportedClassVariable(compiler, "Host", "TComponent");
+    AddImportedClassVariable(compiler, "Application", "TApplication");
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "compiler/ClassImporter.h"
 #include "compiler/Compiler.h"
 #include "compiler/NativeDecl.h"
+#include "hostlib/FormsUnit.h"
 #include "hostlib/HostLib.h"
 #include "hostlib/HostUnits.h"
 #include "hostlib/StdUnit.h"
@@ -133,6 +134,9 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner), m_io(std::make_unique<TO
     // The panes are the script's Memo1 and Memo2: it may use them, never free them.
     hostlib::ProtectHostObject(Memo1);
     hostlib::ProtectHostObject(Memo2);
+    // So are the console itself and the application, bound to Self and Application.
+    hostlib::ProtectHostObject(this);
+    hostlib::ProtectHostObject(&Application());
 
     MainMenu1 = new TMainMenu(this);
     MainMenu1->SetName("MainMenu1");
@@ -183,6 +187,7 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner), m_io(std::make_unique<TO
 TMainForm::~TMainForm() {
     hostlib::UnprotectHostObject(Memo1);
     hostlib::UnprotectHostObject(Memo2);
+    hostlib::UnprotectHostObject(this);
     // Destroyed during its own run (from a handler that the run's message pumping called): the
     // run stops after its current instruction and no longer calls back into this console; the
     // run's own reference frees the executor once RunScript has returned.
@@ -211,7 +216,8 @@ vm::TQuorRuntimeClassImporter& ConsoleClasses() {
         hostlib::RIRegister_Graphics(classes);
         hostlib::RIRegister_Controls(classes);
         hostlib::RIRegister_stdctrls(classes);
-        // Forms, then ExtCtrls, join here.
+        hostlib::RIRegister_Forms(classes);
+        hostlib::RIRegister_ExtCtrls(classes);
         return true;
     }();
     (void)registered;
@@ -262,11 +268,13 @@ bool TMainForm::MyOnUses(TQuorPascalCompiler& compiler, const std::string& unit)
     hostlib::SIRegister_Graphics(*classes);
     hostlib::SIRegister_Controls(*classes);
     hostlib::SIRegister_StdCtrls(*classes);
-    // ExtCtrls, then Forms, join here.
-    // The class variables: Memo1 and Memo2 (TMemo); Self (TForm) and Application (TApplication)
-    // join here.
+    hostlib::SIRegister_ExtCtrls(*classes);
+    hostlib::SIRegister_Forms(*classes);
+    // The class variables: Memo1 and Memo2 (TMemo), Self (TForm) and Application (TApplication).
     compiler::AddImportedClassVariable(compiler, "Memo1", "TMemo");
     compiler::AddImportedClassVariable(compiler, "Memo2", "TMemo");
+    compiler::AddImportedClassVariable(compiler, "Self", "TForm");
+    compiler::AddImportedClassVariable(compiler, "Application", "TApplication");
     RegisterStandardLibrary_C(compiler);
     return true;
 }
@@ -315,9 +323,11 @@ void TMainForm::Compile1Click(TObject* sender) {
         return;
     }
     exec->LoadDebugData(program.debug);
-    // The class variables, in this order: MEMO1, MEMO2; SELF and APPLICATION join here.
+    // The class variables, in this order: MEMO1, MEMO2, SELF and APPLICATION.
     BindClassVariable(*exec, "MEMO1", Memo1);
     BindClassVariable(*exec, "MEMO2", Memo2);
+    BindClassVariable(*exec, "SELF", this);
+    BindClassVariable(*exec, "APPLICATION", &Application());
     exec->RunScript();
     if (alive.expired()) return;
     Outputtxt(RunErrorLine(*exec).value_or(std::string()));

@@ -32,6 +32,7 @@ class TForm1 : public winlib::TForm {
 public:
     // Made for the build chosen with SetPlayerBuild.
     explicit TForm1(winlib::TComponent* owner);
+    ~TForm1() override;
 
     designer::TDsnStage* DsnStage1 = nullptr;
     winlib::TXPManifest* XPManifest1 = nullptr; // the modern build only

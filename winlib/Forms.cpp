@@ -361,7 +361,18 @@ void TCustomForm::Notification(TComponent* component, TOperation operation) {
         if (!HasState(csDestroying)) MenuBarChanged();
     }
     if (component == m_activeControl) m_activeControl = nullptr;
+    if (component == m_activeOleControl) m_activeOleControl = nullptr;
 }
+
+void TCustomForm::SetActiveOleControl(TWinControl* control) {
+    if (control == m_activeOleControl) return;
+    // The active control may be the same one: its notification is kept.
+    if (m_activeOleControl && m_activeOleControl != m_activeControl) m_activeOleControl->RemoveFreeNotification(this);
+    m_activeOleControl = control;
+    if (control) control->FreeNotification(this);
+}
+
+void TCustomForm::Print() { throw EInvalidOperation("Printing is not available on this platform"); }
 
 bool TCustomForm::GetActive() const {
     QWidget* w = WidgetIfAllocated();
@@ -472,6 +483,16 @@ bool TCustomForm::CloseQuery() {
     return canClose;
 }
 
+namespace {
+TFormFreeCheck& FormFreeCheck() {
+    static TFormFreeCheck check = nullptr;
+    return check;
+}
+bool FormMayBeFreed(const TCustomForm& form) { return !FormFreeCheck() || FormFreeCheck()(form); }
+} // namespace
+
+void SetFormFreeCheck(TFormFreeCheck check) { FormFreeCheck() = check; }
+
 void TCustomForm::Close() {
     if (m_modal) {
         m_modalResult = mrCancel;
@@ -490,7 +511,12 @@ void TCustomForm::Close() {
     case TCloseAction::caNone: return;
     case TCloseAction::caHide: Hide(); break;
     case TCloseAction::caMinimize: SetWindowState(TWindowState::wsMinimized); break;
-    case TCloseAction::caFree: Release(); break;
+    case TCloseAction::caFree:
+        if (FormMayBeFreed(*this))
+            Release();
+        else
+            Hide();
+        break;
     }
     // Closing the main form ends the program.
     if (isMain) Application().Terminate();
@@ -798,6 +824,17 @@ bool TApplication::GetActive() const { return QApplication::activeWindow() != nu
 
 void TApplication::BringToFront() {
     if (m_mainForm && m_mainForm->WidgetIfAllocated()) m_mainForm->WidgetIfAllocated()->raise();
+}
+
+bool TApplication::HelpCommand(int32_t command, int32_t data) {
+    if (!OnHelp) return false;
+    bool callHelp = true;
+    return OnHelp(uint16_t(command), data, callHelp);
+}
+
+bool TApplication::HelpJump(const std::string&) {
+    constexpr int32_t HelpKey = 0x0102;
+    return HelpCommand(HelpKey, 0);
 }
 
 void TApplication::Minimize() {

@@ -171,7 +171,8 @@ public:
     void SetDropTarget(bool value) { m_dropTarget = value; }
     // Kept as set; this platform has no OLE controls.
     TWinControl* GetActiveOleControl() const { return m_activeOleControl; }
-    void SetActiveOleControl(TWinControl* control) { m_activeOleControl = control; }
+    // Cleared when the control is freed, so a read never gives a freed control.
+    void SetActiveOleControl(TWinControl* control);
     // MDI: this library makes no MDI children, so there are none to count or tile.
     int32_t GetClientHandle() const { return 0; }
     uint8_t GetTileMode() const { return m_tileMode; }
@@ -192,6 +193,8 @@ public:
     int32_t GetModalResult() const { return m_modalResult; }
     void SetModalResult(int32_t value) { m_modalResult = value; }
     bool IsModal() const { return m_modal; }
+    // An OnClose answer of caFree frees the form, unless the form check (SetFormFreeCheck) refuses
+    // it: such a form is hidden instead.
     void Close();
     bool CloseQuery();
     // Frees the form once the messages now pending are handled.
@@ -200,7 +203,8 @@ public:
     bool SetFocusedControl(TWinControl* control);
     void DefocusControl(TWinControl* control, bool removing);
     void SendCancelMode(TControl* sender);
-    void Print() {}
+    // There is no printing on this platform: an error, not a silent success.
+    void Print();
     void SetFocus() override;
     // Clicks the menu item of [key] + [shift] in the form's menus (visible or not).
     virtual bool IsShortCut(uint16_t key, TShiftState shift);
@@ -263,13 +267,18 @@ private:
     std::optional<int32_t> m_readClientWidth; // set while loading, applied by Loaded
     std::optional<int32_t> m_readClientHeight;
     TWinControl* m_activeControl = nullptr; // observes; cleared by Notification
-    TWinControl* m_activeOleControl = nullptr; // stored only, never followed
+    TWinControl* m_activeOleControl = nullptr; // stored only, never followed; cleared on free
     uint8_t m_tileMode = 0;
     int32_t m_modalResult = 0;
     bool m_modal = false;
     bool m_shown = false; // the widget has been shown at least once
     bool m_releasing = false;
 };
+
+// Whether a form's close may free it; a host whose own forms scripts reach installs it, so a
+// handler's caFree never frees a form the host still refers to. None: every form may be freed.
+using TFormFreeCheck = bool (*)(const TCustomForm& form);
+void SetFormFreeCheck(TFormFreeCheck check);
 
 class TForm : public TCustomForm {
     WINLIB_OBJECT
@@ -355,8 +364,11 @@ public:
     void RestoreTopMosts() {}
     void CreateHandle() {}
     void ControlDestroyed(TControl* control);
-    bool HelpCommand(int32_t, int32_t) { return false; }
-    bool HelpJump(const std::string&) { return false; }
+    // Help goes to OnHelp (CallHelp starts True); with no handler, and with no help viewer on this
+    // platform, nothing is shown and the answer is False. A jump has no 32-bit form: it is
+    // HELP_KEY with data 0.
+    bool HelpCommand(int32_t command, int32_t data);
+    bool HelpJump(const std::string& jumpId);
 
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;

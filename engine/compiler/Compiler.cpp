@@ -401,6 +401,7 @@ bool CompileSession::Run() {
             } else {
                 state = TopState::AfterProgram;
             }
+            parser.ApplicationIsIdentifier = true;
             parser.Next();
             if (parser.GetTokenId() != TokenId::Identifier) return Fail(TQuorErrorCode::IdentifierExpected);
             compiler.m_moduleName = parser.GetToken();

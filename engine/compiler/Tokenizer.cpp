@@ -65,6 +65,7 @@ void TQoPascalParser::SetText(std::string_view text) {
     m_tokenLength = 0;
     m_tokenId = TokenId::EndOfText;
     m_stopped = false;
+    ApplicationIsIdentifier = false; // a new text starts with its header
     Next();
 }
 
@@ -93,6 +94,7 @@ void TQoPascalParser::Next() {
         if ((m_tokenId == TokenId::Comment && !KeepComments) || (m_tokenId == TokenId::Blank && !KeepBlanks)) continue;
         break;
     }
+    if (m_tokenId == TokenId::Application && ApplicationIsIdentifier) m_tokenId = TokenId::Identifier;
     switch (m_tokenId) {
     case TokenId::Comment:
     case TokenId::Blank:

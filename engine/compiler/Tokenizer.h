@@ -217,6 +217,9 @@ public:
     const std::string& GetText() const { return m_text; }
 
     TErrorHandler OnParserError;
+    // Past a script's header the word APPLICATION names the host's predeclared Application
+    // object: it then comes as an identifier rather than the header keyword.
+    bool ApplicationIsIdentifier = false;
     bool KeepComments = false;
     bool KeepBlanks = false;
 

@@ -6,6 +6,7 @@
 #include "compiler/ClassImporter.h"
 #include "compiler/Compiler.h"
 #include "compiler/NativeDecl.h"
+#include "hostlib/FormsUnit.h"
 #include "hostlib/HostLib.h"
 #include "hostlib/HostUnits.h"
 #include "hostlib/ImportTest.h"
@@ -65,7 +66,8 @@ void DeclareHostUnits(compiler::TQuorCompileTimeClassesImporter& importer) {
     hostlib::SIRegister_Graphics(importer);
     hostlib::SIRegister_Controls(importer);
     hostlib::SIRegister_StdCtrls(importer);
-    // ExtCtrls, then Forms, join here.
+    hostlib::SIRegister_ExtCtrls(importer);
+    hostlib::SIRegister_Forms(importer);
 }
 
 void RegisterHostUnits(vm::TQuorRuntimeClassImporter& importer) {
@@ -74,7 +76,8 @@ void RegisterHostUnits(vm::TQuorRuntimeClassImporter& importer) {
     hostlib::RIRegister_Graphics(importer);
     hostlib::RIRegister_Controls(importer);
     hostlib::RIRegister_stdctrls(importer);
-    // Forms, then ExtCtrls, join here.
+    hostlib::RIRegister_Forms(importer);
+    hostlib::RIRegister_ExtCtrls(importer);
 }
 
 bool ConsoleUses(compiler::TQuorPascalCompiler& sender, const std::string& unit) {

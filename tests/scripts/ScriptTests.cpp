@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 // Every case outside hostlib/, whose cases need the host library's classes (its own tests run
 // them).
-std::vector<std::string> ScriptCases() { return ScriptCaseNames(KELVORY_SCRIPT_DIR, "", {"hostlib"}); }
+std::vector<std::string> ScriptCases() { return ScriptCaseNames(KELVORY_SCRIPT_DIR, "", {"hostlib", "forms"}); }
 
 std::string CaseName(const testing::TestParamInfo<std::string>& info) { return ScriptCaseTestName(info.param); }
 

@@ -252,23 +252,31 @@ bool TCodeEmitter::StoreExpression(TValueNode& destination, TNode& source) {
     // a + b + c + ... is ((a + b) + c) + ...: its first operands nest as deep as the chain is
     // long. Arithmetic steps without prefixes are taken in a loop from the innermost one, so a
     // long chain needs no deep recursion.
-    std::vector<TValueNode*> chain{source.get()};
+    // The chain lives on the emitter's list from [base] up, so that no statement allocates one.
+    const size_t base = m_chains.size();
+    struct TDropChain {
+        std::vector<TValueNode*>& chains;
+        size_t base;
+        ~TDropChain() { chains.resize(base); }
+    } dropChain{m_chains, base};
+    m_chains.push_back(source.get());
     for (;;) {
-        TValueNode& outer = *chain.back();
+        TValueNode& outer = *m_chains.back();
         const TValueNode& first = *outer.items[0].operand;
         if (outer.items[1].op >= 10 || first.kind != NodeKind::Expression || (first.modifiers & PrefixBits) != 0 ||
             first.items.size() < 3 || first.items[1].op >= 10)
             break;
-        chain.push_back(outer.items[0].operand.get());
+        m_chains.push_back(outer.items[0].operand.get());
     }
-    std::vector<TExpressionItem>& innermost = chain.back()->items;
+    std::vector<TExpressionItem>& innermost = m_chains.back()->items;
     TNode* pendingLeft = nullptr;
     if (innermost[1].op >= 10)
         pendingLeft = &innermost[0].operand;
     else if (!WriteCalculation(destination, innermost[0].operand))
         return false;
-    for (auto node = chain.rbegin(); node != chain.rend(); ++node) {
-        std::vector<TExpressionItem>& items = (*node)->items;
+    // From the innermost out; the nested calls below leave the list as they found it.
+    for (size_t k = m_chains.size(); k-- > base;) {
+        std::vector<TExpressionItem>& items = m_chains[k]->items;
         for (size_t i = 1; i + 1 < items.size(); i += 2) {
             const uint8_t op = items[i].op;
             TNode& right = items[i + 1].operand;

@@ -223,6 +223,8 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> m_ranges; // [start, end) of loops, CASE and TRY
     std::unordered_map<const TQuorType*, int32_t> m_typeNumbers;
     mutable std::vector<const TValueNode*> m_outregPending; // CheckOutreg's list of nodes to visit
+    // StoreExpression's chains of nested first operands; a nested call adds its chain on top.
+    std::vector<TValueNode*> m_chains;
 
     CompileSession& m_session;
     TQuorInternalProcedure& m_procedure;

@@ -71,6 +71,7 @@ TNode TCodeEmitter::calc(TokenId endToken) {
     } leave{*this};
     TQoPascalParser& parser = m_session.parser;
     std::vector<TExpressionItem> items;
+    items.reserve(7); // most expressions have at most three operands: one allocation
     for (;;) {
         if (items.size() % 2 == 0) {
             if (!ReadOperand(items)) return nullptr;
@@ -681,6 +682,7 @@ bool TCodeEmitter::SortItems(std::vector<TExpressionItem>& items) {
                 if (!FoldConstants(*left, op, *right)) return false;
                 combined = std::move(left);
                 if (unfolded) {
+                    combined->items.reserve(3);
                     combined->items.emplace_back().operand = std::move(unfolded);
                     TExpressionItem& opItem = combined->items.emplace_back();
                     opItem.isOperator = true;
@@ -693,6 +695,7 @@ bool TCodeEmitter::SortItems(std::vector<TExpressionItem>& items) {
                 combined = std::make_unique<TValueNode>(NodeKind::Expression);
                 combined->position = left->position;
                 combined->resultType = resultType;
+                combined->items.reserve(3);
                 combined->items.emplace_back().operand = std::move(left);
                 TExpressionItem& opItem = combined->items.emplace_back();
                 opItem.isOperator = true;

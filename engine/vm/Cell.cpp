@@ -18,15 +18,17 @@ PQoVariant TQoVariantMemoryManager::AllocSlow() {
     TBlock* b = m_freeHead;
     if (!b) {
         if (m_spare) {
+            // The spare block emptied with every slot on its free chain: the chain serves as it
+            // is (a stack that grows and shrinks across a block boundary takes it back often).
             b = m_spare;
             m_spare = nullptr;
         } else {
             b = static_cast<TBlock*>(std::malloc(sizeof(TBlock)));
             if (!b) return nullptr;
+            b->usedCount = 0;
+            for (int i = 0; i < SlotsPerBlock; ++i) b->slots[i].word.nextFree = i - 1; // 49 -> 48 -> ... -> 0 -> -1
+            b->firstFree = SlotsPerBlock - 1;
         }
-        b->usedCount = 0;
-        for (int i = 0; i < SlotsPerBlock; ++i) b->slots[i].word.nextFree = i - 1; // 49 -> 48 -> ... -> 0 -> -1
-        b->firstFree = SlotsPerBlock - 1;
         b->prev = nullptr;
         b->next = m_allHead;
         if (m_allHead) m_allHead->prev = b;

@@ -231,10 +231,18 @@ inline void DisposeVariant(TQoVariantMemoryManager& pool, PQoVariant cell) {
         --cell->refCount;
         return;
     }
-    if (!OwnsContent(cell->base))
+    if (!OwnsContent(cell->base)) {
         pool.DisposeItem(cell);
-    else
-        DisposeVariantContent(pool, cell);
+        return;
+    }
+    // A pointer to a variable that lives on (a VAR argument, a result's target) only gives its
+    // count back: the common release of a pointer, kept out of the general release.
+    if (cell->base == TBaseType::Pointer && cell->target && cell->target->refCount != 0) {
+        --cell->target->refCount;
+        pool.DisposeItem(cell);
+        return;
+    }
+    DisposeVariantContent(pool, cell);
 }
 // Releases the content and gives the cell [type] with fresh content. The reference count is
 // kept (other holders may share the cell). False when memory for the new content ran out.

@@ -30,7 +30,7 @@ using detail::TRecordOperand;
 
 void TQuorExec::EnterProc(TQoProcRec* proc) {
     m_currentProc = proc;
-    m_translated = Translation(proc);
+    m_translated = proc && proc->translated ? proc->translated.get() : Translation(proc);
 }
 
 [[gnu::always_inline]] inline bool TQuorExec::PushCell(PQoVariant cell) {

@@ -1,6 +1,8 @@
 // CellTest.cpp — the cell pool, cell life cycle, readers, typed stack access and array length.
 #include "CellFixture.h"
 
+#include <algorithm>
+
 namespace kelvory::vm {
 namespace {
 
@@ -25,6 +27,29 @@ TEST(CellPool, FiftyCellsFillABlockAndReleasedSlotsAreTakenFirst) {
     EXPECT_EQ(pool.BlockCount(), 1); // its last cell gone, the second block is freed
     for (PQoVariant c : cells) pool.DisposeItem(c);
     EXPECT_EQ(pool.BlockCount(), 0);
+    EXPECT_EQ(pool.UsedCells(), 0u);
+}
+
+// A block that empties in any order is kept as the spare and taken back as it is: its free
+// chain must hold each of its 50 slots once, so that filling it again gives 50 different cells.
+TEST(CellPool, AnEmptiedBlockTakenBackGivesEachSlotOnce) {
+    TQoVariantMemoryManager pool;
+    std::vector<PQoVariant> first;
+    for (int i = 0; i < 50; ++i) first.push_back(pool.Alloc());
+    for (int round = 0; round < 3; ++round) {
+        std::vector<PQoVariant> second;
+        for (int i = 0; i < 50; ++i) second.push_back(pool.Alloc());
+        EXPECT_EQ(pool.BlockCount(), 2);
+        std::vector<PQoVariant> sorted = second;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "round " << round;
+        for (PQoVariant c : first) EXPECT_EQ(std::count(second.begin(), second.end(), c), 0);
+        // Released out of order: even slots first, then odd ones from the top.
+        for (int i = 0; i < 50; i += 2) pool.DisposeItem(second[size_t(i)]);
+        for (int i = 49; i > 0; i -= 2) pool.DisposeItem(second[size_t(i)]);
+        EXPECT_EQ(pool.BlockCount(), 1);
+    }
+    for (PQoVariant c : first) pool.DisposeItem(c);
     EXPECT_EQ(pool.UsedCells(), 0u);
 }
 

@@ -1,0 +1,65 @@
+// Startup.cpp — the environment's start.
+#include "ide/Startup.h"
+
+#include "ide/AboutBox.h"
+#include "ide/DesignForm.h"
+#include "ide/EasterEgg.h"
+#include "ide/ExeBuilder.h"
+#include "ide/Inspector.h"
+#include "ide/MainWindow.h"
+#include "ide/ScriptPad.h"
+#include "ide/Splash.h"
+
+#include "winlib/ExtCtrls.h"
+#include "winlib/Looks.h"
+#include "winlib/palette/DesignableControls.h"
+
+namespace kelvory::ide {
+
+using namespace winlib;
+
+TEnvironmentWindows CreateEnvironment(TApplication& app) {
+    // Every form file and prototype can be read from here on.
+    RegisterDesignableControls(TControlOrder::Environment);
+    app.Initialize();
+    app.SetTitle(EnvironmentTitle);
+    // The main window carries the themed-controls manifest.
+    SetThemedControls(true);
+    SetNewStyleControls(true);
+    TEnvironmentWindows w;
+    w.Main = app.CreateForm<TForm1>();
+    w.Design = app.CreateForm<TForm2>();
+    w.About = app.CreateForm<TAboutBox>();
+    w.StringEditor = app.CreateForm<TForm4>();
+    w.EasterEgg = app.CreateForm<TForm5>();
+    w.Splash = app.CreateForm<TForm6>();
+    w.EmptyInspector = app.CreateForm<TForm7>();
+    w.ExeBuilder = app.CreateForm<TForm8>();
+    w.Inspector = app.CreateForm<TfrmInspector>();
+    w.Script = app.CreateForm<TScriptPad>();
+
+    w.Main->DesignForm = w.Design;
+    w.Main->Inspector = w.Inspector;
+    w.Main->Script = w.Script;
+    w.Main->ExeBuilder = w.ExeBuilder;
+    w.Main->AboutBox = w.About;
+    w.Main->EasterEgg = w.EasterEgg;
+    w.Main->Splash = w.Splash;
+    w.Design->Inspector = w.Inspector;
+    w.Design->StringEditor = w.StringEditor;
+    w.EasterEgg->ClickMe = w.Main->SpeedButton2;
+    w.ExeBuilder->ProjectDialog = w.Main->SaveDialog1;
+    w.ExeBuilder->Stage = w.Design->DsnStage1;
+    w.ExeBuilder->Script = w.Script;
+    w.Inspector->Stage = w.Design->DsnStage1;
+    return w;
+}
+
+int RunEnvironment() {
+    TApplication& app = Application();
+    CreateEnvironment(app);
+    app.Run();
+    return 0;
+}
+
+} // namespace kelvory::ide

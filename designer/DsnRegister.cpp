@@ -2,6 +2,7 @@
 // cloning of palette prototypes.
 #include "designer/DsnRegister.h"
 
+#include "winlib/ClassDefinition.h"
 #include "winlib/Exception.h"
 #include "winlib/LiveObjects.h"
 #include "winlib/Overlay.h"
@@ -36,23 +37,18 @@ int32_t Depth(const TComponent* component, const TWinControl* stage) {
 
 } // namespace
 
-void DsnCheckName(TComponent* owner, TComponent* component, std::string& name) {
-    if (!owner || name.empty() || !owner->FindComponent(name)) return;
-    const std::string base = BaseName(component);
-    for (int n = 1;; ++n) {
-        std::string candidate = base + std::to_string(n);
-        if (!owner->FindComponent(candidate)) {
-            name = std::move(candidate);
-            return;
-        }
-    }
-}
-
 // ==== Construction and links ===================================================================
+
+WINLIB_DEFINE_CLASS(TDsnRegister, TComponent, nullptr)
+WINLIB_DEFINE_CLASS(TDsnMlRegister, TDsnRegister, nullptr)
+WINLIB_DEFINE_CLASS(TDsnGrRegister, TDsnMlRegister, nullptr)
+WINLIB_DEFINE_CLASS(TDsnDpRegister, TDsnGrRegister, nullptr)
 
 TDsnRegister::TDsnRegister(TComponent* owner) : TComponent(owner) {}
 
 TDsnRegister::~TDsnRegister() {
+    // The stage forgets this controller first: nothing it forwards may reach a half-freed one.
+    if (TDsnStage* linked = LinkedStage()) linked->SetController(nullptr);
     m_life.reset();
     m_band.reset();
     m_marquee.reset();
@@ -64,25 +60,22 @@ TDsnRegister::~TDsnRegister() {
     m_hooks.clear();
     m_dyingHooks.clear();
     m_targets.reset();
-    if (m_stage) m_stage->SetController(nullptr);
 }
 
-void TDsnRegister::SetDsnStage(TDsnStageLink* stage) {
-    if (!stage) {
-        if (m_stage) m_stage->SetController(nullptr);
-        m_stage = nullptr;
-        m_stageControl = nullptr;
-        return;
+void TDsnRegister::SetDsnStage(TDsnStage* stage) {
+    if (m_stage && m_stage != stage) {
+        if (m_stage->GetController() == this) m_stage->SetController(nullptr);
+        m_stage->RemoveFreeNotification(this);
     }
-    if (m_stage && m_stage != stage) m_stage->SetController(nullptr);
     m_stage = stage;
-    m_stageControl = &stage->StageControl();
-    m_stageControl->FreeNotification(this);
-    const TRubberbandValues band = stage->Rubberband();
-    m_gridX = band.MoveWidth;
-    m_gridY = band.MoveHeight;
-    m_bandColor = band.Color;
-    m_bandWidth = band.PenWidth;
+    m_stageControl = stage;
+    if (!stage) return;
+    stage->FreeNotification(this);
+    const TRubberband& band = *stage->GetRubberband();
+    m_gridX = band.GetMoveWidth();
+    m_gridY = band.GetMoveHeight();
+    m_bandColor = band.GetColor();
+    m_bandWidth = band.GetPenWidth();
     stage->SetController(this);
 }
 
@@ -179,8 +172,8 @@ void TDsnRegister::Notification(TComponent* component, TOperation operation) {
     m_targets->SetPosition();
 }
 
-void TDsnRegister::ClientDeath(uint64_t id) {
-    TDsnCtrl* hook = TDsnCtrl::Find(id);
+void TDsnRegister::ClientDeath(intptr_t id) {
+    TDsnCtrl* hook = TDsnCtrl::Find(static_cast<uint64_t>(id));
     if (!hook || &hook->Controller() != this) return;
     if (hook->Dying() || hook->WindowGone()) {
         hook->SetDying();
@@ -202,7 +195,7 @@ std::unique_ptr<TDsnCtrl> TDsnRegister::CreateSubCtrl(TWinControl* control) {
 void TDsnRegister::SetSubClass(TWinControl* control) {
     if (!control || HookOf(control)) return;
     TCoverAccept canCover = TCoverAccept::caAllAccept;
-    if (m_stage) m_stage->CoverQuery(control, canCover);
+    if (m_stage) m_stage->OnCoverQuery(m_stage, control, canCover);
     if (canCover == TCoverAccept::caNoAccept) return;
     TDsnCtrl* hook = nullptr;
     if (canCover == TCoverAccept::caAllAccept) {
@@ -259,6 +252,10 @@ void TDsnRegister::ClearSelect() {
     if (m_targets) m_targets->Clear();
 }
 
+void TDsnRegister::PlaceSelectionMarks() {
+    if (m_targets) m_targets->SetPosition();
+}
+
 bool TDsnRegister::SameParent() const {
     if (!m_targets || m_targets->Items().empty()) return true;
     auto parentOf = [](const TComponent* c) -> const TWinControl* {
@@ -288,7 +285,7 @@ void TDsnRegister::Delete() {
     if (m_stage) {
         for (size_t i = work.size(); i-- > 0;) {
             bool canDelete = true;
-            m_stage->DeleteQuery(work[i], canDelete);
+            m_stage->OnDeleteQuery(m_stage, work[i], canDelete);
             if (!canDelete) work.erase(work.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
@@ -301,16 +298,16 @@ void TDsnRegister::Delete() {
 }
 
 void TDsnRegister::DbClick(TComponent* component) {
-    if (m_stage) m_stage->CoverDblClick(component);
+    if (m_stage) m_stage->OnCoverDblClick(m_stage, component);
 }
 
 // ==== Mouse ====================================================================================
 
 bool TDsnRegister::TemplateChosen() const { return m_palette && m_palette->GetTemplate() != nullptr; }
 
-TSelectActions TDsnRegister::Query(TComponent* component) const {
-    TSelectActions canSelect = saCreate | saMove;
-    if (m_stage) m_stage->SelectQuery(component, canSelect);
+TSelectAccept TDsnRegister::Query(TComponent* component) const {
+    TSelectAccept canSelect = saCreate | saMove;
+    if (m_stage) m_stage->OnSelectQuery(m_stage, component, canSelect);
     return canSelect;
 }
 
@@ -439,7 +436,7 @@ void TDsnRegister::MouseUpCreate(TWinControl* sender, int32_t x, int32_t y) {
             m_anchor = created;
             m_targets->SetPosition();
             TWindowOverlay::Of(*container).Raise();
-            if (m_stage) m_stage->ControlCreate(created);
+            if (m_stage) m_stage->OnControlCreate(m_stage, created);
         }
     }
     if (m_palette) {
@@ -615,7 +612,7 @@ void TDsnMlRegister::MouseUpCtrlKey(TWinControl* sender, int32_t x, int32_t y) {
 }
 
 void TDsnMlRegister::RButtonDown(TWinControl* sender, TComponent* target) {
-    TSelectActions canSelect = Query(target);
+    TSelectAccept canSelect = Query(target);
     if (IsStage(target)) canSelect = saCreate;
     if (!(canSelect & saMove)) return;
     m_container = target == sender ? sender->GetParent() : sender;

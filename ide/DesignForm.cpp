@@ -4,6 +4,8 @@
 #include "ide/Inspector.h"
 #include "ide/Make_p.h"
 
+#include "designer/DsnRegister.h"
+
 #include "winlib/ActnList.h"
 #include "winlib/ClassDefinition.h"
 #include "winlib/CommonDialogs.h"
@@ -67,6 +69,9 @@ TForm2::TForm2(TComponent* owner) : TForm(owner) {
         DsnStage1SelectQuery(s, c, can);
     };
     DsnStage1->OnControlCreate = [this](TObject* s, TComponent* c) { DsnStage1ControlCreate(s, c); };
+    DsnDpRegister1 = new designer::TDsnRegister(this);
+    DsnDpRegister1->SetName("DsnDpRegister1");
+    DsnDpRegister1->SetDsnStage(DsnStage1);
     OpenPictureDialog1 = new TOpenPictureDialog(this);
     OpenPictureDialog1->SetName("OpenPictureDialog1");
     OpenPictureDialog1->SetTitle("Please select an Image");

@@ -16,6 +16,10 @@ class TOpenPictureDialog;
 class TPanel;
 } // namespace winlib
 
+namespace designer {
+class TDsnRegister;
+}
+
 namespace kelvory::ide {
 
 class TfrmInspector;
@@ -38,6 +42,8 @@ public:
     explicit TForm2(winlib::TComponent* owner);
 
     designer::TDsnStage* DsnStage1 = nullptr;
+    // The design controller; start-up links it to the main window's palette and pointer button.
+    designer::TDsnRegister* DsnDpRegister1 = nullptr;
     winlib::TOpenPictureDialog* OpenPictureDialog1 = nullptr;
     winlib::TOpenDialog* OpenDialog1 = nullptr;
     winlib::TActionList* ActionList1 = nullptr;

@@ -8,10 +8,12 @@
 #include "ide/ExeBuilder.h"
 #include "ide/Inspector.h"
 #include "ide/Make_p.h"
+#include "ide/PalettePanel.h"
 #include "ide/Pictures.h"
 #include "ide/ScriptHost.h"
 #include "ide/Splash.h"
 
+#include "designer/DsnRegister.h"
 #include "player/Paths.h"
 #include "player/Shell.h"
 
@@ -50,9 +52,10 @@ TMenuItem* MakeItem(TForm1& form, TMenuItem* parent, const char* name, const cha
     return item;
 }
 
-TSpeedButton* MakeBarButton(TForm1& form, TWinControl* parent, const std::string& name, int32_t left, int32_t top,
-                            int32_t width, const std::string& hint) {
-    auto* button = Make<TSpeedButton>(&form, parent, name.c_str(), left, top, width, 33);
+template<class T = TSpeedButton>
+T* MakeBarButton(TForm1& form, TWinControl* parent, const std::string& name, int32_t left, int32_t top,
+                 int32_t width, const std::string& hint) {
+    auto* button = Make<T>(&form, parent, name.c_str(), left, top, width, 33);
     button->SetCaption("");
     button->SetHint(hint);
     button->SetShowHint(true);
@@ -126,10 +129,10 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
 void TForm1::MakePalette() {
     ScrollBox1 = Make<TScrollBox>(this, this, "ScrollBox1", 72, 0, 577, 99);
     ScrollBox1->SetBorderStyle(TFormBorderStyle::bsNone);
-    DsnPanel1 = Make<TPanel>(this, ScrollBox1, "DsnPanel1", 3, 0, 574, 99);
+    DsnPanel1 = Make<TPalettePanel>(this, ScrollBox1, "DsnPanel1", 3, 0, 574, 99);
     DsnPanel1->SetCaption("");
     DsnPanel1->SetBevelOuter(TPanelBevel::bvNone);
-    ArrowButton1 = MakeBarButton(*this, DsnPanel1, "ArrowButton1", 0, 0, 33, "Cursor - Just a temporary spot");
+    ArrowButton1 = MakeBarButton<designer::TArrowButton>(*this, DsnPanel1, "ArrowButton1", 0, 0, 33, "Cursor - Just a temporary spot");
     ArrowButton1->SetGroupIndex(PaletteGroup);
     ArrowButton1->SetEnabled(false);
     ArrowButton1->GetGlyph()->SetImage(PaletteGlyph("T\xE2\x86\x96"));
@@ -157,6 +160,7 @@ void TForm1::MakePalette() {
         proto->SetBounds(entry.ProtoLeft, entry.ProtoTop, entry.ProtoWidth, entry.ProtoHeight);
         for (const auto& [path, value] : entry.Presets) SetPropertyText(*proto, path, value);
         Prototypes[i] = proto;
+        DsnPanel1->AddButton(button, proto);
     }
 }
 
@@ -186,11 +190,9 @@ void TForm1::MakeMenu() {
 void TForm1::SetDesigning(bool on) {
     m_designing = on;
     DsnSwitch1->SetDown(on);
-    ArrowButton1->SetEnabled(on);
-    for (TSpeedButton* button : DsnButtons) button->SetEnabled(on);
-    if (DesignForm)
-        if (designer::TDsnController* controller = DesignForm->DsnStage1->GetController())
-            controller->SetDesigning(on);
+    // The controller switches the surface and the palette; without one the palette follows alone.
+    if (DesignForm && DesignForm->DsnDpRegister1) DesignForm->DsnDpRegister1->SetDesigning(on);
+    else DsnPanel1->SetDesigning(on);
 }
 
 void TForm1::DesignOn() { SetDesigning(true); }

@@ -24,8 +24,13 @@ class TSpeedButton;
 class TXPManifest;
 } // namespace winlib
 
+namespace designer {
+class TArrowButton;
+}
+
 namespace kelvory::ide {
 
+class TPalettePanel;
 class TAboutBox;
 class TForm2;
 class TForm5;
@@ -49,8 +54,8 @@ public:
     winlib::TEdit* Edit1 = nullptr;
     winlib::TSpeedButton* SpeedButton2 = nullptr; // "Click Me!"
     winlib::TScrollBox* ScrollBox1 = nullptr;
-    winlib::TPanel* DsnPanel1 = nullptr;
-    winlib::TSpeedButton* ArrowButton1 = nullptr;
+    TPalettePanel* DsnPanel1 = nullptr;
+    designer::TArrowButton* ArrowButton1 = nullptr;
     std::array<winlib::TSpeedButton*, PaletteCount> DsnButtons{}; // DsnButton1 .. DsnButton49
     winlib::TPanel* DsnDpstPanel = nullptr;
     std::array<winlib::TControl*, PaletteCount> Prototypes{}; // Dpst_<class>, by button

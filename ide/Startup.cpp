@@ -7,7 +7,12 @@
 #include "ide/ExeBuilder.h"
 #include "ide/Inspector.h"
 #include "ide/MainWindow.h"
-#include "ide/ScriptPad.h"
+#include "ide/PalettePanel.h"
+
+#include "designer/DsnRegister.h"
+#include "ide/Environment.h"
+#include "ide/ScriptLink.h"
+#include "ide/ScriptWindow.h"
 #include "ide/Splash.h"
 
 #include "winlib/ExtCtrls.h"
@@ -36,21 +41,25 @@ TEnvironmentWindows CreateEnvironment(TApplication& app) {
     w.EmptyInspector = app.CreateForm<TForm7>();
     w.ExeBuilder = app.CreateForm<TForm8>();
     w.Inspector = app.CreateForm<TfrmInspector>();
-    w.Script = app.CreateForm<TScriptPad>();
+    w.Script = app.CreateForm<TForm9>();
+    w.Script->SetEnvironmentFolder(EnvironmentFolder());
+    w.ScriptLink = std::make_shared<TScriptWindowLink>(*w.Script);
 
     w.Main->DesignForm = w.Design;
     w.Main->Inspector = w.Inspector;
-    w.Main->Script = w.Script;
+    w.Main->Script = w.ScriptLink.get();
     w.Main->ExeBuilder = w.ExeBuilder;
     w.Main->AboutBox = w.About;
     w.Main->EasterEgg = w.EasterEgg;
     w.Main->Splash = w.Splash;
+    w.Design->DsnDpRegister1->SetDsnPanel(w.Main->DsnPanel1);
+    w.Design->DsnDpRegister1->SetArrowButton(w.Main->ArrowButton1);
     w.Design->Inspector = w.Inspector;
     w.Design->StringEditor = w.StringEditor;
     w.EasterEgg->ClickMe = w.Main->SpeedButton2;
     w.ExeBuilder->ProjectDialog = w.Main->SaveDialog1;
     w.ExeBuilder->Stage = w.Design->DsnStage1;
-    w.ExeBuilder->Script = w.Script;
+    w.ExeBuilder->Script = w.ScriptLink.get();
     w.Inspector->Stage = w.Design->DsnStage1;
     return w;
 }

@@ -2,6 +2,8 @@
 // set, and the ten windows are made in their fixed order and linked to one another.
 #pragma once
 
+#include <memory>
+
 namespace winlib {
 class TApplication;
 }
@@ -17,7 +19,8 @@ class TForm6;
 class TForm7;
 class TForm8;
 class TfrmInspector;
-class TScriptPad;
+class TForm9;
+class TScriptHost;
 
 inline constexpr const char* EnvironmentTitle = "Visual Kelvory 4.0";
 
@@ -31,7 +34,9 @@ struct TEnvironmentWindows {
     TForm7* EmptyInspector = nullptr;
     TForm8* ExeBuilder = nullptr;
     TfrmInspector* Inspector = nullptr;
-    TScriptPad* Script = nullptr;
+    TForm9* Script = nullptr;
+    // How the other windows reach the script window; lives as long as the windows.
+    std::shared_ptr<TScriptHost> ScriptLink;
 };
 
 // Registers the classes, sets the title and the themed look, and creates the windows owned by

@@ -11,7 +11,11 @@
 #include "ide/ExeBuilder.h"
 #include "ide/Inspector.h"
 #include "ide/MainWindow.h"
-#include "ide/ScriptPad.h"
+#include "ide/PalettePanel.h"
+
+#include "designer/DsnPanel.h"
+#include "designer/DsnRegister.h"
+#include "ide/ScriptWindow.h"
 #include "ide/Splash.h"
 #include "ide/Startup.h"
 
@@ -24,6 +28,7 @@
 #include "winlib/Menus.h"
 #include "winlib/StdCtrls.h"
 #include "winlib/Strings.h"
+#include "winlib/palette/HLEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +209,30 @@ TEST_F(EnvironmentFixture, PaletteButtonsAndPrototypesFollowTheTable) {
     EXPECT_EQ(w.Main->DsnDpstPanel->GetTop(), -100);
     EXPECT_EQ(w.Main->ArrowButton1->GetHint(), "Cursor - Just a temporary spot");
     EXPECT_FALSE(w.Main->ArrowButton1->GetEnabled());
+}
+
+TEST_F(EnvironmentFixture, DroppingFromThePaletteCreatesANamedControlAndFillsTheInspector) {
+    StartNew();
+    TSpeedButton* button = w.Main->DsnButtons[0];
+    ASSERT_TRUE(button->GetEnabled());
+    button->SetDown(true);
+    button->OnClick(button);
+    EXPECT_EQ(w.Main->DsnPanel1->GetTemplate(), w.Main->Prototypes[0]);
+    QWidget& stage = *w.Design->DsnStage1->Widget();
+    test::SendMouse(stage, QEvent::MouseButtonPress, QPoint(20, 20));
+    test::SendMouse(stage, QEvent::MouseMove, QPoint(100, 60));
+    test::SendMouse(stage, QEvent::MouseButtonRelease, QPoint(100, 60));
+    auto* dropped = dynamic_cast<TButton*>(w.Design->FindComponent("Button1"));
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_EQ(dropped->GetParent(), w.Design->DsnStage1);
+    EXPECT_NE(w.Inspector->JvInspector1->Find("Button1: TButton"), nullptr);
+    EXPECT_EQ(w.Main->DsnPanel1->GetTemplate(), nullptr); // the pointer is back
+    EXPECT_TRUE(w.Main->ArrowButton1->GetDown());
+    // Run switches design off: the palette goes dark.
+    w.Main->Run1Click(nullptr);
+    EXPECT_FALSE(w.Main->Designing());
+    EXPECT_FALSE(button->GetEnabled());
+    EXPECT_FALSE(w.Design->DsnDpRegister1->GetDesigning());
 }
 
 // ==== Extras =====================================================================================
@@ -524,7 +553,8 @@ TEST_F(EnvironmentFixture, WriteExeFillsTheOutputFolderForEachBuild) {
         EXPECT_EQ(Texts("MessageBox").back(), "Successfully Compiled in: " + out.string() + "/");
     }
     // The script ran once per build, in the script window.
-    EXPECT_EQ(w.Script->Memo2->GetLines()->GetText(), "hi\n");
+    const std::string output = w.Script->Memo2->GetLines()->GetText();
+    EXPECT_NE(output.find("\nhi\n"), std::string::npos) << output;
 }
 
 TEST_F(EnvironmentFixture, WriteExeWithTheBuildMissingNamesItAfterWritingTheScript) {

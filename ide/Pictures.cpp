@@ -94,7 +94,8 @@ QImage PaletteGlyph(std::string_view className) {
             break;
         }
     p.setFont(Face(9, true));
-    p.drawText(image.rect(), Qt::AlignCenter, QString::fromLatin1(base.data(), static_cast<int>(std::min<size_t>(base.size(), 3))));
+    QString text = QString::fromUtf8(base.data(), static_cast<qsizetype>(base.size()));
+    p.drawText(image.rect(), Qt::AlignCenter, text.left(3));
     return image;
 }
 

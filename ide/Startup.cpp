@@ -43,6 +43,8 @@ TEnvironmentWindows CreateEnvironment(TApplication& app) {
     w.Inspector = app.CreateForm<TfrmInspector>();
     w.Script = app.CreateForm<TForm9>();
     w.Script->SetEnvironmentFolder(EnvironmentFolder());
+    // Beside the design form, below the main window's bar.
+    w.Script->SetBounds(749, 190, w.Script->GetWidth(), w.Script->GetHeight());
     w.ScriptLink = std::make_shared<TScriptWindowLink>(*w.Script);
 
     w.Main->DesignForm = w.Design;
@@ -66,7 +68,8 @@ TEnvironmentWindows CreateEnvironment(TApplication& app) {
 
 int RunEnvironment() {
     TApplication& app = Application();
-    CreateEnvironment(app);
+    // The windows' links live until the loop ends.
+    const TEnvironmentWindows windows = CreateEnvironment(app);
     app.Run();
     return 0;
 }

@@ -39,7 +39,11 @@ int32_t Depth(const TComponent* component, const TWinControl* stage) {
 
 // ==== Construction and links ===================================================================
 
-WINLIB_DEFINE_CLASS(TDsnRegister, TComponent, nullptr)
+WINLIB_DEFINE_CLASS(TDsnRegister, TComponent, [](TClassMembers& m) {
+    m.Add(Prop("DsnStage", &TDsnRegister::GetDsnStage, &TDsnRegister::SetDsnStage));
+    m.Add(Prop("DsnPanel", &TDsnRegister::GetDsnPanel, &TDsnRegister::SetDsnPanel));
+    m.Add(Prop("ArrowButton", &TDsnRegister::GetArrowButton, &TDsnRegister::SetArrowButton));
+})
 WINLIB_DEFINE_CLASS(TDsnMlRegister, TDsnRegister, nullptr)
 WINLIB_DEFINE_CLASS(TDsnGrRegister, TDsnMlRegister, nullptr)
 WINLIB_DEFINE_CLASS(TDsnDpRegister, TDsnGrRegister, nullptr)
@@ -80,11 +84,13 @@ void TDsnRegister::SetDsnStage(TDsnStage* stage) {
 }
 
 void TDsnRegister::SetDsnPanel(TCustomCmpPlt* palette) {
+    if (m_palette && m_palette != palette) m_palette->RemoveFreeNotification(this);
     m_palette = palette;
     if (palette) palette->FreeNotification(this);
 }
 
 void TDsnRegister::SetArrowButton(TArrowButton* button) {
+    if (m_arrow && m_arrow != button) m_arrow->RemoveFreeNotification(this);
     m_arrow = button;
     if (button) button->FreeNotification(this);
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "designer/DsnPanel.h"
+#include "designer/DsnProp.h"
 #include "designer/DsnSelection.h"
 #include "designer/DsnShape.h"
 #include "designer/DsnStage.h"
@@ -168,6 +169,8 @@ public:
     void SetDsnPanel(TCustomCmpPlt* palette);
     TArrowButton* GetArrowButton() const { return m_arrow; }
     void SetArrowButton(TArrowButton* button);
+    TCustomInspector* GetDsnInspector() const { return m_inspector; }
+    void SetDsnInspector(TCustomInspector* inspector);
 
     // ---- Design mode.
     bool GetDesigning() const override { return m_designing; }
@@ -195,8 +198,8 @@ public:
     // Selects with the right button; the context menu itself comes with the property model.
     virtual void CallPopupMenu(winlib::TWinControl* sender, winlib::TComponent* target, int32_t y, int32_t x);
     virtual void RButtonDown(winlib::TWinControl* sender, winlib::TComponent* target);
-    virtual void Resized() {}
-    virtual void Moved() {}
+    virtual void Resized();
+    virtual void Moved();
     virtual void Selected() {}
     void SelectByInspect(winlib::TComponent* component);
     // The mouse went elsewhere in the middle of a drag: the drag ends and changes nothing.
@@ -221,6 +224,20 @@ public:
     void SetSubClass(winlib::TWinControl* control);
     void CreateSubClass();
     void DestroySubClass();
+
+    // ---- Clipboard.
+    virtual bool CanCopy() const;
+    virtual bool CanPaste();
+    // The target of a paste with nothing selected: the stage.
+    virtual winlib::TWinControl* PasteZero();
+    // A pasted control: hooked, moved back inside its parent, and selected.
+    void ComponentsProcClipbrd(winlib::TComponent* component);
+
+    // ---- Property model and context menu.
+    TMultiProps* Props() const { return m_props.get(); }
+    winlib::TPopupMenu* ContextMenu() const { return m_contextMenu; }
+    // Writes the clicked item's value (as the stage's OnMenuClick leaves it) into the selection.
+    virtual void MenuMethod(winlib::TObject* sender);
 
     // ---- Cloning and naming.
     // Clones [prototype] into [container]; the clone becomes the created control.
@@ -249,8 +266,10 @@ protected:
     void CreateList();
     // The selection list was made: descendants register their own receivers.
     virtual void ListMade(TTargetList& list) { (void)list; }
-    virtual void CreateContextMenu() {}
-    virtual void CreateProps() {}
+    virtual void CreateContextMenu();
+    std::unique_ptr<TMultiProps> CreateProps();
+    // Gives the context menu's CoverMenu items back to the stage's CoverMenu and frees the menu.
+    void FreeContextMenu();
 
     virtual void MouseDownCreate(winlib::TWinControl* sender, winlib::TComponent* target, int32_t x, int32_t y);
     virtual void MouseMoveCreate(winlib::TWinControl* sender, int32_t x, int32_t y);
@@ -278,11 +297,14 @@ protected:
     winlib::TWinControl* m_stageControl = nullptr;
     TCustomCmpPlt* m_palette = nullptr;
     TArrowButton* m_arrow = nullptr;
+    TCustomInspector* m_inspector = nullptr;
+    winlib::TPopupMenu* m_contextMenu = nullptr;
     std::vector<std::unique_ptr<TDsnCtrl>> m_hooks;
     // Hooks whose control is being freed; the surface's posted message frees them.
     std::vector<std::unique_ptr<TDsnCtrl>> m_dyingHooks;
     winlib::TComponent* m_anchor = nullptr;
     std::unique_ptr<TMultiHandler> m_handler; // declared before the list it receives from
+    std::unique_ptr<TMultiProps> m_props; // the same
     std::unique_ptr<TTargetList> m_targets;
     winlib::TWinControl* m_container = nullptr;
     int32_t m_startX = 0, m_startY = 0;

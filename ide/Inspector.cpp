@@ -6,6 +6,7 @@
 #include "winlib/ClassDefinition.h"
 #include "winlib/Component.h"
 #include "winlib/Exception.h"
+#include "winlib/Messages.h"
 #include "winlib/QtText.h"
 #include "winlib/WinWidget.h"
 
@@ -420,7 +421,7 @@ TfrmInspector::TfrmInspector(TComponent* owner) : TForm(owner) {
     JvInspector1->SetAlign(TAlign::alClient);
     // The selection marks follow a control that an edit moved or resized.
     JvInspector1->OnPropertyChanged = [this] {
-        if (Stage) Stage->UpdateControl();
+        if (Stage) PostMessage(Stage->GetHandle(), DSN_PROPERTYCHANGED, 0, 0);
     };
     OnCreate = [this](TObject* s) { FormCreate(s); };
 }

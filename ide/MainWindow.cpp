@@ -8,12 +8,13 @@
 #include "ide/ExeBuilder.h"
 #include "ide/Inspector.h"
 #include "ide/Make_p.h"
-#include "ide/PalettePanel.h"
 #include "ide/Pictures.h"
 #include "ide/ScriptHost.h"
 #include "ide/Splash.h"
 
+#include "designer/DsnPanel.h"
 #include "designer/DsnRegister.h"
+#include "designer/DsnSwitch.h"
 #include "player/Paths.h"
 #include "player/Shell.h"
 
@@ -78,11 +79,13 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     XPManifest1 = new TXPManifest(this);
     XPManifest1->SetName("XPManifest1");
 
-    DsnSwitch1 = MakeBarButton(*this, this, "DsnSwitch1", 0, 0, 33, "Design Off/On");
+    DsnSwitch1 = MakeBarButton<designer::TDsnSwitch>(*this, this, "DsnSwitch1", 0, 0, 33, "Design Off/On");
     DsnSwitch1->SetGroupIndex(SwitchGroup);
     DsnSwitch1->SetAllowAllUp(true);
+    DsnSwitch1->SetDsnMessageFlg(false);
+    DsnSwitch1->SetDsnMessage("Now, Starting Design");
     DsnSwitch1->GetGlyph()->SetImage(PaletteGlyph("TDesign"));
-    DsnSwitch1->OnClick = [this](TObject*) { SetDesigning(DsnSwitch1->GetDown()); };
+    DsnSwitch1->Loaded();
     SpeedButton1 = MakeBarButton(*this, this, "SpeedButton1", 34, 0, 33, "Builds the Program");
     SpeedButton1->GetGlyph()->SetImage(PaletteGlyph("TEXE"));
     SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
@@ -129,20 +132,26 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
 void TForm1::MakePalette() {
     ScrollBox1 = Make<TScrollBox>(this, this, "ScrollBox1", 72, 0, 577, 99);
     ScrollBox1->SetBorderStyle(TFormBorderStyle::bsNone);
-    DsnPanel1 = Make<TPalettePanel>(this, ScrollBox1, "DsnPanel1", 3, 0, 574, 99);
+    DsnPanel1 = Make<designer::TDsnPanel>(this, ScrollBox1, "DsnPanel1", 3, 0, 574, 99);
     DsnPanel1->SetCaption("");
     DsnPanel1->SetBevelOuter(TPanelBevel::bvNone);
+    DsnPanel1->SetBtnWidth(33);
+    DsnPanel1->SetBtnHeight(33);
+    DsnPanel1->SetBtnCaption(false);
     ArrowButton1 = MakeBarButton<designer::TArrowButton>(*this, DsnPanel1, "ArrowButton1", 0, 0, 33, "Cursor - Just a temporary spot");
     ArrowButton1->SetGroupIndex(PaletteGroup);
     ArrowButton1->SetEnabled(false);
     ArrowButton1->GetGlyph()->SetImage(PaletteGlyph("T\xE2\x86\x96"));
+    ArrowButton1->Loaded();
     DsnDpstPanel = Make<TPanel>(this, this, "DsnDpstPanel", -100, -100, 50, 50);
     DsnDpstPanel->SetCaption("DsnDpstPanel");
     const auto& table = PaletteTable();
     for (size_t i = 0; i < table.size(); ++i) {
         const TPaletteEntry& entry = table[i];
-        TSpeedButton* button = MakeBarButton(*this, DsnPanel1, "DsnButton" + std::to_string(i + 1), entry.Left,
-                                             entry.Top, entry.ButtonWidth, std::string(entry.Hint));
+        auto* button = MakeBarButton<designer::TDsnButton>(*this, DsnPanel1, "DsnButton" + std::to_string(i + 1),
+                                                           entry.Left, entry.Top, entry.ButtonWidth,
+                                                           std::string(entry.Hint));
+        button->SetGeneName("Dpst_" + std::string(entry.ClassName));
         button->SetGroupIndex(PaletteGroup);
         button->SetEnabled(false);
         button->GetGlyph()->SetImage(PaletteGlyph(entry.ClassName));
@@ -150,6 +159,7 @@ void TForm1::MakePalette() {
             button->SetVisible(false);
             button->SetShowHint(false);
         }
+        button->Loaded();
         DsnButtons[i] = button;
         // The prototype: a hidden control of the kind, named after it, with its presets.
         const TClass* cls = FindClass(entry.ClassName);
@@ -160,7 +170,6 @@ void TForm1::MakePalette() {
         proto->SetBounds(entry.ProtoLeft, entry.ProtoTop, entry.ProtoWidth, entry.ProtoHeight);
         for (const auto& [path, value] : entry.Presets) SetPropertyText(*proto, path, value);
         Prototypes[i] = proto;
-        DsnPanel1->AddButton(button, proto);
     }
 }
 
@@ -187,16 +196,9 @@ void TForm1::MakeMenu() {
     SetMenu(MainMenu1);
 }
 
-void TForm1::SetDesigning(bool on) {
-    m_designing = on;
-    DsnSwitch1->SetDown(on);
-    // The controller switches the surface and the palette; without one the palette follows alone.
-    if (DesignForm && DesignForm->DsnDpRegister1) DesignForm->DsnDpRegister1->SetDesigning(on);
-    else DsnPanel1->SetDesigning(on);
-}
-
-void TForm1::DesignOn() { SetDesigning(true); }
-void TForm1::DesignOff() { SetDesigning(false); }
+void TForm1::DesignOn() { DsnSwitch1->DesignOn(); }
+void TForm1::DesignOff() { DsnSwitch1->DesignOff(); }
+bool TForm1::Designing() const { return DsnSwitch1->GetDsnRegister() && DsnSwitch1->GetDsnRegister()->GetDesigning(); }
 
 void TForm1::FormShow(TObject*) {
     if (Splash) Splash->ShowModal();

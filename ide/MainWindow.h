@@ -26,11 +26,13 @@ class TXPManifest;
 
 namespace designer {
 class TArrowButton;
-}
+class TDsnButton;
+class TDsnPanel;
+class TDsnSwitch;
+} // namespace designer
 
 namespace kelvory::ide {
 
-class TPalettePanel;
 class TAboutBox;
 class TForm2;
 class TForm5;
@@ -48,15 +50,15 @@ public:
     static constexpr int32_t BarWidth = 660;
 
     winlib::TXPManifest* XPManifest1 = nullptr;
-    winlib::TSpeedButton* DsnSwitch1 = nullptr; // design off/on
+    designer::TDsnSwitch* DsnSwitch1 = nullptr; // design off/on; start-up links the design controller
     winlib::TSpeedButton* SpeedButton1 = nullptr; // builds the program
     winlib::TLabel* Label1 = nullptr;
     winlib::TEdit* Edit1 = nullptr;
     winlib::TSpeedButton* SpeedButton2 = nullptr; // "Click Me!"
     winlib::TScrollBox* ScrollBox1 = nullptr;
-    TPalettePanel* DsnPanel1 = nullptr;
+    designer::TDsnPanel* DsnPanel1 = nullptr;
     designer::TArrowButton* ArrowButton1 = nullptr;
-    std::array<winlib::TSpeedButton*, PaletteCount> DsnButtons{}; // DsnButton1 .. DsnButton49
+    std::array<designer::TDsnButton*, PaletteCount> DsnButtons{}; // DsnButton1 .. DsnButton49
     winlib::TPanel* DsnDpstPanel = nullptr;
     std::array<winlib::TControl*, PaletteCount> Prototypes{}; // Dpst_<class>, by button
     winlib::TMainMenu* MainMenu1 = nullptr;
@@ -100,17 +102,14 @@ public:
     // There is no 3-D engine on this platform to start.
     void Dpst_Tmorfit3dWorldAfterInitialize(winlib::TObject* sender) { (void)sender; }
 
-    // Design mode: the switch is down and the palette enabled; the design surface's controller,
-    // when it has one, designs.
+    // Design mode, through the design switch.
     void DesignOn();
     void DesignOff();
-    bool Designing() const { return m_designing; }
+    bool Designing() const;
 
 private:
     void MakePalette();
     void MakeMenu();
-    void SetDesigning(bool on);
-    bool m_designing = false;
 };
 
 } // namespace kelvory::ide

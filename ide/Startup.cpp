@@ -7,9 +7,10 @@
 #include "ide/ExeBuilder.h"
 #include "ide/Inspector.h"
 #include "ide/MainWindow.h"
-#include "ide/PalettePanel.h"
 
+#include "designer/DsnPanel.h"
 #include "designer/DsnRegister.h"
+#include "designer/DsnSwitch.h"
 #include "ide/Environment.h"
 #include "ide/ScriptLink.h"
 #include "ide/ScriptWindow.h"
@@ -24,7 +25,9 @@ namespace kelvory::ide {
 using namespace winlib;
 
 TEnvironmentWindows CreateEnvironment(TApplication& app) {
-    // Every form file and prototype can be read from here on.
+    // Every form file and prototype can be read from here on: first the designer's palette
+    // classes, then the designable controls in the environment's order.
+    designer::RegisterDesignerClasses();
     RegisterDesignableControls(TControlOrder::Environment);
     app.Initialize();
     app.SetTitle(EnvironmentTitle);
@@ -56,6 +59,7 @@ TEnvironmentWindows CreateEnvironment(TApplication& app) {
     w.Main->Splash = w.Splash;
     w.Design->DsnDpRegister1->SetDsnPanel(w.Main->DsnPanel1);
     w.Design->DsnDpRegister1->SetArrowButton(w.Main->ArrowButton1);
+    w.Main->DsnSwitch1->SetDsnRegister(w.Design->DsnDpRegister1);
     w.Design->Inspector = w.Inspector;
     w.Design->StringEditor = w.StringEditor;
     w.EasterEgg->ClickMe = w.Main->SpeedButton2;

@@ -11,7 +11,6 @@
 #include "ide/ExeBuilder.h"
 #include "ide/Inspector.h"
 #include "ide/MainWindow.h"
-#include "ide/PalettePanel.h"
 
 #include "designer/DsnPanel.h"
 #include "designer/DsnRegister.h"
@@ -185,7 +184,8 @@ TEST_F(EnvironmentFixture, PaletteButtonsAndPrototypesFollowTheTable) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.number);
-        TSpeedButton* button = w.Main->DsnButtons[static_cast<size_t>(r.number - 1)];
+        designer::TDsnButton* button = w.Main->DsnButtons[static_cast<size_t>(r.number - 1)];
+        EXPECT_EQ(button->GetGeneName(), std::string("Dpst_") + r.kind);
         EXPECT_EQ(button->GetName(), "DsnButton" + std::to_string(r.number));
         EXPECT_EQ(button->GetLeft(), r.left);
         EXPECT_EQ(button->GetTop(), r.top);
@@ -213,10 +213,10 @@ TEST_F(EnvironmentFixture, PaletteButtonsAndPrototypesFollowTheTable) {
 
 TEST_F(EnvironmentFixture, DroppingFromThePaletteCreatesANamedControlAndFillsTheInspector) {
     StartNew();
-    TSpeedButton* button = w.Main->DsnButtons[0];
+    designer::TDsnButton* button = w.Main->DsnButtons[0];
     ASSERT_TRUE(button->GetEnabled());
-    button->SetDown(true);
-    button->OnClick(button);
+    EXPECT_EQ(button->GetGeneName(), "Dpst_TButton");
+    button->Click();
     EXPECT_EQ(w.Main->DsnPanel1->GetTemplate(), w.Main->Prototypes[0]);
     QWidget& stage = *w.Design->DsnStage1->Widget();
     test::SendMouse(stage, QEvent::MouseButtonPress, QPoint(20, 20));

@@ -13,14 +13,18 @@ trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -a "$dist/." "$work/F"
 mkdir -p "$work/project" "$work/elsewhere"
 shot() { import -window root "$shots/$1.png" 2>/dev/null || true; }
+# Waits until a visible window has exactly [title] (the machine may be slow).
+window() { timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" >/dev/null; }
+# Waits until [file] holds [text].
+until_in() { for _ in $(seq 1 300); do grep -qF "$2" "$1" 2>/dev/null && return 0; sleep 0.2; done; return 1; }
 # The answers, in the order the dialogs come: the run's input box, Save As, the build's input
 # box and its closing message box.
 printf '%s\n' "ran" "$work/project/Demo.kv3" "built" "OK" > "$work/answers"
 export KELVORY_TEST_DIALOGS=$work/answers KELVORY_TEST_LOG=$work/log
 (cd "$work" && exec "$work/F/kelvory4") &
-sleep 1.5; shot 1-splash
-sleep 5; shot 2-started
-xdotool mousemove 377 8 click 1; sleep 0.3; xdotool mousemove 400 29 click 1; sleep 0.5 # Help > About...
+window thesplash; shot 1-splash
+window Form1; sleep 0.5; shot 2-started
+xdotool mousemove 377 8 click 1; sleep 0.3; xdotool mousemove 400 29 click 1; window About; sleep 0.3 # Help > About...
 shot 2a-about-folded
 xdotool mousemove 405 649 click 1; sleep 0.5 # the fold button
 shot 2b-about-unfolded
@@ -35,13 +39,17 @@ xdotool mousemove 1000 300 click 1
 for line in "application Demo;" "var s: string;" "start" "  s := input('Hello from Demo');" "stop."; do
   xdotool type --delay 5 "$line"; xdotool key Return
 done
-xdotool mousemove 810 197 click 1; sleep 0.3; xdotool mousemove 830 218 click 1; sleep 1 # Project > Run
+xdotool mousemove 810 197 click 1; sleep 0.3; xdotool mousemove 830 218 click 1 # Project > Run
+until_in "$work/log" "InputBox|Hello from Demo||ran"; sleep 0.5
 shot 5-ran
-xdotool mousemove 247 8 click 1; sleep 0.3; xdotool mousemove 270 72 click 1; sleep 0.5 # File > Save As
+xdotool mousemove 247 8 click 1; sleep 0.3; xdotool mousemove 270 72 click 1 # File > Save As
+until_in "$work/log" "Save||"; sleep 0.5
 shot 6-saved
-xdotool mousemove 331 8 click 1; sleep 0.3; xdotool mousemove 360 72 click 1; sleep 0.8 # Create EXE...
+xdotool mousemove 331 8 click 1; sleep 0.3; xdotool mousemove 360 72 click 1 # Create EXE...
+window "Executable Creation"; sleep 0.5
 shot 7-exe-dialog
-xdotool mousemove 637 585 click 1; sleep 1 # Write EXE
+xdotool mousemove 637 585 click 1 # Write EXE
+until_in "$work/log" "Successfully Compiled in"
 shot 8-built
 kill %1 2>/dev/null || true
 wait 2>/dev/null || true

@@ -2,8 +2,10 @@
 // cloning of palette prototypes.
 #include "designer/DsnRegister.h"
 
+#include "winlib/ClassDefinition.h"
 #include "winlib/Exception.h"
 #include "winlib/LiveObjects.h"
+#include "winlib/Menus.h"
 #include "winlib/Overlay.h"
 #include "winlib/Reader.h"
 #include "winlib/Writer.h"
@@ -36,24 +38,27 @@ int32_t Depth(const TComponent* component, const TWinControl* stage) {
 
 } // namespace
 
-void DsnCheckName(TComponent* owner, TComponent* component, std::string& name) {
-    if (!owner || name.empty() || !owner->FindComponent(name)) return;
-    const std::string base = BaseName(component);
-    for (int n = 1;; ++n) {
-        std::string candidate = base + std::to_string(n);
-        if (!owner->FindComponent(candidate)) {
-            name = std::move(candidate);
-            return;
-        }
-    }
-}
-
 // ==== Construction and links ===================================================================
+
+WINLIB_DEFINE_CLASS(TDsnRegister, TComponent, [](TClassMembers& m) {
+    m.Add(Prop("DsnStage", &TDsnRegister::GetDsnStage, &TDsnRegister::SetDsnStage));
+    m.Add(Prop("DsnPanel", &TDsnRegister::GetDsnPanel, &TDsnRegister::SetDsnPanel));
+    m.Add(Prop("DsnInspector", &TDsnRegister::GetDsnInspector, &TDsnRegister::SetDsnInspector));
+    m.Add(Prop("ArrowButton", &TDsnRegister::GetArrowButton, &TDsnRegister::SetArrowButton));
+})
+WINLIB_DEFINE_CLASS(TDsnMlRegister, TDsnRegister, nullptr)
+WINLIB_DEFINE_CLASS(TDsnGrRegister, TDsnMlRegister, nullptr)
+WINLIB_DEFINE_CLASS(TDsnDpRegister, TDsnGrRegister, nullptr)
 
 TDsnRegister::TDsnRegister(TComponent* owner) : TComponent(owner) {}
 
 TDsnRegister::~TDsnRegister() {
+    // The stage forgets this controller first: nothing it forwards may reach a half-freed one.
+    if (TDsnStage* linked = LinkedStage()) linked->SetController(nullptr);
     m_life.reset();
+    // The CoverMenu items go back, and the menu goes, also when design mode is still on.
+    FreeContextMenu();
+    m_props.reset();
     m_band.reset();
     m_marquee.reset();
     ClipCursor(nullptr);
@@ -64,34 +69,39 @@ TDsnRegister::~TDsnRegister() {
     m_hooks.clear();
     m_dyingHooks.clear();
     m_targets.reset();
-    if (m_stage) m_stage->SetController(nullptr);
 }
 
-void TDsnRegister::SetDsnStage(TDsnStageLink* stage) {
-    if (!stage) {
-        if (m_stage) m_stage->SetController(nullptr);
-        m_stage = nullptr;
-        m_stageControl = nullptr;
-        return;
+void TDsnRegister::SetDsnStage(TDsnStage* stage) {
+    if (m_stage && m_stage != stage) {
+        if (m_stage->GetController() == this) m_stage->SetController(nullptr);
+        m_stage->RemoveFreeNotification(this);
     }
-    if (m_stage && m_stage != stage) m_stage->SetController(nullptr);
     m_stage = stage;
-    m_stageControl = &stage->StageControl();
-    m_stageControl->FreeNotification(this);
-    const TRubberbandValues band = stage->Rubberband();
-    m_gridX = band.MoveWidth;
-    m_gridY = band.MoveHeight;
-    m_bandColor = band.Color;
-    m_bandWidth = band.PenWidth;
+    m_stageControl = stage;
+    if (!stage) return;
+    stage->FreeNotification(this);
+    const TRubberband& band = *stage->GetRubberband();
+    m_gridX = band.GetMoveWidth();
+    m_gridY = band.GetMoveHeight();
+    m_bandColor = band.GetColor();
+    m_bandWidth = band.GetPenWidth();
     stage->SetController(this);
 }
 
 void TDsnRegister::SetDsnPanel(TCustomCmpPlt* palette) {
+    if (m_palette && m_palette != palette) m_palette->RemoveFreeNotification(this);
     m_palette = palette;
     if (palette) palette->FreeNotification(this);
 }
 
+void TDsnRegister::SetDsnInspector(TCustomInspector* inspector) {
+    if (m_inspector && m_inspector != inspector) m_inspector->RemoveFreeNotification(this);
+    m_inspector = inspector;
+    if (inspector) inspector->FreeNotification(this);
+}
+
 void TDsnRegister::SetArrowButton(TArrowButton* button) {
+    if (m_arrow && m_arrow != button) m_arrow->RemoveFreeNotification(this);
     m_arrow = button;
     if (button) button->FreeNotification(this);
 }
@@ -134,6 +144,10 @@ void TDsnRegister::SetDesigning(bool value) {
             }
             m_palette->SetDesigning(true);
         }
+        if (m_inspector) {
+            m_inspector->SetDesigning(true);
+            if (m_stage) m_inspector->SetStageHandle(m_stage->GetHandle());
+        }
         return;
     }
     FreeBand(m_band);
@@ -142,10 +156,13 @@ void TDsnRegister::SetDesigning(bool value) {
         DestroySubClass();
         m_stage->SetDesignig(false);
     }
+    FreeContextMenu();
     if (m_palette) {
         m_palette->SetDesigning(false);
         m_palette->SetTemplate(nullptr);
     }
+    if (m_inspector) m_inspector->SetDesigning(false);
+    m_props.reset();
     m_handler.reset();
     m_targets.reset();
     m_anchor = nullptr;
@@ -160,6 +177,11 @@ void TDsnRegister::Notification(TComponent* component, TOperation operation) {
     }
     if (component == m_palette) m_palette = nullptr;
     if (component == m_arrow) m_arrow = nullptr;
+    if (component == m_inspector) {
+        m_inspector = nullptr;
+        if (m_props) m_props->SetInspector(nullptr);
+    }
+    if (component == m_contextMenu) m_contextMenu = nullptr;
     if (component == m_anchor) m_anchor = nullptr;
     if (component == m_created) m_created = nullptr;
     for (size_t i = m_hooks.size(); i-- > 0;) {
@@ -179,8 +201,8 @@ void TDsnRegister::Notification(TComponent* component, TOperation operation) {
     m_targets->SetPosition();
 }
 
-void TDsnRegister::ClientDeath(uint64_t id) {
-    TDsnCtrl* hook = TDsnCtrl::Find(id);
+void TDsnRegister::ClientDeath(intptr_t id) {
+    TDsnCtrl* hook = TDsnCtrl::Find(static_cast<uint64_t>(id));
     if (!hook || &hook->Controller() != this) return;
     if (hook->Dying() || hook->WindowGone()) {
         hook->SetDying();
@@ -202,7 +224,7 @@ std::unique_ptr<TDsnCtrl> TDsnRegister::CreateSubCtrl(TWinControl* control) {
 void TDsnRegister::SetSubClass(TWinControl* control) {
     if (!control || HookOf(control)) return;
     TCoverAccept canCover = TCoverAccept::caAllAccept;
-    if (m_stage) m_stage->CoverQuery(control, canCover);
+    if (m_stage) m_stage->OnCoverQuery(m_stage, control, canCover);
     if (canCover == TCoverAccept::caNoAccept) return;
     TDsnCtrl* hook = nullptr;
     if (canCover == TCoverAccept::caAllAccept) {
@@ -233,6 +255,7 @@ void TDsnRegister::DestroySubClass() {
 
 void TDsnRegister::CreateList() {
     m_handler.reset();
+    m_props.reset();
     m_targets = std::make_unique<TTargetList>();
     if (m_stage) {
         m_handler = CreateHandler();
@@ -242,8 +265,32 @@ void TDsnRegister::CreateList() {
         m_handler->Settings.GridY = m_gridY;
         m_targets->SelectNotification(m_handler.get());
     }
-    CreateProps();
+    if (m_inspector) {
+        m_props = CreateProps();
+        m_targets->SelectNotification(m_props.get());
+        m_props->SetInspector(m_inspector);
+        TStringList names, captions;
+        m_inspector->FillPropLists(names, captions);
+        std::vector<std::string> inspect, captionList;
+        for (int32_t i = 0; i < names.GetCount(); ++i) inspect.push_back(names.Get(i));
+        for (int32_t i = 0; i < captions.GetCount(); ++i) captionList.push_back(captions.Get(i));
+        m_props->SetInspectList(std::move(inspect));
+        m_props->SetCaptionList(std::move(captionList));
+        m_props->SetOutList(*m_inspector->GetOutProps());
+    }
     ListMade(*m_targets);
+}
+
+std::unique_ptr<TMultiProps> TDsnRegister::CreateProps() { return std::make_unique<TMultiProps>(); }
+
+void TDsnRegister::Resized() {
+    if (!m_props) return;
+    m_props->GetValues();
+    m_props->SetPosition();
+}
+
+void TDsnRegister::Moved() {
+    if (m_props) m_props->GetValues();
 }
 
 std::unique_ptr<TMultiHandler> TDsnRegister::CreateHandler() { return std::make_unique<TMultiHandler>(); }
@@ -257,6 +304,10 @@ void TDsnRegister::SelectByInspect(TComponent* component) {
 
 void TDsnRegister::ClearSelect() {
     if (m_targets) m_targets->Clear();
+}
+
+void TDsnRegister::PlaceSelectionMarks() {
+    if (m_targets) m_targets->SetPosition();
 }
 
 bool TDsnRegister::SameParent() const {
@@ -288,7 +339,7 @@ void TDsnRegister::Delete() {
     if (m_stage) {
         for (size_t i = work.size(); i-- > 0;) {
             bool canDelete = true;
-            m_stage->DeleteQuery(work[i], canDelete);
+            m_stage->OnDeleteQuery(m_stage, work[i], canDelete);
             if (!canDelete) work.erase(work.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
@@ -301,16 +352,16 @@ void TDsnRegister::Delete() {
 }
 
 void TDsnRegister::DbClick(TComponent* component) {
-    if (m_stage) m_stage->CoverDblClick(component);
+    if (m_stage) m_stage->OnCoverDblClick(m_stage, component);
 }
 
 // ==== Mouse ====================================================================================
 
 bool TDsnRegister::TemplateChosen() const { return m_palette && m_palette->GetTemplate() != nullptr; }
 
-TSelectActions TDsnRegister::Query(TComponent* component) const {
-    TSelectActions canSelect = saCreate | saMove;
-    if (m_stage) m_stage->SelectQuery(component, canSelect);
+TSelectAccept TDsnRegister::Query(TComponent* component) const {
+    TSelectAccept canSelect = saCreate | saMove;
+    if (m_stage) m_stage->OnSelectQuery(m_stage, component, canSelect);
     return canSelect;
 }
 
@@ -439,7 +490,7 @@ void TDsnRegister::MouseUpCreate(TWinControl* sender, int32_t x, int32_t y) {
             m_anchor = created;
             m_targets->SetPosition();
             TWindowOverlay::Of(*container).Raise();
-            if (m_stage) m_stage->ControlCreate(created);
+            if (m_stage) m_stage->OnControlCreate(m_stage, created);
         }
     }
     if (m_palette) {
@@ -497,10 +548,87 @@ void TDsnRegister::MouseUpMove(TWinControl* sender, int32_t x, int32_t y, TShift
     if (m_targets) m_targets->SetPosition();
 }
 
+// ==== Context menu ==============================================================================
+
+void TDsnRegister::CreateContextMenu() {
+    if (!m_stage || m_contextMenu) return;
+    TPopupMenu* cover = m_stage->GetCoverMenu();
+    if (!cover && m_stage->GetSelfProps()->GetCount() == 0) return;
+    m_contextMenu = new TPopupMenu(GetOwner());
+    m_contextMenu->FreeNotification(this);
+    int32_t taken = 0;
+    if (cover) {
+        TMenuItem* from = cover->GetItems();
+        while (from->GetCount() > 0) {
+            TMenuItem* item = from->GetItem(0);
+            from->Remove(item);
+            m_contextMenu->GetItems()->Add(item);
+            ++taken;
+        }
+    }
+    m_contextMenu->SetTag(taken);
+}
+
+void TDsnRegister::FreeContextMenu() {
+    if (!m_contextMenu) return;
+    TPopupMenu* menu = m_contextMenu;
+    m_contextMenu = nullptr;
+    menu->RemoveFreeNotification(this);
+    TPopupMenu* cover = m_stage ? m_stage->GetCoverMenu() : nullptr;
+    TMenuItem* root = menu->GetItems();
+    for (int32_t i = 0; i < menu->GetTag() && root->GetCount() > 0; ++i) {
+        TMenuItem* item = root->GetItem(0);
+        root->Remove(item);
+        if (cover) cover->GetItems()->Add(item);
+    }
+    // What is left are the lines and property items the menu made itself.
+    while (root->GetCount() > 0) delete root->GetItem(root->GetCount() - 1);
+    delete menu;
+}
+
 void TDsnRegister::CallPopupMenu(TWinControl* sender, TComponent* target, int32_t y, int32_t x) {
-    (void)x;
-    (void)y;
+    const std::weak_ptr<const char> alive = m_life;
     RButtonDown(sender, target);
+    if (alive.expired() || !m_contextMenu || !m_targets || !m_stage) return;
+    TContextProps table(*m_stage->GetSelfProps(), *m_stage->GetOutProps());
+    table.CreateTable(m_targets->Items());
+    TMenuItem* root = m_contextMenu->GetItems();
+    while (root->GetCount() > m_contextMenu->GetTag()) delete root->GetItem(root->GetCount() - 1);
+    if (root->GetCount() > 0) {
+        auto* line = new TDsnMenuItem(GetOwner());
+        line->SetCaption("-");
+        root->Add(line);
+    }
+    for (size_t i = 0; i < table.Names().size(); ++i) {
+        auto* item = new TDsnMenuItem(GetOwner());
+        item->SetCaption(table.GetCaption(table.Names()[i]));
+        item->PropName = table.Names()[i];
+        item->Value = i < table.Values().size() ? table.Values()[i] : std::string();
+        item->OnClick = TNotifyEvent([this](TObject* clicked) { MenuMethod(clicked); });
+        root->Add(item);
+    }
+    m_stage->OnPopup(m_contextMenu);
+    if (alive.expired() || !m_contextMenu || !TLiveObjects::IsAlive(sender)) return;
+    const QPoint screen = sender->ClientToScreen(QPoint(x, y));
+    m_contextMenu->Popup(screen.x(), screen.y());
+}
+
+void TDsnRegister::MenuMethod(TObject* sender) {
+    auto* item = dynamic_cast<TDsnMenuItem*>(sender);
+    if (!item || !m_stage || !m_stage->OnMenuClick || !m_targets) return;
+    TSelectedComponents components;
+    components.AssignList(m_targets->Items());
+    const std::string propName = item->PropName;
+    std::string value = item->Value;
+    const std::weak_ptr<const char> alive = m_life;
+    m_stage->OnMenuClick(m_stage, components, propName, value);
+    if (alive.expired()) return;
+    if (TLiveObjects::IsAlive(item)) item->Value = value;
+    std::vector<TComponent*> living;
+    for (TComponent* c : components.Items())
+        if (TLiveObjects::IsAlive(c)) living.push_back(c);
+    SetProp(living, propName, value);
+    if (m_targets) m_targets->SetPosition();
 }
 
 void TDsnRegister::RButtonDown(TWinControl* sender, TComponent* target) {
@@ -615,7 +743,7 @@ void TDsnMlRegister::MouseUpCtrlKey(TWinControl* sender, int32_t x, int32_t y) {
 }
 
 void TDsnMlRegister::RButtonDown(TWinControl* sender, TComponent* target) {
-    TSelectActions canSelect = Query(target);
+    TSelectAccept canSelect = Query(target);
     if (IsStage(target)) canSelect = saCreate;
     if (!(canSelect & saMove)) return;
     m_container = target == sender ? sender->GetParent() : sender;

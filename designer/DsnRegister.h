@@ -12,9 +12,11 @@
 // hook the moment it is freed, so a late message finds nothing.
 #pragma once
 
+#include "designer/DsnPanel.h"
+#include "designer/DsnProp.h"
 #include "designer/DsnSelection.h"
 #include "designer/DsnShape.h"
-#include "designer/DsnStageLink.h"
+#include "designer/DsnStage.h"
 
 #include "winlib/Component.h"
 #include "winlib/Controls.h"
@@ -150,26 +152,29 @@ protected:
 
 // ==== The controller ============================================================================
 
-// The read-name check: [name] stays unless [owner] has a component of that name; then it becomes
-// the class's base name followed by the first free number.
-void DsnCheckName(winlib::TComponent* owner, winlib::TComponent* component, std::string& name);
-
-class TDsnRegister : public winlib::TComponent {
+// The design controller. It is the stage's TDsnController: the stage hands it its keys, its
+// posted hook deaths and its questions about the selection.
+class TDsnRegister : public winlib::TComponent, public TDsnController {
+    WINLIB_OBJECT
 public:
     explicit TDsnRegister(winlib::TComponent* owner);
     ~TDsnRegister() override;
 
     // ---- Links.
-    TDsnStageLink* GetDsnStage() const { return m_stage; }
-    void SetDsnStage(TDsnStageLink* stage);
+    TDsnStage* GetDsnStage() const { return m_stage; }
+    // Links [stage] both ways and takes its rubber band settings (later changes to them do not
+    // reach this controller); null ends the link.
+    void SetDsnStage(TDsnStage* stage);
     TCustomCmpPlt* GetDsnPanel() const { return m_palette; }
     void SetDsnPanel(TCustomCmpPlt* palette);
     TArrowButton* GetArrowButton() const { return m_arrow; }
     void SetArrowButton(TArrowButton* button);
+    TCustomInspector* GetDsnInspector() const { return m_inspector; }
+    void SetDsnInspector(TCustomInspector* inspector);
 
     // ---- Design mode.
-    bool GetDesigning() const { return m_designing; }
-    virtual void SetDesigning(bool value);
+    bool GetDesigning() const override { return m_designing; }
+    void SetDesigning(bool value) override;
 
     // ---- State the surface and tests read.
     TTargetList* Targets() const { return m_targets.get(); }
@@ -193,23 +198,46 @@ public:
     // Selects with the right button; the context menu itself comes with the property model.
     virtual void CallPopupMenu(winlib::TWinControl* sender, winlib::TComponent* target, int32_t y, int32_t x);
     virtual void RButtonDown(winlib::TWinControl* sender, winlib::TComponent* target);
-    virtual void Resized() {}
-    virtual void Moved() {}
+    virtual void Resized();
+    virtual void Moved();
     virtual void Selected() {}
     void SelectByInspect(winlib::TComponent* component);
     // The mouse went elsewhere in the middle of a drag: the drag ends and changes nothing.
     void CaptureLost();
 
     // ---- From the surface.
-    virtual void Delete();
-    void ClearSelect();
+    void Delete() override;
+    void Cut() override;
+    void Copy() override;
+    void Paste() override;
+    void ClearSelect() override;
+    bool HasSelectionList() const override { return m_targets != nullptr; }
+    int32_t SelectionCount() const override { return m_targets ? m_targets->GetCount() : 0; }
+    winlib::TComponent* SelectionItem(int32_t index) const override {
+        return m_targets ? m_targets->GetItems(index) : nullptr;
+    }
+    void PlaceSelectionMarks() override;
     // The surface's handling of the posted hook-death message.
-    void ClientDeath(uint64_t id);
+    void ClientDeath(intptr_t id) override;
 
     // ---- Hooks.
     void SetSubClass(winlib::TWinControl* control);
     void CreateSubClass();
     void DestroySubClass();
+
+    // ---- Clipboard.
+    virtual bool CanCopy() const;
+    virtual bool CanPaste();
+    // The target of a paste with nothing selected: the stage.
+    virtual winlib::TWinControl* PasteZero();
+    // A pasted control: hooked, moved back inside its parent, and selected.
+    void ComponentsProcClipbrd(winlib::TComponent* component);
+
+    // ---- Property model and context menu.
+    TMultiProps* Props() const { return m_props.get(); }
+    winlib::TPopupMenu* ContextMenu() const { return m_contextMenu; }
+    // Writes the clicked item's value (as the stage's OnMenuClick leaves it) into the selection.
+    virtual void MenuMethod(winlib::TObject* sender);
 
     // ---- Cloning and naming.
     // Clones [prototype] into [container]; the clone becomes the created control.
@@ -238,8 +266,10 @@ protected:
     void CreateList();
     // The selection list was made: descendants register their own receivers.
     virtual void ListMade(TTargetList& list) { (void)list; }
-    virtual void CreateContextMenu() {}
-    virtual void CreateProps() {}
+    virtual void CreateContextMenu();
+    std::unique_ptr<TMultiProps> CreateProps();
+    // Gives the context menu's CoverMenu items back to the stage's CoverMenu and frees the menu.
+    void FreeContextMenu();
 
     virtual void MouseDownCreate(winlib::TWinControl* sender, winlib::TComponent* target, int32_t x, int32_t y);
     virtual void MouseMoveCreate(winlib::TWinControl* sender, int32_t x, int32_t y);
@@ -250,7 +280,7 @@ protected:
     virtual void MouseUpMove(winlib::TWinControl* sender, int32_t x, int32_t y, winlib::TShiftState shift);
 
     bool TemplateChosen() const;
-    TSelectActions Query(winlib::TComponent* component) const;
+    TSelectAccept Query(winlib::TComponent* component) const;
     bool IsStage(const winlib::TComponent* component) const { return component && component == m_stageControl; }
     // The container of a press on [sender]: itself when it takes controls, else its parent with
     // the point moved into the parent's coordinates.
@@ -263,15 +293,18 @@ protected:
     void FreeBand(std::unique_ptr<TMultiShape>& band);
 
     bool m_designing = false;
-    TDsnStageLink* m_stage = nullptr;
+    TDsnStage* m_stage = nullptr;
     winlib::TWinControl* m_stageControl = nullptr;
     TCustomCmpPlt* m_palette = nullptr;
     TArrowButton* m_arrow = nullptr;
+    TCustomInspector* m_inspector = nullptr;
+    winlib::TPopupMenu* m_contextMenu = nullptr;
     std::vector<std::unique_ptr<TDsnCtrl>> m_hooks;
     // Hooks whose control is being freed; the surface's posted message frees them.
     std::vector<std::unique_ptr<TDsnCtrl>> m_dyingHooks;
     winlib::TComponent* m_anchor = nullptr;
     std::unique_ptr<TMultiHandler> m_handler; // declared before the list it receives from
+    std::unique_ptr<TMultiProps> m_props; // the same
     std::unique_ptr<TTargetList> m_targets;
     winlib::TWinControl* m_container = nullptr;
     int32_t m_startX = 0, m_startY = 0;
@@ -286,6 +319,7 @@ protected:
 
 // Adds multiple selection (Shift+click) and the marquee.
 class TDsnMlRegister : public TDsnRegister {
+    WINLIB_OBJECT
 public:
     using TDsnRegister::TDsnRegister;
     void MouseDown(winlib::TWinControl* sender, winlib::TComponent* target, winlib::TShiftState shift, int32_t x,
@@ -306,6 +340,7 @@ protected:
 
 // Shows a multiple selection as grey marks in the corners of the selected controls.
 class TDsnGrRegister : public TDsnMlRegister {
+    WINLIB_OBJECT
 public:
     explicit TDsnGrRegister(winlib::TComponent* owner);
     ~TDsnGrRegister() override;
@@ -331,6 +366,7 @@ private:
 
 // Gives a single selection eight handles.
 class TDsnDpRegister final : public TDsnGrRegister {
+    WINLIB_OBJECT
 public:
     using TDsnGrRegister::TDsnGrRegister;
 

@@ -33,7 +33,21 @@ using TSelectAccept = uint8_t;
 inline constexpr TSelectAccept saCreate = 1u << 0;
 inline constexpr TSelectAccept saMove = 1u << 1;
 
-using TSelectedComponents = std::vector<TComponent*>;
+// The components a menu click is about, in selection order.
+class TSelectedComponents {
+public:
+    // The entry, or null unless 0 <= [index] < Count().
+    TComponent* GetComponents(int32_t index) const {
+        return index >= 0 && index < Count() ? m_items[static_cast<size_t>(index)] : nullptr;
+    }
+    int32_t Count() const { return static_cast<int32_t>(m_items.size()); }
+    // Appends every entry of [list].
+    void AssignList(const std::vector<TComponent*>& list) { m_items.insert(m_items.end(), list.begin(), list.end()); }
+    const std::vector<TComponent*>& Items() const { return m_items; }
+
+private:
+    std::vector<TComponent*> m_items;
+};
 using TDeleteQuery = TEvent<void(TObject* sender, TComponent* component, bool& canDelete)>;
 using TCoverQuery = TEvent<void(TObject* sender, TComponent* component, TCoverAccept& canCover)>;
 using TSelectQuery = TEvent<void(TObject* sender, TComponent* component, TSelectAccept& canSelect)>;

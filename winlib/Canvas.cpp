@@ -375,7 +375,7 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text) {
         }
         painter.setFont(font);
         painter.setPen(QColor(ColorToQRgb(m_font->GetColor())));
-        painter.drawText(x, y + metrics.ascent(), ToQString(text));
+        painter.drawText(x, y + metrics.ascent(), m_font->ToQText(text));
     }
     m_penPos = TPoint{SaturatedAdd(x, width), y};
     Changed();
@@ -393,7 +393,7 @@ void TCanvas::TextRect(const TRect& rect, int32_t x, int32_t y, const std::strin
         if (m_brush->GetStyle() == bsSolid) painter.fillRect(clip, QColor(ColorToQRgb(m_brush->GetColor())));
         painter.setFont(font);
         painter.setPen(QColor(ColorToQRgb(m_font->GetColor())));
-        painter.drawText(x, y + metrics.ascent(), ToQString(text));
+        painter.drawText(x, y + metrics.ascent(), m_font->ToQText(text));
     }
     Changed();
 }

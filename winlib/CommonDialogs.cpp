@@ -32,6 +32,9 @@ WINLIB_DEFINE_CLASS(TOpenDialog, TCommonDialog, [](TClassMembers& m) {
 })
 
 WINLIB_DEFINE_CLASS(TSaveDialog, TOpenDialog, nullptr)
+WINLIB_DEFINE_CLASS(TOpenPictureDialog, TOpenDialog, nullptr)
+
+TOpenPictureDialog::TOpenPictureDialog(TComponent* owner) : TOpenDialog(owner) { SetFilter(PictureFilter); }
 
 TFileDialogOptions TOpenDialog::ServiceOptions() const {
     TFileDialogOptions o;

@@ -98,4 +98,16 @@ public:
     bool Execute() override;
 };
 
+// An open dialog for pictures: its filter starts as the picture files the library reads.
+class TOpenPictureDialog : public TOpenDialog {
+    WINLIB_OBJECT
+public:
+    explicit TOpenPictureDialog(TComponent* owner);
+};
+
+// The filter of a new picture open dialog.
+inline constexpr const char* PictureFilter =
+    "All (*.bmp;*.jpg;*.jpeg;*.ico)|*.bmp;*.jpg;*.jpeg;*.ico|Bitmaps (*.bmp)|*.bmp|"
+    "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Icons (*.ico)|*.ico";
+
 } // namespace winlib

@@ -233,7 +233,7 @@ void TControl::TextChanged() { Invalidate(); }
 
 void TControl::NameChanged(const std::string& oldName, const std::string& newName) {
     // The caption follows the name while the two are equal, as a freshly dropped control's does.
-    if (!HasState(csLoading) && GetText() == oldName) SetText(newName);
+    if (HasSetCaptionStyle() && !HasState(csLoading) && GetText() == oldName) SetText(newName);
 }
 
 void TControl::SetColor(TColor value) {

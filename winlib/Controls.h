@@ -174,6 +174,10 @@ public:
     virtual void SetText(const std::string& value);
     std::string GetCaption() const { return GetText(); }
     void SetCaption(const std::string& value) { SetText(value); }
+    // The set-caption control style: the caption (or text) follows the name while the two are
+    // equal, so a dropped control reads "Button1". Controls that do not show their name when
+    // dropped (speed buttons, lists, grids, editors) answer false and keep an empty text.
+    virtual bool HasSetCaptionStyle() const { return true; }
     TColor GetColor() const { return m_color; }
     void SetColor(TColor value);
     bool GetParentColor() const { return m_parentColor; }

@@ -1,6 +1,8 @@
 // Forms.cpp — forms, scroll boxes, the application's message loop and the screen.
 #include "winlib/Forms.h"
 
+#include "winlib/ActnList.h"
+
 #include "winlib/ClassDefinition.h"
 #include "winlib/Dialogs.h"
 #include "winlib/Exception.h"
@@ -158,6 +160,7 @@ static void PublishForm(TClassMembers& m) {
     m.Add(Prop("Caption", &TControl::GetCaption, &TControl::SetCaption));
     m.Add(Prop("ClientHeight", &TCustomForm::GetClientHeight, &TCustomForm::SetClientHeight));
     m.Add(Prop("ClientWidth", &TCustomForm::GetClientWidth, &TCustomForm::SetClientWidth));
+    m.Add(Prop("Constraints", &TCustomForm::GetConstraints, &TCustomForm::SetConstraints));
     m.Add(Prop("Color", &TControl::GetColor, &TControl::SetColor, ColorPropertyType()).Default(clBtnFace));
     m.Add(Prop("Ctl3D", &TWinControl::GetCtl3D, &TWinControl::SetCtl3D).Default(1));
     m.Add(Prop("Font", &TControl::GetFont, &TControl::SetFont));
@@ -200,7 +203,9 @@ WINLIB_DEFINE_CLASS(TCustomForm, TScrollingWinControl, PublishForm)
 
 TCustomForm::TCustomForm(TComponent* owner) : TCustomForm(owner, 0) {}
 
-TCustomForm::TCustomForm(TComponent* owner, int32_t) : TScrollingWinControl(owner) {
+TCustomForm::TCustomForm(TComponent* owner, int32_t)
+    : TScrollingWinControl(owner), m_constraints(std::make_unique<TSizeConstraints>()) {
+    m_constraints->OnChange = [this] { SetBounds(GetLeft(), GetTop(), GetWidth(), GetHeight()); };
     UseSurface();
     TControl::SetVisible(false);
     SetBounds(0, 0, 320 + FrameSize(m_borderStyle).width(), 240 + FrameSize(m_borderStyle).height());
@@ -420,9 +425,23 @@ void TCustomForm::InitializeWidget(QWidget& w) {
     if (m_menu) m_menu->AttachTo(&w);
 }
 
+void TCustomForm::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
+    TScrollingWinControl::SetBounds(left, top, m_constraints ? m_constraints->LimitWidth(width) : width,
+                                    m_constraints ? m_constraints->LimitHeight(height) : height);
+    PlaceWidget();
+}
+
 void TCustomForm::PlaceWidget() {
     QWidget* w = WidgetIfAllocated();
     if (!w) return;
+    if (m_constraints) {
+        const QSize frame = FrameSize(m_borderStyle);
+        const auto side = [](int32_t limit, int frameSide, int none) { return limit > 0 ? std::max(limit - frameSide, 0) : none; };
+        w->setMinimumSize(side(m_constraints->GetMinWidth(), frame.width(), 0),
+                          side(m_constraints->GetMinHeight(), frame.height(), 0));
+        w->setMaximumSize(side(m_constraints->GetMaxWidth(), frame.width(), QWIDGETSIZE_MAX),
+                          side(m_constraints->GetMaxHeight(), frame.height(), QWIDGETSIZE_MAX));
+    }
     // The window itself stays within a size a window system can back with pixels; the form's
     // Width and Height keep what was set.
     constexpr int MaxWindowSide = 8192;
@@ -589,6 +608,9 @@ bool TCustomForm::IsShortCut(uint16_t key, TShiftState shift) {
     if (m_menu && m_menu->IsShortCut(key, shift)) return true;
     for (TComponent* c : Components())
         if (auto* popup = c->As<TPopupMenu>(); popup && popup->IsShortCut(key, shift)) return true;
+    // The form's action lists come after its menus.
+    for (TComponent* c : Components())
+        if (auto* list = c->As<TActionList>(); list && list->IsShortCut(key, shift)) return true;
     // Alt and a label's accelerator focus the label's control.
     return (shift & ssAlt) && !(shift & ssCtrl) && FocusLabelAccelerator(*this, key);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "winlib/Controls.h"
+#include "winlib/SizeConstraints.h"
 
 #include <QPointer>
 
@@ -138,6 +139,11 @@ public:
     // Fires OnCreate; the application calls it once a form is fully constructed.
     void DoCreate();
 
+    // ---- Size limits (0: none). The window system's resizing keeps to them too.
+    TSizeConstraints* GetConstraints() const { return m_constraints.get(); }
+    void SetConstraints(TSizeConstraints* value) { m_constraints->Assign(value); }
+    void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
+
     // ---- Client area and frame.
     int32_t GetClientWidth() const override;
     int32_t GetClientHeight() const override;
@@ -264,6 +270,7 @@ private:
     bool m_scaled = true;
     bool m_dropTarget = false;
     TMainMenu* m_menu = nullptr; // observes; cleared by Notification
+    std::unique_ptr<TSizeConstraints> m_constraints;
     std::optional<int32_t> m_readClientWidth; // set while loading, applied by Loaded
     std::optional<int32_t> m_readClientHeight;
     TWinControl* m_activeControl = nullptr; // observes; cleared by Notification

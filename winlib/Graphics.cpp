@@ -155,6 +155,8 @@ QFont TFont::ToQFont() const {
         {"MS Sans Serif", "Sans Serif", QFont::SansSerif},
         {"Microsoft Sans Serif", "Sans Serif", QFont::SansSerif},
         {"Tahoma", "Sans Serif", QFont::SansSerif},
+        {"Small Fonts", "Sans Serif", QFont::SansSerif},
+        {"Wingdings", "Sans Serif", QFont::SansSerif},
         {"Arial", "Sans Serif", QFont::SansSerif},
         {"MS Serif", "Serif", QFont::Serif},
         {"Times New Roman", "Serif", QFont::Serif},
@@ -187,6 +189,16 @@ QFont TFont::ToQFont() const {
     // Exact colours on the canvas: text pixels are either the font colour or untouched.
     font.setStyleStrategy(QFont::NoAntialias);
     return font;
+}
+
+QString TFont::ToQText(std::string_view text) const {
+    QString result = ToQString(text);
+    if (SameText(m_name, "Wingdings")) {
+        // A lone byte 230 or 236 decodes as the character of that code.
+        result.replace(QChar(0x00E6), QChar(0x25BC));
+        result.replace(QChar(0x00EC), QChar(0x25B2));
+    }
+    return result;
 }
 
 // ===== TPen =====

@@ -82,6 +82,9 @@ public:
 
     // The Qt font this one draws with (family names of the classic system fonts substituted).
     QFont ToQFont() const;
+    // [text] as drawn in this font: a symbol font's characters become the Unicode symbols they
+    // stand for ("Wingdings" 230 and 236 are the down and up arrows), other text is decoded as is.
+    QString ToQText(std::string_view text) const;
 
 private:
     TColor m_color = clWindowText;

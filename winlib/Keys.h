@@ -46,6 +46,7 @@ inline constexpr uint16_t VK_DIVIDE = 0x6F;
 inline constexpr uint16_t VK_F1 = 0x70;
 inline constexpr uint16_t VK_F2 = 0x71;
 inline constexpr uint16_t VK_F9 = 0x78;
+inline constexpr uint16_t VK_F10 = 0x79;
 inline constexpr uint16_t VK_F12 = 0x7B;
 inline constexpr uint16_t VK_F24 = 0x87;
 inline constexpr uint16_t VK_NUMLOCK = 0x90;

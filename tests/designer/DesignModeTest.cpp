@@ -152,7 +152,7 @@ TEST_F(DesignMode, AForeignSubControlPassesItsClicksToTheDesignedControlHoldingI
 
 TEST_F(DesignMode, ACoverQueryCanLeaveAControlOrOnlyItsChildrenUnhooked) {
     auto* inner = Make<TButton>("Button2", panel, QRect(10, 10, 60, 24));
-    stage->OnCoverQuery = [&](TControl* control, TCoverAccept& canCover) {
+    stage->OnCoverQuery = [&](TObject*, TComponent* control, TCoverAccept& canCover) {
         if (control == panel) canCover = TCoverAccept::caChildrenAccept;
         if (control == button) canCover = TCoverAccept::caNoAccept;
     };
@@ -213,7 +213,7 @@ TEST_F(DesignMode, ControllerGoingFirstUnhooksAndClearsTheStageLink) {
     controller->SetDesigning(true);
     delete controller;
     controller = nullptr;
-    EXPECT_EQ(stage->Controller, nullptr);
+    EXPECT_EQ(stage->Controller(), nullptr);
     EXPECT_EQ(button->GetCursor(), crDefault);
     winlib::test::Click(*button->Widget(), QPoint(5, 5));
     EXPECT_EQ(clicks, 1);

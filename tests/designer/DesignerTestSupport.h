@@ -6,6 +6,7 @@
 #include "../winlib/WidgetTestSupport.h"
 
 #include "designer/DsnRegister.h"
+#include "designer/DsnStage.h"
 
 #include "winlib/Forms.h"
 #include "winlib/controls/Buttons.h"
@@ -22,38 +23,17 @@ namespace designer::test {
 
 using namespace winlib;
 
-// The surface's part as the controller sees it, over a plain panel.
-class TTestStage final : public TPanel, public TDsnStageLink {
+// The design surface, recording what the controller tells it and the controls it reports.
+class TTestStage final : public TDsnStage {
 public:
-    explicit TTestStage(TComponent* owner) : TPanel(owner) { SetTabStop(true); }
-    TWinControl& StageControl() override { return *this; }
-    TRubberbandValues Rubberband() const override { return Band; }
-    void SetController(TDsnRegister* controller) override { Controller = controller; }
+    explicit TTestStage(TComponent* owner) : TDsnStage(owner) {
+        OnControlCreate = [this](TObject*, TComponent* component) { Created.push_back(component->As<TControl>()); };
+    }
     void SetDesignig(bool designing) override { Designing = designing; }
-    void SelectQuery(TComponent* component, TSelectActions& canSelect) override {
-        if (OnSelectQuery) OnSelectQuery(component, canSelect);
-    }
-    void DeleteQuery(TComponent* component, bool& canDelete) override {
-        if (OnDeleteQuery) OnDeleteQuery(component, canDelete);
-    }
-    void CoverQuery(TControl* control, TCoverAccept& canCover) override {
-        if (OnCoverQuery) OnCoverQuery(control, canCover);
-    }
-    void ControlCreate(TControl* control) override { Created.push_back(control); }
-    void WndProc(TMessage& message) override {
-        if (message.Msg == DSN_CLIENTDEATH) {
-            if (Controller) Controller->ClientDeath(static_cast<uint64_t>(message.WParam));
-            return;
-        }
-        TPanel::WndProc(message);
-    }
+    // The link the stage holds (the controller sets it).
+    TDsnController* Controller() const { return GetController(); }
 
-    TRubberbandValues Band;
-    TDsnRegister* Controller = nullptr;
     bool Designing = false;
-    std::function<void(TComponent*, TSelectActions&)> OnSelectQuery;
-    std::function<void(TComponent*, bool&)> OnDeleteQuery;
-    std::function<void(TControl*, TCoverAccept&)> OnCoverQuery;
     std::vector<TControl*> Created;
 };
 

@@ -102,7 +102,7 @@ TEST_F(Mouse, TheMarqueeSelectsTheControlsItTouches) {
         {"a click selects nothing", stage, Qt::NoModifier, {24, 24}, {24, 24}, false, {}},
     };
     for (const Case& k : cases) {
-        stage->OnSelectQuery = [&](TComponent* component, TSelectActions& canSelect) {
+        stage->OnSelectQuery = [&](TObject*, TComponent* component, TSelectAccept& canSelect) {
             if (k.noMoveForA && component == a) canSelect = saCreate;
         };
         ClickAt(*e, QPoint(5, 5));
@@ -130,7 +130,7 @@ TEST_F(Mouse, TheRightButtonSelectsWithoutBreakingASelectionWithOneParent) {
     EXPECT_EQ(Selection(), (std::vector<TComponent*>{a, b}));
     ClickAt(*c, QPoint(5, 5), Qt::NoModifier, Qt::RightButton);
     EXPECT_EQ(Selection(), std::vector<TComponent*>{c});
-    stage->OnSelectQuery = [&](TComponent* component, TSelectActions& canSelect) {
+    stage->OnSelectQuery = [&](TObject*, TComponent* component, TSelectAccept& canSelect) {
         if (component == d) canSelect = saCreate;
     };
     ClickAt(*d, QPoint(5, 5), Qt::NoModifier, Qt::RightButton);
@@ -200,7 +200,7 @@ TEST_F(Mouse, DeleteFreesChildrenBeforeParentsAndHonoursTheVeto) {
     EXPECT_EQ(probe->removed, (std::vector<std::string>{"ButtonD", "ButtonA", "ButtonE", "Panel1"}));
     EXPECT_EQ(controller->TargetsCount(), 0);
 
-    stage->OnDeleteQuery = [&](TComponent* component, bool& canDelete) { canDelete = component != b; };
+    stage->OnDeleteQuery = [&](TObject*, TComponent* component, bool& canDelete) { canDelete = component != b; };
     ClickAt(*b, QPoint(5, 5));
     ClickAt(*c, QPoint(5, 5), Qt::ShiftModifier);
     controller->Delete();
@@ -282,7 +282,7 @@ TEST_F(Creation, ADragDrawsOneSnappedControlFromThePrototype) {
 }
 
 TEST_F(Creation, ASelectQueryWithoutSaCreateStopsTheDrawingButEndsTheChoice) {
-    stage->OnSelectQuery = [&](TComponent* component, TSelectActions& canSelect) {
+    stage->OnSelectQuery = [&](TObject*, TComponent* component, TSelectAccept& canSelect) {
         if (component == stage) canSelect = saMove;
     };
     palette->Template = prototype;

@@ -140,7 +140,8 @@ TEST_F(Handles, DraggingAHandleResizesBySnappedSteps) {
     for (const Case& c : cases) {
         controller->SetDesigning(false);
         button->SetBounds(40, 40, 80, 24);
-        stage->Band.MoveWidth = stage->Band.MoveHeight = c.grid;
+        stage->GetRubberband()->SetMoveWidth(c.grid);
+        stage->GetRubberband()->SetMoveHeight(c.grid);
         controller->SetDsnStage(stage);
         controller->SetDesigning(true);
         ClickAt(*button, QPoint(5, 5));

@@ -130,6 +130,7 @@ public:
     void SetGlyph(TBitmap* value);
     void Click() override;
     void PaintControl(QPainter& painter) override;
+    bool HasSetCaptionStyle() const override { return false; }
 
 protected:
     void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;

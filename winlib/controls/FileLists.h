@@ -107,6 +107,7 @@ class TDriveComboBox : public TCustomComboBox {
     WINLIB_OBJECT
 public:
     explicit TDriveComboBox(TComponent* owner);
+    bool HasSetCaptionStyle() const override { return false; }
 
     const std::string& GetDrive() const { return m_drive; }
     void SetDrive(const std::string& value);

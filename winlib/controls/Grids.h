@@ -40,6 +40,7 @@ class TCustomGrid : public TWinControl {
 public:
     explicit TCustomGrid(TComponent* owner);
     ~TCustomGrid() override;
+    bool HasSetCaptionStyle() const override { return false; }
 
     int32_t GetColCount() const { return m_colCount; }
     void SetColCount(int32_t value);

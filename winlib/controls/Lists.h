@@ -54,6 +54,7 @@ class TCustomListBox : public TWinControl, public TOwnerDrawList {
 public:
     explicit TCustomListBox(TComponent* owner);
     ~TCustomListBox() override;
+    bool HasSetCaptionStyle() const override { return false; }
 
     TStrings* GetItems() const;
     void SetItems(TStrings* value);

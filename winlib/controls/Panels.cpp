@@ -227,7 +227,7 @@ void TCustomPanel::PaintControl(QPainter& painter) {
     static constexpr Qt::Alignment Aligns[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
     painter.drawText(
         r, static_cast<int>(Aligns[static_cast<size_t>(m_alignment)] | Qt::AlignVCenter) | Qt::TextShowMnemonic,
-        ToQString(GetText()));
+        GetFont()->ToQText(GetText()));
 }
 
 } // namespace winlib

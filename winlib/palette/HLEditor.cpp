@@ -527,10 +527,6 @@ TJvHLEditor::TJvHLEditor(TComponent* owner)
 
 TJvHLEditor::~TJvHLEditor() { m_colors->OnChange = TNotifyEvent(); }
 
-void TJvHLEditor::NameChanged(const std::string& oldName, const std::string& newName) {
-    TComponent::NameChanged(oldName, newName);
-}
-
 QsciScintilla* TJvHLEditor::Editor() const { return qobject_cast<QsciScintilla*>(WidgetIfAllocated()); }
 
 QsciScintilla& TJvHLEditor::Sci() const {

@@ -218,7 +218,7 @@ protected:
     bool WantsKey(uint16_t key) const override;
     bool ClicksOnMouseUp() const override { return true; }
     // A script editor's text is the script: it never takes the component's name.
-    void NameChanged(const std::string& oldName, const std::string& newName) override;
+    bool HasSetCaptionStyle() const override { return false; }
 
 private:
     class TEditorLines;

@@ -1,0 +1,101 @@
+// ExeBuilder.cpp — the executable creation dialog.
+#include "ide/ExeBuilder.h"
+
+#include "ide/Environment.h"
+#include "ide/ScriptHost.h"
+
+#include "designer/DsnStage.h"
+#include "player/Paths.h"
+#include "player/Shell.h"
+
+#include "winlib/ClassDefinition.h"
+#include "winlib/ClassesErrors.h"
+#include "winlib/CommonDialogs.h"
+#include "winlib/Dialogs.h"
+#include "winlib/StdCtrls.h"
+#include "winlib/Strings.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace kelvory::ide {
+
+using namespace winlib;
+
+namespace {
+
+constexpr const char* Explanation = "Visual Kelvory can write/compile programs into 2 ways:\n"
+                                    "Normal Windows Classic\n"
+                                    "            or\n"
+                                    "For Windows XP, Windows Modern\n"
+                                    "\n"
+                                    "(NOTE: If you are running a Windows 2000, NT 3-4, 9.x., or ME machine, the "
+                                    "Windows Modern feature will not work.";
+
+TRadioButton* MakeChoice(TForm8& form, const char* name, const char* caption, int32_t top) {
+    auto* button = new TRadioButton(&form);
+    button->SetName(name);
+    button->SetParent(&form);
+    button->SetBounds(24, top, 200, 17);
+    button->SetCaption(caption);
+    return button;
+}
+
+} // namespace
+
+WINLIB_DEFINE_CLASS(TForm8, TForm, nullptr)
+
+TForm8::TForm8(TComponent* owner) : TForm(owner) {
+    SetName("Form8");
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    SetCaption("Executable Creation");
+    SetClientWidth(278);
+    SetClientHeight(218);
+    SetPosition(TPosition::poScreenCenter);
+    Label1 = new TLabel(this);
+    Label1->SetName("Label1");
+    Label1->SetParent(this);
+    Label1->SetAutoSize(false);
+    Label1->SetWordWrap(true);
+    Label1->SetBounds(8, 8, 265, 105);
+    Label1->SetCaption(Explanation);
+    RadioButton1 = MakeChoice(*this, "RadioButton1", "Windows Classic", 120);
+    RadioButton2 = MakeChoice(*this, "RadioButton2", "Windows Modern", 140);
+    RadioButton3 = MakeChoice(*this, "RadioButton3", "Windows 3.x. Style", 160);
+    RadioButton2->SetChecked(true);
+    Button1 = new TButton(this);
+    Button1->SetName("Button1");
+    Button1->SetParent(this);
+    Button1->SetBounds(96, 186, 89, 25);
+    Button1->SetCaption("Write EXE");
+    Button1->OnClick = [this](TObject* s) { Button1Click(s); };
+}
+
+std::string TForm8::ChosenBuild() const {
+    if (RadioButton1->GetChecked()) return "classic";
+    if (RadioButton3->GetChecked()) return "legacy";
+    return "modern";
+}
+
+void TForm8::Button1Click(TObject*) {
+    // A script run in progress is left alone: a second run must not start inside it.
+    if (Script && Script->IsRunning()) return;
+    if (Script) Script->Run(nullptr);
+    const std::string project = ProjectDialog ? ProjectDialog->GetFileName() : std::string();
+    if (project.empty()) {
+        DialogService().MessageBox("You must open or save a file!", Application().GetTitle(), MB_OK);
+        return;
+    }
+    const std::string output = EnvironmentFolder() + "OUTPUT/";
+    if (::mkdir(output.c_str(), 0777) != 0 && errno != EEXIST) throw EStreamError("Unable to create directory " + output);
+    // Every name derives from the project's, so the built program finds its form and script.
+    const std::string name = player::ChangeFileExt(player::ExtractFileName(project), "");
+    if (Stage) Stage->SaveToFile(project);
+    if (Script) Script->EditorLines()->SaveToFile(output + name + ".kvl");
+    player::CopyFile(EnvironmentFolder() + ChosenBuild(), output + name);
+    player::CopyFile(project, output + name + ".bin");
+    DialogService().MessageBox("Successfully Compiled in: " + output, Application().GetTitle(), MB_OK);
+}
+
+} // namespace kelvory::ide

@@ -1,0 +1,291 @@
+// MainWindow.cpp — the main window, its palette and its project commands.
+#include "ide/MainWindow.h"
+
+#include "ide/AboutBox.h"
+#include "ide/DesignForm.h"
+#include "ide/EasterEgg.h"
+#include "ide/Environment.h"
+#include "ide/ExeBuilder.h"
+#include "ide/Inspector.h"
+#include "ide/Make_p.h"
+#include "ide/Pictures.h"
+#include "ide/ScriptHost.h"
+#include "ide/Splash.h"
+
+#include "designer/DsnPanel.h"
+#include "designer/DsnRegister.h"
+#include "designer/DsnSwitch.h"
+#include "player/Paths.h"
+#include "player/Shell.h"
+
+#include "winlib/ActnList.h"
+#include "winlib/ClassDefinition.h"
+#include "winlib/ClassRegistry.h"
+#include "winlib/ClassesErrors.h"
+#include "winlib/CommonDialogs.h"
+#include "winlib/ExtCtrls.h"
+#include "winlib/Menus.h"
+#include "winlib/QtText.h"
+#include "winlib/StdCtrls.h"
+#include "winlib/Strings.h"
+
+#include <QCursor>
+#include <QToolTip>
+
+namespace kelvory::ide {
+
+using namespace winlib;
+
+namespace {
+
+constexpr int32_t PaletteGroup = 2301;
+constexpr int32_t SwitchGroup = 2302;
+// Showing a window's hint: the normal start (SW_SHOWNORMAL).
+constexpr int ShowNormal = 1;
+
+TMenuItem* MakeItem(TForm1& form, TMenuItem* parent, const char* name, const char* caption,
+                    void (TForm1::*handler)(TObject*) = nullptr) {
+    auto* item = new TMenuItem(&form);
+    item->SetName(name);
+    item->SetCaption(caption);
+    if (handler) item->OnClick = [&form, handler](TObject* s) { (form.*handler)(s); };
+    parent->Add(item);
+    return item;
+}
+
+template<class T = TSpeedButton>
+T* MakeBarButton(TForm1& form, TWinControl* parent, const std::string& name, int32_t left, int32_t top,
+                 int32_t width, const std::string& hint) {
+    auto* button = Make<T>(&form, parent, name.c_str(), left, top, width, 33);
+    button->SetCaption("");
+    button->SetHint(hint);
+    button->SetShowHint(true);
+    return button;
+}
+
+} // namespace
+
+WINLIB_DEFINE_CLASS(TForm1, TForm, [](TClassMembers& m) {
+    m.AddMethod(PublishMethod("Dpst_Tmorfit3dWorldAfterInitialize", &TForm1::Dpst_Tmorfit3dWorldAfterInitialize));
+})
+
+TForm1::TForm1(TComponent* owner) : TForm(owner) {
+    SetName("Form1");
+    SetCaption("Visual Kelvory 4.0 Professional");
+    GetConstraints()->SetMinHeight(BarHeight);
+    GetConstraints()->SetMaxHeight(BarHeight);
+    GetConstraints()->SetMinWidth(BarWidth);
+    SetBounds(229, 0, BarWidth, BarHeight);
+    XPManifest1 = new TXPManifest(this);
+    XPManifest1->SetName("XPManifest1");
+
+    DsnSwitch1 = MakeBarButton<designer::TDsnSwitch>(*this, this, "DsnSwitch1", 0, 0, 33, "Design Off/On");
+    DsnSwitch1->SetGroupIndex(SwitchGroup);
+    DsnSwitch1->SetAllowAllUp(true);
+    DsnSwitch1->SetDsnMessageFlg(false);
+    DsnSwitch1->SetDsnMessage("Now, Starting Design");
+    DsnSwitch1->GetGlyph()->SetImage(PaletteGlyph("TDesign"));
+    DsnSwitch1->Loaded();
+    SpeedButton1 = MakeBarButton(*this, this, "SpeedButton1", 34, 0, 33, "Builds the Program");
+    SpeedButton1->GetGlyph()->SetImage(PaletteGlyph("TEXE"));
+    SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
+    Label1 = Make<TLabel>(this, this, "Label1", 0, 40, 70, 13);
+    Label1->SetCaption("Form Caption:");
+    UseFont(*Label1, "Small Fonts", -9);
+    Edit1 = Make<TEdit>(this, this, "Edit1", 0, 56, 113, 21);
+    Edit1->SetText("Form1");
+    Edit1->OnChange = [this](TObject* s) { Edit1Change(s); };
+    SpeedButton2 = Make<TSpeedButton>(this, this, "SpeedButton2", 8, 80, 41, 17);
+    SpeedButton2->SetCaption("Click Me!");
+    UseFont(*SpeedButton2, "Small Fonts", -8);
+    SpeedButton2->SetVisible(false);
+    SpeedButton2->OnClick = [this](TObject* s) { SpeedButton2Click(s); };
+    MakePalette();
+    MakeMenu();
+
+    OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1->SetName("OpenDialog1");
+    OpenDialog1->SetFilter(
+        "Visual Kelvory 3.x Programs (*.kv3)|*.kv3|Visual Kelvory 4.x Programs (*.kv4)|*.kv4|All Files|*.*");
+    SaveDialog1 = new TSaveDialog(this);
+    SaveDialog1->SetName("SaveDialog1");
+    SaveDialog1->SetDefaultExt("kv3");
+    SaveDialog1->SetFilter("Visual Kelvory 3.x Programs (*.kv3)|*.kv3|All Files|*.*");
+
+    ActionList1 = new TActionList(this);
+    ActionList1->SetName("ActionList1");
+    Action1 = new TAction(this);
+    Action1->SetName("Action1");
+    Action1->SetCaption("The Click-Button EGG");
+    Action1->SetShortCut(ShortCut(VK_F10, ssShift));
+    Action1->SetActionList(ActionList1);
+    Action1->OnExecute = [this](TObject* s) { Action1Execute(s); };
+    Action2 = new TAction(this);
+    Action2->SetName("Action2");
+    Action2->SetCaption("The New Control EGG");
+    Action2->SetShortCut(ShortCut(VK_F10, ssShift | ssAlt));
+    Action2->SetActionList(ActionList1);
+    Action2->OnExecute = [this](TObject* s) { Action2Execute(s); };
+    OnShow = [this](TObject* s) { FormShow(s); };
+}
+
+void TForm1::MakePalette() {
+    ScrollBox1 = Make<TScrollBox>(this, this, "ScrollBox1", 72, 0, 577, 99);
+    ScrollBox1->SetBorderStyle(TFormBorderStyle::bsNone);
+    DsnPanel1 = Make<designer::TDsnPanel>(this, ScrollBox1, "DsnPanel1", 3, 0, 574, 99);
+    DsnPanel1->SetCaption("");
+    DsnPanel1->SetBevelOuter(TPanelBevel::bvNone);
+    DsnPanel1->SetBtnWidth(33);
+    DsnPanel1->SetBtnHeight(33);
+    DsnPanel1->SetBtnCaption(false);
+    ArrowButton1 = MakeBarButton<designer::TArrowButton>(*this, DsnPanel1, "ArrowButton1", 0, 0, 33, "Cursor - Just a temporary spot");
+    ArrowButton1->SetGroupIndex(PaletteGroup);
+    ArrowButton1->SetEnabled(false);
+    ArrowButton1->GetGlyph()->SetImage(PaletteGlyph("T\xE2\x86\x96"));
+    ArrowButton1->Loaded();
+    DsnDpstPanel = Make<TPanel>(this, this, "DsnDpstPanel", -100, -100, 50, 50);
+    DsnDpstPanel->SetCaption("DsnDpstPanel");
+    const auto& table = PaletteTable();
+    for (size_t i = 0; i < table.size(); ++i) {
+        const TPaletteEntry& entry = table[i];
+        auto* button = MakeBarButton<designer::TDsnButton>(*this, DsnPanel1, "DsnButton" + std::to_string(i + 1),
+                                                           entry.Left, entry.Top, entry.ButtonWidth,
+                                                           std::string(entry.Hint));
+        button->SetGeneName("Dpst_" + std::string(entry.ClassName));
+        button->SetGroupIndex(PaletteGroup);
+        button->SetEnabled(false);
+        button->GetGlyph()->SetImage(PaletteGlyph(entry.ClassName));
+        if (i + 1 == HiddenButton) {
+            button->SetVisible(false);
+            button->SetShowHint(false);
+        }
+        button->Loaded();
+        DsnButtons[i] = button;
+        // The prototype: a hidden control of the kind, named after it, with its presets.
+        const TClass* cls = FindClass(entry.ClassName);
+        auto* proto = cls ? dynamic_cast<TControl*>(cls->CreateComponent(this)) : nullptr;
+        if (!proto) continue;
+        proto->SetName("Dpst_" + std::string(entry.ClassName));
+        proto->SetParent(DsnDpstPanel);
+        proto->SetBounds(entry.ProtoLeft, entry.ProtoTop, entry.ProtoWidth, entry.ProtoHeight);
+        for (const auto& [path, value] : entry.Presets) SetPropertyText(*proto, path, value);
+        Prototypes[i] = proto;
+    }
+}
+
+void TForm1::MakeMenu() {
+    MainMenu1 = new TMainMenu(this);
+    MainMenu1->SetName("MainMenu1");
+    TMenuItem* root = MainMenu1->GetItems();
+    File1 = MakeItem(*this, root, "File1", "File");
+    New1 = MakeItem(*this, File1, "New1", "New", &TForm1::New1Click);
+    Open1 = MakeItem(*this, File1, "Open1", "Open", &TForm1::Open1Click);
+    SaveAs1 = MakeItem(*this, File1, "SaveAs1", "Save As", &TForm1::SaveAs1Click);
+    Exit1 = MakeItem(*this, File1, "Exit1", "Exit", &TForm1::Exit1Click);
+    View1 = MakeItem(*this, root, "View1", "View");
+    ObjectInspector1 = MakeItem(*this, View1, "ObjectInspector1", "Object Inspector", &TForm1::ObjectInspector1Click);
+    DesignForm1 = MakeItem(*this, View1, "DesignForm1", "Design Form", &TForm1::DesignForm1Click);
+    Scripter1 = MakeItem(*this, View1, "Scripter1", "Scripter", &TForm1::Scripter1Click);
+    Project1 = MakeItem(*this, root, "Project1", "Project");
+    Run1 = MakeItem(*this, Project1, "Run1", "Run", &TForm1::Run1Click);
+    CreateDistributionSetup1 = MakeItem(*this, Project1, "CreateDistributionSetup1", "Create Distribution Setup...",
+                                        &TForm1::CreateDistributionSetup1Click);
+    CreateEXE1 = MakeItem(*this, Project1, "CreateEXE1", "Create EXE...", &TForm1::CreateEXE1Click);
+    Help1 = MakeItem(*this, root, "Help1", "Help");
+    About1 = MakeItem(*this, Help1, "About1", "About...", &TForm1::About1Click);
+    SetMenu(MainMenu1);
+}
+
+void TForm1::DesignOn() { DsnSwitch1->DesignOn(); }
+void TForm1::DesignOff() { DsnSwitch1->DesignOff(); }
+bool TForm1::Designing() const { return DsnSwitch1->GetDsnRegister() && DsnSwitch1->GetDsnRegister()->GetDesigning(); }
+
+void TForm1::FormShow(TObject*) {
+    if (Splash) Splash->ShowModal();
+    New1Click(this);
+}
+
+void TForm1::New1Click(TObject*) {
+    if (DesignForm) DesignForm->Show();
+    if (Script) Script->Window()->Show();
+    if (DesignForm) DesignForm->DsnStage1->LoadFromFile(EnvironmentFolder() + "newform.bin");
+    if (Script) Script->EditorLines()->Clear();
+    DesignOn();
+}
+
+void TForm1::Open1Click(TObject*) {
+    if (!OpenDialog1->Execute()) return;
+    const std::string project = OpenDialog1->GetFileName();
+    DesignForm->DsnStage1->LoadFromFile(project);
+    DesignForm->Show();
+    DesignOn();
+    SaveDialog1->SetFileName(project);
+    // The script beside the project: that exact name, else the same name in another case.
+    const std::string script = player::ChangeFileExt(project, ".KVL");
+    const auto found =
+        player::FindFileInFolder(player::ExtractFilePath(script).empty() ? "." : player::ExtractFilePath(script),
+                                 player::ExtractFileName(script));
+    if (Script) Script->EditorLines()->LoadFromFile(found.value_or(script));
+    if (Inspector) Inspector->JvInspector1->Clear(Inspector->JvInspector1->Root());
+}
+
+void TForm1::SaveAs1Click(TObject*) {
+    if (!SaveDialog1->Execute()) return;
+    const std::string project = SaveDialog1->GetFileName();
+    DesignForm->DsnStage1->SaveToFile(project);
+    if (Script) Script->EditorLines()->SaveToFile(player::ChangeFileExt(project, ".KVL"));
+    OpenDialog1->SetFileName(project);
+}
+
+void TForm1::Run1Click(TObject*) { DesignOff(); }
+
+void TForm1::About1Click(TObject*) {
+    if (AboutBox) AboutBox->ShowModal();
+}
+
+void TForm1::Exit1Click(TObject*) { Close(); }
+
+void TForm1::Edit1Change(TObject*) {
+    if (DesignForm) DesignForm->SetCaption(Edit1->GetText());
+}
+
+void TForm1::SpeedButton1Click(TObject*) {
+    if (ExeBuilder) ExeBuilder->ShowModal();
+}
+
+void TForm1::SpeedButton2Click(TObject*) {
+    if (EasterEgg) EasterEgg->ShowModal();
+}
+
+void TForm1::Action1Execute(TObject*) { SpeedButton2->SetVisible(true); }
+
+void TForm1::Action2Execute(TObject*) {
+    SetWidth(695);
+    ScrollBox1->SetWidth(604);
+    DsnPanel1->SetWidth(604);
+    TSpeedButton* button = DsnButtons[HiddenButton - 1];
+    button->SetVisible(true);
+    // The hint of whatever lies under the mouse, at once.
+    if (!button->GetHint().empty()) QToolTip::showText(QCursor::pos(), ToQString(button->GetHint()));
+}
+
+void TForm1::CreateDistributionSetup1Click(TObject*) {
+    // A missing builder shows nothing.
+    (void)player::ExecuteFile(EnvironmentFolder() + "tarnset", "", EnvironmentFolder(), ShowNormal);
+}
+
+void TForm1::CreateEXE1Click(TObject* sender) { SpeedButton1Click(sender); }
+
+void TForm1::ObjectInspector1Click(TObject*) {
+    if (Inspector) Inspector->Show();
+}
+
+void TForm1::DesignForm1Click(TObject*) {
+    if (DesignForm) DesignForm->Show();
+}
+
+void TForm1::Scripter1Click(TObject*) {
+    if (Script) Script->Window()->Show();
+}
+
+} // namespace kelvory::ide

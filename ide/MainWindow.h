@@ -1,0 +1,115 @@
+// MainWindow.h — the environment's main window: a narrow bar at the top of the screen with the
+// menu, the design switch, the build button, the form-caption box and the palette of 49 control
+// kinds, whose prototypes wait outside the window on DsnDpstPanel. It owns the project commands
+// (New, Open, Save As); the two file dialogs together hold the project's name P.
+#pragma once
+
+#include "ide/PaletteTable.h"
+
+#include "winlib/Forms.h"
+
+#include <array>
+
+namespace winlib {
+class TAction;
+class TActionList;
+class TEdit;
+class TLabel;
+class TMainMenu;
+class TMenuItem;
+class TOpenDialog;
+class TPanel;
+class TSaveDialog;
+class TSpeedButton;
+class TXPManifest;
+} // namespace winlib
+
+namespace designer {
+class TArrowButton;
+class TDsnButton;
+class TDsnPanel;
+class TDsnSwitch;
+} // namespace designer
+
+namespace kelvory::ide {
+
+class TAboutBox;
+class TForm2;
+class TForm5;
+class TForm6;
+class TForm8;
+class TfrmInspector;
+class TScriptHost;
+
+class TForm1 : public winlib::TForm {
+    WINLIB_OBJECT
+public:
+    explicit TForm1(winlib::TComponent* owner);
+
+    static constexpr int32_t BarHeight = 156;
+    static constexpr int32_t BarWidth = 660;
+
+    winlib::TXPManifest* XPManifest1 = nullptr;
+    designer::TDsnSwitch* DsnSwitch1 = nullptr; // design off/on; start-up links the design controller
+    winlib::TSpeedButton* SpeedButton1 = nullptr; // builds the program
+    winlib::TLabel* Label1 = nullptr;
+    winlib::TEdit* Edit1 = nullptr;
+    winlib::TSpeedButton* SpeedButton2 = nullptr; // "Click Me!"
+    winlib::TScrollBox* ScrollBox1 = nullptr;
+    designer::TDsnPanel* DsnPanel1 = nullptr;
+    designer::TArrowButton* ArrowButton1 = nullptr;
+    std::array<designer::TDsnButton*, PaletteCount> DsnButtons{}; // DsnButton1 .. DsnButton49
+    winlib::TPanel* DsnDpstPanel = nullptr;
+    std::array<winlib::TControl*, PaletteCount> Prototypes{}; // Dpst_<class>, by button
+    winlib::TMainMenu* MainMenu1 = nullptr;
+    winlib::TMenuItem *File1 = nullptr, *New1 = nullptr, *Open1 = nullptr, *SaveAs1 = nullptr, *Exit1 = nullptr;
+    winlib::TMenuItem *View1 = nullptr, *ObjectInspector1 = nullptr, *DesignForm1 = nullptr, *Scripter1 = nullptr;
+    winlib::TMenuItem *Project1 = nullptr, *Run1 = nullptr, *CreateDistributionSetup1 = nullptr,
+                      *CreateEXE1 = nullptr;
+    winlib::TMenuItem *Help1 = nullptr, *About1 = nullptr;
+    winlib::TOpenDialog* OpenDialog1 = nullptr;
+    winlib::TSaveDialog* SaveDialog1 = nullptr;
+    winlib::TActionList* ActionList1 = nullptr;
+    winlib::TAction* Action1 = nullptr; // Shift+F10: the Click-Button extra
+    winlib::TAction* Action2 = nullptr; // Shift+Alt+F10: the New Control extra
+
+    // The other windows, set at start-up.
+    TForm2* DesignForm = nullptr;
+    TfrmInspector* Inspector = nullptr;
+    TScriptHost* Script = nullptr;
+    TForm8* ExeBuilder = nullptr;
+    TAboutBox* AboutBox = nullptr;
+    TForm5* EasterEgg = nullptr;
+    TForm6* Splash = nullptr;
+
+    void FormShow(winlib::TObject* sender);
+    void New1Click(winlib::TObject* sender);
+    void Open1Click(winlib::TObject* sender);
+    void SaveAs1Click(winlib::TObject* sender);
+    void Run1Click(winlib::TObject* sender);
+    void About1Click(winlib::TObject* sender);
+    void Exit1Click(winlib::TObject* sender);
+    void Edit1Change(winlib::TObject* sender);
+    void SpeedButton1Click(winlib::TObject* sender);
+    void SpeedButton2Click(winlib::TObject* sender);
+    void Action1Execute(winlib::TObject* sender);
+    void Action2Execute(winlib::TObject* sender);
+    void CreateDistributionSetup1Click(winlib::TObject* sender);
+    void CreateEXE1Click(winlib::TObject* sender);
+    void ObjectInspector1Click(winlib::TObject* sender);
+    void DesignForm1Click(winlib::TObject* sender);
+    void Scripter1Click(winlib::TObject* sender);
+    // There is no 3-D engine on this platform to start.
+    void Dpst_Tmorfit3dWorldAfterInitialize(winlib::TObject* sender) { (void)sender; }
+
+    // Design mode, through the design switch.
+    void DesignOn();
+    void DesignOff();
+    bool Designing() const;
+
+private:
+    void MakePalette();
+    void MakeMenu();
+};
+
+} // namespace kelvory::ide

@@ -1,0 +1,40 @@
+// Make_p.h — building the environment's windows in code: a control of class T owned by [owner],
+// named, placed on [parent] at the given bounds.
+#pragma once
+
+#include "winlib/Controls.h"
+#include "winlib/Graphics.h"
+#include "winlib/Picture.h"
+#include "winlib/controls/GraphicControls.h"
+
+#include <QImage>
+
+#include <string>
+
+namespace kelvory::ide {
+
+template<class T>
+T* Make(winlib::TComponent* owner, winlib::TWinControl* parent, const char* name, int32_t left, int32_t top,
+        int32_t width, int32_t height) {
+    auto* control = new T(owner);
+    control->SetName(name);
+    if (parent) control->SetParent(parent);
+    control->SetBounds(left, top, width, height);
+    return control;
+}
+
+// An image control showing [picture].
+inline winlib::TImage* MakeImage(winlib::TComponent* owner, winlib::TWinControl* parent, const char* name,
+                                 int32_t left, int32_t top, const QImage& picture) {
+    auto* image = Make<winlib::TImage>(owner, parent, name, left, top, picture.width(), picture.height());
+    image->GetPicture()->GetBitmap()->SetImage(picture);
+    return image;
+}
+
+// A font of [name] at [height] (negative: pixels of the characters).
+inline void UseFont(winlib::TControl& control, const char* name, int32_t height) {
+    control.GetFont()->SetName(name);
+    control.GetFont()->SetHeight(height);
+}
+
+} // namespace kelvory::ide

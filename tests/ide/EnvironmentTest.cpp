@@ -1,0 +1,588 @@
+// EnvironmentTest.cpp — the environment in-process: start-up, the palette's content, the extras,
+// the design form's drops, the object inspector, the project commands, executable creation, the
+// about box and the easter egg. Dialogs are answered by the scripted service, and the
+// environment's folder F is a temporary folder holding stand-in runtime builds and newform.bin.
+#include "WidgetTestSupport.h"
+
+#include "ide/AboutBox.h"
+#include "ide/DesignForm.h"
+#include "ide/EasterEgg.h"
+#include "ide/Environment.h"
+#include "ide/ExeBuilder.h"
+#include "ide/Inspector.h"
+#include "ide/MainWindow.h"
+
+#include "designer/DsnPanel.h"
+#include "designer/DsnRegister.h"
+#include "ide/ScriptWindow.h"
+#include "ide/Splash.h"
+#include "ide/Startup.h"
+
+#include "winlib/ClassRegistry.h"
+#include "winlib/ComCtrls.h"
+#include "winlib/CommonDialogs.h"
+#include "winlib/Dialogs.h"
+#include "winlib/ExtCtrls.h"
+#include "winlib/Looks.h"
+#include "winlib/Menus.h"
+#include "winlib/StdCtrls.h"
+#include "winlib/Strings.h"
+#include "winlib/palette/HLEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// fontconfig, which Qt's font database loads with the first widget, keeps a cache that it never
+// frees; the leak check leaves it alone.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace kelvory::ide {
+namespace {
+
+using namespace winlib;
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    fs::permissions(path, perms);
+}
+
+class EnvironmentFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        test::EnsureApplication();
+        folder = fs::temp_directory_path() / ("kelvory-ide-" + std::to_string(::getpid()) + "-" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const auto exec = fs::perms::owner_all;
+        for (const char* build : {"classic", "modern", "legacy"})
+            WriteFile(folder / build, std::string("#!runtime ") + build + "\n", exec);
+        WriteFile(folder / "newform.bin", std::string(1, '\0'));
+        SetEnvironmentFolder(folder.string());
+        auto service = std::make_unique<TScriptedDialogService>();
+        dialogs = service.get();
+        previous = SetDialogService(std::move(service));
+        Application().ResetTerminated();
+        w = CreateEnvironment(Application());
+    }
+    void TearDown() override {
+        for (TCustomForm* form : {static_cast<TCustomForm*>(w.Script), static_cast<TCustomForm*>(w.Inspector),
+                                  static_cast<TCustomForm*>(w.ExeBuilder), static_cast<TCustomForm*>(w.EmptyInspector),
+                                  static_cast<TCustomForm*>(w.Splash), static_cast<TCustomForm*>(w.EasterEgg),
+                                  static_cast<TCustomForm*>(w.StringEditor), static_cast<TCustomForm*>(w.About),
+                                  static_cast<TCustomForm*>(w.Design), static_cast<TCustomForm*>(w.Main)})
+            delete form;
+        SetDialogService(std::move(previous));
+        SetEnvironmentFolder("");
+        SetBeepHook(nullptr);
+        fs::remove_all(folder);
+    }
+    // New without the splash: what the main window's showing does once the splash closed.
+    void StartNew() {
+        dialogs->Answer("modal 1"); // the splash
+        w.Main->Show();
+        w.Main->New1Click(nullptr);
+    }
+    std::vector<std::string> Texts(const char* kind) const {
+        std::vector<std::string> texts;
+        for (const TDialogRecord& r : dialogs->Transcript())
+            if (r.Kind == kind) texts.push_back(r.Text);
+        return texts;
+    }
+
+    fs::path folder;
+    TScriptedDialogService* dialogs = nullptr;
+    std::unique_ptr<TDialogService> previous;
+    TEnvironmentWindows w;
+};
+
+// ==== Start-up ====================================================================================
+
+TEST_F(EnvironmentFixture, TenWindowsInOrderUnderTheTitleAndTheMainWindowsBar) {
+    EXPECT_EQ(Application().GetTitle(), "Visual Kelvory 4.0");
+    EXPECT_EQ(Application().GetMainForm(), w.Main);
+    const std::vector<std::string> expected = {"Form1", "Form2", "AboutBox", "Form4", "Form5",
+                                               "Form6", "Form7", "Form8", "frmInspector", "Form9"};
+    std::vector<std::string> names;
+    for (int i = 0; i < Application().GetComponentCount(); ++i)
+        if (auto* form = Application().GetComponent(i)->As<TCustomForm>()) names.push_back(form->GetName());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(w.Main->GetCaption(), "Visual Kelvory 4.0 Professional");
+    EXPECT_EQ(w.Main->GetLeft(), 229);
+    EXPECT_EQ(w.Main->GetHeight(), 156);
+    EXPECT_EQ(w.Main->GetWidth(), 660);
+    w.Main->SetHeight(300); // the bar's height is fixed
+    EXPECT_EQ(w.Main->GetHeight(), 156);
+    EXPECT_EQ(w.Inspector->GetCaption(), "Object Inspector");
+    EXPECT_EQ(w.EmptyInspector->GetCaption(), "Object Inspector");
+    EXPECT_FALSE(w.EmptyInspector->GetVisible());
+    // The main window was made in the themed look; the script window cleared the new-style flag.
+    EXPECT_TRUE(ThemedControls());
+    EXPECT_FALSE(NewStyleControls());
+    ASSERT_EQ(w.Inspector->JvInspector1->Root().Children.size(), 1u);
+    EXPECT_EQ(w.Inspector->JvInspector1->Root().Children[0]->Caption, "Design Form");
+}
+
+TEST_F(EnvironmentFixture, TheSplashStepsToOneHundredAndClosesThenNewShowsTheDesign) {
+    ASSERT_TRUE(w.Splash->Timer1->GetEnabled());
+    EXPECT_EQ(w.Splash->Timer1->GetInterval(), 40u);
+    EXPECT_EQ(w.Splash->GetClientWidth(), 482);
+    EXPECT_EQ(w.Splash->GetClientHeight(), 292);
+    // The splash's modal loop runs until its own timer closes it.
+    dialogs->Answer("run");
+    int ticks = 0;
+    w.Splash->Timer1->OnTimer = [&](TObject* s) {
+        ++ticks;
+        w.Splash->Timer1Timer(s);
+    };
+    w.Splash->Timer1->SetInterval(1);
+    w.Main->Show(); // the splash, modal, and then New
+    EXPECT_EQ(ticks, 100);
+    EXPECT_EQ(w.Splash->ProgressBar1->GetPosition(), 100);
+    EXPECT_FALSE(w.Splash->Timer1->GetEnabled());
+    EXPECT_FALSE(w.Splash->GetVisible());
+    EXPECT_TRUE(w.Design->GetVisible());
+    EXPECT_EQ(w.Design->GetCaption(), "Form1");
+    EXPECT_TRUE(w.Script->GetVisible());
+    EXPECT_TRUE(w.Main->Designing());
+    EXPECT_TRUE(w.Main->DsnButtons[0]->GetEnabled());
+    w.Main->Edit1->SetText("My Program");
+    EXPECT_EQ(w.Design->GetCaption(), "My Program");
+}
+
+// ==== Palette ====================================================================================
+
+TEST_F(EnvironmentFixture, PaletteButtonsAndPrototypesFollowTheTable) {
+    struct Row {
+        int number, left, top, width;
+        const char* hint;
+        const char* kind;
+    };
+    // A sample of the table, by hand: the first and last of each column, the narrow one, the
+    // hidden one.
+    const Row rows[] = {
+        {1, 40, 0, 33, "Button - Used to push for an action", "TButton"},
+        {10, 337, 0, 33, "Scroll Bar - Used when space is tight and to navigate", "TScrollBar"},
+        {11, 40, 33, 33, "Bit Button - Used for a button but with an image", "TBitBtn"},
+        {28, 272, 66, 32, "Color Grid - Used for displaying multi-colors in a grid-like style", "TColorGrid"},
+        {35, 403, 33, 33, "HTML Viewer - Used for browsing Webpages", "ThtmlLite"},
+        {40, 574, 0, 33, "NEW CONTROL - MORFIT 3D WORLD", "Tmorfit3dWorld"},
+        {44, 502, 0, 33, "Appearing Label - Used for presentations (Almost like the MS-Powerpoint Textbox)",
+         "TJvAppearingLabel"},
+        {49, 535, 66, 33, "Dice - Used for games, multimedia, etc.", "TJvDice"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.number);
+        designer::TDsnButton* button = w.Main->DsnButtons[static_cast<size_t>(r.number - 1)];
+        EXPECT_EQ(button->GetGeneName(), std::string("Dpst_") + r.kind);
+        EXPECT_EQ(button->GetName(), "DsnButton" + std::to_string(r.number));
+        EXPECT_EQ(button->GetLeft(), r.left);
+        EXPECT_EQ(button->GetTop(), r.top);
+        EXPECT_EQ(button->GetWidth(), r.width);
+        EXPECT_EQ(button->GetHeight(), 33);
+        EXPECT_EQ(button->GetHint(), r.hint);
+        EXPECT_FALSE(button->GetEnabled());
+        EXPECT_EQ(button->GetVisible(), r.number != 40);
+        EXPECT_EQ(button->GetShowHint(), r.number != 40);
+        TControl* proto = w.Main->Prototypes[static_cast<size_t>(r.number - 1)];
+        ASSERT_NE(proto, nullptr);
+        EXPECT_EQ(proto->ClassType().ClassName(), r.kind);
+        EXPECT_EQ(proto->GetName(), std::string("Dpst_") + r.kind);
+        EXPECT_EQ(proto->GetParent(), w.Main->DsnDpstPanel);
+    }
+    // Every prototype exists, with its own name, and the captions and texts spell that name.
+    for (TControl* proto : w.Main->Prototypes) ASSERT_NE(proto, nullptr);
+    EXPECT_EQ(w.Main->Prototypes[0]->GetText(), "Dpst_TButton");
+    EXPECT_EQ(static_cast<TMemo*>(w.Main->Prototypes[4])->GetLines()->GetText(), "Dpst_TM\nemo\n");
+    EXPECT_EQ(w.Main->DsnDpstPanel->GetLeft(), -100);
+    EXPECT_EQ(w.Main->DsnDpstPanel->GetTop(), -100);
+    EXPECT_EQ(w.Main->ArrowButton1->GetHint(), "Cursor - Just a temporary spot");
+    EXPECT_FALSE(w.Main->ArrowButton1->GetEnabled());
+}
+
+TEST_F(EnvironmentFixture, DroppingFromThePaletteCreatesANamedControlAndFillsTheInspector) {
+    StartNew();
+    designer::TDsnButton* button = w.Main->DsnButtons[0];
+    ASSERT_TRUE(button->GetEnabled());
+    EXPECT_EQ(button->GetGeneName(), "Dpst_TButton");
+    button->Click();
+    EXPECT_EQ(w.Main->DsnPanel1->GetTemplate(), w.Main->Prototypes[0]);
+    QWidget& stage = *w.Design->DsnStage1->Widget();
+    test::SendMouse(stage, QEvent::MouseButtonPress, QPoint(20, 20));
+    test::SendMouse(stage, QEvent::MouseMove, QPoint(100, 60));
+    test::SendMouse(stage, QEvent::MouseButtonRelease, QPoint(100, 60));
+    auto* dropped = dynamic_cast<TButton*>(w.Design->FindComponent("Button1"));
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_EQ(dropped->GetParent(), w.Design->DsnStage1);
+    EXPECT_NE(w.Inspector->JvInspector1->Find("Button1: TButton"), nullptr);
+    EXPECT_EQ(w.Main->DsnPanel1->GetTemplate(), nullptr); // the pointer is back
+    EXPECT_TRUE(w.Main->ArrowButton1->GetDown());
+    // Run switches design off: the palette goes dark.
+    w.Main->Run1Click(nullptr);
+    EXPECT_FALSE(w.Main->Designing());
+    EXPECT_FALSE(button->GetEnabled());
+    EXPECT_FALSE(w.Design->DsnDpRegister1->GetDesigning());
+}
+
+// ==== Extras =====================================================================================
+
+TEST_F(EnvironmentFixture, ClickButtonExtraShowsTheButtonAndItsDialog) {
+    StartNew();
+    ASSERT_FALSE(w.Main->SpeedButton2->GetVisible());
+    EXPECT_TRUE(w.Main->IsShortCut(VK_F10, ssShift));
+    EXPECT_TRUE(w.Main->SpeedButton2->GetVisible());
+    EXPECT_EQ(w.Main->SpeedButton2->GetCaption(), "Click Me!");
+    // The design form's own Shift+F10 takes the key there and does nothing.
+    w.Main->SpeedButton2->SetVisible(false);
+    EXPECT_TRUE(w.Design->IsShortCut(VK_F10, ssShift));
+    EXPECT_FALSE(w.Main->SpeedButton2->GetVisible());
+    w.Main->SpeedButton2->SetVisible(true);
+    // The dialog: "Yes" answers, closing hides the button again.
+    w.EasterEgg->Button1Click(nullptr);
+    EXPECT_EQ(Texts("MessageBox"), std::vector<std::string>{"I sure think so!!!"});
+    EXPECT_EQ(w.EasterEgg->GetCaption(), "Easter Egg");
+    w.EasterEgg->Show();
+    w.EasterEgg->Close();
+    EXPECT_FALSE(w.Main->SpeedButton2->GetVisible());
+}
+
+TEST_F(EnvironmentFixture, NewControlExtraWidensTheBarAndShowsButtonForty) {
+    EXPECT_TRUE(w.Main->IsShortCut(VK_F10, ssShift | ssAlt));
+    EXPECT_EQ(w.Main->GetWidth(), 695);
+    EXPECT_EQ(w.Main->ScrollBox1->GetWidth(), 604);
+    EXPECT_EQ(w.Main->DsnPanel1->GetWidth(), 604);
+    EXPECT_TRUE(w.Main->DsnButtons[39]->GetVisible());
+    EXPECT_FALSE(w.Main->SpeedButton2->GetVisible());
+    // The 3-D prototype's handler is a published method of the main window, and does nothing.
+    EXPECT_NE(w.Main->ClassType().FindMethod("Dpst_Tmorfit3dWorldAfterInitialize"), nullptr);
+}
+
+TEST_F(EnvironmentFixture, EasterEggNoJumpsAwayAndItsClickBeepsAndEnds) {
+    w.EasterEgg->SpeedButton1MouseDown(nullptr, 0, 0, 10, 20);
+    EXPECT_EQ(w.EasterEgg->SpeedButton1->GetLeft(), 19);
+    EXPECT_EQ(w.EasterEgg->SpeedButton1->GetTop(), 29);
+    w.EasterEgg->Random().seed(1);
+    const auto first = static_cast<int32_t>(std::mt19937(1)());
+    w.EasterEgg->SpeedButton1MouseMove(nullptr, 0, 50, 60);
+    if (first > 2) {
+        EXPECT_EQ(w.EasterEgg->SpeedButton1->GetLeft(), 46);
+        EXPECT_EQ(w.EasterEgg->SpeedButton1->GetTop(), 53);
+    } else if (first < 2) {
+        EXPECT_EQ(w.EasterEgg->SpeedButton1->GetLeft(), 56);
+        EXPECT_EQ(w.EasterEgg->SpeedButton1->GetTop(), 68);
+    }
+    int beeps = 0;
+    SetBeepHook([&] { ++beeps; });
+    w.EasterEgg->SpeedButton1Click(nullptr);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(Texts("MessageBox"), (std::vector<std::string>{"Runtime Error: 315.FQ-QAA92-FF0.F3-XJ5L.6.6",
+                                                             "Program will now Terminate...", "Goodbye!"}));
+    EXPECT_TRUE(Application().GetTerminated());
+}
+
+// ==== About box ==================================================================================
+
+TEST_F(EnvironmentFixture, AboutBoxFoldsOutAndBackInOneTickEach) {
+    TAboutBox& about = *w.About;
+    EXPECT_EQ(about.GetClientHeight(), 341);
+    EXPECT_EQ(about.GetHeight(), 373);
+    EXPECT_EQ(about.Panel2->GetCaption(), "\xE6");
+    about.Panel2Click(nullptr);
+    EXPECT_TRUE(about.Timer1->GetEnabled());
+    about.Timer1Timer(nullptr);
+    EXPECT_EQ(about.GetHeight(), 485);
+    EXPECT_EQ(about.Panel2->GetCaption(), "\xEC");
+    EXPECT_FALSE(about.Timer1->GetEnabled());
+    about.Panel2Click(nullptr);
+    about.Timer1Timer(nullptr);
+    EXPECT_EQ(about.GetHeight(), 373);
+    EXPECT_EQ(about.Panel2->GetCaption(), "\xE6");
+    // At any other height nothing folds, and the timer does not stay on.
+    about.SetHeight(400);
+    about.Panel2Click(nullptr);
+    about.Timer1Timer(nullptr);
+    EXPECT_EQ(about.GetHeight(), 400);
+    EXPECT_FALSE(about.Timer1->GetEnabled());
+}
+
+// ==== Inspector ==================================================================================
+
+TEST_F(EnvironmentFixture, InspectorRowsFollowThePublishedTableWithoutEvents) {
+    auto* button = new TButton(w.Design);
+    button->SetName("Button1");
+    button->SetParent(w.Design->DsnStage1);
+    w.Inspector->GetPropInfo(*button);
+    TInspectorGrid& grid = *w.Inspector->JvInspector1;
+    TInspectorRow* row = grid.Find("Button1: TButton");
+    ASSERT_NE(row, nullptr);
+    std::vector<std::string> expected;
+    for (const TPropInfo* prop : button->ClassType().Properties())
+        if (prop->Kind() != TTypeKind::Method) expected.push_back(prop->Name);
+    std::vector<std::string> shown;
+    for (const auto& child : row->Children) shown.push_back(child->Caption);
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(grid.ValueText(*grid.Find("Caption", row)), "Button1");
+    EXPECT_EQ(grid.ValueText(*grid.Find("Font", row)), "(TFont)");
+    EXPECT_NE(grid.Find("Name", grid.Find("Font", row)), nullptr); // the font's own rows
+}
+
+TEST_F(EnvironmentFixture, InspectorEditsWriteAtOnceAndBadTextKeepsTheValue) {
+    auto* label = new TLabel(w.Design);
+    label->SetName("Label2");
+    label->SetParent(w.Design->DsnStage1);
+    w.Inspector->GetPropInfo(*label);
+    TInspectorGrid& grid = *w.Inspector->JvInspector1;
+    TInspectorRow* row = grid.Find("Label2: TLabel");
+    ASSERT_NE(row, nullptr);
+    const auto edit = [&](const char* caption, const char* text) {
+        TInspectorRow* r = grid.Find(caption, row);
+        EXPECT_NE(r, nullptr) << caption;
+        return r && grid.Edit(*r, text);
+    };
+    EXPECT_TRUE(edit("Caption", "Hello"));
+    EXPECT_EQ(label->GetCaption(), "Hello");
+    EXPECT_TRUE(edit("Left", "42"));
+    EXPECT_EQ(label->GetLeft(), 42);
+    EXPECT_TRUE(edit("Color", "clRed"));
+    EXPECT_EQ(label->GetColor(), clRed);
+    EXPECT_EQ(grid.ValueText(*grid.Find("Color", row)), "clRed");
+    EXPECT_TRUE(edit("Color", "255")); // free decimal entry; shown by its name again
+    EXPECT_EQ(grid.ValueText(*grid.Find("Color", row)), "clRed");
+    EXPECT_TRUE(edit("Alignment", "taCenter"));
+    EXPECT_EQ(grid.ValueText(*grid.Find("Alignment", row)), "taCenter");
+    EXPECT_TRUE(edit("Visible", "False"));
+    EXPECT_FALSE(label->GetVisible());
+    TInspectorRow* font = grid.Find("Font", row);
+    ASSERT_NE(font, nullptr);
+    TInspectorRow* bold = grid.Find("fsBold", font);
+    ASSERT_NE(bold, nullptr);
+    EXPECT_TRUE(grid.Edit(*bold, "True"));
+    EXPECT_EQ(grid.ValueText(*grid.Find("Style", font)), "[fsBold]");
+    EXPECT_TRUE(grid.Edit(*grid.Find("Name", font), "Courier New"));
+    EXPECT_EQ(label->GetFont()->GetName(), "Courier New");
+    // Bad text: the error box, and the property keeps its value.
+    EXPECT_FALSE(edit("Left", "forty"));
+    EXPECT_EQ(label->GetLeft(), 42);
+    EXPECT_FALSE(edit("Alignment", "taNowhere"));
+    EXPECT_EQ(Texts("MessageBox").size(), 2u);
+    // A freed control's rows show nothing and take nothing.
+    delete label;
+    EXPECT_EQ(grid.ValueText(*grid.Find("Caption", row)), "");
+    EXPECT_FALSE(grid.Edit(*grid.Find("Caption", row), "x"));
+}
+
+TEST_F(EnvironmentFixture, SelectionAndDeleteFollowTheRefreshRules) {
+    TInspectorGrid& grid = *w.Inspector->JvInspector1;
+    auto* button = new TButton(w.Design);
+    button->SetName("Button1");
+    designer::TSelectAccept accept = designer::saCreate | designer::saMove;
+    // The surface itself and a control named Label1 never change the grid.
+    w.Design->DsnStage1SelectQuery(nullptr, w.Design->DsnStage1, accept);
+    auto* label1 = new TLabel(w.Design);
+    label1->SetName("Label1");
+    w.Design->DsnStage1SelectQuery(nullptr, label1, accept);
+    EXPECT_EQ(grid.Root().Children.size(), 1u);
+    // The start-up row alone: the selection's row is added ("(no selection)" without a controller).
+    w.Design->DsnStage1SelectQuery(nullptr, button, accept);
+    EXPECT_EQ(grid.Root().Children.size(), 2u);
+    EXPECT_EQ(grid.Root().Children[1]->Caption, "(no selection)");
+    // Two rows or more: selections change nothing.
+    w.Design->DsnStage1SelectQuery(nullptr, button, accept);
+    EXPECT_EQ(grid.Root().Children.size(), 2u);
+    // A delete empties the grid; the next selection adds the component's rows and the selection's.
+    bool canDelete = true;
+    w.Design->DsnStage1DeleteQuery(nullptr, button, canDelete);
+    EXPECT_TRUE(grid.Root().Children.empty());
+    w.Design->DsnStage1SelectQuery(nullptr, button, accept);
+    ASSERT_EQ(grid.Root().Children.size(), 2u);
+    EXPECT_EQ(grid.Root().Children[0]->Caption, "Button1");
+    EXPECT_NE(grid.Find("Button1: TButton"), nullptr);
+}
+
+// ==== Drops by class =============================================================================
+
+TEST_F(EnvironmentFixture, StringEditorFillsMemosAndListsAndKeepsItsText) {
+    auto* memo = new TMemo(w.Design);
+    memo->SetName("Memo1");
+    memo->GetLines()->SetTextStr("Dpst_TM\nemo");
+    dialogs->Answer("modal 1");
+    w.Design->DsnStage1ControlCreate(nullptr, memo);
+    EXPECT_EQ(memo->GetLines()->GetCount(), 0); // the editor starts empty
+    w.StringEditor->Memo1->GetLines()->SetTextStr("one\ntwo");
+    auto* list = new TListBox(w.Design);
+    list->SetName("ListBox1");
+    std::string captionDuring;
+    dialogs->Answer("modal 2"); // closed without OK: the text goes in all the same
+    w.Design->DsnStage1ControlCreate(nullptr, list);
+    EXPECT_EQ(list->GetItems()->GetText(), "one\ntwo\n");
+    const auto modal = Texts("ShowModal");
+    ASSERT_EQ(dialogs->Transcript().size(), 2u);
+    EXPECT_EQ(dialogs->Transcript()[0].Caption, "String Editor");
+    EXPECT_EQ(dialogs->Transcript()[1].Caption, "Items Editor");
+    EXPECT_EQ(w.StringEditor->GetCaption(), "String Editor");
+    auto* memo2 = new TMemo(w.Design);
+    memo2->SetName("Memo2");
+    dialogs->Answer("modal 1");
+    w.Design->DsnStage1ControlCreate(nullptr, memo2);
+    EXPECT_EQ(memo2->GetLines()->GetText(), "one\ntwo\n"); // the kept text
+}
+
+TEST_F(EnvironmentFixture, PictureHtmlAndOleDropsAndTheirCancelledDialogs) {
+    auto* image = new TImage(w.Design);
+    image->SetName("Image1");
+    dialogs->Answer("<Cancel>");
+    w.Design->DsnStage1ControlCreate(nullptr, image);
+    EXPECT_TRUE(image->GetPicture()->GetGraphic() == nullptr || image->GetPicture()->GetWidth() == 0);
+    // A file that is no picture: the picture error box, and the control stays.
+    WriteFile(folder / "notes.txt", "no picture here");
+    dialogs->Answer((folder / "notes.txt").string());
+    w.Design->DsnStage1ControlCreate(nullptr, image);
+    auto boxes = Texts("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Unknown picture file format", 0), 0u) << boxes[0];
+    EXPECT_EQ(w.Design->FindComponent("Image1"), image);
+    EXPECT_EQ(dialogs->Transcript()[0].Caption, "Please select an Image");
+    // An HTML file through the open dialog.
+    auto* html = static_cast<TControl*>(FindClass("ThtmlLite")->CreateComponent(w.Design));
+    html->SetName("htmlLite1");
+    WriteFile(folder / "page.html", "<p>Hello</p>");
+    dialogs->Answer((folder / "page.html").string());
+    w.Design->DsnStage1ControlCreate(nullptr, html);
+    EXPECT_EQ(Texts("Open").back(), "");
+    // The object container says what this platform lacks.
+    auto* ole = static_cast<TControl*>(FindClass("TOleContainer")->CreateComponent(w.Design));
+    ole->SetName("OleContainer1");
+    w.Design->DsnStage1ControlCreate(nullptr, ole);
+    boxes = Texts("MessageBox");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "Inserting objects is not available on this platform.");
+}
+
+// ==== Project commands ===========================================================================
+
+TEST_F(EnvironmentFixture, SaveAsNewAndOpenKeepTheDesignAndTheScript) {
+    StartNew();
+    w.Script->Memo1->GetLines()->SetTextStr("application\nstart\nstop.");
+    const std::string project = (folder / "Demo.kv3").string();
+    dialogs->Answer(project);
+    w.Main->SaveAs1Click(nullptr);
+    EXPECT_EQ(ReadFile(project), std::string(1, '\0')); // an empty design
+    EXPECT_EQ(ReadFile(folder / "Demo.KVL"), "application\nstart\nstop.\n");
+    EXPECT_EQ(w.Main->OpenDialog1->GetFileName(), project);
+    w.Main->New1Click(nullptr);
+    EXPECT_EQ(w.Script->Memo1->GetLines()->GetCount(), 0);
+    EXPECT_EQ(w.Main->SaveDialog1->GetFileName(), project); // New keeps the project name
+    w.Inspector->GetPropInfo(*w.Main->Prototypes[0]);
+    dialogs->Answer(project);
+    w.Main->Open1Click(nullptr);
+    EXPECT_EQ(w.Script->Memo1->GetLines()->GetText(), "application\nstart\nstop.\n");
+    EXPECT_TRUE(w.Inspector->JvInspector1->Root().Children.empty());
+    EXPECT_TRUE(w.Main->Designing());
+}
+
+TEST_F(EnvironmentFixture, OpenFindsTheScriptInAnotherCaseAndMissingFilesGiveTheErrorBox) {
+    WriteFile(folder / "P.kv3", std::string(1, '\0'));
+    WriteFile(folder / "P.kvl", "print('x');\r\n");
+    dialogs->Answer((folder / "P.kv3").string());
+    w.Main->Open1Click(nullptr);
+    EXPECT_EQ(w.Script->Memo1->GetLines()->GetText(), "print('x');\n");
+    // Neither script name: the file error, after the form was loaded.
+    WriteFile(folder / "Q.kv3", std::string(1, '\0'));
+    dialogs->Answer((folder / "Q.kv3").string());
+    EXPECT_ANY_THROW(w.Main->Open1Click(nullptr));
+    EXPECT_EQ(w.Main->SaveDialog1->GetFileName(), (folder / "Q.kv3").string());
+    // A missing newform.bin or a broken project: "<file> can not be read".
+    fs::remove(folder / "newform.bin");
+    try {
+        w.Main->New1Click(nullptr);
+        ADD_FAILURE() << "New without newform.bin";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), (folder / "newform.bin").string() + " can not be read");
+    }
+    WriteFile(folder / "Broken.kv3", "TPF0 nonsense");
+    dialogs->Answer((folder / "Broken.kv3").string());
+    try {
+        w.Main->Open1Click(nullptr);
+        ADD_FAILURE() << "Open of a broken project";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), (folder / "Broken.kv3").string() + " can not be read");
+    }
+}
+
+// ==== Executable creation ========================================================================
+
+TEST_F(EnvironmentFixture, WriteExeWithoutAProjectOnlySaysSo) {
+    w.ExeBuilder->Button1Click(nullptr);
+    EXPECT_EQ(Texts("MessageBox"), std::vector<std::string>{"You must open or save a file!"});
+    EXPECT_FALSE(fs::exists(folder / "OUTPUT"));
+}
+
+TEST_F(EnvironmentFixture, WriteExeFillsTheOutputFolderForEachBuild) {
+    StartNew();
+    w.Script->Memo1->GetLines()->SetTextStr("application Demo;\nstart\n  print('hi');\nstop.");
+    const fs::path projectFolder = folder / "work";
+    fs::create_directories(projectFolder);
+    const std::string project = (projectFolder / "Demo.kv3").string();
+    dialogs->Answer(project);
+    w.Main->SaveAs1Click(nullptr);
+    struct Case {
+        TRadioButton* choice;
+        const char* build;
+    };
+    for (const Case& c : {Case{w.ExeBuilder->RadioButton1, "classic"}, Case{w.ExeBuilder->RadioButton2, "modern"},
+                          Case{w.ExeBuilder->RadioButton3, "legacy"}, Case{w.ExeBuilder->RadioButton3, "legacy"}}) {
+        SCOPED_TRACE(c.build);
+        c.choice->SetChecked(true);
+        w.ExeBuilder->Button1Click(nullptr);
+        const fs::path out = folder / "OUTPUT";
+        EXPECT_EQ(ReadFile(out / "Demo"), ReadFile(folder / c.build));
+        EXPECT_TRUE((fs::status(out / "Demo").permissions() & fs::perms::owner_exec) != fs::perms::none);
+        EXPECT_EQ(ReadFile(out / "Demo.bin"), ReadFile(project));
+        EXPECT_EQ(ReadFile(out / "Demo.kvl"), "application Demo;\nstart\n  print('hi');\nstop.\n");
+        EXPECT_EQ(Texts("MessageBox").back(), "Successfully Compiled in: " + out.string() + "/");
+    }
+    // The script ran once per build, in the script window.
+    const std::string output = w.Script->Memo2->GetLines()->GetText();
+    EXPECT_NE(output.find("\nhi\n"), std::string::npos) << output;
+}
+
+TEST_F(EnvironmentFixture, WriteExeWithTheBuildMissingNamesItAfterWritingTheScript) {
+    StartNew();
+    const std::string project = (folder / "Demo.kv3").string();
+    dialogs->Answer(project);
+    w.Main->SaveAs1Click(nullptr);
+    fs::remove(folder / "modern");
+    EXPECT_TRUE(w.ExeBuilder->RadioButton2->GetChecked()); // the first choice
+    try {
+        w.ExeBuilder->Button1Click(nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + (folder / "modern").string());
+    }
+    EXPECT_TRUE(fs::exists(folder / "OUTPUT" / "Demo.kvl"));
+    EXPECT_FALSE(fs::exists(folder / "OUTPUT" / "Demo"));
+}
+
+TEST_F(EnvironmentFixture, CreateDistributionSetupWithoutTheBuilderShowsNothing) {
+    w.Main->CreateDistributionSetup1Click(nullptr);
+    EXPECT_TRUE(dialogs->Transcript().empty());
+}
+
+} // namespace
+} // namespace kelvory::ide

@@ -16,7 +16,8 @@ endfunction()
 # GoogleTest executable registered with ctest, its tests run with the modification applied.
 function(kelvory_test name)
   cmake_parse_arguments(T "" "ENVIRONMENT_MODIFICATION" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  # Every test program tells the sanitizer's leak checker about the libraries' own caches.
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp)
   kelvory_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -9,10 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-// fontconfig keeps a cache it never frees; the leak checker of the sanitizer build is told so.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace designer::test {
 namespace {
 

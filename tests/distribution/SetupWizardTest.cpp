@@ -17,11 +17,6 @@
 #include <QImage>
 #include <QPainter>
 
-// fontconfig, which Qt's font database loads with the first text drawn, keeps a cache that it
-// never frees; it is not ours to free.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace archive_test {
 namespace {
 

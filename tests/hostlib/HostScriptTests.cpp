@@ -5,11 +5,6 @@
 
 #include <gtest/gtest.h>
 
-// fontconfig, which Qt's font database loads with the first widget, keeps a cache that it never
-// frees; the leak checker is told so for this test program, whose cases make controls.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace kelvory::hostlib::test {
 namespace {
 

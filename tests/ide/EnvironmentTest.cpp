@@ -39,11 +39,6 @@
 #include <string>
 #include <vector>
 
-// fontconfig, which Qt's font database loads with the first widget, keeps a cache that it never
-// frees; the leak check leaves it alone.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace kelvory::ide {
 namespace {
 

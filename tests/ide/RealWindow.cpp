@@ -27,11 +27,6 @@
 #include <string>
 #include <vector>
 
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libxcb\nleak:libX11\n";
-}
-
 namespace kelvory::ide {
 namespace {
 

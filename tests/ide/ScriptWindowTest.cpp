@@ -31,11 +31,6 @@
 
 #include <filesystem>
 
-// fontconfig, which Qt's font database loads with the first widget, keeps a cache that it
-// never frees; the leak checker of the sanitizer build is told so (it reads this hook itself).
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace kelvory::ide {
 namespace {
 

@@ -28,11 +28,6 @@
 #include <random>
 #include <set>
 
-// fontconfig, which Qt's font database loads with the first widget, keeps a cache that it
-// never frees; the leak checker of the sanitizer build is told so (it reads this hook itself).
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace palette_test {
 namespace {
 

@@ -22,9 +22,11 @@ using namespace winlib;
 
 namespace {
 
+// The class name without its first letter; a one-letter class name is its own base, so a
+// generated name is always an identifier.
 std::string BaseName(const TComponent* component) {
     const std::string& className = component->ClassName();
-    return className.empty() ? std::string() : className.substr(1);
+    return className.size() > 1 ? className.substr(1) : className;
 }
 
 int32_t Depth(const TComponent* component, const TWinControl* stage) {

@@ -137,6 +137,20 @@ TEST_F(ContextMenu, AClickWritesTheValueTheHandlerLeaves) {
     SetDialogService(std::move(old));
 }
 
+TEST_F(ContextMenu, ScreenshotOfTheMenuOverASelection) {
+    stage->GetSelfProps()->Add("Caption|Button text");
+    stage->GetSelfProps()->Add("Left");
+    controller->SetDesigning(true);
+    RightClick(*a);
+    QMenu* shown = controller->ContextMenu()->QtMenu();
+    ASSERT_NE(shown, nullptr);
+    QCoreApplication::processEvents();
+    const QImage image = shown->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    image.save(QCoreApplication::applicationDirPath() + "/designer-context-menu.png");
+    form->Widget()->grab().toImage().save(QCoreApplication::applicationDirPath() + "/designer-context-selection.png");
+}
+
 TEST_F(ContextMenu, AControllerGoingInDesignModeGivesTheItemsBack) {
     stage->GetSelfProps()->Add("Left");
     controller->SetDesigning(true);

@@ -246,6 +246,16 @@ TEST_F(Palette, APaletteButtonStillArmsAfterARightClickOnADesignedControl) {
     EXPECT_EQ(palette->GetTemplate(), protoButton);
 }
 
+TEST_F(Palette, ScreenshotOfThePaletteWithThePointerDown) {
+    for (TDsnButton* b : {buttonButton, speedButton, listButton, nothingButton}) b->SetCaption(b->GetGeneName().substr(6, 3));
+    dsnSwitch->DesignOn();
+    QCoreApplication::processEvents();
+    const QImage image = main->Widget()->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    // Kept beside the test program as an artefact of the run.
+    image.save(QCoreApplication::applicationDirPath() + "/designer-palette.png");
+}
+
 // ---- Palette buttons read from form files --------------------------------------------------------
 
 std::string Bytes(std::string_view text) { return std::string(text); }

@@ -57,13 +57,16 @@ bool UnpackSetupInfo(winlib::TStream& source, winlib::TMemoryStream& target) {
     return result == Z_STREAM_END;
 }
 
-void WriteSetupInfo(const std::string& iniFile, const std::string& packedFile, const std::string& appName,
-                    const std::string& destDir, bool license) {
+void WriteSetupKeys(const std::string& iniFile, const std::string& appName, const std::string& destDir,
+                    bool license) {
     TIniText ini = TIniText::LoadFromFile(iniFile);
     ini.WriteString(SetupSection, AppNameKey, appName);
     ini.WriteString(SetupSection, DestDirKey, destDir);
     ini.WriteString(SetupSection, LicenseKey, license ? "Yes" : "No");
     ini.SaveToFile(iniFile);
+}
+
+void PackSetupFile(const std::string& iniFile, const std::string& packedFile) {
     winlib::TFileStream source(iniFile, winlib::fmOpenRead | winlib::fmShareDenyWrite);
     winlib::TFileStream target(packedFile, winlib::fmCreate);
     PackSetupInfo(source, target);

@@ -29,10 +29,12 @@ void PackSetupInfo(winlib::TStream& source, winlib::TStream& target);
 // inflated up to there.
 bool UnpackSetupInfo(winlib::TStream& source, winlib::TMemoryStream& target);
 
-// The builder's setup information: writes App101, DestDir102 and License ("Yes" or "No") into
-// section Setup of the INI file [iniFile] (keys replaced in place, everything else kept), then
-// packs the whole file into [packedFile]. Raises the file error of whichever file fails.
-void WriteSetupInfo(const std::string& iniFile, const std::string& packedFile, const std::string& appName,
-                    const std::string& destDir, bool license);
+// The builder's setup information, in two steps so that the licence can be copied between them:
+// WriteSetupKeys writes App101, DestDir102 and License ("Yes" or "No") into section Setup of the
+// INI file [iniFile] (keys replaced in place, everything else kept); PackSetupFile packs the whole
+// of [iniFile] into [packedFile]. Each raises the file error of whichever file fails.
+void WriteSetupKeys(const std::string& iniFile, const std::string& appName, const std::string& destDir,
+                    bool license);
+void PackSetupFile(const std::string& iniFile, const std::string& packedFile);
 
 } // namespace distribution

@@ -2,6 +2,7 @@
 #include "distribution/SetupWizard.h"
 
 #include "distribution/IniText.h"
+#include "distribution/Layout_p.h"
 #include "distribution/SetupInfo.h"
 
 #include "winlib/ClassDefinition.h"
@@ -10,14 +11,17 @@
 #include "winlib/Graphics.h"
 #include "winlib/Streams.h"
 
+#include "player/Paths.h"
+
 #include <cerrno>
 #include <cstdlib>
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace distribution {
 
 using namespace winlib;
+using layout::Picture;
+using layout::Place;
+using layout::Text;
 
 WINLIB_DEFINE_CLASS(TSetupWizard, TForm, nullptr)
 
@@ -25,9 +29,9 @@ namespace {
 
 constexpr const char* RegisteredMark = "\xC2\xAE"; // the registered sign in UTF-8
 
-bool IsFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+// The file [name] beside the wizard: its exact spelling, else any spelling; empty when neither.
+std::string Beside(const std::string& folder, const char* name) {
+    return kelvory::player::FindFileInFolder(folder, name).value_or(std::string());
 }
 
 // A leading "~/" is the user's home folder.
@@ -35,43 +39,6 @@ std::string ExpandHome(const std::string& folder) {
     const char* home = std::getenv("HOME");
     if ((folder == "~" || folder.starts_with("~/")) && home && *home) return home + folder.substr(1);
     return folder;
-}
-
-template<class T>
-T* Place(TComponent* owner, TWinControl* parent, const char* name, int32_t left, int32_t top, int32_t width,
-         int32_t height) {
-    auto* control = new T(owner);
-    if (name) control->SetName(name);
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
-TLabel* Text(TComponent* owner, TWinControl* parent, const char* name, int32_t left, int32_t top, int32_t width,
-             int32_t height, const std::string& caption, bool bold = false) {
-    auto* label = Place<TLabel>(owner, parent, name, left, top, width, height);
-    label->SetAutoSize(false);
-    label->SetWordWrap(true);
-    label->SetTransparent(true);
-    label->SetCaption(caption);
-    if (bold) label->GetFont()->SetStyle(FontStyleBit(fsBold));
-    return label;
-}
-
-// Our own picture: a navy band with a light disc and a smaller one, drawn with shapes.
-void Picture(TComponent* owner, TWinControl* parent, int32_t left, int32_t top, int32_t width, int32_t height) {
-    auto* band = Place<TShape>(owner, parent, nullptr, left, top, width, height);
-    band->GetBrush()->SetColor(clNavy);
-    band->GetPen()->SetColor(clNavy);
-    const int32_t size = std::min(width, height) * 2 / 3;
-    auto* disc =
-        Place<TShape>(owner, parent, nullptr, left + (width - size) / 2, top + height / 3 - size / 2, size, size);
-    disc->SetShape(TShapeType::stCircle);
-    disc->GetBrush()->SetColor(0xC08040);
-    disc->GetPen()->SetColor(clWhite);
-    auto* dot = Place<TShape>(owner, parent, nullptr, left + width / 2, top + height / 3, size / 3, size / 3);
-    dot->SetShape(TShapeType::stCircle);
-    dot->GetBrush()->SetColor(clWhite);
 }
 
 // The white title band of a header page with its small picture and the grey mark at the bottom.
@@ -86,24 +53,6 @@ void Header(TComponent* owner, TWinControl* page, const std::string& title, cons
 }
 
 } // namespace
-
-std::string FindBeside(const std::string& folder, const std::string& name) {
-    const std::string exact = folder.empty() || folder.ends_with('/') ? folder + name : folder + "/" + name;
-    if (IsFile(exact)) return exact;
-    std::string found;
-    if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string candidate =
-                folder.empty() || folder.ends_with('/') ? folder + entry->d_name : folder + "/" + entry->d_name;
-            if (SameText(entry->d_name, name) && IsFile(candidate)) {
-                found = candidate;
-                break;
-            }
-        }
-        ::closedir(dir);
-    }
-    return found;
-}
 
 TSetupWizard::TSetupWizard(TComponent* owner, std::string folder) : TForm(owner, 0), m_folder(std::move(folder)) {
     SetCaption("Pandrel Wizard");
@@ -234,7 +183,7 @@ void TSetupWizard::SetTexts(const std::string& appName) {
 void TSetupWizard::ShowPage(int32_t page) { Notebook1->SetPageIndex(page); }
 
 void TSetupWizard::FormShow(TObject*) {
-    const std::string info = FindBeside(m_folder, "setup.ins");
+    const std::string info = Beside(m_folder, "setup.ins");
     if (info.empty()) {
         DialogService().MessageBox("Setup is corrupt!", MessageCaption(), MB_OK);
         Close();
@@ -263,7 +212,7 @@ void TSetupWizard::FormShow(TObject*) {
 }
 
 void TSetupWizard::LoadLicense() {
-    std::string path = FindBeside(m_folder, "license.txt");
+    std::string path = Beside(m_folder, "license.txt");
     if (path.empty()) path = m_folder + "/license.txt"; // its open error names the file sought
     Memo1->GetLines()->Clear();
     Memo1->GetLines()->LoadFromFile(path);
@@ -271,7 +220,7 @@ void TSetupWizard::LoadLicense() {
 }
 
 bool TSetupWizard::Install() {
-    const std::string archive = FindBeside(m_folder, "setup.z");
+    const std::string archive = Beside(m_folder, "setup.z");
     if (archive.empty()) {
         DialogService().MessageBox("Setup is corrupt!", MessageCaption(), MB_OK);
         return false;

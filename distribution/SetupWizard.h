@@ -21,10 +21,6 @@
 
 namespace distribution {
 
-// The file [name] in [folder]: the exact spelling when it exists, else the first entry whose name
-// matches ignoring ASCII case, else empty.
-std::string FindBeside(const std::string& folder, const std::string& name);
-
 class TSetupWizard : public winlib::TForm {
     WINLIB_OBJECT
 public:

@@ -84,5 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     ReadOnce(input, true);
     ReadOnce(input, false);
+    // Freed controls queue their Qt windows for deferred deletion, which a program's message loop
+    // carries out; this target runs no loop, so it does that step itself after every input.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

@@ -40,16 +40,14 @@ void EnsureQt() {
     (void)app;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    EnsureQt();
+// One input; every window it made is gone or queued for deletion when it returns.
+void LoadOne(const uint8_t* data, size_t size) {
     // The input as a file without touching the disk.
     const int fd = ::memfd_create("form", 0);
-    if (fd < 0) return 0;
+    if (fd < 0) return;
     if (size && ::write(fd, data, size) != static_cast<ssize_t>(size)) {
         ::close(fd);
-        return 0;
+        return;
     }
     const std::string name = "/proc/self/fd/" + std::to_string(fd);
 
@@ -67,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ::close(fd);
         // A failed load keeps the design as it was.
         if (stage->Controls().size() != 1 || stage->Controls()[0] != earlier) std::abort();
-        return 0;
+        return;
     }
     ::close(fd);
     std::string saved;
@@ -77,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (TControl* c : stage->Controls()) top.push_back(c);
         writer.WriteComponents(top);
     } catch (const EWriteError&) {
-        return 0;
+        return;
     }
     TForm again(nullptr);
     TReaderOptions o;
@@ -85,5 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     o.Parent = &again;
     TReader reader(saved, o);
     reader.ReadComponents(); // must not throw: what loaded can be written and read back
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    EnsureQt();
+    LoadOne(data, size);
+    // A freed control hands its Qt window to deleteLater, which the programs' message loop carries
+    // out; this target runs no loop, so it does that step itself. Without it every window of every
+    // input stays queued, and memory grows with the number of inputs run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

@@ -1,5 +1,6 @@
 // main.cpp — the setup wizard `setup`: installs the files of the setup folder it stands in.
 #include "distribution/BackupFile.h"
+#include "distribution/PreparingDialog.h"
 #include "distribution/SetupWizard.h"
 #include "winlib/Forms.h"
 
@@ -8,8 +9,11 @@
 int main(int argc, char** argv) {
     QApplication qt(argc, argv);
     distribution::RegisterDistributionClasses();
-    winlib::Application().Initialize();
-    winlib::Application().CreateForm<distribution::TSetupWizard>();
-    winlib::Application().Run();
+    winlib::TApplication& app = winlib::Application();
+    app.Initialize();
+    auto* wizard = app.CreateForm<distribution::TSetupWizard>();
+    auto* preparing = app.CreateForm<distribution::TPreparingDialog>();
+    wizard->RunPreparingDialog = [preparing] { return preparing->Prepare(); };
+    app.Run();
     return 0;
 }

@@ -159,13 +159,15 @@ TEST(SetupInfo, TheBuilderWritesTheKeysAndPacksTheWholeFile) {
     };
     for (const Row& row : rows) {
         if (row.license) WriteFile(ini, ReadFile(ini) + "Note=kept\n[Mine]\nx=1\n");
-        distribution::WriteSetupInfo(ini, packed, row.app, row.dest, row.license);
+        distribution::WriteSetupKeys(ini, row.app, row.dest, row.license);
+        distribution::PackSetupFile(ini, packed);
         EXPECT_EQ(ReadFile(ini), row.text);
         bool ok = false;
         EXPECT_EQ(Unpacked(ReadFile(packed), ok), row.text);
         EXPECT_TRUE(ok);
     }
-    EXPECT_THROW(distribution::WriteSetupInfo(ini, scratch / "no/such/SETUP.INS", "a", "b", false), winlib::Exception);
+    EXPECT_THROW(distribution::PackSetupFile(ini, scratch / "no/such/SETUP.INS"), winlib::Exception);
+    EXPECT_THROW(distribution::WriteSetupKeys(scratch / "no/such/setup1.tmp", "a", "b", false), winlib::Exception);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "distribution/BackupFile.h"
 #include "distribution/Gauge.h"
 #include "distribution/IniText.h"
+#include "distribution/PreparingDialog.h"
 #include "distribution/SetupInfo.h"
 #include "distribution/SetupWizard.h"
 #include "tests/winlib/WidgetTestSupport.h"
@@ -253,6 +254,29 @@ TEST_F(Wizard, NoSetupInformationMeansACorruptSetup) {
     Start(scratch.Path());
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Setup is corrupt!"});
     EXPECT_EQ(m_closes, 1);
+}
+
+TEST_F(Wizard, TheStartStepsRunAfterThePreparingDialogAndItsCancelEndsTheProgram) {
+    TSetupFolder setup("");
+    struct Row {
+        std::string answer; // what the preparing dialog's ShowModal returns
+        int closes;
+    };
+    for (const Row& row : {Row{"modal 1", 0}, Row{"modal 2", 1}}) {
+        m_closes = 0;
+        Dialogs().Answer(row.answer);
+        m_wizard = new TSetupWizard(nullptr, setup.folder);
+        distribution::TPreparingDialog preparing(nullptr);
+        m_wizard->RunPreparingDialog = [&] { return preparing.Prepare(); };
+        m_wizard->OnClose = [this](winlib::TObject*, winlib::TCloseAction&) { ++m_closes; };
+        winlib::CallSafely([&] { m_wizard->FormShow(m_wizard); });
+        EXPECT_EQ(m_closes, row.closes) << row.answer;
+        EXPECT_EQ(Dialogs().Transcript().back().Kind, "ShowModal");
+        EXPECT_EQ(Dialogs().Transcript().back().Caption, "Pandrel Wizard");
+        EXPECT_EQ(m_wizard->Label11->GetCaption(), setup.dest) << "the start steps ran: " << row.answer;
+        delete m_wizard;
+        m_wizard = nullptr;
+    }
 }
 
 TEST_F(Wizard, AMissingLicenceFileReachesTheErrorHandler) {

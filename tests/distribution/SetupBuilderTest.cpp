@@ -1,0 +1,291 @@
+// SetupBuilderTest.cpp — the setup builder's dialog, headless: deploys of a folder into OUTPUT
+// beside a scratch copy of the builder's folder, and what a deploy leaves when something fails.
+// Also the wizard's preparing dialog.
+#include "ArchiveSupport.h"
+
+#include "distribution/BackupFile.h"
+#include "distribution/PreparingDialog.h"
+#include "distribution/SetupBuilder.h"
+#include "distribution/SetupWizard.h"
+#include "tests/winlib/WidgetTestSupport.h"
+#include "winlib/Controls.h"
+#include "winlib/Forms.h"
+#include "winlib/Strings.h"
+
+#include <QImage>
+
+#include <zlib.h>
+
+namespace archive_test {
+namespace {
+
+using distribution::TSetupBuilder;
+
+// The whole zlib stream [packed] inflated; empty when it is not one.
+std::string Inflated(const std::string& packed) {
+    std::string out(1 << 16, '\0');
+    uLongf size = static_cast<uLongf>(out.size());
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                   static_cast<uLong>(packed.size())) != Z_OK)
+        return {};
+    out.resize(size);
+    return out;
+}
+
+// The builder's folder F (with the wizard it ships) and a folder of files to pack.
+class Builder : public ScriptedDialogs {
+protected:
+    void SetUp() override {
+        ScriptedDialogs::SetUp();
+        winlib::test::EnsureApplication();
+        winlib::Application();
+        m_cwd = fs::current_path().string();
+        WriteFile(F + "SETUP.B32", kWizard);
+        fs::permissions(F + "SETUP.B32", fs::perms(0755));
+        fs::create_directories(src);
+    }
+    void TearDown() override {
+        delete m_builder;
+        fs::current_path(m_cwd);
+        ScriptedDialogs::TearDown();
+    }
+
+    TSetupBuilder& Start() {
+        m_builder = new TSetupBuilder(nullptr, scratch / "dist");
+        return *m_builder;
+    }
+    // Fills the dialog as a user does, then clicks Deploy; errors go to the default handler.
+    void Deploy(const std::string& app, const std::string& dest, const std::string& license = {}) {
+        TSetupBuilder& b = *m_builder;
+        b.Edit1->SetText(app);
+        b.Edit2->SetText(dest);
+        if (!license.empty()) {
+            Dialogs().Answer(license);
+            winlib::CallSafely([&] { b.Button1->Click(); });
+        }
+        b.DirectoryListBox1->SetDirectory(src);
+        winlib::CallSafely([&] { b.BitBtn1->Click(); });
+    }
+    std::vector<std::string> BoxTexts() {
+        std::vector<std::string> texts;
+        for (const auto& record : Dialogs().Transcript())
+            if (record.Kind != "Open") texts.push_back(record.Text);
+        return texts;
+    }
+    // The names and bytes that OUTPUT/SETUP.Z restores to.
+    std::map<std::string, std::string> Restored() {
+        TScratch into;
+        distribution::TBackupFile restore(nullptr);
+        EXPECT_TRUE(restore.Restore(F + "OUTPUT/SETUP.Z", into.Path()));
+        return Tree(into.Path());
+    }
+
+    const std::string kWizard = "#!/bin/sh\necho wizard\n";
+    TScratch scratch;
+    const std::string F = scratch / "dist/";
+    const std::string src = scratch / "files";
+    TSetupBuilder* m_builder = nullptr;
+    std::string m_cwd;
+};
+
+TEST_F(Builder, TheDialogAsItOpens) {
+    fs::current_path(src);
+    TSetupBuilder& b = Start();
+    EXPECT_EQ(b.GetCaption(), "Pandrel Beta*");
+    EXPECT_EQ(b.GetClientWidth(), 293);
+    EXPECT_EQ(b.GetClientHeight(), 330);
+    EXPECT_EQ(b.GetFolder(), F);
+    EXPECT_EQ(b.Edit1->GetText(), "");
+    EXPECT_EQ(b.Button1->GetCaption(), "Browse...");
+    EXPECT_EQ(b.BitBtn1->GetCaption(), "Deploy");
+    EXPECT_EQ(b.BitBtn2->GetCaption(), "Close");
+    EXPECT_EQ(b.DirectoryListBox1->GetDirectory(), src); // it starts at the working folder
+    EXPECT_FALSE(b.FileListBox1->GetVisible());
+    EXPECT_EQ(b.OpenDialog1->GetFilter(), "Text Files (*.txt)|*.txt|All Files|*.*");
+    QImage image(b.GetClientWidth(), b.GetClientHeight(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    b.PaintTo(image, 0, 0);
+    EXPECT_TRUE(image.save(QString::fromStdString(m_cwd + "/setup_builder.png"))); // a test artefact to look at
+}
+
+TEST_F(Builder, DeployWithAndWithoutALicence) {
+    const std::map<std::string, std::string> files = {
+        {"demo", std::string("\x7F" "ELF\x02\x01\x01\x00", 8) + RandomBytes(40000, 7)},
+        {"Read Me.txt", TextBytes(20000)},
+        {"empty", ""},
+    };
+    for (const auto& [name, bytes] : files) WriteFile(src + "/" + name, bytes);
+    fs::create_directories(src + "/sub"); // a folder is no file to pack
+    WriteFile(src + "/sub/inner", "not packed");
+    WriteFile(scratch / "terms.txt", "You may.\n");
+    struct Row {
+        const char* what;
+        std::string license; // the file the open dialog answers, or none
+        std::string ini;
+        std::string licenseFile; // OUTPUT/LICENSE.TXT afterwards; "-" for none
+    };
+    const Row rows[] = {
+        {"no licence", "", "[Setup]\nApp101=Demo\nDestDir102=/opt/demo\nLicense=No\n", "-"},
+        {"a licence", scratch / "terms.txt", "[Setup]\nApp101=Demo\nDestDir102=/opt/demo\nLicense=Yes\n",
+         "You may.\n"},
+    };
+    for (const Row& row : rows) {
+        fs::remove_all(F + "OUTPUT");
+        fs::remove(F + "setup1.tmp");
+        const size_t before = BoxTexts().size();
+        Start();
+        Deploy("Demo", "/opt/demo", row.license);
+        std::vector<std::string> boxes = BoxTexts();
+        boxes.erase(boxes.begin(), boxes.begin() + static_cast<std::ptrdiff_t>(before));
+        EXPECT_EQ(boxes, std::vector<std::string>{"Successfully Created in: " + F + "OUTPUT"}) << row.what;
+        if (!row.license.empty()) {
+            EXPECT_EQ(m_builder->Button1->GetCaption(), row.license) << row.what;
+        }
+
+        EXPECT_EQ(ReadFile(F + "setup1.tmp"), row.ini) << row.what;
+        const std::string packed = ReadFile(F + "OUTPUT/SETUP.INS");
+        ASSERT_GE(packed.size(), 2u);
+        EXPECT_EQ(packed.substr(0, 2), "\x78\x01") << row.what;
+        EXPECT_EQ(Inflated(packed), row.ini) << row.what;
+        EXPECT_FALSE(fs::exists(F + "SETUP.INS")) << "moved into OUTPUT: " << row.what;
+        if (row.licenseFile == "-")
+            EXPECT_FALSE(fs::exists(F + "OUTPUT/LICENSE.TXT")) << row.what;
+        else
+            EXPECT_EQ(ReadFile(F + "OUTPUT/LICENSE.TXT"), row.licenseFile) << row.what;
+        EXPECT_EQ(ReadFile(F + "OUTPUT/setup"), kWizard) << row.what;
+        EXPECT_TRUE(IsExecutable(F + "OUTPUT/setup")) << row.what;
+        EXPECT_EQ(Restored(), files) << row.what;
+        delete m_builder;
+        m_builder = nullptr;
+    }
+}
+
+TEST_F(Builder, AnEmptyFolderGivesTheHeaderAndTheEndEntryOnly) {
+    Start();
+    Deploy("Nothing", "/opt/nothing");
+    // Title length 0, total bytes 0, file count 0, then the end entry 0.
+    EXPECT_EQ(ReadFile(F + "OUTPUT/SETUP.Z"), TBytes().Header("", 0, 0).I32(0).Data());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Successfully Created in: " + F + "OUTPUT"});
+}
+
+TEST_F(Builder, ASecondDeployReplacesTheFilesAndKeepsTheRest) {
+    WriteFile(src + "/one", "first");
+    WriteFile(scratch / "terms.txt", "Terms one.\n");
+    Start();
+    Deploy("Demo", "/opt/demo", scratch / "terms.txt");
+    // Someone adds to the INI text beside the builder between the two deploys.
+    WriteFile(F + "setup1.tmp", ReadFile(F + "setup1.tmp") + "Note=kept\n[Mine]\nx=1\n");
+    WriteFile(F + "SETUP.B32", kWizard + "# newer\n");
+    fs::remove(src + "/one");
+    WriteFile(src + "/two", "second");
+    delete m_builder;
+    Start();
+    Deploy("Demo 2", "~/demo"); // no licence this time
+    EXPECT_EQ(ReadFile(F + "setup1.tmp"),
+              "[Setup]\nApp101=Demo 2\nDestDir102=~/demo\nLicense=No\nNote=kept\n[Mine]\nx=1\n");
+    EXPECT_EQ(Inflated(ReadFile(F + "OUTPUT/SETUP.INS")), ReadFile(F + "setup1.tmp"));
+    EXPECT_EQ(ReadFile(F + "OUTPUT/LICENSE.TXT"), "Terms one.\n"); // the earlier licence stays
+    EXPECT_EQ(ReadFile(F + "OUTPUT/setup"), kWizard + "# newer\n");
+    EXPECT_EQ(Restored(), (std::map<std::string, std::string>{{"two", "second"}}));
+    const std::string done = "Successfully Created in: " + F + "OUTPUT";
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{done, done}));
+}
+
+TEST_F(Builder, ALicenceChosenInsideTheSetupFolderIsCopiedOntoItselfUnharmed) {
+    WriteFile(F + "OUTPUT/LICENSE.TXT", "Terms kept.\n");
+    Start();
+    Deploy("Demo", "/opt/demo", F + "OUTPUT/LICENSE.TXT");
+    EXPECT_EQ(ReadFile(F + "OUTPUT/LICENSE.TXT"), "Terms kept.\n");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Successfully Created in: " + F + "OUTPUT"});
+}
+
+TEST_F(Builder, FailuresStopOrEndWithAFailureBox) {
+    WriteFile(src + "/one", "first");
+    const std::string failed = "Failed to create the setup in: " + F + "OUTPUT";
+    struct Row {
+        const char* what;
+        std::function<void()> damage;
+        std::vector<std::string> boxes;
+        std::vector<std::string> written; // files of OUTPUT afterwards
+    };
+    const Row rows[] = {
+        {"no wizard beside the builder",
+         [this] { fs::remove(F + "SETUP.B32"); },
+         {"Cannot open file " + F + "SETUP.B32."},
+         {"SETUP.INS", "SETUP.Z"}},
+        {"an archive that cannot be written",
+         [this] { fs::create_directories(F + "OUTPUT/SETUP.Z"); },
+         {"Cannot write to archive", failed},
+         {"SETUP.INS", "SETUP.Z", "setup"}},
+        {"a missing licence file",
+         [this] {
+             Dialogs().Answer(scratch / "gone.txt");
+             m_builder->Button1->Click();
+         },
+         {"Cannot open file " + scratch / "gone.txt" + "."},
+         {}},
+    };
+    for (const Row& row : rows) {
+        fs::remove_all(F + "OUTPUT");
+        WriteFile(F + "SETUP.B32", kWizard);
+        Start();
+        row.damage();
+        const size_t before = BoxTexts().size();
+        Deploy("Demo", "/opt/demo");
+        std::vector<std::string> boxes = BoxTexts();
+        boxes.erase(boxes.begin(), boxes.begin() + static_cast<std::ptrdiff_t>(before));
+        EXPECT_EQ(boxes, row.boxes) << row.what;
+        std::vector<std::string> written;
+        for (const auto& entry : fs::directory_iterator(F + "OUTPUT")) written.push_back(entry.path().filename());
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, row.written) << row.what;
+        delete m_builder;
+        m_builder = nullptr;
+    }
+}
+
+TEST_F(Builder, BrowseTakesTheChosenFileAndCancelKeepsTheCaption) {
+    TSetupBuilder& b = Start();
+    fs::current_path(scratch.Path());
+    Dialogs().Answer("<Cancel>");
+    b.Button1->Click();
+    EXPECT_EQ(b.Button1->GetCaption(), "Browse...");
+    Dialogs().Answer("terms.txt"); // a relative answer becomes the full path
+    b.Button1->Click();
+    EXPECT_EQ(b.Button1->GetCaption(), scratch / "terms.txt");
+    ASSERT_EQ(Dialogs().Transcript().size(), 2u);
+    EXPECT_EQ(Dialogs().Transcript()[0].Kind, "Open");
+    int closes = 0;
+    b.OnClose = [&](winlib::TObject*, winlib::TCloseAction&) { ++closes; };
+    b.BitBtn2->Click();
+    EXPECT_EQ(closes, 1);
+}
+
+TEST(PreparingDialog, StepsByFiveAndClosesAtAHundredOrOnCancel) {
+    winlib::test::EnsureApplication();
+    distribution::TPreparingDialog dialog(nullptr);
+    EXPECT_EQ(dialog.GetCaption(), "Pandrel Wizard");
+    EXPECT_EQ(dialog.GetClientWidth(), 376);
+    EXPECT_EQ(dialog.GetClientHeight(), 117);
+    EXPECT_EQ(dialog.Timer1->GetInterval(), 100u);
+    EXPECT_TRUE(dialog.Timer1->GetEnabled()); // from its creation on
+    for (int tick = 1; tick <= 19; ++tick) dialog.Timer1Timer(nullptr);
+    EXPECT_EQ(dialog.ProgressBar1->GetPosition(), 95);
+    EXPECT_EQ(dialog.GetModalResult(), winlib::mrNone);
+    QImage image(dialog.GetClientWidth(), dialog.GetClientHeight(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    dialog.PaintTo(image, 0, 0);
+    EXPECT_TRUE(image.save("setup_preparing.png")); // a test artefact to look at
+    dialog.Timer1Timer(nullptr);
+    EXPECT_EQ(dialog.ProgressBar1->GetPosition(), 100);
+    EXPECT_EQ(dialog.GetModalResult(), winlib::mrOk);
+    EXPECT_FALSE(dialog.Timer1->GetEnabled());
+
+    distribution::TPreparingDialog cancelled(nullptr);
+    cancelled.Button1->Click();
+    EXPECT_EQ(cancelled.GetModalResult(), winlib::mrCancel);
+    EXPECT_FALSE(cancelled.Timer1->GetEnabled());
+}
+
+} // namespace
+} // namespace archive_test

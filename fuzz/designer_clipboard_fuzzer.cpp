@@ -38,10 +38,7 @@ void EnsureQt() {
     (void)app;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    EnsureQt();
+void PasteOne(const uint8_t* data, size_t size) {
     TForm form(nullptr);
     form.SetName("Form1");
     auto* stage = new designer::TDsnStage(&form);
@@ -68,5 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     controller->SetDesigning(false);
     DispatchPostedMessages();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    EnsureQt();
+    PasteOne(data, size);
+    // Freed controls hand their Qt windows to deleteLater; this target runs no message loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

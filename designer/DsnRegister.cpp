@@ -90,23 +90,11 @@ void TDsnRegister::SetDsnStage(TDsnStage* stage) {
     stage->SetController(this);
 }
 
-void TDsnRegister::SetDsnPanel(TCustomCmpPlt* palette) {
-    if (m_palette && m_palette != palette) m_palette->RemoveFreeNotification(this);
-    m_palette = palette;
-    if (palette) palette->FreeNotification(this);
-}
+void TDsnRegister::SetDsnPanel(TCustomCmpPlt* palette) { WatchComponent(*this, m_palette, palette); }
 
-void TDsnRegister::SetDsnInspector(TCustomInspector* inspector) {
-    if (m_inspector && m_inspector != inspector) m_inspector->RemoveFreeNotification(this);
-    m_inspector = inspector;
-    if (inspector) inspector->FreeNotification(this);
-}
+void TDsnRegister::SetDsnInspector(TCustomInspector* inspector) { WatchComponent(*this, m_inspector, inspector); }
 
-void TDsnRegister::SetArrowButton(TArrowButton* button) {
-    if (m_arrow && m_arrow != button) m_arrow->RemoveFreeNotification(this);
-    m_arrow = button;
-    if (button) button->FreeNotification(this);
-}
+void TDsnRegister::SetArrowButton(TArrowButton* button) { WatchComponent(*this, m_arrow, button); }
 
 int32_t TDsnRegister::TargetsCount() const { return m_targets ? m_targets->GetCount() : -1; }
 

@@ -41,9 +41,8 @@ void TDsnPanel::SetDesigning(bool on) {
         // Prototypes are looked up anew each time: one may have been renamed or freed since.
         TComponent* owner = GetOwner();
         for (TDsnButton* button : m_buttons) {
-            button->SetPrototype(owner && !button->GetGeneName().empty()
-                                     ? owner->FindComponent(button->GetGeneName())
-                                     : nullptr);
+            button->SetPrototype(owner && !button->GetGeneName().empty() ? owner->FindComponent(button->GetGeneName())
+                                                                         : nullptr);
             button->SetEnabled(true);
         }
         return;

@@ -10,32 +10,21 @@
 #include "winlib/LiveObjects.h"
 #include "winlib/palette/DesignableControls.h"
 
-#include <QApplication>
+#include "OffscreenApplication.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
 #include <string>
 
 using namespace winlib;
 
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 void EnsureQt() {
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "designer_clipboard_fuzzer";
-        static char* argv[] = {name, nullptr};
-        auto* made = new QApplication(argc, argv);
-        RegisterDesignableControls(TControlOrder::Runtime);
-        designer::RegisterDesignerClasses();
-        return made;
-    }();
-    (void)app;
+    static const bool ready =
+        (OffscreenApplication("designer_clipboard_fuzzer"), RegisterDesignableControls(TControlOrder::Runtime),
+         designer::RegisterDesignerClasses(), true);
+    (void)ready;
 }
 
 void PasteOne(const uint8_t* data, size_t size) {

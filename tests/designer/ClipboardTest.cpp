@@ -25,8 +25,8 @@ std::string Format() { return RegisterClipboardFormat("Dsn_ClipboardFormat"); }
 
 std::string Block(const std::string& records) {
     const auto n = static_cast<uint32_t>(records.size());
-    std::string block{static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF), static_cast<char>((n >> 16) & 0xFF),
-                      static_cast<char>(n >> 24)};
+    std::string block{static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF),
+                      static_cast<char>((n >> 16) & 0xFF), static_cast<char>(n >> 24)};
     return block + records;
 }
 
@@ -73,8 +73,10 @@ TEST_F(Clipboard, CopiedBlockHoldsTheCountAndOneRecordPerControlInSelectionOrder
                            static_cast<unsigned char>((*data)[2]) << 16 |
                            static_cast<uint32_t>(static_cast<unsigned char>((*data)[3])) << 24;
     EXPECT_EQ(count, data->size() - 4);
-    const std::string first = "TPF0\x07TButton\x07" "Button2";
-    const std::string second = "TPF0\x07TButton\x07" "Button1";
+    const std::string first = "TPF0\x07TButton\x07"
+                              "Button2";
+    const std::string second = "TPF0\x07TButton\x07"
+                               "Button1";
     EXPECT_EQ(data->compare(4, first.size(), first), 0);
     EXPECT_NE(data->find(second), std::string::npos);
     EXPECT_GT(data->find(second), data->find(first));
@@ -171,9 +173,18 @@ TEST_F(Clipboard, PasteBetweenTwoDesignedForms) {
 }
 
 TEST_F(Clipboard, HostileBlocksPasteNothingAndLeaveNothingBehind) {
-    const std::string good = std::string("TPF0\x07TButton\x07" "Hostile", 20) + std::string(2, '\0');
-    const std::string flagged = std::string("TPF0\xf1\x07TButton\x07" "Hostile", 21) + std::string(2, '\0');
-    const std::string unknown = std::string("TPF0\x07TNoSuch\x07" "Ghost", 18) + std::string(2, '\0');
+    const std::string good = std::string("TPF0\x07TButton\x07"
+                                         "Hostile",
+                                         20) +
+                             std::string(2, '\0');
+    const std::string flagged = std::string("TPF0\xf1\x07TButton\x07"
+                                            "Hostile",
+                                            21) +
+                                std::string(2, '\0');
+    const std::string unknown = std::string("TPF0\x07TNoSuch\x07"
+                                            "Ghost",
+                                            18) +
+                                std::string(2, '\0');
     struct Case {
         const char* what;
         std::string data;

@@ -36,7 +36,8 @@ protected:
     }
     std::vector<std::string> Captions(const TMenu& menu) const {
         std::vector<std::string> captions;
-        for (int32_t i = 0; i < menu.GetItems()->GetCount(); ++i) captions.push_back(menu.GetItems()->GetItem(i)->GetCaption());
+        for (int32_t i = 0; i < menu.GetItems()->GetCount(); ++i)
+            captions.push_back(menu.GetItems()->GetItem(i)->GetCaption());
         return captions;
     }
     TDsnMenuItem* ItemFor(const std::string& propName) const {
@@ -88,7 +89,8 @@ TEST_F(ContextMenu, SelfPropsOfferCommonValuesUnderTheirCaptions) {
     // Two selected (the right button keeps a selection with one parent): no Caption, common values.
     ClickAt(*b, QPoint(5, 5), Qt::ShiftModifier);
     RightClick(*b);
-    EXPECT_EQ(Captions(*controller->ContextMenu()), (std::vector<std::string>{"Cut", "Copy", "Paste", "-", "Left", "Tag"}));
+    EXPECT_EQ(Captions(*controller->ContextMenu()),
+              (std::vector<std::string>{"Cut", "Copy", "Paste", "-", "Left", "Tag"}));
     EXPECT_EQ(ItemFor("Left")->Value, "16");
     EXPECT_EQ(ItemFor("Tag")->Value, "0");
 }

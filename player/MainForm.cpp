@@ -1,6 +1,7 @@
 // MainForm.cpp — the runtime console: its window, its runs and its hidden file commands.
 #include "player/MainForm.h"
 
+#include "player/OutputFolder.h"
 #include "player/Paths.h"
 #include "player/Shell.h"
 
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -32,9 +34,6 @@ namespace {
 
 constexpr TFontCharset OemCharset = 255;
 constexpr std::string_view DialogFilter = "Quick Kelvory Files (*.kvq)|*.kvq|*.anything|*.*";
-// Pumping on every fifteenth instruction is what keeps the window responsive; pumping only
-// when this much time has passed as well keeps the pumping from dominating the run.
-constexpr std::chrono::milliseconds PumpInterval(5);
 
 TMemo* MakePane(TMainForm& form, const char* name, int32_t fontHeight) {
     auto* memo = new TMemo(&form);
@@ -239,17 +238,7 @@ bool TMainForm::CompileScriptPane(TQuorPascalCompiler& compiler, TCompiledScript
 void TMainForm::RunLine(vm::TQuorExec& exec, void* context) { static_cast<TMainForm*>(context)->PumpMessages(exec); }
 
 void TMainForm::PumpMessages(vm::TQuorExec& exec) {
-    // counter := (counter + 1) mod 15; the messages are due when it comes round to 0.
-    if (++m_lineCounter < 15) return;
-    m_lineCounter = 0;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastPump < PumpInterval) return;
-    m_lastPump = now;
-    const auto alive = LifeToken();
-    Application().ProcessMessages();
-    if (alive.expired()) return; // the destructor stopped the run
-    // A request to end the program ends the run too, so no windowless process stays behind.
-    if (Application().GetTerminated()) exec.Stop();
+    if (m_pump.Step(LifeToken()) == TPumpResult::StopRun) exec.Stop();
 }
 
 void TMainForm::Compile1Click(TObject* sender) {
@@ -268,7 +257,7 @@ void TMainForm::Compile1Click(TObject* sender) {
     // importer) join here, before the executor becomes the console's.
     m_exec = exec;
     if (sender) {
-        m_lastPump = std::chrono::steady_clock::now();
+        m_pump.Start();
         exec->SetOnRunLine(&TMainForm::RunLine, this);
     }
     RegisterConsoleFunctions(*exec, *m_io);
@@ -328,15 +317,7 @@ void TMainForm::Stop1Click(TObject*) {
     if (m_running && m_exec) m_exec->Stop();
 }
 
-void TMainForm::Compile2Click(TObject*) {
-    const std::string output = ProgramFolder() + "OUTPUT";
-    if (::mkdir(output.c_str(), 0777) != 0 && errno != EEXIST)
-        throw EFCreateError("Cannot create folder " + output + ". " + std::strerror(errno));
-    Memo1->GetLines()->SaveToFile(output + "/program.bin");
-    CopyFile(ProgramFolder() + "runner", output + "/program");
-    winlib::ShowMessage("Successfully compiled in: \n" + output +
-                        "/\n\nOpen 'program' to execute the program run-time!");
-}
+void TMainForm::Compile2Click(TObject*) { WriteProgramToOutput(ProgramFolder(), *Memo1->GetLines()); }
 
 // ==== File commands ==============================================================================
 

@@ -10,10 +10,10 @@
 #pragma once
 
 #include "player/ConsoleRun.h"
+#include "player/RunPump.h"
 
 #include "winlib/Forms.h"
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -101,8 +101,7 @@ private:
     bool m_running = false;
     std::string m_fileName;
     bool m_modified = false;
-    int m_lineCounter = 0;
-    std::chrono::steady_clock::time_point m_lastPump;
+    TRunPump m_pump;
 };
 
 } // namespace kelvory::player

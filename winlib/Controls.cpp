@@ -528,6 +528,7 @@ QWidget* TWinControl::Widget() {
     m_innerFilter = new TInnerWidgetFilter(*this);
     for (QObject* child : w->children())
         if (child->isWidgetType() && child != m_innerFilter) WatchInnerWidgets(*static_cast<QWidget*>(child));
+    ApplyLookToParts(*w, w->style()); // the parts InitializeWidget made
     return w;
 }
 

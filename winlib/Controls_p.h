@@ -66,6 +66,11 @@ public:
             w->removeEventFilter(this);
             return false;
         }
+        // A part made after the control's widget takes the control's look before it is first drawn.
+        if (event->type() == QEvent::Polish) {
+            ApplyLookToPart(*w, StyleForLook(m_control->Look()));
+            return false;
+        }
         try {
             return m_control->TranslateEvent(*w, event, TMessageRoute::Inner);
         } catch (...) {

@@ -1,8 +1,10 @@
 // Dialogs.cpp — the Qt dialog service, the scripted one for tests, and the choice between them.
 #include "winlib/Dialogs.h"
 
+#include "winlib/Looks.h"
 #include "winlib/QtText.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -117,6 +119,15 @@ int EscapeResult(const std::vector<TDialogButton>& buttons) {
 
 // Runs a Qt message box with [buttons]; the result of the pressed one, [escape] when closed
 // without one (Escape and the close button press the escape button when the set has one).
+// The window a dialog opens over: the active form, when there is one.
+QWidget* DialogParent() { return QApplication::activeWindow(); }
+
+// A dialog takes the look of the windows made now, as the process's other windows do.
+int RunDialog(QDialog& dialog) {
+    ApplyLook(dialog, CurrentLook());
+    return dialog.exec();
+}
+
 int RunButtons(QMessageBox& box, const std::vector<TDialogButton>& buttons, int defaultResult, int escape) {
     std::vector<std::pair<QAbstractButton*, int>> made;
     const int escapeResult = EscapeResult(buttons);
@@ -126,7 +137,7 @@ int RunButtons(QMessageBox& box, const std::vector<TDialogButton>& buttons, int 
         if (b.result == defaultResult) box.setDefaultButton(pb);
         if (b.result == escapeResult) box.setEscapeButton(pb);
     }
-    box.exec();
+    RunDialog(box);
     for (const auto& [button, result] : made)
         if (box.clickedButton() == button) return result;
     return escape;
@@ -202,7 +213,7 @@ std::unique_ptr<TDialogService> SetDialogService(std::unique_ptr<TDialogService>
 int TQtDialogService::MessageBox(std::string_view text, std::string_view caption, uint32_t flags) {
     const std::vector<TDialogButton> buttons = MessageBoxButtons(flags);
     if (buttons.empty()) return 0;
-    QMessageBox box(QtIcon(flags), ToQString(caption), ToQString(text));
+    QMessageBox box(QtIcon(flags), ToQString(caption), ToQString(text), QMessageBox::NoButton, DialogParent());
     return RunButtons(box, buttons, MessageBoxDefault(flags), EscapeResult(buttons));
 }
 
@@ -210,30 +221,32 @@ int TQtDialogService::MessageDlg(std::string_view text, TMsgDlgType type, TMsgDl
     static constexpr QMessageBox::Icon Icons[] = {QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information,
                                                   QMessageBox::Question, QMessageBox::NoIcon};
     const auto index = std::min(static_cast<size_t>(type), std::size(Icons) - 1);
-    QMessageBox box(Icons[index], ToQString(MessageDlgCaption(type)), ToQString(text));
+    QMessageBox box(Icons[index], ToQString(MessageDlgCaption(type)), ToQString(text), QMessageBox::NoButton,
+                    DialogParent());
     const std::vector<TDialogButton> list = MessageDlgButtons(buttons);
     const int defaultResult = list.empty() ? mrNone : list.front().result;
     return RunButtons(box, list, defaultResult, EscapeResult(list));
 }
 
 void TQtDialogService::ShowMessage(std::string_view text, std::string_view caption) {
-    QMessageBox box(QMessageBox::NoIcon, ToQString(caption), ToQString(text));
-    box.exec();
+    QMessageBox box(QMessageBox::NoIcon, ToQString(caption), ToQString(text), QMessageBox::Ok, DialogParent());
+    RunDialog(box);
 }
 
 std::optional<std::string> TQtDialogService::InputQuery(std::string_view caption, std::string_view prompt,
                                                         std::string_view value) {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(nullptr, ToQString(caption), ToQString(prompt), QLineEdit::Normal, ToQString(value), &ok);
-    if (!ok) return std::nullopt;
-    return FromQString(text);
+    QInputDialog dialog(DialogParent());
+    dialog.setWindowTitle(ToQString(caption));
+    dialog.setLabelText(ToQString(prompt));
+    dialog.setTextValue(ToQString(value));
+    if (RunDialog(dialog) != QDialog::Accepted) return std::nullopt;
+    return FromQString(dialog.textValue());
 }
 
 namespace {
 
 std::optional<std::string> RunFileDialog(const TFileDialogOptions& o, QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(nullptr, ToQString(o.Title), ToQString(o.InitialDir), QtFilter(o.Filter));
+    QFileDialog dialog(DialogParent(), ToQString(o.Title), ToQString(o.InitialDir), QtFilter(o.Filter));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen && o.FileMustExist ? QFileDialog::ExistingFile
                                                                           : QFileDialog::AnyFile);
@@ -242,7 +255,7 @@ std::optional<std::string> RunFileDialog(const TFileDialogOptions& o, QFileDialo
     if (!o.FileName.empty()) dialog.selectFile(ToQString(o.FileName));
     const QStringList filters = dialog.nameFilters();
     if (o.FilterIndex >= 1 && o.FilterIndex <= filters.size()) dialog.selectNameFilter(filters[o.FilterIndex - 1]);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    if (RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return ApplyDefaultExt(FromQString(dialog.selectedFiles().front()), o.DefaultExt);
 }
 
@@ -257,7 +270,7 @@ std::optional<std::string> TQtDialogService::SaveFile(const TFileDialogOptions& 
 }
 
 std::optional<std::string> TQtDialogService::SelectDirectory(std::string_view caption, std::string_view start) {
-    const QString dir = QFileDialog::getExistingDirectory(nullptr, ToQString(caption), ToQString(start));
+    const QString dir = QFileDialog::getExistingDirectory(DialogParent(), ToQString(caption), ToQString(start));
     if (dir.isEmpty()) return std::nullopt;
     return FromQString(dir);
 }

@@ -6,6 +6,7 @@
 #include "winlib/Exception.h"
 #include "winlib/Forms.h"
 #include "winlib/LiveObjects.h"
+#include "winlib/Looks.h"
 #include "winlib/QtText.h"
 
 #include <QAction>
@@ -184,6 +185,7 @@ void TMenu::BuildQtMenu(QMenu& menu, TMenuItem& item) {
         }
         if (child->GetCount() > 0) {
             QMenu* sub = menu.addMenu(QtCaption(*child));
+            ApplyLookToPart(*sub, menu.style());
             sub->setEnabled(child->GetEnabled());
             BuildQtMenu(*sub, *child);
             continue;
@@ -257,6 +259,7 @@ void TMainMenu::MenuChanged() {
         TMenuItem* top = GetItems()->GetItem(i);
         if (!top->GetVisible()) continue;
         QMenu* menu = m_bar->addMenu(QtCaption(*top));
+        ApplyLookToPart(*menu, m_bar->style());
         menu->setEnabled(top->GetEnabled());
         BuildQtMenu(*menu, *top);
     }
@@ -289,6 +292,11 @@ void TPopupMenu::Popup(QPoint screen, TControl* popupComponent) {
     DropLater(m_menu.data());
     m_menu = new QMenu;
     m_menu->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The menu takes the look of the control it pops up over.
+    const TControl* over = m_popupComponent ? m_popupComponent->As<TControl>() : nullptr;
+    const TWinControl* window = over ? over->As<TWinControl>() : nullptr;
+    if (!window && over) window = over->GetParent();
+    ApplyLook(*m_menu, window ? window->Look() : CurrentLook());
     BuildQtMenu(*m_menu, *GetItems());
     m_menu->popup(screen);
 }

@@ -1,12 +1,19 @@
 // Property.cpp — generic access to published properties.
 #include "winlib/Property.h"
 
+#include <string>
+
 namespace winlib {
 
 namespace {
 [[noreturn]] void WrongValue(const TPropInfo& p) { throw EConvertError("Invalid value for property " + p.Name); }
 [[noreturn]] void ReadOnly(const TPropInfo& p) { throw EInvalidOperation("Property " + p.Name + " is read-only"); }
 } // namespace
+
+void detail::OrdinalOutOfRange(const std::string& property, int64_t value, int64_t min, int64_t max) {
+    throw EConvertError("Invalid value " + std::to_string(value) + " for property " + property + ": expected " +
+                        std::to_string(min) + " to " + std::to_string(max));
+}
 
 TPropValue TPropInfo::GetValue(const TObject& object) const {
     if (GetOrdinal) return GetOrdinal(object);

@@ -144,6 +144,21 @@ V OrdinalFrom(int64_t value) {
         return static_cast<V>(value);
 }
 
+// Whether [value] can be stored in a V without becoming another value. A 32-bit property also
+// takes the unsigned reading of its bits (a colour given as $80000005).
+template<class V>
+bool OrdinalFits(int64_t value) {
+    if constexpr (std::is_same_v<V, bool> || std::is_same_v<V, char> || std::is_enum_v<V> || sizeof(V) >= 8)
+        return true;
+    else if constexpr (sizeof(V) == 4)
+        return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<uint32_t>::max();
+    else
+        return value >= std::numeric_limits<V>::min() && value <= std::numeric_limits<V>::max();
+}
+
+// Raises the error of a value outside its property's range.
+[[noreturn]] void OrdinalOutOfRange(const std::string& property, int64_t value, int64_t min, int64_t max);
+
 template<class V>
 int64_t OrdinalOf(V value) {
     if constexpr (std::is_same_v<V, char>)
@@ -172,7 +187,15 @@ TPropInfo MakeProp(std::string name, const TTypeInfo& type, G get, S set, bool h
     if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) {
         p.GetOrdinal = [get, self](const TObject& o) { return OrdinalOf<V>(get(self(o))); };
         if (hasSetter)
-            p.SetOrdinal = [set, selfMutable](TObject& o, int64_t v) { set(selfMutable(o), OrdinalFrom<V>(v)); };
+            p.SetOrdinal = [set, selfMutable, name = p.Name](TObject& o, int64_t v) {
+                if (!OrdinalFits<V>(v)) {
+                    if constexpr (std::is_integral_v<V> && sizeof(V) < 8)
+                        OrdinalOutOfRange(name, v, std::numeric_limits<V>::min(),
+                                          sizeof(V) == 4 ? int64_t{std::numeric_limits<uint32_t>::max()}
+                                                         : int64_t{std::numeric_limits<V>::max()});
+                }
+                set(selfMutable(o), OrdinalFrom<V>(v));
+            };
     } else if constexpr (std::is_floating_point_v<V>) {
         p.GetFloat = [get, self](const TObject& o) { return static_cast<long double>(get(self(o))); };
         if (hasSetter)

@@ -12,6 +12,7 @@
 #include "base/Utf8.h"
 
 #include <cstring>
+#include <string>
 #include <limits>
 
 namespace winlib {
@@ -47,8 +48,105 @@ struct TReader::TFixup {
 };
 
 namespace {
+
 const std::string InvalidValue = "Invalid property value";
+
+// A text of the file, shortened for a message.
+std::string Quoted(std::string_view text) {
+    constexpr size_t Shown = 40;
+    return "'" + std::string(text.substr(0, Shown)) + (text.size() > Shown ? "...'" : "'");
+}
+
+// "Invalid property value: expected ..., found ...": what the property takes and what the file has.
+std::string Invalid(std::string_view expected, std::string_view found) {
+    return InvalidValue + ": expected " + std::string(expected) + ", found " + std::string(found);
+}
+
+std::string AnIdentifierOf(const TTypeInfo& type) {
+    return std::string(type.Name().empty() || std::string_view("AEIOU").find(type.Name()[0]) == std::string_view::npos
+                           ? "a "
+                           : "an ") +
+           type.Name() + " identifier";
+}
+
+// What a property of [type] takes, in words.
+std::string Expected(const TTypeInfo& type) {
+    switch (type.Kind()) {
+    case TTypeKind::Integer:
+        return type.IdentMap().empty() ? "an integer" : "an integer or " + AnIdentifierOf(type);
+    case TTypeKind::Int64: return "an integer";
+    case TTypeKind::Char: return "one character";
+    case TTypeKind::Enumeration: return "a value of " + type.Name();
+    case TTypeKind::Set: return "a set of " + (type.ElementType() ? type.ElementType()->Name() : type.Name());
+    case TTypeKind::Float:
+        if (type.FloatType() == TFloatType::Single) return "an extended or single float or an integer";
+        if (type.FloatType() == TFloatType::Currency) return "an extended float, a currency value or an integer";
+        if (type.IsDateTime()) return "an extended float, a date or an integer";
+        return "an extended float or an integer";
+    case TTypeKind::String:
+    case TTypeKind::WString: return "a string";
+    case TTypeKind::Class: return "a component name or nil";
+    case TTypeKind::Method: return "a handler name or nil";
+    }
+    return "a value";
+}
+
 } // namespace
+
+namespace {
+
+// What a value of [type] is, in words, before it is read.
+std::string KindWords(TValueType type) {
+    switch (type) {
+    case TValueType::vaNull: return "the end of a list";
+    case TValueType::vaList: return "a list";
+    case TValueType::vaInt8:
+    case TValueType::vaInt16:
+    case TValueType::vaInt32:
+    case TValueType::vaInt64: return "an integer";
+    case TValueType::vaExtended: return "an extended float";
+    case TValueType::vaSingle: return "a single float";
+    case TValueType::vaString:
+    case TValueType::vaLString:
+    case TValueType::vaWString:
+    case TValueType::vaUTF8String: return "a string";
+    case TValueType::vaIdent: return "an identifier";
+    case TValueType::vaFalse: return "False";
+    case TValueType::vaTrue: return "True";
+    case TValueType::vaBinary: return "a byte block";
+    case TValueType::vaSet: return "a set";
+    case TValueType::vaNil: return "nil";
+    case TValueType::vaCollection: return "a collection";
+    case TValueType::vaCurrency: return "a currency value";
+    case TValueType::vaDate: return "a date";
+    }
+    return "a value";
+}
+
+bool IsStringCode(TValueType type) {
+    return type == TValueType::vaString || type == TValueType::vaLString || type == TValueType::vaWString ||
+           type == TValueType::vaUTF8String;
+}
+
+} // namespace
+
+// What the file holds, in words: the value itself where it is short.
+std::string TReader::Found(const TValue& value) {
+    switch (value.type) {
+    case TValueType::vaNull: return "Null";
+    case TValueType::vaInt8:
+    case TValueType::vaInt16:
+    case TValueType::vaInt32: return "the integer " + std::to_string(value.integer);
+    case TValueType::vaInt64: return "the 64-bit integer " + std::to_string(value.integer);
+    case TValueType::vaString:
+    case TValueType::vaLString:
+    case TValueType::vaWString:
+    case TValueType::vaUTF8String: return "the string " + Quoted(value.text);
+    case TValueType::vaIdent: return "the identifier " + Quoted(value.text);
+    case TValueType::vaBinary: return "a byte block of " + std::to_string(value.text.size()) + " bytes";
+    default: return KindWords(value.type);
+    }
+}
 
 TReader::TReader(std::string_view data, TReaderOptions options)
     : TFiler(options.Root), m_data(data), m_options(std::move(options)) {
@@ -60,7 +158,9 @@ TReader::~TReader() = default;
 
 // ============================================================================ raw input
 
-void TReader::ReadError() const { throw EReadError("Stream read error"); }
+void TReader::ReadError() const {
+    throw EReadError("Stream read error: the data ends at byte " + std::to_string(m_data.size()));
+}
 void TReader::FormatError() const { throw EReadError("Invalid stream format"); }
 
 void TReader::Enter(int depth) const {
@@ -88,7 +188,7 @@ size_t TReader::ReadLength() {
 }
 
 uint8_t TReader::PeekByte() const {
-    if (m_pos >= m_data.size()) throw EReadError("Stream read error");
+    if (m_pos >= m_data.size()) ReadError();
     return static_cast<uint8_t>(m_data[m_pos]);
 }
 
@@ -109,7 +209,8 @@ TValueType TReader::NextValue() const {
 bool TReader::EndOfList() const { return PeekByte() == 0; }
 
 void TReader::CheckValue(TValueType expected) {
-    if (ReadValue() != expected) throw EReadError(InvalidValue);
+    const TValueType found = ReadValue();
+    if (found != expected) throw EReadError(Invalid(KindWords(expected), KindWords(found)));
 }
 
 std::string TReader::ReadStr() {
@@ -122,7 +223,7 @@ int64_t TReader::ReadInteger() {
     case TValueType::vaInt8: return ReadLE<int8_t>();
     case TValueType::vaInt16: return ReadLE<int16_t>();
     case TValueType::vaInt32: return ReadLE<int32_t>();
-    default: throw EReadError(InvalidValue);
+    default: throw EReadError(Invalid("an integer", KindWords(static_cast<TValueType>(m_data[m_pos - 1]))));
     }
 }
 
@@ -164,7 +265,7 @@ std::string TReader::ReadStringPayload(TValueType type) {
                                              (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
         return kelvory::Utf16ToUtf8(units);
     }
-    default: throw EReadError(InvalidValue);
+    default: throw EReadError(Invalid("a string", KindWords(type)));
     }
 }
 
@@ -177,8 +278,33 @@ std::string TReader::ReadIdent() {
     case TValueType::vaFalse: return "False";
     case TValueType::vaTrue: return "True";
     case TValueType::vaNil: return "nil";
-    default: throw EReadError(InvalidValue);
+    default: throw EReadError(Invalid("an identifier", KindWords(static_cast<TValueType>(m_data[m_pos - 1]))));
     }
+}
+
+std::optional<std::vector<std::string>> TReader::ReadStringList() {
+    const size_t start = m_pos;
+    std::vector<std::string> lines;
+    std::string problem;
+    if (NextValue() != TValueType::vaList) {
+        problem = Invalid("a list of strings", KindWords(NextValue()));
+    } else {
+        ReadValue();
+        while (!EndOfList()) {
+            if (const TValueType next = NextValue(); !IsStringCode(next)) {
+                problem = Invalid("a string", KindWords(next)) + " in line " + std::to_string(lines.size() + 1);
+                break;
+            }
+            lines.push_back(ReadString());
+        }
+        if (problem.empty()) ReadValue();
+    }
+    if (problem.empty()) return lines;
+    m_pos = start;
+    SkipValueAt(m_definedDepth);
+    if (!m_definedComponent) throw EReadError(problem);
+    PropertyError(m_definedComponent, m_definedPath, problem);
+    return std::nullopt;
 }
 
 void TReader::SkipValue() { SkipValueAt(m_definedDepth); }
@@ -522,6 +648,8 @@ void TReader::ReadProperty(TPersistent* instance, TComponent* component, int dep
     m_definedFound = false;
     const int savedDepth = m_definedDepth;
     m_definedDepth = depth;
+    m_definedComponent = component;
+    m_definedPath = path;
     target->DefineProperties(*this);
     m_definedDepth = savedDepth;
     if (m_definedFound) return;
@@ -533,7 +661,7 @@ void TReader::ReadCollectionInto(TObject* holder, TComponent* component, const s
     TCollection* collection = holder ? holder->As<TCollection>() : nullptr;
     if (!collection) {
         SkipValueAt(depth);
-        return PropertyError(component, path, InvalidValue);
+        return PropertyError(component, path, Invalid("a value that is no collection", "a collection"));
     }
     Enter(depth + 1);
     ReadValue();
@@ -564,23 +692,24 @@ std::string TReader::ApplyValue(TPersistent* instance, TComponent* component, co
         case TTypeKind::Integer:
             if (value.type == TValueType::vaIdent) {
                 const auto ident = type.IdentValue(value.text);
-                if (!ident) return InvalidValue;
+                if (!ident) return Invalid(type.IdentMap().empty() ? "an integer" : AnIdentifierOf(type), Found(value));
                 prop.SetOrdinal(*instance, *ident);
             } else if (value.IsInteger() && value.type != TValueType::vaInt64) {
                 prop.SetOrdinal(*instance, value.integer);
             } else {
-                return InvalidValue;
+                return Invalid(Expected(type), Found(value));
             }
             return {};
         case TTypeKind::Int64:
-            if (!value.IsInteger()) return InvalidValue;
+            if (!value.IsInteger()) return Invalid(Expected(type), Found(value));
             prop.SetOrdinal(*instance, value.integer);
             return {};
         case TTypeKind::Char: {
-            if (!value.IsString()) return InvalidValue;
+            if (!value.IsString()) return Invalid(Expected(type), Found(value));
             // One character of code 0..255; a character beyond the basic plane is two units.
             const std::u16string characters = kelvory::Utf8ToUtf16(value.text);
-            if (characters.size() > 1 || (characters.size() == 1 && characters[0] > 0xFF)) return InvalidValue;
+            if (characters.size() > 1 || (characters.size() == 1 && characters[0] > 0xFF))
+                return Invalid(Expected(type) + " of code 0 to 255", Found(value));
             prop.SetOrdinal(*instance, characters.empty() ? 0 : static_cast<int64_t>(characters[0]));
             return {};
         }
@@ -592,19 +721,20 @@ std::string TReader::ApplyValue(TPersistent* instance, TComponent* component, co
             case TValueType::vaFalse: name = "False"; break;
             case TValueType::vaTrue: name = "True"; break;
             case TValueType::vaNil: name = "nil"; break;
-            default: return InvalidValue;
+            default: return Invalid(Expected(type), Found(value));
             }
             const auto ordinal = type.EnumValue(name);
-            if (!ordinal) return InvalidValue;
+            if (!ordinal) return Invalid(Expected(type), "the identifier " + Quoted(name));
             prop.SetOrdinal(*instance, *ordinal);
             return {};
         }
         case TTypeKind::Set: {
-            if (value.type != TValueType::vaSet) return InvalidValue;
+            if (value.type != TValueType::vaSet) return Invalid(Expected(type), Found(value));
             uint64_t mask = 0;
             for (const std::string& name : value.names) {
                 const auto ordinal = type.ElementType()->EnumValue(name);
-                if (!ordinal || *ordinal >= 32) return InvalidValue;
+                if (!ordinal || *ordinal >= 32)
+                    return Invalid("an element of " + type.ElementType()->Name(), "the element " + Quoted(name));
                 mask |= uint64_t{1} << *ordinal;
             }
             prop.SetOrdinal(*instance, static_cast<int64_t>(mask));
@@ -624,17 +754,18 @@ std::string TReader::ApplyValue(TPersistent* instance, TComponent* component, co
             else if (value.type == TValueType::vaDate && type.IsDateTime())
                 number = value.real;
             else
-                return InvalidValue;
+                return Invalid(Expected(type), Found(value));
             prop.SetFloat(*instance, number);
             return {};
         }
         case TTypeKind::String:
         case TTypeKind::WString:
-            if (!value.IsString()) return InvalidValue;
+            if (!value.IsString()) return Invalid(Expected(type), Found(value));
             prop.SetString(*instance, value.text);
             return {};
         case TTypeKind::Class:
-            if (value.type != TValueType::vaNil && value.type != TValueType::vaIdent) return InvalidValue;
+            if (value.type != TValueType::vaNil && value.type != TValueType::vaIdent)
+                return Invalid(Expected(type), Found(value));
             if (!prop.IsWritable()) return "Property is read-only";
             if (value.type == TValueType::vaNil)
                 prop.SetObject(*instance, nullptr);
@@ -647,19 +778,23 @@ std::string TReader::ApplyValue(TPersistent* instance, TComponent* component, co
                 prop.SetMethod(*instance, TMethod());
                 return {};
             }
-            if (value.type != TValueType::vaIdent) return InvalidValue;
+            if (value.type != TValueType::vaIdent) return Invalid(Expected(type), Found(value));
             TComponent* root = Root();
             const TPublishedMethod* method = root ? root->ClassType().FindMethod(value.text) : nullptr;
+            const std::string otherParameters = Invalid("a handler with the event's parameters",
+                                                        Quoted(value.text) + ", which takes others");
             if (method) {
                 const TMethod bound = TMethod::Published(*method, *root);
-                if (!bound.Accepts(*type.Signature())) return InvalidValue;
+                if (!bound.Accepts(*type.Signature())) return otherParameters;
                 prop.SetMethod(*instance, bound);
                 return {};
             }
-            if (!m_options.OnFindMethod) return InvalidValue;
+            if (!m_options.OnFindMethod)
+                return Invalid(root ? "a method published by " + root->ClassName() : std::string("a method of the form"),
+                               Quoted(value.text));
             const TMethod found = m_options.OnFindMethod(value.text);
             if (found.IsAssigned()) {
-                if (!found.Accepts(*type.Signature())) return InvalidValue;
+                if (!found.Accepts(*type.Signature())) return otherParameters;
                 prop.SetMethod(*instance, found);
             }
             return {};

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,10 @@ public:
     std::string ReadIdent(); // code 7, or 0/8/9/13 as Null/False/True/nil
     std::string ReadStr(); // a raw short string
     void SkipValue();
+    // A string list's lines ("Lines.Strings", "Items.Strings"): a list of strings. A value of
+    // another kind, or a line that is no string, is an error of the property being read: it is
+    // reported like the errors of other properties, the value is skipped and the result is empty.
+    std::optional<std::vector<std::string>> ReadStringList();
 
     void DefineProperty(const std::string& name, const TReaderProc& read, const TWriterProc& write,
                         bool hasData) override;
@@ -113,6 +118,8 @@ private:
     void SkipComponentBody(int depth);
     void SkipValueAt(int depth);
     TValue ParseValue(int depth);
+    // What [value] is, in words, for error texts ("the integer 5", "the string 'abc'").
+    static std::string Found(const TValue& value);
     std::string ReadStringPayload(TValueType type);
 
     // Properties.
@@ -136,6 +143,9 @@ private:
     std::string m_definedName;
     bool m_definedFound = false;
     int m_definedDepth = 0;
+    // The component and the property path of the defined property being read.
+    TComponent* m_definedComponent = nullptr;
+    std::string m_definedPath;
 };
 
 // Reads one form record from [stream]'s position into [options.Root] (TReader::ReadRootComponent);

@@ -47,15 +47,13 @@ void TStrings::DefineProperties(TFiler& filer) {
     filer.DefineProperty(
         "Strings",
         [this](TReader& reader) {
-            // Read every line before touching the list, so a bad value changes nothing.
-            std::vector<std::string> lines;
-            reader.ReadListBegin();
-            while (!reader.EndOfList()) lines.push_back(reader.ReadString());
-            reader.ReadListEnd();
+            // Every line is read before the list is touched, so a bad value changes nothing.
+            const std::optional<std::vector<std::string>> lines = reader.ReadStringList();
+            if (!lines) return;
             BeginUpdate();
             try {
                 Clear();
-                for (const std::string& line : lines) Add(line);
+                for (const std::string& line : *lines) Add(line);
             } catch (...) {
                 EndUpdate();
                 throw;

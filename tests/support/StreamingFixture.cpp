@@ -57,10 +57,7 @@ void TLines::DefineProperties(TFiler& filer) {
     filer.DefineProperty(
         "Strings",
         [this](TReader& reader) {
-            lines.clear();
-            reader.ReadListBegin();
-            while (!reader.EndOfList()) lines.push_back(reader.ReadString());
-            reader.ReadListEnd();
+            if (auto read = reader.ReadStringList()) lines = std::move(*read);
         },
         [this](TWriter& writer) {
             writer.WriteListBegin();

@@ -3,9 +3,11 @@
 // published property, it draws the same, and further save and load cycles change nothing.
 #include "winlib/ClassDefinition.h"
 #include "winlib/ClassRegistry.h"
+#include "winlib/Colors.h"
 #include "winlib/ExtCtrls.h"
 #include "winlib/Forms.h"
 #include "winlib/Keys.h"
+#include "winlib/Looks.h"
 #include "winlib/Menus.h"
 #include "winlib/Reader.h"
 #include "winlib/StdCtrls.h"
@@ -18,6 +20,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -361,6 +365,159 @@ TEST(FormFocus, ActiveControlSetBeforeShowingGetsTheFocus) {
     form.Show();
     EXPECT_TRUE(test::ProcessUntil([&] { return second->Widget()->hasFocus(); }));
     EXPECT_FALSE(first->Widget()->hasFocus());
+}
+
+} // namespace
+} // namespace winlib
+
+namespace winlib {
+namespace {
+
+// The demo form drawn in each look. With WINLIB_SHOTS set to a folder, the three images are
+// saved there as "demo-<look>.png" for a person to look at.
+struct TLookCase {
+    TLook look;
+    const char* name;
+};
+constexpr TLookCase LookCases[] = {{TLook::Plain, "plain"}, {TLook::Themed, "themed"}, {TLook::Old, "old"}};
+
+class TLookScope {
+public:
+    explicit TLookScope(TLook look) : m_saved(CurrentLook()) { SetLook(look); }
+    ~TLookScope() { SetLook(m_saved); }
+    TLookScope(const TLookScope&) = delete;
+    TLookScope& operator=(const TLookScope&) = delete;
+
+private:
+    TLook m_saved;
+};
+
+QImage RenderInLook(TDemoForm& form, const TLookCase& c) {
+    QImage image = Render(form);
+    if (const char* folder = std::getenv("WINLIB_SHOTS"))
+    {
+        image.save(QString::fromUtf8(folder) + "/demo-" + c.name + ".png");
+        // Twice the size, for the details of frames and buttons.
+        image.scaled(image.size() * 2).save(QString::fromUtf8(folder) + "/demo-" + c.name + "-2x.png");
+    }
+    return image;
+}
+
+int CountColor(const QImage& image, TColor color) {
+    const QRgb wanted = ColorToQRgb(color);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (wanted & 0xFFFFFF)) ++count;
+    return count;
+}
+
+// The row of the first pixel from the top of [rect] in column [x] that differs from the one above
+// the rect: where a frame line crosses the column.
+int FirstLineBelow(const QImage& image, int x, const QRect& rect) {
+    const QRgb background = image.pixel(x, rect.top());
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        if (image.pixel(x, y) != background) return y;
+    return -1;
+}
+
+TEST(DemoFormLooks, OneColourSchemePerLook) {
+    test::EnsureApplication();
+    const QColor face(ColorToQRgb(clBtnFace));
+    for (const TLookCase& c : LookCases) {
+        SCOPED_TRACE(c.name);
+        TLookScope scope(c.look);
+        TDemoForm form(nullptr);
+        BuildDemo(form);
+        const QImage image = RenderInLook(form, c);
+        // The form, its panels, buttons, combo boxes, lists and menus take one button face.
+        // (Edits, lists and combo boxes are filled with their own Color, clWindow.)
+        std::vector<QWidget*> widgets{form.Widget()};
+        for (const char* name : {"ToolBar", "OkButton", "Verbose", "Speed", "Colours"})
+            widgets.push_back(Named<TWinControl>(form, name).Widget());
+        for (QWidget* menu : form.Widget()->findChildren<QWidget*>())
+            if (menu->inherits("QMenuBar") || menu->inherits("QMenu")) widgets.push_back(menu);
+        for (QWidget* w : widgets) {
+            SCOPED_TRACE(w->metaObject()->className());
+            EXPECT_EQ(w->palette().color(QPalette::Button), face);
+            EXPECT_EQ(w->palette().color(QPalette::Window), face);
+        }
+        for (const char* name : {"Kinds", "Items"})
+            EXPECT_EQ(Named<TWinControl>(form, name).Widget()->palette().color(QPalette::Button), face) << name;
+        // The combo box's parts (its edit, its list) take the combo box's look.
+        for (QWidget* part : Named<TWinControl>(form, "Kinds").Widget()->findChildren<QWidget*>())
+            EXPECT_EQ(part->style(), StyleForLook(c.look)) << part->metaObject()->className();
+        // The form shows through around the buttons in the same colour as the panel.
+        EXPECT_EQ(QColor(image.pixel(460, 250)), face);
+        if (c.look != TLook::Themed) { // the themed look shades its buttons
+            EXPECT_EQ(QColor(image.pixel(385, 350)), face) << "the Cancel button's face";
+        }
+    }
+}
+
+TEST(DemoFormLooks, TheDefaultButtonIsMarked) {
+    test::EnsureApplication();
+    for (const TLookCase& c : LookCases) {
+        SCOPED_TRACE(c.name);
+        TLookScope scope(c.look);
+        TForm form(nullptr);
+        form.SetBounds(0, 0, 200, 60);
+        auto* button = new TButton(&form);
+        button->SetParent(&form);
+        button->SetBounds(8, 8, 75, 25);
+        form.Show();
+        const QImage plain = button->Widget()->grab().toImage();
+        button->SetDefault(true);
+        EXPECT_NE(button->Widget()->grab().toImage(), plain);
+    }
+}
+
+TEST(DemoFormLooks, GroupBoxChildrenStartInsideTheFrame) {
+    test::EnsureApplication();
+    for (const TLookCase& c : LookCases) {
+        SCOPED_TRACE(c.name);
+        TLookScope scope(c.look);
+        TDemoForm form(nullptr);
+        BuildDemo(form);
+        form.Show();
+        for (const char* name : {"Speed", "Colours"}) {
+            SCOPED_TRACE(name);
+            QWidget* box = Named<TWinControl>(form, name).Widget();
+            const QImage image = box->grab().toImage();
+            // Right of the caption the first line from the top is the frame's top line.
+            const int frameTop = FirstLineBelow(image, box->width() - 20, QRect(0, 0, box->width(), 40));
+            ASSERT_GT(frameTop, 0);
+            int firstChild = box->height();
+            for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (child->isVisible()) firstChild = std::min(firstChild, child->geometry().top());
+            EXPECT_GT(firstChild, frameTop);
+        }
+    }
+}
+
+// The old look draws no 3-D bevel anywhere: no line in the shadow or light colours of a bevel.
+// The plain look, drawn with bevels, has them.
+TEST(DemoFormLooks, TheOldLookIsFlatThroughout) {
+    test::EnsureApplication();
+    for (const TLookCase& c : {LookCases[0], LookCases[2]}) {
+        SCOPED_TRACE(c.name);
+        TLookScope scope(c.look);
+        TDemoForm form(nullptr);
+        BuildDemo(form);
+        auto* header = new THeader(&form);
+        header->SetParent(&form);
+        header->SetBounds(8, 280, 200, 20);
+        header->GetSections()->Add("Header");
+        auto* scrollBar = new TScrollBar(&form);
+        scrollBar->SetParent(&form);
+        scrollBar->SetBounds(220, 280, 100, 17);
+        const QImage image = RenderInLook(form, c);
+        const int bevels = CountColor(image, clBtnShadow) + CountColor(image, cl3DLight);
+        if (c.look == TLook::Old)
+            EXPECT_EQ(bevels, 0);
+        else
+            EXPECT_GT(bevels, 100);
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // MessageBoxKeysTest.cpp — the Qt message boxes end with Escape and with the window's close
 // button, answering what the button set gives for them. These run real Qt boxes (offscreen).
 #include "winlib/Dialogs.h"
+#include "winlib/Forms.h"
+#include "winlib/Looks.h"
 
 #include "WidgetTestSupport.h"
 
@@ -80,6 +82,29 @@ TEST(MessageBoxKeys, MessageDialogsEndTheSameWay) {
             Answer([&] { return service.MessageDlg("Text", TMsgDlgType::mtConfirmation, row.buttons); }, PressEscape),
             row.expected);
     }
+}
+
+// A box opens over the active form, and takes the look of the windows made now.
+TEST(MessageBoxKeys, ABoxOpensOverTheActiveFormInTheProcesssLook) {
+    test::EnsureApplication();
+    const TLook saved = CurrentLook();
+    SetLook(TLook::Old);
+    TForm form(nullptr);
+    form.Show();
+    form.Widget()->activateWindow();
+    ASSERT_TRUE(test::ProcessUntil([&] { return QApplication::activeWindow() == form.Widget(); }));
+    QWidget* parent = nullptr;
+    QStyle* style = nullptr;
+    TQtDialogService service;
+    Answer([&] { return service.MessageBox("Text", "Caption", MB_OKCANCEL); },
+           [&](QWidget& box) {
+               parent = box.parentWidget();
+               style = box.style();
+               PressEscape(box);
+           });
+    SetLook(saved);
+    EXPECT_EQ(parent, form.Widget());
+    EXPECT_EQ(style, StyleForLook(TLook::Old));
 }
 
 } // namespace

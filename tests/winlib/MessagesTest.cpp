@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 
@@ -147,7 +148,10 @@ TEST(Looks, FlagsSelectTheLook) {
     EXPECT_EQ(a.style(), StyleForLook(TLook::Themed));
     EXPECT_NE(StyleForLook(TLook::Old), StyleForLook(TLook::Plain));
     EXPECT_EQ(StyleForLook(TLook::Themed)->name().toLower(), "fusion");
-    EXPECT_EQ(StyleForLook(TLook::Plain)->name().toLower(), "windows");
+    // The plain look is the "Windows" style, marking the default button as dialogs do.
+    const auto* plain = qobject_cast<QProxyStyle*>(StyleForLook(TLook::Plain));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->baseStyle()->name().toLower(), "windows");
 }
 
 TEST(QtText, DecodesUtf8AndKeepsStrayBytes) {

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 
@@ -134,6 +135,27 @@ TEST_F(StdCtrlsFixture, MemoLinesAreTheDocument) {
     EXPECT_EQ(lines->GetCount(), 2);
     lines->Clear();
     EXPECT_EQ(memo->GetText(), "");
+}
+
+// A memo used as an output log: every added or inserted line leaves the caret behind it and is
+// scrolled into view, the last line of a long log included.
+TEST_F(StdCtrlsFixture, MemoLinesPutInThroughTheListAreScrolledIntoView) {
+    auto* memo = Make<TMemo>(0, 0);
+    memo->SetHeight(60);
+    form->Show();
+    auto* edit = static_cast<QPlainTextEdit*>(memo->Widget());
+    TStrings* lines = memo->GetLines();
+    for (int i = 0; i < 50; ++i) lines->Add("line " + std::to_string(i));
+    const QRect view = edit->viewport()->rect();
+    auto lineRect = [&](int block) { return edit->cursorRect(QTextCursor(edit->document()->findBlockByNumber(block))); };
+    ASSERT_GT(edit->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(edit->textCursor().blockNumber(), 50); // the empty block after "line 49"
+    EXPECT_TRUE(view.contains(lineRect(49)));
+    EXPECT_FALSE(view.intersects(lineRect(0)));
+    lines->Insert(0, "top");
+    EXPECT_EQ(edit->textCursor().blockNumber(), 1);
+    EXPECT_TRUE(view.contains(edit->cursorRect()));
+    EXPECT_FALSE(view.intersects(lineRect(50)));
 }
 
 TEST_F(StdCtrlsFixture, ButtonClickSetsTheModalResultThenFiresOnClick) {

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -377,17 +378,21 @@ TEST(StreamReader, ItemErrorsAreReportedAndSkipped) {
         {"unknown property", P("Nope", Bytes({1, 2, 5, 6}) + S("x") + Bytes({0})) + P("Caption", Bytes({6}) + S("ok")),
          "Error reading W.Nope: Property Nope does not exist", [](const TWidget& w) { EXPECT_EQ(w.caption, "ok"); }},
         {"string for an integer", P("Color", Bytes({6}) + S("red")) + P("Checked", Bytes({9})),
-         "Error reading W.Color: Invalid property value",
+         "Error reading W.Color: Invalid property value: expected an integer or a TColor identifier, found the "
+         "string 'red'",
          [](const TWidget& w) {
              EXPECT_EQ(w.color, 0);
              EXPECT_TRUE(w.checked);
          }},
-        {"unknown identifier", P("Color", Bytes({7}) + S("clPuce")), "Error reading W.Color: Invalid property value",
+        {"unknown identifier", P("Color", Bytes({7}) + S("clPuce")),
+         "Error reading W.Color: Invalid property value: expected a TColor identifier, found the identifier 'clPuce'",
          [](const TWidget& w) { EXPECT_EQ(w.color, 0); }},
         {"enumeration name of another type", P("Align", Bytes({7}) + S("taCenter")),
-         "Error reading W.Align: Invalid property value", [](const TWidget& w) { EXPECT_EQ(w.align, alNone); }},
+         "Error reading W.Align: Invalid property value: expected a value of TAlign, found the identifier 'taCenter'",
+         [](const TWidget& w) { EXPECT_EQ(w.align, alNone); }},
         {"set with an unknown element", P("Options", Bytes({11}) + S("ooBold") + S("ooNope") + Bytes({0})),
-         "Error reading W.Options: Invalid property value", [](const TWidget& w) { EXPECT_EQ(w.options, 0); }},
+         "Error reading W.Options: Invalid property value: expected an element of TOption, found the element 'ooNope'",
+         [](const TWidget& w) { EXPECT_EQ(w.options, 0); }},
         {"path through a non-object", P("Caption.Size", Bytes({2, 1})),
          "Error reading W.Caption.Size: Invalid property path", [](const TWidget&) {}},
         {"empty path part", P("Font..Size", Bytes({2, 1})), "Error reading W.Font..Size: Invalid property path",
@@ -395,16 +400,35 @@ TEST(StreamReader, ItemErrorsAreReportedAndSkipped) {
         {"read-only property", P("Count", Bytes({2, 9})), "Error reading W.Count: Property is read-only",
          [](const TWidget& w) { EXPECT_EQ(w.count, 3); }},
         {"two characters for a char", P("Letter", Bytes({6}) + S("ab")),
-         "Error reading W.Letter: Invalid property value", [](const TWidget& w) { EXPECT_EQ(w.letter, 0); }},
+         "Error reading W.Letter: Invalid property value: expected one character of code 0 to 255, found the string "
+         "'ab'",
+         [](const TWidget& w) { EXPECT_EQ(w.letter, 0); }},
         {"handler the root does not publish", P("OnClick", Bytes({7}) + S("NoSuchHandler")),
-         "Error reading W.OnClick: Invalid property value", [](const TWidget& w) { EXPECT_FALSE(w.onClick); }},
+         "Error reading W.OnClick: Invalid property value: expected a method published by TRootForm, found "
+         "'NoSuchHandler'",
+         [](const TWidget& w) { EXPECT_FALSE(w.onClick); }},
         {"handler of another signature", P("OnClick", Bytes({7}) + S("OtherSignature")),
-         "Error reading W.OnClick: Invalid property value", [](const TWidget& w) { EXPECT_FALSE(w.onClick); }},
+         "Error reading W.OnClick: Invalid property value: expected a handler with the event's parameters, found "
+         "'OtherSignature', which takes others",
+         [](const TWidget& w) { EXPECT_FALSE(w.onClick); }},
         {"collection for a string", P("Caption", Bytes({14, 1, 0, 0})) + P("Checked", Bytes({9})),
-         "Error reading W.Caption: Invalid property value", [](const TWidget& w) { EXPECT_TRUE(w.checked); }},
+         "Error reading W.Caption: Invalid property value: expected a string, found a collection",
+         [](const TWidget& w) { EXPECT_TRUE(w.checked); }},
         {"Int64 code for an integer", P("Color", Bytes({19, 1, 0, 0, 0, 0, 0, 0, 0})),
-         "Error reading W.Color: Invalid property value", [](const TWidget&) {}},
+         "Error reading W.Color: Invalid property value: expected an integer or a TColor identifier, found the 64-bit "
+         "integer 1",
+         [](const TWidget&) {}},
         // The setters of owned objects copy, and there is nothing to copy from nil.
+        // A string list's lines are a property value like the others.
+        {"string for a string list", P("Lines.Strings", Bytes({6}) + S("x")) + P("Checked", Bytes({9})),
+         "Error reading W.Lines.Strings: Invalid property value: expected a list of strings, found a string",
+         [](const TWidget& w) { EXPECT_TRUE(w.checked); }},
+        {"integer line in a string list", P("Lines.Strings", Bytes({1, 6}) + S("a") + Bytes({2, 5, 0})) + P("Caption", Bytes({6}) + S("ok")),
+         "Error reading W.Lines.Strings: Invalid property value: expected a string, found an integer in line 2",
+         [](const TWidget& w) {
+             EXPECT_TRUE(w.lines->lines.empty());
+             EXPECT_EQ(w.caption, "ok");
+         }},
         {"nil for an owned object", P("Lines", Bytes({13})) + P("Checked", Bytes({9})),
          "Error reading W.Lines: Cannot assign a nil to a TLines",
          [](const TWidget& w) {
@@ -500,7 +524,16 @@ TEST(StreamReader, FloatKindsTakeTheirOwnCodes) {
                            : property == "When"  ? w->when
                                                  : w->ratio;
         if (std::isnan(c.expected)) {
-            EXPECT_EQ(s.errors, std::vector<std::string>{"Error reading W." + property + ": Invalid property value"});
+            // The error says which codes the property takes and what the file holds.
+            const std::map<std::string, std::string> takes = {
+                {"Amount", "an extended or single float or an integer"},
+                {"Price", "an extended float, a currency value or an integer"},
+                {"When", "an extended float, a date or an integer"},
+                {"Ratio", "an extended float or an integer"}};
+            const std::map<int, std::string> found = {{15, "a single float"}, {16, "a currency value"}, {17, "a date"}};
+            EXPECT_EQ(s.errors, std::vector<std::string>{"Error reading W." + property +
+                                                         ": Invalid property value: expected " + takes.at(property) +
+                                                         ", found " + found.at(c.value[0])});
             EXPECT_EQ(got, 0.0);
         } else {
             EXPECT_TRUE(s.errors.empty());
@@ -584,19 +617,18 @@ TEST(StreamReader, BadStreamsFailClearlyAndLeaveNothing) {
         std::string data;
         std::string error;
     };
+    // A cut stream says where its data ends: after the last byte of the case's data.
+    const std::string Ends = "Stream read error: the data ends at byte ";
     const Case cases[] = {
-        {"empty file", "", "Stream read error"},
+        {"empty file", "", Ends},
         {"bad signature", "TPF1" + good.substr(4), "Invalid stream format"},
         {"value code beyond 20", WidgetFile(P("Caption", Bytes({21}))) + Bytes({0}), "Invalid stream format"},
         {"long string longer than the file", WidgetFile(P("Caption", Bytes({12}) + LE32(0x7FFFFFFF) + "abc")),
-         "Stream read error"},
-        {"negative length", WidgetFile(P("Data", Bytes({10}) + LE32(0xFFFFFFFF))), "Stream read error"},
-        {"wide string count beyond the file", WidgetFile(P("Caption", Bytes({18}) + LE32(0x40000000))),
-         "Stream read error"},
-        {"defined property of the wrong kind", WidgetFile(P("Lines.Strings", Bytes({6}) + S("x"))) + Bytes({0}),
-         "Invalid property value"},
+         Ends},
+        {"negative length", WidgetFile(P("Data", Bytes({10}) + LE32(0xFFFFFFFF))), Ends},
+        {"wide string count beyond the file", WidgetFile(P("Caption", Bytes({18}) + LE32(0x40000000))), Ends},
         {"binary property of the wrong kind", WidgetFile(P("Data", Bytes({6}) + S("x"))) + Bytes({0}),
-         "Invalid property value"},
+         "Invalid property value: expected a byte block, found a string"},
         {"collection item without a list", WidgetFile(P("Items", Bytes({14, 6, 0}))) + Bytes({0}),
          "Invalid stream format"},
     };
@@ -604,7 +636,7 @@ TEST(StreamReader, BadStreamsFailClearlyAndLeaveNothing) {
         SCOPED_TRACE(c.name);
         Stage s;
         const size_t live = TLiveObjects::Count();
-        EXPECT_EQ(ReadError(s, c.data), c.error);
+        EXPECT_EQ(ReadError(s, c.data), c.error == Ends ? Ends + std::to_string(c.data.size()) : c.error);
         EXPECT_EQ(TLiveObjects::Count(), live);
         EXPECT_EQ(s.stage->children.size(), 0u);
     }
@@ -651,7 +683,7 @@ TEST(StreamReader, CreatedComponentsAreFreedWhenALaterRecordFails) {
     Stage s;
     const size_t live = TLiveObjects::Count();
     const std::string file = WidgetFile("", "A") + WidgetFile("", "B") + "TPF0" + S("TWidget");
-    EXPECT_EQ(ReadError(s, file), "Stream read error");
+    EXPECT_EQ(ReadError(s, file), "Stream read error: the data ends at byte " + std::to_string(file.size()));
     EXPECT_EQ(s.Find("A"), nullptr);
     EXPECT_EQ(s.Find("B"), nullptr);
     EXPECT_EQ(TLiveObjects::Count(), live);

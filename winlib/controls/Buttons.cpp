@@ -337,9 +337,7 @@ void TSpeedButton::Click() {
 void TSpeedButton::PaintControl(QPainter& painter) {
     QRect r(0, 0, GetWidth(), GetHeight());
     const bool sunken = m_down || m_pressed;
-    painter.fillRect(r, Qc(m_down && !m_pressed ? clBtnHighlight : clBtnFace));
-    if (!m_flat || sunken)
-        Frame3D(painter, r, sunken ? clBtnShadow : clBtnHighlight, sunken ? clBtnShadow : cl3DDkShadow, 1);
+    DrawLookButton(painter, r, LookOfControl(*this), m_pressed, m_down, m_flat);
     const QImage glyph = m_glyph->Empty() ? QImage() : TransparentGlyph(m_glyph->ToImage());
     const int shift = sunken ? 1 : 0;
     QRect textRect = r.translated(shift, shift);

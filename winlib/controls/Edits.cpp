@@ -296,10 +296,12 @@ public:
                 c.insertText(line + QLatin1Char('\n'));
             else
                 c.insertText(QLatin1Char('\n') + line + QLatin1Char('\n'));
+            ShowCaretAfter(*e, c);
         } else {
             QTextCursor c(d->findBlockByNumber(index));
             c.movePosition(QTextCursor::StartOfBlock);
             c.insertText(line + QLatin1Char('\n'));
+            ShowCaretAfter(*e, c);
         }
     }
 
@@ -320,6 +322,13 @@ public:
     }
 
 private:
+    // A line put in through the list leaves the caret behind it and scrolls it into view, so a memo
+    // used as an output log shows the line just added.
+    static void ShowCaretAfter(QPlainTextEdit& e, const QTextCursor& inserted) {
+        e.setTextCursor(inserted);
+        e.ensureCursorVisible();
+    }
+
     QPlainTextEdit* Edit() const { return qobject_cast<QPlainTextEdit*>(m_memo.Widget()); }
     TCustomMemo& m_memo;
 };

@@ -61,6 +61,23 @@ void TBevel::PaintControl(QPainter& painter) {
     const TColor c2 = m_style == TBevelStyle::bsLowered ? clBtnHighlight : clBtnShadow;
     const int w = GetWidth(), h = GetHeight();
     QRect r(0, 0, w, h);
+    if (const TLook look = LookOfControl(*this); look != TLook::Plain) {
+        // The other looks draw boxes in their own frame and lines one pixel wide.
+        const bool lowered = m_style == TBevelStyle::bsLowered;
+        switch (m_shape) {
+        case TBevelShape::bsBox:
+        case TBevelShape::bsFrame: DrawLookBevel(painter, r, look, !lowered, 1); break;
+        case TBevelShape::bsTopLine: DrawLookLine(painter, QPoint(0, 0), QPoint(w - 1, 0), look, lowered); break;
+        case TBevelShape::bsBottomLine:
+            DrawLookLine(painter, QPoint(0, h - 1), QPoint(w - 1, h - 1), look, lowered);
+            break;
+        case TBevelShape::bsLeftLine: DrawLookLine(painter, QPoint(0, 0), QPoint(0, h - 1), look, lowered); break;
+        case TBevelShape::bsRightLine:
+            DrawLookLine(painter, QPoint(w - 1, 0), QPoint(w - 1, h - 1), look, lowered);
+            break;
+        }
+        return;
+    }
     switch (m_shape) {
     case TBevelShape::bsBox: Frame3D(painter, r, c1, c2, 1); break;
     case TBevelShape::bsFrame: {

@@ -4,6 +4,7 @@
 #include "winlib/ClassDefinition.h"
 #include "winlib/Exception.h"
 #include "winlib/Forms.h"
+#include "winlib/Keys.h"
 #include "winlib/QtText.h"
 #include "winlib/StdPublish_p.h"
 #include "winlib/controls/ControlPaint_p.h"
@@ -24,6 +25,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -65,8 +68,47 @@ TCustomGroupBox::TCustomGroupBox(TComponent* owner) : TWinControl(owner) { SetBo
 
 QWidget* TCustomGroupBox::CreateWidget(QWidget* parent) { return new TWinWidget<QGroupBox>(this, parent); }
 
+namespace {
+
+int GroupBoxContentsTop(TLook look, const QFont& font, const QString& caption, QSize size) {
+    QStyleOptionGroupBox option;
+    option.rect = QRect(QPoint(0, 0), size);
+    option.text = caption;
+    option.fontMetrics = QFontMetrics(font);
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    option.textAlignment = Qt::AlignLeft;
+    option.lineWidth = 1;
+    return StyleForLook(look)->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents).top();
+}
+
+} // namespace
+
+int TCustomGroupBox::ContentsTop() const {
+    const QSize size(std::max(GetWidth(), 1), std::max(GetHeight(), 1));
+    return GroupBoxContentsTop(Look(), GetFont()->ToQFont(), ToQString(GetText()), size);
+}
+
+QPoint TCustomGroupBox::ClientOrigin() const {
+    if (Look() == TLook::Plain) return {};
+    const QSize size(std::max(GetWidth(), 1), std::max(GetHeight(), 1));
+    const int plain = GroupBoxContentsTop(TLook::Plain, GetFont()->ToQFont(), ToQString(GetText()), size);
+    return QPoint(0, std::max(ContentsTop() - plain, 0));
+}
+
 void TCustomGroupBox::TextChanged() {
     if (auto* g = qobject_cast<QGroupBox*>(WidgetIfAllocated())) g->setTitle(ToQString(GetText()));
+    ClientOriginChanged();
+}
+
+void TCustomGroupBox::FontChanged() {
+    TWinControl::FontChanged();
+    ClientOriginChanged();
+}
+
+void TCustomGroupBox::ClientOriginChanged() {
+    // The caption's height decides where the frame starts.
+    for (TWinControl* c : WinControls()) c->PlaceWidget();
+    Invalidate();
 }
 
 // ==== TCustomRadioGroup ==========================================================================
@@ -131,6 +173,31 @@ void TCustomRadioGroup::SetItemIndex(int32_t value) {
     for (size_t i = 0; i < m_buttons.size(); ++i)
         if (auto* b = qobject_cast<QRadioButton*>(m_buttons[i].data())) b->setChecked(static_cast<int32_t>(i) == value);
     m_syncing = false;
+    UpdateTabStop();
+}
+
+void TCustomRadioGroup::UpdateTabStop() {
+    const size_t stop = m_itemIndex >= 0 ? static_cast<size_t>(m_itemIndex) : 0;
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        if (QWidget* b = m_buttons[i].data()) b->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool TCustomRadioGroup::KeyDown(uint16_t& key, TShiftState shift) {
+    const bool back = key == VK_UP || key == VK_LEFT;
+    if ((!back && key != VK_DOWN && key != VK_RIGHT) || m_buttons.empty()) return TCustomGroupBox::KeyDown(key, shift);
+    const auto alive = LifeToken();
+    if (TCustomGroupBox::KeyDown(key, shift) || alive.expired() || key == 0) return true;
+    // From the focused button, round the group.
+    const auto count = static_cast<int32_t>(m_buttons.size());
+    int32_t current = m_itemIndex;
+    for (int32_t i = 0; i < count; ++i)
+        if (m_buttons[static_cast<size_t>(i)] && m_buttons[static_cast<size_t>(i)]->hasFocus()) current = i;
+    const int32_t next = current < 0 ? 0 : (current + (back ? count - 1 : 1)) % count;
+    if (QWidget* b = m_buttons[static_cast<size_t>(next)].data()) {
+        b->setFocus(Qt::TabFocusReason);
+        if (auto* radio = qobject_cast<QRadioButton*>(b)) radio->setChecked(true); // selects it and clicks
+    }
+    return true;
 }
 
 void TCustomRadioGroup::InitializeWidget(QWidget& widget) {
@@ -162,13 +229,14 @@ void TCustomRadioGroup::RebuildButtons() {
         button->show();
         m_buttons.emplace_back(button);
     }
+    UpdateTabStop();
     ArrangeButtons();
 }
 
 void TCustomRadioGroup::ArrangeButtons() {
     if (m_buttons.empty()) return;
-    // Columns fill top to bottom; the rows share the space below the caption.
-    const int top = 16;
+    // Columns fill top to bottom; the rows share the space inside the frame.
+    const int top = ContentsTop();
     const int rows = (static_cast<int>(m_buttons.size()) + m_columns - 1) / m_columns;
     const int columnWidth = std::max((GetWidth() - 16) / m_columns, 1);
     const int rowHeight = std::max((GetHeight() - top - 4) / std::max(rows, 1), 1);

@@ -18,10 +18,19 @@ class TCustomGroupBox : public TWinControl {
 public:
     explicit TCustomGroupBox(TComponent* owner);
     bool AcceptsControls() const override { return true; }
+    // Children are placed from the box's top as in the plain look; a look whose frame and
+    // caption take more room moves them down by the difference, so they start inside the frame.
+    QPoint ClientOrigin() const override;
 
 protected:
+    // The top of the space inside the frame in this control's look.
+    int ContentsTop() const;
     QWidget* CreateWidget(QWidget* parent) override;
     void TextChanged() override;
+    void FontChanged() override;
+
+private:
+    void ClientOriginChanged();
 };
 
 class TGroupBox : public TCustomGroupBox {
@@ -49,6 +58,8 @@ public:
     int32_t GetColumns() const { return m_columns; }
     void SetColumns(int32_t value);
     bool AcceptsControls() const override { return false; }
+    // The arrow keys move to the previous or next button and select it.
+    bool KeyDown(uint16_t& key, TShiftState shift) override;
 
 protected:
     void InitializeWidget(QWidget& widget) override;
@@ -58,6 +69,8 @@ protected:
 private:
     void RebuildButtons();
     void ArrangeButtons();
+    // The group is one tab stop: the selected button, or the first when none is.
+    void UpdateTabStop();
 
     std::unique_ptr<TStringList> m_items;
     std::vector<QPointer<QWidget>> m_buttons; // owned by the group box's widget (Qt children)

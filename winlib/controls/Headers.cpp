@@ -96,7 +96,7 @@ void THeader::PaintControl(QPainter& painter) {
     for (int32_t i = 0; i < m_sections->GetCount() && x < GetWidth(); ++i) {
         const int w = m_widths[static_cast<size_t>(i)];
         QRect r(static_cast<int>(x), 0, static_cast<int>(std::min<int64_t>(w, GetWidth() - x)), GetHeight());
-        Frame3D(painter, r, clBtnHighlight, clBtnShadow, 1);
+        DrawLookHeaderSection(painter, r, Look());
         painter.setPen(Qc(GetFont()->GetColor()));
         painter.drawText(r.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, ToQString(m_sections->GetString(i)));
         x += w;

@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -43,6 +45,110 @@ void Frame3D(QPainter& painter, QRect& rect, TColor topLeft, TColor bottomRight,
         painter.drawLine(rect.right(), rect.bottom(), rect.left(), rect.bottom());
         rect.adjust(1, 1, -1, -1);
     }
+}
+
+TLook LookOfControl(const TControl& control) {
+    if (const auto* window = control.As<TWinControl>()) return window->Look();
+    return control.GetParent() ? control.GetParent()->Look() : CurrentLook();
+}
+
+namespace {
+
+// The themed look's line colour, as its style draws frames.
+QColor ThemedOutline() { return SystemPalette().window().color().darker(140); }
+
+template<class Option>
+Option LookOption(const QRect& rect, QStyle::State state) {
+    Option option;
+    option.rect = rect;
+    option.palette = SystemPalette();
+    option.state = state | QStyle::State_Enabled;
+    return option;
+}
+
+void DrawFlatLine(QPainter& painter, const QRect& rect) {
+    painter.setPen(Qc(clWindowText));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+}
+
+} // namespace
+
+void DrawLookBevel(QPainter& painter, QRect& rect, TLook look, bool raised, int width) {
+    switch (look) {
+    case TLook::Plain:
+        Frame3D(painter, rect, raised ? clBtnHighlight : clBtnShadow, raised ? clBtnShadow : clBtnHighlight, width);
+        return;
+    case TLook::Themed: {
+        if (rect.width() < 2 || rect.height() < 2) return;
+        const auto option = LookOption<QStyleOptionFrame>(rect, raised ? QStyle::State_Raised : QStyle::State_Sunken);
+        painter.save();
+        StyleForLook(look)->drawPrimitive(raised ? QStyle::PE_Frame : QStyle::PE_FrameLineEdit, &option, &painter);
+        painter.restore();
+        break;
+    }
+    case TLook::Old:
+        if (rect.width() < 2 || rect.height() < 2) return;
+        DrawFlatLine(painter, rect);
+        break;
+    }
+    rect.adjust(width, width, -width, -width);
+}
+
+void DrawLookLine(QPainter& painter, QPoint from, QPoint to, TLook look, bool lowered) {
+    switch (look) {
+    case TLook::Plain: {
+        const QPoint step = from.y() == to.y() ? QPoint(0, 1) : QPoint(1, 0);
+        painter.setPen(Qc(lowered ? clBtnShadow : clBtnHighlight));
+        painter.drawLine(from, to);
+        painter.setPen(Qc(lowered ? clBtnHighlight : clBtnShadow));
+        painter.drawLine(from + step, to + step);
+        return;
+    }
+    case TLook::Themed: painter.setPen(ThemedOutline()); break;
+    case TLook::Old: painter.setPen(Qc(clWindowText)); break;
+    }
+    painter.drawLine(from, to);
+}
+
+void DrawLookButton(QPainter& painter, const QRect& rect, TLook look, bool down, bool latched, bool flat) {
+    const bool sunken = down || latched;
+    switch (look) {
+    case TLook::Plain: {
+        painter.fillRect(rect, Qc(latched && !down ? clBtnHighlight : clBtnFace));
+        QRect r = rect;
+        if (!flat || sunken)
+            Frame3D(painter, r, sunken ? clBtnShadow : clBtnHighlight, sunken ? clBtnShadow : cl3DDkShadow, 1);
+        return;
+    }
+    case TLook::Themed: {
+        painter.fillRect(rect, Qc(clBtnFace));
+        if (flat && !sunken) return;
+        QStyle::State state = down ? QStyle::State_Sunken : latched ? QStyle::State_On : QStyle::State_Raised;
+        const auto option = LookOption<QStyleOptionButton>(rect, state);
+        painter.save();
+        StyleForLook(look)->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &painter);
+        painter.restore();
+        return;
+    }
+    case TLook::Old:
+        painter.fillRect(rect, Qc(clBtnFace).darker(sunken ? 115 : 100));
+        if (!flat || sunken) DrawFlatLine(painter, rect);
+        return;
+    }
+}
+
+void DrawLookHeaderSection(QPainter& painter, const QRect& rect, TLook look) {
+    if (look == TLook::Themed) {
+        auto option = LookOption<QStyleOptionHeader>(rect, QStyle::State_Raised | QStyle::State_Horizontal);
+        option.orientation = Qt::Horizontal;
+        painter.save();
+        StyleForLook(look)->drawControl(QStyle::CE_HeaderSection, &option, &painter);
+        painter.restore();
+        return;
+    }
+    QRect r = rect;
+    DrawLookBevel(painter, r, look, true, 1);
 }
 
 // ==== TCustomPanel ===============================================================================
@@ -111,9 +217,7 @@ void TCustomPanel::PaintControl(QPainter& painter) {
     QRect r(0, 0, GetClientWidth(), GetClientHeight());
     if (m_borderStyle == TBorderStyle::bsSingle) Frame3D(painter, r, clWindowFrame, clWindowFrame, 1);
     auto bevel = [&](TPanelBevel b) {
-        if (b == TPanelBevel::bvNone) return;
-        const bool raised = b == TPanelBevel::bvRaised;
-        Frame3D(painter, r, raised ? clBtnHighlight : clBtnShadow, raised ? clBtnShadow : clBtnHighlight, m_bevelWidth);
+        if (b != TPanelBevel::bvNone) DrawLookBevel(painter, r, Look(), b == TPanelBevel::bvRaised, m_bevelWidth);
     };
     bevel(m_bevelOuter);
     r.adjust(m_borderWidth, m_borderWidth, -m_borderWidth, -m_borderWidth);

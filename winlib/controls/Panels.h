@@ -17,6 +17,21 @@ WINLIB_ENUM_CLASS(TPanelBevel, bvNone, bvLowered, bvRaised)
 // Draws a 3-D frame of [width] pixels inside [rect] and shrinks [rect] by it.
 void Frame3D(QPainter& painter, QRect& rect, TColor topLeft, TColor bottomRight, int width);
 
+// The frames of the controls that draw themselves (panels, bevels, speed buttons, headers), each
+// in the look of the control: the plain look's 3-D lines, the themed look's own frames and
+// buttons, the old look's single dark line.
+// The look a control is drawn in: its own, or its parent's for a graphic control.
+TLook LookOfControl(const TControl& control);
+// A raised or lowered bevel of [width] pixels inside [rect]; shrinks [rect] by it.
+void DrawLookBevel(QPainter& painter, QRect& rect, TLook look, bool raised, int width);
+// A dividing line from [from] to [to]; the plain look draws it 3-D, two pixels wide.
+void DrawLookLine(QPainter& painter, QPoint from, QPoint to, TLook look, bool lowered);
+// A button face over [rect]: pressed ([down]), latched down ([latched]), or up. A flat button
+// that is up has no frame.
+void DrawLookButton(QPainter& painter, const QRect& rect, TLook look, bool down, bool latched, bool flat);
+// One section of a header over [rect].
+void DrawLookHeaderSection(QPainter& painter, const QRect& rect, TLook look);
+
 class TCustomPanel : public TCustomControl {
     WINLIB_OBJECT
 public:

@@ -338,7 +338,7 @@ void TUpDown::PaintControl(QPainter& painter) {
     for (int i = 0; i < 2; ++i) {
         QRect r = halves[i];
         painter.fillRect(r, QtColor(clBtnFace));
-        Frame3D(painter, r, clBtnHighlight, clBtnShadow, 1);
+        DrawLookBevel(painter, r, Look(), true, 1);
         // The arrow: a triangle pointing away from the other half.
         const QPointF c = QRectF(r).center();
         const qreal s = std::max<qreal>(std::min(r.width(), r.height()) / 4.0, 1.5);

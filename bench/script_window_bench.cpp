@@ -1,0 +1,79 @@
+// script_window_bench.cpp — compile and run of a 1,000-line script through the script window's
+// Run, offscreen: what a user waits for between choosing Project > Run and "Succesfully executed".
+// The script mixes the common statement forms in procedures (about 10 lines each) and prints one
+// line per procedure, so the output pane's appends are part of the figure. Goal: 50 ms.
+//   script_window_bench [benchmark options]
+#include "ide/ScriptWindow.h"
+
+#include "winlib/Dialogs.h"
+#include "winlib/Menus.h"
+#include "winlib/StdCtrls.h"
+#include "winlib/Strings.h"
+#include "winlib/palette/HLEditor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// [lines] lines (at least 20): procedures of ten lines each, then the main block calling them.
+std::string MakeScript(int lines) {
+    const int procedures = (lines - 6) / 11;
+    std::string text = "application Bench;\nvar G: Integer;\n    S: string;\n";
+    int written = 3;
+    for (int i = 0; i < procedures; ++i) {
+        const std::string n = std::to_string(i);
+        text += "procedure P" + n + "(A: Integer);\n";
+        text += "var I, K: Integer;\nstart\n";
+        text += "  K := A * 3 + " + n + " div 2 - (A mod 7);\n";
+        text += "  if K > 10 then S := 'big' else S := 'small';\n";
+        text += "  for I := 1 to 20 do K := K + I * 2;\n";
+        text += "  while K > 100 do K := K - 17;\n";
+        text += "  case K mod 4 of 0: K := 1; 1: K := 2; else K := 3; stop;\n";
+        text += "  G := G + K;\n";
+        text += "  print('P" + n + " ' + S + ' ' + IntToStr(K));\n";
+        text += "stop;\n";
+        written += 11;
+    }
+    text += "start\n  G := 0;\n";
+    written += 2;
+    for (int i = 0; i < procedures && written < lines - 2; ++i, ++written)
+        text += "  P" + std::to_string(i) + "(" + std::to_string(i) + ");\n";
+    while (written < lines - 2) {
+        text += "  G := G + 1;\n";
+        ++written;
+    }
+    text += "  print(IntToStr(G));\nstop.\n";
+    return text;
+}
+
+void BM_ScriptWindowRun(benchmark::State& state) {
+    const std::string script = MakeScript(int(state.range(0)));
+    kelvory::ide::TForm9 window(nullptr);
+    window.Memo1->SetText(script);
+    for (auto _ : state) {
+        window.Run1Click(window.Run1);
+        if (window.Memo2->GetLines()->Get(window.Memo2->GetLines()->GetCount() - 1) != "Succesfully executed") {
+            state.SkipWithError("the script did not run");
+            break;
+        }
+    }
+    state.counters["lines"] = double(window.Memo1->GetLines()->GetCount());
+}
+BENCHMARK(BM_ScriptWindowRun)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    winlib::SetDialogService(std::make_unique<winlib::TScriptedDialogService>());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,11 +3,10 @@
 // each, then 0x00), so copies travel between designed forms as they travel through files.
 #include "designer/DsnRegister.h"
 
-#include "winlib/Exception.h"
 #include "winlib/ClipboardFormats.h"
+#include "winlib/Exception.h"
 #include "winlib/Reader.h"
 #include "winlib/Writer.h"
-
 
 namespace designer {
 
@@ -63,7 +62,8 @@ void TDsnRegister::Paste() {
     // Another program may have put anything under the format: the count must fit the block.
     uint32_t length = 0;
     if (data->size() >= 4)
-        for (int i = 3; i >= 0; --i) length = (length << 8) | static_cast<unsigned char>((*data)[static_cast<size_t>(i)]);
+        for (int i = 3; i >= 0; --i)
+            length = (length << 8) | static_cast<unsigned char>((*data)[static_cast<size_t>(i)]);
     if (data->size() < 4 || length > data->size() - 4) throw EReadError("Stream read error");
     const std::string records = data->substr(4, length);
 

@@ -41,9 +41,8 @@ void TDsnPanel::SetDesigning(bool on) {
         // Prototypes are looked up anew each time: one may have been renamed or freed since.
         TComponent* owner = GetOwner();
         for (TDsnButton* button : m_buttons) {
-            button->SetPrototype(owner && !button->GetGeneName().empty()
-                                     ? owner->FindComponent(button->GetGeneName())
-                                     : nullptr);
+            button->SetPrototype(owner && !button->GetGeneName().empty() ? owner->FindComponent(button->GetGeneName())
+                                                                         : nullptr);
             button->SetEnabled(true);
         }
         return;
@@ -53,18 +52,11 @@ void TDsnPanel::SetDesigning(bool on) {
 }
 
 void TDsnPanel::SetTemplate(TComponent* component) {
-    if (component == m_arrow) component = nullptr;
-    if (component == m_template) return;
-    if (m_template) m_template->RemoveFreeNotification(this);
-    m_template = component;
-    if (component) component->FreeNotification(this);
+    WatchComponent(*this, m_template, component == m_arrow ? nullptr : component);
 }
 
 void TDsnPanel::SetArrowButton(TArrowButton* button) {
-    if (!button || button == m_arrow) return;
-    if (m_arrow) m_arrow->RemoveFreeNotification(this);
-    m_arrow = button;
-    button->FreeNotification(this);
+    if (button) WatchComponent(*this, m_arrow, button);
 }
 
 void TDsnPanel::EndCreating() {
@@ -98,12 +90,7 @@ TDsnButton::~TDsnButton() {
 
 void TDsnButton::SetGeneName(const std::string& value) { m_geneName = value.substr(0, 255); }
 
-void TDsnButton::SetPrototype(TComponent* value) {
-    if (value == m_prototype) return;
-    if (m_prototype) m_prototype->RemoveFreeNotification(this);
-    m_prototype = value;
-    if (value) value->FreeNotification(this);
-}
+void TDsnButton::SetPrototype(TComponent* value) { WatchComponent(*this, m_prototype, value); }
 
 void TDsnButton::DefineProperties(TFiler& filer) {
     TSpeedButton::DefineProperties(filer);
@@ -118,11 +105,8 @@ void TDsnButton::Loaded() {
     // Only a palette parent is a palette: the class may also turn up on a stage or a plain form.
     auto* palette = GetParent() ? GetParent()->As<TDsnPanel>() : nullptr;
     if (palette == m_palette) return;
-    if (m_palette) m_palette->RemoveFreeNotification(this);
-    m_palette = palette;
-    if (!palette) return;
-    palette->FreeNotification(this);
-    palette->AddButton(this);
+    WatchComponent(*this, m_palette, palette);
+    if (palette) palette->AddButton(this);
 }
 
 void TDsnButton::Click() {
@@ -154,10 +138,7 @@ TArrowButton::~TArrowButton() {
 }
 
 void TArrowButton::SetDsnPanel(TCustomCmpPlt* palette) {
-    if (!palette || palette == m_palette) return;
-    if (m_palette) m_palette->RemoveFreeNotification(this);
-    m_palette = palette;
-    palette->FreeNotification(this);
+    if (palette) WatchComponent(*this, m_palette, palette);
 }
 
 void TArrowButton::Loaded() {

@@ -17,6 +17,16 @@ namespace designer {
 class TArrowButton;
 class TDsnButton;
 
+// Points [field] of [watcher] at [value], moving [watcher]'s removal notice from the component
+// it watched to the new one, so the field never outlives what it points at.
+template<class T>
+void WatchComponent(winlib::TComponent& watcher, T*& field, T* value) {
+    if (field == value) return;
+    if (field) field->RemoveFreeNotification(&watcher);
+    field = value;
+    if (value) value->FreeNotification(&watcher);
+}
+
 // The speed-button group of the palette's buttons (exactly one is down) and of the switch.
 inline constexpr int32_t PaletteGroup = 2301;
 inline constexpr int32_t SwitchGroup = 2302;

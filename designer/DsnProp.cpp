@@ -333,7 +333,8 @@ void TMultiProps::SetInspector(TCustomInspector* inspector) {
 void TMultiProps::SetOutList(const TStrings& list) { m_outList = Lines(list); }
 
 void TMultiProps::ItemDeath(int32_t index) {
-    if (index >= 0 && static_cast<size_t>(index) < m_components.size()) m_components[static_cast<size_t>(index)] = nullptr;
+    if (index >= 0 && static_cast<size_t>(index) < m_components.size())
+        m_components[static_cast<size_t>(index)] = nullptr;
 }
 
 void TMultiProps::Add(TComponent* item) { TCommonProps::Add(item); }
@@ -353,9 +354,8 @@ void TMultiProps::Delete(int32_t index) {
     std::vector<std::string> candidates = m_allNames;
     if (removed) {
         for (const std::string& name : InspectableOf(*removed))
-            if (!Contains(m_names, name) && !IsOut(name)) std::erase_if(candidates, [&](const std::string& s) {
-                    return SameText(s, name);
-                });
+            if (!Contains(m_names, name) && !IsOut(name))
+                std::erase_if(candidates, [&](const std::string& s) { return SameText(s, name); });
     }
     std::erase_if(candidates, [&](const std::string& s) { return Contains(m_names, s); });
     const bool several = m_components.size() >= 2;

@@ -68,8 +68,7 @@ void OderProps(const std::vector<std::string>& order, std::vector<std::string>& 
 // Writes [value] into the property [propName] of every component in order. A missing, read-only
 // or unconvertible property stops with EConvertError "<value> is illegal (<propName>)"; the
 // components before it keep the new value. An empty value sets only string properties.
-void SetProp(const std::vector<winlib::TComponent*>& components, const std::string& propName,
-             const std::string& value);
+void SetProp(const std::vector<winlib::TComponent*>& components, const std::string& propName, const std::string& value);
 
 // The properties that several components share, and their common values. The same steps
 // serve the inspector's model and the context menu's table.

@@ -22,9 +22,11 @@ using namespace winlib;
 
 namespace {
 
+// The class name without its first letter; a one-letter class name is its own base, so a
+// generated name is always an identifier.
 std::string BaseName(const TComponent* component) {
     const std::string& className = component->ClassName();
-    return className.empty() ? std::string() : className.substr(1);
+    return className.size() > 1 ? className.substr(1) : className;
 }
 
 int32_t Depth(const TComponent* component, const TWinControl* stage) {
@@ -88,23 +90,11 @@ void TDsnRegister::SetDsnStage(TDsnStage* stage) {
     stage->SetController(this);
 }
 
-void TDsnRegister::SetDsnPanel(TCustomCmpPlt* palette) {
-    if (m_palette && m_palette != palette) m_palette->RemoveFreeNotification(this);
-    m_palette = palette;
-    if (palette) palette->FreeNotification(this);
-}
+void TDsnRegister::SetDsnPanel(TCustomCmpPlt* palette) { WatchComponent(*this, m_palette, palette); }
 
-void TDsnRegister::SetDsnInspector(TCustomInspector* inspector) {
-    if (m_inspector && m_inspector != inspector) m_inspector->RemoveFreeNotification(this);
-    m_inspector = inspector;
-    if (inspector) inspector->FreeNotification(this);
-}
+void TDsnRegister::SetDsnInspector(TCustomInspector* inspector) { WatchComponent(*this, m_inspector, inspector); }
 
-void TDsnRegister::SetArrowButton(TArrowButton* button) {
-    if (m_arrow && m_arrow != button) m_arrow->RemoveFreeNotification(this);
-    m_arrow = button;
-    if (button) button->FreeNotification(this);
-}
+void TDsnRegister::SetArrowButton(TArrowButton* button) { WatchComponent(*this, m_arrow, button); }
 
 int32_t TDsnRegister::TargetsCount() const { return m_targets ? m_targets->GetCount() : -1; }
 

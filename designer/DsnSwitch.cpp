@@ -23,12 +23,7 @@ TDsnSwitch::~TDsnSwitch() {
     if (m_register) m_register->RemoveFreeNotification(this);
 }
 
-void TDsnSwitch::SetDsnRegister(TDsnRegister* value) {
-    if (value == m_register) return;
-    if (m_register) m_register->RemoveFreeNotification(this);
-    m_register = value;
-    if (value) value->FreeNotification(this);
-}
+void TDsnSwitch::SetDsnRegister(TDsnRegister* value) { WatchComponent(*this, m_register, value); }
 
 void TDsnSwitch::Loaded() {
     TSpeedButton::Loaded();

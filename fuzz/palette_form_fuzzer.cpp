@@ -9,7 +9,7 @@
 #include "winlib/Writer.h"
 #include "winlib/palette/DesignableControls.h"
 
-#include <QApplication>
+#include "OffscreenApplication.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,23 +18,9 @@
 
 using namespace winlib;
 
-// fontconfig, which Qt's font database loads with the first widget, keeps a cache that it never
-// frees; the leak checker is told so (it reads this hook itself).
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
-QApplication& QtApplication() {
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "palette_form_fuzzer";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
+QApplication& QtApplication() { return OffscreenApplication("palette_form_fuzzer"); }
 
 TReaderOptions Options(TForm& form, bool handled) {
     TReaderOptions o;

@@ -11,7 +11,7 @@
 #include "winlib/Writer.h"
 #include "winlib/palette/DesignableControls.h"
 
-#include <QApplication>
+#include "OffscreenApplication.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,22 +22,12 @@
 
 using namespace winlib;
 
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 void EnsureQt() {
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "stage_form_fuzzer";
-        static char* argv[] = {name, nullptr};
-        auto* made = new QApplication(argc, argv);
-        RegisterDesignableControls(TControlOrder::Runtime);
-        return made;
-    }();
-    (void)app;
+    static const bool ready =
+        (OffscreenApplication("stage_form_fuzzer"), RegisterDesignableControls(TControlOrder::Runtime), true);
+    (void)ready;
 }
 
 // One input; every window it made is gone or queued for deletion when it returns.

@@ -117,9 +117,7 @@ protected:
         return c;
     }
     // A click on a palette button through Qt, at its place on the palette's widget.
-    void ClickPalette(TControl& button) {
-        ClickAt(*palette, QPoint(button.GetLeft() + 5, button.GetTop() + 5));
-    }
+    void ClickPalette(TControl& button) { ClickAt(*palette, QPoint(button.GetLeft() + 5, button.GetTop() + 5)); }
     std::vector<TSpeedButton*> AllPaletteButtons() const {
         return {arrow, buttonButton, speedButton, listButton, nothingButton};
     }
@@ -246,6 +244,17 @@ TEST_F(Palette, APaletteButtonStillArmsAfterARightClickOnADesignedControl) {
     EXPECT_EQ(palette->GetTemplate(), protoButton);
 }
 
+TEST_F(Palette, ScreenshotOfThePaletteWithThePointerDown) {
+    for (TDsnButton* b : {buttonButton, speedButton, listButton, nothingButton})
+        b->SetCaption(b->GetGeneName().substr(6, 3));
+    dsnSwitch->DesignOn();
+    QCoreApplication::processEvents();
+    const QImage image = main->Widget()->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    // Kept beside the test program as an artefact of the run.
+    image.save(QCoreApplication::applicationDirPath() + "/designer-palette.png");
+}
+
 // ---- Palette buttons read from form files --------------------------------------------------------
 
 std::string Bytes(std::string_view text) { return std::string(text); }
@@ -258,9 +267,12 @@ TEST(PaletteFile, GeneNameIsWrittenAsAnEightBitStringAndReadBack) {
         std::string value; // the defined property's value bytes
     };
     const Case cases[] = {
-        {"Dpst_TButton", Bytes("\x06\x0c" "Dpst_TButton")},
+        {"Dpst_TButton", Bytes("\x06\x0c"
+                               "Dpst_TButton")},
         {"", Bytes(std::string_view("\x06\x00", 2))},
-        {"Dpst_\xc3\xa9", Bytes(std::string_view("\x14\x07\x00\x00\x00" "Dpst_\xc3\xa9", 12))},
+        {"Dpst_\xc3\xa9", Bytes(std::string_view("\x14\x07\x00\x00\x00"
+                                                 "Dpst_\xc3\xa9",
+                                                 12))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.geneName);
@@ -274,7 +286,9 @@ TEST(PaletteFile, GeneNameIsWrittenAsAnEightBitStringAndReadBack) {
         button->SetGeneName(c.geneName);
         std::string bytes;
         TWriter(bytes, &form).WriteComponents({button});
-        const std::string property = Bytes("\x08" "GeneName") + c.value;
+        const std::string property = Bytes("\x08"
+                                           "GeneName") +
+                                     c.value;
         EXPECT_NE(bytes.find(property), std::string::npos);
         // Defined properties come last, right before the end of the property list.
         EXPECT_EQ(bytes.find(property + std::string(1, '\0')), bytes.find(property));

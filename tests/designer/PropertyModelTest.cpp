@@ -29,15 +29,15 @@ public:
 };
 
 const TTypeInfo& BigSetType() {
-    static const TTypeInfo element = TTypeInfo::Enumeration(
-        "TBigElement", {"e0", "e1", "e2", "e3", "e4", "e5", "e6", "e7", "e8", "e9", "e10", "e11", "e12", "e13", "e14",
-                        "e15", "e16", "e17", "e18", "e19"});
+    static const TTypeInfo element =
+        TTypeInfo::Enumeration("TBigElement", {"e0",  "e1",  "e2",  "e3",  "e4",  "e5",  "e6",  "e7",  "e8",  "e9",
+                                               "e10", "e11", "e12", "e13", "e14", "e15", "e16", "e17", "e18", "e19"});
     static const TTypeInfo set = TTypeInfo::Set("TBigSet", element, TOrdType::U32);
     return set;
 }
 
 template<class V>
-TPropInfo Field(const char* name, V TKinds::* field, const TTypeInfo& type) {
+TPropInfo Field(const char* name, V TKinds::*field, const TTypeInfo& type) {
     return PropFn<TKinds, V>(
         name, [field](const TKinds& k) { return k.*field; }, [field](TKinds& k, V v) { k.*field = v; }, type);
 }
@@ -73,9 +73,8 @@ public:
 };
 
 } // namespace
-WINLIB_DEFINE_CLASS(TKindsForm, TForm, [](TClassMembers& m) {
-    m.AddMethod(PublishMethod("KindsHandler", &TKindsForm::KindsHandler));
-})
+WINLIB_DEFINE_CLASS(TKindsForm, TForm,
+                    [](TClassMembers& m) { m.AddMethod(PublishMethod("KindsHandler", &TKindsForm::KindsHandler)); })
 
 namespace {
 

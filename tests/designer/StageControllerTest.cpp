@@ -21,9 +21,8 @@ protected:
         TDesignFixture::SetUp();
         RegisterClass(TButton::StaticClass());
         RegisterClass(TPanel::StaticClass());
-        dir = std::filesystem::temp_directory_path() /
-              ("kelvory-stagectl-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = std::filesystem::temp_directory_path() / ("kelvory-stagectl-" + std::to_string(::getpid()) + "-" +
+                                                        testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
     }
     void TearDown() override {
@@ -117,7 +116,11 @@ TEST_F(StageWithController, SavingInDesignModeStoresTheArrowCursorAndKeepsDesign
 
     const std::string bytes = ReadAll(File("design.bin"));
     // "Cursor", then code 7 (identifier) with "crArrow".
-    const std::string cursor = std::string("\x06" "Cursor" "\x07\x07" "crArrow", 16);
+    const std::string cursor = std::string("\x06"
+                                           "Cursor"
+                                           "\x07\x07"
+                                           "crArrow",
+                                           16);
     EXPECT_NE(bytes.find(cursor), std::string::npos);
 
     controller->SetDesigning(false);

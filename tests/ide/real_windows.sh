@@ -5,6 +5,8 @@
 # start the built program from another folder. Dialog answers come from KELVORY_TEST_DIALOGS;
 # a screenshot of the whole screen is kept for every step. Run under xvfb-run.
 set -euo pipefail
+# The suite runs with the offscreen platform; these windows go to the X server.
+export QT_QPA_PLATFORM=xcb
 dist=$1
 shots=$2
 mkdir -p "$shots"

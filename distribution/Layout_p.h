@@ -13,22 +13,13 @@
 
 namespace distribution::layout {
 
-// A new [T] owned by [owner] on [parent] at the given bounds, named [name] (when given).
-template<class T>
-T* Place(winlib::TComponent* owner, winlib::TWinControl* parent, const char* name, int32_t left, int32_t top,
-         int32_t width, int32_t height) {
-    auto* control = new T(owner);
-    if (name) control->SetName(name);
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
+using winlib::PlaceControl;
 
 // A word-wrapped, transparent label of fixed size.
 inline winlib::TLabel* Text(winlib::TComponent* owner, winlib::TWinControl* parent, const char* name, int32_t left,
                             int32_t top, int32_t width, int32_t height, const std::string& caption,
                             bool bold = false) {
-    auto* label = Place<winlib::TLabel>(owner, parent, name, left, top, width, height);
+    auto* label = PlaceControl<winlib::TLabel>(owner, parent, name, left, top, width, height);
     label->SetAutoSize(false);
     label->SetWordWrap(true);
     label->SetTransparent(true);
@@ -41,16 +32,16 @@ inline winlib::TLabel* Text(winlib::TComponent* owner, winlib::TWinControl* pare
 inline void Picture(winlib::TComponent* owner, winlib::TWinControl* parent, int32_t left, int32_t top, int32_t width,
                     int32_t height) {
     using winlib::TShape;
-    auto* band = Place<TShape>(owner, parent, nullptr, left, top, width, height);
+    auto* band = PlaceControl<TShape>(owner, parent, nullptr, left, top, width, height);
     band->GetBrush()->SetColor(winlib::clNavy);
     band->GetPen()->SetColor(winlib::clNavy);
     const int32_t size = std::min(width, height) * 2 / 3;
     auto* disc =
-        Place<TShape>(owner, parent, nullptr, left + (width - size) / 2, top + height / 3 - size / 2, size, size);
+        PlaceControl<TShape>(owner, parent, nullptr, left + (width - size) / 2, top + height / 3 - size / 2, size, size);
     disc->SetShape(winlib::TShapeType::stCircle);
     disc->GetBrush()->SetColor(0xC08040);
     disc->GetPen()->SetColor(winlib::clWhite);
-    auto* dot = Place<TShape>(owner, parent, nullptr, left + width / 2, top + height / 3, size / 3, size / 3);
+    auto* dot = PlaceControl<TShape>(owner, parent, nullptr, left + width / 2, top + height / 3, size / 3, size / 3);
     dot->SetShape(winlib::TShapeType::stCircle);
     dot->GetBrush()->SetColor(winlib::clWhite);
 }

@@ -12,7 +12,7 @@
 namespace distribution {
 
 using namespace winlib;
-using layout::Place;
+using winlib::PlaceControl;
 
 WINLIB_DEFINE_CLASS(TPreparingDialog, TForm, nullptr)
 
@@ -29,11 +29,11 @@ TPreparingDialog::TPreparingDialog(TComponent* owner) : TForm(owner, 0) {
     Label1 = layout::Text(this, this, "Label1", 68, 8, 300, 42,
                           "Setup is preparing the Pandrel\xC2\xAE Wizard, which will guide you through the rest of the "
                           "setup process. Please wait.");
-    ProgressBar1 = Place<TProgressBar>(this, this, "ProgressBar1", 68, 56, 300, 16);
+    ProgressBar1 = PlaceControl<TProgressBar>(this, this, "ProgressBar1", 68, 56, 300, 16);
     ProgressBar1->SetMin(0);
     ProgressBar1->SetMax(100);
     ProgressBar1->SetStep(5);
-    Button1 = Place<TButton>(this, this, "Button1", 293, 84, 75, 25);
+    Button1 = PlaceControl<TButton>(this, this, "Button1", 293, 84, 75, 25);
     Button1->SetCaption("Cancel");
     Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
     // Ticks only while a message loop runs: in practice the dialog's own modal loop.

@@ -21,7 +21,7 @@ using namespace winlib;
 using kelvory::player::CopyFile;
 using kelvory::player::IncludeTrailingPathDelimiter;
 using kelvory::player::MoveFile;
-using layout::Place;
+using winlib::PlaceControl;
 
 WINLIB_DEFINE_CLASS(TSetupBuilder, TForm, nullptr)
 
@@ -35,13 +35,13 @@ void ForceFolder(const std::string& folder) {
 }
 
 TLabel* Caption(TComponent* owner, TWinControl* parent, const char* name, int32_t top, const char* text) {
-    auto* label = Place<TLabel>(owner, parent, name, 8, top, 120, 13);
+    auto* label = PlaceControl<TLabel>(owner, parent, name, 8, top, 120, 13);
     label->SetCaption(text);
     return label;
 }
 
 TEdit* Entry(TComponent* owner, TWinControl* parent, const char* name, int32_t top) {
-    auto* edit = Place<TEdit>(owner, parent, name, 8, top, 277, 21);
+    auto* edit = PlaceControl<TEdit>(owner, parent, name, 8, top, 277, 21);
     edit->SetText({}); // naming it gave it its name as text
     return edit;
 }
@@ -68,19 +68,19 @@ void TSetupBuilder::BuildControls() {
     Label2 = Caption(this, this, "Label2", 52, "Install Directory:");
     Edit2 = Entry(this, this, "Edit2", 68);
     Label4 = Caption(this, this, "Label4", 96, "License:");
-    Button1 = Place<TButton>(this, this, "Button1", 52, 96, 233, 73);
+    Button1 = PlaceControl<TButton>(this, this, "Button1", 52, 96, 233, 73);
     Button1->SetCaption(NoLicenseCaption);
     Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
     Label3 = Caption(this, this, "Label3", 176, "Files to Install:");
-    DirectoryListBox1 = Place<TDirectoryListBox>(this, this, "DirectoryListBox1", 8, 192, 277, 97);
-    FileListBox1 = Place<TFileListBox>(this, this, "FileListBox1", 8, 192, 145, 97);
+    DirectoryListBox1 = PlaceControl<TDirectoryListBox>(this, this, "DirectoryListBox1", 8, 192, 277, 97);
+    FileListBox1 = PlaceControl<TFileListBox>(this, this, "FileListBox1", 8, 192, 145, 97);
     FileListBox1->SetVisible(false);
     DirectoryListBox1->SetFileList(FileListBox1);
-    BitBtn1 = Place<TBitBtn>(this, this, "BitBtn1", 8, 298, 133, 25);
+    BitBtn1 = PlaceControl<TBitBtn>(this, this, "BitBtn1", 8, 298, 133, 25);
     BitBtn1->SetKind(TBitBtnKind::bkOK);
     BitBtn1->SetCaption("Deploy");
     BitBtn1->OnClick = [this](TObject* sender) { BitBtn1Click(sender); };
-    BitBtn2 = Place<TBitBtn>(this, this, "BitBtn2", 152, 298, 133, 25);
+    BitBtn2 = PlaceControl<TBitBtn>(this, this, "BitBtn2", 152, 298, 133, 25);
     BitBtn2->SetKind(TBitBtnKind::bkAbort);
     BitBtn2->SetCaption("Close");
     BitBtn2->OnClick = [this](TObject* sender) { BitBtn2Click(sender); };

@@ -20,7 +20,7 @@ namespace distribution {
 
 using namespace winlib;
 using layout::Picture;
-using layout::Place;
+using winlib::PlaceControl;
 using layout::Text;
 
 WINLIB_DEFINE_CLASS(TSetupWizard, TForm, nullptr)
@@ -46,7 +46,7 @@ void Header(TComponent* owner, TWinControl* page, const std::string& title, cons
     Text(owner, page, nullptr, 16, 8, 400, 16, title, true);
     Text(owner, page, nullptr, 28, 26, 400, 28, subtitle);
     Picture(owner, page, 440, 6, 44, 44);
-    auto* line = Place<TBevel>(owner, page, nullptr, 0, 57, 495, 2);
+    auto* line = PlaceControl<TBevel>(owner, page, nullptr, 0, 57, 495, 2);
     line->SetShape(TBevelShape::bsTopLine);
     TLabel* mark = Text(owner, page, nullptr, 8, 290, 80, 16, "Pandrel");
     mark->GetFont()->SetColor(clGray);
@@ -75,24 +75,24 @@ TSetupWizard::TSetupWizard(TComponent* owner)
       }()) {}
 
 void TSetupWizard::BuildPages() {
-    Notebook1 = Place<TNotebook>(this, this, "Notebook1", 0, 0, 495, 313);
+    Notebook1 = PlaceControl<TNotebook>(this, this, "Notebook1", 0, 0, 495, 313);
     Notebook1->SetColor(clWhite);
     TStrings* pages = Notebook1->GetPages();
     pages->Clear();
     for (const char* name : {"Welcome", "License", "Destination", "Progress", "Finished"}) pages->Add(name);
     for (int32_t i = 0; i < Notebook1->GetPageCount(); ++i) Notebook1->GetPage(i)->SetColor(clWhite);
-    auto* bevel = Place<TBevel>(this, this, "Bevel1", 0, 313, 495, 2);
+    auto* bevel = PlaceControl<TBevel>(this, this, "Bevel1", 0, 313, 495, 2);
     bevel->SetShape(TBevelShape::bsTopLine);
 
-    Button3 = Place<TButton>(this, this, "Button3", 246, 325, 75, 23);
+    Button3 = PlaceControl<TButton>(this, this, "Button3", 246, 325, 75, 23);
     Button3->SetCaption("< &Back");
     Button3->SetEnabled(false);
-    Button2 = Place<TButton>(this, this, "Button2", 321, 325, 75, 23);
+    Button2 = PlaceControl<TButton>(this, this, "Button2", 321, 325, 75, 23);
     Button2->SetCaption("&Next >");
     Button2->SetDefault(true);
-    Button1 = Place<TButton>(this, this, "Button1", 408, 325, 75, 23);
+    Button1 = PlaceControl<TButton>(this, this, "Button1", 408, 325, 75, 23);
     Button1->SetCaption("Cancel");
-    Memo2 = Place<TMemo>(this, this, "Memo2", 8, 320, 100, 30);
+    Memo2 = PlaceControl<TMemo>(this, this, "Memo2", 8, 320, 100, 30);
     Memo2->SetVisible(false);
     Memo2->GetLines()->Clear(); // naming a memo gave it its name as text
     Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
@@ -108,12 +108,12 @@ void TSetupWizard::BuildPages() {
     // Page 1: licence.
     page = Notebook1->GetPage(pgLicense);
     Header(this, page, "License Agreement", "Please read the following license agreement carefully.");
-    Memo1 = Place<TMemo>(this, page, "Memo1", 24, 68, 447, 164);
+    Memo1 = PlaceControl<TMemo>(this, page, "Memo1", 24, 68, 447, 164);
     Memo1->SetScrollBars(TScrollStyle::ssVertical);
     Memo1->GetLines()->Clear();
-    RadioButton1 = Place<TRadioButton>(this, page, "RadioButton1", 24, 240, 447, 17);
+    RadioButton1 = PlaceControl<TRadioButton>(this, page, "RadioButton1", 24, 240, 447, 17);
     RadioButton1->SetCaption("I &accept the terms in the license agreement");
-    RadioButton2 = Place<TRadioButton>(this, page, "RadioButton2", 24, 262, 447, 17);
+    RadioButton2 = PlaceControl<TRadioButton>(this, page, "RadioButton2", 24, 262, 447, 17);
     RadioButton2->SetCaption("I &do not accept the terms in the license agreement");
     RadioButton1->OnClick = [this](TObject* sender) { RadioButton1Click(sender); };
     RadioButton2->OnClick = [this](TObject* sender) { RadioButton2Click(sender); };
@@ -125,10 +125,10 @@ void TSetupWizard::BuildPages() {
     Text(this, page, nullptr, 24, 100, 447, 32,
          "To install to this folder, click Next.  To install to a different folder, click Browse and select "
          "another folder.");
-    auto* group = Place<TGroupBox>(this, page, "GroupBox1", 24, 208, 447, 52);
+    auto* group = PlaceControl<TGroupBox>(this, page, "GroupBox1", 24, 208, 447, 52);
     group->SetCaption("Destination Folder");
     Label11 = Text(this, group, "Label11", 12, 24, 340, 16, {});
-    Button4 = Place<TButton>(this, group, "Button4", 360, 18, 75, 23);
+    Button4 = PlaceControl<TButton>(this, group, "Button4", 360, 18, 75, 23);
     Button4->SetCaption("B&rowse...");
     Button4->OnClick = [this](TObject* sender) { Button4Click(sender); };
 
@@ -138,7 +138,7 @@ void TSetupWizard::BuildPages() {
     Label12 = Text(this, page, "Label12", 24, 72, 447, 16, {});
     Text(this, page, nullptr, 24, 104, 447, 16, "Installing:");
     Label14 = Text(this, page, "Label14", 24, 122, 447, 16, {});
-    Gauge1 = Place<TGauge>(this, page, "Gauge1", 24, 146, 447, 20);
+    Gauge1 = PlaceControl<TGauge>(this, page, "Gauge1", 24, 146, 447, 20);
     Gauge1->GetFont()->SetStyle(FontStyleBit(fsBold));
 
     // Page 4: finished.

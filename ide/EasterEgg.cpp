@@ -42,21 +42,21 @@ TForm5::TForm5(TComponent* owner) : TForm(owner), m_random(std::random_device{}(
     for (size_t i = 0; i < Pictures.size(); ++i) {
         const int32_t top = 84 + static_cast<int32_t>(i) * 44;
         Pictures[i] = MakeImage(this, this, pictureNames[i], 16, top, EasterSmall(static_cast<int>(i)));
-        Lines[i] = Make<TLabel>(this, this, lineNames[i], 60, top + 8, 300, 16);
+        Lines[i] = PlaceControl<TLabel>(this, this, lineNames[i], 60, top + 8, 300, 16);
         Lines[i]->SetTransparent(true);
         Lines[i]->SetCaption(ColumnText[i]);
         Lines[i]->GetFont()->SetColor(clAqua);
         Lines[i]->GetFont()->SetStyle(FontStyleBit(fsBold));
     }
-    Label1 = Make<TLabel>(this, this, "Label1", 112, 356, 300, 16);
+    Label1 = PlaceControl<TLabel>(this, this, "Label1", 112, 356, 300, 16);
     Label1->SetTransparent(true);
     Label1->SetCaption("Do you like Visual Kelvory?");
     Label1->GetFont()->SetColor(clWhite);
     Label1->GetFont()->SetStyle(FontStyleBit(fsBold));
-    Button1 = Make<TButton>(this, this, "Button1", 112, 384, 81, 25);
+    Button1 = PlaceControl<TButton>(this, this, "Button1", 112, 384, 81, 25);
     Button1->SetCaption("Yes");
     Button1->OnClick = [this](TObject* s) { Button1Click(s); };
-    SpeedButton1 = Make<TSpeedButton>(this, this, "SpeedButton1", 200, 384, 81, 25);
+    SpeedButton1 = PlaceControl<TSpeedButton>(this, this, "SpeedButton1", 200, 384, 81, 25);
     SpeedButton1->SetCaption("No");
     SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
     SpeedButton1->OnMouseMove = [this](TObject* s, uint8_t sh, int32_t x, int32_t y) {

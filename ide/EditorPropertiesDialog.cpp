@@ -37,24 +37,14 @@ std::optional<TColor> ParseColor(std::string_view text) {
     return color;
 }
 
-template<class T>
-T* Place(TWinControl* parent, TComponent* owner, const char* name, int32_t left, int32_t top, int32_t width,
-         int32_t height) {
-    auto* control = new T(owner);
-    control->SetName(name);
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
 TEdit* Field(TWinControl* page, TComponent* owner, const char* name, const char* caption, int32_t top) {
-    auto* label = Place<TLabel>(page, owner, (std::string(name) + "Label").c_str(), 8, top + 3, 120, 16);
+    auto* label = PlaceControl<TLabel>(owner, page, (std::string(name) + "Label").c_str(), 8, top + 3, 120, 16);
     label->SetCaption(caption);
-    return Place<TEdit>(page, owner, name, 132, top, 150, 21);
+    return PlaceControl<TEdit>(owner, page, name, 132, top, 150, 21);
 }
 
 TCheckBox* Check(TWinControl* page, TComponent* owner, const char* name, const char* caption, int32_t top) {
-    auto* box = Place<TCheckBox>(page, owner, name, 132, top, 150, 17);
+    auto* box = PlaceControl<TCheckBox>(owner, page, name, 132, top, 150, 17);
     box->SetCaption(caption);
     return box;
 }
@@ -71,7 +61,7 @@ TEditorPropertiesForm::TEditorPropertiesForm(TComponent* owner) : TForm(owner) {
     SetClientWidth(320);
     SetClientHeight(300);
 
-    Pages = Place<TPageControl>(this, this, "Pages", 4, 4, 312, 252);
+    Pages = PlaceControl<TPageControl>(this, this, "Pages", 4, 4, 312, 252);
     EditorPage = new TTabSheet(this);
     EditorPage->SetName("EditorPage");
     EditorPage->SetPageControl(Pages);
@@ -88,7 +78,7 @@ TEditorPropertiesForm::TEditorPropertiesForm(TComponent* owner) : TForm(owner) {
     RightMargin = Field(EditorPage, this, "RightMargin", "Right margin", 120);
     RightMarginColor = Field(EditorPage, this, "RightMarginColor", "Right margin colour", 148);
 
-    Kinds = Place<TListBox>(ColoursPage, this, "Kinds", 8, 8, 110, 200);
+    Kinds = PlaceControl<TListBox>(this, ColoursPage, "Kinds", 8, 8, 110, 200);
     for (const std::string_view name : KindNames) Kinds->GetItems()->Add(std::string(name));
     Kinds->OnClick = [this](TObject*) { ShowKind(Kinds->GetItemIndex()); };
     ForeColor = Field(ColoursPage, this, "ForeColor", "Foreground", 8);
@@ -103,11 +93,11 @@ TEditorPropertiesForm::TEditorPropertiesForm(TComponent* owner) : TForm(owner) {
     Underline = Check(ColoursPage, this, "Underline", "Underline", 116);
     for (TCheckBox* box : {Bold, Italic, Underline}) box->SetLeft(126);
 
-    OkButton = Place<TButton>(this, this, "OkButton", 156, 266, 75, 25);
+    OkButton = PlaceControl<TButton>(this, this, "OkButton", 156, 266, 75, 25);
     OkButton->SetCaption("OK");
     OkButton->SetDefault(true);
     OkButton->SetModalResult(mrOk);
-    CancelButton = Place<TButton>(this, this, "CancelButton", 240, 266, 75, 25);
+    CancelButton = PlaceControl<TButton>(this, this, "CancelButton", 240, 266, 75, 25);
     CancelButton->SetCaption("Cancel");
     CancelButton->SetCancel(true);
     CancelButton->SetModalResult(mrCancel);

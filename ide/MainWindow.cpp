@@ -56,7 +56,7 @@ TMenuItem* MakeItem(TForm1& form, TMenuItem* parent, const char* name, const cha
 template<class T = TSpeedButton>
 T* MakeBarButton(TForm1& form, TWinControl* parent, const std::string& name, int32_t left, int32_t top,
                  int32_t width, const std::string& hint) {
-    auto* button = Make<T>(&form, parent, name.c_str(), left, top, width, 33);
+    auto* button = PlaceControl<T>(&form, parent, name.c_str(), left, top, width, 33);
     button->SetCaption("");
     button->SetHint(hint);
     button->SetShowHint(true);
@@ -89,13 +89,13 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     SpeedButton1 = MakeBarButton(*this, this, "SpeedButton1", 34, 0, 33, "Builds the Program");
     SpeedButton1->GetGlyph()->SetImage(PaletteGlyph("TEXE"));
     SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
-    Label1 = Make<TLabel>(this, this, "Label1", 0, 40, 70, 13);
+    Label1 = PlaceControl<TLabel>(this, this, "Label1", 0, 40, 70, 13);
     Label1->SetCaption("Form Caption:");
     UseFont(*Label1, "Small Fonts", -9);
-    Edit1 = Make<TEdit>(this, this, "Edit1", 0, 56, 113, 21);
+    Edit1 = PlaceControl<TEdit>(this, this, "Edit1", 0, 56, 113, 21);
     Edit1->SetText("Form1");
     Edit1->OnChange = [this](TObject* s) { Edit1Change(s); };
-    SpeedButton2 = Make<TSpeedButton>(this, this, "SpeedButton2", 8, 80, 41, 17);
+    SpeedButton2 = PlaceControl<TSpeedButton>(this, this, "SpeedButton2", 8, 80, 41, 17);
     SpeedButton2->SetCaption("Click Me!");
     UseFont(*SpeedButton2, "Small Fonts", -8);
     SpeedButton2->SetVisible(false);
@@ -130,9 +130,9 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
 }
 
 void TForm1::MakePalette() {
-    ScrollBox1 = Make<TScrollBox>(this, this, "ScrollBox1", 72, 0, 577, 99);
+    ScrollBox1 = PlaceControl<TScrollBox>(this, this, "ScrollBox1", 72, 0, 577, 99);
     ScrollBox1->SetBorderStyle(TFormBorderStyle::bsNone);
-    DsnPanel1 = Make<designer::TDsnPanel>(this, ScrollBox1, "DsnPanel1", 3, 0, 574, 99);
+    DsnPanel1 = PlaceControl<designer::TDsnPanel>(this, ScrollBox1, "DsnPanel1", 3, 0, 574, 99);
     DsnPanel1->SetCaption("");
     DsnPanel1->SetBevelOuter(TPanelBevel::bvNone);
     DsnPanel1->SetBtnWidth(33);
@@ -143,7 +143,7 @@ void TForm1::MakePalette() {
     ArrowButton1->SetEnabled(false);
     ArrowButton1->GetGlyph()->SetImage(PaletteGlyph("T\xE2\x86\x96"));
     ArrowButton1->Loaded();
-    DsnDpstPanel = Make<TPanel>(this, this, "DsnDpstPanel", -100, -100, 50, 50);
+    DsnDpstPanel = PlaceControl<TPanel>(this, this, "DsnDpstPanel", -100, -100, 50, 50);
     DsnDpstPanel->SetCaption("DsnDpstPanel");
     const auto& table = PaletteTable();
     for (size_t i = 0; i < table.size(); ++i) {

@@ -1,5 +1,5 @@
-// Make_p.h — building the environment's windows in code: a control of class T owned by [owner],
-// named, placed on [parent] at the given bounds.
+// Make_p.h — building the environment's windows in code: controls placed with PlaceControl, images
+// and fonts.
 #pragma once
 
 #include "winlib/Controls.h"
@@ -13,20 +13,12 @@
 
 namespace kelvory::ide {
 
-template<class T>
-T* Make(winlib::TComponent* owner, winlib::TWinControl* parent, const char* name, int32_t left, int32_t top,
-        int32_t width, int32_t height) {
-    auto* control = new T(owner);
-    control->SetName(name);
-    if (parent) control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
+using winlib::PlaceControl;
 
 // An image control showing [picture].
 inline winlib::TImage* MakeImage(winlib::TComponent* owner, winlib::TWinControl* parent, const char* name,
                                  int32_t left, int32_t top, const QImage& picture) {
-    auto* image = Make<winlib::TImage>(owner, parent, name, left, top, picture.width(), picture.height());
+    auto* image = PlaceControl<winlib::TImage>(owner, parent, name, left, top, picture.width(), picture.height());
     image->GetPicture()->GetBitmap()->SetImage(picture);
     return image;
 }

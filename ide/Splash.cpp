@@ -16,7 +16,7 @@ namespace {
 
 TPanel* FramePanel(TForm6& form, const char* name, int32_t left, int32_t top, int32_t width, int32_t height,
                    TColor colour) {
-    auto* panel = Make<TPanel>(&form, form.Panel1, name, left, top, width, height);
+    auto* panel = PlaceControl<TPanel>(&form, form.Panel1, name, left, top, width, height);
     panel->SetCaption("");
     panel->SetBevelOuter(TPanelBevel::bvNone);
     panel->SetColor(colour);
@@ -34,18 +34,18 @@ TForm6::TForm6(TComponent* owner) : TForm(owner) {
     SetPosition(TPosition::poScreenCenter);
     SetClientWidth(482);
     SetClientHeight(292);
-    Panel1 = Make<TPanel>(this, this, "Panel1", 0, 0, 482, 292);
+    Panel1 = PlaceControl<TPanel>(this, this, "Panel1", 0, 0, 482, 292);
     Panel1->SetAlign(TAlign::alClient);
     Panel1->SetCaption("");
     Panel1->SetColor(clWhite);
     Panel1->SetBevelInner(TPanelBevel::bvLowered);
     Panel1->SetBevelOuter(TPanelBevel::bvRaised);
     Image1 = MakeImage(this, Panel1, "Image1", 0, 0, SplashPicture());
-    Label1 = Make<TLabel>(this, Panel1, "Label1", 192, 251, 130, 13);
+    Label1 = PlaceControl<TLabel>(this, Panel1, "Label1", 192, 251, 130, 13);
     Label1->SetTransparent(true);
     Label1->SetCaption("Loading... Please Wait...");
     Label1->GetFont()->SetColor(clWhite);
-    ProgressBar1 = Make<TProgressBar>(this, Panel1, "ProgressBar1", 184, 192, 289, 15);
+    ProgressBar1 = PlaceControl<TProgressBar>(this, Panel1, "ProgressBar1", 184, 192, 289, 15);
     ProgressBar1->SetMin(0);
     ProgressBar1->SetMax(100);
     ProgressBar1->SetStep(1);

@@ -569,4 +569,16 @@ void CheckEnumValue(const char* property, size_t ordinal, size_t count);
 // The form that (directly or through parents) holds [control]; null when none.
 TCustomForm* GetParentForm(const TControl* control);
 
+// A new [T] owned by [owner], named [name] (when given), on [parent] (when given) at the given
+// bounds: how windows built in code place their controls.
+template<class T>
+T* PlaceControl(TComponent* owner, TWinControl* parent, const char* name, int32_t left, int32_t top, int32_t width,
+                int32_t height) {
+    auto* control = new T(owner);
+    if (name) control->SetName(name);
+    if (parent) control->SetParent(parent);
+    control->SetBounds(left, top, width, height);
+    return control;
+}
+
 } // namespace winlib

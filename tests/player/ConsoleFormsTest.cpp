@@ -1,8 +1,7 @@
 // ConsoleFormsTest.cpp — the console's Self and Application in scripts: handlers a script leaves
 // on its timers keep running after the run until the next run starts or the console goes, and
 // the console form cannot be released by its script.
-#include "TempFolder.h"
-#include "TestConsole.h"
+#include "ConsoleFixture.h"
 #include "WidgetTestSupport.h"
 
 #include "winlib/ExtCtrls.h"
@@ -26,27 +25,8 @@ using test::TScopedScriptedDialogs;
 using test::TTempFolder;
 using test::TTestConsole;
 
-class ConsoleForms : public testing::Test {
+class ConsoleForms : public test::TConsoleFixture {
 protected:
-    void SetUp() override {
-        winlib::test::EnsureApplication();
-        console = new TTestConsole(folder / "prog");
-    }
-    void TearDown() override {
-        delete console;
-        Application().ResetTerminated();
-    }
-    std::vector<std::string> Output() const {
-        std::vector<std::string> lines;
-        TStrings* l = console->Memo2->GetLines();
-        for (int32_t i = 0; i < l->GetCount(); ++i) lines.push_back(l->Get(i));
-        return lines;
-    }
-    std::vector<std::string> Run(const std::string& script) {
-        console->Memo1->SetText(script);
-        console->Compile1Click(console);
-        return Output();
-    }
     // Handles events until [done] holds, for at most five seconds.
     static bool PumpUntil(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -61,10 +41,6 @@ protected:
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(count);
         PumpUntil([&] { return std::chrono::steady_clock::now() >= until; });
     }
-
-    TTempFolder folder;
-    TScopedScriptedDialogs dialogs;
-    TTestConsole* console = nullptr;
 };
 
 // A timer owned by the application, so that it outlives the console; its handler prints and

@@ -1,8 +1,7 @@
 // ConsoleTest.cpp — the runtime console headless: runs, INPUT, keys, lifetime, start-up, the timed
 // run, the file commands and Compile to EXE. Dialogs are answered by the scripted service; the
 // console's program file is a name in a temporary folder, so F, N and B are the test's own.
-#include "TempFolder.h"
-#include "TestConsole.h"
+#include "ConsoleFixture.h"
 #include "WidgetTestSupport.h"
 
 #include "winlib/ClassesErrors.h"
@@ -34,34 +33,10 @@ using test::WriteFile;
 constexpr const char* LongLoop = "application Loop;\nvar i: integer;\nstart\n  print('begin');\n  i := 0;\n"
                                  "  while i < 200000000 do i := i + 1;\n  print('end');\nstop.";
 
-class ConsoleFixture : public testing::Test {
+class ConsoleFixture : public test::TConsoleFixture {
 protected:
-    void SetUp() override {
-        winlib::test::EnsureApplication();
-        console = new TTestConsole(folder / "prog");
-    }
-    void TearDown() override {
-        delete console;
-        Application().ResetTerminated();
-    }
-
-    std::vector<std::string> Output() const {
-        std::vector<std::string> lines;
-        TStrings* l = console->Memo2->GetLines();
-        for (int32_t i = 0; i < l->GetCount(); ++i) lines.push_back(l->Get(i));
-        return lines;
-    }
-    std::vector<std::string> Run(const std::string& script) {
-        console->Memo1->SetText(script);
-        console->Compile1Click(console);
-        return Output();
-    }
     // Runs [action] once the run's message pumping handles its first events.
     static void AtFirstPump(std::function<void()> action) { QTimer::singleShot(0, std::move(action)); }
-
-    TTempFolder folder;
-    TScopedScriptedDialogs dialogs;
-    TTestConsole* console = nullptr;
 };
 
 // ==== Run ========================================================================================

@@ -10,6 +10,8 @@
 #include "compiler/ClassImporter.h"
 #include "compiler/Messages.h"
 #include "hostlib/ImportTest.h"
+#include "hostlib/FormsUnit.h"
+#include "hostlib/HostUnits.h"
 #include "hostlib/StdUnit.h"
 #include "vm/ClassRuntime.h"
 #include "vm/QoString.h"
@@ -260,20 +262,20 @@ void TForm9::Quor3CompExec1Compile(TQuor3CompExec* sender) {
 // The host library's units in their order; the extended-controls unit is not imported here.
 void TForm9::Quor3ClassesPlugin1CompImport(TObject*, compiler::TQuorCompileTimeClassesImporter* x) {
     hostlib::SIRegister_Std(*x);
-    // UNIT Classes (streams on): its compile-time registration goes here.
-    // UNIT Graphics: its compile-time registration goes here.
-    // UNIT Controls: its compile-time registration goes here.
-    // UNIT StdCtrls: its compile-time registration goes here.
-    // UNIT Forms: its compile-time registration goes here.
+    hostlib::SIRegister_Classes(*x, true);
+    hostlib::SIRegister_Graphics(*x);
+    hostlib::SIRegister_Controls(*x);
+    hostlib::SIRegister_StdCtrls(*x);
+    hostlib::SIRegister_Forms(*x);
 }
 
 void TForm9::Quor3ClassesPlugin1ExecImport(TObject*, vm::TQuorRuntimeClassImporter* x) {
     hostlib::RIRegister_Std(*x);
-    // UNIT Classes: its run-time registration goes here.
-    // UNIT Graphics: its run-time registration goes here.
-    // UNIT Controls: its run-time registration goes here.
-    // UNIT StdCtrls: its run-time registration goes here.
-    // UNIT Forms: its run-time registration goes here.
+    hostlib::RIRegister_Classes(*x, true);
+    hostlib::RIRegister_Graphics(*x);
+    hostlib::RIRegister_Controls(*x);
+    hostlib::RIRegister_stdctrls(*x);
+    hostlib::RIRegister_Forms(*x);
 }
 
 // ==== Run ========================================================================================

@@ -1,0 +1,114 @@
+// ScriptWindowUnitsTest.cpp — the host library's units in the script window: the cases that the
+// runtime console runs give the same lines here, and the two hosts differ where they should
+// (no extended controls here; Self and Application are nil during a run).
+#include "ScriptHost.h"
+#include "TempFolder.h"
+#include "TestConsole.h"
+#include "WidgetTestSupport.h"
+
+#include "ide/ScriptWindow.h"
+
+#include "winlib/Forms.h"
+#include "winlib/Looks.h"
+#include "winlib/Menus.h"
+#include "winlib/StdCtrls.h"
+#include "winlib/Strings.h"
+#include "winlib/palette/HLEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kelvory::ide {
+namespace {
+
+using namespace winlib;
+using Lines = std::vector<std::string>;
+
+const std::string Stars = "********************";
+
+class ScriptWindowUnits : public testing::Test {
+protected:
+    void SetUp() override {
+        winlib::test::EnsureApplication();
+        newStyleControls = NewStyleControls();
+        window = new TForm9(nullptr);
+        window->SetEnvironmentFolder(folder.Path() + "/");
+    }
+    void TearDown() override {
+        delete window;
+        Application().ResetTerminated();
+        SetNewStyleControls(newStyleControls);
+    }
+    Lines Run(const std::string& script) {
+        window->Memo1->SetText(script);
+        window->Run1Click(window->Run1);
+        Lines lines;
+        TStrings* l = window->Memo2->GetLines();
+        for (int32_t i = 0; i < l->GetCount(); ++i) lines.push_back(l->Get(i));
+        return lines;
+    }
+
+    player::test::TTempFolder folder;
+    player::test::TScopedScriptedDialogs dialogs;
+    TForm9* window = nullptr;
+    bool newStyleControls = true;
+};
+
+Lines Succeeded(const Lines& printed) {
+    Lines lines{"Compiling", Stars, "Compiled succesfully", Stars};
+    lines.insert(lines.end(), printed.begin(), printed.end());
+    lines.push_back(Stars);
+    lines.push_back("Succesfully executed");
+    return lines;
+}
+
+// Cases of the Classes and Graphics units that the script bench runs with the console's units:
+// the script window prints the same lines between its own.
+TEST_F(ScriptWindowUnits, UnitCasesPrintWhatTheyPrintInTheConsole) {
+    const char* cases[] = {
+        "hostlib/units_constants_and_types.kvl",
+        "hostlib/classes_string_list.kvl",
+        "hostlib/classes_string_list_events.kvl",
+        "hostlib/classes_memory_stream_and_buffers.kvl",
+        "hostlib/classes_bits_parser_collections.kvl",
+        "hostlib/graphics_fonts_pens_brushes.kvl",
+    };
+    for (const char* name : cases) {
+        SCOPED_TRACE(name);
+        const std::string text = scripts::ReadScriptCase(KELVORY_SCRIPT_DIR, name);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(Run(text), Succeeded(scripts::ExpectedLines(text)));
+    }
+}
+
+TEST_F(ScriptWindowUnits, TheHostsDiffer) {
+    // The extended controls are the console's only.
+    for (const char* type : {"TTimer", "TPanel"}) {
+        SCOPED_TRACE(type);
+        const Lines out = Run(std::string("application P;\nvar x: ") + type + ";\nstart\nstop.");
+        ASSERT_GE(out.size(), 4u);
+        EXPECT_EQ(out[2].rfind("Compiler: [Error]", 0), 0u) << out[2];
+        EXPECT_EQ(out.back(), "Compiling failed");
+    }
+    // Forms and StdCtrls members compile here as in the console.
+    EXPECT_EQ(Run("application P;\nvar f: TForm; b: TButton;\nstart\n  f := TForm.CreateNew(nil, 0);\n"
+                  "  b := TButton.Create(f);\n  b.Parent := f;\n  b.Caption := 'Go';\n  print(b.Caption);\n"
+                  "  f.Free;\nstop."),
+              Succeeded({"Go"}));
+    // Self and Application are declared but nil: using them is a run-time error, never a crash.
+    for (const char* variable : {"Self", "Application"}) {
+        SCOPED_TRACE(variable);
+        const Lines out = Run(std::string("application P;\nstart\n  if ") + variable + " = nil then print('nil');\n  print(" +
+                              variable + ".Name);\n  print('not here');\nstop.");
+        ASSERT_EQ(out.size(), 6u);
+        EXPECT_EQ(Lines(out.begin(), out.begin() + 5),
+                  (Lines{"Compiling", Stars, "Compiled succesfully", Stars, "nil"}));
+        EXPECT_NE(out[5], "not here");
+        EXPECT_NE(out[5], "Succesfully executed");
+    }
+}
+
+} // namespace
+} // namespace kelvory::ide

@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <limits>
+#include <span>
 #include <variant>
 
 namespace winlib {
@@ -428,6 +429,39 @@ TEST_F(StdCtrlsFixture, ScrollBarKeepsThePositionInRange) {
     EXPECT_EQ(static_cast<QScrollBar*>(bar->Widget())->value(), 5);
     bar->SetKind(1);
     EXPECT_EQ(bar->GetWidth(), 17); // turned upright
+}
+
+// The keys of a scroll bar reach OnScroll with the scroll code of what they do, in both kinds.
+TEST_F(StdCtrlsFixture, ScrollBarKeysReachOnScrollWithTheirCodes) {
+    struct TKeyCase {
+        int key;
+        TScrollCode code;
+        int32_t position; // after the key, from 50
+    };
+    const TKeyCase horizontal[] = {
+        {Qt::Key_PageDown, TScrollCode::scPageDown, 51}, {Qt::Key_PageUp, TScrollCode::scPageUp, 49},
+        {Qt::Key_Home, TScrollCode::scTop, 0},          {Qt::Key_End, TScrollCode::scBottom, 100},
+    };
+    const TKeyCase vertical[] = {
+        {Qt::Key_Down, TScrollCode::scLineDown, 51},
+        {Qt::Key_Up, TScrollCode::scLineUp, 49},
+    };
+    for (uint8_t kind : {uint8_t(0), uint8_t(1)}) {
+        auto* bar = Make<TScrollBar>(0, 0);
+        bar->SetKind(kind);
+        std::vector<uint8_t> codes;
+        bar->OnScroll = [&](TObject*, uint8_t code, int32_t&) { codes.push_back(code); };
+        for (const TKeyCase& c : kind == 0 ? std::span<const TKeyCase>(horizontal) : std::span<const TKeyCase>(vertical)) {
+            SCOPED_TRACE(testing::Message() << "kind " << int(kind) << " key " << c.key);
+            bar->SetPosition(50);
+            codes.clear();
+            test::SendKey(*bar->Widget(), c.key);
+            ASSERT_FALSE(codes.empty());
+            EXPECT_EQ(codes.front(), static_cast<uint8_t>(c.code));
+            EXPECT_EQ(bar->GetPosition(), c.position);
+        }
+        delete bar;
+    }
 }
 
 TEST_F(StdCtrlsFixture, LabelSizesItselfToItsCaption) {

@@ -79,9 +79,11 @@ void TScrollBar::InitializeWidget(QWidget& widget) {
         CallSafely([this, action] {
             auto* b = qobject_cast<QScrollBar*>(WidgetIfAllocated());
             if (!b) return;
+            // Indexed by the slider's action: none, single step add and sub, page step add and sub,
+            // to minimum, to maximum, move.
             static constexpr TScrollCode Codes[] = {
                 TScrollCode::scEndScroll, TScrollCode::scLineDown, TScrollCode::scLineUp, TScrollCode::scPageDown,
-                TScrollCode::scPageUp,    TScrollCode::scTrack,    TScrollCode::scTop,    TScrollCode::scBottom};
+                TScrollCode::scPageUp,    TScrollCode::scTop,      TScrollCode::scBottom, TScrollCode::scTrack};
             const auto code = action >= 0 && action < 8 ? Codes[action] : TScrollCode::scEndScroll;
             int32_t pos = b->sliderPosition();
             const auto alive = LifeToken();

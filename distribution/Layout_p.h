@@ -17,8 +17,7 @@ using winlib::PlaceControl;
 
 // A word-wrapped, transparent label of fixed size.
 inline winlib::TLabel* Text(winlib::TComponent* owner, winlib::TWinControl* parent, const char* name, int32_t left,
-                            int32_t top, int32_t width, int32_t height, const std::string& caption,
-                            bool bold = false) {
+                            int32_t top, int32_t width, int32_t height, const std::string& caption, bool bold = false) {
     auto* label = PlaceControl<winlib::TLabel>(owner, parent, name, left, top, width, height);
     label->SetAutoSize(false);
     label->SetWordWrap(true);
@@ -36,8 +35,8 @@ inline void Picture(winlib::TComponent* owner, winlib::TWinControl* parent, int3
     band->GetBrush()->SetColor(winlib::clNavy);
     band->GetPen()->SetColor(winlib::clNavy);
     const int32_t size = std::min(width, height) * 2 / 3;
-    auto* disc =
-        PlaceControl<TShape>(owner, parent, nullptr, left + (width - size) / 2, top + height / 3 - size / 2, size, size);
+    auto* disc = PlaceControl<TShape>(owner, parent, nullptr, left + (width - size) / 2, top + height / 3 - size / 2,
+                                      size, size);
     disc->SetShape(winlib::TShapeType::stCircle);
     disc->GetBrush()->SetColor(0xC08040);
     disc->GetPen()->SetColor(winlib::clWhite);

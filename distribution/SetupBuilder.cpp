@@ -136,8 +136,7 @@ void TSetupBuilder::BitBtn1Click(TObject*) {
     if (packed)
         DialogService().MessageBox("Successfully Created in: " + output, MessageCaption(), MB_OK);
     else
-        DialogService().MessageBox("Failed to create the setup in: " + output, MessageCaption(),
-                                   MB_OK | MB_ICONERROR);
+        DialogService().MessageBox("Failed to create the setup in: " + output, MessageCaption(), MB_OK | MB_ICONERROR);
 }
 
 void TSetupBuilder::BitBtn2Click(TObject*) { Close(); }

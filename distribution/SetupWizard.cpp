@@ -20,8 +20,8 @@ namespace distribution {
 
 using namespace winlib;
 using layout::Picture;
-using winlib::PlaceControl;
 using layout::Text;
+using winlib::PlaceControl;
 
 WINLIB_DEFINE_CLASS(TSetupWizard, TForm, nullptr)
 

@@ -88,8 +88,10 @@ void TAboutBox::Panel2MouseUp(TObject*, uint8_t, uint8_t, int32_t, int32_t) {
 
 void TAboutBox::Panel2Click(TObject*) {
     Timer1->SetEnabled(true);
-    if (GetHeight() > 380) Panel2->SetCaption(FoldDown);
-    else if (GetHeight() < 380) Panel2->SetCaption(FoldUp);
+    if (GetHeight() > 380)
+        Panel2->SetCaption(FoldDown);
+    else if (GetHeight() < 380)
+        Panel2->SetCaption(FoldUp);
 }
 
 void TAboutBox::Timer1Timer(TObject*) {

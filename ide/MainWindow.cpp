@@ -54,8 +54,8 @@ TMenuItem* MakeItem(TForm1& form, TMenuItem* parent, const char* name, const cha
 }
 
 template<class T = TSpeedButton>
-T* MakeBarButton(TForm1& form, TWinControl* parent, const std::string& name, int32_t left, int32_t top,
-                 int32_t width, const std::string& hint) {
+T* MakeBarButton(TForm1& form, TWinControl* parent, const std::string& name, int32_t left, int32_t top, int32_t width,
+                 const std::string& hint) {
     auto* button = PlaceControl<T>(&form, parent, name.c_str(), left, top, width, 33);
     button->SetCaption("");
     button->SetHint(hint);
@@ -138,7 +138,8 @@ void TForm1::MakePalette() {
     DsnPanel1->SetBtnWidth(33);
     DsnPanel1->SetBtnHeight(33);
     DsnPanel1->SetBtnCaption(false);
-    ArrowButton1 = MakeBarButton<designer::TArrowButton>(*this, DsnPanel1, "ArrowButton1", 0, 0, 33, "Cursor - Just a temporary spot");
+    ArrowButton1 = MakeBarButton<designer::TArrowButton>(*this, DsnPanel1, "ArrowButton1", 0, 0, 33,
+                                                         "Cursor - Just a temporary spot");
     ArrowButton1->SetGroupIndex(PaletteGroup);
     ArrowButton1->SetEnabled(false);
     ArrowButton1->GetGlyph()->SetImage(PaletteGlyph("T\xE2\x86\x96"));
@@ -148,9 +149,9 @@ void TForm1::MakePalette() {
     const auto& table = PaletteTable();
     for (size_t i = 0; i < table.size(); ++i) {
         const TPaletteEntry& entry = table[i];
-        auto* button = MakeBarButton<designer::TDsnButton>(*this, DsnPanel1, "DsnButton" + std::to_string(i + 1),
-                                                           entry.Left, entry.Top, entry.ButtonWidth,
-                                                           std::string(entry.Hint));
+        auto* button =
+            MakeBarButton<designer::TDsnButton>(*this, DsnPanel1, "DsnButton" + std::to_string(i + 1), entry.Left,
+                                                entry.Top, entry.ButtonWidth, std::string(entry.Hint));
         button->SetGeneName("Dpst_" + std::string(entry.ClassName));
         button->SetGroupIndex(PaletteGroup);
         button->SetEnabled(false);

@@ -16,8 +16,8 @@ namespace kelvory::ide {
 using winlib::PlaceControl;
 
 // An image control showing [picture].
-inline winlib::TImage* MakeImage(winlib::TComponent* owner, winlib::TWinControl* parent, const char* name,
-                                 int32_t left, int32_t top, const QImage& picture) {
+inline winlib::TImage* MakeImage(winlib::TComponent* owner, winlib::TWinControl* parent, const char* name, int32_t left,
+                                 int32_t top, const QImage& picture) {
     auto* image = PlaceControl<winlib::TImage>(owner, parent, name, left, top, picture.width(), picture.height());
     image->GetPicture()->GetBitmap()->SetImage(picture);
     return image;

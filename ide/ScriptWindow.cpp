@@ -9,9 +9,9 @@
 
 #include "compiler/ClassImporter.h"
 #include "compiler/Messages.h"
-#include "hostlib/ImportTest.h"
 #include "hostlib/FormsUnit.h"
 #include "hostlib/HostUnits.h"
+#include "hostlib/ImportTest.h"
 #include "hostlib/StdUnit.h"
 #include "vm/ClassRuntime.h"
 #include "vm/QoString.h"

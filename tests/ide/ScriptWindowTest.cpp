@@ -3,6 +3,7 @@
 // Stop during a run, and the old look. Dialogs are answered by the scripted service; the
 // environment's folder is a temporary folder of the test's own.
 #include "ide/ScriptWindow.h"
+#include "ScriptWindowFixture.h"
 #include "ide/EditorPropertiesDialog.h"
 
 #include "TempFolder.h"
@@ -35,62 +36,20 @@ namespace kelvory::ide {
 namespace {
 
 using namespace winlib;
-using Lines = std::vector<std::string>;
 using player::test::ReadFile;
 using player::test::TScopedScriptedDialogs;
 using player::test::TTempFolder;
 using player::test::WriteFile;
+using test::Lines;
 
-const std::string Stars = "********************";
+using test::Stars;
 
 // A loop long enough that only a stop ends it early; "end" is printed when it ran out.
 constexpr const char* LongLoop = "application Loop;\nvar i: integer;\nstart\n  print('begin');\n  i := 0;\n"
                                  "  while i < 200000000 do i := i + 1;\n  print('end');\nstop.";
 
-class ScriptWindowFixture : public testing::Test {
-protected:
-    void SetUp() override {
-        winlib::test::EnsureApplication();
-        Application(); // as in the program: errors reaching an event entry point go to its handler
-        newStyleControls = NewStyleControls();
-        window = new TForm9(nullptr);
-        window->SetEnvironmentFolder(folder.Path() + "/");
-    }
-    void TearDown() override {
-        delete window;
-        Application().ResetTerminated();
-        SetNewStyleControls(newStyleControls);
-    }
-
-    Lines Output() const {
-        Lines lines;
-        TStrings* l = window->Memo2->GetLines();
-        for (int32_t i = 0; i < l->GetCount(); ++i) lines.push_back(l->Get(i));
-        return lines;
-    }
-    Lines Run(const std::string& script) {
-        window->Memo1->SetText(script);
-        window->Run1Click(window->Run1);
-        return Output();
-    }
-    // Runs [action] once the run's message pumping handles its first events.
-    static void AtFirstPump(std::function<void()> action) { QTimer::singleShot(0, std::move(action)); }
-    void PressCtrlF2() { winlib::test::SendKey(*window->Widget(), Qt::Key_F2, Qt::ControlModifier); }
-
-    TTempFolder folder;
-    TScopedScriptedDialogs dialogs;
-    TForm9* window = nullptr;
-    bool newStyleControls = true;
-};
-
-// The lines of a successful run around the script's own.
-Lines Succeeded(const Lines& printed) {
-    Lines lines{"Compiling", Stars, "Compiled succesfully", Stars};
-    lines.insert(lines.end(), printed.begin(), printed.end());
-    lines.push_back(Stars);
-    lines.push_back("Succesfully executed");
-    return lines;
-}
+using test::ScriptWindowFixture;
+using test::Succeeded;
 
 // ==== Run ========================================================================================
 

@@ -2,18 +2,7 @@
 // runtime console runs give the same lines here, and the two hosts differ where they should
 // (no extended controls here; Self and Application are nil during a run).
 #include "ScriptHost.h"
-#include "TempFolder.h"
-#include "TestConsole.h"
-#include "WidgetTestSupport.h"
-
-#include "ide/ScriptWindow.h"
-
-#include "winlib/Forms.h"
-#include "winlib/Looks.h"
-#include "winlib/Menus.h"
-#include "winlib/StdCtrls.h"
-#include "winlib/Strings.h"
-#include "winlib/palette/HLEditor.h"
+#include "ScriptWindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,57 +12,18 @@
 namespace kelvory::ide {
 namespace {
 
-using namespace winlib;
-using Lines = std::vector<std::string>;
-
-const std::string Stars = "********************";
-
-class ScriptWindowUnits : public testing::Test {
-protected:
-    void SetUp() override {
-        winlib::test::EnsureApplication();
-        newStyleControls = NewStyleControls();
-        window = new TForm9(nullptr);
-        window->SetEnvironmentFolder(folder.Path() + "/");
-    }
-    void TearDown() override {
-        delete window;
-        Application().ResetTerminated();
-        SetNewStyleControls(newStyleControls);
-    }
-    Lines Run(const std::string& script) {
-        window->Memo1->SetText(script);
-        window->Run1Click(window->Run1);
-        Lines lines;
-        TStrings* l = window->Memo2->GetLines();
-        for (int32_t i = 0; i < l->GetCount(); ++i) lines.push_back(l->Get(i));
-        return lines;
-    }
-
-    player::test::TTempFolder folder;
-    player::test::TScopedScriptedDialogs dialogs;
-    TForm9* window = nullptr;
-    bool newStyleControls = true;
-};
-
-Lines Succeeded(const Lines& printed) {
-    Lines lines{"Compiling", Stars, "Compiled succesfully", Stars};
-    lines.insert(lines.end(), printed.begin(), printed.end());
-    lines.push_back(Stars);
-    lines.push_back("Succesfully executed");
-    return lines;
-}
+using test::Lines;
+using test::Stars;
+using test::Succeeded;
+using ScriptWindowUnits = test::ScriptWindowFixture;
 
 // Cases of the Classes and Graphics units that the script bench runs with the console's units:
 // the script window prints the same lines between its own.
 TEST_F(ScriptWindowUnits, UnitCasesPrintWhatTheyPrintInTheConsole) {
     const char* cases[] = {
-        "hostlib/units_constants_and_types.kvl",
-        "hostlib/classes_string_list.kvl",
-        "hostlib/classes_string_list_events.kvl",
-        "hostlib/classes_memory_stream_and_buffers.kvl",
-        "hostlib/classes_bits_parser_collections.kvl",
-        "hostlib/graphics_fonts_pens_brushes.kvl",
+        "hostlib/units_constants_and_types.kvl",       "hostlib/classes_string_list.kvl",
+        "hostlib/classes_string_list_events.kvl",      "hostlib/classes_memory_stream_and_buffers.kvl",
+        "hostlib/classes_bits_parser_collections.kvl", "hostlib/graphics_fonts_pens_brushes.kvl",
     };
     for (const char* name : cases) {
         SCOPED_TRACE(name);
@@ -100,8 +50,9 @@ TEST_F(ScriptWindowUnits, TheHostsDiffer) {
     // Self and Application are declared but nil: using them is a run-time error, never a crash.
     for (const char* variable : {"Self", "Application"}) {
         SCOPED_TRACE(variable);
-        const Lines out = Run(std::string("application P;\nstart\n  if ") + variable + " = nil then print('nil');\n  print(" +
-                              variable + ".Name);\n  print('not here');\nstop.");
+        const Lines out =
+            Run(std::string("application P;\nstart\n  if ") + variable + " = nil then print('nil');\n  print(" +
+                variable + ".Name);\n  print('not here');\nstop.");
         ASSERT_EQ(out.size(), 6u);
         EXPECT_EQ(Lines(out.begin(), out.begin() + 5),
                   (Lines{"Compiling", Stars, "Compiled succesfully", Stars, "nil"}));

@@ -349,8 +349,8 @@ start
     print(ExceptionParam);
   stop;
 stop.)";
-    EXPECT_EQ(Run(script),
-              (std::vector<std::string>{"one", "two: 15", "Cannot free a host object", "Cannot free a host object", ""}));
+    EXPECT_EQ(Run(script), (std::vector<std::string>{"one", "two: 15", "Cannot free a host object",
+                                                     "Cannot free a host object", ""}));
 }
 
 TEST_F(ConsoleFixture, AHandlerLeftOnAControlRunsAfterTheRunUntilTheNextRun) {

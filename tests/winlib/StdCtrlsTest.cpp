@@ -22,8 +22,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QStyleOptionViewItem>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <limits>
@@ -148,7 +148,9 @@ TEST_F(StdCtrlsFixture, MemoLinesPutInThroughTheListAreScrolledIntoView) {
     TStrings* lines = memo->GetLines();
     for (int i = 0; i < 50; ++i) lines->Add("line " + std::to_string(i));
     const QRect view = edit->viewport()->rect();
-    auto lineRect = [&](int block) { return edit->cursorRect(QTextCursor(edit->document()->findBlockByNumber(block))); };
+    auto lineRect = [&](int block) {
+        return edit->cursorRect(QTextCursor(edit->document()->findBlockByNumber(block)));
+    };
     ASSERT_GT(edit->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(edit->textCursor().blockNumber(), 50); // the empty block after "line 49"
     EXPECT_TRUE(view.contains(lineRect(49)));
@@ -439,8 +441,10 @@ TEST_F(StdCtrlsFixture, ScrollBarKeysReachOnScrollWithTheirCodes) {
         int32_t position; // after the key, from 50
     };
     const TKeyCase horizontal[] = {
-        {Qt::Key_PageDown, TScrollCode::scPageDown, 51}, {Qt::Key_PageUp, TScrollCode::scPageUp, 49},
-        {Qt::Key_Home, TScrollCode::scTop, 0},          {Qt::Key_End, TScrollCode::scBottom, 100},
+        {Qt::Key_PageDown, TScrollCode::scPageDown, 51},
+        {Qt::Key_PageUp, TScrollCode::scPageUp, 49},
+        {Qt::Key_Home, TScrollCode::scTop, 0},
+        {Qt::Key_End, TScrollCode::scBottom, 100},
     };
     const TKeyCase vertical[] = {
         {Qt::Key_Down, TScrollCode::scLineDown, 51},
@@ -451,7 +455,8 @@ TEST_F(StdCtrlsFixture, ScrollBarKeysReachOnScrollWithTheirCodes) {
         bar->SetKind(kind);
         std::vector<uint8_t> codes;
         bar->OnScroll = [&](TObject*, uint8_t code, int32_t&) { codes.push_back(code); };
-        for (const TKeyCase& c : kind == 0 ? std::span<const TKeyCase>(horizontal) : std::span<const TKeyCase>(vertical)) {
+        for (const TKeyCase& c :
+             kind == 0 ? std::span<const TKeyCase>(horizontal) : std::span<const TKeyCase>(vertical)) {
             SCOPED_TRACE(testing::Message() << "kind " << int(kind) << " key " << c.key);
             bar->SetPosition(50);
             codes.clear();

@@ -8,10 +8,8 @@
 #include "compiler/ClassImporter.h"
 #include "compiler/Compiler.h"
 #include "compiler/NativeDecl.h"
-#include "hostlib/FormsUnit.h"
 #include "hostlib/HostLib.h"
 #include "hostlib/HostUnits.h"
-#include "hostlib/StdUnit.h"
 #include "vm/ClassRuntime.h"
 #include "vm/DebugExec.h"
 #include "vm/StdLib.h"
@@ -210,16 +208,7 @@ namespace {
 // executor binds against them, and a kept executor's handlers still find them after the run.
 vm::TQuorRuntimeClassImporter& ConsoleClasses() {
     static vm::TQuorRuntimeClassImporter classes;
-    static const bool registered = [] {
-        hostlib::RIRegister_Std(classes);
-        hostlib::RIRegister_Classes(classes, true);
-        hostlib::RIRegister_Graphics(classes);
-        hostlib::RIRegister_Controls(classes);
-        hostlib::RIRegister_stdctrls(classes);
-        hostlib::RIRegister_Forms(classes);
-        hostlib::RIRegister_ExtCtrls(classes);
-        return true;
-    }();
+    static const bool registered = (hostlib::RIRegister_ConsoleUnits(classes), true);
     (void)registered;
     return classes;
 }
@@ -260,16 +249,10 @@ bool TMainForm::MyOnUses(TQuorPascalCompiler& compiler, const std::string& unit)
     DeclareConsoleRoutines(compiler);
     // The native ImportTest (RegisterNatikFunctionC with its header) joins here.
     DeclareConsoleConstants(compiler);
-    // The host units in the console's order, one line each, on one compile-time importer.
+    // The host units in the console's order, on one compile-time importer.
     auto* classes = compiler::TQuorCompileTimeClassesImporter::Create(
         compiler, compiler::TQuorCompileTimeClassesImporter::TAutoFree::Yes);
-    hostlib::SIRegister_Std(*classes);
-    hostlib::SIRegister_Classes(*classes, true);
-    hostlib::SIRegister_Graphics(*classes);
-    hostlib::SIRegister_Controls(*classes);
-    hostlib::SIRegister_StdCtrls(*classes);
-    hostlib::SIRegister_ExtCtrls(*classes);
-    hostlib::SIRegister_Forms(*classes);
+    hostlib::SIRegister_ConsoleUnits(*classes);
     // The class variables: Memo1 and Memo2 (TMemo), Self (TForm) and Application (TApplication).
     compiler::AddImportedClassVariable(compiler, "Memo1", "TMemo");
     compiler::AddImportedClassVariable(compiler, "Memo2", "TMemo");

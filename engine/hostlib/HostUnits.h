@@ -33,4 +33,8 @@ void SIRegister_StdCtrls(compiler::TQuorCompileTimeClassesImporter& importer);
 void RIRegister_stdctrls(vm::TQuorRuntimeClassImporter& importer);
 std::vector<TUnitDeclaration> StdCtrlsDeclarations();
 
+// ---- The runtime console's units: Std to Forms and ExtCtrls, in the console's order -----------
+void SIRegister_ConsoleUnits(compiler::TQuorCompileTimeClassesImporter& importer);
+void RIRegister_ConsoleUnits(vm::TQuorRuntimeClassImporter& importer);
+
 } // namespace kelvory::hostlib

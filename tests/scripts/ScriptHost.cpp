@@ -6,11 +6,9 @@
 #include "compiler/ClassImporter.h"
 #include "compiler/Compiler.h"
 #include "compiler/NativeDecl.h"
-#include "hostlib/FormsUnit.h"
 #include "hostlib/HostLib.h"
 #include "hostlib/HostUnits.h"
 #include "hostlib/ImportTest.h"
-#include "hostlib/StdUnit.h"
 #include "vm/ClassRuntime.h"
 #include "vm/DebugExec.h"
 #include "vm/NativeImport.h"
@@ -59,26 +57,12 @@ vm::TQuorRuntimeClassImporter& HostUnitsRuntime() {
 
 } // namespace
 
-// One line per unit, in the console's order; the later units join at the marked places.
+// The console's own lists, so the bench cannot drift from them.
 void DeclareHostUnits(compiler::TQuorCompileTimeClassesImporter& importer) {
-    hostlib::SIRegister_Std(importer);
-    hostlib::SIRegister_Classes(importer, true);
-    hostlib::SIRegister_Graphics(importer);
-    hostlib::SIRegister_Controls(importer);
-    hostlib::SIRegister_StdCtrls(importer);
-    hostlib::SIRegister_ExtCtrls(importer);
-    hostlib::SIRegister_Forms(importer);
+    hostlib::SIRegister_ConsoleUnits(importer);
 }
 
-void RegisterHostUnits(vm::TQuorRuntimeClassImporter& importer) {
-    hostlib::RIRegister_Std(importer);
-    hostlib::RIRegister_Classes(importer, true);
-    hostlib::RIRegister_Graphics(importer);
-    hostlib::RIRegister_Controls(importer);
-    hostlib::RIRegister_stdctrls(importer);
-    hostlib::RIRegister_Forms(importer);
-    hostlib::RIRegister_ExtCtrls(importer);
-}
+void RegisterHostUnits(vm::TQuorRuntimeClassImporter& importer) { hostlib::RIRegister_ConsoleUnits(importer); }
 
 bool ConsoleUses(compiler::TQuorPascalCompiler& sender, const std::string& unit) {
     if (!ConsoleRoutinesUses(sender, unit)) return false;

@@ -1,9 +1,11 @@
 // Cell.cpp — the cell pool, the cell life cycle, the cell readers and typed stack access.
 #include "vm/Cell.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdlib>
+#include <new>
 
 namespace kelvory::vm {
 
@@ -97,6 +99,11 @@ void TQoVariantMemoryManager::UnlinkAll(TBlock* b) {
 }
 
 void TQoVariantMemoryManager::Clear() {
+    m_elementCells.clear();
+    m_freeElementSlots.clear();
+    m_elementIndex.clear();
+    m_elementCellCount = 0;
+    m_bytes = 0;
     for (TBlock* b = m_allHead; b;) {
         TBlock* next = b->next;
         std::free(b);
@@ -120,6 +127,150 @@ int TQoVariantMemoryManager::FreeBlockCount() const {
     return n;
 }
 
+// ==== element cells of packed lists ==============================================================
+
+bool TQoVariantMemoryManager::ReserveBytes(size_t bytes) {
+    if (m_failCountdown >= 0 && m_failCountdown-- == 0) return false;
+    if (bytes > SIZE_MAX / 2 || m_used + (m_bytes + bytes) / sizeof(TSlot) > m_limit) return false;
+    m_bytes += bytes;
+    return true;
+}
+
+size_t TQoVariantMemoryManager::IndexHome(const TQoPackedList* list, uint32_t index, size_t mask) {
+    uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(list)) >> 4) * 0x9E3779B97F4A7C15ull;
+    h ^= uint64_t(index) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 29;
+    return size_t(h) & mask;
+}
+
+size_t TQoVariantMemoryManager::IndexPosition(const TQoPackedList* list, uint32_t index) const {
+    if (m_elementIndex.empty()) return SIZE_MAX;
+    const size_t mask = m_elementIndex.size() - 1;
+    for (size_t pos = IndexHome(list, index, mask);; pos = (pos + 1) & mask) {
+        const uint16_t slot = m_elementIndex[pos];
+        if (slot == 0) return SIZE_MAX;
+        const TElementCellEntry& e = m_elementCells[slot - 1];
+        if (e.list == list && e.index == index) return pos;
+    }
+}
+
+PQoVariant TQoVariantMemoryManager::FindElementCellSlow(const TQoPackedList* list, uint32_t index) const {
+    const size_t pos = IndexPosition(list, index);
+    return pos == SIZE_MAX ? nullptr : m_elementCells[m_elementIndex[pos] - 1].cell;
+}
+
+// Enters slot [slotPlusOne] - 1 into [index] (a power of two long, with an empty place).
+void TQoVariantMemoryManager::IndexPlace(std::vector<uint16_t>& index, uint16_t slotPlusOne) const {
+    const TElementCellEntry& e = m_elementCells[slotPlusOne - 1];
+    const size_t mask = index.size() - 1;
+    size_t pos = IndexHome(e.list, e.index, mask);
+    while (index[pos] != 0) pos = (pos + 1) & mask;
+    index[pos] = slotPlusOne;
+}
+
+void TQoVariantMemoryManager::IndexInsert(uint16_t slotPlusOne) {
+    if ((m_elementCellCount + 1) * 2 > m_elementIndex.size()) {
+        // Rebuilt at twice the size: at most half full, so every probe ends at an empty place.
+        std::vector<uint16_t> grown(std::max<size_t>(16, m_elementIndex.size() * 2), 0);
+        for (const uint16_t s : m_elementIndex)
+            if (s) IndexPlace(grown, s);
+        m_elementIndex.swap(grown);
+    }
+    IndexPlace(m_elementIndex, slotPlusOne);
+    ++m_elementCellCount;
+}
+
+// Removes the entry at [position], moving later entries of its probe run back into the gap.
+void TQoVariantMemoryManager::IndexErase(size_t position) {
+    const size_t mask = m_elementIndex.size() - 1;
+    m_elementIndex[position] = 0;
+    --m_elementCellCount;
+    for (size_t next = (position + 1) & mask; m_elementIndex[next] != 0; next = (next + 1) & mask) {
+        const TElementCellEntry& e = m_elementCells[m_elementIndex[next] - 1];
+        const size_t home = IndexHome(e.list, e.index, mask);
+        // The entry may move to the gap unless its home lies cyclically in (position, next].
+        const bool homeBetween = position <= next ? (home > position && home <= next) : (home > position || home <= next);
+        if (homeBetween) continue;
+        m_elementIndex[position] = m_elementIndex[next];
+        m_elementIndex[next] = 0;
+        position = next;
+    }
+}
+
+PQoVariant TQoVariantMemoryManager::ElementCell(TQoPackedList* list, uint32_t index) {
+    if (PQoVariant own = FindElementCell(list, index)) return own;
+    if (m_freeElementSlots.empty() && m_elementCells.size() >= MaxElementCells) return nullptr;
+    PQoVariant cell = Alloc();
+    if (!cell) return nullptr;
+    try {
+        if (m_freeElementSlots.empty()) {
+            m_elementCells.reserve(m_elementCells.size() + 1);
+            m_freeElementSlots.reserve(m_elementCells.size() + 1);
+            m_elementCells.push_back({nullptr, 0, nullptr});
+            m_freeElementSlots.push_back(static_cast<uint16_t>(m_elementCells.size()));
+        }
+    } catch (const std::bad_alloc&) {
+        DisposeItem(cell);
+        return nullptr;
+    }
+    const uint16_t slot = m_freeElementSlots.back();
+    m_freeElementSlots.pop_back();
+    m_elementCells[slot - 1] = {list, index, cell};
+    cell->type = list->elementType;
+    cell->base = list->packedBase;
+    cell->refCount = 0;
+    cell->varMark = 0;
+    cell->elementSlot = slot;
+    std::memset(cell->bytes, 0, sizeof cell->bytes);
+    LoadPacked(list, index, cell);
+    try {
+        IndexInsert(slot);
+    } catch (const std::bad_alloc&) {
+        m_elementCells[slot - 1] = {nullptr, 0, nullptr};
+        m_freeElementSlots.push_back(slot);
+        DisposeItem(cell);
+        return nullptr;
+    }
+    ++list->cellCount;
+    return cell;
+}
+
+// Takes [cell] out of the register; it stays allocated.
+void TQoVariantMemoryManager::Unregister(PQoVariant cell) {
+    const uint16_t slot = cell->elementSlot;
+    TElementCellEntry& e = m_elementCells[slot - 1];
+    const size_t pos = IndexPosition(e.list, e.index);
+    assert(pos != SIZE_MAX && "an element cell missing from the register");
+    IndexErase(pos);
+    --e.list->cellCount;
+    e = {nullptr, 0, nullptr};
+    m_freeElementSlots.push_back(slot); // has room: reserved when the slot was made
+    cell->elementSlot = 0;
+}
+
+void TQoVariantMemoryManager::ReturnElementCell(PQoVariant cell) {
+    const TElementCellEntry e = m_elementCells[cell->elementSlot - 1];
+    assert(e.cell == cell && cell->base == e.list->packedBase);
+    StorePacked(e.list, e.index, cell);
+    Unregister(cell);
+    DisposeItem(cell); // a scalar: no content to release
+}
+
+void TQoVariantMemoryManager::DropElementCells(TQoPackedList* list, uint32_t first) {
+    for (size_t i = 0; i < m_elementCells.size() && list->cellCount; ++i) {
+        const TElementCellEntry e = m_elementCells[i];
+        if (e.list != list || e.index < first) continue;
+        Unregister(e.cell);
+        DisposeVariant(*this, e.cell); // the list's own reference
+    }
+}
+
+PQoVariant TQoVariantMemoryManager::DetachElementCell(TQoPackedList* list, uint32_t index) {
+    PQoVariant cell = FindElementCell(list, index);
+    if (cell) Unregister(cell);
+    return cell;
+}
+
 // ==== life cycle ================================================================================
 
 TQoElementList* AllocElementList(uint32_t count) {
@@ -127,7 +278,8 @@ TQoElementList* AllocElementList(uint32_t count) {
     if (!p) return nullptr;
     auto* list = static_cast<TQoElementList*>(p);
     list->count = count;
-    list->reserved = 0;
+    list->packedBase = TBaseType::ReturnAddress;
+    std::memset(list->reserved, 0, sizeof list->reserved);
     return list;
 }
 
@@ -159,7 +311,7 @@ PQoVariant CreateNullCell(TQoVariantMemoryManager& pool) {
     cell->base = BaseNull;
     cell->refCount = 0;
     cell->varMark = 0;
-    cell->reserved = 0;
+    cell->elementSlot = 0;
     std::memset(cell->bytes, 0, sizeof cell->bytes);
     return cell;
 }
@@ -188,7 +340,7 @@ PQoVariant CreateVariantSlow(TQoVariantMemoryManager& pool, TQoTypeRec* type) {
     cell->base = type->base;
     cell->refCount = 0;
     cell->varMark = 0;
-    cell->reserved = 0;
+    cell->elementSlot = 0;
     if (!InitContent(pool, cell, type)) {
         pool.DisposeItem(cell);
         return nullptr;
@@ -232,9 +384,107 @@ bool Initrecord(TQoVariantMemoryManager& pool, const std::vector<TQoTypeRec*>& f
 
 void FreeRecord(TQoVariantMemoryManager& pool, TQoElementList* list) {
     if (!list) return;
+    if (list->IsPacked()) {
+        TQoPackedList* packed = AsPacked(list);
+        pool.DropElementCells(packed, 0);
+        pool.ReleaseBytes(size_t(packed->capacity) * packed->elementSize);
+        std::free(packed->data);
+        std::free(packed);
+        return;
+    }
     PQoVariant* items = list->Items();
     for (uint32_t i = 0; i < list->count; ++i) DisposeVariant(pool, items[i]);
     FreeElementList(list);
+}
+
+// ==== packed lists ==============================================================================
+
+// A list header and room for [capacity] values, the first [count] of them zero.
+static TQoPackedList* NewPackedList(TQoVariantMemoryManager& pool, TQoTypeRec* elementType, uint32_t count,
+                                    uint32_t capacity) {
+    const uint32_t size = PackedSize(elementType->base);
+    assert(size != 0 && count <= capacity);
+    const size_t bytes = size_t(capacity) * size;
+    if (!pool.ReserveBytes(bytes)) return nullptr;
+    auto* list = static_cast<TQoPackedList*>(std::malloc(sizeof(TQoPackedList)));
+    auto* data = static_cast<unsigned char*>(std::calloc(capacity ? capacity : 1, size));
+    if (!list || !data) {
+        std::free(list);
+        std::free(data);
+        pool.ReleaseBytes(bytes);
+        return nullptr;
+    }
+    list->count = count;
+    list->packedBase = elementType->base;
+    std::memset(list->reserved, 0, sizeof list->reserved);
+    list->elementSize = size;
+    list->capacity = capacity;
+    list->cellCount = 0;
+    list->reserved2 = 0;
+    list->elementType = elementType;
+    list->data = data;
+    return list;
+}
+
+TQoPackedList* AllocPackedList(TQoVariantMemoryManager& pool, TQoTypeRec* elementType, uint32_t count) {
+    return NewPackedList(pool, elementType, count, count);
+}
+
+TQoPackedList* CopyPackedList(TQoVariantMemoryManager& pool, const TQoPackedList* list) {
+    TQoPackedList* copy = NewPackedList(pool, list->elementType, list->count, list->count);
+    if (!copy) return nullptr;
+    std::memcpy(copy->data, list->data, size_t(list->count) * list->elementSize);
+    pool.ForEachElementCell(list, [&](uint32_t index, PQoVariant cell) { StorePacked(copy, index, cell); });
+    return copy;
+}
+
+bool ResizePackedList(TQoVariantMemoryManager& pool, TQoPackedList* list, uint32_t count) {
+    const uint32_t old = list->count;
+    if (count <= old) {
+        pool.DropElementCells(list, count);
+        list->count = count; // the values keep their memory; count says what is used
+        return true;
+    }
+    if (count > list->capacity) {
+        const size_t more = size_t(count - list->capacity) * list->elementSize;
+        if (!pool.ReserveBytes(more)) return false;
+        void* grown = std::realloc(list->data, size_t(count) * list->elementSize);
+        if (!grown) {
+            pool.ReleaseBytes(more);
+            return false;
+        }
+        list->data = static_cast<unsigned char*>(grown);
+        list->capacity = count;
+    }
+    std::memset(list->At(old), 0, size_t(count - old) * list->elementSize);
+    list->count = count;
+    return true;
+}
+
+bool UnpackElements(TQoVariantMemoryManager& pool, PQoVariant cell) {
+    TQoPackedList* packed = AsPacked(cell->list);
+    const uint32_t count = packed->count;
+    TQoElementList* list = AllocElementList(count);
+    if (!list) return false;
+    PQoVariant* items = list->Items();
+    for (uint32_t i = 0; i < count; ++i) {
+        if (pool.FindElementCell(packed, i)) {
+            items[i] = nullptr; // taken over below, once nothing can fail
+            continue;
+        }
+        items[i] = CreateVariant(pool, packed->elementType);
+        if (!items[i]) {
+            for (uint32_t k = 0; k < i; ++k) DisposeVariant(pool, items[k]);
+            FreeElementList(list);
+            return false;
+        }
+        LoadPacked(packed, i, items[i]);
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        if (!items[i]) items[i] = pool.DetachElementCell(packed, i);
+    cell->list = list;
+    FreeRecord(pool, packed);
+    return true;
 }
 
 void FreePQoVariantList(TQoVariantMemoryManager& pool, TCellList& cells) {

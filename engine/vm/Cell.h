@@ -35,14 +35,60 @@ struct TQoTypeRec {
     uint32_t nameHash = 0;
 };
 
-// Element list of a Record or Array cell: a count followed by the owned element cells.
+// Element list of a Record or Array cell: a count followed by the owned element cells, or, for an
+// array of a scalar type, a TQoPackedList (packedBase not 0).
 struct TQoElementList {
     uint32_t count;
-    uint32_t reserved;
+    TBaseType packedBase; // the elements' base in a TQoPackedList; ReturnAddress (0) in a list of cells
+    uint8_t reserved[3];
+    bool IsPacked() const { return packedBase != TBaseType::ReturnAddress; }
     // The cells follow the header directly; allocated with AllocElementList.
-    PQoVariant* Items() { return reinterpret_cast<PQoVariant*>(this + 1); }
-    const PQoVariant* Items() const { return reinterpret_cast<const PQoVariant*>(this + 1); }
+    PQoVariant* Items() {
+        assert(!IsPacked() && "a packed list has no element cells");
+        return reinterpret_cast<PQoVariant*>(this + 1);
+    }
+    const PQoVariant* Items() const {
+        assert(!IsPacked() && "a packed list has no element cells");
+        return reinterpret_cast<const PQoVariant*>(this + 1);
+    }
 };
+
+// The elements of an array of a scalar type (Boolean, the integer types, Char, WideChar, the
+// reals, procedural values) stored as their bare values, side by side: two million Booleans take
+// two megabytes instead of two million cells. An element gets a cell of its own only while
+// something refers to it (a VAR parameter, a pointer, the general path of an instruction, see
+// TQoVariantMemoryManager::ElementCell); while it has one, that cell holds its value, and when the
+// last reference goes the value comes back into the list and the cell is released.
+struct TQoPackedList : TQoElementList {
+    uint32_t elementSize; // bytes of one value (Extended: its 10 bytes)
+    uint32_t capacity; // values [data] has room for
+    uint32_t cellCount; // elements that have a cell now
+    uint32_t reserved2;
+    TQoTypeRec* elementType; // the type of every element
+    unsigned char* data;
+    unsigned char* At(uint32_t index) const { return data + size_t(index) * elementSize; }
+};
+
+// The bytes of a packed value of [base]; 0 for a base whose arrays keep a cell per element.
+constexpr uint32_t PackedSize(TBaseType base) {
+    switch (base) {
+    case TBaseType::U8:
+    case TBaseType::S8:
+    case TBaseType::Char: return 1;
+    case TBaseType::U16:
+    case TBaseType::S16:
+    case TBaseType::WideChar: return 2;
+    case TBaseType::U32:
+    case TBaseType::S32:
+    case TBaseType::Single:
+    case TBaseType::ProcPtr: return 4;
+    case TBaseType::S64:
+    case TBaseType::Double: return 8;
+    case TBaseType::Extended: return 10;
+    default: return 0;
+    }
+}
+inline TQoPackedList* AsPacked(TQoElementList* list) { return static_cast<TQoPackedList*>(list); }
 
 // Resource handler: mode 0 releases [cell]'s resource; mode 1 copies it into [other] and says
 // whether that worked.
@@ -66,7 +112,7 @@ struct TQoVariant {
     uint32_t refCount; // extra owners; 0 means one owner
     TBaseType base; // type->base, or BaseNull
     uint8_t varMark; // set by the native call bridge on by-reference arguments
-    uint16_t reserved;
+    uint16_t elementSlot; // an element's cell of a packed array: 1 + its slot in the pool's register; else 0
     union {
         uint8_t u8;
         int8_t s8;
@@ -159,6 +205,39 @@ public:
     // Most cells in use at once; beyond it Alloc gives nil (the run records erOutOfMemory).
     void SetCellLimit(size_t cells) { m_limit = cells; }
 
+    // ---- values of packed arrays (TQoPackedList) -----------------------------------------------
+    // Bytes for packed values, counted against the cell limit as one cell per slot size and
+    // refused by the test hook like a cell; false when they are refused.
+    bool ReserveBytes(size_t bytes);
+    void ReleaseBytes(size_t bytes) { m_bytes -= bytes; }
+    size_t ReservedBytes() const { return m_bytes; }
+
+    // The cell element [index] of [list] has now, or nullptr.
+    PQoVariant FindElementCell(const TQoPackedList* list, uint32_t index) const {
+        return list->cellCount ? FindElementCellSlow(list, index) : nullptr;
+    }
+    // The cell of element [index] of [list], made with the element's value when it has none.
+    // The list owns the cell: a reference taken to it (refCount) and given back returns the value
+    // to the list and the cell to the pool. nullptr when memory ran out or MaxElementCells
+    // elements have cells.
+    PQoVariant ElementCell(TQoPackedList* list, uint32_t index);
+    // [cell], an element's cell, lost its last reference besides its list's (DisposeVariant).
+    void ReturnElementCell(PQoVariant cell);
+    // The list lets go of the cells of its elements from [first] on (shrinking, release): a cell
+    // still referenced lives on as an ordinary cell with its value.
+    void DropElementCells(TQoPackedList* list, uint32_t first);
+    // Takes the cell of element [index] out of the register: an ordinary cell from now on, owned
+    // by whoever owned it for the list (turning a packed list into cells). nullptr when it has none.
+    PQoVariant DetachElementCell(TQoPackedList* list, uint32_t index);
+    // Calls f(index, cell) for every element of [list] that has a cell.
+    template<class F>
+    void ForEachElementCell(const TQoPackedList* list, F f) const {
+        if (!list->cellCount) return;
+        for (const TElementCellEntry& e : m_elementCells)
+            if (e.list == list) f(e.index, e.cell);
+    }
+    static constexpr size_t MaxElementCells = 0xFFFF;
+
 private:
     struct TBlock;
     struct TSlot {
@@ -184,6 +263,26 @@ private:
     void LinkFreeFront(TBlock* b);
     void UnlinkAll(TBlock* b);
 
+    // The register of element cells: a slot per cell (list nullptr when free) and an
+    // open-addressing index from (list, element) to 1 + slot (0: empty), a power of two long.
+    struct TElementCellEntry {
+        TQoPackedList* list;
+        uint32_t index;
+        PQoVariant cell;
+    };
+    PQoVariant FindElementCellSlow(const TQoPackedList* list, uint32_t index) const;
+    static size_t IndexHome(const TQoPackedList* list, uint32_t index, size_t mask);
+    size_t IndexPosition(const TQoPackedList* list, uint32_t index) const; // SIZE_MAX: not there
+    void IndexPlace(std::vector<uint16_t>& index, uint16_t slotPlusOne) const;
+    void IndexInsert(uint16_t slotPlusOne);
+    void IndexErase(size_t position);
+    void Unregister(PQoVariant cell);
+    std::vector<TElementCellEntry> m_elementCells;
+    std::vector<uint16_t> m_freeElementSlots;
+    std::vector<uint16_t> m_elementIndex;
+    size_t m_elementCellCount = 0;
+    size_t m_bytes = 0;
+
     TBlock* m_freeHead = nullptr; // blocks with a free slot
     TBlock* m_allHead = nullptr; // every block
     TBlock* m_spare = nullptr; // one empty block kept to stop malloc/free churn
@@ -207,7 +306,7 @@ inline PQoVariant CreateVariant(TQoVariantMemoryManager& pool, TQoTypeRec* type)
     cell->base = type->base;
     cell->refCount = 0;
     cell->varMark = 0;
-    cell->reserved = 0;
+    cell->elementSlot = 0;
     std::memset(cell->bytes, 0, sizeof cell->bytes);
     return cell;
 }
@@ -228,7 +327,9 @@ inline void DisposeVariant(TQoVariantMemoryManager& pool, PQoVariant cell) {
     if (!cell) return;
     assert(cell->type != TQoVariantMemoryManager::PoisonType() && "cell released twice");
     if (cell->refCount != 0) {
-        --cell->refCount;
+        // An element's cell left to its packed array alone gives its value back to the array.
+        if (--cell->refCount == 0 && cell->elementSlot != 0) [[unlikely]]
+            pool.ReturnElementCell(cell);
         return;
     }
     if (!OwnsContent(cell->base)) {
@@ -238,7 +339,9 @@ inline void DisposeVariant(TQoVariantMemoryManager& pool, PQoVariant cell) {
     // A pointer to a variable that lives on (a VAR argument, a result's target) only gives its
     // count back: the common release of a pointer, kept out of the general release.
     if (cell->base == TBaseType::Pointer && cell->target && cell->target->refCount != 0) {
-        --cell->target->refCount;
+        PQoVariant target = cell->target;
+        if (--target->refCount == 0 && target->elementSlot != 0) [[unlikely]]
+            pool.ReturnElementCell(target);
         pool.DisposeItem(cell);
         return;
     }
@@ -253,6 +356,75 @@ void FreeRecord(TQoVariantMemoryManager& pool, TQoElementList* list);
 void FreePQoVariantList(TQoVariantMemoryManager& pool, TCellList& cells);
 TQoElementList* AllocElementList(uint32_t count); // items not set; nullptr when memory ran out
 void FreeElementList(TQoElementList* list); // the list only, not its cells
+
+// ---- packed element lists (TQoPackedList) -----------------------------------------------------
+// A packed list of [count] zero values of [elementType], whose base must have a PackedSize;
+// nullptr when memory ran out.
+TQoPackedList* AllocPackedList(TQoVariantMemoryManager& pool, TQoTypeRec* elementType, uint32_t count);
+// A copy of [list]'s values (of its elements' cells where they have one); nullptr when memory ran out.
+TQoPackedList* CopyPackedList(TQoVariantMemoryManager& pool, const TQoPackedList* list);
+// Sets the count: elements beyond it let go of their cells, new ones are zero. False when memory
+// ran out (nothing changed).
+bool ResizePackedList(TQoVariantMemoryManager& pool, TQoPackedList* list, uint32_t count);
+// Gives [cell] (a Record or Array cell with a packed list) a list of cells with the same values,
+// the cells its elements have now among them; false when memory ran out (nothing changed).
+bool UnpackElements(TQoVariantMemoryManager& pool, PQoVariant cell);
+// Copies a packed value of [size] bytes (fixed-size copies for the common sizes).
+inline void CopyPackedBytes(void* to, const void* from, uint32_t size) {
+    switch (size) {
+    case 1: std::memcpy(to, from, 1); break;
+    case 2: std::memcpy(to, from, 2); break;
+    case 4: std::memcpy(to, from, 4); break;
+    case 8: std::memcpy(to, from, 8); break;
+    default: std::memcpy(to, from, size); break;
+    }
+}
+// A packed value into / out of a cell of the list's element base.
+inline void LoadPacked(const TQoPackedList* list, uint32_t index, PQoVariant cell) {
+    CopyPackedBytes(cell->bytes, list->At(index), list->elementSize);
+}
+inline void StorePacked(TQoPackedList* list, uint32_t index, const TQoVariant* cell) {
+    CopyPackedBytes(list->At(index), cell->bytes, list->elementSize);
+}
+
+// Element [index] (below ElementCount) of a record or array as a cell to read and write: the
+// element's own cell, or, for an element of a packed array that has no cell now, a copy of its
+// value, which Store() puts back. Nothing may keep the cell beyond the reference's life.
+class TElementRef {
+public:
+    TElementRef(const TQoVariantMemoryManager& pool, const TQoVariant* container, uint32_t index) {
+        TQoElementList* list = container->list;
+        if (!list->IsPacked()) {
+            m_cell = list->Items()[index];
+            return;
+        }
+        TQoPackedList* packed = AsPacked(list);
+        m_cell = pool.FindElementCell(packed, index);
+        if (m_cell) return;
+        m_list = packed;
+        m_index = index;
+        m_copy.type = packed->elementType;
+        m_copy.refCount = 0;
+        m_copy.base = packed->packedBase;
+        m_copy.varMark = 0;
+        m_copy.elementSlot = 0;
+        std::memset(m_copy.bytes, 0, sizeof m_copy.bytes);
+        LoadPacked(packed, index, &m_copy);
+        m_cell = &m_copy;
+    }
+    TElementRef(const TElementRef&) = delete;
+    TElementRef& operator=(const TElementRef&) = delete;
+    PQoVariant Cell() { return m_cell; }
+    void Store() const {
+        if (m_list) StorePacked(m_list, m_index, &m_copy);
+    }
+
+private:
+    PQoVariant m_cell = nullptr;
+    TQoPackedList* m_list = nullptr; // a copy's list
+    uint32_t m_index = 0;
+    TQoVariant m_copy;
+};
 
 // The target of a Pointer cell, else the cell itself (one level only; nullptr stays nullptr).
 inline PQoVariant DerefCell(PQoVariant cell) {

@@ -21,6 +21,7 @@ TQuorExec::TQuorExec() {
     // copied into themselves); past this many the allocation is refused instead of exhausting
     // the machine.
     m_pool.SetCellLimit(DefaultCellLimit);
+    for (TQoVariant& copy : m_elementCopies) std::memset(static_cast<void*>(&copy), 0, sizeof copy);
 }
 
 TQuorExec::~TQuorExec() {
@@ -454,25 +455,38 @@ bool SetQuorArrayLength(TQuorExec& exec, PQoVariant cell, int64_t count) {
     const auto n = static_cast<uint32_t>(count);
     const uint32_t old = ElementCount(cell);
     if (n == old) return true;
-    if (n < old) {
-        PQoVariant* items = cell->list->Items();
-        for (uint32_t i = n; i < old; ++i) DisposeVariant(pool, items[i]);
-        if (n == 0) {
-            FreeElementList(cell->list);
-            cell->list = nullptr;
-            return true;
-        }
-        cell->list->count = n; // the list keeps its memory; count says what is used
-        return true;
-    }
     TQoTypeRec* elementType = exec.GetTypeNo(cell->type->elementType);
-    TQoElementList* list = AllocElementList(n);
     auto fail = [&] {
         // Every element goes, the old ones too, and the array is left without elements.
         FreeRecord(pool, cell->list);
         cell->list = nullptr;
         return false;
     };
+    if (n == 0) {
+        FreeRecord(pool, cell->list);
+        cell->list = nullptr;
+        return true;
+    }
+    if (!cell->list && elementType && PackedSize(elementType->base) != 0) {
+        // Scalar elements are kept packed, all zero to start with.
+        cell->list = AllocPackedList(pool, elementType, n);
+        return cell->list != nullptr;
+    }
+    if (cell->list && cell->list->IsPacked()) {
+        TQoPackedList* packed = AsPacked(cell->list);
+        // Values of another type (an array assigned from a variant) give cells for the new elements
+        // of the array's own type.
+        if (packed->elementType == elementType || n < old)
+            return ResizePackedList(pool, packed, n) || fail();
+        if (!UnpackElements(pool, cell)) return fail();
+    }
+    if (n < old) {
+        PQoVariant* items = cell->list->Items();
+        for (uint32_t i = n; i < old; ++i) DisposeVariant(pool, items[i]);
+        cell->list->count = n; // the list keeps its memory; count says what is used
+        return true;
+    }
+    TQoElementList* list = AllocElementList(n);
     if (!list) return fail();
     if (old) std::memcpy(list->Items(), cell->list->Items(), sizeof(PQoVariant) * old);
     for (uint32_t i = n; i-- > old;) {

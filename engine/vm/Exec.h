@@ -302,6 +302,23 @@ private:
     PQoVariant VarCell(uint32_t number) const;
     PQoVariant ResolveOperand(const detail::TRecordOperand& operand, bool deref) const;
     PQoVariant ResolveElement(const detail::TRecordOperand& operand) const;
+    PQoVariant ElementContainer(const detail::TRecordOperand& operand, uint32_t& index) const;
+    // instructions with element operands (see Interpreter.cpp)
+    enum class TElementStep : uint8_t { Done, Failed, General };
+    TElementStep ExecuteElements(const detail::TRecord& record);
+    // A copy of the value of an element of a packed array that has no cell of its own.
+    struct TElementView {
+        TQoPackedList* list = nullptr; // nullptr: no copy was made
+        uint32_t index = 0;
+        TQoVariant copy;
+        void Store() const {
+            if (list) StorePacked(list, index, &copy);
+        }
+    };
+    static void LoadCopy(const TQoPackedList* list, uint32_t index, TQoVariant& copy);
+    PQoVariant ResolveWritten(const detail::TRecordOperand& operand, bool deref, TElementView& view);
+    PQoVariant HoldElementCell(PQoVariant container, uint32_t index);
+    void ReleaseHeldCells(size_t keep);
     bool AssignValue(PQoVariant dest, PQoVariant src);
     bool CalcValue(PQoVariant dest, PQoVariant src, uint8_t op);
     void CompareValues(PQoVariant left, PQoVariant right, PQoVariant result, uint8_t op);
@@ -372,6 +389,8 @@ private:
     size_t m_stackLimit = DefaultStackLimit;
     uint64_t m_jumpsLeft = UINT64_MAX; // SetJumpBudget; no run gets near the default
     TQoTypeRec m_returnAddressType;
+    TCellList m_heldCells; // element cells the general path holds for the current instruction
+    mutable TQoVariant m_elementCopies[3]; // packed values of the operands an instruction only reads
 };
 
 // Element count of an array cell (through a Pointer and a Variant); 0 for other cells.

@@ -157,7 +157,12 @@ bool TQuorExec::ReadOperand(const TRecordOperand& o, TOperand& out, bool deref) 
             CMD_Err(erOutofRecordRange);
             return false;
         }
-        cell = cell->list->Items()[index];
+        if (cell->list->IsPacked()) {
+            cell = HoldElementCell(cell, index);
+            if (!cell) return false;
+        } else {
+            cell = cell->list->Items()[index];
+        }
         break;
     }
     }
@@ -430,8 +435,36 @@ bool TQuorExec::Unwind() {
     return cell;
 }
 
-// The element operand kinds (and a missing global or a faulty operand) for ResolveOperand.
+// The element operand kinds (and a missing global or a faulty operand) for ResolveOperand. An
+// element of a packed array has a cell only while something refers to it; without one the general
+// path (or ExecuteElements) takes the instruction.
 PQoVariant TQuorExec::ResolveElement(const TRecordOperand& o) const {
+    uint32_t index;
+    const PQoVariant container = ElementContainer(o, index);
+    if (!container) return nullptr;
+    if (!container->list->IsPacked()) [[likely]]
+        return container->list->Items()[index];
+    const TQoPackedList* list = AsPacked(container->list);
+    if (PQoVariant cell = m_pool.FindElementCell(list, index)) return cell;
+    if (o.viewSlot == detail::NoView) return nullptr;
+    // An operand only read: a copy of the value will do (its counts and marks stay 0).
+    TQoVariant& copy = m_elementCopies[o.viewSlot];
+    LoadCopy(list, index, copy);
+    return &copy;
+}
+
+// [copy] gets the type and the value of element [index] of [list].
+[[gnu::always_inline]] inline void TQuorExec::LoadCopy(const TQoPackedList* list, uint32_t index, TQoVariant& copy) {
+    copy.type = list->elementType;
+    copy.base = list->packedBase;
+    std::memset(copy.bytes, 0, 16); // what any reader of a scalar reads (an Extended its 16 bytes)
+    LoadPacked(list, index, &copy);
+}
+
+// The record or array of an element operand with the element's index, checked against its count;
+// nullptr wherever ReadOperand would record an error.
+[[gnu::always_inline]] inline PQoVariant TQuorExec::ElementContainer(const TRecordOperand& o,
+                                                                      uint32_t& elementIndex) const {
     if (o.cls != TOperandClass::Element && o.cls != TOperandClass::ElementByVar) return nullptr;
     if (o.faultCode) return nullptr;
     PQoVariant cell = VarCell(o.number);
@@ -461,7 +494,143 @@ PQoVariant TQuorExec::ResolveElement(const TRecordOperand& o) const {
         }
     }
     if (index >= ElementCount(cell)) return nullptr;
-    return cell->list->Items()[index];
+    elementIndex = index;
+    return cell;
+}
+
+// ==== instructions with element operands ========================================================
+//
+// An element of a packed array (TQoPackedList) has no cell of its own while nothing refers to it.
+// The common instructions with an element operand run here on a copy of its value, stored back
+// when the instruction writes it; taking an element's address (OpSetPointer) gives the element a
+// cell, which returns its value to the array when the last reference goes. Everything unusual
+// goes to the general path before anything has changed, as from the inline handlers.
+
+namespace {
+
+// Bases whose packed value is copied byte for byte by an assignment between two of them (the
+// conversion of the general route gives the same bytes). Single and Extended go through it.
+constexpr bool CopiesRaw(TBaseType base) { return base != TBaseType::Single && base != TBaseType::Extended; }
+
+} // namespace
+
+// The cell of [o], an operand written (and maybe read), as ResolveOperand finds it; an element of a
+// packed array without a cell of its own as a copy of its value in [view], which Store puts back.
+[[gnu::always_inline]] inline PQoVariant TQuorExec::ResolveWritten(const TRecordOperand& o, bool deref,
+                                                                    TElementView& view) {
+    if (o.cls != TOperandClass::Element && o.cls != TOperandClass::ElementByVar) return ResolveOperand(o, deref);
+    uint32_t index;
+    const PQoVariant container = ElementContainer(o, index);
+    if (!container) return nullptr;
+    if (!container->list->IsPacked()) {
+        PQoVariant cell = container->list->Items()[index];
+        if (deref && cell->base == TBaseType::Pointer && !(cell = cell->target)) return nullptr;
+        if (deref && cell->base == TBaseType::Variant && (cell = cell->inner)->base == BaseNull) return nullptr;
+        return cell;
+    }
+    TQoPackedList* list = AsPacked(container->list);
+    if (PQoVariant cell = m_pool.FindElementCell(list, index)) return cell; // a scalar: nothing to follow
+    view.list = list;
+    view.index = index;
+    view.copy.refCount = 0;
+    view.copy.varMark = 0;
+    view.copy.elementSlot = 0;
+    LoadCopy(list, index, view.copy);
+    return &view.copy;
+}
+
+TQuorExec::TElementStep TQuorExec::ExecuteElements(const TRecord& r) {
+    TElementView dest;
+    switch (static_cast<TOpcode>(r.opcode)) {
+    case TOpcode::OpAssign: {
+        // The common case first: a value of a packed element's own type goes in as its bytes.
+        uint32_t index;
+        if (const PQoVariant container = ElementContainer(r.a, index); container && container->list->IsPacked()) {
+            TQoPackedList* list = AsPacked(container->list);
+            PQoVariant s = ResolveOperand(r.b, false);
+            if (s && s->base == TBaseType::Pointer) s = s->target;
+            if (s && s->base == list->packedBase && CopiesRaw(s->base) && !m_pool.FindElementCell(list, index)) {
+                StorePacked(list, index, s);
+                return TElementStep::Done;
+            }
+        }
+        PQoVariant d = ResolveWritten(r.a, false, dest);
+        if (!d || (d->base == TBaseType::Pointer && !(d = d->target))) return TElementStep::General;
+        PQoVariant s = ResolveOperand(r.b, false);
+        if (!s || (s->base == TBaseType::Pointer && !(s = s->target))) return TElementStep::General;
+        const bool ok = AssignValue(d, s);
+        dest.Store();
+        return ok ? TElementStep::Done : TElementStep::Failed;
+    }
+    case TOpcode::OpCalc: {
+        PQoVariant d = ResolveWritten(r.a, true, dest);
+        if (!d) return TElementStep::General;
+        PQoVariant s = ResolveOperand(r.b, true);
+        if (!s) return TElementStep::General;
+        const bool ok = CalcValue(d, s, r.op);
+        dest.Store();
+        return ok ? TElementStep::Done : TElementStep::Failed;
+    }
+    case TOpcode::OpCompare: {
+        PQoVariant result = ResolveWritten(r.a, true, dest);
+        PQoVariant l = ResolveOperand(r.b, false);
+        PQoVariant rr = ResolveOperand(r.c, false);
+        if (!result || !l || !rr) return TElementStep::General;
+        if (l->base == TBaseType::Pointer && !(l = l->target)) return TElementStep::General;
+        if (rr->base == TBaseType::Pointer && !(rr = rr->target)) return TElementStep::General;
+        if (l->base == TBaseType::Variant) l = l->inner;
+        if (rr->base == TBaseType::Variant) rr = rr->inner;
+        CompareValues(l, rr, result, r.op);
+        dest.Store();
+        return TElementStep::Done;
+    }
+    case TOpcode::OpSetPointer: {
+        const PQoVariant d = ResolveOperand(r.a, false);
+        if (!d || d->base != TBaseType::Pointer) return TElementStep::General;
+        // The target is referred to: an element of a packed array gets its cell.
+        PQoVariant target;
+        uint32_t index;
+        if (const PQoVariant container = ElementContainer(r.b, index); container && container->list->IsPacked())
+            target = m_pool.ElementCell(AsPacked(container->list), index);
+        else
+            target = ResolveOperand(r.b, false);
+        if (!target) return TElementStep::General;
+        if (target->base == TBaseType::Pointer) target = target->target; // a nil source points nowhere
+        // The new target is held before the old one is released: they may be the same cell.
+        if (target) ++target->refCount;
+        PQoVariant old = d->target;
+        d->target = target;
+        DisposeVariant(m_pool, old);
+        return TElementStep::Done;
+    }
+    default: return TElementStep::General;
+    }
+}
+
+// The cell of element [index] of [container]'s packed list for the general path, made when the
+// element has none and held until the instruction ends (ExecuteRecord), when a value written into
+// it goes back into the array. nullptr (and the error recorded) when memory ran out.
+PQoVariant TQuorExec::HoldElementCell(PQoVariant container, uint32_t index) {
+    m_heldCells.push_back(nullptr); // the room first: holding the cell cannot fail then
+    if (PQoVariant cell = m_pool.ElementCell(AsPacked(container->list), index)) {
+        ++cell->refCount;
+        m_heldCells.back() = cell;
+        return cell;
+    }
+    m_heldCells.pop_back();
+    // No cell could be made (memory, or the most element cells the pool keeps track of): the
+    // array keeps cells for all its elements from now on.
+    if (UnpackElements(m_pool, container)) return container->list->Items()[index];
+    CMD_Err(erOutOfMemory);
+    return nullptr;
+}
+
+void TQuorExec::ReleaseHeldCells(size_t keep) {
+    while (m_heldCells.size() > keep) {
+        PQoVariant cell = m_heldCells.back();
+        m_heldCells.pop_back();
+        DisposeVariant(m_pool, cell);
+    }
 }
 
 namespace {
@@ -496,6 +665,12 @@ bool TQuorExec::FieldFault(const TRecord& r, uint8_t field, uint8_t code) {
 // NOTE: a native call may translate more of the current procedure and so move the records:
 // nothing here touches [r] after a call.
 bool TQuorExec::ExecuteRecord(const TRecord& r) {
+    // Element cells held for this instruction go when it ends, however it ends.
+    struct THeld {
+        TQuorExec& exec;
+        size_t keep;
+        ~THeld() { exec.ReleaseHeldCells(keep); }
+    } held{*this, m_heldCells.size()};
     if (r.noOpcode) {
         m_pos = r.faultPos;
         CMD_Err(ErOutOfRange);
@@ -809,12 +984,13 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 28, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 29, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,     &&OpCalc,        &&OpPush,  &&Slow,          &&OpPop,        &&OpCall,     &&OpGoto,
         &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,   &&Slow,          &&OpPushType,   &&OpCompare,  &&Slow,
         &&OpSetPointer, &&OpBooleanNot,  &&OpMinus, &&OpSetFlag,     &&OpGotoIfFlag, &&Slow,       &&Slow,
         &&OpIntegerNot, &&Link,          &&Slow,    &&CompareBranch, &&CalcGoto,     &&AssignCalc, &&ForStep,
+        &&Elements,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due.
@@ -886,6 +1062,7 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::CalcGoto): goto CalcGoto;
             case uint8_t(detail::THandler::AssignCalc): goto AssignCalc;
             case uint8_t(detail::THandler::ForStep): goto ForStep;
+            case uint8_t(detail::THandler::Elements): goto Elements;
             default: goto Slow;
             }
 #endif
@@ -1106,6 +1283,13 @@ void TQuorExec::RunLoop() {
             DisposeVariant(m_pool, top);
             CONTINUE_AT(ip + 1);
         }
+        Elements:
+            switch (ExecuteElements(*r)) {
+            case TElementStep::Done: CONTINUE_AT(ip + 1);
+            case TElementStep::Failed: completed = false; FINISH(ip + 1);
+            case TElementStep::General: goto Slow;
+            }
+            goto Slow;
         OpCall:
             completed = CallProc(m_procs[r->words[0]].get());
             FINISH(NoIndex);

@@ -69,7 +69,6 @@ const TQoTypeRec* ElementType(TQuorExec& exec, PQoVariant arrayCell) {
 }
 
 uint32_t Count(PQoVariant arrayCell) { return ElementCount(arrayCell); }
-PQoVariant Item(PQoVariant arrayCell, uint32_t i) { return arrayCell->list->Items()[i]; }
 
 // ---- scalars ------------------------------------------------------------------------------------
 void ScalarToNative(PQoVariant cell, unsigned char* dest, size_t size) {
@@ -145,8 +144,10 @@ public:
     void* Elements() { return m_count ? m_block.get() : nullptr; }
 
     bool Fill(TQuorExec& exec) {
-        for (uint32_t i = 0; i < m_count; ++i)
-            if (!FillOne(exec, Item(m_cell, i), i)) return false;
+        for (uint32_t i = 0; i < m_count; ++i) {
+            TElementRef element(exec.Pool(), m_cell, i);
+            if (!FillOne(exec, element.Cell(), i)) return false;
+        }
         return true;
     }
 
@@ -155,7 +156,11 @@ public:
         // Script code run by the routine may have resized the array: only elements still there.
         const uint32_t n = std::min(m_count, Count(m_cell));
         bool ok = true;
-        for (uint32_t i = 0; i < n; ++i) ok = WriteOne(exec, Item(m_cell, i), i) && ok;
+        for (uint32_t i = 0; i < n; ++i) {
+            TElementRef element(exec.Pool(), m_cell, i);
+            ok = WriteOne(exec, element.Cell(), i) && ok;
+            element.Store();
+        }
         return ok;
     }
 
@@ -395,8 +400,10 @@ bool Flatten(TQuorExec& exec, const TResourcePtrFuncs* funcs, PQoVariant cell, s
     }
     case TBaseType::Record:
     case TBaseType::Array:
-        for (uint32_t i = 0; i < ElementCount(cell); ++i)
-            if (!Flatten(exec, funcs, cell->list->Items()[i], out, leaves, depth + 1)) return false;
+        for (uint32_t i = 0; i < ElementCount(cell); ++i) {
+            TElementRef element(exec.Pool(), cell, i);
+            if (!Flatten(exec, funcs, element.Cell(), out, leaves, depth + 1)) return false;
+        }
         return true;
     case TBaseType::ResourcePointer: {
         if (!funcs) return false;
@@ -457,8 +464,12 @@ private:
         case TBaseType::Pointer: return cell->target ? Store(exec, cell->target, index, depth + 1) : true;
         case TBaseType::Record:
         case TBaseType::Array:
-            for (uint32_t i = 0; i < ElementCount(cell); ++i)
-                if (!Store(exec, cell->list->Items()[i], index, depth + 1)) return false;
+            for (uint32_t i = 0; i < ElementCount(cell); ++i) {
+                TElementRef element(exec.Pool(), cell, i);
+                const bool stored = Store(exec, element.Cell(), index, depth + 1);
+                element.Store();
+                if (!stored) return false;
+            }
             return true;
         default: break;
         }
@@ -530,7 +541,8 @@ public:
         NativeArrayResize(m_handle, count, m_size, FinalizerFor(m_elementBase));
         auto* base = static_cast<unsigned char*>(m_handle);
         for (uint32_t i = 0; i < count; ++i) {
-            PQoVariant element = Item(m_cell, i);
+            TElementRef ref(exec.Pool(), m_cell, i);
+            const PQoVariant element = ref.Cell();
             if (element->base != m_elementBase) return false;
             unsigned char* at = base + size_t(i) * m_size;
             switch (m_elementBase) {
@@ -560,7 +572,8 @@ public:
         auto* base = static_cast<unsigned char*>(m_handle);
         bool ok = true;
         for (uint32_t i = 0; i < n; ++i) {
-            PQoVariant element = Item(m_cell, i);
+            TElementRef ref(exec.Pool(), m_cell, i);
+            const PQoVariant element = ref.Cell();
             const unsigned char* at = base + size_t(i) * m_size;
             if (element->base != m_elementBase) continue;
             switch (m_elementBase) {
@@ -581,6 +594,7 @@ public:
                 break;
             default: ScalarFromNative(element, at, m_size); break;
             }
+            ref.Store();
         }
         return ok;
     }
@@ -774,7 +788,8 @@ bool PQoVariantToVariant(TQuorExec& exec, PQoVariant cell, TNativeVariant& out, 
         TNativeVariant array{};
         NativeVarArrayCreate(array, 0, int32_t(count));
         for (uint32_t i = count; i-- > 0;) {
-            PQoVariant element = Item(cell, i);
+            TElementRef ref(exec.Pool(), cell, i);
+            const PQoVariant element = ref.Cell();
             PQoVariant value = element->base == TBaseType::Variant ? element->inner : element;
             if ((value && value->base == TBaseType::Array) ||
                 !PQoVariantToVariant(exec, element, array.array->elements[i], depth + 1)) {
@@ -829,8 +844,10 @@ bool VariantToPQoVariant(TQuorExec& exec, const TNativeVariant& v, PQoVariant ta
         TQoTypeRec* arrayType = VariantArrayType(exec);
         if (!arrayType || !ChangeVariantType(pool, inner, arrayType)) return false;
         if (!SetQuorArrayLength(exec, inner, v.array->count)) return false;
-        for (int32_t i = 0; i < v.array->count; ++i)
-            if (!VariantToPQoVariant(exec, v.array->elements[i], Item(inner, uint32_t(i)), depth + 1)) return false;
+        for (int32_t i = 0; i < v.array->count; ++i) {
+            TElementRef element(pool, inner, uint32_t(i)); // elements of Variant type: cells
+            if (!VariantToPQoVariant(exec, v.array->elements[i], element.Cell(), depth + 1)) return false;
+        }
         return true;
     }
     default: return false;

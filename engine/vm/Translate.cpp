@@ -219,6 +219,31 @@ void TQuorExec::TranslateInstruction(TRecord& record, uint32_t pos) {
         record.handler = uint8_t(detail::THandler::Slow);
     for (uint8_t i = 0; i < in.operandCount; ++i)
         if (operands[i]->cls == TOperandClass::Fault) record.handler = uint8_t(detail::THandler::Slow);
+    // Operands only read may be copies of packed values; an element written or referred to
+    // takes ExecuteElements.
+    auto isElement = [](const TRecordOperand& o) {
+        return o.cls == TOperandClass::Element || o.cls == TOperandClass::ElementByVar;
+    };
+    bool writesElement = false;
+    switch (in.Opcode()) {
+    case TOpcode::OpAssign:
+    case TOpcode::OpCalc:
+        record.b.viewSlot = 1;
+        writesElement = isElement(record.a);
+        break;
+    case TOpcode::OpCompare:
+        record.b.viewSlot = 1;
+        record.c.viewSlot = 2;
+        writesElement = isElement(record.a);
+        break;
+    case TOpcode::OpSetPointer: writesElement = isElement(record.a) || isElement(record.b); break;
+    case TOpcode::OpPush:
+    case TOpcode::OpGotoIfTrue:
+    case TOpcode::OpGotoIfFalse:
+    case TOpcode::OpSetFlag: record.a.viewSlot = 0; break;
+    default: break;
+    }
+    if (writesElement && record.handler == record.opcode) record.handler = uint8_t(detail::THandler::Elements);
 }
 
 // Translates a run of instructions from [pos] and returns the index of its first record: up to a

@@ -32,9 +32,15 @@ enum class TOperandClass : uint8_t {
     Fault, // reading the operand records [faultCode] at [faultPos]
 };
 
+inline constexpr uint8_t NoView = 0xFF;
+
 struct TRecordOperand {
     TOperandClass cls = TOperandClass::Fault;
     uint8_t faultCode = 0; // Fault; Element kinds: non-zero when the index bytes are missing
+    // An operand the instruction only reads: an element of a packed array may be given as a copy
+    // of its value, in the interpreter's copy number [viewSlot] (0 to 2). NoView for an operand
+    // that is written or referred to.
+    uint8_t viewSlot = NoView;
     uint32_t number = 0; // the variable number as written in the code
     uint32_t slot = 0; // Stack: number - 0x60000000
     uint32_t index = 0;
@@ -64,8 +70,11 @@ enum class THandler : uint8_t {
     // end?), in one record when no line callback listens. The variable and the end value are read
     // for both tests: the loop's body may change them.
     ForStep,
+    // OpAssign, OpCalc or OpCompare writing an element, or OpSetPointer with an element operand:
+    // the element may be a value of a packed array without a cell of its own (ExecuteElements).
+    Elements,
 };
-inline constexpr size_t HandlerCount = size_t(THandler::ForStep) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::Elements) + 1;
 
 struct TRecord {
     uint8_t handler = uint8_t(THandler::Slow);

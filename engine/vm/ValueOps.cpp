@@ -188,18 +188,22 @@ uint8_t TQuorExec::CopyArray(PQoVariant dest, PQoVariant src, int depth) {
     };
     const uint32_t count = ElementCount(s);
     TQoElementList* fresh = nullptr;
-    if (count) {
+    if (count && s->list->IsPacked() && dest->base == TBaseType::Array) {
+        // Packed values copy as they are; a record made from them gets cells.
+        fresh = CopyPackedList(m_pool, AsPacked(s->list));
+        if (!fresh) return fail(erOutOfMemory);
+    } else if (count) {
         fresh = AllocElementList(count);
         if (!fresh) return fail(erOutOfMemory);
         PQoVariant* items = fresh->Items();
-        const PQoVariant* from = s->list->Items();
         for (uint32_t i = count; i-- > 0;) {
             uint8_t r = ErNoError;
-            items[i] = CreateVariant(m_pool, from[i]->type);
+            TElementRef from(m_pool, s, i);
+            items[i] = CreateVariant(m_pool, from.Cell()->type);
             if (!items[i])
                 r = erOutOfMemory;
             else
-                r = CopyValue(items[i], from[i], depth + 1);
+                r = CopyValue(items[i], from.Cell(), depth + 1);
             if (r != ErNoError) {
                 for (uint32_t k = i; k < count; ++k) DisposeVariant(m_pool, items[k]);
                 FreeElementList(fresh);

@@ -38,6 +38,9 @@ enum Ty : uint32_t {
     tRecord,
     tResource,
     tArrayVariant,
+    tArrayString,
+    tArrayU8,
+    tArrayExtended,
     tNone
 };
 
@@ -68,6 +71,9 @@ protected:
         b.RecordType({tS32, tString});
         b.Type(TBaseType::ResourcePointer);
         b.ArrayType(tVariant);
+        b.ArrayType(tString);
+        b.ArrayType(tU8);
+        b.ArrayType(tExtended);
         EXPECT_TRUE(exec.LoadData(b.Build(NoProcedure)));
     }
     ~CellFixture() override {
@@ -113,7 +119,7 @@ protected:
     }
     // The value of a cell as text: integers in decimal (signed types signed), reals with up to
     // 21 significant digits, texts in quotes, Null as "null".
-    static std::string Show(const TQoVariant* c) {
+    std::string Show(const TQoVariant* c) {
         if (!c) return "none";
         switch (c->base) {
         case TBaseType::U8: return std::to_string(c->u8);
@@ -136,7 +142,10 @@ protected:
         case TBaseType::Array:
         case TBaseType::Record: {
             std::string out = "[";
-            for (uint32_t k = 0; k < ElementCount(c); ++k) out += (k ? "," : "") + Show(c->list->Items()[k]);
+            for (uint32_t k = 0; k < ElementCount(c); ++k) {
+                TElementRef element(exec.Pool(), c, k);
+                out += (k ? "," : "") + Show(element.Cell());
+            }
             return out + "]";
         }
         default: return c->base == BaseNull ? "null" : "?";

@@ -215,7 +215,8 @@ TEST_F(CellFixture, TypedStackAccess) {
 }
 
 TEST_F(CellFixture, ArrayLengthChangesInTheDocumentedOrder) {
-    PQoVariant a = Make(I(tArrayS32, 0));
+    // An array of strings keeps a cell per element.
+    PQoVariant a = Make(I(tArrayString, 0));
     ASSERT_TRUE(SetQuorArrayLength(exec, a, 3));
     PQoVariant first = a->list->Items()[0];
     ASSERT_TRUE(SetQuorArrayLength(exec, a, 1));
@@ -236,11 +237,103 @@ TEST_F(CellFixture, ArrayLengthChangesInTheDocumentedOrder) {
 }
 
 TEST_F(CellFixture, ArrayThatCannotGrowIsEmptied) {
+    // A cell of a new element, and the values of a packed array, that cannot be had.
+    for (const auto& [type, successes] : {std::pair{tArrayString, 1}, std::pair{tArrayS32, 0}}) {
+        PQoVariant a = Make(I(type, 0));
+        ASSERT_TRUE(SetQuorArrayLength(exec, a, 2));
+        exec.Pool().FailAllocAfter(successes);
+        EXPECT_FALSE(SetQuorArrayLength(exec, a, 5));
+        EXPECT_EQ(GetQuorArrayLength(exec, a), 0u);
+        exec.Pool().FailAllocAfter(-1);
+    }
+}
+
+// Scalar elements are kept packed: no cell per element, values kept and new ones zero as the
+// length changes; the values count against the cell limit.
+TEST_F(CellFixture, PackedArrayKeepsValuesAsItsLengthChanges) {
+    const size_t cells = exec.Pool().UsedCells();
     PQoVariant a = Make(I(tArrayS32, 0));
+    ASSERT_TRUE(SetQuorArrayLength(exec, a, 1000));
+    ASSERT_TRUE(a->list->IsPacked());
+    EXPECT_EQ(exec.Pool().UsedCells(), cells + 1); // the array cell only
+    for (uint32_t i = 0; i < 4; ++i) {
+        TElementRef e(exec.Pool(), a, i);
+        e.Cell()->s32 = int32_t(i) - 2;
+        e.Store();
+    }
+    ASSERT_TRUE(SetQuorArrayLength(exec, a, 3));
+    ASSERT_TRUE(SetQuorArrayLength(exec, a, 5)); // within the kept memory: the new ones are zero
+    EXPECT_EQ(Show(a), "[-2,-1,0,0,0]");
+    ASSERT_TRUE(SetQuorArrayLength(exec, a, 5000)); // beyond it
+    EXPECT_EQ(Show(a).substr(0, 20), "[-2,-1,0,0,0,0,0,0,0");
+    PQoVariant x = Make(I(tArrayExtended, 0));
+    ASSERT_TRUE(SetQuorArrayLength(exec, x, 2));
+    {
+        TElementRef e(exec.Pool(), x, 1);
+        StoreReal(e.Cell(), -1.25L);
+        e.Store();
+    }
+    EXPECT_EQ(Show(x), "[0,-1.25]");
+    exec.Pool().SetCellLimit(exec.Pool().UsedCells() + 100);
+    EXPECT_FALSE(SetQuorArrayLength(exec, Make(I(tArrayU8, 0)), 100000)); // 100000 bytes: about 2000 cells
+}
+
+// An element referred to gets a cell, which holds its value while referred to and gives it back
+// with the last reference; a cell still referred to when the array lets go lives on.
+TEST_F(CellFixture, ElementCellsComeAndGo) {
+    PQoVariant a = Make(I(tArrayU8, 0));
+    ASSERT_TRUE(SetQuorArrayLength(exec, a, 10));
+    TQoPackedList* list = AsPacked(a->list);
+    const size_t before = exec.Pool().UsedCells();
+    PQoVariant e = exec.Pool().ElementCell(list, 7);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(exec.Pool().ElementCell(list, 7), e); // one cell per element
+    EXPECT_EQ(exec.Pool().FindElementCell(list, 6), nullptr);
+    ++e->refCount; // a reference
+    e->u8 = 1;
+    EXPECT_EQ(Show(a), "[0,0,0,0,0,0,0,1,0,0]"); // the cell holds the value
+    ASSERT_TRUE(SetQuorArrayLength(exec, a, 20)); // the cell stays the element's
+    EXPECT_EQ(exec.Pool().FindElementCell(AsPacked(a->list), 7), e);
+    DisposeVariant(exec.Pool(), e); // the last reference: the value goes back, the cell goes
+    EXPECT_EQ(exec.Pool().UsedCells(), before);
+    EXPECT_EQ(Show(a).substr(0, 20), "[0,0,0,0,0,0,0,1,0,0");
+    // Copies take the values of cells too.
+    e = exec.Pool().ElementCell(AsPacked(a->list), 2);
+    e->u8 = 5;
+    PQoVariant copy = Make(I(tArrayU8, 0));
+    ASSERT_TRUE(exec.SetVariantValue(copy, a));
+    EXPECT_EQ(Show(copy).substr(0, 20), "[0,0,5,0,0,0,0,1,0,0");
+    // Shrinking past a referred element: the cell lives on with its value, no longer the array's.
+    ++e->refCount;
     ASSERT_TRUE(SetQuorArrayLength(exec, a, 2));
-    exec.Pool().FailAllocAfter(1);
-    EXPECT_FALSE(SetQuorArrayLength(exec, a, 5));
-    EXPECT_EQ(GetQuorArrayLength(exec, a), 0u);
+    EXPECT_EQ(e->elementSlot, 0);
+    EXPECT_EQ(e->u8, 5);
+    ASSERT_TRUE(SetQuorArrayLength(exec, a, 3));
+    EXPECT_EQ(Show(a), "[0,0,0]");
+    const size_t held = exec.Pool().UsedCells();
+    DisposeVariant(exec.Pool(), e);
+    EXPECT_EQ(exec.Pool().UsedCells(), held - 1);
+}
+
+// Turning a packed list into cells keeps the values, and the cells elements have are taken over.
+TEST_F(CellFixture, UnpackedElementsKeepTheirValuesAndCells) {
+    PQoVariant a = Make(I(tArrayS32, 0));
+    ASSERT_TRUE(SetQuorArrayLength(exec, a, 3));
+    PQoVariant e = exec.Pool().ElementCell(AsPacked(a->list), 1);
+    e->s32 = 42;
+    ++e->refCount;
+    {
+        TElementRef last(exec.Pool(), a, 2);
+        last.Cell()->s32 = -7;
+        last.Store();
+    }
+    ASSERT_TRUE(UnpackElements(exec.Pool(), a));
+    ASSERT_FALSE(a->list->IsPacked());
+    EXPECT_EQ(a->list->Items()[1], e);
+    EXPECT_EQ(e->elementSlot, 0);
+    EXPECT_EQ(Show(a), "[0,42,-7]");
+    DisposeVariant(exec.Pool(), e); // the reference; the list still owns the cell
+    EXPECT_EQ(Show(a), "[0,42,-7]");
 }
 
 TEST(Text, Utf8DecodingTakesStrayBytesAsTheirCode) {

@@ -83,14 +83,17 @@ TEST_F(CellFixture, CopyOfARecordWithAnArrayIsDeep) {
     TQuorExec e;
     ASSERT_TRUE(e.LoadData(b.Build(NoProcedure)));
     PQoVariant a = e.NewCell(rec), copy = e.NewCell(rec);
-    ASSERT_TRUE(SetQuorArrayLength(e, a->list->Items()[1], 2));
-    a->list->Items()[1]->list->Items()[0]->s32 = 11;
+    PQoVariant values = a->list->Items()[1];
+    ASSERT_TRUE(SetQuorArrayLength(e, values, 2));
+    e.Pool().ElementCell(AsPacked(values->list), 0)->s32 = 11; // made and kept by the array
     ASSERT_TRUE(e.SetVariantValue(copy, a));
     PQoVariant copied = copy->list->Items()[1];
     ASSERT_EQ(ElementCount(copied), 2u);
-    EXPECT_NE(copied->list->Items()[0], a->list->Items()[1]->list->Items()[0]);
-    copied->list->Items()[0]->s32 = 99;
-    EXPECT_EQ(a->list->Items()[1]->list->Items()[0]->s32, 11);
+    ASSERT_NE(copied->list, values->list);
+    PQoVariant copiedFirst = e.Pool().ElementCell(AsPacked(copied->list), 0);
+    EXPECT_EQ(copiedFirst->s32, 11);
+    copiedFirst->s32 = 99;
+    EXPECT_EQ(e.Pool().ElementCell(AsPacked(values->list), 0)->s32, 11);
     // An element copied into its own container: the source lives inside the destination.
     PQoVariant v = e.NewCell(rec);
     ASSERT_TRUE(e.SetVariantValue(v, a));

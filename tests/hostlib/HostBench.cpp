@@ -93,6 +93,12 @@ void RegisterTestClasses(vm::TQuorRuntimeClassImporter& importer) {
     importer.Add(HostClass(TAbstractThing::StaticClass()));
 }
 
+uint32_t ProcNumber(const vm::TQuorExec& exec, const std::string& name) {
+    for (uint32_t i = 0; i < exec.ProcCount(); ++i)
+        if (const vm::TQoProcRec* proc = exec.GetProcNo(i); proc && proc->exportName == name) return i;
+    return 0;
+}
+
 namespace {
 
 // Native routines of the host that take and give host objects.

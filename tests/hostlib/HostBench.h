@@ -103,6 +103,10 @@ private:
     std::vector<TBoundObject> m_bound;
 };
 
+// The number of the script procedure named [name] (upper case) in [exec]'s loaded program; 0
+// when there is none.
+uint32_t ProcNumber(const vm::TQuorExec& exec, const std::string& name);
+
 // The test classes' two halves (after the host units').
 void DeclareTestClasses(compiler::TQuorCompileTimeClassesImporter& importer);
 void RegisterTestClasses(vm::TQuorRuntimeClassImporter& importer);

@@ -88,6 +88,11 @@ start
     print('end ' + TControl(Target).Name + ' ' + inttostr(X) + ' ' + inttostr(Y));
 stop;
 
+procedure StartDrag(Sender: TObject; Button: Byte; Shift: Byte; X, Y: Integer);
+start
+  TControl(Sender).BeginDrag(false);
+stop;
+
 procedure DrawCombo(Control: TWinControl; Index: Integer; Rect: TRect; State: Byte);
 var
   c: TCanvas;
@@ -111,6 +116,8 @@ start
   Lst.OnDrawItem := @DrawItem;
   Src.DragMode := dmAutomatic;
   Src.OnEndDrag := @DragEnd;
+  Man.OnMouseDown := @StartDrag;
+  Man.OnEndDrag := @DragEnd;
   Ed.OnDragOver := @DragOver;
   Ed.OnDragDrop := @DragDrop;
   Lst.OnDragOver := @DragOver;
@@ -143,6 +150,10 @@ protected:
         label->SetParent(form);
         label->SetBounds(150, 0, 60, 20);
         label->SetCaption("drag me");
+        manual = new TLabel(form);
+        manual->SetParent(form);
+        manual->SetBounds(220, 0, 60, 20);
+        manual->SetName("Man");
         combo = Place<TComboBox>(150, 40, 120, 24);
         edit->SetName("Ed");
         edit->SetText(""); // the name became the text
@@ -153,6 +164,7 @@ protected:
         bench.Bind("Bar", "TScrollBar", bar);
         bench.Bind("Lst", "TListBox", list);
         bench.Bind("Src", "TLabel", label);
+        bench.Bind("Man", "TLabel", manual);
         bench.Bind("Cmb", "TComboBox", combo);
         ASSERT_EQ(bench.Run(HandlersScript, &exec, &later), std::vector<std::string>{"set"});
     }
@@ -184,6 +196,7 @@ protected:
     TScrollBar* bar = nullptr;
     TListBox* list = nullptr;
     TLabel* label = nullptr;
+    TLabel* manual = nullptr;
     TComboBox* combo = nullptr;
 };
 
@@ -263,6 +276,20 @@ TEST_F(HostUnitsEvents, DraggingTheLabelAsksTheControlsUnderItAndDropsWhereAccep
     EXPECT_EQ(Take(), (std::vector<std::string>{"over Lst Src 110 10 0", "over Lst Src 110 10 2",
                                                 "over Lst Src 110 10 1", "end nil -40 100"}));
     EXPECT_FALSE(label->Dragging());
+}
+
+TEST_F(HostUnitsEvents, ADragTheScriptStartsInOnMouseDownDropsLikeAnAutomaticOne) {
+    form->Show();
+    ASSERT_TRUE(winlib::test::ProcessUntil([&] { return form->Widget()->isVisible(); }));
+    if (QApplication::widgetAt(form->ClientToScreen(QPoint(40, 110))) == nullptr)
+        GTEST_SKIP() << "this platform does not locate windows by screen position";
+    MouseOnForm(QEvent::MouseButtonPress, 225, 5);
+    EXPECT_TRUE(manual->Dragging());
+    MouseOnForm(QEvent::MouseMove, 40, 110);
+    MouseOnForm(QEvent::MouseButtonRelease, 40, 110);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"over Lst Man 40 20 0", "over Lst Man 40 20 2", "over Lst Man 40 20 1",
+                                                "drop Lst Man 40 20", "end Lst 40 20"}));
+    EXPECT_FALSE(manual->Dragging());
 }
 
 TEST_F(HostUnitsEvents, OwnerDrawComboBoxItemsAreDrawnByTheScriptOnItsCanvas) {

@@ -20,13 +20,15 @@ using test::Stars;
 using test::Succeeded;
 using ScriptWindowUnits = test::ScriptWindowFixture;
 
-// Cases of the Classes and Graphics units that the script bench runs with the console's units:
-// the script window prints the same lines between its own.
+// Cases of the four units that the script bench runs with the console's units: the script window
+// prints the same lines between its own.
 TEST_F(ScriptWindowUnits, UnitCasesPrintWhatTheyPrintInTheConsole) {
     const char* cases[] = {
         "hostlib/units_constants_and_types.kvl",       "hostlib/classes_string_list.kvl",
         "hostlib/classes_string_list_events.kvl",      "hostlib/classes_memory_stream_and_buffers.kvl",
         "hostlib/classes_bits_parser_collections.kvl", "hostlib/graphics_fonts_pens_brushes.kvl",
+        "hostlib/graphics_label_canvas.kvl",           "hostlib/controls_members.kvl",
+        "hostlib/controls_parent_and_children.kvl",    "hostlib/stdctrls_controls.kvl",
     };
     for (const char* name : cases) {
         SCOPED_TRACE(name);

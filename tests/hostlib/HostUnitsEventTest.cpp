@@ -324,6 +324,17 @@ TEST_F(HostUnitsEvents, OwnerDrawComboBoxItemsAreDrawnByTheScriptOnItsCanvas) {
         EXPECT_EQ(QColor(items.pixel(r.center())), QColor(Qt::green)) << index;
     }
     combo->SetDroppedDown(false);
+
+    // With the focus, the face's item is drawn selected.
+    form->Widget()->activateWindow();
+    combo->SetFocus();
+    if (!winlib::test::ProcessUntil([&] { return box->hasFocus(); }))
+        GTEST_SKIP() << "this platform gives no focus to a window";
+    Take();
+    combo->Widget()->grab();
+    seen = Take();
+    const std::string focusedLine = faceLine.substr(0, faceLine.size() - 1) + "1";
+    EXPECT_NE(std::find(seen.begin(), seen.end(), focusedLine), seen.end()) << testing::PrintToString(seen);
 }
 
 } // namespace

@@ -138,27 +138,18 @@ protected:
         winlib::test::EnsureApplication();
         form = new TForm(nullptr);
         form->SetBounds(0, 0, 300, 300);
-        button = Place<TButton>(0, 0, 60, 25);
+        button = PlaceControl<TButton>(form, form, nullptr, 0, 0, 60, 25);
         button->SetCaption("Go");
-        edit = Place<TEdit>(0, 30, 100, 25);
-        bar = Place<TScrollBar>(0, 60, 100, 20);
-        list = Place<TListBox>(0, 90, 120, 120);
+        edit = PlaceControl<TEdit>(form, form, "Ed", 0, 30, 100, 25);
+        edit->SetText(""); // the name became the text
+        bar = PlaceControl<TScrollBar>(form, form, nullptr, 0, 60, 100, 20);
+        list = PlaceControl<TListBox>(form, form, "Lst", 0, 90, 120, 120);
         list->GetItems()->Add("one");
         list->GetItems()->Add("two");
         list->SetStyle(TListBoxStyle::lbOwnerDrawVariable);
-        label = new TLabel(form);
-        label->SetParent(form);
-        label->SetBounds(150, 0, 60, 20);
-        label->SetCaption("drag me");
-        manual = new TLabel(form);
-        manual->SetParent(form);
-        manual->SetBounds(220, 0, 60, 20);
-        manual->SetName("Man");
-        combo = Place<TComboBox>(150, 40, 120, 24);
-        edit->SetName("Ed");
-        edit->SetText(""); // the name became the text
-        list->SetName("Lst");
-        label->SetName("Src");
+        label = PlaceControl<TLabel>(form, form, "Src", 150, 0, 60, 20);
+        manual = PlaceControl<TLabel>(form, form, "Man", 220, 0, 60, 20);
+        combo = PlaceControl<TComboBox>(form, form, nullptr, 150, 40, 120, 24);
         bench.Bind("Btn", "TButton", button);
         bench.Bind("Ed", "TEdit", edit);
         bench.Bind("Bar", "TScrollBar", bar);
@@ -172,19 +163,9 @@ protected:
         exec.reset();
         delete form;
     }
-    template<class C>
-    C* Place(int32_t left, int32_t top, int32_t width, int32_t height) {
-        auto* control = new C(form);
-        control->SetParent(form);
-        control->SetBounds(left, top, width, height);
-        return control;
-    }
     std::vector<std::string> Take() { return std::exchange(later, {}); }
-    // Sends a mouse event to the form's window at the form's client point [x], [y]: the label is
-    // a graphic control, so its mouse input comes through its parent's window.
     void MouseOnForm(QEvent::Type type, int32_t x, int32_t y, Qt::MouseButton pressed = Qt::LeftButton) {
-        QWidget* window = form->Widget();
-        winlib::test::SendMouse(*window, type, window->mapFromGlobal(form->ClientToScreen(QPoint(x, y))), pressed);
+        SendMouseOnForm(*form, type, x, y, pressed);
     }
 
     THostBench bench;

@@ -88,18 +88,9 @@ protected:
         previousDialogs = SetDialogService(std::move(service));
         form = new TForm(nullptr);
         form->SetBounds(0, 0, 300, 300);
-        label = new TLabel(form);
-        label->SetParent(form);
-        label->SetBounds(150, 0, 60, 20);
-        label->SetName("Src");
-        edit = new TEdit(form);
-        edit->SetParent(form);
-        edit->SetBounds(0, 30, 100, 25);
-        edit->SetName("Ed");
-        list = new TListBox(form);
-        list->SetParent(form);
-        list->SetBounds(0, 90, 120, 120);
-        list->SetName("Lst");
+        label = PlaceControl<TLabel>(form, form, "Src", 150, 0, 60, 20);
+        edit = PlaceControl<TEdit>(form, form, "Ed", 0, 30, 100, 25);
+        list = PlaceControl<TListBox>(form, form, "Lst", 0, 90, 120, 120);
         bench.Bind("Src", "TLabel", label);
         bench.Bind("Ed", "TEdit", edit);
         bench.Bind("Lst", "TListBox", list);
@@ -119,11 +110,8 @@ protected:
         for (const TDialogRecord& record : dialogs->Transcript()) texts.push_back(record.Kind + ": " + record.Text);
         return texts;
     }
-    // A mouse event on the form's window at the form's client point [x], [y] (the label is a
-    // graphic control: its input comes through its parent's window).
     void MouseOnForm(QEvent::Type type, int32_t x, int32_t y, Qt::MouseButton pressed = Qt::LeftButton) {
-        QWidget* window = form->Widget();
-        winlib::test::SendMouse(*window, type, window->mapFromGlobal(form->ClientToScreen(QPoint(x, y))), pressed);
+        SendMouseOnForm(*form, type, x, y, pressed);
     }
     bool ShowForm() {
         form->Show();

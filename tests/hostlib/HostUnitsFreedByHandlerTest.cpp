@@ -32,6 +32,7 @@ var
   s: TScrollBar;
   k: TCheckBox;
   r: TRadioButton;
+  lbl: TLabel;
 
 procedure Gone(Sender: TObject);
 start
@@ -67,6 +68,27 @@ stop;
 procedure GoneOnScroll(Sender: TObject; ScrollCode: TScrollCode; var ScrollPos: Integer);
 start
   Gone(Sender);
+stop;
+
+procedure TakeIt(Sender, Source: TObject; X, Y: Integer; State: TDragState; var Accept: Boolean);
+start
+  Accept := true;
+stop;
+
+procedure GoneOnDragOver(Sender, Source: TObject; X, Y: Integer; State: TDragState; var Accept: Boolean);
+start
+  Accept := true;
+  if State = dsDragMove then Gone(Sender);
+stop;
+
+procedure SourceGoneOnDrop(Sender, Source: TObject; X, Y: Integer);
+start
+  Gone(Source);
+stop;
+
+procedure Ended(Sender, Target: TObject; X, Y: Integer);
+start
+  print('ended');
 stop;
 
 function Make(Control: TWinControl; Name: string): TWinControl;
@@ -108,6 +130,20 @@ start
   k.OnClick := @Gone;
   r := TRadioButton(Make(TRadioButton.Create(nil), 'Radio'));
   r.OnClick := @Gone;
+  // A label dragged onto DropOn, whose drop frees it, or over Vanish, which frees itself.
+  lbl := TLabel.Create(nil);
+  lbl.Name := 'DragSrc';
+  lbl.SetBounds(300, 0, 60, 20);
+  Frm.InsertControl(lbl);
+  lbl.DragMode := dmAutomatic;
+  lbl.OnEndDrag := @Ended;
+  l := TListBox(Make(TListBox.Create(nil), 'DropOn'));
+  l.SetBounds(300, 100, 80, 60);
+  l.OnDragOver := @TakeIt;
+  l.OnDragDrop := @SourceGoneOnDrop;
+  l := TListBox(Make(TListBox.Create(nil), 'Vanish'));
+  l.SetBounds(300, 200, 80, 60);
+  l.OnDragOver := @GoneOnDragOver;
   print('set');
 stop.
 )";
@@ -168,6 +204,32 @@ TEST_F(HostUnitsFreedByHandler, EachEventMayFreeItsControl) {
         EXPECT_EQ(std::count(later.begin(), later.end(), std::string("free ") + row.name), 1);
     }
     EXPECT_EQ(later.size(), std::size(rows));
+}
+
+TEST_F(HostUnitsFreedByHandler, DragHandlersMayFreeTheTargetOrTheSource) {
+    form->Show();
+    ASSERT_TRUE(winlib::test::ProcessUntil([&] { return form->Widget()->isVisible(); }));
+    if (QApplication::widgetAt(form->ClientToScreen(QPoint(310, 110))) == nullptr)
+        GTEST_SKIP() << "this platform does not locate windows by screen position";
+    later.clear(); // the other controls' handlers ran as the form was shown
+    // Vanish frees itself as the drag moves over it: the drag goes on, and ends on nothing.
+    SendMouseOnForm(*form, QEvent::MouseButtonPress, 305, 5);
+    SendMouseOnForm(*form, QEvent::MouseMove, 310, 210);
+    SendMouseOnForm(*form, QEvent::MouseMove, 312, 212);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Find("Vanish"), nullptr);
+    SendMouseOnForm(*form, QEvent::MouseButtonRelease, 312, 212);
+    EXPECT_EQ(std::exchange(later, {}), (std::vector<std::string>{"free Vanish", "ended"}));
+    // DropOn's drop frees the label being dragged: nobody hears of the end.
+    SendMouseOnForm(*form, QEvent::MouseButtonPress, 305, 5);
+    SendMouseOnForm(*form, QEvent::MouseMove, 310, 110);
+    SendMouseOnForm(*form, QEvent::MouseButtonRelease, 310, 110);
+    EXPECT_EQ(std::exchange(later, {}), std::vector<std::string>{"free DragSrc"});
+    EXPECT_EQ(Find("DragSrc"), nullptr);
+    SendMouseOnForm(*form, QEvent::MouseMove, 305, 5, Qt::NoButton);
+    SendMouseOnForm(*form, QEvent::MouseButtonPress, 305, 5);
+    SendMouseOnForm(*form, QEvent::MouseButtonRelease, 305, 5);
+    EXPECT_TRUE(later.empty());
 }
 
 } // namespace

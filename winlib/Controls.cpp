@@ -130,8 +130,12 @@ void TControl::FontChanged() { Invalidate(); }
 
 TControl::~TControl() {
     if (s_mouseControl == this) s_mouseControl = nullptr;
-    if (s_dragControl == this) s_dragControl = nullptr;
+    if (s_dragControl == this) {
+        s_dragControl = nullptr;
+        s_dragOver = nullptr; // the drag is over: nobody is told of it any more
+    }
     if (s_dragTarget == this) s_dragTarget = nullptr;
+    if (s_dragOver == this) s_dragOver = nullptr;
     if (m_parent) m_parent->RemoveControl(this);
 }
 

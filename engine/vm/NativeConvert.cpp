@@ -630,21 +630,11 @@ bool StoreNumber(TQuorExec& exec, PQoVariant inner, TBaseType base, const void* 
 } // namespace
 
 size_t NativeScalarSize(TBaseType base) {
-    switch (base) {
-    case TBaseType::U8:
-    case TBaseType::S8:
-    case TBaseType::Char: return 1;
-    case TBaseType::U16:
-    case TBaseType::S16:
-    case TBaseType::WideChar: return 2;
-    case TBaseType::U32:
-    case TBaseType::S32:
-    case TBaseType::Single: return 4;
-    case TBaseType::Double:
-    case TBaseType::S64: return 8;
-    case TBaseType::Extended: return sizeof(long double);
-    default: return 0;
-    }
+    // As a packed value, but an Extended is a whole long double; procedural values have no
+    // native form.
+    if (base == TBaseType::Extended) return sizeof(long double);
+    if (base == TBaseType::ProcPtr) return 0;
+    return PackedSize(base);
 }
 
 std::unique_ptr<TBridgeTemporary> CreateOpenArray(bool writeBack, TQuorExec& exec, const TResourcePtrFuncs* funcs,

@@ -43,11 +43,69 @@ void TQuorExec::EnterProc(TQoProcRec* proc) {
     return true;
 }
 
+// A zeroed cell of [type] for the top of the stack: the cell kept at that height when there is
+// one, else a new one; nullptr when memory ran out.
+[[gnu::always_inline]] inline PQoVariant TQuorExec::NewStackCell(TQoTypeRec* type) {
+    const size_t height = m_stack.size();
+    if (height < m_depthCells.size() && m_depthCells[height] && type->base != TBaseType::Record &&
+        type->base != TBaseType::Variant) [[likely]] {
+        PQoVariant cell = m_depthCells[height];
+        m_depthCells[height] = nullptr;
+        cell->type = type;
+        cell->base = type->base;
+        cell->refCount = 0;
+        cell->varMark = 0;
+        cell->reserved = 0;
+        std::memset(cell->bytes, 0, sizeof cell->bytes);
+        return cell;
+    }
+    return CreateVariant(m_pool, type);
+}
+
+// Releases [cell], just taken off the top of the stack: kept for the next push at that height
+// when it owns nothing and has no other holder (a pointer gives its target's count back first),
+// else released as any value.
+[[gnu::always_inline]] inline void TQuorExec::ReleaseStackCell(PQoVariant cell) {
+    const size_t height = m_stack.size();
+    if (cell->refCount == 0) [[likely]] {
+        bool keep = !OwnsContent(cell->base);
+        if (cell->base == TBaseType::Pointer && (!cell->target || cell->target->refCount != 0)) {
+            if (cell->target) --cell->target->refCount;
+            cell->base = TBaseType::ReturnAddress; // owns nothing any more
+            keep = true;
+        }
+        if (keep) {
+            if (height >= m_depthCells.size()) [[unlikely]] {
+                try {
+                    m_depthCells.resize(std::max<size_t>(height + 1, m_stack.capacity()), nullptr);
+                } catch (const std::bad_alloc&) {
+                    m_pool.DisposeItem(cell);
+                    return;
+                }
+            }
+            if (!m_depthCells[height]) {
+                m_depthCells[height] = cell;
+                return;
+            }
+            m_pool.DisposeItem(cell);
+            return;
+        }
+    }
+    DisposeVariant(m_pool, cell);
+}
+
+// Gives the kept cells back to the pool (the end of a run, the program's release).
+void TQuorExec::ReleaseDepthCells() {
+    for (PQoVariant cell : m_depthCells)
+        if (cell) m_pool.DisposeItem(cell);
+    m_depthCells.clear();
+}
+
 void TQuorExec::CutStack(size_t count) {
     while (m_stack.size() > count) {
         PQoVariant top = m_stack.back();
         m_stack.pop_back();
-        DisposeVariant(m_pool, top);
+        ReleaseStackCell(top);
     }
 }
 
@@ -201,7 +259,7 @@ bool TQuorExec::CallNative(TQoProcRec* proc) {
 
 bool TQuorExec::CallProc(TQoProcRec* proc) {
     if (proc->external) return CallNative(proc);
-    PQoVariant ret = CreateVariant(m_pool, &m_returnAddressType);
+    PQoVariant ret = NewStackCell(&m_returnAddressType);
     if (!ret) {
         CMD_Err(erOutOfMemory);
         return false;
@@ -250,7 +308,7 @@ bool TQuorExec::Return() {
     TQoProcRec* proc = ret->ret.proc;
     m_pos = ret->ret.pos;
     m_frameBase = ret->ret.frameBase;
-    DisposeVariant(m_pool, ret);
+    ReleaseStackCell(ret);
     EnterProc(proc);
     return proc != nullptr; // nil: the return cell of RunProc, whose run ends here
 }
@@ -577,7 +635,7 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         }
         PQoVariant top = m_stack.back();
         m_stack.pop_back();
-        DisposeVariant(m_pool, top);
+        ReleaseStackCell(top);
         return true;
     }
     case TOpcode::OpCall: {
@@ -642,7 +700,7 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
             CMD_Err(erInvalidType);
             return false;
         }
-        PQoVariant c = NewCell(r.words[0]);
+        PQoVariant c = NewStackCell(m_types[r.words[0]].get());
         if (!c) {
             CMD_Err(erOutOfMemory);
             return false;
@@ -1073,7 +1131,7 @@ void TQuorExec::RunLoop() {
             // A variable and a constant alike are pushed as a copy.
             const PQoVariant v = ResolveOperand(r->a, true);
             if (!v) goto Slow;
-            PQoVariant copy = CreateVariant(m_pool, v->type);
+            PQoVariant copy = v->type ? NewStackCell(v->type) : nullptr;
             if (!copy) {
                 CMD_Err(erOutOfMemory);
                 completed = false;
@@ -1087,7 +1145,7 @@ void TQuorExec::RunLoop() {
             CONTINUE_AT(ip + 1);
         }
         OpPushType : {
-            PQoVariant c = CreateVariant(m_pool, r->type);
+            PQoVariant c = NewStackCell(r->type);
             if (!c) {
                 CMD_Err(erOutOfMemory);
                 completed = false;
@@ -1103,7 +1161,7 @@ void TQuorExec::RunLoop() {
             if (m_stack.size() <= m_stackFloor) goto Slow;
             PQoVariant top = m_stack.back();
             m_stack.pop_back();
-            DisposeVariant(m_pool, top);
+            ReleaseStackCell(top);
             CONTINUE_AT(ip + 1);
         }
         OpCall:
@@ -1193,6 +1251,7 @@ void TQuorExec::EndRun() {
         m_frames.clear();
         if (m_resetGlobals) Cleanup();
     }
+    ReleaseDepthCells();
 }
 
 bool TQuorExec::RunScript() {
@@ -1300,6 +1359,7 @@ bool TQuorExec::RunProc(const TCellList& params, uint32_t procNo) {
     m_callRunLine = WantsRunLine();
     EnterProc(savedProc);
     m_status = savedStatus;
+    if (m_runDepth == 0) ReleaseDepthCells();
     if (m_stopRequested && (savedStatus == TExecStatus::Running || savedStatus == TExecStatus::Paused)) {
         // Stop during the nested run ends the surrounding one too; only the outermost run
         // releases the stack, so a stopped paused program is released here.

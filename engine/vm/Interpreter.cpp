@@ -867,12 +867,13 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 28, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 30, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,     &&OpCalc,        &&OpPush,  &&Slow,          &&OpPop,        &&OpCall,     &&OpGoto,
         &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,   &&Slow,          &&OpPushType,   &&OpCompare,  &&Slow,
         &&OpSetPointer, &&OpBooleanNot,  &&OpMinus, &&OpSetFlag,     &&OpGotoIfFlag, &&Slow,       &&Slow,
         &&OpIntegerNot, &&Link,          &&Slow,    &&CompareBranch, &&CalcGoto,     &&AssignCalc, &&ForStep,
+        &&TempCalc,     &&TempCompare,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due.
@@ -944,6 +945,8 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::CalcGoto): goto CalcGoto;
             case uint8_t(detail::THandler::AssignCalc): goto AssignCalc;
             case uint8_t(detail::THandler::ForStep): goto ForStep;
+            case uint8_t(detail::THandler::TempCalc): goto TempCalc;
+            case uint8_t(detail::THandler::TempCompare): goto TempCompare;
             default: goto Slow;
             }
 #endif
@@ -1010,6 +1013,121 @@ void TQuorExec::RunLoop() {
             m_instrStart = r->start;
             m_pos = r->end;
             goto BranchOnHolds;
+        }
+        TempCalc : {
+            // The members one by one when a line callback listens, the new cell would not be the
+            // one the members name, the stack is full or a value is not the common one; nothing
+            // is written before the last check.
+            const TRecord* const assign = r + 1;
+            const TRecord* const use = assign + 1 + r->calcCount; // the use, or behind the group
+            const size_t height = m_stack.size();
+            if (m_callRunLine || m_frameBase + assign->a.slot != height || height >= m_stackLimit) goto OpPushType;
+            PQoVariant x = ResolveOperand(assign->b, false);
+            if (!x || (x->base == TBaseType::Pointer && !(x = x->target))) goto OpPushType;
+            const bool integer = r->type->base == TBaseType::S32;
+            uint32_t vi = 0;
+            double vd = 0;
+            if (integer) {
+                if (x->base != TBaseType::S32 && x->base != TBaseType::U32) goto OpPushType;
+                vi = x->u32;
+                for (const TRecord* c = assign + 1; c != use; ++c) {
+                    const PQoVariant y = ResolveOperand(c->b, true);
+                    if (!y || y->base != TBaseType::S32 || c->op > LastCalcOperator ||
+                        detail::Calc32(vi, y->u32, c->op, true, vi) != ErNoError)
+                        goto OpPushType;
+                }
+            } else {
+                if (x->base == TBaseType::Double)
+                    vd = x->dbl;
+                else if (x->base == TBaseType::Extended)
+                    vd = static_cast<double>(x->GetExtended());
+                else
+                    goto OpPushType;
+                for (const TRecord* c = assign + 1; c != use; ++c) {
+                    const PQoVariant y = ResolveOperand(c->b, true);
+                    if (!y || !detail::CalcDouble(vd, y, c->op, vd)) goto OpPushType;
+                }
+            }
+            if (!r->tempUsed) {
+                // The value stays on the stack (an argument): the new cell gets it.
+                PQoVariant cell = NewStackCell(r->type);
+                if (!cell) { // as the group's OpPushType would stop
+                    CMD_Err(erOutOfMemory);
+                    completed = false;
+                    FINISH(ip + 1);
+                }
+                if (integer)
+                    cell->u32 = vi;
+                else
+                    cell->dbl = vd;
+                m_stack.push_back(cell);
+                ip = static_cast<uint32_t>(use - m_translated->records.data()) - 1;
+                r = use - 1;
+                m_instrStart = r->start;
+                m_pos = r->end;
+                CONTINUE_AT(ip + 1);
+            }
+            if (use->opcode == uint8_t(TOpcode::OpAssign)) {
+                PQoVariant z = ResolveOperand(use->a, false);
+                if (!z || (z->base == TBaseType::Pointer && !(z = z->target))) goto OpPushType;
+                if (integer && (z->base == TBaseType::S32 || z->base == TBaseType::U32))
+                    z->u32 = vi;
+                else if (!integer && z->base == TBaseType::Double)
+                    z->dbl = vd;
+                else
+                    goto OpPushType;
+            } else {
+                const PQoVariant z = ResolveOperand(use->a, true);
+                if (!z) goto OpPushType;
+                if (integer) {
+                    uint32_t result;
+                    if (z->base != TBaseType::S32 || use->op > LastCalcOperator ||
+                        detail::Calc32(z->u32, vi, use->op, true, result) != ErNoError)
+                        goto OpPushType;
+                    z->u32 = result;
+                } else {
+                    TQoVariant temp{};
+                    temp.type = r->type;
+                    temp.base = TBaseType::Double;
+                    temp.dbl = vd;
+                    double result;
+                    if (z->base != TBaseType::Double || !detail::CalcDouble(z->dbl, &temp, use->op, result))
+                        goto OpPushType;
+                    z->dbl = result;
+                }
+            }
+            // Behind the group's OpPop, as if its members had run one by one.
+            ip += r->calcCount + 3;
+            r = &m_translated->records[ip];
+            m_instrStart = r->start;
+            m_pos = r->end;
+            CONTINUE_AT(ip + 1);
+        }
+        TempCompare : {
+            // As TempCalc: the members one by one unless the common case holds; then the flag is
+            // set and control is at the group's OpGotoIfFlag, as if the members had run.
+            const TRecord* const compare = r + 1;
+            const size_t height = m_stack.size();
+            if (m_callRunLine || m_frameBase + compare->a.slot != height || height >= m_stackLimit ||
+                compare->op > LastCompareOperator)
+                goto OpPushType;
+            PQoVariant l = ResolveOperand(compare->b, false);
+            PQoVariant rr = ResolveOperand(compare->c, false);
+            if (!l || !rr || (l->base == TBaseType::Pointer && !(l = l->target)) ||
+                (rr->base == TBaseType::Pointer && !(rr = rr->target)))
+                goto OpPushType;
+            if (l->base == TBaseType::S32 && rr->base == TBaseType::S32)
+                holds = detail::Holds(l->s32, rr->s32, compare->op);
+            else if (l->base == TBaseType::Double && rr->base == TBaseType::Double)
+                holds = detail::Holds(l->dbl, rr->dbl, compare->op);
+            else
+                goto OpPushType;
+            m_flag = compare[1].op == uint8_t(TSetFlagMode::IfNonZero) ? holds : !holds;
+            ip += 4;
+            r = &m_translated->records[ip];
+            m_instrStart = r->start;
+            m_pos = r->end;
+            goto OpGotoIfFlag;
         }
         // OpAssign and OpCalc alone and as the first member of a pair: one body each, with its
         // own way on, so that the single instructions pay no test for the pairs.
@@ -1164,12 +1282,27 @@ void TQuorExec::RunLoop() {
             ReleaseStackCell(top);
             CONTINUE_AT(ip + 1);
         }
-        OpCall:
-            completed = CallProc(m_procs[r->words[0]].get());
-            FINISH(NoIndex);
+        // A call of a script procedure and a return go straight on at their new place unless a
+        // line callback listens or an error waits; a native call always passes the epilogue,
+        // which takes in what the native changed.
+        OpCall : {
+            TQoProcRec* const proc = m_procs[r->words[0]].get();
+            completed = CallProc(proc);
+            if (!completed || proc->external) FINISH(NoIndex);
+            goto transferred;
+        }
         OpRet:
             completed = Return();
-            FINISH(NoIndex);
+            if (!completed) FINISH(NoIndex);
+        transferred:
+            if (m_callRunLine || m_unwindPending || !m_translated) FINISH(NoIndex);
+            if (--m_jumpsLeft == 0) [[unlikely]]
+                Stop();
+            followProcedure();
+            ip = RecordAt(m_pos);
+            if (ip == NoIndex || m_status != TExecStatus::Running) [[unlikely]]
+                goto resume;
+            goto dispatch;
         Slow:
             completed = ExecuteRecord(*r);
             FINISH(NoIndex);

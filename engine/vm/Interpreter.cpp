@@ -858,6 +858,15 @@ void TQuorExec::RunLoop() {
     auto lineDue = [&] {
         return m_callRunLine && (everyInstruction || (m_pos < statementCount && statements[m_pos] != NoPos));
     };
+    // Whether a group of records from [first] to [last] may run as one while a line callback
+    // listens: only when it follows statements and no member after the first starts one (no
+    // line event would fall between them).
+    auto groupQuiet = [&](const TRecord* first, const TRecord* last) {
+        if (everyInstruction) return false;
+        for (const TRecord* m = first + 1; m <= last; ++m)
+            if (m->start < statementCount && statements[m->start] != NoPos) return false;
+        return true;
+    };
     followProcedure();
     bool completed = true;
     bool holds = false; // the comparison of a CompareBranch pair
@@ -869,11 +878,11 @@ void TQuorExec::RunLoop() {
 #pragma GCC diagnostic ignored "-Wpedantic"
     static_assert(OpcodeCount == 22 && detail::HandlerCount == 30, "one label per handler below");
     void* const table[detail::HandlerCount] = {
-        &&OpAssign,     &&OpCalc,        &&OpPush,  &&Slow,          &&OpPop,        &&OpCall,     &&OpGoto,
-        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,   &&Slow,          &&OpPushType,   &&OpCompare,  &&Slow,
-        &&OpSetPointer, &&OpBooleanNot,  &&OpMinus, &&OpSetFlag,     &&OpGotoIfFlag, &&Slow,       &&Slow,
-        &&OpIntegerNot, &&Link,          &&Slow,    &&CompareBranch, &&CalcGoto,     &&AssignCalc, &&ForStep,
-        &&TempCalc,     &&TempCompare,
+        &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
+        &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
+        &&OpCompare,     &&Slow,         &&OpSetPointer,  &&OpBooleanNot, &&OpMinus,  &&OpSetFlag,
+        &&OpGotoIfFlag,  &&Slow,         &&Slow,          &&OpIntegerNot, &&Link,     &&Slow,
+        &&CompareBranch, &&CalcGoto,     &&AssignCalc,    &&ForStep,      &&TempCalc, &&TempCompare,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due.
@@ -1015,13 +1024,15 @@ void TQuorExec::RunLoop() {
             goto BranchOnHolds;
         }
         TempCalc : {
-            // The members one by one when a line callback listens, the new cell would not be the
-            // one the members name, the stack is full or a value is not the common one; nothing
-            // is written before the last check.
+            // The members one by one when a line event may fall between them, the new cell would
+            // not be the one the members name, the stack is full or a value is not the common
+            // one; nothing is written before the last check.
             const TRecord* const assign = r + 1;
             const TRecord* const use = assign + 1 + r->calcCount; // the use, or behind the group
             const size_t height = m_stack.size();
-            if (m_callRunLine || m_frameBase + assign->a.slot != height || height >= m_stackLimit) goto OpPushType;
+            if (m_frameBase + assign->a.slot != height || height >= m_stackLimit ||
+                (m_callRunLine && !groupQuiet(r, r->tempUsed ? use + 1 : use - 1)))
+                goto OpPushType;
             PQoVariant x = ResolveOperand(assign->b, false);
             if (!x || (x->base == TBaseType::Pointer && !(x = x->target))) goto OpPushType;
             const bool integer = r->type->base == TBaseType::S32;
@@ -1108,8 +1119,8 @@ void TQuorExec::RunLoop() {
             // set and control is at the group's OpGotoIfFlag, as if the members had run.
             const TRecord* const compare = r + 1;
             const size_t height = m_stack.size();
-            if (m_callRunLine || m_frameBase + compare->a.slot != height || height >= m_stackLimit ||
-                compare->op > LastCompareOperator)
+            if (m_frameBase + compare->a.slot != height || height >= m_stackLimit ||
+                compare->op > LastCompareOperator || (m_callRunLine && !groupQuiet(r, r + 4)))
                 goto OpPushType;
             PQoVariant l = ResolveOperand(compare->b, false);
             PQoVariant rr = ResolveOperand(compare->c, false);

@@ -67,12 +67,14 @@ enum class THandler : uint8_t {
     // A temporary that lives for one expression: OpPushType of an Integer or a Double, OpAssign
     // of a value into the new cell, up to three OpCalc on it, then either one use of it (OpAssign
     // or OpCalc into another variable) and OpPop, or nothing more (the value stays pushed, as an
-    // argument). When no line callback listens and the values are the common ones, the record
-    // computes the value at once: used, without making the cell; kept, into the new cell.
+    // argument). When no line event falls between the members (no callback listens, or it
+    // follows statements and none starts inside the group) and the values are the common ones,
+    // the record computes the value at once: used, without making the cell; kept, into the new
+    // cell.
     TempCalc,
     // The test of an IF: OpPushType of a Boolean, OpCompare into the new cell, OpSetFlag on it,
-    // OpPop and OpGotoIfFlag. When no line callback listens and both sides are Integers or
-    // Doubles, the record sets the flag without making the cell and goes on to the jump.
+    // OpPop and OpGotoIfFlag. On the same terms as TempCalc, with both sides Integers or Doubles,
+    // the record sets the flag without making the cell and goes on to the jump.
     TempCompare,
 };
 inline constexpr size_t HandlerCount = size_t(THandler::TempCompare) + 1;

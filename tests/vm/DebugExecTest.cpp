@@ -313,6 +313,51 @@ TEST(LineEvents, DebuggerGetsThemAtStatementsInsideAForLoop) {
     }
 }
 
+// g1 := g0 + 1 through a temporary, as the compiler gives it:
+//   0 push Integer | 5 l0 := g0 | 16 l0 := l0 + 1 | 32 g1 := l0 | 43 pop | 44 return
+// A statement that starts inside the group still gets its line event.
+TEST(LineEvents, DebuggerGetsThemAtStatementsInsideATemporarysExpression) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Global(0);
+    b.Global(0);
+    b.Proc(Code()
+               .PushType(0)
+               .Assign()
+               .Local(0)
+               .Var(0)
+               .Calc(TCalcOperator::Add)
+               .Local(0)
+               .ConstS32(0, 1)
+               .Assign()
+               .Var(1)
+               .Local(0)
+               .Pop()
+               .Ret());
+    const std::string image = b.Build(0);
+    struct Case {
+        std::vector<uint32_t> statements;
+        std::vector<std::pair<uint32_t, uint32_t>> runLines;
+    };
+    const Case cases[] = {
+        {{0, 44}, {{0, 0}, {0, 44}}},
+        {{0, 16, 44}, {{0, 0}, {0, 16}, {0, 44}}},
+        {{0, 43}, {{0, 0}, {0, 43}}},
+    };
+    for (const Case& k : cases) {
+        TQuorDebugExec exec;
+        ASSERT_TRUE(exec.LoadData(image));
+        Stream stream;
+        for (uint32_t i = 0; i < k.statements.size(); ++i) stream.Position(0, k.statements[i], 10 * (i + 1));
+        exec.LoadDebugData(stream.Text());
+        s_runLines.clear();
+        exec.SetOnRunLine(RecordRunLine, nullptr);
+        EXPECT_TRUE(exec.RunScript());
+        EXPECT_EQ(s_runLines, k.runLines) << k.statements.size() << " statements";
+        EXPECT_EQ(exec.GetVarNo(1)->s32, 1);
+    }
+}
+
 class CountingExec : public TQuorExec {
 public:
     bool WantsRunLine() const override { return true; }

@@ -51,12 +51,7 @@ void TQuorExec::EnterProc(TQoProcRec* proc) {
         type->base != TBaseType::Variant) [[likely]] {
         PQoVariant cell = m_depthCells[height];
         m_depthCells[height] = nullptr;
-        cell->type = type;
-        cell->base = type->base;
-        cell->refCount = 0;
-        cell->varMark = 0;
-        cell->reserved = 0;
-        std::memset(cell->bytes, 0, sizeof cell->bytes);
+        ResetCell(cell, type);
         return cell;
     }
     return CreateVariant(m_pool, type);

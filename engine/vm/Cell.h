@@ -295,6 +295,17 @@ private:
 // CreateVariant for the types whose content is more than zero bytes (Record, Variant).
 PQoVariant CreateVariantSlow(TQoVariantMemoryManager& pool, TQoTypeRec* type);
 
+// Makes [cell] a fresh cell of [type] with zero content; for the types whose content is zero
+// bytes (not Record, not Variant).
+inline void ResetCell(PQoVariant cell, TQoTypeRec* type) {
+    cell->type = type;
+    cell->base = type->base;
+    cell->refCount = 0;
+    cell->varMark = 0;
+    cell->elementSlot = 0;
+    std::memset(cell->bytes, 0, sizeof cell->bytes);
+}
+
 // New cell of [type] with zero content (a Variant gets a Null inner cell, a Record its fields);
 // nullptr for a nil type or when memory is exhausted (no partly built cell is left behind).
 inline PQoVariant CreateVariant(TQoVariantMemoryManager& pool, TQoTypeRec* type) {
@@ -302,12 +313,7 @@ inline PQoVariant CreateVariant(TQoVariantMemoryManager& pool, TQoTypeRec* type)
     if (type->base == TBaseType::Record || type->base == TBaseType::Variant) return CreateVariantSlow(pool, type);
     PQoVariant cell = pool.Alloc();
     if (!cell) return nullptr;
-    cell->type = type;
-    cell->base = type->base;
-    cell->refCount = 0;
-    cell->varMark = 0;
-    cell->elementSlot = 0;
-    std::memset(cell->bytes, 0, sizeof cell->bytes);
+    ResetCell(cell, type);
     return cell;
 }
 // A Null cell (no type), as the inner cell of a variant; nullptr when memory ran out.

@@ -52,6 +52,7 @@ void TQuorExec::ClearProgram() {
     // Values go before the resources: a resource handler of a cell may live in a resource.
     for (PQoVariant cell : m_stack) DisposeVariant(m_pool, cell);
     m_stack.clear();
+    ReleaseDepthCells();
     ReleaseTranslations();
     m_procs.clear();
     for (PQoVariant cell : m_globals) DisposeVariant(m_pool, cell);

@@ -332,6 +332,9 @@ private:
     bool EndTry(uint8_t part);
     bool Unwind();
     bool PushCell(PQoVariant cell);
+    PQoVariant NewStackCell(TQoTypeRec* type);
+    void ReleaseStackCell(PQoVariant cell);
+    void ReleaseDepthCells();
     void CutStack(size_t count);
     void ReleaseTemporary(const TOperand& operand) {
         if (operand.temporary && !operand.shared) DisposeVariant(m_pool, operand.cell);
@@ -361,6 +364,11 @@ private:
     std::vector<std::unique_ptr<TQoProcRec>> m_procs;
     TCellList m_globals;
     TCellList m_stack;
+    // Per stack height, a released cell kept for the next push at that height (nullptr: none):
+    // temporaries, locals and return addresses are pushed and popped at the same heights over and
+    // over, so they reuse their cells instead of going through the pool. Only cells that own
+    // nothing and that nothing refers to are kept; they go back to the pool when a run ends.
+    TCellList m_depthCells;
     uint32_t m_mainProc = 0;
     TExecStatus m_status = TExecStatus::NotLoaded;
     uint32_t m_generation = 0;

@@ -43,11 +43,67 @@ void TQuorExec::EnterProc(TQoProcRec* proc) {
     return true;
 }
 
+// A zeroed cell of [type] for the top of the stack: the cell kept at that height when there is
+// one, else a new one; nullptr when memory ran out.
+[[gnu::always_inline]] inline PQoVariant TQuorExec::NewStackCell(TQoTypeRec* type) {
+    const size_t height = m_stack.size();
+    if (height < m_depthCells.size() && m_depthCells[height] && type->base != TBaseType::Record &&
+        type->base != TBaseType::Variant) [[likely]] {
+        PQoVariant cell = m_depthCells[height];
+        m_depthCells[height] = nullptr;
+        ResetCell(cell, type);
+        return cell;
+    }
+    return CreateVariant(m_pool, type);
+}
+
+// Releases [cell], just taken off the top of the stack: kept for the next push at that height
+// when it owns nothing and has no other holder (a pointer gives its target's count back first),
+// else released as any value.
+[[gnu::always_inline]] inline void TQuorExec::ReleaseStackCell(PQoVariant cell) {
+    const size_t height = m_stack.size();
+    // An element's cell of a packed array belongs to the array's register: never kept here.
+    if (cell->refCount == 0 && cell->elementSlot == 0) [[likely]] {
+        bool keep = !OwnsContent(cell->base);
+        if (cell->base == TBaseType::Pointer && (!cell->target || cell->target->refCount != 0)) {
+            // A target that is an element's cell left to its array gives its value back to it.
+            if (cell->target && --cell->target->refCount == 0 && cell->target->elementSlot != 0) [[unlikely]]
+                m_pool.ReturnElementCell(cell->target);
+            cell->base = TBaseType::ReturnAddress; // owns nothing any more
+            keep = true;
+        }
+        if (keep) {
+            if (height >= m_depthCells.size()) [[unlikely]] {
+                try {
+                    m_depthCells.resize(std::max<size_t>(height + 1, m_stack.capacity()), nullptr);
+                } catch (const std::bad_alloc&) {
+                    m_pool.DisposeItem(cell);
+                    return;
+                }
+            }
+            if (!m_depthCells[height]) {
+                m_depthCells[height] = cell;
+                return;
+            }
+            m_pool.DisposeItem(cell);
+            return;
+        }
+    }
+    DisposeVariant(m_pool, cell);
+}
+
+// Gives the kept cells back to the pool (the end of a run, the program's release).
+void TQuorExec::ReleaseDepthCells() {
+    for (PQoVariant cell : m_depthCells)
+        if (cell) m_pool.DisposeItem(cell);
+    m_depthCells.clear();
+}
+
 void TQuorExec::CutStack(size_t count) {
     while (m_stack.size() > count) {
         PQoVariant top = m_stack.back();
         m_stack.pop_back();
-        DisposeVariant(m_pool, top);
+        ReleaseStackCell(top);
     }
 }
 
@@ -206,7 +262,7 @@ bool TQuorExec::CallNative(TQoProcRec* proc) {
 
 bool TQuorExec::CallProc(TQoProcRec* proc) {
     if (proc->external) return CallNative(proc);
-    PQoVariant ret = CreateVariant(m_pool, &m_returnAddressType);
+    PQoVariant ret = NewStackCell(&m_returnAddressType);
     if (!ret) {
         CMD_Err(erOutOfMemory);
         return false;
@@ -255,7 +311,7 @@ bool TQuorExec::Return() {
     TQoProcRec* proc = ret->ret.proc;
     m_pos = ret->ret.pos;
     m_frameBase = ret->ret.frameBase;
-    DisposeVariant(m_pool, ret);
+    ReleaseStackCell(ret);
     EnterProc(proc);
     return proc != nullptr; // nil: the return cell of RunProc, whose run ends here
 }
@@ -752,7 +808,7 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         }
         PQoVariant top = m_stack.back();
         m_stack.pop_back();
-        DisposeVariant(m_pool, top);
+        ReleaseStackCell(top);
         return true;
     }
     case TOpcode::OpCall: {
@@ -817,7 +873,7 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
             CMD_Err(erInvalidType);
             return false;
         }
-        PQoVariant c = NewCell(r.words[0]);
+        PQoVariant c = NewStackCell(m_types[r.words[0]].get());
         if (!c) {
             CMD_Err(erOutOfMemory);
             return false;
@@ -975,6 +1031,15 @@ void TQuorExec::RunLoop() {
     auto lineDue = [&] {
         return m_callRunLine && (everyInstruction || (m_pos < statementCount && statements[m_pos] != NoPos));
     };
+    // Whether a group of records from [first] to [last] may run as one while a line callback
+    // listens: only when it follows statements and no member after the first starts one (no
+    // line event would fall between them).
+    auto groupQuiet = [&](const TRecord* first, const TRecord* last) {
+        if (everyInstruction) return false;
+        for (const TRecord* m = first + 1; m <= last; ++m)
+            if (m->start < statementCount && statements[m->start] != NoPos) return false;
+        return true;
+    };
     followProcedure();
     bool completed = true;
     bool holds = false; // the comparison of a CompareBranch pair
@@ -984,13 +1049,14 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 29, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 31, "one label per handler below");
     void* const table[detail::HandlerCount] = {
-        &&OpAssign,     &&OpCalc,        &&OpPush,  &&Slow,          &&OpPop,        &&OpCall,     &&OpGoto,
-        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,   &&Slow,          &&OpPushType,   &&OpCompare,  &&Slow,
-        &&OpSetPointer, &&OpBooleanNot,  &&OpMinus, &&OpSetFlag,     &&OpGotoIfFlag, &&Slow,       &&Slow,
-        &&OpIntegerNot, &&Link,          &&Slow,    &&CompareBranch, &&CalcGoto,     &&AssignCalc, &&ForStep,
-        &&Elements,
+        &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
+        &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
+        &&OpCompare,     &&Slow,         &&OpSetPointer,  &&OpBooleanNot, &&OpMinus,  &&OpSetFlag,
+        &&OpGotoIfFlag,  &&Slow,         &&Slow,          &&OpIntegerNot, &&Link,     &&Slow,
+        &&CompareBranch, &&CalcGoto,     &&AssignCalc,    &&ForStep,      &&Elements, &&TempCalc,
+        &&TempCompare,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due.
@@ -1063,6 +1129,8 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::AssignCalc): goto AssignCalc;
             case uint8_t(detail::THandler::ForStep): goto ForStep;
             case uint8_t(detail::THandler::Elements): goto Elements;
+            case uint8_t(detail::THandler::TempCalc): goto TempCalc;
+            case uint8_t(detail::THandler::TempCompare): goto TempCompare;
             default: goto Slow;
             }
 #endif
@@ -1129,6 +1197,123 @@ void TQuorExec::RunLoop() {
             m_instrStart = r->start;
             m_pos = r->end;
             goto BranchOnHolds;
+        }
+        TempCalc : {
+            // The members one by one when a line event may fall between them, the new cell would
+            // not be the one the members name, the stack is full or a value is not the common
+            // one; nothing is written before the last check.
+            const TRecord* const assign = r + 1;
+            const TRecord* const use = assign + 1 + r->calcCount; // the use, or behind the group
+            const size_t height = m_stack.size();
+            if (m_frameBase + assign->a.slot != height || height >= m_stackLimit ||
+                (m_callRunLine && !groupQuiet(r, r->tempUsed ? use + 1 : use - 1)))
+                goto OpPushType;
+            PQoVariant x = ResolveOperand(assign->b, false);
+            if (!x || (x->base == TBaseType::Pointer && !(x = x->target))) goto OpPushType;
+            const bool integer = r->type->base == TBaseType::S32;
+            uint32_t vi = 0;
+            double vd = 0;
+            if (integer) {
+                if (x->base != TBaseType::S32 && x->base != TBaseType::U32) goto OpPushType;
+                vi = x->u32;
+                for (const TRecord* c = assign + 1; c != use; ++c) {
+                    const PQoVariant y = ResolveOperand(c->b, true);
+                    if (!y || y->base != TBaseType::S32 || c->op > LastCalcOperator ||
+                        detail::Calc32(vi, y->u32, c->op, true, vi) != ErNoError)
+                        goto OpPushType;
+                }
+            } else {
+                if (x->base == TBaseType::Double)
+                    vd = x->dbl;
+                else if (x->base == TBaseType::Extended)
+                    vd = static_cast<double>(x->GetExtended());
+                else
+                    goto OpPushType;
+                for (const TRecord* c = assign + 1; c != use; ++c) {
+                    const PQoVariant y = ResolveOperand(c->b, true);
+                    if (!y || !detail::CalcDouble(vd, y, c->op, vd)) goto OpPushType;
+                }
+            }
+            if (!r->tempUsed) {
+                // The value stays on the stack (an argument): the new cell gets it.
+                PQoVariant cell = NewStackCell(r->type);
+                if (!cell) { // as the group's OpPushType would stop
+                    CMD_Err(erOutOfMemory);
+                    completed = false;
+                    FINISH(ip + 1);
+                }
+                if (integer)
+                    cell->u32 = vi;
+                else
+                    cell->dbl = vd;
+                m_stack.push_back(cell);
+                ip = static_cast<uint32_t>(use - m_translated->records.data()) - 1;
+                r = use - 1;
+                m_instrStart = r->start;
+                m_pos = r->end;
+                CONTINUE_AT(ip + 1);
+            }
+            if (use->opcode == uint8_t(TOpcode::OpAssign)) {
+                PQoVariant z = ResolveOperand(use->a, false);
+                if (!z || (z->base == TBaseType::Pointer && !(z = z->target))) goto OpPushType;
+                if (integer && (z->base == TBaseType::S32 || z->base == TBaseType::U32))
+                    z->u32 = vi;
+                else if (!integer && z->base == TBaseType::Double)
+                    z->dbl = vd;
+                else
+                    goto OpPushType;
+            } else {
+                const PQoVariant z = ResolveOperand(use->a, true);
+                if (!z) goto OpPushType;
+                if (integer) {
+                    uint32_t result;
+                    if (z->base != TBaseType::S32 || use->op > LastCalcOperator ||
+                        detail::Calc32(z->u32, vi, use->op, true, result) != ErNoError)
+                        goto OpPushType;
+                    z->u32 = result;
+                } else {
+                    TQoVariant temp{};
+                    temp.type = r->type;
+                    temp.base = TBaseType::Double;
+                    temp.dbl = vd;
+                    double result;
+                    if (z->base != TBaseType::Double || !detail::CalcDouble(z->dbl, &temp, use->op, result))
+                        goto OpPushType;
+                    z->dbl = result;
+                }
+            }
+            // Behind the group's OpPop, as if its members had run one by one.
+            ip += r->calcCount + 3;
+            r = &m_translated->records[ip];
+            m_instrStart = r->start;
+            m_pos = r->end;
+            CONTINUE_AT(ip + 1);
+        }
+        TempCompare : {
+            // As TempCalc: the members one by one unless the common case holds; then the flag is
+            // set and control is at the group's OpGotoIfFlag, as if the members had run.
+            const TRecord* const compare = r + 1;
+            const size_t height = m_stack.size();
+            if (m_frameBase + compare->a.slot != height || height >= m_stackLimit ||
+                compare->op > LastCompareOperator || (m_callRunLine && !groupQuiet(r, r + 4)))
+                goto OpPushType;
+            PQoVariant l = ResolveOperand(compare->b, false);
+            PQoVariant rr = ResolveOperand(compare->c, false);
+            if (!l || !rr || (l->base == TBaseType::Pointer && !(l = l->target)) ||
+                (rr->base == TBaseType::Pointer && !(rr = rr->target)))
+                goto OpPushType;
+            if (l->base == TBaseType::S32 && rr->base == TBaseType::S32)
+                holds = detail::Holds(l->s32, rr->s32, compare->op);
+            else if (l->base == TBaseType::Double && rr->base == TBaseType::Double)
+                holds = detail::Holds(l->dbl, rr->dbl, compare->op);
+            else
+                goto OpPushType;
+            m_flag = compare[1].op == uint8_t(TSetFlagMode::IfNonZero) ? holds : !holds;
+            ip += 4;
+            r = &m_translated->records[ip];
+            m_instrStart = r->start;
+            m_pos = r->end;
+            goto OpGotoIfFlag;
         }
         // OpAssign and OpCalc alone and as the first member of a pair: one body each, with its
         // own way on, so that the single instructions pay no test for the pairs.
@@ -1250,7 +1435,7 @@ void TQuorExec::RunLoop() {
             // A variable and a constant alike are pushed as a copy.
             const PQoVariant v = ResolveOperand(r->a, true);
             if (!v) goto Slow;
-            PQoVariant copy = CreateVariant(m_pool, v->type);
+            PQoVariant copy = v->type ? NewStackCell(v->type) : nullptr;
             if (!copy) {
                 CMD_Err(erOutOfMemory);
                 completed = false;
@@ -1264,7 +1449,7 @@ void TQuorExec::RunLoop() {
             CONTINUE_AT(ip + 1);
         }
         OpPushType : {
-            PQoVariant c = CreateVariant(m_pool, r->type);
+            PQoVariant c = NewStackCell(r->type);
             if (!c) {
                 CMD_Err(erOutOfMemory);
                 completed = false;
@@ -1280,7 +1465,7 @@ void TQuorExec::RunLoop() {
             if (m_stack.size() <= m_stackFloor) goto Slow;
             PQoVariant top = m_stack.back();
             m_stack.pop_back();
-            DisposeVariant(m_pool, top);
+            ReleaseStackCell(top);
             CONTINUE_AT(ip + 1);
         }
         Elements:
@@ -1290,12 +1475,27 @@ void TQuorExec::RunLoop() {
             case TElementStep::General: goto Slow;
             }
             goto Slow;
-        OpCall:
-            completed = CallProc(m_procs[r->words[0]].get());
-            FINISH(NoIndex);
+        // A call of a script procedure and a return go straight on at their new place unless a
+        // line callback listens or an error waits; a native call always passes the epilogue,
+        // which takes in what the native changed.
+        OpCall : {
+            TQoProcRec* const proc = m_procs[r->words[0]].get();
+            completed = CallProc(proc);
+            if (!completed || proc->external) FINISH(NoIndex);
+            goto transferred;
+        }
         OpRet:
             completed = Return();
-            FINISH(NoIndex);
+            if (!completed) FINISH(NoIndex);
+        transferred:
+            if (m_callRunLine || m_unwindPending || !m_translated) FINISH(NoIndex);
+            if (--m_jumpsLeft == 0) [[unlikely]]
+                Stop();
+            followProcedure();
+            ip = RecordAt(m_pos);
+            if (ip == NoIndex || m_status != TExecStatus::Running) [[unlikely]]
+                goto resume;
+            goto dispatch;
         Slow:
             completed = ExecuteRecord(*r);
             FINISH(NoIndex);
@@ -1377,6 +1577,7 @@ void TQuorExec::EndRun() {
         m_frames.clear();
         if (m_resetGlobals) Cleanup();
     }
+    ReleaseDepthCells();
 }
 
 bool TQuorExec::RunScript() {
@@ -1484,6 +1685,7 @@ bool TQuorExec::RunProc(const TCellList& params, uint32_t procNo) {
     m_callRunLine = WantsRunLine();
     EnterProc(savedProc);
     m_status = savedStatus;
+    if (m_runDepth == 0) ReleaseDepthCells();
     if (m_stopRequested && (savedStatus == TExecStatus::Running || savedStatus == TExecStatus::Paused)) {
         // Stop during the nested run ends the surrounding one too; only the outermost run
         // releases the stack, so a stopped paused program is released here.

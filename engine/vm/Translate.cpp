@@ -60,11 +60,77 @@ bool SameVariable(const TRecordOperand& x, const TRecordOperand& y) {
     return x.cls == TOperandClass::Global && x.global == y.global;
 }
 
+// Whether operand [o] reads or names the variable [number] (itself or as an element's array or index).
+bool Touches(const TRecordOperand& o, uint32_t number) {
+    switch (o.cls) {
+    case TOperandClass::Stack: return o.number == number;
+    case TOperandClass::Element: return o.number == number;
+    case TOperandClass::ElementByVar: return o.number == number || o.index == number;
+    default: return false;
+    }
+}
+
+// Marks the temporaries of one expression that the loop may compute without their cell
+// (THandler::TempCalc): every member a complete instruction in a row, the temporary a stack
+// variable that only its own members name.
+void FuseTemporaries(TTranslatedCode& code, size_t first) {
+    using detail::THandler;
+    auto plain = [](const TRecord& r, TOpcode op) { return r.handler == uint8_t(op) && r.opcode == uint8_t(op); };
+    auto& rs = code.records;
+    for (size_t i = first; i + 1 < rs.size(); ++i) {
+        TRecord& push = rs[i];
+        if (!plain(push, TOpcode::OpPushType) || !push.type ||
+            (push.type->base != TBaseType::S32 && push.type->base != TBaseType::Double))
+            continue;
+        const TRecord& assign = rs[i + 1];
+        if (assign.start != push.end || !plain(assign, TOpcode::OpAssign) || assign.a.cls != TOperandClass::Stack)
+            continue;
+        const uint32_t temp = assign.a.number;
+        if (Touches(assign.b, temp)) continue;
+        size_t j = i + 2;
+        uint8_t calcs = 0;
+        while (j < rs.size() && calcs < 3 && rs[j].start == rs[j - 1].end && plain(rs[j], TOpcode::OpCalc) &&
+               rs[j].a.cls == TOperandClass::Stack && rs[j].a.number == temp && !Touches(rs[j].b, temp)) {
+            ++calcs;
+            ++j;
+        }
+        push.handler = uint8_t(THandler::TempCalc);
+        push.calcCount = calcs;
+        push.tempUsed = false;
+        if (j + 1 >= rs.size()) continue;
+        const TRecord& use = rs[j];
+        const TRecord& pop = rs[j + 1];
+        if (calcs == 0 || use.start != rs[j - 1].end || pop.start != use.end || !plain(pop, TOpcode::OpPop) ||
+            !(plain(use, TOpcode::OpAssign) || plain(use, TOpcode::OpCalc)) || use.b.cls != TOperandClass::Stack ||
+            use.b.number != temp || Touches(use.a, temp))
+            continue;
+        push.tempUsed = true;
+        i = j + 1;
+    }
+    for (size_t i = first; i + 4 < rs.size(); ++i) {
+        TRecord& push = rs[i];
+        const TRecord& compare = rs[i + 1];
+        const TRecord& flag = rs[i + 2];
+        if (!plain(push, TOpcode::OpPushType) || !push.type ||
+            (push.type->base != TBaseType::U8 && push.type->base != TBaseType::S8) ||
+            !plain(compare, TOpcode::OpCompare) || !plain(flag, TOpcode::OpSetFlag) ||
+            !plain(rs[i + 3], TOpcode::OpPop) || !plain(rs[i + 4], TOpcode::OpGotoIfFlag) ||
+            compare.a.cls != TOperandClass::Stack || flag.a.cls != TOperandClass::Stack ||
+            flag.a.number != compare.a.number || Touches(compare.b, compare.a.number) ||
+            Touches(compare.c, compare.a.number))
+            continue;
+        bool inARow = true;
+        for (size_t k = i + 1; k <= i + 4; ++k) inARow = inARow && rs[k].start == rs[k - 1].end;
+        if (inARow) push.handler = uint8_t(THandler::TempCompare);
+    }
+}
+
 // Marks the pairs of records [first, end) whose second member runs straight behind the first
 // (Translated_p.h). Both members must be complete instructions that the loop runs inline, next to
 // each other in the code.
 void FusePairs(TTranslatedCode& code, size_t first) {
     using detail::THandler;
+    FuseTemporaries(code, first);
     auto plain = [](const TRecord& r, TOpcode op) { return r.handler == uint8_t(op) && r.opcode == uint8_t(op); };
     for (size_t i = first; i + 1 < code.records.size(); ++i) {
         TRecord& r = code.records[i];

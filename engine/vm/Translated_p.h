@@ -73,8 +73,20 @@ enum class THandler : uint8_t {
     // OpAssign, OpCalc or OpCompare writing an element, or OpSetPointer with an element operand:
     // the element may be a value of a packed array without a cell of its own (ExecuteElements).
     Elements,
+    // A temporary that lives for one expression: OpPushType of an Integer or a Double, OpAssign
+    // of a value into the new cell, up to three OpCalc on it, then either one use of it (OpAssign
+    // or OpCalc into another variable) and OpPop, or nothing more (the value stays pushed, as an
+    // argument). When no line event falls between the members (no callback listens, or it
+    // follows statements and none starts inside the group) and the values are the common ones,
+    // the record computes the value at once: used, without making the cell; kept, into the new
+    // cell.
+    TempCalc,
+    // The test of an IF: OpPushType of a Boolean, OpCompare into the new cell, OpSetFlag on it,
+    // OpPop and OpGotoIfFlag. On the same terms as TempCalc, with both sides Integers or Doubles,
+    // the record sets the flag without making the cell and goes on to the jump.
+    TempCompare,
 };
-inline constexpr size_t HandlerCount = size_t(THandler::Elements) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::TempCompare) + 1;
 
 struct TRecord {
     uint8_t handler = uint8_t(THandler::Slow);
@@ -84,6 +96,8 @@ struct TRecord {
     uint8_t faultCode = 0;
     bool unknownOpcode = false;
     bool noOpcode = false; // no opcode byte at this position
+    uint8_t calcCount = 0; // TempCalc: the OpCalc records on the temporary
+    bool tempUsed = false; // TempCalc: an OpAssign or OpCalc uses the value, then OpPop
     uint32_t start = 0;
     uint32_t end = 0;
     uint32_t faultPos = 0;

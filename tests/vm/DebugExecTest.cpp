@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <span>
+
 namespace kelvory::vm {
 namespace {
 
@@ -265,6 +268,28 @@ TEST(LineEvents, DebuggerGetsThemAtStatementsCallsAndReturns) {
     EXPECT_EQ(exec.GetVarNo(0)->s32, 3);
 }
 
+// One program run under the debugger with statements starting at [statements] of procedure 0.
+struct StatementCase {
+    std::vector<uint32_t> statements;
+    std::vector<std::pair<uint32_t, uint32_t>> runLines; // the RunLine events expected
+};
+// Runs [image] once per case, checks its line events and leaves the executor to [check].
+void ExpectLineEvents(const std::string& image, std::span<const StatementCase> cases,
+                      const std::function<void(TQuorDebugExec&)>& check) {
+    for (const StatementCase& k : cases) {
+        TQuorDebugExec exec;
+        ASSERT_TRUE(exec.LoadData(image));
+        Stream stream;
+        for (uint32_t i = 0; i < k.statements.size(); ++i) stream.Position(0, k.statements[i], 10 * (i + 1));
+        exec.LoadDebugData(stream.Text());
+        s_runLines.clear();
+        exec.SetOnRunLine(RecordRunLine, nullptr);
+        EXPECT_TRUE(exec.RunScript());
+        EXPECT_EQ(s_runLines, k.runLines) << k.statements.size() << " statements";
+        check(exec);
+    }
+}
+
 // for g0 := 1 to 3 do g2 := g2 + g0, in the shape the compiler gives a FOR loop:
 //   0 g0 := 1 | 15 g1 := g0 <= 3 | 36 if not g1 goto 110 | 46 g2 := g2 + g0 | 58 g1 := g0 <> 3
 //   | 79 if not g1 goto 110 | 89 g0 := g0 + 1 | 105 goto 15 | 110 return
@@ -289,28 +314,43 @@ TEST(LineEvents, DebuggerGetsThemAtStatementsInsideAForLoop) {
     c.Patch(exit1, 110, exit1 + 9);
     c.Patch(exit2, 110, exit2 + 9);
     b.Proc(c.Ret());
-    const std::string image = b.Build(0);
-    struct Case {
-        std::vector<uint32_t> statements;
-        std::vector<std::pair<uint32_t, uint32_t>> runLines;
-    };
-    const Case cases[] = {
+    const StatementCase cases[] = {
         {{0, 46, 110}, {{0, 0}, {0, 46}, {0, 46}, {0, 46}, {0, 110}}},
         {{0, 46, 89, 110}, {{0, 0}, {0, 46}, {0, 89}, {0, 46}, {0, 89}, {0, 46}, {0, 110}}},
     };
-    for (const Case& k : cases) {
-        TQuorDebugExec exec;
-        ASSERT_TRUE(exec.LoadData(image));
-        Stream stream;
-        for (uint32_t i = 0; i < k.statements.size(); ++i) stream.Position(0, k.statements[i], 10 * (i + 1));
-        exec.LoadDebugData(stream.Text());
-        s_runLines.clear();
-        exec.SetOnRunLine(RecordRunLine, nullptr);
-        EXPECT_TRUE(exec.RunScript());
-        EXPECT_EQ(s_runLines, k.runLines) << k.statements.size() << " statements";
+    ExpectLineEvents(b.Build(0), cases, [](TQuorDebugExec& exec) {
         EXPECT_EQ(exec.GetVarNo(0)->s32, 3);
         EXPECT_EQ(exec.GetVarNo(2)->s32, 6);
-    }
+    });
+}
+
+// g1 := g0 + 1 through a temporary, as the compiler gives it:
+//   0 push Integer | 5 l0 := g0 | 16 l0 := l0 + 1 | 32 g1 := l0 | 43 pop | 44 return
+// A statement that starts inside the group still gets its line event.
+TEST(LineEvents, DebuggerGetsThemAtStatementsInsideATemporarysExpression) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Global(0);
+    b.Global(0);
+    b.Proc(Code()
+               .PushType(0)
+               .Assign()
+               .Local(0)
+               .Var(0)
+               .Calc(TCalcOperator::Add)
+               .Local(0)
+               .ConstS32(0, 1)
+               .Assign()
+               .Var(1)
+               .Local(0)
+               .Pop()
+               .Ret());
+    const StatementCase cases[] = {
+        {{0, 44}, {{0, 0}, {0, 44}}},
+        {{0, 16, 44}, {{0, 0}, {0, 16}, {0, 44}}},
+        {{0, 43}, {{0, 0}, {0, 43}}},
+    };
+    ExpectLineEvents(b.Build(0), cases, [](TQuorDebugExec& exec) { EXPECT_EQ(exec.GetVarNo(1)->s32, 1); });
 }
 
 class CountingExec : public TQuorExec {

@@ -363,6 +363,43 @@ const TranslatedCase Cases[] = {
          for (char ch : loop.Bytes()) c.U8(static_cast<uint8_t>(ch));
          b.Proc(c);
      }, All(Succeeds({{0, "2147483647"}, {1, "2"}}))},
+    {"temporary of one expression, its divisor reaching zero", [](ImageBuilder& b) {
+         // g2 := g2 + 1; g1 := g2 - 2; g0 := 12 div g1 + g2 through a temporary: the divisor is
+         // -1, 0, 1 in the three runs. Offsets: PushType 43, Assign 48, div 63, add 75, Assign 87.
+         b.Proc(Code().Calc(Calc::Add).Var(2).ConstS32(S32, 1)
+                    .Assign().Var(1).Var(2).Calc(Calc::Subtract).Var(1).ConstS32(S32, 2)
+                    .PushType(S32).Assign().Local(0).ConstS32(S32, 12).Calc(Calc::Divide).Local(0).Var(1)
+                    .Calc(Calc::Add).Local(0).Var(2).Assign().Var(0).Local(0).Pop().Ret());
+     }, {Succeeds({{0, "-11"}, {1, "-1"}, {2, "1"}}), Fails(ErDivideByZero, 75, 63, {{0, "-11"}, {1, "0"}, {2, "2"}}),
+         Succeeds({{0, "15"}, {1, "1"}, {2, "3"}})}},
+    {"temporary of Doubles added into a variable", [](ImageBuilder& b) {
+         // g8 := 3; g8 := g8 + g8 * g8 through a temporary.
+         b.Proc(Code().Assign().Var(GDbl).ConstS32(S32, 3)
+                    .PushType(Dbl).Assign().Local(0).Var(GDbl).Calc(Calc::Multiply).Local(0).Var(GDbl)
+                    .Calc(Calc::Add).Var(GDbl).Local(0).Pop().Ret());
+     }, All(Succeeds({{GDbl, "d12.000000"}}))},
+    {"temporary below the new cell", [](ImageBuilder& b) {
+         // The members name the first of two new cells, not the one just pushed: g1 := g0 + 5.
+         b.Proc(Code().Calc(Calc::Add).Var(0).ConstS32(S32, 1).PushType(S32)
+                    .PushType(S32).Assign().Local(0).Var(0).Calc(Calc::Add).Local(0).ConstS32(S32, 5)
+                    .Assign().Var(1).Local(0).Pop().Pop().Ret());
+     }, {Succeeds({{0, "1"}, {1, "6"}}), Succeeds({{0, "2"}, {1, "7"}}), Succeeds({{0, "3"}, {1, "8"}})}},
+    {"tests of IFs through a Boolean temporary", [](ImageBuilder& b) {
+         // g0 := g0 + 1; if g0 < 2 then g1 := g1 + 10; if not (g8 < g0) then g2 := g2 + 1 (a Double
+         // against an Integer: the members one by one).
+         Code c;
+         c.Calc(Calc::Add).Var(0).ConstS32(S32, 1);
+         c.PushType(U8).Compare(Cmp::Less).Local(0).Var(0).ConstS32(S32, 2).Op(TOpcode::OpSetFlag).Local(0).U8(1).Pop();
+         const size_t skip1 = c.Jump(TOpcode::OpGotoIfFlag);
+         c.Calc(Calc::Add).Var(1).ConstS32(S32, 10);
+         c.PatchJump(skip1, c.Here());
+         c.PushType(U8).Compare(Cmp::Less).Local(0).Var(GDbl).Var(0).Op(TOpcode::OpSetFlag).Local(0).U8(0).Pop();
+         const size_t skip2 = c.Jump(TOpcode::OpGotoIfFlag);
+         c.Calc(Calc::Add).Var(2).ConstS32(S32, 1);
+         c.PatchJump(skip2, c.Here());
+         b.Proc(c.Ret());
+     }, {Succeeds({{0, "1"}, {1, "10"}, {2, "0"}}), Succeeds({{0, "2"}, {1, "10"}, {2, "0"}}),
+         Succeeds({{0, "3"}, {1, "10"}, {2, "0"}})}},
     {"jump past the end", [](ImageBuilder& b) {
          Code c;
          c.PatchJump(c.Jump(TOpcode::OpGoto), 105);

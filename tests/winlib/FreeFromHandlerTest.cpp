@@ -78,6 +78,11 @@ void KeyOn(TControl& control, int key, const QString& text = {}) {
     test::SendKey(*static_cast<TWinControl&>(control).Widget(), key, Qt::NoModifier, text);
 }
 
+// The second of two radio buttons on [parent], so that an arrow key reaches it from the first.
+TRadioButton* MakeSecondRadioButton(TForm& form, TWinControl& parent) {
+    Make<TRadioButton>(form, parent);
+    return Make<TRadioButton>(form, parent);
+}
 // The radio button before [control] among its parent's children.
 TRadioButton& PreviousRadioButton(TControl& control) {
     const std::vector<TWinControl*>& siblings = control.GetParent()->WinControls();
@@ -131,16 +136,14 @@ const TEventCase Cases[] = {
      [](TControl& c) { KeyOn(c, Qt::Key_Space, " "); }},
     {"TRadioButton.OnClick by an arrow key",
      [](TForm& f, TWinControl& p, auto v) {
-         Make<TRadioButton>(f, p);
-         auto* c = Make<TRadioButton>(f, p);
+         auto* c = MakeSecondRadioButton(f, p);
          c->OnClick = Notify(v);
          return c;
      },
      [](TControl& c) { KeyOn(PreviousRadioButton(c), Qt::Key_Down); }},
     {"TRadioButton.OnEnter by an arrow key",
      [](TForm& f, TWinControl& p, auto v) {
-         Make<TRadioButton>(f, p);
-         auto* c = Make<TRadioButton>(f, p);
+         auto* c = MakeSecondRadioButton(f, p);
          c->OnEnter = Notify(v);
          return c;
      },

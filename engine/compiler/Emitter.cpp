@@ -12,58 +12,78 @@ namespace kelvory::compiler::detail {
 
 // ==== node storage ==============================================================================
 //
-// Freed nodes wait in a list per thread for the next node of that thread, up to a bound; the
-// list goes with its thread. Under the address sanitizer every node is its own allocation, so
-// that a use after release is still caught.
+// Freed blocks wait in a list per size class and thread for the next block of that class, up to a
+// bound; the lists go with their thread. Under the address sanitizer every block is its own
+// allocation, so that a use after release is still caught.
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool KeepFreedNodes = false;
+constexpr bool KeepFreedBlocks = false;
 #else
-constexpr bool KeepFreedNodes = true;
+constexpr bool KeepFreedBlocks = true;
 #endif
-constexpr size_t MaxFreedNodes = 4096;
+constexpr size_t BlockGrain = 16;
+constexpr size_t SizeClasses = 32; // blocks up to 512 bytes are kept
+constexpr size_t MaxFreedBlocks = 4096; // per size class
 
-struct TFreedNodes {
-    void* head = nullptr;
-    size_t count = 0;
-    ~TFreedNodes();
+struct TFreedBlocks {
+    void* heads[SizeClasses] = {};
+    size_t counts[SizeClasses] = {};
+    ~TFreedBlocks();
 };
-thread_local TFreedNodes freedNodes;
-// Set when the list is gone, for nodes released later in the thread's (or the program's) end.
-thread_local bool freedNodesGone = false;
+thread_local TFreedBlocks freedBlocks;
+// Set when the lists are gone, for blocks released later in the thread's (or the program's) end.
+thread_local bool freedBlocksGone = false;
 
-TFreedNodes::~TFreedNodes() {
-    while (head) {
-        void* next = *static_cast<void**>(head);
-        ::operator delete(head);
-        head = next;
+TFreedBlocks::~TFreedBlocks() {
+    for (size_t c = 0; c < SizeClasses; ++c) {
+        while (heads[c]) {
+            void* next = *static_cast<void**>(heads[c]);
+            ::operator delete(heads[c]);
+            heads[c] = next;
+        }
+        counts[c] = 0;
     }
-    count = 0;
-    freedNodesGone = true;
+    freedBlocksGone = true;
+}
+
+// The size class of a block of [bytes], SizeClasses for one that is not kept.
+constexpr size_t SizeClassOf(size_t bytes) {
+    return bytes == 0 || bytes > SizeClasses * BlockGrain ? SizeClasses : (bytes - 1) / BlockGrain;
 }
 
 } // namespace
 
-void* TValueNode::operator new(size_t size) {
-    if (KeepFreedNodes && size == sizeof(TValueNode) && !freedNodesGone && freedNodes.head) {
-        void* node = freedNodes.head;
-        freedNodes.head = *static_cast<void**>(node);
-        --freedNodes.count;
-        return node;
+void* AllocateNodeBlock(size_t bytes) {
+    const size_t sizeClass = SizeClassOf(bytes);
+    if (KeepFreedBlocks && sizeClass < SizeClasses && !freedBlocksGone) {
+        if (void* block = freedBlocks.heads[sizeClass]) {
+            freedBlocks.heads[sizeClass] = *static_cast<void**>(block);
+            --freedBlocks.counts[sizeClass];
+            return block;
+        }
+        // Every block of a class has the class's full size, so any freed one fits any request.
+        return ::operator new((sizeClass + 1) * BlockGrain);
     }
-    return ::operator new(size);
+    return ::operator new(bytes);
 }
 
-void TValueNode::operator delete(void* node, size_t size) noexcept {
-    if (KeepFreedNodes && node && size == sizeof(TValueNode) && !freedNodesGone && freedNodes.count < MaxFreedNodes) {
-        *static_cast<void**>(node) = freedNodes.head;
-        freedNodes.head = node;
-        ++freedNodes.count;
+void FreeNodeBlock(void* block, size_t bytes) noexcept {
+    if (!block) return;
+    const size_t sizeClass = SizeClassOf(bytes);
+    if (KeepFreedBlocks && sizeClass < SizeClasses && !freedBlocksGone &&
+        freedBlocks.counts[sizeClass] < MaxFreedBlocks) {
+        *static_cast<void**>(block) = freedBlocks.heads[sizeClass];
+        freedBlocks.heads[sizeClass] = block;
+        ++freedBlocks.counts[sizeClass];
         return;
     }
-    ::operator delete(node);
+    ::operator delete(block);
 }
+
+void* TValueNode::operator new(size_t size) { return AllocateNodeBlock(size); }
+
+void TValueNode::operator delete(void* node, size_t size) noexcept { FreeNodeBlock(node, size); }
 
 namespace {
 constexpr uint32_t FirstLocalVar = FrameBaseVar + 1;

@@ -70,7 +70,7 @@ TNode TCodeEmitter::calc(TokenId endToken) {
         ~TLeave() { e.LeaveNesting(); }
     } leave{*this};
     TQoPascalParser& parser = m_session.parser;
-    std::vector<TExpressionItem> items;
+    TItemList items;
     items.reserve(7); // most expressions have at most three operands: one allocation
     for (;;) {
         if (items.size() % 2 == 0) {
@@ -287,7 +287,7 @@ TCodeEmitter::TBuiltInReader TCodeEmitter::FindBuiltInOperand(std::string_view n
     return nullptr;
 }
 
-bool TCodeEmitter::ReadOperand(std::vector<TExpressionItem>& items) {
+bool TCodeEmitter::ReadOperand(TItemList& items) {
     TQoPascalParser& parser = m_session.parser;
     auto fail = [&](TQuorErrorCode code, std::string_view parameter = {}) { return m_session.Fail(code, parameter); };
     TOperandStart start;
@@ -639,7 +639,7 @@ bool TCodeEmitter::CombineClasses(TNode& left, TNode& right, uint8_t op, TNode& 
     return true;
 }
 
-bool TCodeEmitter::SortItems(std::vector<TExpressionItem>& items) {
+bool TCodeEmitter::SortItems(TItemList& items) {
     if (items.empty() || items.size() % 2 == 0) return m_session.Fail(TQuorErrorCode::InternalError, "00021");
     for (size_t i = 0; i < items.size(); i += 2)
         if (!ApplyModifiers(*items[i].operand)) return false;

@@ -79,7 +79,9 @@ public:
     // ---- types (Types.cpp) ----
     int32_t AddTypeObject(std::unique_ptr<TQuorType> type, std::string_view upperName);
     TQuorType* TypeAt(int32_t typeNo) const;
-    TQuorType* UsedTypeAt(int32_t usedTypeNo) const;
+    TQuorType* UsedTypeAt(int32_t usedTypeNo) const {
+        return usedTypeNo >= 0 && size_t(usedTypeNo) < usedTypes.size() ? usedTypes[size_t(usedTypeNo)] : nullptr;
+    }
     int32_t FindType(const std::string& upperName) const;
     int32_t AT2UT(int32_t typeNo);
     bool ReplaceTypes(std::string& declaration);

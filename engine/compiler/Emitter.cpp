@@ -196,8 +196,7 @@ bool TCodeEmitter::DisposeStackReg(TNode node) {
 
 // ---- types of nodes ----
 
-const TCodeEmitter::TParameters& TCodeEmitter::Parameters() const {
-    if (m_parameters.read) return m_parameters;
+const TCodeEmitter::TParameters& TCodeEmitter::ReadParameterList() const {
     std::string rest = m_procedure.declaration;
     const std::string result = GRFW(rest);
     m_parameters.hasResult = result != "-1";
@@ -255,7 +254,6 @@ int32_t TCodeEmitter::GetRecordTypeNo(const TValueNode& node) const {
 
 int32_t TCodeEmitter::GetTypeNo(const TValueNode& node) const {
     if (node.modifiers & modOverrideType) return node.overrideType;
-    auto resultOf = [](const std::string& declaration) { return StrToIntDef(GetFirstWord(declaration), -1); };
     switch (node.kind) {
     case NodeKind::Variable:
         if (!node.selectors.empty()) return GetRecordTypeNo(node);
@@ -275,6 +273,14 @@ int32_t TCodeEmitter::GetTypeNo(const TValueNode& node) const {
     case NodeKind::Constant: return node.constant ? int32_t(node.constant->typeNo) : -1;
     case NodeKind::Expression: return node.resultType;
     case NodeKind::Cast: return node.targetType;
+    default: return GetCallTypeNo(node);
+    }
+}
+
+// The rarer kinds, kept out of GetTypeNo: their declarations are read from text.
+int32_t TCodeEmitter::GetCallTypeNo(const TValueNode& node) const {
+    auto resultOf = [](const std::string& declaration) { return StrToIntDef(GetFirstWord(declaration), -1); };
+    switch (node.kind) {
     case NodeKind::Call: {
         if (node.procedure < 0 || size_t(node.procedure) >= m_session.procedures.size()) return -1;
         const TQuorProcedure& procedure = *m_session.procedures[size_t(node.procedure)];

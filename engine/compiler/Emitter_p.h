@@ -47,6 +47,7 @@ public:
 
     // ---- types of nodes ----
     int32_t GetTypeNo(const TValueNode& node) const;
+    int32_t GetCallTypeNo(const TValueNode& node) const;
     int32_t GetRecordTypeNo(const TValueNode& node) const;
     int32_t GetParamType(int64_t k) const;
 
@@ -213,7 +214,8 @@ private:
         std::vector<int32_t> types;
         std::vector<bool> byReference; // VAR parameters
     };
-    const TParameters& Parameters() const;
+    const TParameters& Parameters() const { return m_parameters.read ? m_parameters : ReadParameterList(); }
+    const TParameters& ReadParameterList() const;
     mutable TParameters m_parameters;
 
     TLoop* m_loop = nullptr;

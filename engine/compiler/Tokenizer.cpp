@@ -61,10 +61,28 @@ TokenId CheckReserved(std::string_view upperText) {
 
 namespace {
 
-constexpr bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-constexpr bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Byte classes, one table look per byte in the scanning loops.
+constexpr uint8_t ClassLetter = 1, ClassDigit = 2, ClassBlank = 4, ClassHex = 8;
+constexpr std::array<uint8_t, 256> MakeByteClasses() {
+    std::array<uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        uint8_t k = 0;
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') k |= ClassLetter;
+        if (c >= '0' && c <= '9') k |= ClassDigit | ClassHex;
+        if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) k |= ClassHex;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') k |= ClassBlank;
+        classes[size_t(c)] = k;
+    }
+    return classes;
+}
+constexpr std::array<uint8_t, 256> ByteClasses = MakeByteClasses();
+constexpr bool IsClass(char c, uint8_t k) { return (ByteClasses[static_cast<uint8_t>(c)] & k) != 0; }
+
+constexpr bool IsLetter(char c) { return IsClass(c, ClassLetter); }
+constexpr bool IsDigit(char c) { return IsClass(c, ClassDigit); }
+constexpr bool IsHexDigit(char c) { return IsClass(c, ClassHex); }
+constexpr bool IsBlank(char c) { return IsClass(c, ClassBlank); }
+constexpr bool IsLetterOrDigit(char c) { return IsClass(c, ClassLetter | ClassDigit); }
 
 } // namespace
 
@@ -177,7 +195,7 @@ inline LexError ScanToken(const char* const text, const size_t size, const size_
         char u = UpperChar(c);
         uint32_t h = static_cast<uint8_t>(u);
         upperName[0] = u;
-        for (; i < size && (IsLetter(text[i]) || IsDigit(text[i])); ++i) {
+        for (; i < size && IsLetterOrDigit(text[i]); ++i) {
             u = UpperChar(text[i]);
             h = std::rotl(h, 7) + static_cast<uint8_t>(u);
             if (i - start < UpperNameSize) upperName[i - start] = u;

@@ -50,10 +50,6 @@ TQuorType* CompileSession::TypeAt(int32_t typeNo) const {
     return typeNo >= 0 && size_t(typeNo) < types.size() ? types[size_t(typeNo)].get() : nullptr;
 }
 
-TQuorType* CompileSession::UsedTypeAt(int32_t usedTypeNo) const {
-    return usedTypeNo >= 0 && size_t(usedTypeNo) < usedTypes.size() ? usedTypes[size_t(usedTypeNo)] : nullptr;
-}
-
 int32_t CompileSession::FindType(const std::string& upperName) const { return m_typeIndex.First(upperName); }
 
 uint32_t CompileSession::CellCount(int32_t typeNo) const {

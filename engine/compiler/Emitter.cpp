@@ -304,17 +304,14 @@ int32_t TCodeEmitter::GetCallTypeNo(const TValueNode& node) const {
 bool TCodeEmitter::WriteOutRec(const TValueNode& node, bool allowConstant) {
     if (node.IsVariableKind()) {
         if (node.selectors.empty()) {
-            WriteByte(uint8_t(TOperandKind::Var));
-            WriteLong(node.variable);
+            PutU8U32s(m_procedure.code, uint8_t(TOperandKind::Var), node.variable, 0, 0, 1);
             return true;
         }
         const TSelector& last = node.selectors.back();
         switch (last.kind) {
         case SelectorKind::Field:
         case SelectorKind::Element:
-            WriteByte(uint8_t(TOperandKind::Indexed));
-            WriteLong(node.variable);
-            WriteLong(last.index);
+            PutU8U32s(m_procedure.code, uint8_t(TOperandKind::Indexed), node.variable, last.index, 0, 2);
             return true;
         case SelectorKind::ElementExpr:
             if (!last.node) return false;

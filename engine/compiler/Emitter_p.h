@@ -156,7 +156,8 @@ private:
     // Reads "argument )" and leaves ")" current.
     TNode ReadRoundArgument();
     TNode ReadIntegerLiteral();
-    TNode MakeConstantNode(TQuorValue value, uint32_t position);
+    TNode MakeConstantNode(std::unique_ptr<TQuorValue> value, uint32_t position);
+    TNode MakeConstantNode(TQuorValue&& value, uint32_t position);
     bool FoldConstants(TValueNode& left, uint8_t op, const TValueNode& right);
     // A folded arithmetic constant stored into a cell of [typeNo] gets the value the run-time
     // operation in that type gives (1 / 3 into a Double is 0.333..., not 0).

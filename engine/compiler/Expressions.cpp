@@ -102,11 +102,15 @@ TNode TCodeEmitter::calc(TokenId endToken) {
     return std::move(items.front().operand);
 }
 
-TNode TCodeEmitter::MakeConstantNode(TQuorValue value, uint32_t position) {
+TNode TCodeEmitter::MakeConstantNode(std::unique_ptr<TQuorValue> value, uint32_t position) {
     auto node = std::make_unique<TValueNode>(NodeKind::Constant);
-    node->constant = std::make_unique<TQuorValue>(std::move(value));
+    node->constant = std::move(value);
     node->position = position;
     return node;
+}
+
+TNode TCodeEmitter::MakeConstantNode(TQuorValue&& value, uint32_t position) {
+    return MakeConstantNode(std::make_unique<TQuorValue>(std::move(value)), position);
 }
 
 TNode TCodeEmitter::ReadIntegerLiteral() {
@@ -120,8 +124,8 @@ TNode TCodeEmitter::ReadIntegerLiteral() {
     const TBaseType base = number <= std::numeric_limits<int32_t>::max()    ? TBaseType::S32
                            : number <= std::numeric_limits<uint32_t>::max() ? TBaseType::U32
                                                                             : TBaseType::S64;
-    TQuorValue value(uint32_t(m_session.GetType(base)), base);
-    value.SetInt(number);
+    auto value = std::make_unique<TQuorValue>(uint32_t(m_session.GetType(base)), base);
+    value->SetInt(number);
     TNode node = MakeConstantNode(std::move(value), parser.GetTokenPos());
     parser.Next();
     return node;
@@ -675,7 +679,7 @@ bool TCodeEmitter::SortItems(TItemList& items) {
                 // compute in another type and fold them again (see RefoldInType).
                 TNode unfolded;
                 if (op <= LastCalcOperator) {
-                    unfolded = MakeConstantNode(*left->constant, left->position);
+                    unfolded = MakeConstantNode(std::make_unique<TQuorValue>(*left->constant), left->position);
                     unfolded->items = std::move(left->items);
                 }
                 left->items.clear();

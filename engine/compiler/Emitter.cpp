@@ -204,6 +204,7 @@ const TCodeEmitter::TParameters& TCodeEmitter::ReadParameterList() const {
     while (!rest.empty()) {
         const std::string name = GRFW(rest);
         m_parameters.names.push_back(name.size() > 1 ? name.substr(1) : std::string());
+        m_parameters.nameHashes.push_back(MakeHash(m_parameters.names.back()));
         m_parameters.byReference.push_back(!name.empty() && name[0] == '!');
         m_parameters.types.push_back(StrToIntDef(GRFW(rest), -1));
     }

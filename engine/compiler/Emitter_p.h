@@ -212,6 +212,7 @@ private:
         bool hasResult = false;
         int32_t resultType = -1;
         std::vector<std::string> names; // without the mode character
+        std::vector<uint32_t> nameHashes; // MakeHash of each name
         std::vector<int32_t> types;
         std::vector<bool> byReference; // VAR parameters
     };

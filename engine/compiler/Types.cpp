@@ -81,8 +81,6 @@ bool CompileSession::IsIntBoolType(int32_t usedTypeNo) const {
     return type == boolean || IsIntType(type->GetBaseType());
 }
 
-int32_t CompileSession::AT2UT(int32_t typeNo) { return MakeUsed(typeNo, 0); }
-
 int32_t CompileSession::MakeUsed(int32_t typeNo, int depth) {
     typeNo = GetTypeCopyLinkInt(typeNo);
     TQuorType* type = TypeAt(typeNo);

@@ -56,16 +56,17 @@ constexpr size_t SizeClassOf(size_t bytes) {
 
 void* AllocateNodeBlock(size_t bytes) {
     const size_t sizeClass = SizeClassOf(bytes);
-    if (KeepFreedBlocks && sizeClass < SizeClasses && !freedBlocksGone) {
+    if (!KeepFreedBlocks || sizeClass == SizeClasses) return ::operator new(bytes);
+    if (!freedBlocksGone) {
         if (void* block = freedBlocks.heads[sizeClass]) {
             freedBlocks.heads[sizeClass] = *static_cast<void**>(block);
             --freedBlocks.counts[sizeClass];
             return block;
         }
-        // Every block of a class has the class's full size, so any freed one fits any request.
-        return ::operator new((sizeClass + 1) * BlockGrain);
     }
-    return ::operator new(bytes);
+    // Every block of a class has the class's full size, also one made after this thread's lists
+    // are gone: it may be freed into another thread's list and handed out for any size of it.
+    return ::operator new((sizeClass + 1) * BlockGrain);
 }
 
 void FreeNodeBlock(void* block, size_t bytes) noexcept {

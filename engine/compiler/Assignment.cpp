@@ -268,7 +268,7 @@ bool TCodeEmitter::StoreExpression(TValueNode& destination, TNode& source) {
             break;
         m_chains.push_back(outer.items[0].operand.get());
     }
-    std::vector<TExpressionItem>& innermost = m_chains.back()->items;
+    TItemList& innermost = m_chains.back()->items;
     TNode* pendingLeft = nullptr;
     if (innermost[1].op >= 10)
         pendingLeft = &innermost[0].operand;
@@ -276,7 +276,7 @@ bool TCodeEmitter::StoreExpression(TValueNode& destination, TNode& source) {
         return false;
     // From the innermost out; the nested calls below leave the list as they found it.
     for (size_t k = m_chains.size(); k-- > base;) {
-        std::vector<TExpressionItem>& items = m_chains[k]->items;
+        TItemList& items = m_chains[k]->items;
         for (size_t i = 1; i + 1 < items.size(); i += 2) {
             const uint8_t op = items[i].op;
             TNode& right = items[i + 1].operand;
@@ -395,7 +395,7 @@ bool TCodeEmitter::MakeNil(TValueNode& destination, uint32_t position) {
     if (!reference) return m_session.FailAt(position, TQuorErrorCode::TypeMismatch);
     reference->kind = NodeKind::VariableRef;
     reference->modifiers = 0;
-    std::vector<TArgument> arguments;
+    TArgumentList arguments;
     arguments.push_back({std::move(reference), nullptr, typeNo, position});
     return ProcessFunction(0, procedure, arguments, nullptr);
 }

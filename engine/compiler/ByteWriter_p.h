@@ -14,10 +14,28 @@ inline void PutU16(std::string& out, uint16_t value) {
     out.push_back(char(value >> 8));
 }
 
+// Writes [value] little-endian at [bytes] (4 bytes).
+inline void StoreU32(char* bytes, uint32_t value) {
+    bytes[0] = char(value & 0xFF);
+    bytes[1] = char((value >> 8) & 0xFF);
+    bytes[2] = char((value >> 16) & 0xFF);
+    bytes[3] = char((value >> 24) & 0xFF);
+}
+
 inline void PutU32(std::string& out, uint32_t value) {
-    const char bytes[4] = {char(value & 0xFF), char((value >> 8) & 0xFF), char((value >> 16) & 0xFF),
-                           char((value >> 24) & 0xFF)};
+    char bytes[4];
+    StoreU32(bytes, value);
     out.append(bytes, 4);
+}
+
+// A byte and three u32 values in one append (a position record, an indexed operand).
+inline void PutU8U32s(std::string& out, uint8_t first, uint32_t a, uint32_t b, uint32_t c, int count) {
+    char bytes[13];
+    bytes[0] = char(first);
+    StoreU32(bytes + 1, a);
+    StoreU32(bytes + 5, b);
+    StoreU32(bytes + 9, c);
+    out.append(bytes, size_t(1 + 4 * count));
 }
 
 inline void PutU64(std::string& out, uint64_t value) {

@@ -16,7 +16,7 @@ bool TCodeEmitter::IsVarInCompatible(int32_t declaredType, int32_t actualType) {
     return declaredType != actualType;
 }
 
-bool TCodeEmitter::ReadArgument(std::vector<TArgument>& arguments, const std::string& parameterWord,
+bool TCodeEmitter::ReadArgument(TArgumentList& arguments, const std::string& parameterWord,
                                 int32_t declaredType, bool isProcedural) {
     TQoPascalParser& parser = m_session.parser;
     const bool isBuffer = !parameterWord.empty() && parameterWord[0] == BufferMode;
@@ -158,7 +158,7 @@ bool TCodeEmitter::StoreConvertedResult(TNode& converted, TValueNode* destinatio
     return DisposeStackReg(std::move(converted));
 }
 
-bool TCodeEmitter::ProcessFunction(uint8_t modifiers, int32_t procedureNumber, std::vector<TArgument>& arguments,
+bool TCodeEmitter::ProcessFunction(uint8_t modifiers, int32_t procedureNumber, TArgumentList& arguments,
                                    TValueNode* destination) {
     const std::string* declaration = DeclarationOf(procedureNumber);
     if (!declaration) return m_session.Fail(TQuorErrorCode::InternalError, "00023");
@@ -217,7 +217,7 @@ bool TCodeEmitter::ProcessFunction(uint8_t modifiers, int32_t procedureNumber, s
     return StoreConvertedResult(converted, destination);
 }
 
-bool TCodeEmitter::ProcessVarFunction(uint8_t modifiers, TNode& variable, std::vector<TArgument>& arguments,
+bool TCodeEmitter::ProcessVarFunction(uint8_t modifiers, TNode& variable, TArgumentList& arguments,
                                       TValueNode* destination) {
     (void)modifiers; // applied by the caller, like those of any call
     const auto* procedural = TypeAs<TQuorProceduralType>(UsedType(GetTypeNo(*variable)));

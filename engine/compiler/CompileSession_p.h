@@ -79,9 +79,18 @@ public:
     // ---- types (Types.cpp) ----
     int32_t AddTypeObject(std::unique_ptr<TQuorType> type, std::string_view upperName);
     TQuorType* TypeAt(int32_t typeNo) const;
-    TQuorType* UsedTypeAt(int32_t usedTypeNo) const;
+    TQuorType* UsedTypeAt(int32_t usedTypeNo) const {
+        return usedTypeNo >= 0 && size_t(usedTypeNo) < usedTypes.size() ? usedTypes[size_t(usedTypeNo)] : nullptr;
+    }
     int32_t FindType(const std::string& upperName) const;
-    int32_t AT2UT(int32_t typeNo);
+    int32_t AT2UT(int32_t typeNo) {
+        // A type already used that is no link answers at once; the rest is MakeUsed's.
+        if (typeNo >= 0 && size_t(typeNo) < types.size()) {
+            const TQuorType* type = types[size_t(typeNo)].get();
+            if (type && type->usedIndex >= 0 && type->GetTypeClass() != TypeClass::Link) return type->usedIndex;
+        }
+        return MakeUsed(typeNo, 0);
+    }
     bool ReplaceTypes(std::string& declaration);
     int32_t GetType(TBaseType baseType);
     int32_t GetTypeCopyLinkInt(int32_t typeNo) const;

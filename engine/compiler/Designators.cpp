@@ -27,8 +27,9 @@ int32_t TCodeEmitter::ResultTypeOf(int32_t procedureNumber) const {
 
 TNode TCodeEmitter::GetIdentifier(IdentMode mode) {
     TQoPascalParser& parser = m_session.parser;
-    const std::string name = parser.GetToken();
-    const std::string original = parser.GetOriginalToken();
+    // NOTE: [name] is the parser's own token: every use of it comes before parser.Next().
+    const std::string& name = parser.GetToken();
+    const uint32_t nameHash = parser.GetTokenHash();
     const uint32_t position = parser.GetTokenPos();
     auto fail = [&](TQuorErrorCode code, std::string_view parameter = {}) -> TNode {
         m_session.Fail(code, parameter);
@@ -47,7 +48,7 @@ TNode TCodeEmitter::GetIdentifier(IdentMode mode) {
     const bool hasResult = parameters.hasResult;
 
     if (name == "RESULT") {
-        if (!hasResult) return fail(TQuorErrorCode::UnknownIdentifier, original);
+        if (!hasResult) return fail(TQuorErrorCode::UnknownIdentifier, parser.GetOriginalToken());
         parser.Next();
         node = variable(ResultVar, position);
         m_procedure.resultUsed = true;
@@ -58,8 +59,9 @@ TNode TCodeEmitter::GetIdentifier(IdentMode mode) {
     if (!node) {
         // Parameters: slot -1, -2, ... below the frame base (one further down in a function).
         int64_t slot = hasResult ? -2 : -1;
-        for (const std::string& parameter : parameters.names) {
-            if (!parameter.empty() && parameter == name) {
+        for (size_t p = 0; p < parameters.names.size(); ++p) {
+            const std::string& parameter = parameters.names[p];
+            if (parameters.nameHashes[p] == nameHash && !parameter.empty() && parameter == name) {
                 parser.Next();
                 node = variable(uint32_t(int64_t(FrameBaseVar) + slot), parser.GetTokenPos());
                 useKind = int(TVarUseKind::Parameter);
@@ -72,10 +74,9 @@ TNode TCodeEmitter::GetIdentifier(IdentMode mode) {
         }
     }
     if (!node) {
-        const uint32_t hash = MakeHash(name);
         for (size_t i = 0; i < m_procedure.locals.size(); ++i) {
             TQuorProcVar& local = m_procedure.locals[i];
-            if (local.nameHash != hash || local.name != name) continue;
+            if (local.nameHash != nameHash || local.name != name) continue;
             parser.Next();
             node = variable(FirstLocalVar + uint32_t(i), position);
             local.Use();
@@ -118,7 +119,7 @@ TNode TCodeEmitter::GetIdentifier(IdentMode mode) {
     }
     if (!node) {
         const int32_t constant = m_session.FindConstant(name);
-        if (constant < 0) return fail(TQuorErrorCode::UnknownIdentifier, original);
+        if (constant < 0) return fail(TQuorErrorCode::UnknownIdentifier, parser.GetOriginalToken());
         if (mode != IdentMode::Any) return fail(TQuorErrorCode::VariableExpected);
         TQuorValue value = m_session.constants[size_t(constant)]->value;
         value.typeNo = uint32_t(m_session.AT2UT(int32_t(value.typeNo)));
@@ -330,7 +331,7 @@ bool TCodeEmitter::CheckClass(TNode& node, int useKind, int64_t useIndex, std::s
     return true;
 }
 
-bool TCodeEmitter::ReadPropertyParameters(std::vector<TArgument>& arguments, const std::string& header) {
+bool TCodeEmitter::ReadPropertyParameters(TArgumentList& arguments, const std::string& header) {
     TQoPascalParser& parser = m_session.parser;
     if (parser.GetTokenId() != TokenId::OpenBlock) return m_session.Fail(TQuorErrorCode::OpenBlockExpected);
     parser.Next();

@@ -12,58 +12,79 @@ namespace kelvory::compiler::detail {
 
 // ==== node storage ==============================================================================
 //
-// Freed nodes wait in a list per thread for the next node of that thread, up to a bound; the
-// list goes with its thread. Under the address sanitizer every node is its own allocation, so
-// that a use after release is still caught.
+// Freed blocks wait in a list per size class and thread for the next block of that class, up to a
+// bound; the lists go with their thread. Under the address sanitizer every block is its own
+// allocation, so that a use after release is still caught.
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool KeepFreedNodes = false;
+constexpr bool KeepFreedBlocks = false;
 #else
-constexpr bool KeepFreedNodes = true;
+constexpr bool KeepFreedBlocks = true;
 #endif
-constexpr size_t MaxFreedNodes = 4096;
+constexpr size_t BlockGrain = 16;
+constexpr size_t SizeClasses = 32; // blocks up to 512 bytes are kept
+constexpr size_t MaxFreedBlocks = 4096; // per size class
 
-struct TFreedNodes {
-    void* head = nullptr;
-    size_t count = 0;
-    ~TFreedNodes();
+struct TFreedBlocks {
+    void* heads[SizeClasses] = {};
+    size_t counts[SizeClasses] = {};
+    ~TFreedBlocks();
 };
-thread_local TFreedNodes freedNodes;
-// Set when the list is gone, for nodes released later in the thread's (or the program's) end.
-thread_local bool freedNodesGone = false;
+thread_local TFreedBlocks freedBlocks;
+// Set when the lists are gone, for blocks released later in the thread's (or the program's) end.
+thread_local bool freedBlocksGone = false;
 
-TFreedNodes::~TFreedNodes() {
-    while (head) {
-        void* next = *static_cast<void**>(head);
-        ::operator delete(head);
-        head = next;
+TFreedBlocks::~TFreedBlocks() {
+    for (size_t c = 0; c < SizeClasses; ++c) {
+        while (heads[c]) {
+            void* next = *static_cast<void**>(heads[c]);
+            ::operator delete(heads[c]);
+            heads[c] = next;
+        }
+        counts[c] = 0;
     }
-    count = 0;
-    freedNodesGone = true;
+    freedBlocksGone = true;
+}
+
+// The size class of a block of [bytes], SizeClasses for one that is not kept.
+constexpr size_t SizeClassOf(size_t bytes) {
+    return bytes == 0 || bytes > SizeClasses * BlockGrain ? SizeClasses : (bytes - 1) / BlockGrain;
 }
 
 } // namespace
 
-void* TValueNode::operator new(size_t size) {
-    if (KeepFreedNodes && size == sizeof(TValueNode) && !freedNodesGone && freedNodes.head) {
-        void* node = freedNodes.head;
-        freedNodes.head = *static_cast<void**>(node);
-        --freedNodes.count;
-        return node;
+void* AllocateNodeBlock(size_t bytes) {
+    const size_t sizeClass = SizeClassOf(bytes);
+    if (!KeepFreedBlocks || sizeClass == SizeClasses) return ::operator new(bytes);
+    if (!freedBlocksGone) {
+        if (void* block = freedBlocks.heads[sizeClass]) {
+            freedBlocks.heads[sizeClass] = *static_cast<void**>(block);
+            --freedBlocks.counts[sizeClass];
+            return block;
+        }
     }
-    return ::operator new(size);
+    // Every block of a class has the class's full size, also one made after this thread's lists
+    // are gone: it may be freed into another thread's list and handed out for any size of it.
+    return ::operator new((sizeClass + 1) * BlockGrain);
 }
 
-void TValueNode::operator delete(void* node, size_t size) noexcept {
-    if (KeepFreedNodes && node && size == sizeof(TValueNode) && !freedNodesGone && freedNodes.count < MaxFreedNodes) {
-        *static_cast<void**>(node) = freedNodes.head;
-        freedNodes.head = node;
-        ++freedNodes.count;
+void FreeNodeBlock(void* block, size_t bytes) noexcept {
+    if (!block) return;
+    const size_t sizeClass = SizeClassOf(bytes);
+    if (KeepFreedBlocks && sizeClass < SizeClasses && !freedBlocksGone &&
+        freedBlocks.counts[sizeClass] < MaxFreedBlocks) {
+        *static_cast<void**>(block) = freedBlocks.heads[sizeClass];
+        freedBlocks.heads[sizeClass] = block;
+        ++freedBlocks.counts[sizeClass];
         return;
     }
-    ::operator delete(node);
+    ::operator delete(block);
 }
+
+void* TValueNode::operator new(size_t size) { return AllocateNodeBlock(size); }
+
+void TValueNode::operator delete(void* node, size_t size) noexcept { FreeNodeBlock(node, size); }
 
 namespace {
 constexpr uint32_t FirstLocalVar = FrameBaseVar + 1;
@@ -176,8 +197,7 @@ bool TCodeEmitter::DisposeStackReg(TNode node) {
 
 // ---- types of nodes ----
 
-const TCodeEmitter::TParameters& TCodeEmitter::Parameters() const {
-    if (m_parameters.read) return m_parameters;
+const TCodeEmitter::TParameters& TCodeEmitter::ReadParameterList() const {
     std::string rest = m_procedure.declaration;
     const std::string result = GRFW(rest);
     m_parameters.hasResult = result != "-1";
@@ -185,6 +205,7 @@ const TCodeEmitter::TParameters& TCodeEmitter::Parameters() const {
     while (!rest.empty()) {
         const std::string name = GRFW(rest);
         m_parameters.names.push_back(name.size() > 1 ? name.substr(1) : std::string());
+        m_parameters.nameHashes.push_back(MakeHash(m_parameters.names.back()));
         m_parameters.byReference.push_back(!name.empty() && name[0] == '!');
         m_parameters.types.push_back(StrToIntDef(GRFW(rest), -1));
     }
@@ -235,7 +256,6 @@ int32_t TCodeEmitter::GetRecordTypeNo(const TValueNode& node) const {
 
 int32_t TCodeEmitter::GetTypeNo(const TValueNode& node) const {
     if (node.modifiers & modOverrideType) return node.overrideType;
-    auto resultOf = [](const std::string& declaration) { return StrToIntDef(GetFirstWord(declaration), -1); };
     switch (node.kind) {
     case NodeKind::Variable:
         if (!node.selectors.empty()) return GetRecordTypeNo(node);
@@ -255,6 +275,14 @@ int32_t TCodeEmitter::GetTypeNo(const TValueNode& node) const {
     case NodeKind::Constant: return node.constant ? int32_t(node.constant->typeNo) : -1;
     case NodeKind::Expression: return node.resultType;
     case NodeKind::Cast: return node.targetType;
+    default: return GetCallTypeNo(node);
+    }
+}
+
+// The rarer kinds, kept out of GetTypeNo: their declarations are read from text.
+int32_t TCodeEmitter::GetCallTypeNo(const TValueNode& node) const {
+    auto resultOf = [](const std::string& declaration) { return StrToIntDef(GetFirstWord(declaration), -1); };
+    switch (node.kind) {
     case NodeKind::Call: {
         if (node.procedure < 0 || size_t(node.procedure) >= m_session.procedures.size()) return -1;
         const TQuorProcedure& procedure = *m_session.procedures[size_t(node.procedure)];
@@ -278,17 +306,14 @@ int32_t TCodeEmitter::GetTypeNo(const TValueNode& node) const {
 bool TCodeEmitter::WriteOutRec(const TValueNode& node, bool allowConstant) {
     if (node.IsVariableKind()) {
         if (node.selectors.empty()) {
-            WriteByte(uint8_t(TOperandKind::Var));
-            WriteLong(node.variable);
+            PutU8U32s(m_procedure.code, uint8_t(TOperandKind::Var), node.variable, 0, 0, 1);
             return true;
         }
         const TSelector& last = node.selectors.back();
         switch (last.kind) {
         case SelectorKind::Field:
         case SelectorKind::Element:
-            WriteByte(uint8_t(TOperandKind::Indexed));
-            WriteLong(node.variable);
-            WriteLong(last.index);
+            PutU8U32s(m_procedure.code, uint8_t(TOperandKind::Indexed), node.variable, last.index, 0, 2);
             return true;
         case SelectorKind::ElementExpr:
             if (!last.node) return false;

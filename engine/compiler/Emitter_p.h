@@ -47,6 +47,7 @@ public:
 
     // ---- types of nodes ----
     int32_t GetTypeNo(const TValueNode& node) const;
+    int32_t GetCallTypeNo(const TValueNode& node) const;
     int32_t GetRecordTypeNo(const TValueNode& node) const;
     int32_t GetParamType(int64_t k) const;
 
@@ -83,7 +84,7 @@ public:
     // ---- expressions (Expressions.cpp) ----
     // Reads an expression up to [endToken] (or a general terminator); nullptr after an error.
     TNode calc(TokenId endToken);
-    bool SortItems(std::vector<TExpressionItem>& items);
+    bool SortItems(TItemList& items);
     bool ApplyModifiers(TValueNode& node);
     int32_t GetResultType(const TValueNode& left, const TValueNode& right, uint8_t op);
 
@@ -94,7 +95,7 @@ public:
     bool CheckClass(TNode& node, int useKind, int64_t useIndex, std::string& usePath);
     TNode CheckClassType(int32_t typeNo);
     bool CheckProcCall(TNode& node);
-    bool ReadPropertyParameters(std::vector<TArgument>& arguments, const std::string& header);
+    bool ReadPropertyParameters(TArgumentList& arguments, const std::string& header);
 
     // ---- calls (Calls.cpp) ----
     TNode ReadParameters(int32_t procedureNumber, TNode self);
@@ -103,9 +104,9 @@ public:
     // A call's result that went into a temporary of its own type ([converted], when set) is
     // stored into [destination] (when there is one) and the temporary dropped.
     bool StoreConvertedResult(TNode& converted, TValueNode* destination);
-    bool ProcessFunction(uint8_t modifiers, int32_t procedureNumber, std::vector<TArgument>& arguments,
+    bool ProcessFunction(uint8_t modifiers, int32_t procedureNumber, TArgumentList& arguments,
                          TValueNode* destination);
-    bool ProcessVarFunction(uint8_t modifiers, TNode& variable, std::vector<TArgument>& arguments,
+    bool ProcessVarFunction(uint8_t modifiers, TNode& variable, TArgumentList& arguments,
                             TValueNode* destination);
 
     // ---- statements (Statements.cpp) ----
@@ -133,7 +134,7 @@ private:
     bool PrepareSelectorChain(TValueNode& node);
 
     // Expressions
-    bool ReadOperand(std::vector<TExpressionItem>& items);
+    bool ReadOperand(TItemList& items);
     // Where an operand began: its NOT or minus prefix and the position after it.
     struct TOperandStart {
         uint8_t prefix = 0;
@@ -155,7 +156,8 @@ private:
     // Reads "argument )" and leaves ")" current.
     TNode ReadRoundArgument();
     TNode ReadIntegerLiteral();
-    TNode MakeConstantNode(TQuorValue value, uint32_t position);
+    TNode MakeConstantNode(std::unique_ptr<TQuorValue> value, uint32_t position);
+    TNode MakeConstantNode(TQuorValue&& value, uint32_t position);
     bool FoldConstants(TValueNode& left, uint8_t op, const TValueNode& right);
     // A folded arithmetic constant stored into a cell of [typeNo] gets the value the run-time
     // operation in that type gives (1 / 3 into a Double is 0.333..., not 0).
@@ -177,7 +179,7 @@ private:
     bool StoreArithmetic(TValueNode& destination, uint8_t op, TNode& right);
     bool ApplyModifiersTo(TValueNode& destination, uint8_t modifiers);
     // Calls
-    bool ReadArgument(std::vector<TArgument>& arguments, const std::string& parameterWord, int32_t declaredType,
+    bool ReadArgument(TArgumentList& arguments, const std::string& parameterWord, int32_t declaredType,
                       bool isProcedural);
     // Statements
     struct TLoop {
@@ -210,10 +212,12 @@ private:
         bool hasResult = false;
         int32_t resultType = -1;
         std::vector<std::string> names; // without the mode character
+        std::vector<uint32_t> nameHashes; // MakeHash of each name
         std::vector<int32_t> types;
         std::vector<bool> byReference; // VAR parameters
     };
-    const TParameters& Parameters() const;
+    const TParameters& Parameters() const { return m_parameters.read ? m_parameters : ReadParameterList(); }
+    const TParameters& ReadParameterList() const;
     mutable TParameters m_parameters;
 
     TLoop* m_loop = nullptr;

@@ -70,7 +70,7 @@ TNode TCodeEmitter::calc(TokenId endToken) {
         ~TLeave() { e.LeaveNesting(); }
     } leave{*this};
     TQoPascalParser& parser = m_session.parser;
-    std::vector<TExpressionItem> items;
+    TItemList items;
     items.reserve(7); // most expressions have at most three operands: one allocation
     for (;;) {
         if (items.size() % 2 == 0) {
@@ -102,11 +102,15 @@ TNode TCodeEmitter::calc(TokenId endToken) {
     return std::move(items.front().operand);
 }
 
-TNode TCodeEmitter::MakeConstantNode(TQuorValue value, uint32_t position) {
+TNode TCodeEmitter::MakeConstantNode(std::unique_ptr<TQuorValue> value, uint32_t position) {
     auto node = std::make_unique<TValueNode>(NodeKind::Constant);
-    node->constant = std::make_unique<TQuorValue>(std::move(value));
+    node->constant = std::move(value);
     node->position = position;
     return node;
+}
+
+TNode TCodeEmitter::MakeConstantNode(TQuorValue&& value, uint32_t position) {
+    return MakeConstantNode(std::make_unique<TQuorValue>(std::move(value)), position);
 }
 
 TNode TCodeEmitter::ReadIntegerLiteral() {
@@ -120,8 +124,8 @@ TNode TCodeEmitter::ReadIntegerLiteral() {
     const TBaseType base = number <= std::numeric_limits<int32_t>::max()    ? TBaseType::S32
                            : number <= std::numeric_limits<uint32_t>::max() ? TBaseType::U32
                                                                             : TBaseType::S64;
-    TQuorValue value(uint32_t(m_session.GetType(base)), base);
-    value.SetInt(number);
+    auto value = std::make_unique<TQuorValue>(uint32_t(m_session.GetType(base)), base);
+    value->SetInt(number);
     TNode node = MakeConstantNode(std::move(value), parser.GetTokenPos());
     parser.Next();
     return node;
@@ -287,7 +291,7 @@ TCodeEmitter::TBuiltInReader TCodeEmitter::FindBuiltInOperand(std::string_view n
     return nullptr;
 }
 
-bool TCodeEmitter::ReadOperand(std::vector<TExpressionItem>& items) {
+bool TCodeEmitter::ReadOperand(TItemList& items) {
     TQoPascalParser& parser = m_session.parser;
     auto fail = [&](TQuorErrorCode code, std::string_view parameter = {}) { return m_session.Fail(code, parameter); };
     TOperandStart start;
@@ -639,7 +643,7 @@ bool TCodeEmitter::CombineClasses(TNode& left, TNode& right, uint8_t op, TNode& 
     return true;
 }
 
-bool TCodeEmitter::SortItems(std::vector<TExpressionItem>& items) {
+bool TCodeEmitter::SortItems(TItemList& items) {
     if (items.empty() || items.size() % 2 == 0) return m_session.Fail(TQuorErrorCode::InternalError, "00021");
     for (size_t i = 0; i < items.size(); i += 2)
         if (!ApplyModifiers(*items[i].operand)) return false;
@@ -675,7 +679,7 @@ bool TCodeEmitter::SortItems(std::vector<TExpressionItem>& items) {
                 // compute in another type and fold them again (see RefoldInType).
                 TNode unfolded;
                 if (op <= LastCalcOperator) {
-                    unfolded = MakeConstantNode(*left->constant, left->position);
+                    unfolded = MakeConstantNode(std::make_unique<TQuorValue>(*left->constant), left->position);
                     unfolded->items = std::move(left->items);
                 }
                 left->items.clear();

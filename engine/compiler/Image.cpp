@@ -20,11 +20,8 @@ void PutName(std::string& out, std::string_view name) {
 
 void CompileSession::Debug_SavePosition(int32_t procedureNumber, const TQuorInternalProcedure& procedure,
                                         uint32_t position) {
-    std::string& out = compiler.m_debugOutput;
-    PutU8(out, uint8_t(TDebugRecord::Position));
-    PutU32(out, uint32_t(procedureNumber));
-    PutU32(out, uint32_t(procedure.code.size()));
-    PutU32(out, position);
+    PutU8U32s(compiler.m_debugOutput, uint8_t(TDebugRecord::Position), uint32_t(procedureNumber),
+              uint32_t(procedure.code.size()), position, 3);
 }
 
 void CompileSession::Debug_WriteParams(int32_t procedureNumber, const TQuorInternalProcedure& procedure) {

@@ -498,7 +498,7 @@ bool TCodeEmitter::ProcessGoto() {
 TCodeEmitter::TLabelResult TCodeEmitter::ProcessLabel() {
     TQoPascalParser& parser = m_session.parser;
     const std::string& name = parser.GetToken();
-    const uint32_t hash = MakeHash(name);
+    const uint32_t hash = parser.GetTokenHash();
     for (TQuorLabel& label : m_procedure.labels) {
         if (label.nameHash != hash || label.name != name) continue;
         // A label marks one place: a second one would leave earlier checks of its gotos stale.

@@ -3,59 +3,86 @@
 
 #include "common/EngineText.h"
 
-#include <algorithm>
+#include <bit>
 
 namespace kelvory::compiler {
 
-static_assert(std::ranges::is_sorted(Keywords, {}, &TKeyword::text),
-              "the keyword search of CheckReserved needs the keywords in byte order");
-
 namespace {
 
-// The keywords by first letter: in byte order, those starting with one letter are one run.
-struct TLetterRun {
-    uint8_t first = 0;
-    uint8_t end = 0;
-};
+constexpr uint32_t KeywordHash(std::string_view upperText) {
+    uint32_t h = 0;
+    for (const char c : upperText) h = ((h << 7) | (h >> 25)) + static_cast<uint8_t>(c);
+    return h;
+}
+constexpr size_t KeywordSlot(uint32_t hash) { return (hash ^ (hash >> 8) ^ (hash >> 17)) & 255; }
 
-constexpr std::array<TLetterRun, 26> MakeLetterRuns() {
-    std::array<TLetterRun, 26> runs{};
-    for (size_t i = Keywords.size(); i-- > 0;) {
-        const char c = Keywords[i].text[0];
-        if (c < 'A' || c > 'Z') continue;
-        TLetterRun& run = runs[size_t(c - 'A')];
-        if (run.end == 0) run.end = uint8_t(i + 1);
-        run.first = uint8_t(i);
+// The keywords by their name hash (the engine's MakeHash of the upper-case text), open
+// addressing over 256 slots: an entry is the keyword's index + 1, 0 an empty slot.
+constexpr std::array<uint8_t, 256> MakeKeywordSlots() {
+    std::array<uint8_t, 256> slots{};
+    for (size_t i = 0; i < Keywords.size(); ++i) {
+        size_t slot = KeywordSlot(KeywordHash(Keywords[i].text));
+        while (slots[slot] != 0) slot = (slot + 1) & 255;
+        slots[slot] = uint8_t(i + 1);
     }
-    return runs;
+    return slots;
 }
-constexpr std::array<TLetterRun, 26> LetterRuns = MakeLetterRuns();
+constexpr std::array<uint8_t, 256> KeywordSlots = MakeKeywordSlots();
 
-constexpr bool KeywordsStartWithLetters() {
-    for (const TKeyword& k : Keywords)
-        if (k.text.empty() || k.text[0] < 'A' || k.text[0] > 'Z') return false;
-    return true;
+constexpr size_t LongestKeyword() {
+    size_t longest = 0;
+    for (const TKeyword& k : Keywords) longest = k.text.size() > longest ? k.text.size() : longest;
+    return longest;
 }
-static_assert(KeywordsStartWithLetters(), "CheckReserved finds keywords by their first letter");
+
+// The keyword [word] names, whatever the case of its letters, when [hash] is the MakeHash of
+// its upper-case form; Identifier when it names none.
+TokenId FindKeyword(std::string_view word, uint32_t hash) {
+    if (word.size() > LongestKeyword()) return TokenId::Identifier;
+    for (size_t slot = KeywordSlot(hash);; slot = (slot + 1) & 255) {
+        const uint8_t entry = KeywordSlots[slot];
+        if (entry == 0) return TokenId::Identifier;
+        const std::string_view keyword = Keywords[entry - 1].text;
+        if (keyword.size() != word.size()) continue;
+        size_t k = 0;
+        while (k < word.size() && UpperChar(word[k]) == keyword[k]) ++k;
+        if (k == word.size()) return Keywords[entry - 1].id;
+    }
+}
 
 } // namespace
 
-// Each identifier is looked up here: only the few keywords of its first letter are compared,
-// the length first.
 TokenId CheckReserved(std::string_view upperText) {
-    if (upperText.empty() || upperText[0] < 'A' || upperText[0] > 'Z') return TokenId::Identifier;
-    const TLetterRun run = LetterRuns[size_t(upperText[0] - 'A')];
-    for (size_t i = run.first; i < run.end; ++i)
-        if (Keywords[i].text == upperText) return Keywords[i].id;
-    return TokenId::Identifier;
+    // Only an upper-case text names a keyword here, as before: "and" is no keyword.
+    for (const char c : upperText)
+        if (c >= 'a' && c <= 'z') return TokenId::Identifier;
+    return FindKeyword(upperText, KeywordHash(upperText));
 }
 
 namespace {
 
-constexpr bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-constexpr bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Byte classes, one table look per byte in the scanning loops.
+constexpr uint8_t ClassLetter = 1, ClassDigit = 2, ClassBlank = 4, ClassHex = 8;
+constexpr std::array<uint8_t, 256> MakeByteClasses() {
+    std::array<uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        uint8_t k = 0;
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') k |= ClassLetter;
+        if (c >= '0' && c <= '9') k |= ClassDigit | ClassHex;
+        if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) k |= ClassHex;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') k |= ClassBlank;
+        classes[size_t(c)] = k;
+    }
+    return classes;
+}
+constexpr std::array<uint8_t, 256> ByteClasses = MakeByteClasses();
+constexpr bool IsClass(char c, uint8_t k) { return (ByteClasses[static_cast<uint8_t>(c)] & k) != 0; }
+
+constexpr bool IsLetter(char c) { return IsClass(c, ClassLetter); }
+constexpr bool IsDigit(char c) { return IsClass(c, ClassDigit); }
+constexpr bool IsHexDigit(char c) { return IsClass(c, ClassHex); }
+constexpr bool IsBlank(char c) { return IsClass(c, ClassBlank); }
+constexpr bool IsLetterOrDigit(char c) { return IsClass(c, ClassLetter | ClassDigit); }
 
 } // namespace
 
@@ -69,71 +96,22 @@ void TQoPascalParser::SetText(std::string_view text) {
     Next();
 }
 
-void TQoPascalParser::Next() {
-    if (m_text.empty()) {
-        m_tokenPos = 0;
-        m_tokenLength = 0;
-        m_tokenId = TokenId::EndOfText;
-        m_token.clear();
-        m_originalToken.clear();
-        return;
-    }
-    if (m_stopped) return; // after a lexical error the stream stays at its end, reported once
-    for (;;) {
-        m_tokenPos += m_tokenLength;
-        const LexError error = Scan();
-        if (error != LexError::None) {
-            m_tokenLength = 0;
-            m_tokenId = TokenId::EndOfText;
-            m_token.clear();
-            m_originalToken.clear();
-            m_stopped = true;
-            if (OnParserError) OnParserError(*this, error, m_tokenPos);
-            return;
-        }
-        if ((m_tokenId == TokenId::Comment && !KeepComments) || (m_tokenId == TokenId::Blank && !KeepBlanks)) continue;
-        break;
-    }
-    if (m_tokenId == TokenId::Application && ApplicationIsIdentifier) m_tokenId = TokenId::Identifier;
-    switch (m_tokenId) {
-    case TokenId::Comment:
-    case TokenId::Blank:
-    case TokenId::Integer:
-    case TokenId::Real:
-    case TokenId::String:
-    case TokenId::Char:
-    case TokenId::HexInt:
-        m_originalToken.assign(m_text, m_tokenPos, m_tokenLength);
-        m_token = m_originalToken;
-        break;
-    case TokenId::Identifier:
-        // Both copies reuse their buffers from token to token.
-        m_originalToken.assign(m_text, m_tokenPos, m_tokenLength);
-        m_token = m_originalToken;
-        for (char& ch : m_token) ch = UpperChar(ch);
-        break;
-    default:
-        m_token.clear();
-        m_originalToken.clear();
-        break;
-    }
-}
+namespace {
 
-LexError TQoPascalParser::Scan() {
-    const char* const text = m_text.data();
-    const size_t size = m_text.size();
-    const size_t start = m_tokenPos;
+// Scans the token at [start] of [text]: its id and end, or the error that stops the text there.
+// A word's id is its keyword or Identifier, and [hash] the MakeHash of its upper-case form.
+// The first UpperNameSize bytes of a word go upper-cased into [upperName].
+constexpr size_t UpperNameSize = 64;
+inline LexError ScanToken(const char* const text, const size_t size, const size_t start, TokenId& tokenId,
+                          size_t& tokenEnd, uint32_t& hash, char* upperName) {
     // Every look at a byte goes through at(): past the end it reads as NUL, the end-of-text mark.
     auto at = [&](size_t i) -> char { return i < size ? text[i] : '\0'; };
     auto finish = [&](TokenId id, size_t end) {
-        m_tokenId = id;
-        m_tokenLength = uint32_t(end - start);
+        tokenId = id;
+        tokenEnd = end;
         return LexError::None;
     };
-    auto fail = [&](LexError kind) {
-        m_tokenLength = 0;
-        return kind;
-    };
+    auto fail = [&](LexError kind) { return kind; };
 
     if (start >= size) return finish(TokenId::EndOfText, start);
     const char c = text[start];
@@ -213,13 +191,18 @@ LexError TQoPascalParser::Scan() {
     default: break;
     }
     if (IsLetter(c)) {
-        while (i < size && (IsLetter(text[i]) || IsDigit(text[i]))) ++i;
-        char upper[16];
-        const size_t length = i - start;
-        // No keyword is longer than 14 bytes, so longer words are identifiers without a search.
-        if (length > sizeof upper) return finish(TokenId::Identifier, i);
-        for (size_t k = 0; k < length; ++k) upper[k] = UpperChar(text[start + k]);
-        return finish(CheckReserved(std::string_view(upper, length)), i);
+        // The upper-case name's hash, made while reading the name, finds a keyword.
+        char u = UpperChar(c);
+        uint32_t h = static_cast<uint8_t>(u);
+        upperName[0] = u;
+        for (; i < size && IsLetterOrDigit(text[i]); ++i) {
+            u = UpperChar(text[i]);
+            h = std::rotl(h, 7) + static_cast<uint8_t>(u);
+            if (i - start < UpperNameSize) upperName[i - start] = u;
+        }
+        hash = h;
+        const TokenId id = FindKeyword(std::string_view(text + start, i - start), h);
+        return finish(id, i);
     }
     if (IsDigit(c)) {
         while (i < size && IsDigit(text[i])) ++i;
@@ -231,6 +214,88 @@ LexError TQoPascalParser::Scan() {
         return finish(TokenId::Integer, i);
     }
     return fail(LexError::BadCharacter);
+}
+
+} // namespace
+
+
+void TQoPascalParser::Next() {
+    if (m_text.empty()) {
+        m_tokenPos = 0;
+        m_tokenLength = 0;
+        m_tokenId = TokenId::EndOfText;
+        m_token.clear();
+        m_originalToken.clear();
+        m_originalStale = false;
+        return;
+    }
+    if (m_stopped) return; // after a lexical error the stream stays at its end, reported once
+    const char* const text = m_text.data();
+    const size_t size = m_text.size();
+    size_t start = m_tokenPos + m_tokenLength;
+    size_t end = start;
+    TokenId id = TokenId::EndOfText;
+    uint32_t hash = 0;
+    char upperName[UpperNameSize];
+    for (;; start = end) {
+        if (!KeepBlanks) // blanks between tokens are stepped over, not made into tokens first
+            while (start < size && IsBlank(text[start])) ++start;
+        const LexError error = ScanToken(text, size, start, id, end, hash, upperName);
+        if (error != LexError::None) {
+            m_tokenPos = uint32_t(start);
+            m_tokenLength = 0;
+            m_tokenId = TokenId::EndOfText;
+            m_token.clear();
+            m_originalToken.clear();
+            m_originalStale = false;
+            m_stopped = true;
+            if (OnParserError) OnParserError(*this, error, m_tokenPos);
+            return;
+        }
+        if ((id == TokenId::Comment && !KeepComments) || (id == TokenId::Blank && !KeepBlanks)) continue;
+        break;
+    }
+    if (id == TokenId::Application && ApplicationIsIdentifier) id = TokenId::Identifier; // the host's object
+    m_tokenPos = uint32_t(start);
+    m_tokenLength = uint32_t(end - start);
+    m_tokenId = id;
+    switch (id) {
+    case TokenId::Identifier:
+        // The name upper-cased; the text as written is copied only when asked for
+        // (GetOriginalToken), which is mostly for messages.
+        if (end - start <= UpperNameSize) {
+            m_token.assign(upperName, end - start);
+        } else {
+            m_token.assign(text + start, end - start);
+            for (char& ch : m_token) ch = UpperChar(ch);
+        }
+        m_tokenHash = hash;
+        m_originalStale = true;
+        break;
+    case TokenId::Comment:
+    case TokenId::Blank:
+    case TokenId::Integer:
+    case TokenId::Real:
+    case TokenId::String:
+    case TokenId::Char:
+    case TokenId::HexInt:
+        m_token.assign(text + start, end - start);
+        m_originalStale = true;
+        break;
+    default:
+        m_token.clear();
+        m_originalToken.clear();
+        m_originalStale = false;
+        break;
+    }
+}
+
+const std::string& TQoPascalParser::GetOriginalToken() const {
+    if (m_originalStale) {
+        m_originalToken.assign(m_text, m_tokenPos, m_tokenLength);
+        m_originalStale = false;
+    }
+    return m_originalToken;
 }
 
 } // namespace kelvory::compiler

@@ -126,7 +126,7 @@ struct TKeyword {
     TokenId id;
 };
 
-// The 64 keywords in byte order of their text: the order in which CheckReserved halves.
+// The 64 keywords in byte order of their text.
 inline constexpr std::array<TKeyword, 64> Keywords = {{
     {"AND", TokenId::And},
     {"APPLICATION", TokenId::Application},
@@ -213,7 +213,9 @@ public:
     // Identifiers: upper-cased. Literals (and kept comments and blanks): as written. Else empty.
     const std::string& GetToken() const { return m_token; }
     // As written for identifiers, literals and kept comments and blanks; else empty.
-    const std::string& GetOriginalToken() const { return m_originalToken; }
+    const std::string& GetOriginalToken() const;
+    // Identifiers: MakeHash of GetToken(), computed while scanning. Else unspecified.
+    uint32_t GetTokenHash() const { return m_tokenHash; }
     const std::string& GetText() const { return m_text; }
 
     TErrorHandler OnParserError;
@@ -224,15 +226,14 @@ public:
     bool KeepBlanks = false;
 
 private:
-    // Scans the token at m_tokenPos: sets m_tokenId and m_tokenLength, returns the error kind.
-    LexError Scan();
-
     std::string m_text;
     uint32_t m_tokenPos = 0;
     uint32_t m_tokenLength = 0;
     TokenId m_tokenId = TokenId::EndOfText;
     std::string m_token;
-    std::string m_originalToken;
+    uint32_t m_tokenHash = 0;
+    mutable std::string m_originalToken; // made from the text on demand
+    mutable bool m_originalStale = false; // m_originalToken is not yet the current token's
     bool m_stopped = false; // a lexical error ended the token stream
 };
 

@@ -50,10 +50,6 @@ TQuorType* CompileSession::TypeAt(int32_t typeNo) const {
     return typeNo >= 0 && size_t(typeNo) < types.size() ? types[size_t(typeNo)].get() : nullptr;
 }
 
-TQuorType* CompileSession::UsedTypeAt(int32_t usedTypeNo) const {
-    return usedTypeNo >= 0 && size_t(usedTypeNo) < usedTypes.size() ? usedTypes[size_t(usedTypeNo)] : nullptr;
-}
-
 int32_t CompileSession::FindType(const std::string& upperName) const { return m_typeIndex.First(upperName); }
 
 uint32_t CompileSession::CellCount(int32_t typeNo) const {
@@ -84,8 +80,6 @@ bool CompileSession::IsIntBoolType(int32_t usedTypeNo) const {
     const TQuorType* boolean = TypeAt(int32_t(compiler.GetBooleanType()));
     return type == boolean || IsIntType(type->GetBaseType());
 }
-
-int32_t CompileSession::AT2UT(int32_t typeNo) { return MakeUsed(typeNo, 0); }
 
 int32_t CompileSession::MakeUsed(int32_t typeNo, int depth) {
     typeNo = GetTypeCopyLinkInt(typeNo);

@@ -4,6 +4,7 @@
 // pointer is ever kept in a 32-bit field.
 #pragma once
 
+#include "compiler/NodeStorage_p.h"
 #include "compiler/Values.h"
 
 #include <cstdint>
@@ -38,6 +39,16 @@ inline constexpr uint8_t modBorrowed = 128;
 enum class SelectorKind : uint8_t { Field = 0, Element = 1, ElementExpr = 2, Pointer = 3 };
 
 struct TValueNode;
+struct TSelector;
+struct TArgument;
+struct TExpressionItem;
+
+// The lists inside a node draw on the node storage (NodeStorage_p.h).
+template<typename T>
+using TNodeList = std::vector<T, TNodeAllocator<T>>;
+using TSelectorList = TNodeList<TSelector>;
+using TArgumentList = TNodeList<TArgument>;
+using TItemList = TNodeList<TExpressionItem>;
 
 struct TSelector {
     SelectorKind kind = SelectorKind::Field;
@@ -87,10 +98,10 @@ struct TValueNode {
     uint32_t position = 0; // byte offset in the script, for messages
     uint32_t variable = 0; // variable kinds: the variable number
     std::unique_ptr<TQuorValue> constant; // Constant
-    std::vector<TSelector> selectors; // Variable, VariableRef
-    std::vector<TArgument> arguments; // Call, VarCall
-    std::vector<TExpressionItem> items; // Expression: operand, operator, operand, ...
-    std::vector<std::unique_ptr<TValueNode>> elements; // ArrayConstructor
+    TSelectorList selectors; // Variable, VariableRef
+    TArgumentList arguments; // Call, VarCall
+    TItemList items; // Expression: operand, operator, operand, ...
+    TNodeList<std::unique_ptr<TValueNode>> elements; // ArrayConstructor
     int32_t procedure = -1; // Call, ProcAddress
     int32_t resultType = -1; // Expression
     int32_t targetType = -1; // Cast

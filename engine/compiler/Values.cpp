@@ -1,9 +1,15 @@
 // Values.cpp — width reduction and typed setters of compile-time values.
 #include "compiler/Values.h"
 
+#include "compiler/NodeStorage_p.h"
+
 #include <cstring>
 
 namespace kelvory::compiler {
+
+void* TQuorValue::operator new(size_t size) { return detail::AllocateNodeBlock(size); }
+
+void TQuorValue::operator delete(void* value, size_t size) noexcept { detail::FreeNodeBlock(value, size); }
 
 void TQuorValue::Initialize(uint32_t newTypeNo, TBaseType newBaseType) {
     typeNo = newTypeNo;

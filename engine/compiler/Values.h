@@ -7,6 +7,7 @@
 
 #include "common/BaseType.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,10 @@ class TQuorValue {
 public:
     TQuorValue() = default;
     TQuorValue(uint32_t type, TBaseType base) : typeNo(type), baseType(base) {}
+    // A compile makes a value for every literal and folded operand: freed ones are kept for the
+    // next, as the code generator's nodes are.
+    static void* operator new(size_t size);
+    static void operator delete(void* value, size_t size) noexcept;
 
     // Clears the content and sets both numbers (the content becomes zero or empty).
     void Initialize(uint32_t newTypeNo, TBaseType newBaseType);

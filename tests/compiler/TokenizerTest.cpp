@@ -1,6 +1,8 @@
 // TokenizerTest.cpp — token kinds, positions, keyword search and lexical errors of TQoPascalParser.
 #include "compiler/Tokenizer.h"
 
+#include "common/EngineText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -289,4 +291,38 @@ TEST(Tokenizer, KeywordIdsInIdOrder) {
         "EXPORT",    "LABEL",     "GOTO",        "CHR",        "ORD",       "INTERFACE",   "IMPLEMENTATION",
         "OUT"};
     for (int i = 0; i < 64; ++i) EXPECT_EQ(int(CheckReserved(byId[i])), 30 + i) << byId[i];
+}
+
+TEST(Tokenizer, IdentifierTextHashAndOriginal) {
+    // The name lookups rely on GetTokenHash being the engine's hash of the upper-case name, also
+    // for names longer than any keyword and for the header keyword read as a name.
+    TQoPascalParser parser;
+    const std::string longName(70, 'q');
+    parser.SetText("application App; xAb1_ " + longName + " 'Hi There' Application");
+    EXPECT_EQ(parser.GetTokenId(), T::Application);
+    parser.ApplicationIsIdentifier = true;
+    parser.Next();
+    struct Expected {
+        TokenId id;
+        std::string token;
+        std::string original;
+    };
+    const Expected expected[] = {{T::Identifier, "APP", "App"},
+                                 {T::Semicolon, "", ""},
+                                 {T::Identifier, "XAB1_", "xAb1_"},
+                                 {T::Identifier, std::string(70, 'Q'), longName},
+                                 {T::String, "'Hi There'", "'Hi There'"},
+                                 {T::Identifier, "APPLICATION", "Application"},
+                                 {T::EndOfText, "", ""}};
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.original);
+        EXPECT_EQ(parser.GetTokenId(), e.id);
+        EXPECT_EQ(parser.GetToken(), e.token);
+        if (e.id == T::Identifier) {
+            EXPECT_EQ(parser.GetTokenHash(), kelvory::MakeHash(e.token));
+        }
+        EXPECT_EQ(parser.GetOriginalToken(), e.original);
+        EXPECT_EQ(parser.GetOriginalToken(), e.original); // asked twice: the same text
+        parser.Next();
+    }
 }

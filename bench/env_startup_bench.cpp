@@ -49,18 +49,22 @@ QApplication& App() {
     return *app;
 }
 
-// F: a new folder holding the empty design New loads; removed at the end of the program.
+// F: a new folder holding the empty design New loads, and the working folder while it lives
+// (the file-list prototypes list the working folder, so the figures do not depend on where the
+// benchmark was started); removed at the end of the program.
 class TEnvironmentFolder {
 public:
-    TEnvironmentFolder() {
+    TEnvironmentFolder() : m_previous(std::filesystem::current_path()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "kelvory-envstart-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) std::exit(2);
         m_folder = pattern;
         std::ofstream(m_folder / "newform.bin", std::ios::binary).put('\0');
         kelvory::ide::SetEnvironmentFolder(m_folder.string());
+        std::filesystem::current_path(m_folder);
     }
     ~TEnvironmentFolder() {
         std::error_code ec;
+        std::filesystem::current_path(m_previous, ec);
         std::filesystem::remove_all(m_folder, ec);
     }
     TEnvironmentFolder(const TEnvironmentFolder&) = delete;
@@ -69,6 +73,7 @@ public:
     std::string Path() const { return m_folder.string(); }
 
 private:
+    std::filesystem::path m_previous;
     std::filesystem::path m_folder;
 };
 

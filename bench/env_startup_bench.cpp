@@ -1,6 +1,17 @@
 // env_startup_bench.cpp — the environment's start to the main window ready (the ten windows made, the
 // main window shown, New done), with the splash ended at once, against a bare Qt program that
 // makes ten windows with a few controls each and shows one.
+//
+//   env_startup_bench [benchmark options]   both starts again and again in one process
+//   env_startup_bench --processes [runs]    both as new processes, from fork until the first
+//                                           window is painted (what a user waits for), medians
+//   env_startup_bench --child env|bare F    one such process (F: the folder holding newform.bin):
+//                                           starts, prints "ready" and waits to be killed
+//   env_startup_bench --once [warm]         one start of the environment without timing, for a
+//                                           profiler; with warm, after a first start (callgrind
+//                                           --collect-atstart=no --toggle-collect='*ProfiledStart*')
+#include "FirstLine.h"
+
 #include "ide/DesignForm.h"
 #include "ide/Environment.h"
 #include "ide/MainWindow.h"
@@ -18,40 +29,101 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
 QApplication& App() {
     static int argc = 1;
-    static char name[] = "startup_bench";
+    static char name[] = "env_startup_bench";
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     return *app;
 }
 
+// F: a new folder holding the empty design New loads, and the working folder while it lives
+// (the file-list prototypes list the working folder, so the figures do not depend on where the
+// benchmark was started); removed at the end of the program.
+class TEnvironmentFolder {
+public:
+    TEnvironmentFolder() : m_previous(std::filesystem::current_path()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kelvory-envstart-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::exit(2);
+        m_folder = pattern;
+        std::ofstream(m_folder / "newform.bin", std::ios::binary).put('\0');
+        kelvory::ide::SetEnvironmentFolder(m_folder.string());
+        std::filesystem::current_path(m_folder);
+    }
+    ~TEnvironmentFolder() {
+        std::error_code ec;
+        std::filesystem::current_path(m_previous, ec);
+        std::filesystem::remove_all(m_folder, ec);
+    }
+    TEnvironmentFolder(const TEnvironmentFolder&) = delete;
+    TEnvironmentFolder& operator=(const TEnvironmentFolder&) = delete;
+
+    std::string Path() const { return m_folder.string(); }
+
+private:
+    std::filesystem::path m_previous;
+    std::filesystem::path m_folder;
+};
+
+// One start: the ten windows made, the main window shown and painted, New done. The splash ends
+// at once. Returns the dialog service it replaced, to put back after the windows are gone.
+std::unique_ptr<winlib::TDialogService> StartEnvironment() {
+    using namespace winlib;
+    auto service = std::make_unique<TScriptedDialogService>();
+    service->Answer("modal 1");
+    auto previous = SetDialogService(std::move(service));
+    kelvory::ide::TEnvironmentWindows w = kelvory::ide::CreateEnvironment(Application());
+    w.Main->Show();
+    QCoreApplication::processEvents();
+    return previous;
+}
+
+// The start a profiler looks at.
+[[gnu::noinline]] std::unique_ptr<winlib::TDialogService> ProfiledStart() { return StartEnvironment(); }
+
+void StopEnvironment(std::unique_ptr<winlib::TDialogService> previous) {
+    using namespace winlib;
+    for (int i = Application().GetComponentCount() - 1; i >= 0; --i)
+        if (auto* form = Application().GetComponent(i)->As<TCustomForm>()) delete form;
+    SetDialogService(std::move(previous));
+    QCoreApplication::processEvents();
+}
+
+// The yardstick: ten windows of six buttons, labels and edits each; the first shown and painted.
+std::array<std::unique_ptr<QWidget>, 10> StartBareQt() {
+    std::array<std::unique_ptr<QWidget>, 10> windows;
+    for (auto& window : windows) {
+        window = std::make_unique<QWidget>();
+        for (int i = 0; i < 6; ++i) {
+            new QPushButton(QStringLiteral("Button"), window.get());
+            new QLabel(QStringLiteral("Label"), window.get());
+            new QLineEdit(window.get());
+        }
+    }
+    windows[0]->show();
+    QCoreApplication::processEvents();
+    return windows;
+}
+
 void EnvironmentStart(benchmark::State& state) {
     App();
-    using namespace winlib;
-    // F: a folder holding the empty design New loads.
-    const auto folder = std::filesystem::temp_directory_path() / "kelvory-startup-bench";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "newform.bin", std::ios::binary).put('\0');
-    kelvory::ide::SetEnvironmentFolder(folder.string());
+    const TEnvironmentFolder folder;
     for (auto _ : state) {
-        auto service = std::make_unique<TScriptedDialogService>();
-        service->Answer("modal 1"); // the splash ends at once
-        auto previous = SetDialogService(std::move(service));
-        kelvory::ide::TEnvironmentWindows w = kelvory::ide::CreateEnvironment(Application());
-        w.Main->Show();
-        QCoreApplication::processEvents();
+        auto previous = StartEnvironment();
         state.PauseTiming();
-        for (int i = Application().GetComponentCount() - 1; i >= 0; --i)
-            if (auto* form = Application().GetComponent(i)->As<TCustomForm>()) delete form;
-        SetDialogService(std::move(previous));
-        QCoreApplication::processEvents();
+        StopEnvironment(std::move(previous));
         state.ResumeTiming();
     }
 }
@@ -60,17 +132,7 @@ BENCHMARK(EnvironmentStart)->Unit(benchmark::kMillisecond);
 void BareQtTenWindows(benchmark::State& state) {
     App();
     for (auto _ : state) {
-        std::array<std::unique_ptr<QWidget>, 10> windows;
-        for (auto& window : windows) {
-            window = std::make_unique<QWidget>();
-            for (int i = 0; i < 6; ++i) {
-                new QPushButton(QStringLiteral("Button"), window.get());
-                new QLabel(QStringLiteral("Label"), window.get());
-                new QLineEdit(window.get());
-            }
-        }
-        windows[0]->show();
-        QCoreApplication::processEvents();
+        auto windows = StartBareQt();
         state.PauseTiming();
         for (auto& window : windows) window.reset();
         state.ResumeTiming();
@@ -78,6 +140,59 @@ void BareQtTenWindows(benchmark::State& state) {
 }
 BENCHMARK(BareQtTenWindows)->Unit(benchmark::kMillisecond);
 
+// One start in this new process with F = [folder], then the marker line; the parent kills the
+// process.
+int Child(const std::string& which, const std::string& folder) {
+    App();
+    kelvory::ide::SetEnvironmentFolder(folder);
+    if (which == "env") {
+        auto previous = StartEnvironment();
+        std::puts("ready");
+    } else {
+        auto windows = StartBareQt();
+        std::puts("ready");
+    }
+    std::fflush(stdout);
+    ::pause();
+    return 0;
+}
+
+int Processes(const std::string& self, int runs) {
+    using bench::TimeToFirstLine;
+    const TEnvironmentFolder folder;
+    const std::vector<std::string> envArguments = {"--child", "env", folder.Path()};
+    const std::vector<std::string> bareArguments = {"--child", "bare", folder.Path()};
+    std::vector<bench::TTiming> env, bare;
+    TimeToFirstLine(self, envArguments, folder.Path()); // warm the file cache for both
+    TimeToFirstLine(self, bareArguments, folder.Path());
+    for (int i = 0; i < runs; ++i) {
+        env.push_back(TimeToFirstLine(self, envArguments, folder.Path()));
+        bare.push_back(TimeToFirstLine(self, bareArguments, folder.Path()));
+    }
+    const bench::TTiming e = bench::Medians(env), b = bench::Medians(bare);
+    std::printf("%-28s wall median %7.1f ms   cpu median %7.1f ms\n", "environment", e.Wall * 1e3, e.Cpu * 1e3);
+    std::printf("%-28s wall median %7.1f ms   cpu median %7.1f ms\n", "bare Qt program, ten windows", b.Wall * 1e3,
+                b.Cpu * 1e3);
+    std::printf("ratio environment / bare: wall %.2f, cpu %.2f (%d runs each)\n", e.Wall / b.Wall, e.Cpu / b.Cpu, runs);
+    return 0;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const std::string mode = argc >= 2 ? argv[1] : "";
+    if (mode == "--child" && argc == 4) return Child(argv[2], argv[3]);
+    if (mode == "--processes")
+        return Processes(std::filesystem::canonical("/proc/self/exe").string(), argc > 2 ? std::max(1, std::atoi(argv[2])) : 21);
+    if (mode == "--once") {
+        App();
+        const TEnvironmentFolder folder;
+        if (argc > 2 && std::string(argv[2]) == "warm") StopEnvironment(StartEnvironment());
+        StopEnvironment(ProfiledStart());
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

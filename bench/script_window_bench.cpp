@@ -1,11 +1,18 @@
 // script_window_bench.cpp — compile and run of a 1,000-line script through the script window's
 // Run, offscreen: what a user waits for between choosing Project > Run and "Succesfully executed".
 // The script mixes the common statement forms in procedures (about 10 lines each) and prints one
-// line per procedure, so the output pane's appends are part of the figure. Goal: 50 ms.
+// line per procedure, so the output pane's appends are part of the figure. Every compile declares
+// the units the script window imports (Std, Classes, Graphics, Controls, StdCtrls, Forms). Once
+// with the script window on its own, once inside the started environment (its ten windows made,
+// New done). Goal: 50 ms.
 //   script_window_bench [benchmark options]
+#include "ide/Environment.h"
+#include "ide/MainWindow.h"
 #include "ide/ScriptWindow.h"
+#include "ide/Startup.h"
 
 #include "winlib/Dialogs.h"
+#include "winlib/Forms.h"
 #include "winlib/Menus.h"
 #include "winlib/StdCtrls.h"
 #include "winlib/Strings.h"
@@ -16,7 +23,11 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -51,9 +62,8 @@ std::string MakeScript(int lines) {
     return text;
 }
 
-void BM_ScriptWindowRun(benchmark::State& state) {
-    const std::string script = MakeScript(int(state.range(0)));
-    kelvory::ide::TForm9 window(nullptr);
+// Runs [script] through [window]'s Run again and again.
+void RunRepeatedly(benchmark::State& state, kelvory::ide::TForm9& window, const std::string& script) {
     window.Memo1->SetText(script);
     for (auto _ : state) {
         window.Run1Click(window.Run1);
@@ -64,7 +74,33 @@ void BM_ScriptWindowRun(benchmark::State& state) {
     }
     state.counters["lines"] = double(window.Memo1->GetLines()->GetCount());
 }
+
+void BM_ScriptWindowRun(benchmark::State& state) {
+    kelvory::ide::TForm9 window(nullptr);
+    RunRepeatedly(state, window, MakeScript(int(state.range(0))));
+}
 BENCHMARK(BM_ScriptWindowRun)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The environment's own script window, after the start: F is a new folder with the empty design.
+void BM_EnvironmentScriptRun(benchmark::State& state) {
+    using namespace winlib;
+    std::string folder = (std::filesystem::temp_directory_path() / "kelvory-scriptbench-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    std::ofstream(folder + "/newform.bin", std::ios::binary).put('\0');
+    kelvory::ide::SetEnvironmentFolder(folder);
+    auto& dialogs = static_cast<TScriptedDialogService&>(DialogService());
+    dialogs.Answer("modal 1"); // the splash ends at once
+    const kelvory::ide::TEnvironmentWindows w = kelvory::ide::CreateEnvironment(Application());
+    w.Main->Show(); // the splash, then New
+    RunRepeatedly(state, *w.Script, MakeScript(int(state.range(0))));
+    for (int i = Application().GetComponentCount() - 1; i >= 0; --i)
+        if (auto* form = Application().GetComponent(i)->As<TCustomForm>()) delete form;
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_EnvironmentScriptRun)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -11,9 +11,8 @@
 // its first PRINT. The bare program writes its marker after its first paint. The two are started
 // in turn, [runs] times each (default 21); the medians and their ratio are printed. The platform
 // is whatever QT_QPA_PLATFORM says (offscreen, or an X server such as Xvfb).
-#include <algorithm>
-#include <chrono>
-#include <csignal>
+#include "FirstLine.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,9 +20,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -52,42 +48,6 @@ std::string SmallForm() {
 
 void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-struct TTiming {
-    double Wall = 0; // seconds from fork to the first line
-    double Cpu = 0; // user and system seconds the program used until it was killed
-};
-
-// How long [program] takes to write its first line; the program is then killed.
-TTiming TimeToFirstLine(const std::string& program, const fs::path& folder) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) std::exit(2);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipeEnds[1], 1);
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 2);
-        ::close(pipeEnds[0]);
-        if (::chdir(folder.c_str()) != 0) ::_exit(127);
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(pipeEnds[1]);
-    char c = 0;
-    while (::read(pipeEnds[0], &c, 1) == 1 && c != '\n') {}
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ::kill(pid, SIGKILL);
-    rusage usage {};
-    ::wait4(pid, nullptr, 0, &usage);
-    ::close(pipeEnds[0]);
-    if (c != '\n') {
-        std::fprintf(stderr, "%s wrote no line\n", program.c_str());
-        std::exit(1);
-    }
-    const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
-    return {seconds, cpu(usage.ru_utime) + cpu(usage.ru_stime)};
-}
-
 // The player as "Demo" in [folder] with its form and script, and an empty answers file.
 void Prepare(const std::string& player, const fs::path& folder) {
     fs::copy_file(player, folder / "Demo", fs::copy_options::overwrite_existing);
@@ -95,12 +55,6 @@ void Prepare(const std::string& player, const fs::path& folder) {
     Write(folder / "Demo.kvl",
           "application Demo;\nvar s: String;\nstart\n  print('hello');\n  s := input('ready');\nstop.\n");
     Write(folder / "answers", "");
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace
@@ -123,23 +77,16 @@ int main(int argc, char** argv) {
     ::setenv("KELVORY_TEST_DIALOGS", (folder / "answers").c_str(), 1);
     ::setenv("KELVORY_TEST_LOG", "/dev/stdout", 1);
 
-    std::vector<TTiming> player, bare;
-    TimeToFirstLine((folder / "Demo").string(), folder); // warm the file cache for both
-    TimeToFirstLine(bareProgram, folder);
+    using bench::TimeToFirstLine;
+    std::vector<bench::TTiming> player, bare;
+    TimeToFirstLine((folder / "Demo").string(), {}, folder); // warm the file cache for both
+    TimeToFirstLine(bareProgram, {}, folder);
     for (int i = 0; i < runs; ++i) {
-        player.push_back(TimeToFirstLine((folder / "Demo").string(), folder));
-        bare.push_back(TimeToFirstLine(bareProgram, folder));
+        player.push_back(TimeToFirstLine((folder / "Demo").string(), {}, folder));
+        bare.push_back(TimeToFirstLine(bareProgram, {}, folder));
     }
     fs::remove_all(folder);
-    const auto medians = [](const std::vector<TTiming>& timings) {
-        std::vector<double> wall, cpu;
-        for (const TTiming& t : timings) {
-            wall.push_back(t.Wall);
-            cpu.push_back(t.Cpu);
-        }
-        return TTiming{Median(wall), Median(cpu)};
-    };
-    const TTiming p = medians(player), b = medians(bare);
+    const bench::TTiming p = bench::Medians(player), b = bench::Medians(bare);
     std::printf("%-24s wall median %7.1f ms   cpu median %7.1f ms\n",
                 ("player " + fs::path(argv[1]).filename().string()).c_str(), p.Wall * 1e3, p.Cpu * 1e3);
     std::printf("%-24s wall median %7.1f ms   cpu median %7.1f ms\n", "bare Qt program", b.Wall * 1e3, b.Cpu * 1e3);

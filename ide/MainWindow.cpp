@@ -146,6 +146,9 @@ void TForm1::MakePalette() {
     ArrowButton1->Loaded();
     DsnDpstPanel = PlaceControl<TPanel>(this, this, "DsnDpstPanel", -100, -100, 50, 50);
     DsnDpstPanel->SetCaption("DsnDpstPanel");
+    // The prototypes are never shown, only cloned: their widgets are made when something needs
+    // them, not at start-up.
+    DsnDpstPanel->SetChildWidgetsOnDemand(true);
     const auto& table = PaletteTable();
     for (size_t i = 0; i < table.size(); ++i) {
         const TPaletteEntry& entry = table[i];

@@ -26,9 +26,7 @@ QFont Face(int pixels, bool bold) {
     return font;
 }
 
-} // namespace
-
-QImage SplashPicture() {
+QImage DrawSplashPicture() {
     QImage image = Blank(482, 292);
     QPainter p(&image);
     QLinearGradient sky(0, 0, 0, 292);
@@ -45,6 +43,14 @@ QImage SplashPicture() {
     p.setFont(Face(12, false));
     p.drawText(QRect(0, 150, 482, 20), Qt::AlignHCenter, QStringLiteral("design \u00b7 script \u00b7 run \u00b7 build"));
     return image;
+}
+
+} // namespace
+
+QImage SplashPicture() {
+    // The splash and the about box show the same picture: drawn once, shared.
+    static const QImage picture = DrawSplashPicture();
+    return picture;
 }
 
 QImage EasterBackground() {

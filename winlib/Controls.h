@@ -339,6 +339,11 @@ public:
     THandle GetHandle();
     bool HandleAllocated() const { return m_handle != 0; }
     void HandleNeeded() { Widget(); }
+    // Windowed controls placed on this one get their widgets only on first need instead of when
+    // they are placed: for a store of controls that are never shown, such as prototypes that are
+    // only cloned. What the controls hold is the same either way; their widgets take it over when
+    // they are made.
+    void SetChildWidgetsOnDemand(bool on) { m_childWidgetsOnDemand = on; }
     // The look the control was made with (taken from CurrentLook at construction).
     TLook Look() const { return m_look; }
 
@@ -492,6 +497,7 @@ private:
     bool m_ctl3D = true;
     bool m_parentCtl3D = true;
     bool m_widgetDying = false;
+    bool m_childWidgetsOnDemand = false;
     bool m_aligning = false;
     int m_alignDisabled = 0;
     int32_t m_lastWidgetWidth = -1, m_lastWidgetHeight = -1;

@@ -2,6 +2,7 @@
 // the design form's drops, the object inspector, the project commands, executable creation, the
 // about box and the easter egg. Dialogs are answered by the scripted service, and the
 // environment's folder F is a temporary folder holding stand-in runtime builds and newform.bin.
+#include "HeadlessProgram.h"
 #include "WidgetTestSupport.h"
 
 #include "ide/AboutBox.h"
@@ -27,6 +28,7 @@
 #include "winlib/Menus.h"
 #include "winlib/StdCtrls.h"
 #include "winlib/Strings.h"
+#include "winlib/Writer.h"
 #include "winlib/palette/HLEditor.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +57,13 @@ std::string ReadFile(const fs::path& path) {
 void WriteFile(const fs::path& path, const std::string& bytes, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
     std::ofstream(path, std::ios::binary) << bytes;
     fs::permissions(path, perms);
+}
+
+// The runtime build [name] ("classic", "modern" or "legacy") of this build tree.
+std::string PlayerBuild(const std::string& name) {
+    if (name == "classic") return KELVORY_CLASSIC;
+    if (name == "modern") return KELVORY_MODERN;
+    return KELVORY_LEGACY;
 }
 
 class EnvironmentFixture : public testing::Test {
@@ -132,6 +141,35 @@ TEST_F(EnvironmentFixture, TenWindowsInOrderUnderTheTitleAndTheMainWindowsBar) {
     EXPECT_FALSE(NewStyleControls());
     ASSERT_EQ(w.Inspector->JvInspector1->Root().Children.size(), 1u);
     EXPECT_EQ(w.Inspector->JvInspector1->Root().Children[0]->Caption, "Design Form");
+}
+
+// The prototypes' windows are made only when something needs them: a prototype must stream (and
+// so clone) the same bytes before its window exists as after, or a drop would depend on whether
+// the prototype had been looked at before.
+TEST_F(EnvironmentFixture, PrototypesStreamTheSameBeforeAndAfterTheirWindowsAreMade) {
+    int deferred = 0;
+    for (TControl* proto : w.Main->Prototypes) {
+        ASSERT_NE(proto, nullptr);
+        SCOPED_TRACE(proto->GetName());
+        const auto stream = [&] {
+            std::string bytes;
+            TWriter writer(bytes, w.Main);
+            writer.WriteComponents({proto});
+            return bytes;
+        };
+        auto* windowed = proto->As<TWinControl>();
+        if (!windowed || windowed->WidgetIfAllocated()) continue;
+        ++deferred;
+        const std::string before = stream();
+        QWidget* widget = windowed->Widget();
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->parentWidget(), w.Main->DsnDpstPanel->Widget());
+        EXPECT_EQ(stream(), before);
+    }
+    EXPECT_GT(deferred, 20);
+    // The other windows' controls have theirs as before.
+    EXPECT_NE(w.Main->DsnButtons[0]->GetParent()->WidgetIfAllocated(), nullptr);
+    EXPECT_NE(w.Script->Memo1->WidgetIfAllocated(), nullptr);
 }
 
 TEST_F(EnvironmentFixture, TheSplashStepsToOneHundredAndClosesThenNewShowsTheDesign) {
@@ -572,6 +610,64 @@ TEST_F(EnvironmentFixture, WriteExeWithTheBuildMissingNamesItAfterWritingTheScri
     }
     EXPECT_TRUE(fs::exists(folder / "OUTPUT" / "Demo.kvl"));
     EXPECT_FALSE(fs::exists(folder / "OUTPUT" / "Demo"));
+}
+
+// The program Write EXE builds, for each look: started as a process from another folder, it loads
+// the design with the dropped button and runs the script, whose PRINT reaches the console's
+// output pane. The script writes what it found into a file and ends the program.
+TEST_F(EnvironmentFixture, TheBuiltProgramRunsFromAnotherFolderInEachLook) {
+    // The real builds in F (linked: Write EXE copies what the link points at).
+    for (const char* build : {"classic", "modern", "legacy"}) {
+        fs::remove(folder / build);
+        fs::create_symlink(PlayerBuild(build), folder / build);
+    }
+    StartNew();
+    w.Main->DsnButtons[0]->Click(); // TButton
+    QWidget& stage = *w.Design->DsnStage1->Widget();
+    test::SendMouse(stage, QEvent::MouseButtonPress, QPoint(20, 20));
+    test::SendMouse(stage, QEvent::MouseMove, QPoint(100, 60));
+    test::SendMouse(stage, QEvent::MouseButtonRelease, QPoint(100, 60));
+    auto* dropped = dynamic_cast<TButton*>(w.Design->FindComponent("Button1"));
+    ASSERT_NE(dropped, nullptr);
+    dropped->SetCaption("Press me");
+    const fs::path evidence = folder / "evidence.txt";
+    w.Script->Memo1->GetLines()->SetTextStr("application Demo;\n"
+                                            "var l: TStringList;\n"
+                                            "start\n"
+                                            "  print('Hello from Demo');\n"
+                                            "  l := TStringList.Create;\n"
+                                            "  l.Add(TButton(Application.MainForm.FindComponent('Button1')).Caption);\n"
+                                            "  l.Add(Memo2.Lines.Text);\n"
+                                            "  l.SaveToFile('" +
+                                            evidence.string() +
+                                            "');\n"
+                                            "  l.Free;\n"
+                                            "  Application.Terminate;\n"
+                                            "stop.");
+    fs::create_directories(folder / "work");
+    fs::create_directories(folder / "elsewhere");
+    // A project of its own per look: a program that has just ended may keep its file busy for a
+    // moment, so no build writes over the one run before it.
+    struct Look {
+        TRadioButton* choice;
+        const char* build;
+        const char* project;
+    };
+    for (const Look& look : {Look{w.ExeBuilder->RadioButton1, "classic", "Classic"},
+                             Look{w.ExeBuilder->RadioButton2, "modern", "Modern"},
+                             Look{w.ExeBuilder->RadioButton3, "legacy", "Legacy"}}) {
+        SCOPED_TRACE(look.build);
+        dialogs->Answer((folder / "work" / (std::string(look.project) + ".kv3")).string());
+        w.Main->SaveAs1Click(nullptr);
+        look.choice->SetChecked(true);
+        w.ExeBuilder->Button1Click(nullptr);
+        const fs::path program = folder / "OUTPUT" / look.project;
+        ASSERT_EQ(fs::file_size(program), fs::file_size(PlayerBuild(look.build)));
+        fs::remove(evidence);
+        EXPECT_EQ(player::test::RunHeadless(program.string(), (folder / "elsewhere").string()), 0);
+        // The caption from the form file; the output pane's one line, and the list's line break.
+        EXPECT_EQ(ReadFile(evidence), "Press me\nHello from Demo\n\n");
+    }
 }
 
 TEST_F(EnvironmentFixture, CreateDistributionSetupWithoutTheBuilderShowsNothing) {

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <system_error>
 
@@ -76,7 +77,18 @@ constexpr std::string_view PseudoFileSystems[] = {
     "fusectl",   "hugetlbfs",  "autofs",          "binfmt_misc", "rpc_pipefs", "nsfs",     "efivarfs",
     "selinuxfs", "ramfs",      "fuse.gvfsd-fuse", "fuse.portal"};
 
-QIcon StandardIcon(QStyle::StandardPixmap which) { return QApplication::style()->standardIcon(which); }
+// The style's folder and file icons, read once per style: the style reads them from image files
+// on every request, and a directory list asks for one per row. The pictures go with the
+// application (its styles may go with it).
+QIcon StandardIcon(QStyle::StandardPixmap which) {
+    using TIcons = std::map<std::pair<const QStyle*, QStyle::StandardPixmap>, QIcon>;
+    static TIcons* const icons = new TIcons;
+    if (icons->empty()) qAddPostRoutine([] { icons->clear(); });
+    const QStyle* style = QApplication::style();
+    auto found = icons->find({style, which});
+    if (found == icons->end()) found = icons->emplace(std::make_pair(style, which), style->standardIcon(which)).first;
+    return found->second;
+}
 
 } // namespace
 

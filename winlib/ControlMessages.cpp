@@ -110,10 +110,19 @@ void TWinControl::ForwardMouseToGraphicChild(TMessage& message, bool& handled) {
                        message.Msg == WM_MBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK;
     const bool release = message.Msg == WM_LBUTTONUP || message.Msg == WM_RBUTTONUP || message.Msg == WM_MBUTTONUP;
     if (press) s_mouseControl = target;
-    message.Result = target->Perform(message.Msg, message.WParam,
-                                     MakeLParam(point.x() - target->GetLeft() - ChildOffset().x(),
-                                                point.y() - target->GetTop() - ChildOffset().y()));
-    if (release && !(message.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) s_mouseControl = nullptr;
+    // The last button's release gives the mouse back to this control, also when a handler of the
+    // release fails: else every later move would still go to the child.
+    const bool lastRelease = release && !(message.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON));
+    const QPoint offset = ChildOffset();
+    try {
+        message.Result = target->Perform(
+            message.Msg, message.WParam,
+            MakeLParam(point.x() - target->GetLeft() - offset.x(), point.y() - target->GetTop() - offset.y()));
+    } catch (...) {
+        if (lastRelease) s_mouseControl = nullptr;
+        throw;
+    }
+    if (lastRelease) s_mouseControl = nullptr;
 }
 
 bool TWinControl::KeyDown(uint16_t& key, TShiftState shift) {

@@ -69,7 +69,8 @@ TForm2::TForm2(TComponent* owner) : TForm(owner) {
         DsnStage1SelectQuery(s, c, can);
     };
     DsnStage1->OnControlCreate = [this](TObject* s, TComponent* c) { DsnStage1ControlCreate(s, c); };
-    DsnDpRegister1 = new designer::TDsnRegister(this);
+    // Multiple selection with grey marks, and eight handles on a single selected control.
+    DsnDpRegister1 = new designer::TDsnDpRegister(this);
     DsnDpRegister1->SetName("DsnDpRegister1");
     DsnDpRegister1->SetDsnStage(DsnStage1);
     OpenPictureDialog1 = new TOpenPictureDialog(this);

@@ -42,7 +42,8 @@ public:
     explicit TForm2(winlib::TComponent* owner);
 
     designer::TDsnStage* DsnStage1 = nullptr;
-    // The design controller; start-up links it to the main window's palette and pointer button.
+    // The design controller (a TDsnDpRegister); start-up links it to the main window's palette and
+    // pointer button.
     designer::TDsnRegister* DsnDpRegister1 = nullptr;
     winlib::TOpenPictureDialog* OpenPictureDialog1 = nullptr;
     winlib::TOpenDialog* OpenDialog1 = nullptr;

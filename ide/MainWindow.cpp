@@ -172,7 +172,7 @@ void TForm1::MakePalette() {
         proto->SetName("Dpst_" + std::string(entry.ClassName));
         proto->SetParent(DsnDpstPanel);
         proto->SetBounds(entry.ProtoLeft, entry.ProtoTop, entry.ProtoWidth, entry.ProtoHeight);
-        for (const auto& [path, value] : entry.Presets) SetPropertyText(*proto, path, value);
+        ApplyPresets(*proto, entry);
         Prototypes[i] = proto;
     }
 }

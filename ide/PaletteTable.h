@@ -11,7 +11,8 @@
 
 namespace winlib {
 class TComponent;
-}
+class TControl;
+} // namespace winlib
 
 namespace kelvory::ide {
 
@@ -22,8 +23,10 @@ struct TPaletteEntry {
     std::string_view ClassName;
     int32_t ProtoLeft, ProtoTop, ProtoWidth, ProtoHeight;
     // Published property paths ("Font.Name") and their values as the inspector would take them;
-    // "Lines" and "Items" take their lines separated by "\n".
+    // "Lines" and "Items" take their lines separated by "\n", sets read "[a,b]".
     std::vector<std::pair<std::string_view, std::string_view>> Presets;
+    // The presets that are no published property's text (column widths, stored bytes, pictures).
+    void (*OtherPresets)(winlib::TControl& prototype) = nullptr;
 };
 
 inline constexpr int PaletteCount = 49;
@@ -32,6 +35,12 @@ inline constexpr int HiddenButton = 40;
 
 // Entry [n - 1] is button n.
 const std::array<TPaletteEntry, PaletteCount>& PaletteTable();
+
+// Gives [prototype] the presets of [entry].
+void ApplyPresets(winlib::TControl& prototype, const TPaletteEntry& entry);
+
+// The 3-D view prototype's stored data: its length, as the view kept it.
+inline constexpr size_t ThreeDStoredBytes = 96;
 
 // Sets the published property at [path] of [object] from [value]; raises when the path or the
 // value is not one of the object's.

@@ -41,7 +41,8 @@ QImage DrawSplashPicture() {
     p.drawText(QRect(0, 100, 482, 40), Qt::AlignHCenter, QStringLiteral("4.0 Professional"));
     p.setPen(QColor(200, 220, 255));
     p.setFont(Face(12, false));
-    p.drawText(QRect(0, 150, 482, 20), Qt::AlignHCenter, QStringLiteral("design \u00b7 script \u00b7 run \u00b7 build"));
+    p.drawText(QRect(0, 150, 482, 20), Qt::AlignHCenter,
+               QStringLiteral("design \u00b7 script \u00b7 run \u00b7 build"));
     return image;
 }
 
@@ -74,7 +75,7 @@ QImage EasterTitle() {
 }
 
 QImage EasterSmall(int index) {
-    static const std::array<QColor, 6> colours = {QColor(255, 80, 80), QColor(255, 180, 0), QColor(240, 240, 60),
+    static const std::array<QColor, 6> colours = {QColor(255, 80, 80), QColor(255, 180, 0),  QColor(240, 240, 60),
                                                   QColor(80, 220, 80), QColor(80, 160, 255), QColor(200, 100, 255)};
     QImage image = Blank(32, 32);
     QPainter p(&image);
@@ -102,6 +103,17 @@ QImage PaletteGlyph(std::string_view className) {
     p.setFont(Face(9, true));
     QString text = QString::fromUtf8(base.data(), static_cast<qsizetype>(base.size()));
     p.drawText(image.rect(), Qt::AlignCenter, text.left(3));
+    return image;
+}
+
+QImage OutlineLeaf() {
+    QImage image = Blank(16, 16);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(0, 96, 0));
+    p.setBrush(QColor(96, 176, 64));
+    p.drawEllipse(QRectF(3.5, 1.5, 9, 12));
+    p.drawLine(QPointF(8, 4), QPointF(8, 15));
     return image;
 }
 

@@ -1,5 +1,6 @@
 // Pictures.h — the environment's own pictures, drawn once in code: the splash and about picture,
-// the easter egg's background, title and small pictures, and the palette's glyphs.
+// the easter egg's background, title and small pictures, the palette's glyphs and the outline's
+// leaf.
 #pragma once
 
 #include <QImage>
@@ -17,5 +18,7 @@ QImage EasterTitle();
 QImage EasterSmall(int index);
 // A palette glyph (24 x 24): the class's base name, shortened, on a light face.
 QImage PaletteGlyph(std::string_view className);
+// The directory outline prototype's leaf picture (16 x 16): a green leaf.
+QImage OutlineLeaf();
 
 } // namespace kelvory::ide

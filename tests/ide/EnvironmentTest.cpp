@@ -2,6 +2,7 @@
 // the design form's drops, the object inspector, the project commands, executable creation, the
 // about box and the easter egg. Dialogs are answered by the scripted service, and the
 // environment's folder F is a temporary folder holding stand-in runtime builds and newform.bin.
+#include "EnvironmentFixture.h"
 #include "HeadlessProgram.h"
 #include "WidgetTestSupport.h"
 
@@ -47,17 +48,9 @@ namespace {
 using namespace winlib;
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
-    std::ofstream(path, std::ios::binary) << bytes;
-    fs::permissions(path, perms);
-}
+using test::EnvironmentFixture;
+using test::ReadFile;
+using test::WriteFile;
 
 // The runtime build [name] ("classic", "modern" or "legacy") of this build tree.
 std::string PlayerBuild(const std::string& name) {
@@ -65,56 +58,6 @@ std::string PlayerBuild(const std::string& name) {
     if (name == "modern") return KELVORY_MODERN;
     return KELVORY_LEGACY;
 }
-
-class EnvironmentFixture : public testing::Test {
-protected:
-    void SetUp() override {
-        test::EnsureApplication();
-        folder = fs::temp_directory_path() / ("kelvory-ide-" + std::to_string(::getpid()) + "-" +
-                                              testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        const auto exec = fs::perms::owner_all;
-        for (const char* build : {"classic", "modern", "legacy"})
-            WriteFile(folder / build, std::string("#!runtime ") + build + "\n", exec);
-        WriteFile(folder / "newform.bin", std::string(1, '\0'));
-        SetEnvironmentFolder(folder.string());
-        auto service = std::make_unique<TScriptedDialogService>();
-        dialogs = service.get();
-        previous = SetDialogService(std::move(service));
-        Application().ResetTerminated();
-        w = CreateEnvironment(Application());
-    }
-    void TearDown() override {
-        for (TCustomForm* form : {static_cast<TCustomForm*>(w.Script), static_cast<TCustomForm*>(w.Inspector),
-                                  static_cast<TCustomForm*>(w.ExeBuilder), static_cast<TCustomForm*>(w.EmptyInspector),
-                                  static_cast<TCustomForm*>(w.Splash), static_cast<TCustomForm*>(w.EasterEgg),
-                                  static_cast<TCustomForm*>(w.StringEditor), static_cast<TCustomForm*>(w.About),
-                                  static_cast<TCustomForm*>(w.Design), static_cast<TCustomForm*>(w.Main)})
-            delete form;
-        SetDialogService(std::move(previous));
-        SetEnvironmentFolder("");
-        SetBeepHook(nullptr);
-        fs::remove_all(folder);
-    }
-    // New without the splash: what the main window's showing does once the splash closed.
-    void StartNew() {
-        dialogs->Answer("modal 1"); // the splash
-        w.Main->Show();
-        w.Main->New1Click(nullptr);
-    }
-    std::vector<std::string> Texts(const char* kind) const {
-        std::vector<std::string> texts;
-        for (const TDialogRecord& r : dialogs->Transcript())
-            if (r.Kind == kind) texts.push_back(r.Text);
-        return texts;
-    }
-
-    fs::path folder;
-    TScriptedDialogService* dialogs = nullptr;
-    std::unique_ptr<TDialogService> previous;
-    TEnvironmentWindows w;
-};
 
 // ==== Start-up ====================================================================================
 
@@ -257,9 +200,9 @@ TEST_F(EnvironmentFixture, DroppingFromThePaletteCreatesANamedControlAndFillsThe
     button->Click();
     EXPECT_EQ(w.Main->DsnPanel1->GetTemplate(), w.Main->Prototypes[0]);
     QWidget& stage = *w.Design->DsnStage1->Widget();
-    test::SendMouse(stage, QEvent::MouseButtonPress, QPoint(20, 20));
-    test::SendMouse(stage, QEvent::MouseMove, QPoint(100, 60));
-    test::SendMouse(stage, QEvent::MouseButtonRelease, QPoint(100, 60));
+    winlib::test::SendMouse(stage, QEvent::MouseButtonPress, QPoint(20, 20));
+    winlib::test::SendMouse(stage, QEvent::MouseMove, QPoint(100, 60));
+    winlib::test::SendMouse(stage, QEvent::MouseButtonRelease, QPoint(100, 60));
     auto* dropped = dynamic_cast<TButton*>(w.Design->FindComponent("Button1"));
     ASSERT_NE(dropped, nullptr);
     EXPECT_EQ(dropped->GetParent(), w.Design->DsnStage1);
@@ -624,9 +567,9 @@ TEST_F(EnvironmentFixture, TheBuiltProgramRunsFromAnotherFolderInEachLook) {
     StartNew();
     w.Main->DsnButtons[0]->Click(); // TButton
     QWidget& stage = *w.Design->DsnStage1->Widget();
-    test::SendMouse(stage, QEvent::MouseButtonPress, QPoint(20, 20));
-    test::SendMouse(stage, QEvent::MouseMove, QPoint(100, 60));
-    test::SendMouse(stage, QEvent::MouseButtonRelease, QPoint(100, 60));
+    winlib::test::SendMouse(stage, QEvent::MouseButtonPress, QPoint(20, 20));
+    winlib::test::SendMouse(stage, QEvent::MouseMove, QPoint(100, 60));
+    winlib::test::SendMouse(stage, QEvent::MouseButtonRelease, QPoint(100, 60));
     auto* dropped = dynamic_cast<TButton*>(w.Design->FindComponent("Button1"));
     ASSERT_NE(dropped, nullptr);
     dropped->SetCaption("Press me");

@@ -6,6 +6,7 @@
 
 #include <QCalendarWidget>
 #include <QDate>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSlider>
 #include <QTabBar>
@@ -58,6 +59,20 @@ TEST_F(Controls, GridCellsSurviveSmallerAndLargerCounts) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->model()->columnCount(), 6);
     EXPECT_EQ(view->model()->data(view->model()->index(1, 1)).toString(), QStringLiteral("kept"));
+}
+
+TEST_F(Controls, AGridsViewOutlivingTheGridAsksItNothing) {
+    // A freed control's widget is deleted later, and its view's timers may still ask the model.
+    auto* grid = Make<TStringGrid>();
+    grid->SetCells(1, 1, "gone");
+    form->Show();
+    QPointer<QTableView> view = grid->View();
+    ASSERT_FALSE(view.isNull());
+    delete grid;
+    ASSERT_FALSE(view.isNull());
+    EXPECT_EQ(view->model()->columnCount(), 0);
+    EXPECT_EQ(view->model()->rowCount(), 0);
+    EXPECT_FALSE(view->model()->data(view->model()->index(1, 1)).isValid());
 }
 
 TEST_F(Controls, LargestGridsStoreOnlyTheirFilledCells) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -109,6 +110,29 @@ TEST_F(FileCtrls, FileListShowsMatchingFilesSortedWithoutDotFiles) {
     EXPECT_EQ(files->GetFileName(), root + "/b.txt");
     files->SetDirectory(root + "/missing"); // an unreadable folder lists nothing, raising nothing
     EXPECT_EQ(files->GetItems()->GetCount(), 0);
+}
+
+TEST_F(FileCtrls, EveryListBoxKindGetsAListWidgetSetUpAsAList) {
+    // Made through their class as form files and the palette make them, set up before being placed.
+    for (const TClass* cls :
+         {&TListBox::StaticClass(), &TFileListBox::StaticClass(), &TDirectoryListBox::StaticClass()}) {
+        SCOPED_TRACE(cls->ClassName());
+        auto* box = dynamic_cast<TCustomListBox*>(cls->CreateComponent(form.get()));
+        ASSERT_NE(box, nullptr);
+        box->SetBorderStyle(TBorderStyle::bsNone);
+        box->SetParent(form.get());
+        if (auto* files = box->As<TFileListBox>()) files->SetDirectory(root);
+        if (auto* folders = box->As<TDirectoryListBox>()) folders->SetDirectory(root);
+        if (box->GetItems()->GetCount() < 2) box->GetItems()->SetTextStr("one\ntwo");
+        QListWidget* list = box->ListWidget();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->frameShape(), QFrame::NoFrame);
+        // A row the user selects is a click: the list's own set-up connects it.
+        int clicks = 0;
+        box->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
+        list->setCurrentRow(1);
+        EXPECT_EQ(clicks, 1);
+    }
 }
 
 TEST_F(FileCtrls, DirectoryListSetsTheWorkingFolderAndItsFileList) {

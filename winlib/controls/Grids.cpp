@@ -58,35 +58,46 @@ bool AnyDiffers(const std::vector<int32_t>& sizes, int32_t value) {
 } // namespace
 
 // The view's model: every question goes to the control, so the counts and cells are the
-// control's own and the view never holds a copy.
+// control's own and the view never holds a copy. The view is freed later than the control (its
+// deletion is deferred), and its timers may still ask: once the control is gone the model is empty.
 class TCustomGrid::TModel final : public QAbstractTableModel {
 public:
-    TModel(TCustomGrid& grid, QObject* parent) : QAbstractTableModel(parent), m_grid(grid) {}
-    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_grid.GetRowCount(); }
-    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_grid.GetColCount(); }
+    TModel(TCustomGrid& grid, QObject* parent) : QAbstractTableModel(parent), m_grid(&grid) {}
+    void Detach() {
+        beginResetModel();
+        m_grid = nullptr;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() || !m_grid ? 0 : m_grid->GetRowCount();
+    }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() || !m_grid ? 0 : m_grid->GetColCount();
+    }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid()) return {};
-        const bool fixed = index.column() < m_grid.GetFixedCols() || index.row() < m_grid.GetFixedRows();
+        if (!index.isValid() || !m_grid) return {};
+        const bool fixed = index.column() < m_grid->GetFixedCols() || index.row() < m_grid->GetFixedRows();
         switch (role) {
         case Qt::DisplayRole:
-        case Qt::EditRole: return ToQString(m_grid.CellText(index.column(), index.row()));
-        case Qt::BackgroundRole: return QColor(ColorToQRgb(fixed ? m_grid.GetFixedColor() : m_grid.GetColor()));
+        case Qt::EditRole: return ToQString(m_grid->CellText(index.column(), index.row()));
+        case Qt::BackgroundRole: return QColor(ColorToQRgb(fixed ? m_grid->GetFixedColor() : m_grid->GetColor()));
         default: return {};
         }
     }
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-        if (!index.isValid() || role != Qt::EditRole) return false;
+        if (!index.isValid() || role != Qt::EditRole || !m_grid) return false;
         bool done = false;
         CallSafely([&] {
-            m_grid.SetCellText(index.column(), index.row(), FromQString(value.toString()));
+            m_grid->SetCellText(index.column(), index.row(), FromQString(value.toString()));
             done = true;
         });
         return done;
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         Qt::ItemFlags f = QAbstractTableModel::flags(index);
-        const bool fixed = index.column() < m_grid.GetFixedCols() || index.row() < m_grid.GetFixedRows();
-        if ((m_grid.GetOptions() & (1u << goEditing)) && !fixed) f |= Qt::ItemIsEditable;
+        if (!m_grid) return f;
+        const bool fixed = index.column() < m_grid->GetFixedCols() || index.row() < m_grid->GetFixedRows();
+        if ((m_grid->GetOptions() & (1u << goEditing)) && !fixed) f |= Qt::ItemIsEditable;
         return f;
     }
     void Reset() {
@@ -95,7 +106,7 @@ public:
     }
 
 private:
-    TCustomGrid& m_grid;
+    TCustomGrid* m_grid; // null once the control is gone
 };
 
 // ==== TCustomGrid ================================================================================
@@ -108,7 +119,9 @@ TCustomGrid::TCustomGrid(TComponent* owner) : TWinControl(owner), m_colWidths(5,
     SetColor(clWindow);
 }
 
-TCustomGrid::~TCustomGrid() = default;
+TCustomGrid::~TCustomGrid() {
+    if (TModel* model = m_model.data()) model->Detach();
+}
 
 QTableView* TCustomGrid::View() const { return qobject_cast<QTableView*>(WidgetIfAllocated()); }
 

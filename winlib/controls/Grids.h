@@ -14,6 +14,8 @@
 #include "winlib/Strings.h"
 #include "winlib/controls/Edits.h"
 
+#include <QPointer>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -100,7 +102,7 @@ protected:
 
 private:
     class TModel;
-    TModel* m_model = nullptr; // owned by the view (Qt child)
+    QPointer<TModel> m_model; // owned by the view (Qt child), which may outlast the grid
     int32_t m_colCount = 5;
     int32_t m_rowCount = 5;
     int32_t m_fixedCols = 1;

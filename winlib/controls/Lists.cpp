@@ -147,14 +147,9 @@ QListWidget* TCustomListBox::ListWidget() const { return qobject_cast<QListWidge
 QWidget* TCustomListBox::CreateWidget(QWidget* parent) { return new TWinWidget<QListWidget>(this, parent); }
 
 void TCustomListBox::InitializeWidget(QWidget& widget) {
-    // A widget made while a derived list box was still being constructed is a plain one; it
-    // gets the plain initialisation rather than a list's.
-    auto* listWidget = qobject_cast<QListWidget*>(&widget);
-    if (!listWidget) {
-        TWinControl::InitializeWidget(widget);
-        return;
-    }
-    auto& list = *listWidget;
+    // Widget() hands over what CreateWidget just made for this control, a list, as it does for
+    // every control: a list box never gets a widget of another kind.
+    auto& list = static_cast<QListWidget&>(widget);
     list.setSortingEnabled(m_sorted);
     list.setSelectionMode(
         m_multiSelect ? (m_extendedSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::MultiSelection)

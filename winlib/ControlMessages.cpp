@@ -110,9 +110,10 @@ void TWinControl::ForwardMouseToGraphicChild(TMessage& message, bool& handled) {
                        message.Msg == WM_MBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK;
     const bool release = message.Msg == WM_LBUTTONUP || message.Msg == WM_RBUTTONUP || message.Msg == WM_MBUTTONUP;
     if (press) s_mouseControl = target;
+    const QPoint place = OffsetPoint(target->GetLeft(), target->GetTop(), ChildOffset());
     message.Result = target->Perform(message.Msg, message.WParam,
-                                     MakeLParam(point.x() - target->GetLeft() - ChildOffset().x(),
-                                                point.y() - target->GetTop() - ChildOffset().y()));
+                                     MakeLParam(Narrow(int64_t{point.x()} - place.x()),
+                                                Narrow(int64_t{point.y()} - place.y())));
     if (release && !(message.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) s_mouseControl = nullptr;
 }
 

@@ -110,11 +110,19 @@ void TWinControl::ForwardMouseToGraphicChild(TMessage& message, bool& handled) {
                        message.Msg == WM_MBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK;
     const bool release = message.Msg == WM_LBUTTONUP || message.Msg == WM_RBUTTONUP || message.Msg == WM_MBUTTONUP;
     if (press) s_mouseControl = target;
+    // The last button's release gives the mouse back to this control, also when a handler of the
+    // release fails: else every later move would still go to the child.
+    const bool lastRelease = release && !(message.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON));
     const QPoint place = OffsetPoint(target->GetLeft(), target->GetTop(), ChildOffset());
-    message.Result = target->Perform(message.Msg, message.WParam,
-                                     MakeLParam(Narrow(int64_t{point.x()} - place.x()),
-                                                Narrow(int64_t{point.y()} - place.y())));
-    if (release && !(message.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) s_mouseControl = nullptr;
+    try {
+        message.Result = target->Perform(message.Msg, message.WParam,
+                                         MakeLParam(Narrow(int64_t{point.x()} - place.x()),
+                                                    Narrow(int64_t{point.y()} - place.y())));
+    } catch (...) {
+        if (lastRelease) s_mouseControl = nullptr;
+        throw;
+    }
+    if (lastRelease) s_mouseControl = nullptr;
 }
 
 bool TWinControl::KeyDown(uint16_t& key, TShiftState shift) {

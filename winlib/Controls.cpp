@@ -130,8 +130,12 @@ void TControl::FontChanged() { Invalidate(); }
 
 TControl::~TControl() {
     if (s_mouseControl == this) s_mouseControl = nullptr;
-    if (s_dragControl == this) s_dragControl = nullptr;
+    if (s_dragControl == this) {
+        s_dragControl = nullptr;
+        s_dragOver = nullptr; // the drag is over: nobody is told of it any more
+    }
     if (s_dragTarget == this) s_dragTarget = nullptr;
+    if (s_dragOver == this) s_dragOver = nullptr;
     if (m_parent) m_parent->RemoveControl(this);
 }
 
@@ -571,7 +575,7 @@ void TWinControl::InitializeWidget(QWidget& w) {
     w.setEnabled(GetEnabled());
     ApplyCursor(w, GetCursor());
     if (HintShown()) w.setToolTip(ToQString(GetHint()));
-    w.setFocusPolicy(m_tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    TabStopChanged(GetParent());
     // The fields go to the new widget; the face drawn so far (and what was drawn on the canvas
     // before the window existed) is still right.
     const bool faceDirty = !m_surface || m_surface->IsDirty();
@@ -706,6 +710,7 @@ void TWinControl::InsertControl(TControl* control) {
     if (auto* win = control->As<TWinControl>()) {
         m_winControls.push_back(win);
         win->ReparentWidget();
+        win->TabStopChanged(this);
     } else {
         m_graphicControls.push_back(control);
         control->Invalidate();
@@ -730,6 +735,9 @@ void TWinControl::RemoveControl(TControl* control) {
             w->hide();
             w->setParent(nullptr);
         }
+        // A control being freed is past its own class here: radio buttons settle their group in
+        // their destructor.
+        if (!child->m_widgetDying) child->TabStopChanged(this);
     } else {
         std::erase(m_graphicControls, control);
         control->m_parent = nullptr;
@@ -884,11 +892,16 @@ void TWinControl::SetTabOrder(int16_t value) {
         if (previous && w) QWidget::setTabOrder(previous, w);
         if (w) previous = w;
     }
+    TabStopChanged(GetParent());
 }
 
 void TWinControl::SetTabStop(bool value) {
     m_tabStop = value;
-    if (QWidget* w = m_widget.data()) w->setFocusPolicy(value ? Qt::StrongFocus : Qt::ClickFocus);
+    TabStopChanged(GetParent());
+}
+
+void TWinControl::TabStopChanged(TWinControl*) {
+    if (QWidget* w = m_widget.data()) w->setFocusPolicy(m_tabStop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void TWinControl::Invalidate() {

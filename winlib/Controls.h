@@ -426,6 +426,10 @@ protected:
     void DrawFace(TCanvas& canvas);
     void FontChanged() override;
     virtual bool KeyDown(uint16_t& key, TShiftState shift);
+    // The control's tab stop among the children of [parent] changed: its TabStop, its tab order,
+    // its widget was made, or it came to [parent] or left it. Sets the widget's focus policy;
+    // radio buttons settle their group's one stop.
+    virtual void TabStopChanged(TWinControl* parent);
     // Whether the control uses [key] itself (a memo its returns), so the form's default and
     // cancel buttons do not take it.
     virtual bool WantsKey(uint16_t key) const {

@@ -32,6 +32,7 @@ extern QRect s_clip;
 extern TControl* s_mouseControl; // graphic control that took the last press
 extern TControl* s_dragControl; // control being dragged
 extern TControl* s_dragTarget; // control under the drag that accepted it
+extern TControl* s_dragOver; // control under the drag that heard it come and has not heard it leave
 
 // [value] clamped into the 32-bit range.
 int32_t Narrow(int64_t value);

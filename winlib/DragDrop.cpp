@@ -1,38 +1,19 @@
 // DragDrop.cpp — dragging a control: a manual drag follows the mouse from BeginDrag to the next
-// left release, asking the controls under it whether they accept the drop.
+// left release, asking the controls under it whether they accept the drop. The control under the
+// mouse hears the drag come (dsDragEnter), move over it (dsDragMove) and leave (dsDragLeave): it
+// leaves when the mouse goes to another control and when the drag ends, before the drop.
 #include "winlib/Controls_p.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QWidget>
 
+#include <memory>
+#include <utility>
+
 namespace winlib {
 
 using namespace detail;
-
-void TControl::BeginDrag(bool, int32_t) {
-    s_dragControl = this;
-    s_dragTarget = nullptr;
-}
-
-bool TControl::Dragging() const { return s_dragControl == this; }
-
-void TControl::EndDrag(bool drop) {
-    if (s_dragControl != this) return;
-    const QPoint screen = QCursor::pos();
-    TControl* target = drop ? s_dragTarget : nullptr;
-    s_dragControl = nullptr;
-    s_dragTarget = nullptr;
-    QPoint p = target ? target->ScreenToClient(screen) : ScreenToClient(screen);
-    if (target) {
-        const auto alive = LifeToken();
-        const auto targetAlive = target->LifeToken();
-        target->OnDragDrop(target, this, p.x(), p.y());
-        if (alive.expired()) return;
-        if (targetAlive.expired()) target = nullptr;
-    }
-    OnEndDrag(this, target, p.x(), p.y());
-}
 
 namespace {
 
@@ -46,35 +27,79 @@ TControl* ControlAtScreen(QPoint screen) {
     return win;
 }
 
+// Tells [over] that [source]'s drag is at [screen] in [state]; whether it accepts the drop.
+// The handler may free either control.
+bool TellDragOver(TControl& over, TControl& source, QPoint screen, TDragState state) {
+    bool accept = false;
+    if (!over.OnDragOver.IsAssigned()) return false;
+    const QPoint p = over.ScreenToClient(screen);
+    over.OnDragOver(&over, &source, p.x(), p.y(), static_cast<uint8_t>(state), accept);
+    return accept;
+}
+
+// The control the drag was over, if any, hears it leave; its answer does not count.
+void LeaveDragOver(TControl& source, QPoint screen) {
+    if (TControl* over = std::exchange(s_dragOver, nullptr))
+        TellDragOver(*over, source, screen, TDragState::dsDragLeave);
+}
+
+// Ends [source]'s drag at [screen]: the control under it hears the drag leave, the control that
+// accepted it takes the drop when [drop] is set, and the source hears where the drag ended.
+void FinishDrag(TControl& source, QPoint screen, bool drop) {
+    const auto alive = source.LifeToken();
+    TControl* target = drop ? s_dragTarget : nullptr;
+    s_dragControl = nullptr;
+    s_dragTarget = nullptr;
+    const std::weak_ptr<const char> targetAlive = target ? target->LifeToken() : std::weak_ptr<const char>();
+    LeaveDragOver(source, screen);
+    if (alive.expired()) return;
+    if (targetAlive.expired()) target = nullptr;
+    const QPoint p = target ? target->ScreenToClient(screen) : source.ScreenToClient(screen);
+    if (target) {
+        target->OnDragDrop(target, &source, p.x(), p.y());
+        if (alive.expired()) return;
+        if (targetAlive.expired()) target = nullptr; // the source never hears of a freed target
+    }
+    source.OnEndDrag(&source, target, p.x(), p.y());
+}
+
 } // namespace
 
+void TControl::BeginDrag(bool, int32_t) {
+    s_dragControl = this;
+    s_dragTarget = nullptr;
+    s_dragOver = nullptr;
+}
+
+bool TControl::Dragging() const { return s_dragControl == this; }
+
+void TControl::EndDrag(bool drop) {
+    if (s_dragControl != this) return;
+    FinishDrag(*this, QCursor::pos(), drop);
+}
+
 void TControl::DragMove(QPoint screen, bool drop) {
-    // Drag handlers may free the source (this) or the control under the mouse.
+    // Drag handlers may free the source (this) or the control under the mouse, or end the drag.
     const auto alive = LifeToken();
+    auto dragGoesOn = [&] { return !alive.expired() && s_dragControl == this; };
     TControl* target = ControlAtScreen(screen);
+    const std::weak_ptr<const char> targetAlive = target ? target->LifeToken() : std::weak_ptr<const char>();
+    TDragState state = TDragState::dsDragMove;
+    if (target != s_dragOver) {
+        LeaveDragOver(*this, screen);
+        if (!dragGoesOn()) return;
+        if (targetAlive.expired()) target = nullptr;
+        s_dragOver = target;
+        state = TDragState::dsDragEnter;
+    }
     bool accept = false;
-    if (target && target->OnDragOver.IsAssigned()) {
-        const auto targetAlive = target->LifeToken();
-        const QPoint p = target->ScreenToClient(screen);
-        target->OnDragOver(target, this, p.x(), p.y(), static_cast<uint8_t>(TDragState::dsDragMove), accept);
-        if (alive.expired()) return;
+    if (target) {
+        accept = TellDragOver(*target, *this, screen, state);
+        if (!dragGoesOn()) return;
         if (targetAlive.expired()) target = nullptr;
     }
     s_dragTarget = accept ? target : nullptr;
-    if (drop) {
-        // The release ends the drag: drop on the accepting control, then tell the source.
-        TControl* dropTarget = s_dragTarget;
-        s_dragControl = nullptr;
-        s_dragTarget = nullptr;
-        QPoint p = dropTarget ? dropTarget->ScreenToClient(screen) : ScreenToClient(screen);
-        if (dropTarget) {
-            const auto targetAlive = dropTarget->LifeToken();
-            dropTarget->OnDragDrop(dropTarget, this, p.x(), p.y());
-            if (alive.expired()) return;
-            if (targetAlive.expired()) dropTarget = nullptr; // the source never hears of a freed target
-        }
-        OnEndDrag(this, dropTarget, p.x(), p.y());
-    }
+    if (drop) FinishDrag(*this, screen, true); // the release ends the drag
 }
 
 } // namespace winlib

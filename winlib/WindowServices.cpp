@@ -44,6 +44,7 @@ QRect s_clip;
 TControl* s_mouseControl = nullptr;
 TControl* s_dragControl = nullptr;
 TControl* s_dragTarget = nullptr;
+TControl* s_dragOver = nullptr;
 
 int32_t Narrow(int64_t value) {
     return static_cast<int32_t>(

@@ -107,13 +107,6 @@ start
 stop.
 )";
 
-// The number of the script procedure named [name] (upper case), from the loaded program.
-uint32_t ProcNumber(const TQuorExec& exec, const std::string& name) {
-    for (uint32_t i = 0; i < exec.ProcCount(); ++i)
-        if (const vm::TQoProcRec* proc = exec.GetProcNo(i); proc && proc->exportName == name) return i;
-    return 0;
-}
-
 class EventHandlers : public testing::Test {
 protected:
     void SetUp() override {

@@ -1,5 +1,6 @@
 // HostBench.cpp — the bench's host classes and its Std-aware script runs.
 #include "HostBench.h"
+#include "WidgetTestSupport.h"
 
 #include "hostlib/HostLib.h"
 #include "hostlib/StdUnit.h"
@@ -91,6 +92,17 @@ void RegisterTestClasses(vm::TQuorRuntimeClassImporter& importer) {
     importer.Add(HostClass(TShapeDerived::StaticClass()));
     importer.Add(HostClass(TPlain::StaticClass()));
     importer.Add(HostClass(TAbstractThing::StaticClass()));
+}
+
+void SendMouseOnForm(winlib::TForm& form, QEvent::Type type, int32_t x, int32_t y, Qt::MouseButton pressed) {
+    QWidget* window = form.Widget();
+    winlib::test::SendMouse(*window, type, window->mapFromGlobal(form.ClientToScreen(QPoint(x, y))), pressed);
+}
+
+uint32_t ProcNumber(const vm::TQuorExec& exec, const std::string& name) {
+    for (uint32_t i = 0; i < exec.ProcCount(); ++i)
+        if (const vm::TQoProcRec* proc = exec.GetProcNo(i); proc && proc->exportName == name) return i;
+    return 0;
 }
 
 namespace {

@@ -13,6 +13,8 @@
 #include "winlib/Rect.h"
 #include "winlib/StdCtrls.h"
 
+#include <QEvent>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +104,15 @@ private:
     vm::TQuorRuntimeClassImporter m_runtime;
     std::vector<TBoundObject> m_bound;
 };
+
+// Sends a mouse event to [form]'s window at the form's client point [x], [y]: graphic controls
+// take their mouse input through their parent's window.
+void SendMouseOnForm(winlib::TForm& form, QEvent::Type type, int32_t x, int32_t y,
+                     Qt::MouseButton pressed = Qt::LeftButton);
+
+// The number of the script procedure named [name] (upper case) in [exec]'s loaded program; 0
+// when there is none.
+uint32_t ProcNumber(const vm::TQuorExec& exec, const std::string& name);
 
 // The test classes' two halves (after the host units').
 void DeclareTestClasses(compiler::TQuorCompileTimeClassesImporter& importer);

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QImage>
 
 #include <algorithm>
@@ -395,8 +397,7 @@ private:
 
 QImage RenderInLook(TDemoForm& form, const TLookCase& c) {
     QImage image = Render(form);
-    if (const char* folder = std::getenv("WINLIB_SHOTS"))
-    {
+    if (const char* folder = std::getenv("WINLIB_SHOTS")) {
         image.save(QString::fromUtf8(folder) + "/demo-" + c.name + ".png");
         // Twice the size, for the details of frames and buttons.
         image.scaled(image.size() * 2).save(QString::fromUtf8(folder) + "/demo-" + c.name + "-2x.png");
@@ -523,6 +524,64 @@ TEST(DemoFormLooks, TheOldLookIsFlatThroughout) {
             EXPECT_EQ(bevels, 0);
         else
             EXPECT_GT(bevels, 100);
+    }
+}
+
+// A combo box's drop-down list opens in a window of its own: it shows in the combo box's look and
+// colours (its Color, its font colour, the system highlight), whichever way the list opens and
+// whatever the application's own style is.
+TEST(DemoFormLooks, AComboBoxListTakesTheComboBoxsLookAndColours) {
+    test::EnsureApplication();
+    for (const TLookCase& c : LookCases) {
+        for (const TComboBoxStyle style : {TComboBoxStyle::csDropDown, TComboBoxStyle::csDropDownList}) {
+            SCOPED_TRACE(testing::Message() << c.name << " style " << int(style));
+            TLookScope scope(c.look);
+            TForm form(nullptr);
+            form.SetBounds(0, 0, 200, 200);
+            auto* combo = new TComboBox(&form);
+            combo->SetStyle(style);
+            combo->SetColor(clYellow);
+            combo->GetFont()->SetColor(clMaroon);
+            combo->SetParent(&form);
+            for (const char* item : {"one", "two", "three"}) combo->GetItems()->Add(item);
+            combo->SetItemIndex(1);
+            form.Show();
+            combo->SetDroppedDown(true);
+            ASSERT_TRUE(combo->GetDroppedDown());
+            QComboBox* box = combo->ComboBox();
+            QAbstractItemView* list = box->view();
+            QWidget* popup = list->window();
+            ASSERT_NE(popup, box->window());
+            EXPECT_EQ(popup->style(), box->style());
+            EXPECT_EQ(list->style(), box->style());
+            for (QWidget* part : popup->findChildren<QWidget*>())
+                EXPECT_EQ(part->style(), box->style()) << part->metaObject()->className();
+            for (const QPalette::ColorRole role :
+                 {QPalette::Base, QPalette::Window, QPalette::Text, QPalette::Highlight, QPalette::HighlightedText}) {
+                EXPECT_EQ(list->palette().color(QPalette::Active, role), box->palette().color(QPalette::Active, role))
+                    << role;
+            }
+            // What the list shows: the chosen item on the highlight, the others on the Color (the
+            // themed look shades its highlight a little).
+            const QImage image = popup->grab().toImage();
+            if (const char* folder = std::getenv("WINLIB_SHOTS"))
+                image.save(QString::fromUtf8(folder) + "/combo-list-" + c.name + "-" + QString::number(int(style)) +
+                           ".png");
+            const auto near = [&](int row, TColor color) {
+                const QRect r = list->visualRect(list->model()->index(row, 0));
+                const int x = std::min(r.right(), list->viewport()->width() - 1) - 2;
+                const QColor seen(image.pixel(list->viewport()->mapTo(popup, QPoint(x, r.center().y()))));
+                const QColor wanted(ColorToQRgb(color));
+                return std::abs(seen.red() - wanted.red()) + std::abs(seen.green() - wanted.green()) +
+                                   std::abs(seen.blue() - wanted.blue()) <=
+                               8
+                           ? testing::AssertionSuccess()
+                           : testing::AssertionFailure() << "row " << row << " shows " << seen.name().toStdString();
+            };
+            EXPECT_TRUE(near(1, clHighlight));
+            EXPECT_TRUE(near(2, clYellow));
+            combo->SetDroppedDown(false);
+        }
     }
 }
 

@@ -15,9 +15,11 @@
 #include <QListWidget>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace winlib {
 namespace {
@@ -76,6 +78,21 @@ void KeyOn(TControl& control, int key, const QString& text = {}) {
     test::SendKey(*static_cast<TWinControl&>(control).Widget(), key, Qt::NoModifier, text);
 }
 
+// The radio button before [control] among its parent's children.
+TRadioButton& PreviousRadioButton(TControl& control) {
+    const std::vector<TWinControl*>& siblings = control.GetParent()->WinControls();
+    const auto it = std::find(siblings.begin(), siblings.end(), &control);
+    return static_cast<TRadioButton&>(**(it - 1));
+}
+// Gives [control] the focus in its active form, so leaving it runs OnExit.
+void FocusIn(TWinControl& control) {
+    TCustomForm* form = GetParentForm(&control);
+    form->Widget()->activateWindow();
+    ASSERT_TRUE(test::ProcessUntil([&] { return QApplication::activeWindow() == form->Widget(); }));
+    control.SetFocus();
+    ASSERT_TRUE(control.Focused());
+}
+
 const TEventCase Cases[] = {
     {"TButton.OnClick by mouse",
      [](TForm& f, TWinControl& p, auto v) {
@@ -112,6 +129,37 @@ const TEventCase Cases[] = {
          return c;
      },
      [](TControl& c) { KeyOn(c, Qt::Key_Space, " "); }},
+    {"TRadioButton.OnClick by an arrow key",
+     [](TForm& f, TWinControl& p, auto v) {
+         Make<TRadioButton>(f, p);
+         auto* c = Make<TRadioButton>(f, p);
+         c->OnClick = Notify(v);
+         return c;
+     },
+     [](TControl& c) { KeyOn(PreviousRadioButton(c), Qt::Key_Down); }},
+    {"TRadioButton.OnEnter by an arrow key",
+     [](TForm& f, TWinControl& p, auto v) {
+         Make<TRadioButton>(f, p);
+         auto* c = Make<TRadioButton>(f, p);
+         c->OnEnter = Notify(v);
+         return c;
+     },
+     [](TControl& c) {
+         TRadioButton& from = PreviousRadioButton(c);
+         FocusIn(from);
+         KeyOn(from, Qt::Key_Down);
+     }},
+    {"TRadioButton.OnExit by an arrow key",
+     [](TForm& f, TWinControl& p, auto v) {
+         auto* c = Make<TRadioButton>(f, p);
+         c->OnExit = Notify(v);
+         Make<TRadioButton>(f, p);
+         return c;
+     },
+     [](TControl& c) {
+         FocusIn(static_cast<TWinControl&>(c));
+         KeyOn(c, Qt::Key_Down);
+     }},
     {"TEdit.OnChange",
      [](TForm& f, TWinControl& p, auto v) {
          auto* c = Make<TEdit>(f, p);

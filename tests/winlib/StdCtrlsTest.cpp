@@ -4,6 +4,7 @@
 #include "winlib/Dialogs.h"
 #include "winlib/ExtCtrls.h"
 #include "winlib/Forms.h"
+#include "winlib/Keys.h"
 #include "winlib/Menus.h"
 #include "winlib/Property.h"
 #include "winlib/StdCtrls.h"
@@ -433,40 +434,58 @@ TEST_F(StdCtrlsFixture, ScrollBarKeepsThePositionInRange) {
     EXPECT_EQ(bar->GetWidth(), 17); // turned upright
 }
 
-// The keys of a scroll bar reach OnScroll with the scroll code of what they do, in both kinds.
+// The keys of a scroll bar reach OnScroll with the scroll code of what they do, in both kinds:
+// towards Max by a line for Right and Down, by a page for PageDown, to the ends for Home and End.
 TEST_F(StdCtrlsFixture, ScrollBarKeysReachOnScrollWithTheirCodes) {
     struct TKeyCase {
+        uint8_t kind; // sbHorizontal, sbVertical
         int key;
         TScrollCode code;
-        int32_t position; // after the key, from 50
+        int32_t position; // after the key, from 50 with SmallChange 1 and LargeChange 10
     };
-    const TKeyCase horizontal[] = {
-        {Qt::Key_PageDown, TScrollCode::scPageDown, 51},
-        {Qt::Key_PageUp, TScrollCode::scPageUp, 49},
-        {Qt::Key_Home, TScrollCode::scTop, 0},
-        {Qt::Key_End, TScrollCode::scBottom, 100},
+    const TKeyCase cases[] = {
+        {0, Qt::Key_Right, TScrollCode::scLineDown, 51},    {0, Qt::Key_Left, TScrollCode::scLineUp, 49},
+        {0, Qt::Key_Down, TScrollCode::scLineDown, 51},     {0, Qt::Key_Up, TScrollCode::scLineUp, 49},
+        {0, Qt::Key_PageDown, TScrollCode::scPageDown, 60}, {0, Qt::Key_PageUp, TScrollCode::scPageUp, 40},
+        {0, Qt::Key_Home, TScrollCode::scTop, 0},           {0, Qt::Key_End, TScrollCode::scBottom, 100},
+        {1, Qt::Key_Down, TScrollCode::scLineDown, 51},     {1, Qt::Key_Up, TScrollCode::scLineUp, 49},
+        {1, Qt::Key_PageDown, TScrollCode::scPageDown, 60}, {1, Qt::Key_PageUp, TScrollCode::scPageUp, 40},
+        {1, Qt::Key_Home, TScrollCode::scTop, 0},           {1, Qt::Key_End, TScrollCode::scBottom, 100},
     };
-    const TKeyCase vertical[] = {
-        {Qt::Key_Down, TScrollCode::scLineDown, 51},
-        {Qt::Key_Up, TScrollCode::scLineUp, 49},
-    };
-    for (uint8_t kind : {uint8_t(0), uint8_t(1)}) {
+    for (const TKeyCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << " key " << std::hex << c.key);
         auto* bar = Make<TScrollBar>(0, 0);
-        bar->SetKind(kind);
-        std::vector<uint8_t> codes;
+        bar->SetKind(c.kind);
+        bar->SetLargeChange(10);
+        bar->SetPosition(50);
+        std::vector<int> codes;
+        int changes = 0;
         bar->OnScroll = [&](TObject*, uint8_t code, int32_t&) { codes.push_back(code); };
-        for (const TKeyCase& c :
-             kind == 0 ? std::span<const TKeyCase>(horizontal) : std::span<const TKeyCase>(vertical)) {
-            SCOPED_TRACE(testing::Message() << "kind " << int(kind) << " key " << c.key);
-            bar->SetPosition(50);
-            codes.clear();
-            test::SendKey(*bar->Widget(), c.key);
-            ASSERT_FALSE(codes.empty());
-            EXPECT_EQ(codes.front(), static_cast<uint8_t>(c.code));
-            EXPECT_EQ(bar->GetPosition(), c.position);
-        }
+        bar->OnChange = TNotifyEvent([&](TObject*) { ++changes; });
+        test::SendKey(*bar->Widget(), c.key);
+        EXPECT_EQ(codes, std::vector<int>{static_cast<int>(c.code)});
+        EXPECT_EQ(bar->GetPosition(), c.position);
+        EXPECT_EQ(static_cast<QScrollBar*>(bar->Widget())->value(), c.position);
+        EXPECT_EQ(changes, 1);
         delete bar;
     }
+}
+
+// A key that OnKeyDown takes (Key := 0) does not move the bar; what OnScroll writes back is
+// where it goes.
+TEST_F(StdCtrlsFixture, ScrollBarKeysGoThroughOnKeyDownAndOnScroll) {
+    auto* bar = Make<TScrollBar>(0, 0);
+    bar->SetPosition(50);
+    bar->OnKeyDown = [](TObject*, uint16_t& key, uint8_t) {
+        if (key == VK_LEFT) key = 0;
+    };
+    bar->OnScroll = [](TObject*, uint8_t code, int32_t& position) {
+        if (code == static_cast<uint8_t>(TScrollCode::scBottom)) position = 70;
+    };
+    test::SendKey(*bar->Widget(), Qt::Key_Left);
+    EXPECT_EQ(bar->GetPosition(), 50);
+    test::SendKey(*bar->Widget(), Qt::Key_End);
+    EXPECT_EQ(bar->GetPosition(), 70);
 }
 
 TEST_F(StdCtrlsFixture, LabelSizesItselfToItsCaption) {

@@ -10,6 +10,7 @@
 #include "winlib/controls/ControlText_p.h"
 #include "winlib/controls/Glyphs.h"
 #include "winlib/controls/Panels.h"
+#include "winlib/controls/RadioKeys_p.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -195,6 +196,10 @@ WINLIB_DEFINE_CLASS(TRadioButton, TButtonControl, [](TClassMembers& m) { Publish
 
 TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) { SetBounds(0, 0, 113, 17); }
 
+TRadioButton::~TRadioButton() {
+    if (TWinControl* parent = GetParent()) SettleTabStop(*parent, this);
+}
+
 QWidget* TRadioButton::CreateWidget(QWidget* parent) {
     auto* w = new TWinWidget<QRadioButton>(this, parent);
     // The library groups radio buttons per parent itself (below).
@@ -234,12 +239,92 @@ void TRadioButton::SetChecked(bool value) {
         b->setChecked(value);
         m_syncing = false;
     }
-    if (!value) return;
     if (GetParent()) {
-        for (TWinControl* sibling : GetParent()->WinControls())
-            if (auto* radio = sibling->As<TRadioButton>(); radio && radio != this) radio->SetChecked(false);
+        if (value)
+            for (TWinControl* sibling : GetParent()->WinControls())
+                if (auto* radio = sibling->As<TRadioButton>(); radio && radio != this) radio->SetChecked(false);
+        SettleTabStop(*GetParent());
     }
-    Click();
+    if (value) Click();
+}
+
+namespace {
+
+// The radio buttons among [parent]'s windowed children, in tab order, without [leaving].
+std::vector<TRadioButton*> RadioGroupOf(const TWinControl& parent, const TRadioButton* leaving) {
+    std::vector<TRadioButton*> group;
+    for (TWinControl* c : parent.WinControls())
+        if (auto* radio = c->As<TRadioButton>(); radio && radio != leaving) group.push_back(radio);
+    return group;
+}
+
+bool CanTakeFocus(const TRadioButton& button) { return button.GetVisible() && button.GetEnabled(); }
+
+} // namespace
+
+void TRadioButton::SettleTabStop(TWinControl& parent, const TRadioButton* leaving) {
+    const std::vector<TRadioButton*> group = RadioGroupOf(parent, leaving);
+    const auto count = static_cast<int32_t>(group.size());
+    // The button with the focus holds the stop while it has it, so that Tab goes on past the
+    // group from there (a button pressed with the mouse and left unchecked has the focus too).
+    int32_t preferred = -1;
+    for (int32_t i = 0; i < count && preferred < 0; ++i)
+        if (group[static_cast<size_t>(i)]->Focused()) preferred = i;
+    for (int32_t i = 0; i < count && preferred < 0; ++i)
+        if (group[static_cast<size_t>(i)]->GetChecked()) preferred = i;
+    const int32_t stop = RadioGroupTabStop(count, preferred, [&](int32_t i) {
+        const TRadioButton& button = *group[static_cast<size_t>(i)];
+        return button.GetTabStop() && CanTakeFocus(button);
+    });
+    for (int32_t i = 0; i < count; ++i)
+        if (QWidget* w = group[static_cast<size_t>(i)]->WidgetIfAllocated())
+            w->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void TRadioButton::TabStopChanged(TWinControl* parent) {
+    if (parent)
+        SettleTabStop(*parent, parent == GetParent() ? nullptr : this);
+    else
+        TButtonControl::TabStopChanged(parent);
+}
+
+void TRadioButton::EnabledChanged() {
+    TButtonControl::EnabledChanged();
+    if (GetParent()) SettleTabStop(*GetParent());
+}
+
+void TRadioButton::VisibleChanged() {
+    TButtonControl::VisibleChanged();
+    if (GetParent()) SettleTabStop(*GetParent());
+}
+
+void TRadioButton::DoEnter() {
+    if (GetParent()) SettleTabStop(*GetParent());
+    TButtonControl::DoEnter();
+}
+
+void TRadioButton::DoExit() {
+    if (GetParent()) SettleTabStop(*GetParent());
+    TButtonControl::DoExit();
+}
+
+bool TRadioButton::KeyDown(uint16_t& key, TShiftState shift) {
+    const int step = RadioArrowStep(key);
+    if (step == 0 || !GetParent()) return TButtonControl::KeyDown(key, shift);
+    const auto alive = LifeToken();
+    if (TButtonControl::KeyDown(key, shift) || alive.expired() || key == 0) return true;
+    const std::vector<TRadioButton*> group = RadioGroupOf(*GetParent(), nullptr);
+    const auto current = static_cast<int32_t>(std::find(group.begin(), group.end(), this) - group.begin());
+    const int32_t next = StepRadioGroup(static_cast<int32_t>(group.size()), current, step,
+                                        [&](int32_t i) { return CanTakeFocus(*group[static_cast<size_t>(i)]); });
+    if (next < 0 || next == current) return true;
+    // As a click on it would: the focus moves (OnExit, OnEnter), then the button is checked and
+    // fires OnClick. Each handler may free the button it runs for.
+    TRadioButton* target = group[static_cast<size_t>(next)];
+    const auto targetAlive = target->LifeToken();
+    if (QWidget* w = target->Widget()) w->setFocus(Qt::TabFocusReason);
+    if (!targetAlive.expired()) target->SetChecked(true);
+    return true;
 }
 
 void TRadioButton::SetAlignment(TAlignment value) {

@@ -86,10 +86,14 @@ public:
     explicit TCheckBox(TComponent* owner) : TCustomCheckBox(owner) {}
 };
 
+// The radio buttons of one parent are one group: checking one unchecks the others, the group is
+// one tab stop (its checked button, or its first), and the arrow keys move round it and check the
+// button they reach.
 class TRadioButton : public TButtonControl {
     WINLIB_OBJECT
 public:
     explicit TRadioButton(TComponent* owner);
+    ~TRadioButton() override;
 
     bool GetChecked() const { return m_checked; }
     // Checking one radio button unchecks its siblings of the same parent; OnClick fires when a
@@ -102,8 +106,18 @@ protected:
     QWidget* CreateWidget(QWidget* parent) override;
     void InitializeWidget(QWidget& widget) override;
     void TextChanged() override;
+    bool KeyDown(uint16_t& key, TShiftState shift) override;
+    void TabStopChanged(TWinControl* parent) override;
+    void EnabledChanged() override;
+    void VisibleChanged() override;
+    void DoEnter() override;
+    void DoExit() override;
 
 private:
+    // Gives the group of radio buttons in [parent] its one tab stop; [leaving] is a button that is
+    // no longer one of them.
+    static void SettleTabStop(TWinControl& parent, const TRadioButton* leaving = nullptr);
+
     bool m_checked = false;
     TAlignment m_alignment = TAlignment::taRightJustify;
     bool m_syncing = false;

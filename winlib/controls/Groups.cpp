@@ -4,12 +4,12 @@
 #include "winlib/ClassDefinition.h"
 #include "winlib/Exception.h"
 #include "winlib/Forms.h"
-#include "winlib/Keys.h"
 #include "winlib/QtText.h"
 #include "winlib/StdPublish_p.h"
 #include "winlib/controls/ControlPaint_p.h"
 #include "winlib/controls/ControlText_p.h"
 #include "winlib/controls/Panels.h"
+#include "winlib/controls/RadioKeys_p.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -177,14 +177,16 @@ void TCustomRadioGroup::SetItemIndex(int32_t value) {
 }
 
 void TCustomRadioGroup::UpdateTabStop() {
-    const size_t stop = m_itemIndex >= 0 ? static_cast<size_t>(m_itemIndex) : 0;
-    for (size_t i = 0; i < m_buttons.size(); ++i)
-        if (QWidget* b = m_buttons[i].data()) b->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    const auto count = static_cast<int32_t>(m_buttons.size());
+    const int32_t stop = RadioGroupTabStop(count, m_itemIndex, [](int32_t) { return true; });
+    for (int32_t i = 0; i < count; ++i)
+        if (QWidget* b = m_buttons[static_cast<size_t>(i)].data())
+            b->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 bool TCustomRadioGroup::KeyDown(uint16_t& key, TShiftState shift) {
-    const bool back = key == VK_UP || key == VK_LEFT;
-    if ((!back && key != VK_DOWN && key != VK_RIGHT) || m_buttons.empty()) return TCustomGroupBox::KeyDown(key, shift);
+    const int step = RadioArrowStep(key);
+    if (step == 0 || m_buttons.empty()) return TCustomGroupBox::KeyDown(key, shift);
     const auto alive = LifeToken();
     if (TCustomGroupBox::KeyDown(key, shift) || alive.expired() || key == 0) return true;
     // From the focused button, round the group.
@@ -192,7 +194,8 @@ bool TCustomRadioGroup::KeyDown(uint16_t& key, TShiftState shift) {
     int32_t current = m_itemIndex;
     for (int32_t i = 0; i < count; ++i)
         if (m_buttons[static_cast<size_t>(i)] && m_buttons[static_cast<size_t>(i)]->hasFocus()) current = i;
-    const int32_t next = current < 0 ? 0 : (current + (back ? count - 1 : 1)) % count;
+    const int32_t next = StepRadioGroup(count, current, step, [](int32_t) { return true; });
+    if (next < 0) return true;
     if (QWidget* b = m_buttons[static_cast<size_t>(next)].data()) {
         b->setFocus(Qt::TabFocusReason);
         if (auto* radio = qobject_cast<QRadioButton*>(b)) radio->setChecked(true); // selects it and clicks

@@ -4,6 +4,7 @@
 #include "winlib/ClassDefinition.h"
 #include "winlib/Exception.h"
 #include "winlib/Forms.h"
+#include "winlib/Looks.h"
 #include "winlib/QtText.h"
 #include "winlib/StdPublish_p.h"
 #include "winlib/controls/ControlPaint_p.h"
@@ -405,14 +406,29 @@ WINLIB_DEFINE_CLASS(TComboBox, TCustomComboBox, PublishComboBox)
 
 namespace {
 
-// A combo box that reports when its list opens.
+// A combo box that reports when its list opens, and shows the list in its own look and colours.
 class TComboWidget : public QComboBox {
 public:
     using QComboBox::QComboBox;
     std::function<void()> DroppingDown;
     void showPopup() override {
         if (DroppingDown) DroppingDown();
+        MatchList();
         QComboBox::showPopup();
+    }
+
+private:
+    // The list is a window of its own, so it inherits neither the combo box's style nor its
+    // colours, and Qt gives a menu-like list (the themed look's) the application's menu colours
+    // for every colour its view does not set itself. The window, its parts and the view take the
+    // combo box's; the view sets them as its own.
+    void MatchList() {
+        QAbstractItemView* list = view();
+        QWidget* window = list->window();
+        ApplyLookToPart(*window, style());
+        ApplyLookToParts(*window, style());
+        window->setPalette(palette());
+        list->setPalette(palette());
     }
 };
 

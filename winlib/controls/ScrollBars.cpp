@@ -4,6 +4,7 @@
 #include "winlib/ClassDefinition.h"
 #include "winlib/Exception.h"
 #include "winlib/Forms.h"
+#include "winlib/Keys.h"
 #include "winlib/QtText.h"
 #include "winlib/StdPublish_p.h"
 #include "winlib/controls/ControlPaint_p.h"
@@ -99,6 +100,27 @@ void TScrollBar::InitializeWidget(QWidget& widget) {
         CallSafely([this, value] { SetPosition(value); });
     });
     TWinControl::InitializeWidget(widget);
+}
+
+bool TScrollBar::KeyDown(uint16_t& key, TShiftState shift) {
+    if (TWinControl::KeyDown(key, shift)) return true; // taken by a handler, a shortcut or the form
+    auto* bar = m_kind == 0 ? qobject_cast<QScrollBar*>(WidgetIfAllocated()) : nullptr;
+    if (!bar) return false;
+    struct TKeyAction {
+        uint16_t key;
+        QAbstractSlider::SliderAction action;
+    };
+    static constexpr TKeyAction Actions[] = {
+        {VK_LEFT, QAbstractSlider::SliderSingleStepSub},  {VK_UP, QAbstractSlider::SliderSingleStepSub},
+        {VK_RIGHT, QAbstractSlider::SliderSingleStepAdd}, {VK_DOWN, QAbstractSlider::SliderSingleStepAdd},
+        {VK_PRIOR, QAbstractSlider::SliderPageStepSub},   {VK_NEXT, QAbstractSlider::SliderPageStepAdd},
+        {VK_HOME, QAbstractSlider::SliderToMinimum},      {VK_END, QAbstractSlider::SliderToMaximum}};
+    const auto* found =
+        std::find_if(std::begin(Actions), std::end(Actions), [&](const TKeyAction& a) { return a.key == key; });
+    if (found == std::end(Actions)) return false;
+    // The action reaches OnScroll with its code, as a click on the bar's arrows or track does.
+    bar->triggerAction(found->action);
+    return true;
 }
 
 void TScrollBar::SetKind(uint8_t value) {

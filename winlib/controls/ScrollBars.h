@@ -61,6 +61,9 @@ protected:
     QWidget* CreateWidget(QWidget* parent) override;
     void InitializeWidget(QWidget& widget) override;
     bool ClicksOnMouseUp() const override { return false; }
+    // A horizontal bar steps by its own keys: Right and PageDown towards Max, Left and PageUp
+    // towards Min. Qt's keys suit only an upright bar (its one flag turns both pairs at once).
+    bool KeyDown(uint16_t& key, TShiftState shift) override;
 
 private:
     uint8_t m_kind = 0; // TScrollBarKind: sbHorizontal, sbVertical

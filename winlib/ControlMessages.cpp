@@ -113,11 +113,11 @@ void TWinControl::ForwardMouseToGraphicChild(TMessage& message, bool& handled) {
     // The last button's release gives the mouse back to this control, also when a handler of the
     // release fails: else every later move would still go to the child.
     const bool lastRelease = release && !(message.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON));
-    const QPoint offset = ChildOffset();
+    const QPoint place = OffsetPoint(target->GetLeft(), target->GetTop(), ChildOffset());
     try {
-        message.Result = target->Perform(
-            message.Msg, message.WParam,
-            MakeLParam(point.x() - target->GetLeft() - offset.x(), point.y() - target->GetTop() - offset.y()));
+        message.Result = target->Perform(message.Msg, message.WParam,
+                                         MakeLParam(Narrow(int64_t{point.x()} - place.x()),
+                                                    Narrow(int64_t{point.y()} - place.y())));
     } catch (...) {
         if (lastRelease) s_mouseControl = nullptr;
         throw;

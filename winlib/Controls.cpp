@@ -174,6 +174,7 @@ void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t heigh
     m_height = height;
     BoundsChanged();
     if (m_parent && m_align != TAlign::alNone) m_parent->AlignControls();
+    if (m_parent) m_parent->ChildLayoutChanged();
     if (sized) OnResize(this);
 }
 
@@ -183,7 +184,11 @@ QPoint TControl::OriginInWindow() const {
     // A graphic control sits in its parent's client area, which a scroll shifts and a form's
     // menu bar moves down inside the widget.
     if (Is<TWinControl>() || !m_parent) return {};
-    return QPoint(m_left, m_top) + m_parent->ChildOffset() + m_parent->ClientOrigin();
+    return m_parent->ChildPlace(m_left, m_top);
+}
+
+QPoint TWinControl::ChildPlace(int32_t left, int32_t top) const {
+    return OffsetPoint(left, top, ChildOffset() + ClientOrigin());
 }
 
 QPoint TControl::ClientToScreen(QPoint point) const {
@@ -208,6 +213,7 @@ void TControl::SetVisible(bool value) {
     VisibleChanged();
     if (m_parent) {
         if (m_align != TAlign::alNone) m_parent->AlignControls();
+        m_parent->ChildLayoutChanged();
     }
 }
 
@@ -312,14 +318,14 @@ void TControl::Notification(TComponent* component, TOperation operation) {
 
 void TControl::InvalidateOnParent() {
     if (!m_parent || Is<TWinControl>()) return;
-    if (QWidget* w = m_parent->WidgetIfAllocated()) w->update(QRect(OriginInWindow(), QSize(m_width, m_height)));
+    if (QWidget* w = m_parent->WidgetIfAllocated()) w->update(QtRect(OriginInWindow(), m_width, m_height));
 }
 
 void TControl::Invalidate() { InvalidateOnParent(); }
 
 void TControl::Repaint() {
     if (!m_parent) return;
-    if (QWidget* w = m_parent->WidgetIfAllocated()) w->repaint(QRect(OriginInWindow(), QSize(m_width, m_height)));
+    if (QWidget* w = m_parent->WidgetIfAllocated()) w->repaint(QtRect(OriginInWindow(), m_width, m_height));
 }
 
 void TControl::Update() {
@@ -549,9 +555,10 @@ THandle TWinControl::GetHandle() {
 
 void TWinControl::WatchInnerWidgets(QWidget& widget) {
     // Widgets of child controls and separate windows (a combo box's pop-up) are not inner widgets.
-    // A form's menu bar is not part of its client area either.
+    // A form's menu bar and a scrolling control's bars are not part of its client area either.
     if (!m_innerFilter || FromWidget(&widget) || widget.property("winlibHandle").isValid() || widget.isWindow() ||
-        TWindowOverlay::IsOverlay(&widget) || qobject_cast<QMenuBar*>(&widget))
+        TWindowOverlay::IsOverlay(&widget) || qobject_cast<QMenuBar*>(&widget) ||
+        widget.property("winlibNonClient").toBool())
         return;
     if (BaseEventsOf(&widget)) return;
     widget.removeEventFilter(m_innerFilter);
@@ -569,17 +576,21 @@ void TWinControl::InitializeWidget(QWidget& w) {
     ApplyCursor(w, GetCursor());
     if (HintShown()) w.setToolTip(ToQString(GetHint()));
     TabStopChanged(GetParent());
+    // The fields go to the new widget; the face drawn so far (and what was drawn on the canvas
+    // before the window existed) is still right.
+    const bool faceDirty = !m_surface || m_surface->IsDirty();
     TextChanged();
     ColorChanged();
     FontChanged();
+    if (m_surface) m_surface->SetDirty(faceDirty);
     if (GetParent()) w.setVisible(GetVisible());
 }
 
 void TWinControl::PlaceWidget() {
     QWidget* w = m_widget.data();
     if (!w) return;
-    const QPoint offset = GetParent() ? GetParent()->ChildOffset() + GetParent()->ClientOrigin() : QPoint();
-    w->setGeometry(GetLeft() + offset.x(), GetTop() + offset.y(), GetWidth(), GetHeight());
+    const QPoint place = GetParent() ? GetParent()->ChildPlace(GetLeft(), GetTop()) : QPoint(GetLeft(), GetTop());
+    w->setGeometry(QtRect(place, GetWidth(), GetHeight()));
 }
 
 void TWinControl::ReparentWidget() {
@@ -655,7 +666,23 @@ TBrush* TWinControl::GetBrush() {
 TCanvas* TWinControl::GetCanvas() {
     if (!m_surface) return nullptr;
     TCanvas* canvas = m_surface->GetCanvas(QSize(GetClientWidth(), GetClientHeight()), GetColor());
+    // What is drawn from here on must outlive the next paint: the face is brought up to date
+    // now, and only the paint handlers wait for the paint.
+    if (m_surface->IsDirty()) {
+        m_surface->SetDirty(false);
+        DrawFace(*canvas);
+        m_paintHandlersDue = true;
+    }
     return canvas;
+}
+
+void TWinControl::DrawFace(TCanvas& canvas) {
+    canvas.GetFont()->Assign(GetFont());
+    canvas.GetBrush()->SetColor(GetColor());
+    auto image = canvas.GetTarget();
+    image->fill(QColor(ColorToQRgb(GetColor())));
+    QPainter face(image.get());
+    PaintControl(face);
 }
 
 int32_t TWinControl::GetControlCount() const {
@@ -693,6 +720,7 @@ void TWinControl::InsertControl(TControl* control) {
     control->ParentFontChanged();
     control->HintChanged();
     if (control->GetAlign() != TAlign::alNone) AlignControls();
+    ChildLayoutChanged();
 }
 
 void TWinControl::RemoveControl(TControl* control) {
@@ -717,6 +745,7 @@ void TWinControl::RemoveControl(TControl* control) {
     }
     if (s_mouseControl == control) s_mouseControl = nullptr;
     if (control->GetAlign() != TAlign::alNone) AlignControls();
+    ChildLayoutChanged();
 }
 
 bool TWinControl::ContainsControl(const TControl* control) const {
@@ -728,8 +757,11 @@ bool TWinControl::ContainsControl(const TControl* control) const {
 TControl* TWinControl::ControlAtPos(QPoint point, bool allowDisabled) const {
     for (auto it = m_graphicControls.rbegin(); it != m_graphicControls.rend(); ++it) {
         TControl* c = *it;
-        if (c->GetVisible() && (allowDisabled || c->GetEnabled()) &&
-            c->BoundsRect().translated(ChildOffset()).contains(point))
+        if (!c->GetVisible() || (!allowDisabled && !c->GetEnabled())) continue;
+        // In content coordinates, in 64 bits: the point before the scroll moved it.
+        const int64_t x = int64_t{point.x()} - ChildOffset().x(), y = int64_t{point.y()} - ChildOffset().y();
+        if (x >= c->GetLeft() && x < int64_t{c->GetLeft()} + c->GetWidth() && y >= c->GetTop() &&
+            y < int64_t{c->GetTop()} + c->GetHeight())
             return c;
     }
     return nullptr;
@@ -921,6 +953,11 @@ TCanvas* TGraphicControl::GetCanvas() {
 void TGraphicControl::Invalidate() {
     if (m_surface) m_surface->SetDirty(true);
     TControl::Invalidate();
+}
+
+void TGraphicControl::Repaint() {
+    if (m_surface) m_surface->SetDirty(true);
+    TControl::Repaint();
 }
 
 void TGraphicControl::PaintControl(QPainter& painter) {

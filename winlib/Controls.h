@@ -425,8 +425,10 @@ protected:
     virtual void PaintWindow(QPainter& painter);
     // Controls that paint themselves draw on a surface; call in the constructor.
     void UseSurface() { m_surface = std::make_unique<TCanvasSurface>(); }
-    // Redraws the surface's face: PaintControl on the image, then DoPaint (OnPaint handlers).
+    // Runs the paint handlers (OnPaint) on the surface after its face is drawn.
     virtual void DoPaint() {}
+    // Draws the face on the surface's [canvas]: the control's colour, then PaintControl.
+    void DrawFace(TCanvas& canvas);
     void FontChanged() override;
     virtual bool KeyDown(uint16_t& key, TShiftState shift);
     // The control's tab stop among the children of [parent] changed: its TabStop, its tab order,
@@ -451,6 +453,12 @@ public:
 protected:
     // Places child widgets after a scroll (scroll boxes shift them).
     virtual QPoint ChildOffset() const { return {}; }
+    // A child moved or was sized, came or went, showed or hid (scrolling controls follow their
+    // content with it).
+    virtual void ChildLayoutChanged() {}
+    // Where a child at [left], [top] lies in this control's widget: shifted by the scroll and the
+    // client origin.
+    QPoint ChildPlace(int32_t left, int32_t top) const;
 
 public:
     // Where the client area starts in the widget (below a form's menu bar).
@@ -484,6 +492,7 @@ private:
     // How much of the client area paint events have asked for so far: the surface grows to it,
     // so a control far larger than its window keeps an image only of what was shown.
     QSize m_paintedExtent;
+    bool m_paintHandlersDue = false; // the face was redrawn; the paint handlers run at the next paint
     std::unique_ptr<TBrush> m_brush; // made on first use
     QPointer<QWidget> m_widget; // owned: deleted in ~TWinControl (Qt parent otherwise)
     TBaseEvents* m_baseEvents = nullptr; // the widget's way back to its Qt class
@@ -515,11 +524,18 @@ public:
     TCanvas* GetCanvas();
     void PaintControl(QPainter& painter) override;
     void Invalidate() override;
+    // Paints at once, the paint handlers included.
+    void Repaint() override;
 
 protected:
     // Draws the face on the surface when it needs it (the default: OnPaint of paint boxes).
     virtual void DoPaint() {}
     bool HasSurface() const { return m_surface != nullptr; }
+    // Controls whose paint handlers draw on a surface have it from the start; call in the
+    // constructor.
+    void UseSurface() {
+        if (!m_surface) m_surface = std::make_unique<TCanvasSurface>();
+    }
 
 private:
     std::unique_ptr<TCanvasSurface> m_surface;

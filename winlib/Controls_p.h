@@ -36,6 +36,12 @@ extern TControl* s_dragOver; // control under the drag that heard it come and ha
 
 // [value] clamped into the 32-bit range.
 int32_t Narrow(int64_t value);
+// [x], [y] moved by [offset], summed in 64 bits and held within the 32-bit range, so a control
+// near the limits of its coordinates neither wraps round nor jumps when its parent scrolls.
+QPoint OffsetPoint(int32_t x, int32_t y, QPoint offset);
+// A rectangle that Qt can hold: Qt keeps the right edge as left + width - 1 in an int, so places
+// and sizes beyond a billion pixels (far outside any window) are held there.
+QRect QtRect(QPoint topLeft, int32_t width, int32_t height);
 // [global] moved inside the cursor clip, if one is set.
 QPoint ClampToClip(QPoint global);
 TMouseButton ButtonOfMessage(uint32_t msg);

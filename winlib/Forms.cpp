@@ -10,6 +10,7 @@
 #include "winlib/QtText.h"
 #include "winlib/StdCtrls.h"
 #include "winlib/StdPublish_p.h"
+#include "winlib/Controls_p.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -20,6 +21,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -54,10 +57,71 @@ WINLIB_DEFINE_CLASS(TControlScrollBar, TPersistent, [](TClassMembers& m) {
 })
 
 void TControlScrollBar::SetPosition(int32_t value) {
-    value = std::clamp(value, 0, m_range);
+    value = std::max(value, 0);
+    // While a form file is read the content is not all there yet: Loaded holds the position
+    // within the range once it is.
+    if (!m_control || m_control->HasState(csLoading)) {
+        m_position = value;
+        return;
+    }
+    const auto layout = m_control->ScrollLayout();
+    value = std::min(value, m_kind == TScrollBarKind::sbHorizontal ? layout.MaxHorz : layout.MaxVert);
     if (value == m_position) return;
     m_position = value;
+    m_control->ScrollChanged();
+}
+
+void TControlScrollBar::SetRange(int32_t value) {
+    m_range = std::max(value, 0);
+    Changed();
+}
+
+void TControlScrollBar::SetMargin(uint16_t value) {
+    m_margin = value;
+    Changed();
+}
+
+void TControlScrollBar::SetIncrement(int32_t value) {
+    m_increment = value;
+    Changed();
+}
+
+void TControlScrollBar::SetTracking(bool value) {
+    m_tracking = value;
+    Changed();
+}
+
+void TControlScrollBar::SetVisible(bool value) {
+    if (value == m_visible) return;
+    m_visible = value;
+    // The children move by the position only while the bar is visible.
     if (m_control) m_control->ScrollChanged();
+    Changed();
+}
+
+bool TControlScrollBar::IsShown() const {
+    if (!m_control) return false;
+    const auto layout = m_control->ScrollLayout();
+    return m_kind == TScrollBarKind::sbHorizontal ? layout.ShowHorz : layout.ShowVert;
+}
+
+void TControlScrollBar::Assign(const TPersistent* source) {
+    const auto* other = dynamic_cast<const TControlScrollBar*>(source);
+    if (!other) {
+        TPersistent::Assign(source);
+        return;
+    }
+    m_range = other->m_range;
+    m_margin = other->m_margin;
+    m_increment = other->m_increment;
+    m_tracking = other->m_tracking;
+    m_visible = other->m_visible;
+    Changed();
+    SetPosition(other->m_position);
+}
+
+void TControlScrollBar::Changed() {
+    if (m_control) m_control->UpdateScrollBars();
 }
 
 WINLIB_DEFINE_CLASS(TScrollingWinControl, TWinControl, [](TClassMembers& m) {
@@ -73,36 +137,186 @@ TScrollingWinControl::TScrollingWinControl(TComponent* owner)
 TScrollingWinControl::~TScrollingWinControl() = default;
 
 void TScrollingWinControl::SetHorzScrollBar(TControlScrollBar* value) {
-    if (value) m_horz->Assign(value);
+    if (value && value != m_horz.get()) m_horz->Assign(value);
 }
 void TScrollingWinControl::SetVertScrollBar(TControlScrollBar* value) {
-    if (value) m_vert->Assign(value);
+    if (value && value != m_vert.get()) m_vert->Assign(value);
+}
+
+void TScrollingWinControl::SetAutoScroll(bool value) {
+    if (value == m_autoScroll) return;
+    m_autoScroll = value;
+    UpdateScrollBars();
 }
 
 QPoint TScrollingWinControl::ChildOffset() const { return QPoint(-m_horz->GetScrollPos(), -m_vert->GetScrollPos()); }
 
+TScrollingWinControl::TScrollLayout TScrollingWinControl::ScrollLayout() const {
+    // Everything in 64 bits: a control may lie anywhere 32 bits reach and be as large.
+    int64_t extentH = m_horz->m_range, extentV = m_vert->m_range;
+    if (m_autoScroll) {
+        // Aligned controls follow the client area, so they never reach past it.
+        int64_t right = 0, bottom = 0;
+        const auto reach = [&](const TControl* c) {
+            if (!c->GetVisible() || c->GetAlign() != TAlign::alNone) return;
+            right = std::max(right, int64_t{c->GetLeft()} + c->GetWidth());
+            bottom = std::max(bottom, int64_t{c->GetTop()} + c->GetHeight());
+        };
+        for (const TControl* c : GraphicControls()) reach(c);
+        for (const TControl* c : WinControls()) reach(c);
+        if (right > 0) extentH = std::max(extentH, right + m_horz->m_margin);
+        if (bottom > 0) extentV = std::max(extentV, bottom + m_vert->m_margin);
+    }
+    const int64_t clientW = std::max(GetClientWidth(), 0), clientH = std::max(GetClientHeight(), 0);
+    // A bar that shows takes room from the view, which can make the other bar show: repeat
+    // until nothing changes (at most once more for each bar).
+    bool showH = false, showV = false;
+    for (;;) {
+        const bool h = m_horz->m_visible && extentH > clientW - (showV ? ControlScrollBarSize : 0);
+        const bool v = m_vert->m_visible && extentV > clientH - (showH ? ControlScrollBarSize : 0);
+        if (h == showH && v == showV) break;
+        showH = h;
+        showV = v;
+    }
+    TScrollLayout layout;
+    layout.ShowHorz = showH;
+    layout.ShowVert = showV;
+    const int64_t viewW = std::max<int64_t>(clientW - (showV ? ControlScrollBarSize : 0), 0);
+    const int64_t viewH = std::max<int64_t>(clientH - (showH ? ControlScrollBarSize : 0), 0);
+    layout.ViewWidth = static_cast<int32_t>(viewW);
+    layout.ViewHeight = static_cast<int32_t>(viewH);
+    layout.MaxHorz = detail::Narrow(std::max<int64_t>(extentH - viewW, 0));
+    layout.MaxVert = detail::Narrow(std::max<int64_t>(extentV - viewH, 0));
+    return layout;
+}
+
+QScrollBar* TScrollingWinControl::ScrollBarWidget(TScrollBarKind kind) const {
+    QScrollBar* bar = kind == TScrollBarKind::sbHorizontal ? m_horzWidget.data() : m_vertWidget.data();
+    return bar && !bar->isHidden() ? bar : nullptr;
+}
+
+void TScrollingWinControl::UpdateScrollBars() {
+    if (m_updating || HasState(csLoading) || HasState(csDestroying)) return;
+    m_updating = true;
+    const TScrollLayout layout = ScrollLayout();
+    // Content that shrank, or a view that grew, takes back positions beyond the new ranges.
+    bool moved = false;
+    for (auto [bar, maximum] : {std::pair{m_horz.get(), layout.MaxHorz}, std::pair{m_vert.get(), layout.MaxVert}}) {
+        if (bar->m_position <= maximum) continue;
+        bar->m_position = maximum;
+        moved = true;
+    }
+    if (WidgetIfAllocated()) {
+        const QPoint origin = ClientOrigin();
+        PlaceScrollBar(*m_horz, m_horzWidget, layout.ShowHorz,
+                       detail::QtRect(origin + QPoint(0, layout.ViewHeight), layout.ViewWidth, ControlScrollBarSize),
+                       layout.MaxHorz, layout.ViewWidth);
+        PlaceScrollBar(*m_vert, m_vertWidget, layout.ShowVert,
+                       detail::QtRect(origin + QPoint(layout.ViewWidth, 0), ControlScrollBarSize, layout.ViewHeight),
+                       layout.MaxVert, layout.ViewHeight);
+    }
+    m_updating = false;
+    if (moved) ScrollChanged();
+}
+
+void TScrollingWinControl::PlaceScrollBar(TControlScrollBar& bar, QPointer<QScrollBar>& widget, bool shown,
+                                          const QRect& place, int32_t maximum, int32_t page) {
+    if (!shown) {
+        if (widget) widget->hide();
+        return;
+    }
+    if (!widget) {
+        const bool horizontal = bar.GetKind() == TScrollBarKind::sbHorizontal;
+        // The bar is not part of the client area: its clicks are not the control's mouse input.
+        // Marked before it joins the widget, which looks at new children as they come.
+        auto bare = std::make_unique<QScrollBar>(horizontal ? Qt::Horizontal : Qt::Vertical);
+        bare->setProperty("winlibNonClient", true);
+        bare->setParent(Widget());
+        widget = bare.release(); // owned by the control's widget from here
+        widget->setFocusPolicy(Qt::NoFocus);
+        TControlScrollBar* target = &bar;
+        QObject::connect(widget.data(), &QScrollBar::valueChanged, widget.data(), [target](int value) {
+            try {
+                target->SetPosition(value);
+            } catch (...) {
+                HandleCurrentException();
+            }
+        });
+    }
+    const QSignalBlocker quiet(widget.data());
+    widget->setRange(0, maximum);
+    widget->setPageStep(std::max(page, 1));
+    widget->setSingleStep(std::max(bar.GetIncrement(), 1));
+    widget->setTracking(bar.GetTracking());
+    widget->setValue(bar.GetPosition());
+    widget->setGeometry(place);
+    widget->show();
+    widget->raise(); // over child widgets added since
+}
+
 void TScrollingWinControl::ScrollChanged() {
     for (TWinControl* c : WinControls()) c->PlaceWidget();
+    for (auto [bar, widget] : {std::pair{m_horz.get(), m_horzWidget.data()}, std::pair{m_vert.get(), m_vertWidget.data()}})
+        if (widget) {
+            const QSignalBlocker quiet(widget);
+            widget->setValue(bar->GetPosition());
+        }
     if (QWidget* w = WidgetIfAllocated()) w->update(); // graphic children move with the scroll
+}
+
+void TScrollingWinControl::ChildLayoutChanged() {
+    // The content changed: the bars follow once the change is over, so a script or a reader
+    // placing many controls pays for one pass over them, not one per control.
+    QWidget* w = WidgetIfAllocated();
+    if (!w || m_updatePending || HasState(csLoading) || HasState(csDestroying)) return;
+    m_updatePending = true;
+    QTimer::singleShot(0, w, [this, alive = LifeToken()] {
+        if (alive.expired() || !std::exchange(m_updatePending, false)) return; // flushed already
+        try {
+            UpdateScrollBars();
+        } catch (...) {
+            HandleCurrentException();
+        }
+    });
+}
+
+void TScrollingWinControl::FlushScrollBars() {
+    if (std::exchange(m_updatePending, false)) UpdateScrollBars();
+    for (TWinControl* c : WinControls())
+        if (auto* scrolling = c->As<TScrollingWinControl>()) scrolling->FlushScrollBars();
+}
+
+void TScrollingWinControl::BoundsChanged() {
+    TWinControl::BoundsChanged();
+    UpdateScrollBars();
+}
+
+void TScrollingWinControl::InitializeWidget(QWidget& widget) {
+    TWinControl::InitializeWidget(widget);
+    m_updatePending = false;
+    UpdateScrollBars();
+}
+
+void TScrollingWinControl::Loaded() {
+    TWinControl::Loaded();
+    UpdateScrollBars();
 }
 
 void TScrollingWinControl::ScrollInView(TControl* control) {
     if (!control || !ContainsControl(control)) return;
     // In 64 bits: positions and sizes may each be as large as 32 bits hold.
+    const TScrollLayout layout = ScrollLayout();
     const int64_t left = control->GetLeft(), top = control->GetTop();
     const int64_t right = left + control->GetWidth(), bottom = top + control->GetHeight(); // exclusive
     const int64_t x = m_horz->GetPosition(), y = m_vert->GetPosition();
-    auto position = [](int64_t value) {
-        return static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max()));
-    };
     if (left < x)
-        m_horz->SetPosition(position(left));
-    else if (right > x + GetClientWidth())
-        m_horz->SetPosition(position(right - GetClientWidth()));
+        m_horz->SetPosition(detail::Narrow(left));
+    else if (right > x + layout.ViewWidth)
+        m_horz->SetPosition(detail::Narrow(right - layout.ViewWidth));
     if (top < y)
-        m_vert->SetPosition(position(top));
-    else if (bottom > y + GetClientHeight())
-        m_vert->SetPosition(position(bottom - GetClientHeight()));
+        m_vert->SetPosition(detail::Narrow(top));
+    else if (bottom > y + layout.ViewHeight)
+        m_vert->SetPosition(detail::Narrow(bottom - layout.ViewHeight));
 }
 
 WINLIB_DEFINE_CLASS(TScrollBox, TScrollingWinControl, [](TClassMembers& m) {
@@ -272,6 +486,7 @@ void TCustomForm::MenuBarChanged() {
     PlaceWidget();
     for (TWinControl* c : WinControls()) c->PlaceWidget();
     AlignControls();
+    UpdateScrollBars(); // the client area changed, and with it the view
     Invalidate();
 }
 
@@ -423,6 +638,7 @@ void TCustomForm::InitializeWidget(QWidget& w) {
     TScrollingWinControl::InitializeWidget(w);
     ApplyWindowFlags();
     if (m_menu) m_menu->AttachTo(&w);
+    UpdateScrollBars(); // below the menu bar the view is shorter
 }
 
 void TCustomForm::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
@@ -472,6 +688,7 @@ void TCustomForm::SetVisible(bool value) {
     if (value) {
         if (!m_shown) PlaceOnScreen();
         m_shown = true;
+        FlushScrollBars(); // the window shows with its bars, not a moment later
         w->show();
         w->raise();
         w->activateWindow();
@@ -840,6 +1057,27 @@ void TApplication::SetHint(const std::string& value) {
     if (value == m_hint) return;
     m_hint = value;
     OnHint(this);
+}
+
+void TApplication::SetShowHint(bool value) {
+    m_showHint = value;
+    if (!value) CancelHint();
+}
+
+void TApplication::SetHintColor(TColor value) {
+    m_hintColor = value;
+    if (m_hints) m_hints->ColorChanged();
+}
+
+void TApplication::CancelHint() {
+    if (m_hints) m_hints->Cancel();
+}
+
+void TApplication::HideHint() { CancelHint(); }
+
+THintScheduler& TApplication::Hints() {
+    if (!m_hints) m_hints = std::make_unique<THintScheduler>();
+    return *m_hints;
 }
 
 bool TApplication::GetActive() const { return QApplication::activeWindow() != nullptr; }

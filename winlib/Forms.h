@@ -7,9 +7,11 @@
 #pragma once
 
 #include "winlib/Controls.h"
+#include "winlib/Hints.h"
 #include "winlib/SizeConstraints.h"
 
 #include <QPointer>
+#include <QScrollBar>
 
 #include <optional>
 #include <string>
@@ -53,6 +55,11 @@ inline constexpr int32_t MenuBarHeight = 20;
 
 class TScrollingWinControl;
 
+// One scroll bar of a scrolling control (a form, a scroll box). Range is the extent of the content
+// along the bar; when AutoScroll is on, the content reaches at least to the farthest unaligned
+// control plus Margin. The bar shows while it is Visible and the content is longer than the view,
+// and Position then runs from 0 to the content's extent less the view (the client area beside
+// the other bar).
 class TControlScrollBar : public TPersistent {
     WINLIB_OBJECT
 public:
@@ -61,21 +68,27 @@ public:
     int32_t GetPosition() const { return m_position; }
     void SetPosition(int32_t value);
     int32_t GetRange() const { return m_range; }
-    void SetRange(int32_t value) {
-        m_range = std::max(value, 0);
-        SetPosition(m_position);
-    }
+    void SetRange(int32_t value);
     int32_t GetScrollPos() const { return m_visible ? m_position : 0; }
     uint16_t GetMargin() const { return m_margin; }
-    void SetMargin(uint16_t value) { m_margin = value; }
+    void SetMargin(uint16_t value);
+    // The step of the bar's arrows.
     int32_t GetIncrement() const { return m_increment; }
-    void SetIncrement(int32_t value) { m_increment = value; }
+    void SetIncrement(int32_t value);
+    // Whether dragging the slider scrolls at once or only when it is let go.
     bool GetTracking() const { return m_tracking; }
-    void SetTracking(bool value) { m_tracking = value; }
+    void SetTracking(bool value);
     bool GetVisible() const { return m_visible; }
-    void SetVisible(bool value) { m_visible = value; }
+    void SetVisible(bool value);
+    // Whether the bar is on the screen now (Visible, and the content longer than the view).
+    bool IsShown() const;
+    // Copies another bar's settings (a write of HorzScrollBar or VertScrollBar).
+    void Assign(const TPersistent* source) override;
 
 private:
+    friend class TScrollingWinControl;
+    void Changed();
+
     TScrollingWinControl* m_control; // observes its owner
     TScrollBarKind m_kind;
     int32_t m_position = 0;
@@ -85,6 +98,9 @@ private:
     bool m_tracking = false;
     bool m_visible = true;
 };
+
+// The thickness of a scrolling control's bars, one fixed metric in every look, like the frame.
+inline constexpr int32_t ControlScrollBarSize = 16;
 
 class TScrollingWinControl : public TWinControl {
     WINLIB_OBJECT
@@ -97,21 +113,49 @@ public:
     void SetHorzScrollBar(TControlScrollBar* value);
     void SetVertScrollBar(TControlScrollBar* value);
     bool GetAutoScroll() const { return m_autoScroll; }
-    void SetAutoScroll(bool value) { m_autoScroll = value; }
+    void SetAutoScroll(bool value);
     // Scrolls so that [control] is inside the client area.
     void ScrollInView(TControl* control);
     bool AcceptsControls() const override { return true; }
+    void Loaded() override;
+
+    // How the content lies against the view: which bars show, the view beside them, and how far
+    // each bar can scroll. Worked out from the bars, the client area and (with AutoScroll) the
+    // controls, in 64 bits.
+    struct TScrollLayout {
+        bool ShowHorz = false, ShowVert = false;
+        int32_t ViewWidth = 0, ViewHeight = 0;
+        int32_t MaxHorz = 0, MaxVert = 0;
+    };
+    TScrollLayout ScrollLayout() const;
+    // The Qt bar that shows [kind] on the widget; null while the bar is hidden or there is no widget.
+    QScrollBar* ScrollBarWidget(TScrollBarKind kind) const;
 
 protected:
     friend class TControlScrollBar;
     QPoint ChildOffset() const override;
+    void ChildLayoutChanged() override;
+    void BoundsChanged() override;
+    void InitializeWidget(QWidget& widget) override;
 
     void ScrollChanged();
+    // Shows, hides and places the Qt bars and holds the positions within their ranges.
+    void UpdateScrollBars();
+    // Carries out an update posted for a change of the content now (here and in scrolling
+    // controls inside), so a window about to show has its bars.
+    void FlushScrollBars();
 
 private:
+    void PlaceScrollBar(TControlScrollBar& bar, QPointer<QScrollBar>& widget, bool shown, const QRect& place,
+                        int32_t maximum, int32_t page);
+
     std::unique_ptr<TControlScrollBar> m_horz;
     std::unique_ptr<TControlScrollBar> m_vert;
+    QPointer<QScrollBar> m_horzWidget; // owned by the control's widget (Qt child)
+    QPointer<QScrollBar> m_vertWidget;
     bool m_autoScroll = true;
+    bool m_updatePending = false; // an update of the bars is posted for the content's change
+    bool m_updating = false;
 };
 
 class TScrollBox : public TScrollingWinControl {
@@ -341,7 +385,8 @@ public:
     const std::string& GetHint() const { return m_hint; }
     void SetHint(const std::string& value);
     bool GetShowHint() const { return m_showHint; }
-    void SetShowHint(bool value) { m_showHint = value; }
+    // Off: no control shows its hint, and one showing goes.
+    void SetShowHint(bool value);
     bool GetShowMainForm() const { return m_showMainForm; }
     void SetShowMainForm(bool value) { m_showMainForm = value; }
     bool GetActive() const;
@@ -353,8 +398,9 @@ public:
     void SetUpdateFormatSettings(bool value) { m_updateFormatSettings = value; }
     const std::string& GetHelpFile() const { return m_helpFile; }
     void SetHelpFile(const std::string& value) { m_helpFile = value; }
+    // The background of hints.
     TColor GetHintColor() const { return m_hintColor; }
-    void SetHintColor(TColor value) { m_hintColor = value; }
+    void SetHintColor(TColor value);
     int32_t GetHintPause() const { return m_hintPause; }
     void SetHintPause(int32_t value) { m_hintPause = value; }
     int32_t GetHintShortPause() const { return m_hintShortPause; }
@@ -365,8 +411,11 @@ public:
     void BringToFront();
     void Minimize();
     void Restore();
-    void CancelHint() {}
-    void HideHint() {}
+    // Both take a shown hint away and end a pause under way.
+    void CancelHint();
+    void HideHint();
+    // When hints show and go (made on first use).
+    THintScheduler& Hints();
     void NormalizeTopMosts() {}
     void RestoreTopMosts() {}
     void CreateHandle() {}
@@ -412,6 +461,7 @@ private:
     int32_t m_hintPause = 500;
     int32_t m_hintShortPause = 50;
     int32_t m_hintHidePause = 2500;
+    std::unique_ptr<THintScheduler> m_hints;
 };
 
 class TScreen : public TComponent {

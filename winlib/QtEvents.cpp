@@ -17,10 +17,10 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace winlib {
 
@@ -131,6 +131,18 @@ bool TWinControl::TranslateEvent(QWidget&, QEvent* event, TMessageRoute route) {
         QPoint local = inner || s_hasClip ? m_widget->mapFromGlobal(global) : me->position().toPoint();
         local -= ClientOrigin();
         m.LParam = MakeLParam(local.x(), local.y());
+        // The hint under the mouse: a graphic child's or this control's. A move that a child
+        // control's window left to its parent is the child's, and was hinted there. A click takes
+        // the hint away.
+        if (type == QEvent::MouseMove && !me->buttons()) {
+            const QWidget* under = inner ? nullptr : m_widget->childAt(me->position().toPoint());
+            if (!under || !FromWidget(under)) {
+                TControl* over = ControlAtPos(local);
+                Application().Hints().MouseOver(over ? over : this, global);
+            }
+        } else if (type != QEvent::MouseMove) {
+            Application().CancelHint();
+        }
         return DispatchMessageFromEvent(m);
     }
     case QEvent::KeyPress: {
@@ -195,17 +207,16 @@ bool TWinControl::TranslateEvent(QWidget&, QEvent* event, TMessageRoute route) {
         m.Msg = WM_CLOSE;
         return DispatchMessageFromEvent(m);
     case QEvent::Wheel: m.Msg = WM_MOUSEWHEEL; return DispatchMessageFromEvent(m);
-    case QEvent::ToolTip: {
-        if (!Application().GetShowHint()) return true; // hints are off for the whole program
-        // A graphic child's hint shows over the parent's widget.
-        if (inner) return false;
-        auto* he = static_cast<QHelpEvent*>(event);
-        if (TControl* g = ControlAtPos(he->pos() - ClientOrigin()); g && g->HintShown() && !g->GetHint().empty()) {
-            QToolTip::showText(he->globalPos(), ToQString(g->GetHint()), m_widget.data());
-            return true;
-        }
+    case QEvent::ToolTip:
+        // Hints show and go by the application's pauses (Hints.h), not by Qt's tooltip timing.
+        return !inner;
+    case QEvent::Leave:
+        // The mouse left the window: a hint of this control or of one of its graphic children goes.
+        if (!inner)
+            if (TControl* hinted = Application().Hints().HintControl();
+                hinted && (hinted == this || hinted->GetParent() == this))
+                Application().Hints().MouseOver(nullptr, QPoint());
         return pass();
-    }
     default: return pass();
     }
 }
@@ -282,15 +293,10 @@ void TWinControl::PaintWindow(QPainter& painter) {
         m_surface->Fit(size, GetColor());
         if (m_surface->IsDirty()) {
             m_surface->SetDirty(false);
-            TCanvas* canvas = m_surface->GetCanvas(size, GetColor());
-            canvas->GetFont()->Assign(GetFont());
-            canvas->GetBrush()->SetColor(GetColor());
-            auto image = canvas->GetTarget();
-            image->fill(QColor(ColorToQRgb(GetColor())));
-            {
-                QPainter face(image.get());
-                PaintControl(face);
-            }
+            DrawFace(*m_surface->GetCanvas(size, GetColor()));
+            m_paintHandlersDue = true;
+        }
+        if (std::exchange(m_paintHandlersDue, false)) {
             DoPaint();
             if (alive.expired()) return;
         }
@@ -302,7 +308,7 @@ void TWinControl::PaintWindow(QPainter& painter) {
         if (alive.expired()) return;
         if (childAlive.expired() || !c->GetVisible()) continue;
         painter.save();
-        painter.translate(QPoint(c->GetLeft(), c->GetTop()) + ChildOffset());
+        painter.translate(OffsetPoint(c->GetLeft(), c->GetTop(), ChildOffset()));
         painter.setClipRect(0, 0, c->GetWidth(), c->GetHeight());
         c->PaintControl(painter);
         painter.restore();

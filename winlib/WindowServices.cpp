@@ -51,6 +51,16 @@ int32_t Narrow(int64_t value) {
         std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
+QPoint OffsetPoint(int32_t x, int32_t y, QPoint offset) {
+    return QPoint(Narrow(int64_t{x} + offset.x()), Narrow(int64_t{y} + offset.y()));
+}
+
+QRect QtRect(QPoint topLeft, int32_t width, int32_t height) {
+    constexpr int32_t Far = 1 << 30; // left + width - 1 stays below 2^31
+    return QRect(std::clamp(topLeft.x(), -Far, Far), std::clamp(topLeft.y(), -Far, Far), std::clamp(width, 0, Far),
+                 std::clamp(height, 0, Far));
+}
+
 QPoint ClampToClip(QPoint global) {
     if (!s_hasClip || s_clip.isEmpty()) return global;
     return QPoint(std::clamp(global.x(), s_clip.left(), s_clip.right()),

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -451,7 +452,12 @@ TEST(DemoFormLooks, OneColourSchemePerLook) {
         // The form shows through around the buttons in the same colour as the panel.
         EXPECT_EQ(QColor(image.pixel(460, 250)), face);
         if (c.look != TLook::Themed) { // the themed look shades its buttons
-            EXPECT_EQ(QColor(image.pixel(385, 350)), face) << "the Cancel button's face";
+            // The buttons reach below the client area (the menu bar took its strip), so the form
+            // shows scroll bars: scrolled to the end, the Cancel button shows above the bar.
+            form.GetVertScrollBar()->SetPosition(std::numeric_limits<int32_t>::max());
+            const int32_t shift = form.GetVertScrollBar()->GetPosition();
+            EXPECT_GT(shift, 0);
+            EXPECT_EQ(QColor(Render(form).pixel(385, 350 - shift)), face) << "the Cancel button's face";
         }
     }
 }

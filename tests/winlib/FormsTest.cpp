@@ -287,8 +287,8 @@ TEST_F(FormsFixture, ScrollBoxShiftsItsChildren) {
     box->GetVertScrollBar()->SetPosition(250);
     EXPECT_EQ(inner->Widget()->geometry().topLeft(), QPoint(10, 50));
     EXPECT_EQ(inner->GetTop(), 300); // the control keeps its place in the box
-    box->GetVertScrollBar()->SetPosition(1000);
-    EXPECT_EQ(box->GetVertScrollBar()->GetPosition(), 400);
+    box->GetVertScrollBar()->SetPosition(1000); // as far as the content reaches past the view
+    EXPECT_EQ(box->GetVertScrollBar()->GetPosition(), 400 - box->GetClientHeight());
     box->ScrollInView(inner);
     EXPECT_EQ(box->GetVertScrollBar()->GetPosition(), 300);
     // Graphic children scroll too: hit testing and mouse points follow.

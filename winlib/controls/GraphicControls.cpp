@@ -208,6 +208,7 @@ WINLIB_DEFINE_CLASS(TPaintBox, TGraphicControl, [](TClassMembers& m) {
 })
 
 TPaintBox::TPaintBox(TComponent* owner) : TGraphicControl(owner) {
+    UseSurface(); // OnPaint runs at the first paint, canvas asked for or not
     SetBounds(0, 0, 105, 105);
     SetParentColor(true);
 }

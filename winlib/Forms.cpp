@@ -1154,9 +1154,16 @@ void TScreen::SetCursor(TCursor value) {
     m_cursor = crDefault;
 }
 
+namespace {
+TApplication* s_application = nullptr; // set once Application() has made it
+} // namespace
+
+TApplication* ApplicationIfMade() { return s_application; }
+
 TApplication& Application() {
     static TApplication* app = [] {
         auto* made = new TApplication(nullptr); // lives as long as the process
+        s_application = made;
         // Exceptions that reach an event entry point are shown by the application object.
         SetExceptionHandler([made](std::exception_ptr error) {
             try {

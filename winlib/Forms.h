@@ -487,6 +487,9 @@ private:
 
 // The process's application and screen objects (made on first use).
 TApplication& Application();
+// The application object once it is made, null before: for input handling that must not make it
+// (making it installs its exception handler).
+TApplication* ApplicationIfMade();
 TScreen& Screen();
 
 } // namespace winlib

@@ -134,14 +134,14 @@ bool TWinControl::TranslateEvent(QWidget&, QEvent* event, TMessageRoute route) {
         // The hint under the mouse: a graphic child's or this control's. A move that a child
         // control's window left to its parent is the child's, and was hinted there. A click takes
         // the hint away.
-        if (type == QEvent::MouseMove && !me->buttons()) {
+        if (TApplication* app = ApplicationIfMade(); app && type == QEvent::MouseMove && !me->buttons()) {
             const QWidget* under = inner ? nullptr : m_widget->childAt(me->position().toPoint());
             if (!under || !FromWidget(under)) {
                 TControl* over = ControlAtPos(local);
-                Application().Hints().MouseOver(over ? over : this, global);
+                app->Hints().MouseOver(over ? over : this, global);
             }
-        } else if (type != QEvent::MouseMove) {
-            Application().CancelHint();
+        } else if (app && type != QEvent::MouseMove) {
+            app->CancelHint();
         }
         return DispatchMessageFromEvent(m);
     }
@@ -212,10 +212,9 @@ bool TWinControl::TranslateEvent(QWidget&, QEvent* event, TMessageRoute route) {
         return !inner;
     case QEvent::Leave:
         // The mouse left the window: a hint of this control or of one of its graphic children goes.
-        if (!inner)
-            if (TControl* hinted = Application().Hints().HintControl();
-                hinted && (hinted == this || hinted->GetParent() == this))
-                Application().Hints().MouseOver(nullptr, QPoint());
+        if (TApplication* app = ApplicationIfMade(); app && !inner)
+            if (TControl* hinted = app->Hints().HintControl(); hinted && (hinted == this || hinted->GetParent() == this))
+                app->Hints().MouseOver(nullptr, QPoint());
         return pass();
     default: return pass();
     }

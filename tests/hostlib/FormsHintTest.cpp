@@ -2,6 +2,7 @@
 // shows and goes, and on what colour: the delays the hint code schedules are read, never waited for.
 #include "FormsBench.h"
 
+#include "HintDefaults.h"
 #include "WidgetTestSupport.h"
 
 #include "winlib/StdCtrls.h"
@@ -18,15 +19,7 @@ using TStep = THintScheduler::TStep;
 
 class ScriptHints : public testing::Test {
 protected:
-    void TearDown() override {
-        TApplication& app = Application();
-        app.CancelHint();
-        app.SetHintPause(500);
-        app.SetHintShortPause(50);
-        app.SetHintHidePause(2500);
-        app.SetHintColor(clInfoBk);
-        app.SetShowHint(true);
-    }
+    void TearDown() override { winlib::test::RestoreHintDefaults(); }
 };
 
 TEST_F(ScriptHints, TheApplicationsPausesAndColourDriveTheHint) {

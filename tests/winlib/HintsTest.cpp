@@ -1,5 +1,6 @@
 // HintsTest.cpp — when hints show and go: the application's pauses as the delays the hint code
 // schedules (read, never waited for), the hint colour, ShowHint, and clicks and freed controls.
+#include "HintDefaults.h"
 #include "WidgetTestSupport.h"
 
 #include "winlib/Forms.h"
@@ -32,15 +33,7 @@ protected:
         m_mark->SetHint("A mark");
     }
 
-    void TearDown() override {
-        TApplication& app = Application();
-        app.CancelHint();
-        app.SetHintPause(500);
-        app.SetHintShortPause(50);
-        app.SetHintHidePause(2500);
-        app.SetHintColor(clInfoBk);
-        app.SetShowHint(true);
-    }
+    void TearDown() override { winlib::test::RestoreHintDefaults(); }
 
     TCustomControl* AddChild(int32_t left, const std::string& hint) {
         auto* c = new TCustomControl(m_form.get());

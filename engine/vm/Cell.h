@@ -328,14 +328,19 @@ constexpr bool OwnsContent(TBaseType base) {
     return b < 32 && ((Owning >> b) & 1u) != 0;
 }
 
+// Drops one of several references to [cell]; an element's cell left to its packed array alone
+// gives its value back to the array.
+inline void DropReference(TQoVariantMemoryManager& pool, PQoVariant cell) {
+    if (--cell->refCount == 0 && cell->elementSlot != 0) [[unlikely]]
+        pool.ReturnElementCell(cell);
+}
+
 // Drops one reference; releases the cell and its content at the last one. nullptr is accepted.
 inline void DisposeVariant(TQoVariantMemoryManager& pool, PQoVariant cell) {
     if (!cell) return;
     assert(cell->type != TQoVariantMemoryManager::PoisonType() && "cell released twice");
     if (cell->refCount != 0) {
-        // An element's cell left to its packed array alone gives its value back to the array.
-        if (--cell->refCount == 0 && cell->elementSlot != 0) [[unlikely]]
-            pool.ReturnElementCell(cell);
+        DropReference(pool, cell);
         return;
     }
     if (!OwnsContent(cell->base)) {
@@ -345,9 +350,7 @@ inline void DisposeVariant(TQoVariantMemoryManager& pool, PQoVariant cell) {
     // A pointer to a variable that lives on (a VAR argument, a result's target) only gives its
     // count back: the common release of a pointer, kept out of the general release.
     if (cell->base == TBaseType::Pointer && cell->target && cell->target->refCount != 0) {
-        PQoVariant target = cell->target;
-        if (--target->refCount == 0 && target->elementSlot != 0) [[unlikely]]
-            pool.ReturnElementCell(target);
+        DropReference(pool, cell->target);
         pool.DisposeItem(cell);
         return;
     }

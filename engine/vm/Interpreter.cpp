@@ -66,9 +66,7 @@ void TQuorExec::EnterProc(TQoProcRec* proc) {
     if (cell->refCount == 0 && cell->elementSlot == 0) [[likely]] {
         bool keep = !OwnsContent(cell->base);
         if (cell->base == TBaseType::Pointer && (!cell->target || cell->target->refCount != 0)) {
-            // A target that is an element's cell left to its array gives its value back to it.
-            if (cell->target && --cell->target->refCount == 0 && cell->target->elementSlot != 0) [[unlikely]]
-                m_pool.ReturnElementCell(cell->target);
+            if (cell->target) DropReference(m_pool, cell->target);
             cell->base = TBaseType::ReturnAddress; // owns nothing any more
             keep = true;
         }

@@ -441,7 +441,6 @@ TEST_F(ControlsFixture, PerformNeverReadsThroughParameters) {
 
 TEST_F(ControlsFixture, ExceptionInAnEventHandlerGoesToTheHandlerAndNotThroughQt) {
     std::vector<std::string> shown;
-    Application(); // made first: making it installs its own handler, which would replace ours
     TExceptionHandler previous = SetExceptionHandler([&](std::exception_ptr e) {
         try {
             std::rethrow_exception(e);

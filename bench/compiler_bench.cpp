@@ -4,6 +4,7 @@
 // cover the tokenizer, name lookups, folding, code generation, the image and the debug stream.
 //   compiler_bench [benchmark options]   the benchmarks
 //   compiler_bench --kvl <units>         prints the statement script of <units> procedures
+//   compiler_bench --declarations <units>  prints the declaration script of <units> units
 //   compiler_bench --lua <units>         prints the same program in Lua (for bench/compile)
 //   compiler_bench --lines <units> <n>   compiles the statement script n times, prints lines/s
 #include "compiler/Compiler.h"
@@ -102,9 +103,12 @@ BENCHMARK(BM_CompileDeclarations)->Arg(100)->Arg(1000)->Arg(5000)->Arg(20000)->U
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && (std::strcmp(argv[1], "--kvl") == 0 || std::strcmp(argv[1], "--lua") == 0)) {
+    if (argc == 3 && (std::strcmp(argv[1], "--kvl") == 0 || std::strcmp(argv[1], "--lua") == 0 ||
+                      std::strcmp(argv[1], "--declarations") == 0)) {
         const int units = std::max(1, std::atoi(argv[2]));
-        const std::string text = argv[1][2] == 'k' ? MakeStatementScript(units) : MakeLuaStatementScript(units);
+        const std::string text = argv[1][2] == 'k'   ? MakeStatementScript(units)
+                                 : argv[1][2] == 'l' ? MakeLuaStatementScript(units)
+                                                     : MakeScript(units);
         std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;
     }

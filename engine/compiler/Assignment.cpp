@@ -139,12 +139,13 @@ bool TCodeEmitter::CheckOutreg(const TValueNode& expression, const TValueNode& d
     // the same cell: a VAR parameter passed the global it is compared with, or RESULT pointing
     // at the global the function reads. The tree is walked with a list of its own, as long
     // operator chains nest deeply; the list is kept between calls, so a check allocates nothing.
+    const TStorage storage = StorageOf(variable);
     std::vector<const TValueNode*>& pending = m_outregPending;
     pending.assign(1, &expression);
     while (!pending.empty()) {
         const TValueNode& node = *pending.back();
         pending.pop_back();
-        if (node.IsVariableKind() && MayAlias(variable, node.variable)) return true;
+        if (node.IsVariableKind() && (node.variable == variable || MayAliasOther(storage, node.variable))) return true;
         for (const TSelector& selector : node.selectors)
             if (selector.node) pending.push_back(selector.node.get());
         for (const TArgument& argument : node.arguments)

@@ -59,9 +59,8 @@ TNode TCodeEmitter::GetIdentifier(IdentMode mode) {
     if (!node) {
         // Parameters: slot -1, -2, ... below the frame base (one further down in a function).
         int64_t slot = hasResult ? -2 : -1;
-        for (size_t p = 0; p < parameters.names.size(); ++p) {
-            const std::string& parameter = parameters.names[p];
-            if (parameters.nameHashes[p] == nameHash && !parameter.empty() && parameter == name) {
+        for (const TParameter& parameter : parameters.list) {
+            if (parameter.nameHash == nameHash && !parameter.name.empty() && parameter.name == name) {
                 parser.Next();
                 node = variable(uint32_t(int64_t(FrameBaseVar) + slot), parser.GetTokenPos());
                 useKind = int(TVarUseKind::Parameter);

@@ -5,86 +5,60 @@
 
 #include "common/EngineText.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
 namespace kelvory::compiler::detail {
 
 // ==== node storage ==============================================================================
-//
-// Freed blocks wait in a list per size class and thread for the next block of that class, up to a
-// bound; the lists go with their thread. Under the address sanitizer every block is its own
-// allocation, so that a use after release is still caught.
+
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool KeepFreedBlocks = false;
-#else
-constexpr bool KeepFreedBlocks = true;
-#endif
-constexpr size_t BlockGrain = 16;
-constexpr size_t SizeClasses = 32; // blocks up to 512 bytes are kept
-constexpr size_t MaxFreedBlocks = 4096; // per size class
-
-struct TFreedBlocks {
-    void* heads[SizeClasses] = {};
-    size_t counts[SizeClasses] = {};
-    ~TFreedBlocks();
-};
-thread_local TFreedBlocks freedBlocks;
-// Set when the lists are gone, for blocks released later in the thread's (or the program's) end.
-thread_local bool freedBlocksGone = false;
-
-TFreedBlocks::~TFreedBlocks() {
-    for (size_t c = 0; c < SizeClasses; ++c) {
-        while (heads[c]) {
-            void* next = *static_cast<void**>(heads[c]);
-            ::operator delete(heads[c]);
-            heads[c] = next;
+// Empties this thread's lists at its end; made by the first block kept in them.
+struct TFreedBlocksOwner {
+    TFreedBlocksOwner() { freedBlocks.accepting = true; }
+    ~TFreedBlocksOwner() {
+        TFreedBlocks& lists = freedBlocks;
+        lists.accepting = false;
+        lists.gone = true;
+        for (size_t c = 0; c < SizeClasses; ++c) {
+            while (void* block = lists.heads[c]) {
+                lists.heads[c] = *static_cast<void**>(block);
+                ::operator delete(block);
+            }
+            lists.counts[c] = 0;
         }
-        counts[c] = 0;
     }
-    freedBlocksGone = true;
-}
-
-// The size class of a block of [bytes], SizeClasses for one that is not kept.
-constexpr size_t SizeClassOf(size_t bytes) {
-    return bytes == 0 || bytes > SizeClasses * BlockGrain ? SizeClasses : (bytes - 1) / BlockGrain;
-}
+};
 
 } // namespace
 
-void* AllocateNodeBlock(size_t bytes) {
+void* AllocateNewBlock(size_t bytes) {
     const size_t sizeClass = SizeClassOf(bytes);
     if (!KeepFreedBlocks || sizeClass == SizeClasses) return ::operator new(bytes);
-    if (!freedBlocksGone) {
-        if (void* block = freedBlocks.heads[sizeClass]) {
-            freedBlocks.heads[sizeClass] = *static_cast<void**>(block);
-            --freedBlocks.counts[sizeClass];
-            return block;
-        }
-    }
     // Every block of a class has the class's full size, also one made after this thread's lists
     // are gone: it may be freed into another thread's list and handed out for any size of it.
     return ::operator new((sizeClass + 1) * BlockGrain);
 }
 
-void FreeNodeBlock(void* block, size_t bytes) noexcept {
+void ReleaseBlock(void* block, size_t bytes) noexcept {
     if (!block) return;
     const size_t sizeClass = SizeClassOf(bytes);
-    if (KeepFreedBlocks && sizeClass < SizeClasses && !freedBlocksGone &&
-        freedBlocks.counts[sizeClass] < MaxFreedBlocks) {
-        *static_cast<void**>(block) = freedBlocks.heads[sizeClass];
-        freedBlocks.heads[sizeClass] = block;
-        ++freedBlocks.counts[sizeClass];
-        return;
+    TFreedBlocks& lists = freedBlocks;
+    if (KeepFreedBlocks && sizeClass < SizeClasses && !lists.accepting && !lists.gone) {
+        // The thread's first kept block: the owner that empties the lists at its end comes first.
+        static thread_local TFreedBlocksOwner owner;
+        (void)owner;
+        if (lists.accepting && lists.counts[sizeClass] < MaxFreedBlocks) {
+            *static_cast<void**>(block) = lists.heads[sizeClass];
+            lists.heads[sizeClass] = block;
+            ++lists.counts[sizeClass];
+            return;
+        }
     }
     ::operator delete(block);
 }
-
-void* TValueNode::operator new(size_t size) { return AllocateNodeBlock(size); }
-
-void TValueNode::operator delete(void* node, size_t size) noexcept { FreeNodeBlock(node, size); }
 
 namespace {
 constexpr uint32_t FirstLocalVar = FrameBaseVar + 1;
@@ -198,42 +172,45 @@ bool TCodeEmitter::DisposeStackReg(TNode node) {
 // ---- types of nodes ----
 
 const TCodeEmitter::TParameters& TCodeEmitter::ReadParameterList() const {
-    std::string rest = m_procedure.declaration;
-    const std::string result = GRFW(rest);
+    // "result mode+name type mode+name type ...", words split by single blanks.
+    std::string_view rest = m_procedure.declaration;
+    auto nextWord = [&rest] {
+        const size_t blank = rest.find(' ');
+        const std::string_view word = rest.substr(0, blank);
+        rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+        return word;
+    };
+    const std::string_view result = nextWord();
     m_parameters.hasResult = result != "-1";
     m_parameters.resultType = StrToIntDef(result, -1);
+    m_parameters.list.reserve(size_t(std::count(rest.begin(), rest.end(), ' ') / 2 + 1));
     while (!rest.empty()) {
-        const std::string name = GRFW(rest);
-        m_parameters.names.push_back(name.size() > 1 ? name.substr(1) : std::string());
-        m_parameters.nameHashes.push_back(MakeHash(m_parameters.names.back()));
-        m_parameters.byReference.push_back(!name.empty() && name[0] == '!');
-        m_parameters.types.push_back(StrToIntDef(GRFW(rest), -1));
+        const std::string_view word = nextWord();
+        TParameter& parameter = m_parameters.list.emplace_back();
+        if (word.size() > 1) parameter.name.assign(word.substr(1));
+        parameter.nameHash = MakeHash(parameter.name);
+        parameter.byReference = !word.empty() && word[0] == '!';
+        parameter.type = StrToIntDef(nextWord(), -1);
     }
     m_parameters.read = true;
     return m_parameters;
 }
 
+TCodeEmitter::TStorage TCodeEmitter::StorageOf(uint32_t variable) const {
+    if (variable < FirstStackVar) return TStorage::Global;
+    if (variable >= FrameBaseVar) return TStorage::Own;
+    const TParameters& parameters = Parameters();
+    const int64_t r = parameters.hasResult ? 1 : 0;
+    const int64_t k = int64_t(variable) - int64_t(FrameBaseVar); // -1, -2, ...
+    if (r == 1 && k == -1) return TStorage::Reference;
+    const int64_t j = -k - 1 - r;
+    const bool byReference = j >= 0 && j < int64_t(parameters.list.size()) && parameters.list[size_t(j)].byReference;
+    return byReference ? TStorage::Reference : TStorage::Own;
+}
+
 bool TCodeEmitter::MayAlias(uint32_t a, uint32_t b) const {
     if (a == b) return true;
-    // Where a variable's cell lives: this frame's own slots (locals, temporaries, parameters
-    // passed by value), the globals, or the caller's cells reached through a VAR parameter or
-    // through RESULT, which points at the caller's destination.
-    enum class Storage { Own, Global, Reference };
-    auto storageOf = [this](uint32_t variable) {
-        if (variable < FirstStackVar) return Storage::Global;
-        if (variable >= FrameBaseVar) return Storage::Own;
-        const TParameters& parameters = Parameters();
-        const int64_t r = parameters.hasResult ? 1 : 0;
-        const int64_t k = int64_t(variable) - int64_t(FrameBaseVar); // -1, -2, ...
-        if (r == 1 && k == -1) return Storage::Reference;
-        const int64_t j = -k - 1 - r;
-        const bool byReference =
-            j >= 0 && j < int64_t(parameters.byReference.size()) && parameters.byReference[size_t(j)];
-        return byReference ? Storage::Reference : Storage::Own;
-    };
-    const Storage sa = storageOf(a);
-    const Storage sb = storageOf(b);
-    return (sa == Storage::Reference && sb != Storage::Own) || (sb == Storage::Reference && sa == Storage::Global);
+    return MayAliasOther(StorageOf(a), b);
 }
 
 int32_t TCodeEmitter::GetParamType(int64_t k) const {
@@ -241,7 +218,7 @@ int32_t TCodeEmitter::GetParamType(int64_t k) const {
     const int64_t r = parameters.hasResult ? 1 : 0;
     if (r == 1 && k == -1) return parameters.resultType;
     const int64_t j = -k - 1 - r;
-    return j >= 0 && j < int64_t(parameters.types.size()) ? parameters.types[size_t(j)] : -1;
+    return j >= 0 && j < int64_t(parameters.list.size()) ? parameters.list[size_t(j)].type : -1;
 }
 
 int32_t TCodeEmitter::GetRecordTypeNo(const TValueNode& node) const {
@@ -254,29 +231,10 @@ int32_t TCodeEmitter::GetRecordTypeNo(const TValueNode& node) const {
     return int32_t(node.selectors[last].type);
 }
 
-int32_t TCodeEmitter::GetTypeNo(const TValueNode& node) const {
-    if (node.modifiers & modOverrideType) return node.overrideType;
-    switch (node.kind) {
-    case NodeKind::Variable:
-        if (!node.selectors.empty()) return GetRecordTypeNo(node);
-        [[fallthrough]];
-    case NodeKind::VariableRef:
-    case NodeKind::Temporary:
-    case NodeKind::OwnedTemp: {
-        const uint32_t number = node.variable;
-        if (number < FirstStackVar) {
-            return number < m_session.globals.size() ? int32_t(m_session.globals[number]->type) : -1;
-        }
-        if (number < FrameBaseVar) return GetParamType(int64_t(number) - int64_t(FrameBaseVar));
-        if (number == FrameBaseVar) return -1;
-        const uint32_t local = number - FirstLocalVar;
-        return local < m_procedure.locals.size() ? int32_t(m_procedure.locals[local].type) : -1;
-    }
-    case NodeKind::Constant: return node.constant ? int32_t(node.constant->typeNo) : -1;
-    case NodeKind::Expression: return node.resultType;
-    case NodeKind::Cast: return node.targetType;
-    default: return GetCallTypeNo(node);
-    }
+int32_t TCodeEmitter::GetVariableTypeNo(uint32_t number) const {
+    if (number < FirstStackVar) return number < m_session.globals.size() ? int32_t(m_session.globals[number]->type) : -1;
+    if (number < FrameBaseVar) return GetParamType(int64_t(number) - int64_t(FrameBaseVar));
+    return -1; // the frame base
 }
 
 // The rarer kinds, kept out of GetTypeNo: their declarations are read from text.

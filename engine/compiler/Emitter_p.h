@@ -46,7 +46,30 @@ public:
     bool DisposeStackReg(TNode node);
 
     // ---- types of nodes ----
-    int32_t GetTypeNo(const TValueNode& node) const;
+    // The used type number of what [node] gives; -1 when it has none. Locals and temporaries,
+    // by far the most asked for, answer here; the rest below.
+    int32_t GetTypeNo(const TValueNode& node) const {
+        if (node.modifiers & modOverrideType) return node.overrideType;
+        switch (node.kind) {
+        case NodeKind::Variable:
+            if (!node.selectors.empty()) return GetRecordTypeNo(node);
+            [[fallthrough]];
+        case NodeKind::VariableRef:
+        case NodeKind::Temporary:
+        case NodeKind::OwnedTemp: {
+            const uint32_t number = node.variable;
+            if (number <= FrameBaseVar) return GetVariableTypeNo(number);
+            const uint32_t local = number - (FrameBaseVar + 1);
+            return local < m_procedure.locals.size() ? int32_t(m_procedure.locals[local].type) : -1;
+        }
+        case NodeKind::Constant: return node.constant ? int32_t(node.constant->typeNo) : -1;
+        case NodeKind::Expression: return node.resultType;
+        case NodeKind::Cast: return node.targetType;
+        default: return GetCallTypeNo(node);
+        }
+    }
+    // A global's or a parameter's type (-1 for the frame base itself).
+    int32_t GetVariableTypeNo(uint32_t number) const;
     int32_t GetCallTypeNo(const TValueNode& node) const;
     int32_t GetRecordTypeNo(const TValueNode& node) const;
     int32_t GetParamType(int64_t k) const;
@@ -77,6 +100,19 @@ public:
     // number, or a VAR parameter or RESULT (which reach the caller's cells) and a global or
     // another such parameter.
     bool MayAlias(uint32_t a, uint32_t b) const;
+    // Where a variable's cell lives: this frame's own slots (locals, temporaries, parameters
+    // passed by value), the globals, or the caller's cells reached through a VAR parameter or
+    // through RESULT, which points at the caller's destination.
+    enum class TStorage : uint8_t { Own, Global, Reference };
+    TStorage StorageOf(uint32_t variable) const;
+    // MayAlias of a variable kept in [storage] and another variable [b] of a different number:
+    // a variable of this frame's own cells is never another one.
+    bool MayAliasOther(TStorage storage, uint32_t b) const {
+        if (storage == TStorage::Own) return false;
+        const TStorage other = StorageOf(b);
+        return (storage == TStorage::Reference && other != TStorage::Own) ||
+               (other == TStorage::Reference && storage == TStorage::Global);
+    }
 
     static bool SameReg(const TValueNode& a, const TValueNode& b);
     static bool DiffRec(const TSelector& a, const TSelector& b);
@@ -207,14 +243,17 @@ private:
     void LeaveNesting() { --m_nesting; }
 
     // The procedure's declaration, read once: its result type and its parameters in order.
+    struct TParameter {
+        std::string name; // without the mode character
+        uint32_t nameHash = 0; // MakeHash of the name
+        int32_t type = -1;
+        bool byReference = false; // a VAR parameter
+    };
     struct TParameters {
         bool read = false;
         bool hasResult = false;
         int32_t resultType = -1;
-        std::vector<std::string> names; // without the mode character
-        std::vector<uint32_t> nameHashes; // MakeHash of each name
-        std::vector<int32_t> types;
-        std::vector<bool> byReference; // VAR parameters
+        std::vector<TParameter> list;
     };
     const TParameters& Parameters() const { return m_parameters.read ? m_parameters : ReadParameterList(); }
     const TParameters& ReadParameterList() const;

@@ -75,10 +75,9 @@ struct TValueNode {
     explicit TValueNode(NodeKind k) : kind(k) {}
     TValueNode(const TValueNode&) = delete;
     TValueNode& operator=(const TValueNode&) = delete;
-    // A compile makes and drops nodes by the million: freed nodes are kept for the next ones
-    // (Emitter.cpp).
-    static void* operator new(size_t size);
-    static void operator delete(void* node, size_t size) noexcept;
+    // A compile makes and drops nodes by the million: freed nodes are kept for the next ones.
+    static void* operator new(size_t size) { return AllocateNodeBlock(size); }
+    static void operator delete(void* node, size_t size) noexcept { FreeNodeBlock(node, size); }
     // a + b + c + ... nests through its first operands as deep as the chain is long: such a chain
     // is taken apart in a loop, not by recursive destruction.
     ~TValueNode() {

@@ -140,7 +140,7 @@ bool TCodeEmitter::CheckOutreg(const TValueNode& expression, const TValueNode& d
     // at the global the function reads. The tree is walked with a list of its own, as long
     // operator chains nest deeply; the list is kept between calls, so a check allocates nothing.
     const TStorage storage = StorageOf(variable);
-    std::vector<const TValueNode*>& pending = m_outregPending;
+    std::vector<const TValueNode*>& pending = m_lists.outregPending;
     pending.assign(1, &expression);
     while (!pending.empty()) {
         const TValueNode& node = *pending.back();
@@ -254,30 +254,30 @@ bool TCodeEmitter::StoreExpression(TValueNode& destination, TNode& source) {
     // long. Arithmetic steps without prefixes are taken in a loop from the innermost one, so a
     // long chain needs no deep recursion.
     // The chain lives on the emitter's list from [base] up, so that no statement allocates one.
-    const size_t base = m_chains.size();
+    const size_t base = m_lists.chains.size();
     struct TDropChain {
         std::vector<TValueNode*>& chains;
         size_t base;
         ~TDropChain() { chains.resize(base); }
-    } dropChain{m_chains, base};
-    m_chains.push_back(source.get());
+    } dropChain{m_lists.chains, base};
+    m_lists.chains.push_back(source.get());
     for (;;) {
-        TValueNode& outer = *m_chains.back();
+        TValueNode& outer = *m_lists.chains.back();
         const TValueNode& first = *outer.items[0].operand;
         if (outer.items[1].op >= 10 || first.kind != NodeKind::Expression || (first.modifiers & PrefixBits) != 0 ||
             first.items.size() < 3 || first.items[1].op >= 10)
             break;
-        m_chains.push_back(outer.items[0].operand.get());
+        m_lists.chains.push_back(outer.items[0].operand.get());
     }
-    TItemList& innermost = m_chains.back()->items;
+    TItemList& innermost = m_lists.chains.back()->items;
     TNode* pendingLeft = nullptr;
     if (innermost[1].op >= 10)
         pendingLeft = &innermost[0].operand;
     else if (!WriteCalculation(destination, innermost[0].operand))
         return false;
     // From the innermost out; the nested calls below leave the list as they found it.
-    for (size_t k = m_chains.size(); k-- > base;) {
-        TItemList& items = m_chains[k]->items;
+    for (size_t k = m_lists.chains.size(); k-- > base;) {
+        TItemList& items = m_lists.chains[k]->items;
         for (size_t i = 1; i + 1 < items.size(); i += 2) {
             const uint8_t op = items[i].op;
             TNode& right = items[i + 1].operand;

@@ -16,7 +16,7 @@ bool TCodeEmitter::IsVarInCompatible(int32_t declaredType, int32_t actualType) {
     return declaredType != actualType;
 }
 
-bool TCodeEmitter::ReadArgument(TArgumentList& arguments, const std::string& parameterWord,
+bool TCodeEmitter::ReadArgument(TArgumentList& arguments, std::string_view parameterWord,
                                 int32_t declaredType, bool isProcedural) {
     TQoPascalParser& parser = m_session.parser;
     const bool isBuffer = !parameterWord.empty() && parameterWord[0] == BufferMode;
@@ -68,10 +68,10 @@ namespace {
 
 // Reads "(" arguments ")" for the parameters of [declaration] (result word first) into [node].
 template<typename ReadOne>
-bool ReadArgumentList(TQoPascalParser& parser, CompileSession& session, const std::string& declaration,
+bool ReadArgumentList(TQoPascalParser& parser, CompileSession& session, std::string_view declaration,
                       ReadOne readOne) {
-    std::string rest = declaration;
-    GRFW(rest);
+    std::string_view rest = declaration;
+    TakeWord(rest);
     if (rest.empty()) {
         if (parser.GetTokenId() == TokenId::OpenRound) {
             parser.Next();
@@ -83,8 +83,8 @@ bool ReadArgumentList(TQoPascalParser& parser, CompileSession& session, const st
     if (parser.GetTokenId() != TokenId::OpenRound) return session.Fail(TQuorErrorCode::OpenRoundExpected);
     parser.Next();
     while (!rest.empty()) {
-        const std::string parameter = GRFW(rest);
-        const int32_t typeNo = StrToIntDef(GRFW(rest), -1);
+        const std::string_view parameter = TakeWord(rest);
+        const int32_t typeNo = StrToIntDef(TakeWord(rest), -1);
         if (!readOne(parameter, typeNo)) return false;
         if (!rest.empty()) {
             if (parser.GetTokenId() != TokenId::Comma) return session.Fail(TQuorErrorCode::CommaExpected);
@@ -113,7 +113,7 @@ TNode TCodeEmitter::ReadParameters(int32_t procedureNumber, TNode self) {
         return nullptr;
     }
     const std::string copy = *declaration; // reading arguments may add procedures
-    if (!ReadArgumentList(m_session.parser, m_session, copy, [&](const std::string& parameter, int32_t typeNo) {
+    if (!ReadArgumentList(m_session.parser, m_session, copy, [&](std::string_view parameter, int32_t typeNo) {
             return ReadArgument(node->arguments, parameter, typeNo, false);
         }))
         return nullptr;
@@ -130,7 +130,7 @@ TNode TCodeEmitter::ReadVarParameters(TNode variable) {
     node->position = variable->position;
     node->inner = std::move(variable);
     const std::string declaration = procedural->declaration;
-    if (!ReadArgumentList(m_session.parser, m_session, declaration, [&](const std::string& parameter, int32_t typeNo) {
+    if (!ReadArgumentList(m_session.parser, m_session, declaration, [&](std::string_view parameter, int32_t typeNo) {
             return ReadArgument(node->arguments, parameter, typeNo, true);
         }))
         return nullptr;

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kelvory::compiler::detail {
@@ -56,6 +57,32 @@ enum class TBlock : uint8_t {
     RepeatBody, // REPEAT ... UNTIL
     TryBody, // TRY ... EXCEPT or FINALLY
     TryHandler, // EXCEPT or FINALLY ... STOP, or the other handler
+};
+
+// The word of [rest] before its first blank, which [rest] then drops with the blank; all of
+// [rest] when it has no blank. Declaration strings are such words.
+inline std::string_view TakeWord(std::string_view& rest) {
+    const size_t blank = rest.find(' ');
+    const std::string_view word = rest.substr(0, blank);
+    rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+    return word;
+}
+
+struct TValueNode;
+
+// The working lists of a procedure's code emitter. They are empty between procedures but keep
+// their storage, so a compile allocates them once rather than once per procedure.
+struct TEmitterLists {
+    std::vector<std::pair<uint32_t, uint32_t>> ranges; // [start, end) of loops, CASE and TRY
+    std::vector<size_t> tryLocals; // locals list length at each open TRY, innermost last
+    std::vector<const TValueNode*> outregPending; // the alias check's nodes still to visit
+    std::vector<TValueNode*> chains; // a store's chains of nested first operands
+    void Clear() {
+        ranges.clear();
+        tryLocals.clear();
+        outregPending.clear();
+        chains.clear();
+    }
 };
 
 class CompileSession {
@@ -189,6 +216,8 @@ public:
     // host-made arrays (whose element the host sets later) are kept apart and checked as they are.
     std::unordered_map<int32_t, std::vector<int32_t>> arrayTypesByElement;
     std::vector<int32_t> hostArrayTypes;
+    // The lists the next procedure's emitter starts with (see TEmitterLists).
+    TEmitterLists spareEmitterLists;
 
 private:
     int32_t MakeUsed(int32_t typeNo, int depth);

@@ -128,6 +128,10 @@ TNode TCodeEmitter::GetIdentifier(IdentMode mode) {
 
     std::string usePath;
     for (bool first = true;; first = false) {
+        // Indexes, fields, members and calls through a procedure variable each begin with one
+        // of these tokens; any other token leaves the node as it is.
+        const TokenId next = parser.GetTokenId();
+        if (next != TokenId::OpenBlock && next != TokenId::Period && next != TokenId::Dereference) break;
         const TValueNode* before = node.get();
         if (!CheckFurther(node)) return nullptr;
         if (!CheckClass(node, first ? useKind : -1, first ? useIndex : -1, usePath)) return nullptr;

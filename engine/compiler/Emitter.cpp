@@ -174,12 +174,7 @@ bool TCodeEmitter::DisposeStackReg(TNode node) {
 const TCodeEmitter::TParameters& TCodeEmitter::ReadParameterList() const {
     // "result mode+name type mode+name type ...", words split by single blanks.
     std::string_view rest = m_procedure.declaration;
-    auto nextWord = [&rest] {
-        const size_t blank = rest.find(' ');
-        const std::string_view word = rest.substr(0, blank);
-        rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
-        return word;
-    };
+    auto nextWord = [&rest] { return TakeWord(rest); };
     const std::string_view result = nextWord();
     m_parameters.hasResult = result != "-1";
     m_parameters.resultType = StrToIntDef(result, -1);

@@ -19,7 +19,16 @@ namespace kelvory::compiler::detail {
 class TCodeEmitter {
 public:
     TCodeEmitter(CompileSession& session, TQuorInternalProcedure& procedure, int32_t procedureNumber)
-        : m_session(session), m_procedure(procedure), m_procedureNumber(procedureNumber) {}
+        : m_lists(std::move(session.spareEmitterLists)), m_session(session), m_procedure(procedure),
+          m_procedureNumber(procedureNumber) {
+        m_lists.Clear();
+    }
+    ~TCodeEmitter() {
+        m_lists.Clear();
+        m_session.spareEmitterLists = std::move(m_lists);
+    }
+    TCodeEmitter(const TCodeEmitter&) = delete;
+    TCodeEmitter& operator=(const TCodeEmitter&) = delete;
 
     CompileSession& Session() const { return m_session; }
     TQuorInternalProcedure& Procedure() const { return m_procedure; }
@@ -215,7 +224,7 @@ private:
     bool StoreArithmetic(TValueNode& destination, uint8_t op, TNode& right);
     bool ApplyModifiersTo(TValueNode& destination, uint8_t modifiers);
     // Calls
-    bool ReadArgument(TArgumentList& arguments, const std::string& parameterWord, int32_t declaredType,
+    bool ReadArgument(TArgumentList& arguments, std::string_view parameterWord, int32_t declaredType,
                       bool isProcedural);
     // Statements
     struct TLoop {
@@ -260,14 +269,13 @@ private:
     mutable TParameters m_parameters;
 
     TLoop* m_loop = nullptr;
-    std::vector<size_t> m_tryLocals; // locals list length at each open TRY, innermost last
     int m_nesting = 0;
     size_t m_declaredLocals = 0;
-    std::vector<std::pair<uint32_t, uint32_t>> m_ranges; // [start, end) of loops, CASE and TRY
     std::unordered_map<const TQuorType*, int32_t> m_typeNumbers;
-    mutable std::vector<const TValueNode*> m_outregPending; // CheckOutreg's list of nodes to visit
-    // StoreExpression's chains of nested first operands; a nested call adds its chain on top.
-    std::vector<TValueNode*> m_chains;
+    // The working lists, taken from the session and given back to it for the next procedure.
+    // StoreExpression's chains: a nested call adds its chain on top. CheckOutreg's pending
+    // list is scratch space of a const check.
+    mutable TEmitterLists m_lists;
 
     CompileSession& m_session;
     TQuorInternalProcedure& m_procedure;

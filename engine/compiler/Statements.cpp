@@ -139,7 +139,7 @@ bool TCodeEmitter::ProcessSub(TBlock block) {
             if (!Debug_WriteLine()) return false;
             // The procedure's own temporaries go first; inside a TRY only down to the TRY's
             // height, which its finally block still needs.
-            PopTemporariesAbove(m_tryLocals.empty() ? m_declaredLocals : m_tryLocals.back());
+            PopTemporariesAbove(m_lists.tryLocals.empty() ? m_declaredLocals : m_lists.tryLocals.back());
             WriteCommand(TOpcode::OpRet);
             parser.Next();
             continue; // EXIT does not end a single statement: the ";" after it does
@@ -247,7 +247,7 @@ bool TCodeEmitter::ProcessWhile() {
     const uint32_t top = Here();
     TLoop loop;
     loop.locals = m_procedure.locals.size();
-    loop.tryDepth = int(m_tryLocals.size());
+    loop.tryDepth = int(m_lists.tryLocals.size());
     {
         TLoopScope<TLoop> scope(m_loop, &loop);
         if (!WriteCalculation(*boolean, condition)) return false;
@@ -274,7 +274,7 @@ bool TCodeEmitter::ProcessRepeat() {
     const uint32_t top = Here();
     TLoop loop;
     loop.locals = m_procedure.locals.size();
-    loop.tryDepth = int(m_tryLocals.size());
+    loop.tryDepth = int(m_lists.tryLocals.size());
     TLoopScope<TLoop> scope(m_loop, &loop);
     if (!ProcessSub(TBlock::RepeatBody)) return false;
     // CONTINUE goes to the test, so a loop whose body always continues still ends.
@@ -341,7 +341,7 @@ bool TCodeEmitter::ProcessFor() {
     const uint32_t bodyStart = exitField + 4;
     TLoop loop;
     loop.locals = m_procedure.locals.size();
-    loop.tryDepth = int(m_tryLocals.size());
+    loop.tryDepth = int(m_lists.tryLocals.size());
     {
         TLoopScope<TLoop> scope(m_loop, &loop);
         if (!ProcessSub(TBlock::Statement)) return false;
@@ -447,11 +447,11 @@ bool TCodeEmitter::ProcessTry() {
     auto requireStop = [&] {
         return parser.GetTokenId() == TokenId::Stop || m_session.Fail(TQuorErrorCode::EndExpected);
     };
-    m_tryLocals.push_back(m_procedure.locals.size());
+    m_lists.tryLocals.push_back(m_procedure.locals.size());
     struct TPop {
         std::vector<size_t>& list;
         ~TPop() { list.pop_back(); }
-    } pop{m_tryLocals};
+    } pop{m_lists.tryLocals};
     if (!ProcessSub(TBlock::TryBody)) return false;
     endPart(TTryPart::Body);
     const bool exceptFirst = parser.GetTokenId() == TokenId::Except;
@@ -521,7 +521,7 @@ TCodeEmitter::TLabelResult TCodeEmitter::ProcessLabel() {
 bool TCodeEmitter::ProcessLoopJump(bool isBreak) {
     if (!m_loop) return m_session.Fail(TQuorErrorCode::NotInALoop);
     // Leaving a TRY by a jump would leave its exception frame behind.
-    if (int(m_tryLocals.size()) > m_loop->tryDepth) return m_session.Fail(TQuorErrorCode::InvalidJump);
+    if (int(m_lists.tryLocals.size()) > m_loop->tryDepth) return m_session.Fail(TQuorErrorCode::InvalidJump);
     // What constructs inside the loop pushed (a CASE's selector and test) goes first.
     PopTemporariesAbove(m_loop->locals);
     WriteCommand(TOpcode::OpGoto);
@@ -542,7 +542,7 @@ bool TCodeEmitter::JumpCrosses(uint32_t start, uint32_t end) const {
 }
 
 bool TCodeEmitter::HasInvalidJumps(uint32_t start, uint32_t end) {
-    m_ranges.emplace_back(start, end);
+    m_lists.ranges.emplace_back(start, end);
     if (JumpCrosses(start, end)) return m_session.Fail(TQuorErrorCode::InvalidJump);
     return true;
 }
@@ -551,7 +551,7 @@ bool TCodeEmitter::ProcessLabelForwards() {
     for (const TQuorLabel& label : m_procedure.labels)
         if (label.position == TQuorLabel::NotSet) return m_session.Fail(TQuorErrorCode::LabelNotSet, label.name);
     // Gotos written after a construct were not seen by its own check.
-    for (const auto& [start, end] : m_ranges)
+    for (const auto& [start, end] : m_lists.ranges)
         if (JumpCrosses(start, end)) return m_session.Fail(TQuorErrorCode::InvalidJump);
     for (auto it = m_procedure.gotos.rbegin(); it != m_procedure.gotos.rend(); ++it) {
         const uint32_t target = m_procedure.labels[it->label].position;

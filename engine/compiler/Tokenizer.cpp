@@ -3,7 +3,9 @@
 
 #include "common/EngineText.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace kelvory::compiler {
 
@@ -47,6 +49,16 @@ TokenId FindKeyword(std::string_view word, uint32_t hash) {
         size_t k = 0;
         while (k < word.size() && UpperChar(word[k]) == keyword[k]) ++k;
         if (k == word.size()) return Keywords[entry - 1].id;
+    }
+}
+
+// FindKeyword for a word already upper-cased, of 1 to LongestKeyword() bytes.
+inline TokenId FindUpperKeyword(const char* upper, size_t length, uint32_t hash) {
+    for (size_t slot = KeywordSlot(hash);; slot = (slot + 1) & 255) {
+        const uint8_t entry = KeywordSlots[slot];
+        if (entry == 0) return TokenId::Identifier;
+        const TKeyword& keyword = Keywords[entry - 1];
+        if (keyword.text.size() == length && std::memcmp(keyword.text.data(), upper, length) == 0) return keyword.id;
     }
 }
 
@@ -102,6 +114,8 @@ namespace {
 // A word's id is its keyword or Identifier, and [hash] the MakeHash of its upper-case form.
 // The first UpperNameSize bytes of a word go upper-cased into [upperName].
 constexpr size_t UpperNameSize = 64;
+static_assert(LongestKeyword() <= UpperNameSize);
+static_assert(std::ranges::none_of(Keywords, [](const TKeyword& k) { return k.text.size() < 2; }));
 inline LexError ScanToken(const char* const text, const size_t size, const size_t start, TokenId& tokenId,
                           size_t& tokenEnd, uint32_t& hash, char* upperName) {
     // Every look at a byte goes through at(): past the end it reads as NUL, the end-of-text mark.
@@ -201,7 +215,11 @@ inline LexError ScanToken(const char* const text, const size_t size, const size_
             if (i - start < UpperNameSize) upperName[i - start] = u;
         }
         hash = h;
-        const TokenId id = FindKeyword(std::string_view(text + start, i - start), h);
+        // Every keyword has two letters at least and is shorter than UpperNameSize, so a word
+        // that may be one is whole in [upperName], already upper-cased.
+        const size_t length = i - start;
+        const TokenId id = length < 2 || length > LongestKeyword() ? TokenId::Identifier
+                                                                   : FindUpperKeyword(upperName, length, h);
         return finish(id, i);
     }
     if (IsDigit(c)) {

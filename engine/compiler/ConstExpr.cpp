@@ -198,6 +198,23 @@ bool CompileSession::ReadTextRun(TQuorValue& value) {
     std::vector<TRunPart> parts;
     bool wide = false;
     bool previousWasString = false;
+    if (parser.GetTokenId() == TokenId::String) {
+        // Most runs are one string literal alone: it needs no list of parts.
+        const std::string& token = parser.GetToken();
+        std::string bytes = token.substr(1, token.size() - 2);
+        parser.Next();
+        if (parser.GetTokenId() != TokenId::String && parser.GetTokenId() != TokenId::Char) {
+            if (bytes.size() == 1) {
+                value.Initialize(uint32_t(FindType("CHAR")), TBaseType::Char);
+                value.intValue = uint8_t(bytes[0]);
+            } else {
+                SetString(std::move(bytes), value);
+            }
+            return true;
+        }
+        parts.push_back({false, std::move(bytes), 0});
+        previousWasString = true;
+    }
     while (parser.GetTokenId() == TokenId::String || parser.GetTokenId() == TokenId::Char) {
         const std::string& token = parser.GetToken();
         if (parser.GetTokenId() == TokenId::String) {

@@ -28,12 +28,12 @@ void CompileSession::Debug_WriteParams(int32_t procedureNumber, const TQuorInter
     std::string& out = compiler.m_debugOutput;
     PutU8(out, uint8_t(TDebugRecord::ParamNames));
     PutU32(out, uint32_t(procedureNumber));
-    std::string rest = procedure.declaration;
-    if (GRFW(rest) != "-1") PutName(out, "RESULT");
+    std::string_view rest = procedure.declaration;
+    if (TakeWord(rest) != "-1") PutName(out, "RESULT");
     while (!rest.empty()) {
-        const std::string parameter = GRFW(rest);
-        GRFW(rest); // the parameter's type
-        PutName(out, std::string_view(parameter).substr(parameter.empty() ? 0 : 1));
+        const std::string_view parameter = TakeWord(rest);
+        TakeWord(rest); // the parameter's type
+        PutName(out, parameter.substr(parameter.empty() ? 0 : 1));
     }
     PutU8(out, DebugListEnd);
     PutU8(out, uint8_t(TDebugRecord::LocalNames));

@@ -68,6 +68,15 @@ inline std::string_view TakeWord(std::string_view& rest) {
     return word;
 }
 
+// Whether two names are the same, for names whose hashes already matched. Names are short: a
+// loop is cheaper than a call to compare them.
+inline bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 struct TValueNode;
 
 // The working lists of a procedure's code emitter. They are empty between procedures but keep
@@ -225,6 +234,15 @@ private:
     int32_t ReadProceduralType(const std::string& upperName, bool isFunction, TQoPascalParser& parser, Report report);
     int32_t ReadRecordType(const std::string& upperName, TQoPascalParser& parser, Report report, int depth);
     void RollBack(size_t typeCount, size_t constantCount);
+
+    // The size of the last procedure's code and the room its locals list took, for the next
+    // procedure (see ProcessFunction), and the most either is given in advance.
+    size_t m_lastCodeSize = 0;
+    size_t m_lastLocalsCapacity = 0;
+    static constexpr size_t MaxReservedCode = 4096;
+    static constexpr size_t MaxReservedLocals = 64;
+    // DoVarBlock's names of one declaration group, kept for the next group.
+    std::vector<std::string> m_varNames;
 
     // GetType's answer per base code: once a plain type of a base is used, it stays the first.
     std::array<int32_t, 256> m_typeOfBase = MakeTypeOfBase();

@@ -306,7 +306,7 @@ int32_t CompileSession::FindProcedure(const std::string& upperName) const { retu
 
 bool CompileSession::IsDuplicate(const std::string& upperName) const {
     // A type, a procedure of the procedure list, a global or a constant of that name.
-    return upperName == "RESULT" || m_declaredNames.contains(upperName);
+    return std::string_view(upperName) == "RESULT" || m_declaredNames.contains(upperName);
 }
 
 TQuorRegProc* CompileSession::AddRegProc(std::unique_ptr<TQuorRegProc> regProc) {

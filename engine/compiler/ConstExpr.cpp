@@ -7,6 +7,8 @@
 
 #include "common/EngineText.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -160,6 +162,13 @@ int CompareBytes(const std::string& a, const std::string& b) {
 } // namespace
 
 bool CompileSession::ParseIntegerLiteral(const std::string& text, int64_t& value) {
+    if (!text.empty() && text.size() <= 18 && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) {
+        // Up to 18 decimal digits never overflow: most literals are read here.
+        int64_t number = 0;
+        for (const char c : text) number = number * 10 + (c - '0');
+        value = number;
+        return true;
+    }
     const bool hex = !text.empty() && text[0] == '$';
     const char* first = text.data() + (hex ? 1 : 0);
     const char* last = text.data() + text.size();

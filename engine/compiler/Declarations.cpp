@@ -9,12 +9,13 @@ namespace kelvory::compiler::detail {
 
 bool CompileSession::DoVarBlock(TQuorInternalProcedure* procedure, int32_t procedureNumber) {
     parser.Next(); // VAR
+    std::vector<std::string>& names = m_varNames;
     do {
-        std::vector<std::string> names;
+        names.clear();
         for (;;) {
             if (parser.GetTokenId() != TokenId::Identifier) return Fail(TQuorErrorCode::IdentifierExpected);
             const std::string& name = parser.GetToken();
-            bool duplicate = name == "RESULT" || FindType(name) >= 0 || FindProcedure(name) >= 0 ||
+            bool duplicate = std::string_view(name) == "RESULT" || FindType(name) >= 0 || FindProcedure(name) >= 0 ||
                              FindConstant(name) >= 0 || std::ranges::find(names, name) != names.end();
             if (procedure) {
                 // Locals may hide globals and (by design) the procedure's own parameters.
@@ -179,8 +180,14 @@ bool CompileSession::ProcessFunction(bool interfaceHeader) {
                 const int32_t typeNo = ReadType({}, parser, Report::Yes);
                 if (typeNo < 0) return false;
                 const int32_t usedTypeNo = AT2UT(typeNo);
-                for (size_t i = groupStart; i < parameterNames.size(); ++i)
-                    parameters += std::string(" ") + mode + parameterNames[i] + ' ' + IntToStr(usedTypeNo);
+                const std::string typeText = IntToStr(usedTypeNo);
+                for (size_t i = groupStart; i < parameterNames.size(); ++i) {
+                    parameters += ' ';
+                    parameters += mode;
+                    parameters += parameterNames[i];
+                    parameters += ' ';
+                    parameters += typeText;
+                }
                 if (parser.GetTokenId() == TokenId::Semicolon) {
                     parser.Next();
                     continue;
@@ -248,6 +255,10 @@ bool CompileSession::ProcessFunction(bool interfaceHeader) {
         procedure->declaration = declaration;
         procedure->declarationPosition = namePosition;
     }
+    // Procedures of a script tend to be alike: room for as much code and as many locals and
+    // temporaries as the last one needed saves growing them step by step (within bounds).
+    procedure->code.reserve(std::min(m_lastCodeSize, MaxReservedCode));
+    procedure->locals.reserve(std::min(m_lastLocalsCapacity, MaxReservedLocals));
     if (parser.GetTokenId() == TokenId::Export) {
         parser.Next();
         if (parser.GetTokenId() != TokenId::Semicolon) return Fail(TQuorErrorCode::SemicolonExpected);
@@ -274,6 +285,8 @@ bool CompileSession::ProcessFunction(bool interfaceHeader) {
     }
     const size_t declaredLocals = procedure->locals.size();
     if (!ProcessSub(TBlock::Procedure, procedureNumber, *procedure)) return false;
+    m_lastCodeSize = procedure->code.size();
+    m_lastLocalsCapacity = procedure->locals.capacity();
     for (size_t i = 0; i < declaredLocals && i < procedure->locals.size(); ++i) {
         const TQuorProcVar& local = procedure->locals[i];
         if (!local.used)

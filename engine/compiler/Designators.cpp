@@ -47,7 +47,7 @@ TNode TCodeEmitter::GetIdentifier(IdentMode mode) {
     const TParameters& parameters = Parameters();
     const bool hasResult = parameters.hasResult;
 
-    if (name == "RESULT") {
+    if (std::string_view(name) == "RESULT") { // the lengths first: no compare call for most names
         if (!hasResult) return fail(TQuorErrorCode::UnknownIdentifier, parser.GetOriginalToken());
         parser.Next();
         node = variable(ResultVar, position);
@@ -60,7 +60,7 @@ TNode TCodeEmitter::GetIdentifier(IdentMode mode) {
         // Parameters: slot -1, -2, ... below the frame base (one further down in a function).
         int64_t slot = hasResult ? -2 : -1;
         for (const TParameter& parameter : parameters.list) {
-            if (parameter.nameHash == nameHash && !parameter.name.empty() && parameter.name == name) {
+            if (parameter.nameHash == nameHash && !parameter.name.empty() && SameName(parameter.name, name)) {
                 parser.Next();
                 node = variable(uint32_t(int64_t(FrameBaseVar) + slot), parser.GetTokenPos());
                 useKind = int(TVarUseKind::Parameter);
@@ -75,7 +75,7 @@ TNode TCodeEmitter::GetIdentifier(IdentMode mode) {
     if (!node) {
         for (size_t i = 0; i < m_procedure.locals.size(); ++i) {
             TQuorProcVar& local = m_procedure.locals[i];
-            if (local.nameHash != nameHash || local.name != name) continue;
+            if (local.nameHash != nameHash || !SameName(local.name, name)) continue;
             parser.Next();
             node = variable(FirstLocalVar + uint32_t(i), position);
             local.Use();

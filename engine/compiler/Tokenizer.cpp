@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 namespace kelvory::compiler {
 
@@ -58,7 +57,11 @@ inline TokenId FindUpperKeyword(const char* upper, size_t length, uint32_t hash)
         const uint8_t entry = KeywordSlots[slot];
         if (entry == 0) return TokenId::Identifier;
         const TKeyword& keyword = Keywords[entry - 1];
-        if (keyword.text.size() == length && std::memcmp(keyword.text.data(), upper, length) == 0) return keyword.id;
+        if (keyword.text.size() != length) continue;
+        // Keywords are short: a loop here is cheaper than a call to compare them.
+        size_t k = 0;
+        while (k < length && keyword.text[k] == upper[k]) ++k;
+        if (k == length) return keyword.id;
     }
 }
 

@@ -99,6 +99,16 @@ constexpr bool IsHexDigit(char c) { return IsClass(c, ClassHex); }
 constexpr bool IsBlank(char c) { return IsClass(c, ClassBlank); }
 constexpr bool IsLetterOrDigit(char c) { return IsClass(c, ClassLetter | ClassDigit); }
 
+// The upper-case form of each byte that continues a word (letters, digits, "_"), 0 for the rest:
+// one table look both ends a word and upper-cases it.
+constexpr std::array<uint8_t, 256> MakeWordBytes() {
+    std::array<uint8_t, 256> bytes{};
+    for (int c = 0; c < 256; ++c)
+        if (IsLetterOrDigit(char(c))) bytes[size_t(c)] = static_cast<uint8_t>(UpperChar(char(c)));
+    return bytes;
+}
+constexpr std::array<uint8_t, 256> WordBytes = MakeWordBytes();
+
 } // namespace
 
 void TQoPascalParser::SetText(std::string_view text) {
@@ -212,10 +222,11 @@ inline LexError ScanToken(const char* const text, const size_t size, const size_
         char u = UpperChar(c);
         uint32_t h = static_cast<uint8_t>(u);
         upperName[0] = u;
-        for (; i < size && IsLetterOrDigit(text[i]); ++i) {
-            u = UpperChar(text[i]);
-            h = std::rotl(h, 7) + static_cast<uint8_t>(u);
-            if (i - start < UpperNameSize) upperName[i - start] = u;
+        for (; i < size; ++i) {
+            const uint8_t w = WordBytes[static_cast<uint8_t>(text[i])];
+            if (w == 0) break;
+            h = std::rotl(h, 7) + w;
+            if (i - start < UpperNameSize) upperName[i - start] = char(w);
         }
         hash = h;
         // Every keyword has two letters at least and is shorter than UpperNameSize, so a word

@@ -15,15 +15,18 @@ bool CompileSession::DoVarBlock(TQuorInternalProcedure* procedure, int32_t proce
         for (;;) {
             if (parser.GetTokenId() != TokenId::Identifier) return Fail(TQuorErrorCode::IdentifierExpected);
             const std::string& name = parser.GetToken();
-            bool duplicate = std::string_view(name) == "RESULT" || FindType(name) >= 0 || FindProcedure(name) >= 0 ||
-                             FindConstant(name) >= 0 || std::ranges::find(names, name) != names.end();
+            // A name no type, procedure, global or constant has needs no search of each of them.
+            const bool declared = IsDuplicate(name);
+            bool duplicate = std::string_view(name) == "RESULT" ||
+                             (declared && (FindType(name) >= 0 || FindProcedure(name) >= 0 || FindConstant(name) >= 0)) ||
+                             std::ranges::find(names, name) != names.end();
             if (procedure) {
                 // Locals may hide globals and (by design) the procedure's own parameters.
                 duplicate = duplicate || std::ranges::any_of(procedure->locals, [&](const TQuorProcVar& local) {
-                                return local.name == name;
+                                return SameName(local.name, name);
                             });
             } else {
-                duplicate = duplicate || FindGlobal(name) >= 0;
+                duplicate = duplicate || (declared && FindGlobal(name) >= 0);
             }
             if (duplicate) return Fail(TQuorErrorCode::DuplicateIdentifier, parser.GetOriginalToken());
             names.push_back(name);

@@ -152,8 +152,6 @@ bool TCodeEmitter::CheckOutreg(const TValueNode& expression, const TValueNode& d
             if (argument.value) pending.push_back(argument.value.get());
         for (const TExpressionItem& item : node.items)
             if (item.operand) pending.push_back(item.operand.get());
-        for (const TNode& element : node.elements)
-            if (element) pending.push_back(element.get());
         if (node.inner) pending.push_back(node.inner.get());
     }
     return false;

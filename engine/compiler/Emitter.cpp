@@ -364,7 +364,7 @@ bool TCodeEmitter::PreWriteOutRec(TNode& node, int32_t wantedType) {
         WriteCommand(TOpcode::OpAssign);
         WriteOutRec(*count, false);
         TQuorValue length(uint32_t(m_session.GetType(TBaseType::S32)), TBaseType::S32);
-        length.SetInt(int64_t(node->elements.size()));
+        length.SetInt(int64_t(node->arguments.size()));
         WriteByte(uint8_t(TOperandKind::Const));
         WriteVariant(length);
         WriteCommand(TOpcode::OpPushVar);
@@ -375,14 +375,14 @@ bool TCodeEmitter::PreWriteOutRec(TNode& node, int32_t wantedType) {
         if (!DisposeStackReg(std::move(count))) return false;
         const auto* arrayType = TypeAs<TQuorArrayType>(m_session.UsedTypeAt(wantedType));
         const uint32_t elementType = arrayType ? uint32_t(arrayType->elementType) : 0xFFFFFFFF;
-        for (size_t i = 0; i < node->elements.size(); ++i) {
+        for (size_t i = 0; i < node->arguments.size(); ++i) {
             TValueNode element(NodeKind::Variable);
             element.variable = array->variable;
             TSelector& selector = element.selectors.emplace_back();
             selector.kind = SelectorKind::Element;
             selector.type = elementType;
             selector.index = uint32_t(i);
-            if (!WriteCalculation(element, node->elements[i])) {
+            if (!WriteCalculation(element, node->arguments[i].value)) {
                 DisposeStackReg(std::move(array));
                 return false;
             }

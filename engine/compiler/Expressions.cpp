@@ -353,7 +353,7 @@ bool TCodeEmitter::ReadOperand(TItemList& items) {
                 return m_session.FailAt(position, TQuorErrorCode::IdentifierExpected);
             TNode element = calc(TokenId::CloseBlock);
             if (!element) return false;
-            node->elements.push_back(std::move(element));
+            node->arguments.push_back({std::move(element), nullptr, -1, 0});
             if (parser.GetTokenId() == TokenId::Comma) parser.Next();
         }
         parser.Next();

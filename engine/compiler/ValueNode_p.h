@@ -98,9 +98,8 @@ struct TValueNode {
     uint32_t variable = 0; // variable kinds: the variable number
     std::unique_ptr<TQuorValue> constant; // Constant
     TSelectorList selectors; // Variable, VariableRef
-    TArgumentList arguments; // Call, VarCall
+    TArgumentList arguments; // Call, VarCall; ArrayConstructor: its elements (as values only)
     TItemList items; // Expression: operand, operator, operand, ...
-    TNodeList<std::unique_ptr<TValueNode>> elements; // ArrayConstructor
     int32_t procedure = -1; // Call, ProcAddress
     int32_t resultType = -1; // Expression
     int32_t targetType = -1; // Cast

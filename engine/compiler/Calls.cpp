@@ -162,7 +162,7 @@ bool TCodeEmitter::ProcessFunction(uint8_t modifiers, int32_t procedureNumber, T
                                    TValueNode* destination) {
     const std::string* declaration = DeclarationOf(procedureNumber);
     if (!declaration) return m_session.Fail(TQuorErrorCode::InternalError, "00023");
-    const std::string resultWord = GetFirstWord(*declaration);
+    const std::string_view resultWord = FirstWord(*declaration);
     const int32_t resultType = StrToIntDef(resultWord, -1);
     const bool overrides = (modifiers & modOverrideType) != 0;
     TNode converted; // receives a result of another type than the destination's
@@ -222,7 +222,7 @@ bool TCodeEmitter::ProcessVarFunction(uint8_t modifiers, TNode& variable, TArgum
     (void)modifiers; // applied by the caller, like those of any call
     const auto* procedural = TypeAs<TQuorProceduralType>(UsedType(GetTypeNo(*variable)));
     if (!procedural) return m_session.Fail(TQuorErrorCode::TypeMismatch);
-    const std::string resultWord = GetFirstWord(procedural->declaration);
+    const std::string_view resultWord = FirstWord(procedural->declaration);
     const int32_t resultType = StrToIntDef(resultWord, -1);
     const bool hasResult = resultWord != "-1";
     if (!hasResult && destination) return m_session.Fail(TQuorErrorCode::NoResult);

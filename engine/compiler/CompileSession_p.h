@@ -68,6 +68,9 @@ inline std::string_view TakeWord(std::string_view& rest) {
     return word;
 }
 
+// The first word of a declaration string (its result type), as a view.
+inline std::string_view FirstWord(std::string_view declaration) { return declaration.substr(0, declaration.find(' ')); }
+
 // Whether two names are the same, for names whose hashes already matched. Names are short: a
 // loop is cheaper than a call to compare them.
 inline bool SameName(std::string_view a, std::string_view b) {

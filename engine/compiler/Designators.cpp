@@ -22,7 +22,7 @@ const std::string* TCodeEmitter::DeclarationOf(int32_t procedureNumber) const {
 
 int32_t TCodeEmitter::ResultTypeOf(int32_t procedureNumber) const {
     const std::string* declaration = DeclarationOf(procedureNumber);
-    return declaration ? StrToIntDef(GetFirstWord(*declaration), -1) : -1;
+    return declaration ? StrToIntDef(FirstWord(*declaration), -1) : -1;
 }
 
 TNode TCodeEmitter::GetIdentifier(IdentMode mode) {

@@ -234,7 +234,7 @@ int32_t TCodeEmitter::GetVariableTypeNo(uint32_t number) const {
 
 // The rarer kinds, kept out of GetTypeNo: their declarations are read from text.
 int32_t TCodeEmitter::GetCallTypeNo(const TValueNode& node) const {
-    auto resultOf = [](const std::string& declaration) { return StrToIntDef(GetFirstWord(declaration), -1); };
+    auto resultOf = [](std::string_view declaration) { return StrToIntDef(FirstWord(declaration), -1); };
     switch (node.kind) {
     case NodeKind::Call: {
         if (node.procedure < 0 || size_t(node.procedure) >= m_session.procedures.size()) return -1;

@@ -204,6 +204,16 @@ bool CompileSession::ReadTextRun(TQuorValue& value) {
         std::string bytes;
         uint32_t code;
     };
+    // An 8-bit run of one byte is a Char, any other a String.
+    auto setNarrow = [&](std::string text) {
+        if (text.size() == 1) {
+            value.Initialize(uint32_t(FindType("CHAR")), TBaseType::Char);
+            value.intValue = uint8_t(text[0]);
+        } else {
+            SetString(std::move(text), value);
+        }
+        return true;
+    };
     std::vector<TRunPart> parts;
     bool wide = false;
     bool previousWasString = false;
@@ -213,13 +223,7 @@ bool CompileSession::ReadTextRun(TQuorValue& value) {
         std::string bytes = token.substr(1, token.size() - 2);
         parser.Next();
         if (parser.GetTokenId() != TokenId::String && parser.GetTokenId() != TokenId::Char) {
-            if (bytes.size() == 1) {
-                value.Initialize(uint32_t(FindType("CHAR")), TBaseType::Char);
-                value.intValue = uint8_t(bytes[0]);
-            } else {
-                SetString(std::move(bytes), value);
-            }
-            return true;
+            return setNarrow(std::move(bytes));
         }
         parts.push_back({false, std::move(bytes), 0});
         previousWasString = true;
@@ -265,13 +269,7 @@ bool CompileSession::ReadTextRun(TQuorValue& value) {
         else
             text += part.bytes;
     }
-    if (text.size() == 1) {
-        value.Initialize(uint32_t(FindType("CHAR")), TBaseType::Char);
-        value.intValue = uint8_t(text[0]);
-    } else {
-        SetString(std::move(text), value);
-    }
-    return true;
+    return setNarrow(std::move(text));
 }
 
 std::unique_ptr<TQuorValue> CompileSession::ReadConstant(TokenId stopToken, int depth) {

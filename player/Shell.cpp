@@ -74,10 +74,6 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // Writes everything [in] still holds to [out]; raises the read or write error.
 void CopyContent(int in, int out, const std::string& source, const std::string& target) {
     const auto buffer = std::make_unique<char[]>(CopyBufferSize);
@@ -98,7 +94,8 @@ public:
     TFreshFile(const TFreshFile&) = delete;
     TFreshFile& operator=(const TFreshFile&) = delete;
     ~TFreshFile() {
-        if (m_file.IsOpen() || !m_kept) ::unlink(m_path.c_str());
+        // Only a file this object made is removed (a failed mkostemp leaves some name behind).
+        if (m_made && !m_kept) ::unlink(m_path.c_str());
     }
     bool IsOpen() const { return m_file.IsOpen(); }
     int Get() const { return m_file.Get(); }
@@ -112,6 +109,7 @@ public:
 private:
     std::string m_path;
     TFileHandle m_file;
+    bool m_made = m_file.IsOpen();
     bool m_kept = false;
 };
 

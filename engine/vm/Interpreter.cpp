@@ -97,7 +97,7 @@ void TQuorExec::ReleaseDepthCells() {
     m_depthCells.clear();
 }
 
-void TQuorExec::CutStack(size_t count) {
+[[gnu::always_inline]] inline void TQuorExec::CutStack(size_t count) {
     while (m_stack.size() > count) {
         PQoVariant top = m_stack.back();
         m_stack.pop_back();
@@ -260,23 +260,42 @@ bool TQuorExec::CallNative(TQoProcRec* proc) {
 
 bool TQuorExec::CallProc(TQoProcRec* proc) {
     if (proc->external) return CallNative(proc);
-    PQoVariant ret = NewStackCell(&m_returnAddressType);
-    if (!ret) {
+    return EnterScriptProc(proc, NoIndex);
+}
+
+// Pushes the return address of a call of script procedure [proc] (the caller's position is
+// m_pos, its record there [returnRecord]) and enters [proc] at its start. The return address
+// reuses the cell kept at its height: a call allocates nothing once its depth has been reached.
+[[gnu::always_inline]] inline bool TQuorExec::EnterScriptProc(TQoProcRec* proc, uint32_t returnRecord) {
+    const size_t height = m_stack.size();
+    PQoVariant ret = nullptr;
+    if (height < m_depthCells.size() && m_depthCells[height]) [[likely]] {
+        ret = m_depthCells[height];
+        m_depthCells[height] = nullptr;
+    } else if (!(ret = m_pool.Alloc())) {
         CMD_Err(erOutOfMemory);
         return false;
     }
+    ret->type = &m_returnAddressType;
+    ret->refCount = 0;
+    ret->base = TBaseType::ReturnAddress;
+    ret->varMark = 0;
+    ret->elementSlot = 0;
+    std::memset(ret->bytes, 0, sizeof ret->bytes);
     ret->ret.proc = m_currentProc;
     ret->ret.pos = m_pos;
     ret->ret.frameBase = m_frameBase;
+    ret->ret.record = returnRecord;
     if (!PushCell(ret)) return false;
-    m_frameBase = static_cast<uint32_t>(m_stack.size() - 1);
+    m_frameBase = static_cast<uint32_t>(height);
     EnterProc(proc);
     m_pos = 0;
     return true;
 }
 
-// OpRet: runs the returning procedure's pending finally blocks first, then returns.
-bool TQuorExec::Return() {
+// The part of OpRet for an open TRY frame of the returning procedure: its pending finally block
+// runs first (true: control is there now); frames without one left are dropped.
+bool TQuorExec::ReturnThroughFinally() {
     const uint32_t retPos = m_instrStart;
     while (m_frames.size() > m_frameFloor) {
         TExceptionFrame& f = m_frames.back();
@@ -295,6 +314,15 @@ bool TQuorExec::Return() {
         // A frame with no finally block left must not outlive its procedure.
         m_frames.pop_back();
     }
+    return false;
+}
+
+// OpRet: runs the returning procedure's pending finally blocks first, then returns. [record] is
+// the caller's record to go on at when known (else NoIndex: the record at m_pos).
+[[gnu::always_inline]] inline bool TQuorExec::Return(uint32_t& record) {
+    record = NoIndex;
+    if (m_frames.size() > m_frameFloor && ReturnThroughFinally()) [[unlikely]]
+        return true;
     if (m_frameBase == NoPos) {
         m_status = TExecStatus::Loaded; // the main procedure ended: the run is over
         return false;
@@ -309,6 +337,7 @@ bool TQuorExec::Return() {
     TQoProcRec* proc = ret->ret.proc;
     m_pos = ret->ret.pos;
     m_frameBase = ret->ret.frameBase;
+    record = ret->ret.record;
     ReleaseStackCell(ret);
     EnterProc(proc);
     return proc != nullptr; // nil: the return cell of RunProc, whose run ends here
@@ -834,7 +863,10 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         if (truth == (static_cast<TOpcode>(r.opcode) == TOpcode::OpGotoIfTrue)) m_pos = r.target;
         return true;
     }
-    case TOpcode::OpRet: return Return();
+    case TOpcode::OpRet: {
+        uint32_t record;
+        return Return(record);
+    }
     case TOpcode::OpSetStackType: {
         if (FieldFault(r, 0, ErOutOfRange)) return false;
         m_pos = r.start + 5;
@@ -1042,6 +1074,7 @@ void TQuorExec::RunLoop() {
     bool completed = true;
     bool holds = false; // the comparison of a CompareBranch pair
     uint32_t next = NoIndex; // behind the instruction: its record, or NoIndex for the one at m_pos
+    uint32_t landing = NoIndex; // a call or return: the record at its new position, when known
     const TRecord* r = nullptr;
 
 #if KELVORY_THREADED_DISPATCH
@@ -1478,19 +1511,32 @@ void TQuorExec::RunLoop() {
         // which takes in what the native changed.
         OpCall : {
             TQoProcRec* const proc = m_procs[r->words[0]].get();
-            completed = CallProc(proc);
-            if (!completed || proc->external) FINISH(NoIndex);
+            if (proc->external || !proc->translated) [[unlikely]] {
+                completed = CallProc(proc);
+                if (!completed || proc->external) FINISH(NoIndex);
+                landing = NoIndex;
+                goto transferred;
+            }
+            // The callee's first record is its first position's: its translation began there.
+            completed = EnterScriptProc(proc, ip + 1);
+            if (!completed) FINISH(NoIndex);
+            landing = 0;
             goto transferred;
         }
         OpRet:
-            completed = Return();
+            completed = Return(landing);
             if (!completed) FINISH(NoIndex);
         transferred:
             if (m_callRunLine || m_unwindPending || !m_translated) FINISH(NoIndex);
             if (--m_jumpsLeft == 0) [[unlikely]]
                 Stop();
             followProcedure();
-            ip = RecordAt(m_pos);
+            // The record given for the new position, when it is the one there.
+            if (landing < m_translated->records.size() && m_translated->records[landing].start == m_pos) [[likely]]
+                ip = landing;
+            else
+                ip = RecordAt(m_pos);
+            landing = NoIndex;
             if (ip == NoIndex || m_status != TExecStatus::Running) [[unlikely]]
                 goto resume;
             goto dispatch;
@@ -1646,6 +1692,7 @@ bool TQuorExec::RunProc(const TCellList& params, uint32_t procNo) {
     ret->ret.proc = nullptr;
     ret->ret.pos = m_pos;
     ret->ret.frameBase = m_frameBase;
+    ret->ret.record = NoIndex;
     m_stack.push_back(ret);
     const size_t retIndex = m_stack.size() - 1;
     m_frameBase = static_cast<uint32_t>(retIndex);

@@ -1058,7 +1058,7 @@ void TQuorExec::RunLoop() {
         statementCount = statements ? m_currentProc->codeLength + 1 : 0;
     };
     // Whether RunLine is due behind a plainly completed instruction (at m_pos).
-    auto lineDue = [&] {
+    auto lineDue = [&]() __attribute__((always_inline)) {
         return m_callRunLine && (everyInstruction || (m_pos < statementCount && statements[m_pos] != NoPos));
     };
     // Whether a group of records from [first] to [last] may run as one while a line callback
@@ -1074,20 +1074,19 @@ void TQuorExec::RunLoop() {
     bool completed = true;
     bool holds = false; // the comparison of a CompareBranch pair
     uint32_t next = NoIndex; // behind the instruction: its record, or NoIndex for the one at m_pos
-    uint32_t landing = NoIndex; // a call or return: the record at its new position, when known
     const TRecord* r = nullptr;
 
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 31, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 32, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
         &&OpCompare,     &&Slow,         &&OpSetPointer,  &&OpBooleanNot, &&OpMinus,  &&OpSetFlag,
         &&OpGotoIfFlag,  &&Slow,         &&Slow,          &&OpIntegerNot, &&Link,     &&Slow,
         &&CompareBranch, &&CalcGoto,     &&AssignCalc,    &&ForStep,      &&Elements, &&TempCalc,
-        &&TempCompare,
+        &&TempCompare,   &&CallResult,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due.
@@ -1162,6 +1161,7 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::Elements): goto Elements;
             case uint8_t(detail::THandler::TempCalc): goto TempCalc;
             case uint8_t(detail::THandler::TempCompare): goto TempCompare;
+            case uint8_t(detail::THandler::CallResult): goto CallResult;
             default: goto Slow;
             }
 #endif
@@ -1509,34 +1509,59 @@ void TQuorExec::RunLoop() {
         // A call of a script procedure and a return go straight on at their new place unless a
         // line callback listens or an error waits; a native call always passes the epilogue,
         // which takes in what the native changed.
+        CallResult : {
+            // The members one by one when a line event may fall between them, the new cell would
+            // not be the one OpSetPointer names, the stack is full or the receiver is not there;
+            // nothing is changed before the last check. Between the members nothing else can be
+            // due: making a cell and pointing a fresh pointer run no host code.
+            const TRecord* const setPointer = r + 1;
+            const size_t height = m_stack.size();
+            if (m_frameBase + setPointer->a.slot != height || height >= m_stackLimit ||
+                (m_callRunLine && !groupQuiet(r, r + 2)))
+                goto OpPushType;
+            PQoVariant target = ResolveOperand(setPointer->b, false);
+            if (!target) goto OpPushType;
+            PQoVariant pointer = NewStackCell(r->type);
+            if (!pointer) { // as OpPushType would stop
+                CMD_Err(erOutOfMemory);
+                completed = false;
+                FINISH(ip + 1);
+            }
+            m_stack.push_back(pointer);
+            if (target->base == TBaseType::Pointer) target = target->target; // a nil source points nowhere
+            if (target) ++target->refCount;
+            pointer->target = target;
+            ip += 2;
+            r += 2;
+            m_instrStart = r->start;
+            m_pos = r->end;
+            goto OpCall;
+        }
         OpCall : {
             TQoProcRec* const proc = m_procs[r->words[0]].get();
             if (proc->external || !proc->translated) [[unlikely]] {
                 completed = CallProc(proc);
                 if (!completed || proc->external) FINISH(NoIndex);
-                landing = NoIndex;
+                ip = NoIndex;
                 goto transferred;
             }
             // The callee's first record is its first position's: its translation began there.
             completed = EnterScriptProc(proc, ip + 1);
             if (!completed) FINISH(NoIndex);
-            landing = 0;
+            ip = 0;
             goto transferred;
         }
         OpRet:
-            completed = Return(landing);
+            completed = Return(ip);
             if (!completed) FINISH(NoIndex);
         transferred:
+            // [ip]: the record at the new position when it is known, else NoIndex.
             if (m_callRunLine || m_unwindPending || !m_translated) FINISH(NoIndex);
             if (--m_jumpsLeft == 0) [[unlikely]]
                 Stop();
             followProcedure();
-            // The record given for the new position, when it is the one there.
-            if (landing < m_translated->records.size() && m_translated->records[landing].start == m_pos) [[likely]]
-                ip = landing;
-            else
+            if (ip >= m_translated->records.size() || m_translated->records[ip].start != m_pos) [[unlikely]]
                 ip = RecordAt(m_pos);
-            landing = NoIndex;
             if (ip == NoIndex || m_status != TExecStatus::Running) [[unlikely]]
                 goto resume;
             goto dispatch;

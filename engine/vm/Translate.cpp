@@ -125,12 +125,30 @@ void FuseTemporaries(TTranslatedCode& code, size_t first) {
     }
 }
 
+// Marks the calls of functions whose result pointer is made just before (THandler::CallResult):
+// every member a complete instruction, next to the one before in the code.
+void FuseCalls(TTranslatedCode& code, size_t first) {
+    using detail::THandler;
+    auto plain = [](const TRecord& r, TOpcode op) { return r.handler == uint8_t(op) && r.opcode == uint8_t(op); };
+    auto& rs = code.records;
+    for (size_t i = first; i + 2 < rs.size(); ++i) {
+        TRecord& push = rs[i];
+        const TRecord& setPointer = rs[i + 1];
+        const TRecord& call = rs[i + 2];
+        if (plain(push, TOpcode::OpPushType) && push.type && push.type->base == TBaseType::Pointer &&
+            plain(setPointer, TOpcode::OpSetPointer) && setPointer.start == push.end &&
+            setPointer.a.cls == TOperandClass::Stack && plain(call, TOpcode::OpCall) && call.start == setPointer.end)
+            push.handler = uint8_t(THandler::CallResult);
+    }
+}
+
 // Marks the pairs of records [first, end) whose second member runs straight behind the first
 // (Translated_p.h). Both members must be complete instructions that the loop runs inline, next to
 // each other in the code.
 void FusePairs(TTranslatedCode& code, size_t first) {
     using detail::THandler;
     FuseTemporaries(code, first);
+    FuseCalls(code, first);
     auto plain = [](const TRecord& r, TOpcode op) { return r.handler == uint8_t(op) && r.opcode == uint8_t(op); };
     for (size_t i = first; i + 1 < code.records.size(); ++i) {
         TRecord& r = code.records[i];

@@ -338,7 +338,13 @@ bool TQuorExec::ReturnThroughFinally() {
     m_pos = ret->ret.pos;
     m_frameBase = ret->ret.frameBase;
     record = ret->ret.record;
-    ReleaseStackCell(ret);
+    // The return address owns nothing: unless something refers to it, it stays for the next
+    // call at this height.
+    const size_t height = m_stack.size();
+    if (ret->refCount == 0 && height < m_depthCells.size() && !m_depthCells[height]) [[likely]]
+        m_depthCells[height] = ret;
+    else
+        ReleaseStackCell(ret);
     EnterProc(proc);
     return proc != nullptr; // nil: the return cell of RunProc, whose run ends here
 }

@@ -1551,11 +1551,11 @@ void TQuorExec::RunLoop() {
                 ip = NoIndex;
                 goto transferred;
             }
-            // The callee's first record is its first position's: its translation began there.
             completed = EnterScriptProc(proc, ip + 1);
-            if (!completed) FINISH(NoIndex);
+            if (!completed || m_callRunLine || m_unwindPending) FINISH(NoIndex);
+            // The callee's first record is its first position's: its translation began there.
             ip = 0;
-            goto transferred;
+            goto entered;
         }
         OpRet:
             completed = Return(ip);
@@ -1563,11 +1563,12 @@ void TQuorExec::RunLoop() {
         transferred:
             // [ip]: the record at the new position when it is known, else NoIndex.
             if (m_callRunLine || m_unwindPending || !m_translated) FINISH(NoIndex);
+            if (ip >= m_translated->records.size() || m_translated->records[ip].start != m_pos) [[unlikely]]
+                ip = RecordAt(m_pos);
+        entered:
             if (--m_jumpsLeft == 0) [[unlikely]]
                 Stop();
             followProcedure();
-            if (ip >= m_translated->records.size() || m_translated->records[ip].start != m_pos) [[unlikely]]
-                ip = RecordAt(m_pos);
             if (ip == NoIndex || m_status != TExecStatus::Running) [[unlikely]]
                 goto resume;
             goto dispatch;

@@ -1512,9 +1512,6 @@ void TQuorExec::RunLoop() {
             case TElementStep::General: goto Slow;
             }
             goto Slow;
-        // A call of a script procedure and a return go straight on at their new place unless a
-        // line callback listens or an error waits; a native call always passes the epilogue,
-        // which takes in what the native changed.
         CallResult : {
             // The members one by one when a line event may fall between them, the new cell would
             // not be the one OpSetPointer names, the stack is full or the receiver is not there;
@@ -1543,6 +1540,9 @@ void TQuorExec::RunLoop() {
             m_pos = r->end;
             goto OpCall;
         }
+        // A call of a script procedure and a return go straight on at their new place unless a
+        // line callback listens or an error waits; a native call always passes the epilogue,
+        // which takes in what the native changed.
         OpCall : {
             TQoProcRec* const proc = m_procs[r->words[0]].get();
             if (proc->external || !proc->translated) [[unlikely]] {

@@ -32,6 +32,7 @@ void TQuorCustomDebugExec::ClearDebugData() {
     m_currentSourcePos = NoPos;
     m_debugRecords.clear();
     m_byProcNo.clear();
+    StatementTablesChanged();
 }
 
 TProcDebugInfo* TQuorCustomDebugExec::FindProcDebugInfo(const TQoProcRec* proc) const {
@@ -163,6 +164,7 @@ void TQuorCustomDebugExec::ReadDebugData(std::string_view stream) {
         for (const auto& e : r->index)
             if (e.first <= r->proc->codeLength) r->statementAt[e.first] = e.second;
     }
+    StatementTablesChanged();
 }
 
 const uint32_t* TQuorCustomDebugExec::StatementTable(TQoProcRec* proc) {
@@ -240,7 +242,10 @@ void TQuorDebugExec::Stop() {
     TQuorExec::Stop();
 }
 
-void TQuorDebugExec::Pause() { m_debugMode = TDebugMode::Paused; }
+void TQuorDebugExec::Pause() {
+    m_debugMode = TDebugMode::Paused;
+    RaiseAttention();
+}
 
 void TQuorDebugExec::ClearDebug() {
     TQuorCustomDebugExec::ClearDebug();

@@ -94,7 +94,10 @@ public:
     void ClearDebug() override;
 
     TDebugMode DebugMode() const { return m_debugMode; }
-    void SetDebugMode(TDebugMode mode) { m_debugMode = mode; }
+    void SetDebugMode(TDebugMode mode) {
+        m_debugMode = mode;
+        RaiseAttention();
+    }
     uint32_t StepOverFrameBase() const { return m_stepOverFrameBase; }
     void SetStepOverFrameBase(uint32_t base) { m_stepOverFrameBase = base; }
     void SetOnIdle(TIdleHandler handler, void* context) {
@@ -108,7 +111,10 @@ public:
     // A host that wants to destroy the executor from inside a callback (a window closed while
     // paused) marks it instead: the run stops after the callback returns, and the host deletes
     // the executor once RunScript has returned.
-    void MarkDestroying() { m_destroying = true; }
+    void MarkDestroying() {
+        m_destroying = true;
+        RaiseAttention();
+    }
     bool IsDestroying() const { return m_destroying; }
 
 protected:

@@ -188,9 +188,10 @@ void TQuorExec::ExceptionProc(uint32_t procNo, uint32_t pos, std::string_view pa
     m_error.param = std::string(param);
     m_error.code = code;
     m_error.startPos = code == ErNoError ? NoPos : m_instrStart;
-    if (code != ErNoError)
+    if (code != ErNoError) {
         m_unwindPending = true;
-    else
+        RaiseAttention();
+    } else
         m_fatalError = false;
 }
 

@@ -149,7 +149,9 @@ public:
     // ---- virtual operations: hooks a host overrides to follow and steer a run ----------------
     // Called once before the first instruction of a run and after every completed instruction
     // while WantsRunLine() is true; the base calls OnRunLine.
-    virtual void RunLine();
+    virtual void RunLine() {
+        if (m_onRunLine) m_onRunLine(*this, m_onRunLineContext);
+    }
     virtual bool ImportProc(const std::string& name, TQoProcRec& proc);
     // Records an error; for a code other than 0 control moves to the innermost script handler
     // after the current instruction.

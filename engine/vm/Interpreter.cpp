@@ -1000,6 +1000,15 @@ uint32_t TQuorExec::JumpTarget(uint32_t ip) {
     return index;
 }
 
+[[gnu::always_inline]] inline void TQuorExec::CallRunLine() {
+    try {
+        RunLine();
+    } catch (...) {
+        RecordHostException();
+        Stop();
+    }
+}
+
 // ==== the loop ==================================================================================
 //
 // The loop keeps the record index in a local and dispatches on each record's handler: with
@@ -1161,9 +1170,8 @@ void TQuorExec::RunLoop() {
             CONTINUE_AT(r->targetIndex);
         }
         ForStep : {
-            // Members one by one when a line callback listens (it may want an event between
-            // them), the jump budget ends here or the values are not the common Integers
-            // (Translated_p.h).
+            // Members one by one when a line event falls between them (at the top excepted), the
+            // jump budget ends here or the values are not the common Integers (Translated_p.h).
             if ((r->groupDue & m_attention) || m_jumpsLeft <= 1) goto CompareBranch;
             const TRecord* const step = r + 2;
             const TRecord* const top = &m_translated->records[step[1].targetIndex];
@@ -1184,6 +1192,16 @@ void TQuorExec::RunLoop() {
             // The round goes on: the test's result, the step, the jump back and the test at the top.
             var->u32 = stepped;
             --m_jumpsLeft;
+            if (top->due & m_attention) {
+                // A line event falls at the top (the loop's own statement): the round stops there,
+                // behind the jump back, as the members would.
+                result->u8 = 1;
+                ip += 3;
+                r = &m_translated->records[ip];
+                m_instrStart = r->start;
+                m_pos = r->target;
+                CONTINUE_AT(r->targetIndex);
+            }
             holds = detail::Holds(var->s32, topLast->s32, top->op);
             result->u8 = holds ? 1 : 0;
             ip = step[1].targetIndex + 1;
@@ -1555,15 +1573,6 @@ void TQuorExec::RecordHostException() {
     }
 }
 
-void TQuorExec::CallRunLine() {
-    try {
-        RunLine();
-    } catch (...) {
-        RecordHostException();
-        Stop();
-    }
-}
-
 // The end of the outermost run: a program that is not paused is over, its stack goes.
 void TQuorExec::EndRun() {
     if (m_status == TExecStatus::Running) m_status = TExecStatus::Loaded;
@@ -1693,10 +1702,6 @@ bool TQuorExec::RunProc(const TCellList& params, uint32_t procNo) {
 }
 
 // ==== steering ==================================================================================
-
-void TQuorExec::RunLine() {
-    if (m_onRunLine) m_onRunLine(*this, m_onRunLineContext);
-}
 
 void TQuorExec::Stop() {
     RaiseAttention();

@@ -199,9 +199,10 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
         bool inside = false;
         switch (static_cast<THandler>(r.handler)) {
         case THandler::ForStep: {
-            // The test and its branch, the step and the jump back, and the test at the top with its branch.
+            // The test's branch, the step and the jump back, and the branch of the test at the
+            // top. A statement at the top test itself (the loop's own) stops the round there.
             const uint32_t top = rs[i + 3].targetIndex;
-            inside = startsOne(i + 1, i + 3) || startsOne(top, top + 1);
+            inside = startsOne(i + 1, i + 3) || startsOne(top + 1, top + 1);
             break;
         }
         case THandler::TempCalc: inside = startsOne(i + 1, i + 1 + r.calcCount + (r.tempUsed ? 2 : 0)); break;

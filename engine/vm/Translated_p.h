@@ -67,8 +67,9 @@ enum class THandler : uint8_t {
     AssignCalc, // OpAssign, then OpCalc into the same variable (a := b op c)
     // The end of a FOR loop's round: OpCompare and OpGotoIfFalse (the last round?), OpCalc and
     // OpGoto (the step, back to the top), and at the top OpCompare and OpGotoIfFalse (past the
-    // end?), in one record when no line callback listens. The variable and the end value are read
-    // for both tests: the loop's body may change them.
+    // end?), in one record when no line event falls between them; a line event at the top test
+    // (the loop's own statement) ends the record behind the jump back. The variable and the end
+    // value are read for both tests: the loop's body may change them.
     ForStep,
     // OpAssign, OpCalc or OpCompare writing an element, or OpSetPointer with an element operand:
     // the element may be a value of a packed array without a cell of its own (ExecuteElements).

@@ -293,7 +293,7 @@ void ExpectLineEvents(const std::string& image, std::span<const StatementCase> c
 // for g0 := 1 to 3 do g2 := g2 + g0, in the shape the compiler gives a FOR loop:
 //   0 g0 := 1 | 15 g1 := g0 <= 3 | 36 if not g1 goto 110 | 46 g2 := g2 + g0 | 58 g1 := g0 <> 3
 //   | 79 if not g1 goto 110 | 89 g0 := g0 + 1 | 105 goto 15 | 110 return
-// Line events come at the statement starts, one inside the loop's end or not.
+// Line events come at the statement starts, one inside the loop's end, at its top or neither.
 TEST(LineEvents, DebuggerGetsThemAtStatementsInsideAForLoop) {
     ImageBuilder b;
     b.Type(TBaseType::S32);
@@ -317,6 +317,8 @@ TEST(LineEvents, DebuggerGetsThemAtStatementsInsideAForLoop) {
     const StatementCase cases[] = {
         {{0, 46, 110}, {{0, 0}, {0, 46}, {0, 46}, {0, 46}, {0, 110}}},
         {{0, 46, 89, 110}, {{0, 0}, {0, 46}, {0, 89}, {0, 46}, {0, 89}, {0, 46}, {0, 110}}},
+        // The loop's own statement at its test: each round ends there.
+        {{0, 15, 46, 110}, {{0, 0}, {0, 15}, {0, 46}, {0, 15}, {0, 46}, {0, 15}, {0, 46}, {0, 110}}},
     };
     ExpectLineEvents(b.Build(0), cases, [](TQuorDebugExec& exec) {
         EXPECT_EQ(exec.GetVarNo(0)->s32, 3);

@@ -1537,7 +1537,9 @@ void TQuorExec::RunLoop() {
                 (everyInstruction || next == NoIndex || (m_translated->records[next].due & DueStatement)))
                 CallRunLine();
             ip = next != NoIndex ? next : m_translated ? RecordAt(m_pos) : NoIndex;
-            attend();
+            // Every change raises the whole mask; a mask without DueAlways (following statements,
+            // nothing pending) holds as it is.
+            if (m_attention & DueAlways) attend();
             goto resume;
         } catch (...) {
             RecordHostException();

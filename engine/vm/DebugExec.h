@@ -61,11 +61,24 @@ public:
 
     const std::vector<std::string>& ProcNames() const { return m_procNames; }
     const std::vector<std::string>& GlobalNames() const { return m_globalNames; }
-    uint32_t CurrentSourcePos() const { return m_currentSourcePos; }
+    // Takes in the statement start the loop noted last (StatementEventsQuiet).
+    uint32_t CurrentSourcePos() {
+        TakeNotedLine();
+        return m_currentSourcePos;
+    }
 
 protected:
     // The source position of a statement starting exactly at [codePos]; false when none.
     bool StatementAt(const TProcDebugInfo& info, uint32_t codePos, uint32_t& sourcePos) const;
+    // Follows the run to [proc] at [pos] as a line event does: the current procedure's record,
+    // and the source position of a statement starting there (then true).
+    bool FollowLine(TQoProcRec* proc, uint32_t pos);
+    void TakeNotedLine() {
+        if (!m_notedProc) return;
+        TQoProcRec* const proc = m_notedProc;
+        m_notedProc = nullptr;
+        FollowLine(proc, m_notedPos);
+    }
 
     std::vector<std::unique_ptr<TProcDebugInfo>> m_debugRecords;
     std::vector<TProcDebugInfo*> m_byProcNo; // the same records by procedure number
@@ -88,6 +101,11 @@ public:
     using TSourceLineHandler = void (*)(TQuorDebugExec& exec, uint32_t sourcePos, void* context);
 
     void RunLine() override;
+    // Nothing listens and the run is not being stepped or held: a statement start only moves the
+    // source position, which the loop notes for CurrentSourcePos to take in.
+    bool StatementEventsQuiet() const override {
+        return !HasRunLineHandler() && !m_onSourceLine && m_debugMode == TDebugMode::Run && !m_destroying;
+    }
     bool LoadData(std::string_view image) override;
     void Stop() override;
     void Pause() override;
@@ -107,6 +125,7 @@ public:
     void SetOnSourceLine(TSourceLineHandler handler, void* context) {
         m_onSourceLine = handler;
         m_onSourceLineContext = context;
+        RaiseAttention();
     }
     // A host that wants to destroy the executor from inside a callback (a window closed while
     // paused) marks it instead: the run stops after the callback returns, and the host deletes

@@ -281,6 +281,15 @@ protected:
     // Releases the program; shared by Clear and the destructor.
     void ClearProgram();
     bool IsRunActive() const { return m_runDepth > 0; }
+    // For a host that follows statements: whether its RunLine at a statement start would do no
+    // more than take note of where the run is (nothing listens, nothing holds the run). The loop
+    // then notes the statement start itself (m_notedProc, m_notedPos) instead of calling RunLine
+    // there; the host takes the note in before it next looks at the position. Asked again after
+    // every change that raises the attention mask, so every setting it depends on must raise it.
+    virtual bool StatementEventsQuiet() const { return false; }
+    bool HasRunLineHandler() const { return m_onRunLine != nullptr; }
+    TQoProcRec* m_notedProc = nullptr; // the last statement start the loop noted; nullptr: none
+    uint32_t m_notedPos = 0;
     // Makes the loop stop after the current instruction and look at what changed (Stop, Pause,
     // an error, a new line callback or debug mode): it then goes on as these settings say.
     void RaiseAttention() { m_attention = AttentionAll; }

@@ -1034,12 +1034,14 @@ void TQuorExec::RunLoop() {
     auto followProcedure = [&] {
         if (m_translated && m_translated->statementsVersion != m_statementsVersion) MarkRecords(*m_translated, 0);
     };
+    bool quietStatements = false; // the host only takes note of statement starts (StatementEventsQuiet)
     // What stops the loop before a record from now on: anything pending stops it before every
     // record, and a line callback before every record or before statement starts.
     auto attend = [&] {
         const bool pending = m_unwindPending || m_status != TExecStatus::Running;
         m_attention = uint8_t((pending ? DueAlways : 0) |
                               (m_callRunLine ? (everyInstruction ? DueAlways : DueStatement) : 0));
+        quietStatements = m_callRunLine && !everyInstruction && StatementEventsQuiet();
     };
     followProcedure();
     attend();
@@ -1534,8 +1536,14 @@ void TQuorExec::RunLoop() {
                 followProcedure();
             }
             if (m_callRunLine &&
-                (everyInstruction || next == NoIndex || (m_translated->records[next].due & DueStatement)))
-                CallRunLine();
+                (everyInstruction || next == NoIndex || (m_translated->records[next].due & DueStatement))) {
+                if (quietStatements && next != NoIndex) {
+                    m_notedProc = m_currentProc;
+                    m_notedPos = m_pos;
+                } else {
+                    CallRunLine();
+                }
+            }
             ip = next != NoIndex ? next : m_translated ? RecordAt(m_pos) : NoIndex;
             // Every change raises the whole mask; a mask without DueAlways (following statements,
             // nothing pending) holds as it is.

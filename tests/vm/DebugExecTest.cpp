@@ -393,6 +393,49 @@ TEST(LineEvents, PauseFromANativeCallHoldsRightAfterIt) {
     EXPECT_EQ(exec.GetVarNo(0)->s32, 3);
 }
 
+// Nothing listens to the debugger at first: the statement starts are only noted, and what a
+// native call of the statement at 15 then reads or changes holds as if every line event had come.
+enum class NativeDoes { ReadPosition, Listen, StepInto };
+NativeDoes s_nativeDoes = NativeDoes::ReadPosition;
+uint32_t s_readPosition = 0;
+bool SteerDebugger(TQuorExec& e, TQoProcRec&, TCellList&, TCellList&) {
+    auto& d = static_cast<TQuorDebugExec&>(e);
+    s_readPosition = d.CurrentSourcePos();
+    if (s_nativeDoes == NativeDoes::Listen) d.SetOnSourceLine(OnLine, nullptr);
+    if (s_nativeDoes == NativeDoes::StepInto) d.SetDebugMode(TDebugMode::StepInto);
+    return true;
+}
+
+TEST(LineEvents, QuietDebuggerKeepsTheSourcePositionAndWakesWhenAsked) {
+    struct Case {
+        NativeDoes does;
+        std::vector<uint32_t> sourceLines; // OnSourceLine after the native call
+        std::vector<uint32_t> idleAt; // positions where the run is held
+    };
+    const Case cases[] = {
+        {NativeDoes::ReadPosition, {}, {}},
+        {NativeDoes::Listen, {300}, {}},
+        {NativeDoes::StepInto, {}, {52}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.does));
+        TQuorDebugExec exec;
+        exec.RegisterFunctionName("PAUSEME", SteerDebugger, 0, 0);
+        ASSERT_TRUE(exec.LoadData(LineProgram(true)));
+        exec.LoadDebugData(LineStream);
+        exec.SetOnIdle(IdleAndGoOn, nullptr);
+        s_nativeDoes = k.does;
+        s_lines.clear();
+        s_idlePositions.clear();
+        EXPECT_TRUE(exec.RunScript());
+        EXPECT_EQ(s_readPosition, 200u);
+        EXPECT_EQ(s_lines, k.sourceLines);
+        EXPECT_EQ(s_idlePositions, k.idleAt);
+        EXPECT_EQ(exec.CurrentSourcePos(), 300u);
+        EXPECT_EQ(exec.GetVarNo(0)->s32, 3);
+    }
+}
+
 // Debug data loaded after a run: the next run has its line events at the new statements.
 TEST(LineEvents, DebugDataLoadedBetweenRunsMovesThem) {
     TQuorDebugExec exec;

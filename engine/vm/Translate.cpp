@@ -125,12 +125,30 @@ void FuseTemporaries(TTranslatedCode& code, size_t first) {
     }
 }
 
+// Whether [r] is a complete instruction [op] that the loop runs on its own.
+bool IsPlain(const TRecord& r, TOpcode op) { return r.handler == uint8_t(op) && r.opcode == uint8_t(op); }
+
+// Marks the calls of functions whose result pointer is made just before (THandler::CallResult):
+// every member a complete instruction, next to the one before in the code.
+void FuseCalls(std::vector<TRecord>& records, size_t first) {
+    for (size_t i = first; i + 2 < records.size(); ++i) {
+        const TRecord& setPointer = records[i + 1];
+        const TRecord& call = records[i + 2];
+        if (IsPlain(records[i], TOpcode::OpPushType) && records[i].type &&
+            records[i].type->base == TBaseType::Pointer && IsPlain(setPointer, TOpcode::OpSetPointer) &&
+            setPointer.start == records[i].end && setPointer.a.cls == TOperandClass::Stack &&
+            IsPlain(call, TOpcode::OpCall) && call.start == setPointer.end)
+            records[i].handler = uint8_t(detail::THandler::CallResult);
+    }
+}
+
 // Marks the pairs of records [first, end) whose second member runs straight behind the first
 // (Translated_p.h). Both members must be complete instructions that the loop runs inline, next to
 // each other in the code.
 void FusePairs(TTranslatedCode& code, size_t first) {
     using detail::THandler;
     FuseTemporaries(code, first);
+    FuseCalls(code.records, first);
     auto plain = [](const TRecord& r, TOpcode op) { return r.handler == uint8_t(op) && r.opcode == uint8_t(op); };
     for (size_t i = first; i + 1 < code.records.size(); ++i) {
         TRecord& r = code.records[i];
@@ -207,6 +225,7 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
         }
         case THandler::TempCalc: inside = startsOne(i + 1, i + 1 + r.calcCount + (r.tempUsed ? 2 : 0)); break;
         case THandler::TempCompare: inside = startsOne(i + 1, i + 4); break;
+        case THandler::CallResult: inside = startsOne(i + 1, i + 2); break;
         default: break;
         }
         r.groupDue = uint8_t(DueAlways | (inside ? DueStatement : 0));

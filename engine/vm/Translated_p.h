@@ -86,8 +86,13 @@ enum class THandler : uint8_t {
     // OpPop and OpGotoIfFlag. On the same terms as TempCalc, with both sides Integers or Doubles,
     // the record sets the flag without making the cell and goes on to the jump.
     TempCompare,
+    // A call of a function: OpPushType of a Pointer, OpSetPointer of that new cell to the
+    // receiver of the result, OpCall. When no line event falls between the members, the pointer
+    // is made pointing at once and the call follows without a dispatch; anything unusual runs
+    // the members one by one.
+    CallResult,
 };
-inline constexpr size_t HandlerCount = size_t(THandler::TempCompare) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::CallResult) + 1;
 
 // Why the loop may have to stop before a record instead of going straight on to it: each record
 // carries the reasons that apply to it (TRecord::due), the loop keeps the reasons that hold

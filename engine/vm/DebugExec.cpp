@@ -30,8 +30,10 @@ void TQuorCustomDebugExec::ClearDebugData() {
     m_procNames.clear();
     m_globalNames.clear();
     m_currentSourcePos = NoPos;
+    m_notedProc = nullptr;
     m_debugRecords.clear();
     m_byProcNo.clear();
+    StatementTablesChanged();
 }
 
 TProcDebugInfo* TQuorCustomDebugExec::FindProcDebugInfo(const TQoProcRec* proc) const {
@@ -163,6 +165,7 @@ void TQuorCustomDebugExec::ReadDebugData(std::string_view stream) {
         for (const auto& e : r->index)
             if (e.first <= r->proc->codeLength) r->statementAt[e.first] = e.second;
     }
+    StatementTablesChanged();
 }
 
 const uint32_t* TQuorCustomDebugExec::StatementTable(TQoProcRec* proc) {
@@ -200,23 +203,25 @@ uint32_t TQuorCustomDebugExec::TranslatePosition(uint32_t procNo, uint32_t codeP
 
 // ==== TQuorDebugExec ============================================================================
 
-void TQuorDebugExec::RunLine() {
-    TQuorExec::RunLine();
-    TQoProcRec* proc = CurrentProc();
+bool TQuorCustomDebugExec::FollowLine(TQoProcRec* proc, uint32_t pos) {
     if (proc != m_lastProc) {
         m_lastProc = proc;
         m_currentDebug = FindProcDebugInfo(proc);
     }
-    if (m_currentDebug) {
-        const uint32_t pos = CurrentPos();
-        const std::vector<uint32_t>& at = m_currentDebug->statementAt;
-        if (pos < at.size() && at[pos] != NoPos) {
-            m_currentSourcePos = at[pos];
-            SourceChanged();
-        }
-    } else {
+    if (!m_currentDebug) {
         m_currentSourcePos = NoPos;
+        return false;
     }
+    const std::vector<uint32_t>& at = m_currentDebug->statementAt;
+    if (pos >= at.size() || at[pos] == NoPos) return false;
+    m_currentSourcePos = at[pos];
+    return true;
+}
+
+void TQuorDebugExec::RunLine() {
+    TakeNotedLine();
+    TQuorExec::RunLine();
+    if (FollowLine(CurrentProc(), CurrentPos())) SourceChanged();
     while (m_debugMode == TDebugMode::Paused && m_onIdle && !m_destroying) m_onIdle(*this, m_onIdleContext);
     if (m_destroying) Stop();
 }
@@ -240,7 +245,10 @@ void TQuorDebugExec::Stop() {
     TQuorExec::Stop();
 }
 
-void TQuorDebugExec::Pause() { m_debugMode = TDebugMode::Paused; }
+void TQuorDebugExec::Pause() {
+    m_debugMode = TDebugMode::Paused;
+    RaiseAttention();
+}
 
 void TQuorDebugExec::ClearDebug() {
     TQuorCustomDebugExec::ClearDebug();

@@ -61,11 +61,24 @@ public:
 
     const std::vector<std::string>& ProcNames() const { return m_procNames; }
     const std::vector<std::string>& GlobalNames() const { return m_globalNames; }
-    uint32_t CurrentSourcePos() const { return m_currentSourcePos; }
+    // Takes in the statement start the loop noted last (StatementEventsQuiet).
+    uint32_t CurrentSourcePos() {
+        TakeNotedLine();
+        return m_currentSourcePos;
+    }
 
 protected:
     // The source position of a statement starting exactly at [codePos]; false when none.
     bool StatementAt(const TProcDebugInfo& info, uint32_t codePos, uint32_t& sourcePos) const;
+    // Follows the run to [proc] at [pos] as a line event does: the current procedure's record,
+    // and the source position of a statement starting there (then true).
+    bool FollowLine(TQoProcRec* proc, uint32_t pos);
+    void TakeNotedLine() {
+        if (!m_notedProc) return;
+        TQoProcRec* const proc = m_notedProc;
+        m_notedProc = nullptr;
+        FollowLine(proc, m_notedPos);
+    }
 
     std::vector<std::unique_ptr<TProcDebugInfo>> m_debugRecords;
     std::vector<TProcDebugInfo*> m_byProcNo; // the same records by procedure number
@@ -88,13 +101,21 @@ public:
     using TSourceLineHandler = void (*)(TQuorDebugExec& exec, uint32_t sourcePos, void* context);
 
     void RunLine() override;
+    // Nothing listens and the run is not being stepped or held: a statement start only moves the
+    // source position, which the loop notes for CurrentSourcePos to take in.
+    bool StatementEventsQuiet() const override {
+        return !HasRunLineHandler() && !m_onSourceLine && m_debugMode == TDebugMode::Run && !m_destroying;
+    }
     bool LoadData(std::string_view image) override;
     void Stop() override;
     void Pause() override;
     void ClearDebug() override;
 
     TDebugMode DebugMode() const { return m_debugMode; }
-    void SetDebugMode(TDebugMode mode) { m_debugMode = mode; }
+    void SetDebugMode(TDebugMode mode) {
+        m_debugMode = mode;
+        RaiseAttention();
+    }
     uint32_t StepOverFrameBase() const { return m_stepOverFrameBase; }
     void SetStepOverFrameBase(uint32_t base) { m_stepOverFrameBase = base; }
     void SetOnIdle(TIdleHandler handler, void* context) {
@@ -104,11 +125,15 @@ public:
     void SetOnSourceLine(TSourceLineHandler handler, void* context) {
         m_onSourceLine = handler;
         m_onSourceLineContext = context;
+        RaiseAttention();
     }
     // A host that wants to destroy the executor from inside a callback (a window closed while
     // paused) marks it instead: the run stops after the callback returns, and the host deletes
     // the executor once RunScript has returned.
-    void MarkDestroying() { m_destroying = true; }
+    void MarkDestroying() {
+        m_destroying = true;
+        RaiseAttention();
+    }
     bool IsDestroying() const { return m_destroying; }
 
 protected:

@@ -66,6 +66,7 @@ void TQuorExec::ClearProgram() {
     m_status = TExecStatus::NotLoaded;
     ++m_generation;
     m_currentProc = nullptr;
+    m_notedProc = nullptr; // a noted statement start of the released program is never taken in
     m_pos = 0;
     m_instrStart = 0;
     m_frameBase = NoPos;
@@ -188,9 +189,10 @@ void TQuorExec::ExceptionProc(uint32_t procNo, uint32_t pos, std::string_view pa
     m_error.param = std::string(param);
     m_error.code = code;
     m_error.startPos = code == ErNoError ? NoPos : m_instrStart;
-    if (code != ErNoError)
+    if (code != ErNoError) {
         m_unwindPending = true;
-    else
+        RaiseAttention();
+    } else
         m_fatalError = false;
 }
 

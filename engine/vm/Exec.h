@@ -149,7 +149,9 @@ public:
     // ---- virtual operations: hooks a host overrides to follow and steer a run ----------------
     // Called once before the first instruction of a run and after every completed instruction
     // while WantsRunLine() is true; the base calls OnRunLine.
-    virtual void RunLine();
+    virtual void RunLine() {
+        if (m_onRunLine) m_onRunLine(*this, m_onRunLineContext);
+    }
     virtual bool ImportProc(const std::string& name, TQoProcRec& proc);
     // Records an error; for a code other than 0 control moves to the innermost script handler
     // after the current instruction.
@@ -166,7 +168,9 @@ public:
     // RunLine without doing so keeps a call after every instruction.
     virtual TLineEvents LineEvents() const { return TLineEvents::EveryInstruction; }
     // For TLineEvents::Statements: per code position of [proc] (its code length + 1 entries), NoPos
-    // where no statement starts; nullptr when none is known.
+    // where no statement starts; nullptr when none is known. The loop marks the statement starts
+    // in the procedure's records once: a table must stay as it is (and where it is) until the host
+    // calls StatementTablesChanged.
     virtual const uint32_t* StatementTable(TQoProcRec* proc) {
         (void)proc;
         return nullptr;
@@ -244,6 +248,7 @@ public:
         m_onRunLine = handler;
         m_onRunLineContext = context;
         m_callRunLine = WantsRunLine();
+        RaiseAttention();
     }
     void* UserData() const { return m_userData; }
     void SetUserData(void* data) { m_userData = data; }
@@ -276,6 +281,23 @@ protected:
     // Releases the program; shared by Clear and the destructor.
     void ClearProgram();
     bool IsRunActive() const { return m_runDepth > 0; }
+    // For a host that follows statements: whether its RunLine at a statement start would do no
+    // more than take note of where the run is (nothing listens, nothing holds the run). The loop
+    // then notes the statement start itself (m_notedProc, m_notedPos) instead of calling RunLine
+    // there; the host takes the note in before it next looks at the position. Asked again after
+    // every change that raises the attention mask, so every setting it depends on must raise it.
+    virtual bool StatementEventsQuiet() const { return false; }
+    bool HasRunLineHandler() const { return m_onRunLine != nullptr; }
+    TQoProcRec* m_notedProc = nullptr; // the last statement start the loop noted; nullptr: none
+    uint32_t m_notedPos = 0;
+    // Makes the loop stop after the current instruction and look at what changed (Stop, Pause,
+    // an error, a new line callback or debug mode): it then goes on as these settings say.
+    void RaiseAttention() { m_attention = AttentionAll; }
+    // The statement tables (StatementTable) changed: the records' marks are set again.
+    void StatementTablesChanged() {
+        ++m_statementsVersion;
+        RaiseAttention();
+    }
 
 private:
     friend class TQuorExecTestAccess;
@@ -293,6 +315,7 @@ private:
     void TranslateInstruction(detail::TRecord& record, uint32_t pos);
     void TranslateOperand(detail::TRecordOperand& out, const TOperandField& field);
     uint32_t RecordAt(uint32_t pos);
+    void MarkRecords(detail::TTranslatedCode& code, size_t first);
     void ReleaseTranslations();
     // interpreter
     void RunLoop();
@@ -393,6 +416,12 @@ private:
     bool m_fatalError = false; // the pending error stopped an instruction: unhandled, it ends the run
     bool m_stopRequested = false; // Stop was called during this run (sticky across RunProc)
     bool m_callRunLine = false;
+    // What the loop must look at before the next record it would go on to: the DueAlways and
+    // DueStatement reasons that hold (Translated_p.h), or every reason (AttentionAll) after a
+    // change the loop has not looked at yet. Recomputed after every native call and RunLine.
+    static constexpr uint8_t AttentionAll = 0xFF;
+    uint8_t m_attention = AttentionAll;
+    uint32_t m_statementsVersion = 0; // counts the changes of the statement tables
     int m_runDepth = 0; // active run loops (RunScript plus nested RunProc)
     size_t m_frameFloor = 0; // frames below belong to an outer run
     size_t m_stackFloor = 0; // stack cells below belong to an outer run

@@ -1038,45 +1038,51 @@ uint32_t TQuorExec::JumpTarget(uint32_t ip) {
     return index;
 }
 
+[[gnu::always_inline]] inline void TQuorExec::CallRunLine() {
+    try {
+        RunLine();
+    } catch (...) {
+        RecordHostException();
+        Stop();
+    }
+}
+
 // ==== the loop ==================================================================================
 //
 // The loop keeps the record index in a local and dispatches on each record's handler: with
 // computed gotos where the compiler has them, each handler jumps straight to the next record's;
-// elsewhere through a switch. A handler that completes plainly goes on at once; everything else
-// (an error, a transfer of control, a line event, Stop or Pause) passes through the epilogue,
-// which unwinds to a script handler, calls RunLine and finds the record at the new position.
-// The records are fetched afresh for each instruction: a release of a value may run host code,
-// which may run script code that translates more of the same procedure.
+// elsewhere through a switch. A handler that completes plainly goes on at once unless the record
+// it goes on to is due for attention (one test of its marks against m_attention: an error, Stop
+// or Pause, a changed setting, a line event before it); everything else (an error, a transfer of
+// control, a line event, Stop or Pause) passes through the epilogue, which unwinds to a script
+// handler, calls RunLine, finds the record at the new position and works out anew what needs
+// attention. The records are fetched afresh for each instruction: a release of a value may run
+// host code, which may run script code that translates more of the same procedure.
 
 #if defined(__GNUC__) && !defined(KELVORY_SWITCH_DISPATCH)
 #define KELVORY_THREADED_DISPATCH 1
 #endif
 
 void TQuorExec::RunLoop() {
+    using detail::DueAlways;
+    using detail::DueStatement;
     uint32_t ip = m_translated ? RecordAt(m_pos) : NoIndex;
-    // Following statements only: the current procedure's statement starts.
     const bool everyInstruction = LineEvents() == TLineEvents::EveryInstruction;
-    const uint32_t* statements = nullptr;
-    uint32_t statementCount = 0;
+    // The current procedure's records carry the statement starts of the host's present tables.
     auto followProcedure = [&] {
-        if (everyInstruction) return;
-        statements = m_currentProc ? StatementTable(m_currentProc) : nullptr;
-        statementCount = statements ? m_currentProc->codeLength + 1 : 0;
+        if (m_translated && m_translated->statementsVersion != m_statementsVersion) MarkRecords(*m_translated, 0);
     };
-    // Whether RunLine is due behind a plainly completed instruction (at m_pos).
-    auto lineDue = [&]() __attribute__((always_inline)) {
-        return m_callRunLine && (everyInstruction || (m_pos < statementCount && statements[m_pos] != NoPos));
-    };
-    // Whether a group of records from [first] to [last] may run as one while a line callback
-    // listens: only when it follows statements and no member after the first starts one (no
-    // line event would fall between them).
-    auto groupQuiet = [&](const TRecord* first, const TRecord* last) {
-        if (everyInstruction) return false;
-        for (const TRecord* m = first + 1; m <= last; ++m)
-            if (m->start < statementCount && statements[m->start] != NoPos) return false;
-        return true;
+    bool quietStatements = false; // the host only takes note of statement starts (StatementEventsQuiet)
+    // What stops the loop before a record from now on: anything pending stops it before every
+    // record, and a line callback before every record or before statement starts.
+    auto attend = [&] {
+        const bool pending = m_unwindPending || m_status != TExecStatus::Running;
+        m_attention = uint8_t((pending ? DueAlways : 0) |
+                              (m_callRunLine ? (everyInstruction ? DueAlways : DueStatement) : 0));
+        quietStatements = m_callRunLine && !everyInstruction && StatementEventsQuiet();
     };
     followProcedure();
+    attend();
     bool completed = true;
     bool holds = false; // the comparison of a CompareBranch pair
     uint32_t next = NoIndex; // behind the instruction: its record, or NoIndex for the one at m_pos
@@ -1095,15 +1101,16 @@ void TQuorExec::RunLoop() {
         &&TempCompare,   &&CallResult,
     };
 #endif
-    // Plain completion: straight on to record [index] unless something is due.
+    // Plain completion: straight on to record [index] unless something is due before it.
 #define CONTINUE_AT(index)                                                                                             \
     do {                                                                                                               \
         ip = (index);                                                                                                  \
-        if (m_unwindPending || m_status != TExecStatus::Running || lineDue()) [[unlikely]] {                           \
+        r = &m_translated->records[ip];                                                                                \
+        if (r->due & m_attention) [[unlikely]] {                                                                       \
             next = ip;                                                                                                 \
             goto epilogue;                                                                                             \
         }                                                                                                              \
-        goto dispatch;                                                                                                 \
+        goto dispatched;                                                                                               \
     } while (0)
 #define FINISH(index)                                                                                                  \
     do {                                                                                                               \
@@ -1115,11 +1122,11 @@ void TQuorExec::RunLoop() {
 #define ENTER_SECOND(label)                                                                                            \
     do {                                                                                                               \
         ++ip;                                                                                                          \
-        if (m_unwindPending || m_status != TExecStatus::Running || lineDue()) [[unlikely]] {                           \
+        r = &m_translated->records[ip];                                                                                \
+        if (r->due & m_attention) [[unlikely]] {                                                                       \
             next = ip;                                                                                                 \
             goto epilogue;                                                                                             \
         }                                                                                                              \
-        r = &m_translated->records[ip];                                                                                \
         m_instrStart = r->start;                                                                                       \
         m_pos = r->end;                                                                                                \
         goto label;                                                                                                    \
@@ -1135,9 +1142,9 @@ void TQuorExec::RunLoop() {
             }
         dispatch:
             r = &m_translated->records[ip];
+        dispatched:
             m_instrStart = r->start;
             m_pos = r->end;
-            completed = true;
 #if KELVORY_THREADED_DISPATCH
             goto* table[r->handler];
 #else
@@ -1204,10 +1211,9 @@ void TQuorExec::RunLoop() {
             CONTINUE_AT(r->targetIndex);
         }
         ForStep : {
-            // Members one by one when a line callback listens (it may want an event between
-            // them), the jump budget ends here or the values are not the common Integers
-            // (Translated_p.h).
-            if (m_callRunLine || m_jumpsLeft <= 1) goto CompareBranch;
+            // Members one by one when a line event falls between them (at the top excepted), the
+            // jump budget ends here or the values are not the common Integers (Translated_p.h).
+            if ((r->groupDue & m_attention) || m_jumpsLeft <= 1) goto CompareBranch;
             const TRecord* const step = r + 2;
             const TRecord* const top = &m_translated->records[step[1].targetIndex];
             PQoVariant result = ResolveOperand(r->a, true);
@@ -1227,6 +1233,16 @@ void TQuorExec::RunLoop() {
             // The round goes on: the test's result, the step, the jump back and the test at the top.
             var->u32 = stepped;
             --m_jumpsLeft;
+            if (top->due & m_attention) {
+                // A line event falls at the top (the loop's own statement): the round stops there,
+                // behind the jump back, as the members would.
+                result->u8 = 1;
+                ip += 3;
+                r = &m_translated->records[ip];
+                m_instrStart = r->start;
+                m_pos = r->target;
+                CONTINUE_AT(r->targetIndex);
+            }
             holds = detail::Holds(var->s32, topLast->s32, top->op);
             result->u8 = holds ? 1 : 0;
             ip = step[1].targetIndex + 1;
@@ -1242,8 +1258,7 @@ void TQuorExec::RunLoop() {
             const TRecord* const assign = r + 1;
             const TRecord* const use = assign + 1 + r->calcCount; // the use, or behind the group
             const size_t height = m_stack.size();
-            if (m_frameBase + assign->a.slot != height || height >= m_stackLimit ||
-                (m_callRunLine && !groupQuiet(r, r->tempUsed ? use + 1 : use - 1)))
+            if (m_frameBase + assign->a.slot != height || height >= m_stackLimit || (r->groupDue & m_attention))
                 goto OpPushType;
             PQoVariant x = ResolveOperand(assign->b, false);
             if (!x || (x->base == TBaseType::Pointer && !(x = x->target))) goto OpPushType;
@@ -1332,7 +1347,7 @@ void TQuorExec::RunLoop() {
             const TRecord* const compare = r + 1;
             const size_t height = m_stack.size();
             if (m_frameBase + compare->a.slot != height || height >= m_stackLimit ||
-                compare->op > LastCompareOperator || (m_callRunLine && !groupQuiet(r, r + 4)))
+                compare->op > LastCompareOperator || (r->groupDue & m_attention))
                 goto OpPushType;
             PQoVariant l = ResolveOperand(compare->b, false);
             PQoVariant rr = ResolveOperand(compare->c, false);
@@ -1519,8 +1534,7 @@ void TQuorExec::RunLoop() {
             // due: making a cell and pointing a fresh pointer run no host code.
             const TRecord* const setPointer = r + 1;
             const size_t height = m_stack.size();
-            if (m_frameBase + setPointer->a.slot != height || height >= m_stackLimit ||
-                (m_callRunLine && !groupQuiet(r, r + 2)))
+            if (m_frameBase + setPointer->a.slot != height || height >= m_stackLimit || (r->groupDue & m_attention))
                 goto OpPushType;
             PQoVariant target = ResolveOperand(setPointer->b, false);
             if (!target) goto OpPushType;
@@ -1552,7 +1566,7 @@ void TQuorExec::RunLoop() {
                 goto transferred;
             }
             completed = EnterScriptProc(proc, ip + 1);
-            if (!completed || m_callRunLine || m_unwindPending) FINISH(NoIndex);
+            if (!completed || m_attention) FINISH(NoIndex);
             // The callee's first record is its first position's: its translation began there.
             ip = 0;
             goto entered;
@@ -1562,7 +1576,7 @@ void TQuorExec::RunLoop() {
             if (!completed) FINISH(NoIndex);
         transferred:
             // [ip]: the record at the new position when it is known, else NoIndex.
-            if (m_callRunLine || m_unwindPending || !m_translated) FINISH(NoIndex);
+            if (m_attention || !m_translated) FINISH(NoIndex);
             if (ip >= m_translated->records.size() || m_translated->records[ip].start != m_pos) [[unlikely]]
                 ip = RecordAt(m_pos);
         entered:
@@ -1599,9 +1613,18 @@ void TQuorExec::RunLoop() {
                 followProcedure();
             }
             if (m_callRunLine &&
-                (everyInstruction || next == NoIndex || (m_pos < statementCount && statements[m_pos] != NoPos)))
-                CallRunLine();
+                (everyInstruction || next == NoIndex || (m_translated->records[next].due & DueStatement))) {
+                if (quietStatements && next != NoIndex) {
+                    m_notedProc = m_currentProc;
+                    m_notedPos = m_pos;
+                } else {
+                    CallRunLine();
+                }
+            }
             ip = next != NoIndex ? next : m_translated ? RecordAt(m_pos) : NoIndex;
+            // Every change raises the whole mask; a mask without DueAlways (following statements,
+            // nothing pending) holds as it is.
+            if (m_attention & DueAlways) attend();
             goto resume;
         } catch (...) {
             RecordHostException();
@@ -1610,9 +1633,11 @@ void TQuorExec::RunLoop() {
         m_unwindPending = false;
         if (m_error.code != ErNoError) m_fatalError = true;
         if (!Unwind()) break;
+        completed = true;
         followProcedure();
         if (m_callRunLine) CallRunLine();
         ip = m_translated ? RecordAt(m_pos) : NoIndex;
+        attend();
     }
 #undef CONTINUE_AT
 #undef FINISH
@@ -1632,15 +1657,6 @@ void TQuorExec::RecordHostException() {
         CMD_Err2(erCustomError, e.what());
     } catch (...) {
         CMD_Err(erException);
-    }
-}
-
-void TQuorExec::CallRunLine() {
-    try {
-        RunLine();
-    } catch (...) {
-        RecordHostException();
-        Stop();
     }
 }
 
@@ -1760,6 +1776,7 @@ bool TQuorExec::RunProc(const TCellList& params, uint32_t procNo) {
     m_instrStart = savedInstr;
     m_flag = savedFlag;
     m_callRunLine = WantsRunLine();
+    RaiseAttention(); // the surrounding loop looks at the restored state
     EnterProc(savedProc);
     m_status = savedStatus;
     if (m_runDepth == 0) ReleaseDepthCells();
@@ -1774,11 +1791,8 @@ bool TQuorExec::RunProc(const TCellList& params, uint32_t procNo) {
 
 // ==== steering ==================================================================================
 
-void TQuorExec::RunLine() {
-    if (m_onRunLine) m_onRunLine(*this, m_onRunLineContext);
-}
-
 void TQuorExec::Stop() {
+    RaiseAttention();
     if (m_status == TExecStatus::Running) {
         m_status = TExecStatus::Loaded;
         m_stopRequested = true;
@@ -1794,6 +1808,7 @@ void TQuorExec::Stop() {
 }
 
 void TQuorExec::Pause() {
+    RaiseAttention();
     if (m_status == TExecStatus::Running) m_status = TExecStatus::Paused;
 }
 

@@ -193,7 +193,57 @@ void FusePairs(TTranslatedCode& code, size_t first) {
     }
 }
 
+// Marks records [first, end) of [code] with where line events fall (TRecord::due, groupDue) by
+// the statement starts [code] was given, so that the loop pays for them per statement and not
+// per instruction.
+void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
+    using detail::DueAlways;
+    using detail::DueStatement;
+    using detail::THandler;
+    auto& rs = code.records;
+    for (size_t i = first; i < rs.size(); ++i) {
+        const uint32_t at = rs[i].start;
+        const bool starts = code.statements && at <= codeLength && code.statements[at] != NoPos;
+        rs[i].due = uint8_t(DueAlways | (starts ? DueStatement : 0));
+    }
+    // A line event falls inside a fused group when a member after the first starts a statement.
+    auto startsOne = [&](size_t from, size_t last) {
+        for (size_t k = from; k <= last && k < rs.size(); ++k)
+            if (rs[k].due & DueStatement) return true;
+        return false;
+    };
+    for (size_t i = first; i < rs.size(); ++i) {
+        TRecord& r = rs[i];
+        bool inside = false;
+        switch (static_cast<THandler>(r.handler)) {
+        case THandler::ForStep: {
+            // The test's branch, the step and the jump back, and the branch of the test at the
+            // top. A statement at the top test itself (the loop's own) stops the round there.
+            const uint32_t top = rs[i + 3].targetIndex;
+            inside = startsOne(i + 1, i + 3) || startsOne(top + 1, top + 1);
+            break;
+        }
+        case THandler::TempCalc: inside = startsOne(i + 1, i + 1 + r.calcCount + (r.tempUsed ? 2 : 0)); break;
+        case THandler::TempCompare: inside = startsOne(i + 1, i + 4); break;
+        case THandler::CallResult: inside = startsOne(i + 1, i + 2); break;
+        default: break;
+        }
+        r.groupDue = uint8_t(DueAlways | (inside ? DueStatement : 0));
+    }
+}
+
 } // namespace
+
+// Marks records [first, end) of [code], the current procedure's translation, by the host's
+// statement table; every record when the tables changed since [code] was marked.
+void TQuorExec::MarkRecords(TTranslatedCode& code, size_t first) {
+    if (code.statementsVersion != m_statementsVersion) {
+        code.statements = StatementTable(m_currentProc);
+        code.statementsVersion = m_statementsVersion;
+        first = 0;
+    }
+    MarkStatements(code, m_currentProc->codeLength, first);
+}
 
 void TQuorExec::TranslateOperand(TRecordOperand& out, const TOperandField& field) {
     out.start = field.start;
@@ -347,6 +397,7 @@ uint32_t TQuorExec::TranslateFrom(TTranslatedCode& code, uint32_t pos) {
                 link.target = code.indexAt[pos];
                 code.records.push_back(link);
                 FusePairs(code, first);
+                MarkRecords(code, first);
                 return static_cast<uint32_t>(first);
             }
             TRecord& record = code.records.emplace_back();
@@ -359,6 +410,7 @@ uint32_t TQuorExec::TranslateFrom(TTranslatedCode& code, uint32_t pos) {
             // position (the one-byte unknown opcode excepted).
             if (record.noOpcode || (record.faultField != detail::NoFault && !record.unknownOpcode)) {
                 FusePairs(code, first);
+                MarkRecords(code, first);
                 return static_cast<uint32_t>(first);
             }
             pos = record.end;
@@ -391,6 +443,7 @@ detail::TTranslatedCode* TQuorExec::Translation(TQoProcRec* proc) {
         auto fresh = std::unique_ptr<TTranslatedCode, detail::TTranslatedCodeDeleter>(new TTranslatedCode);
         fresh->indexAt.assign(size_t(proc->codeLength) + 1, NoIndex);
         fresh->records.reserve(proc->codeLength / 8 + 2);
+        fresh->statementsVersion = m_statementsVersion - 1; // not marked yet
         proc->translated = std::move(fresh);
     } catch (const std::bad_alloc&) {
         return nullptr;

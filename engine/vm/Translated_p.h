@@ -67,8 +67,9 @@ enum class THandler : uint8_t {
     AssignCalc, // OpAssign, then OpCalc into the same variable (a := b op c)
     // The end of a FOR loop's round: OpCompare and OpGotoIfFalse (the last round?), OpCalc and
     // OpGoto (the step, back to the top), and at the top OpCompare and OpGotoIfFalse (past the
-    // end?), in one record when no line callback listens. The variable and the end value are read
-    // for both tests: the loop's body may change them.
+    // end?), in one record when no line event falls between them; a line event at the top test
+    // (the loop's own statement) ends the record behind the jump back. The variable and the end
+    // value are read for both tests: the loop's body may change them.
     ForStep,
     // OpAssign, OpCalc or OpCompare writing an element, or OpSetPointer with an element operand:
     // the element may be a value of a packed array without a cell of its own (ExecuteElements).
@@ -93,6 +94,12 @@ enum class THandler : uint8_t {
 };
 inline constexpr size_t HandlerCount = size_t(THandler::CallResult) + 1;
 
+// Why the loop may have to stop before a record instead of going straight on to it: each record
+// carries the reasons that apply to it (TRecord::due), the loop keeps the reasons that hold
+// (TQuorExec's attention), and one test of the two per record decides.
+inline constexpr uint8_t DueAlways = 1; // every record: something is pending, or a line event follows every instruction
+inline constexpr uint8_t DueStatement = 2; // a statement starts at the record: a line event falls before it
+
 struct TRecord {
     uint8_t handler = uint8_t(THandler::Slow);
     uint8_t opcode = 0xFF; // the opcode byte; 0xFF with [noOpcode]: the code ends here
@@ -103,6 +110,11 @@ struct TRecord {
     bool noOpcode = false; // no opcode byte at this position
     uint8_t calcCount = 0; // TempCalc: the OpCalc records on the temporary
     bool tempUsed = false; // TempCalc: an OpAssign or OpCalc uses the value, then OpPop
+    uint8_t due = DueAlways; // DueAlways, and DueStatement where a statement starts at [start]
+    // The head of a fused group (ForStep, TempCalc, TempCompare): DueAlways, and DueStatement when
+    // a statement starts at a member after the first, so that the group must run member by member
+    // while the loop follows statements.
+    uint8_t groupDue = DueAlways;
     uint32_t start = 0;
     uint32_t end = 0;
     uint32_t faultPos = 0;
@@ -118,6 +130,10 @@ struct TTranslatedCode {
     std::vector<TRecord> records;
     std::vector<uint32_t> indexAt; // the record starting at each position 0..code length
     std::unordered_map<uint32_t, uint32_t> beyond; // records of positions past the end
+    // The statement starts the records' marks were set from (TQuorExec::StatementTable), and the
+    // executor's count of table changes they belong to; the marks are set again when it differs.
+    const uint32_t* statements = nullptr;
+    uint32_t statementsVersion = 0;
 };
 
 } // namespace kelvory::vm::detail

@@ -293,7 +293,7 @@ void ExpectLineEvents(const std::string& image, std::span<const StatementCase> c
 // for g0 := 1 to 3 do g2 := g2 + g0, in the shape the compiler gives a FOR loop:
 //   0 g0 := 1 | 15 g1 := g0 <= 3 | 36 if not g1 goto 110 | 46 g2 := g2 + g0 | 58 g1 := g0 <> 3
 //   | 79 if not g1 goto 110 | 89 g0 := g0 + 1 | 105 goto 15 | 110 return
-// Line events come at the statement starts, one inside the loop's end or not.
+// Line events come at the statement starts, one inside the loop's end, at its top or neither.
 TEST(LineEvents, DebuggerGetsThemAtStatementsInsideAForLoop) {
     ImageBuilder b;
     b.Type(TBaseType::S32);
@@ -317,6 +317,8 @@ TEST(LineEvents, DebuggerGetsThemAtStatementsInsideAForLoop) {
     const StatementCase cases[] = {
         {{0, 46, 110}, {{0, 0}, {0, 46}, {0, 46}, {0, 46}, {0, 110}}},
         {{0, 46, 89, 110}, {{0, 0}, {0, 46}, {0, 89}, {0, 46}, {0, 89}, {0, 46}, {0, 110}}},
+        // The loop's own statement at its test: each round ends there.
+        {{0, 15, 46, 110}, {{0, 0}, {0, 15}, {0, 46}, {0, 15}, {0, 46}, {0, 15}, {0, 46}, {0, 110}}},
     };
     ExpectLineEvents(b.Build(0), cases, [](TQuorDebugExec& exec) {
         EXPECT_EQ(exec.GetVarNo(0)->s32, 3);
@@ -389,6 +391,159 @@ TEST(LineEvents, PauseFromANativeCallHoldsRightAfterIt) {
     EXPECT_TRUE(exec.RunScript());
     EXPECT_EQ(s_idlePositions, std::vector<uint32_t>{20});
     EXPECT_EQ(exec.GetVarNo(0)->s32, 3);
+}
+
+// Nothing listens to the debugger at first: the statement starts are only noted, and what a
+// native call of the statement at 15 then reads or changes holds as if every line event had come.
+enum class NativeDoes { ReadPosition, Listen, StepInto };
+NativeDoes s_nativeDoes = NativeDoes::ReadPosition;
+uint32_t s_readPosition = 0;
+bool SteerDebugger(TQuorExec& e, TQoProcRec&, TCellList&, TCellList&) {
+    auto& d = static_cast<TQuorDebugExec&>(e);
+    s_readPosition = d.CurrentSourcePos();
+    if (s_nativeDoes == NativeDoes::Listen) d.SetOnSourceLine(OnLine, nullptr);
+    if (s_nativeDoes == NativeDoes::StepInto) d.SetDebugMode(TDebugMode::StepInto);
+    return true;
+}
+
+TEST(LineEvents, QuietDebuggerKeepsTheSourcePositionAndWakesWhenAsked) {
+    struct Case {
+        NativeDoes does;
+        std::vector<uint32_t> sourceLines; // OnSourceLine after the native call
+        std::vector<uint32_t> idleAt; // positions where the run is held
+    };
+    const Case cases[] = {
+        {NativeDoes::ReadPosition, {}, {}},
+        {NativeDoes::Listen, {300}, {}},
+        {NativeDoes::StepInto, {}, {52}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.does));
+        TQuorDebugExec exec;
+        exec.RegisterFunctionName("PAUSEME", SteerDebugger, 0, 0);
+        ASSERT_TRUE(exec.LoadData(LineProgram(true)));
+        exec.LoadDebugData(LineStream);
+        exec.SetOnIdle(IdleAndGoOn, nullptr);
+        s_nativeDoes = k.does;
+        s_lines.clear();
+        s_idlePositions.clear();
+        EXPECT_TRUE(exec.RunScript());
+        EXPECT_EQ(s_readPosition, 200u);
+        EXPECT_EQ(s_lines, k.sourceLines);
+        EXPECT_EQ(s_idlePositions, k.idleAt);
+        EXPECT_EQ(exec.CurrentSourcePos(), 300u);
+        EXPECT_EQ(exec.GetVarNo(0)->s32, 3);
+    }
+}
+
+// Debug data loaded after a run: the next run has its line events at the new statements.
+TEST(LineEvents, DebugDataLoadedBetweenRunsMovesThem) {
+    TQuorDebugExec exec;
+    ASSERT_TRUE(exec.LoadData(LineProgram(false)));
+    exec.LoadDebugData(Stream().Position(1, 0, 100).Text());
+    exec.SetOnRunLine(RecordRunLine, nullptr);
+    s_runLines.clear();
+    EXPECT_TRUE(exec.RunScript());
+    EXPECT_EQ(s_runLines, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}, {0, 0}, {1, 20}}));
+    exec.LoadDebugData(Stream().Position(1, 0, 100).Position(1, 36, 200).Text());
+    s_runLines.clear();
+    EXPECT_TRUE(exec.RunScript());
+    EXPECT_EQ(s_runLines, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}, {0, 0}, {1, 20}, {1, 36}}));
+    exec.ClearDebug();
+    s_runLines.clear();
+    EXPECT_TRUE(exec.RunScript());
+    EXPECT_EQ(s_runLines, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}, {0, 0}, {1, 20}}));
+}
+
+// ---- Stop and Pause from host code inside an instruction ----------------------------------------
+
+// Releasing a resource runs host code in the middle of an ordinary instruction (no native call,
+// no line event): a Stop or Pause made there acts right after that instruction, whatever the
+// executor and wherever statements start.
+TQuorExec* s_steered = nullptr;
+bool s_pauseOnRelease = false;
+bool SteerOnRelease(int mode, PQoVariant, PQoVariant) {
+    if (mode == ResourceRelease) {
+        if (s_pauseOnRelease)
+            s_steered->Pause();
+        else
+            s_steered->Stop();
+    }
+    return true;
+}
+
+enum class Executor { Plain, Hook, Debugger };
+struct SteerCase {
+    const char* name;
+    Executor executor;
+    bool pause;
+    TExecStatus status; // after the first run
+    std::vector<uint32_t> idleAt; // the debugger's pauses (positions)
+};
+
+TEST(Attention, StopOrPauseFromAReleaseActsAfterThatInstruction) {
+    // 0: g1 := g2 (the release of g1's resource steers) | 11: g0 := 1 | 26: g0 := g0 + 1 | 42: return
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Type(TBaseType::ResourcePointer);
+    b.Global(0);
+    b.Global(1);
+    b.Global(1);
+    b.Proc(Code()
+               .Assign()
+               .Var(1)
+               .Var(2)
+               .Assign()
+               .Var(0)
+               .ConstS32(0, 1)
+               .Calc(TCalcOperator::Add)
+               .Var(0)
+               .ConstS32(0, 1)
+               .Ret());
+    const std::string image = b.Build(0);
+    // The debugger holds a pause at its next line event: statement starts at 0 and 26 only.
+    const std::string stream = Stream().Position(0, 0, 100).Position(0, 26, 200).Text();
+    const SteerCase cases[] = {
+        {"plain stop", Executor::Plain, false, TExecStatus::Loaded, {}},
+        {"plain pause", Executor::Plain, true, TExecStatus::Paused, {}},
+        {"hook stop", Executor::Hook, false, TExecStatus::Loaded, {}},
+        {"hook pause", Executor::Hook, true, TExecStatus::Paused, {}},
+        {"debugger stop", Executor::Debugger, false, TExecStatus::Loaded, {}},
+        {"debugger pause", Executor::Debugger, true, TExecStatus::Loaded, {26}},
+    };
+    for (const SteerCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::unique_ptr<TQuorExec> owned;
+        if (k.executor == Executor::Debugger) {
+            auto debugger = std::make_unique<TQuorDebugExec>();
+            ASSERT_TRUE(debugger->LoadData(image));
+            debugger->LoadDebugData(stream);
+            debugger->SetOnIdle(IdleAndGoOn, nullptr);
+            owned = std::move(debugger);
+        } else {
+            owned = std::make_unique<TQuorExec>();
+            ASSERT_TRUE(owned->LoadData(image));
+            if (k.executor == Executor::Hook) owned->SetOnRunLine([](TQuorExec&, void*) {}, nullptr);
+        }
+        TQuorExec& exec = *owned;
+        exec.GetVarNo(1)->res.handler = SteerOnRelease;
+        s_steered = &exec;
+        s_pauseOnRelease = k.pause;
+        s_idlePositions.clear();
+        EXPECT_TRUE(exec.RunScript());
+        EXPECT_EQ(exec.Status(), k.status);
+        EXPECT_EQ(s_idlePositions, k.idleAt);
+        if (k.executor == Executor::Debugger && k.pause) {
+            EXPECT_EQ(exec.GetVarNo(0)->s32, 2); // the run went on from the pause
+            continue;
+        }
+        EXPECT_EQ(exec.GetVarNo(0)->s32, 0); // g0 := 1 never ran
+        if (k.pause) {
+            EXPECT_TRUE(exec.RunScript());
+            EXPECT_EQ(exec.GetVarNo(0)->s32, 2);
+            EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
+        }
+    }
 }
 
 TEST(DebugExecFactory, MakesTheRequestedClass) {

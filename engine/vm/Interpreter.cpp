@@ -1004,14 +1004,14 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 32, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 33, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
         &&OpCompare,     &&Slow,         &&OpSetPointer,  &&OpBooleanNot, &&OpMinus,  &&OpSetFlag,
         &&OpGotoIfFlag,  &&Slow,         &&Slow,          &&OpIntegerNot, &&Link,     &&Slow,
         &&CompareBranch, &&CalcGoto,     &&AssignCalc,    &&ForStep,      &&Elements, &&TempCalc,
-        &&TempCompare,   &&Group,
+        &&TempCompare,   &&Group,        &&AssignString,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due.
@@ -1087,6 +1087,7 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::TempCalc): goto TempCalc;
             case uint8_t(detail::THandler::TempCompare): goto TempCompare;
             case uint8_t(detail::THandler::Group): goto Group;
+            case uint8_t(detail::THandler::AssignString): goto AssignString;
             default: goto Slow;
             }
 #endif
@@ -1356,6 +1357,17 @@ void TQuorExec::RunLoop() {
         }                                                                                                              \
         goOn;                                                                                                          \
     }
+        AssignString : {
+            // A Char constant into a String: its text made at translation, shared.
+            PQoVariant dest = ResolveOperand(r->a, false);
+            if (dest && dest->base == TBaseType::Pointer) dest = dest->target;
+            if (!dest || dest->base != TBaseType::String) goto OpAssign;
+            if (!SetVariantValue(dest, r->c.constant)) {
+                completed = false;
+                FINISH(ip + 1);
+            }
+            CONTINUE_AT(ip + 1);
+        }
         OpAssign:
             ASSIGN_THEN(CONTINUE_AT(ip + 1))
         AssignCalc:

@@ -506,6 +506,23 @@ void TQuorExec::TranslateInstruction(TRecord& record, uint32_t pos) {
     default: break;
     }
     if (writesElement && record.handler == record.opcode) record.handler = uint8_t(detail::THandler::Elements);
+    // A Char constant assigned to a String (an argument, a variable) becomes the one-character
+    // String at every execution: made here once, as the assignment would make it.
+    if (record.handler == uint8_t(TOpcode::OpAssign) && in.Opcode() == TOpcode::OpAssign &&
+        record.b.cls == TOperandClass::Const && record.b.constant->base == TBaseType::Char) {
+        for (const auto& type : m_types) {
+            if (type->base != TBaseType::String) continue;
+            const char ch = static_cast<char>(record.b.constant->u8);
+            QoString one{std::string_view(&ch, 1)};
+            if (PQoVariant text = CreateVariant(m_pool, type.get())) {
+                text->str = one.Detach();
+                record.c.cls = TOperandClass::Const;
+                record.c.constant = text;
+                record.handler = uint8_t(detail::THandler::AssignString);
+            }
+            break;
+        }
+    }
 }
 
 // Translates a run of instructions from [pos] and returns the index of its first record: up to a

@@ -99,8 +99,11 @@ enum class THandler : uint8_t {
     // alive at once (0: the group has none); [targetIndex]: the record behind the group;
     // [groupStep]: the first step of the part.
     Group,
+    // OpAssign of a Char constant: [c] holds the constant as a String, made once, for a String
+    // destination; any other destination takes OpAssign.
+    AssignString,
 };
-inline constexpr size_t HandlerCount = size_t(THandler::Group) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::AssignString) + 1;
 // The most temporaries alive at once in an expression group.
 inline constexpr uint32_t MaxGroupTemps = 4;
 inline constexpr uint8_t NoTemp = 0xFF;

@@ -104,6 +104,11 @@ namespace kelvory::vm {
     };
     auto referred = [](PQoVariant c) { return c && c->base == TBaseType::Pointer ? c->target : c; };
     for (; step != stop; ++step) {
+#if defined(__GNUC__)
+        // One pointer for the steps: without this the compiler keeps a derived pointer per field,
+        // which do not fit the registers of the loop it is inlined into.
+        __asm__("" : "+r"(step));
+#endif
         switch (step->kind) {
         case detail::TGroupStep::Start: {
             TQoVariant& t = temps[step->a];

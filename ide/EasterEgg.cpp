@@ -22,6 +22,15 @@ constexpr std::array<const char*, 6> ColumnText = {
 
 void Message(const char* text) { DialogService().MessageBox(text, Application().GetTitle(), MB_OK); }
 
+// Colour and weight as one change of the label's font: the label measures itself once.
+void SetBoldColour(TLabel& label, TColor colour) {
+    TFont font;
+    font.Assign(label.GetFont());
+    font.SetColor(colour);
+    font.SetStyle(FontStyleBit(fsBold));
+    label.GetFont()->Assign(&font);
+}
+
 } // namespace
 
 WINLIB_DEFINE_CLASS(TForm5, TForm, nullptr)
@@ -45,14 +54,12 @@ TForm5::TForm5(TComponent* owner) : TForm(owner), m_random(std::random_device{}(
         Lines[i] = PlaceControl<TLabel>(this, this, lineNames[i], 60, top + 8, 300, 16);
         Lines[i]->SetTransparent(true);
         Lines[i]->SetCaption(ColumnText[i]);
-        Lines[i]->GetFont()->SetColor(clAqua);
-        Lines[i]->GetFont()->SetStyle(FontStyleBit(fsBold));
+        SetBoldColour(*Lines[i], clAqua);
     }
     Label1 = PlaceControl<TLabel>(this, this, "Label1", 112, 356, 300, 16);
     Label1->SetTransparent(true);
     Label1->SetCaption("Do you like Visual Kelvory?");
-    Label1->GetFont()->SetColor(clWhite);
-    Label1->GetFont()->SetStyle(FontStyleBit(fsBold));
+    SetBoldColour(*Label1, clWhite);
     Button1 = PlaceControl<TButton>(this, this, "Button1", 112, 384, 81, 25);
     Button1->SetCaption("Yes");
     Button1->OnClick = [this](TObject* s) { Button1Click(s); };

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPalette>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <charconv>
@@ -23,6 +24,19 @@ namespace kelvory::ide {
 using namespace winlib;
 
 namespace {
+
+// Rows of the grid's fixed height. (A style sheet would give the same rows, but every widget
+// under a style sheet is polished through its proxy style, which costs more than the grid.)
+class TFixedRowDelegate : public QStyledItemDelegate {
+public:
+    TFixedRowDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), m_height(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
+    }
+
+private:
+    int m_height;
+};
 
 // A row's item knows its row through this role.
 constexpr int RowRole = Qt::UserRole + 1;
@@ -111,9 +125,7 @@ QWidget* TInspectorGrid::CreateWidget(QWidget* parent) {
     tree->setUniformRowHeights(true);
     tree->header()->setStretchLastSection(true);
     tree->setColumnWidth(0, DividerWidth);
-    tree->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }"
-                                       "QTreeView::item:selected { background: navy; color: white; }")
-                            .arg(RowHeight));
+    tree->setItemDelegate(new TFixedRowDelegate(RowHeight, tree));
     QObject::connect(tree, &QTreeWidget::itemChanged, tree,
                      [this](QTreeWidgetItem* item, int column) {
                          if (column == 1) CallSafely([this, item] { ItemChanged(item); });
@@ -123,6 +135,13 @@ QWidget* TInspectorGrid::CreateWidget(QWidget* parent) {
 
 void TInspectorGrid::InitializeWidget(QWidget& widget) {
     TWinControl::InitializeWidget(widget);
+    // The selected row is navy with white text, whether or not the grid has the focus.
+    QPalette palette = widget.palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, QColor(0, 0, 128));
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    widget.setPalette(palette);
     m_root->Item = nullptr;
     for (auto& child : m_root->Children) Show(*child);
 }

@@ -169,8 +169,10 @@ void TForm1::MakePalette() {
         const TClass* cls = FindClass(entry.ClassName);
         auto* proto = cls ? dynamic_cast<TControl*>(cls->CreateComponent(this)) : nullptr;
         if (!proto) continue;
-        proto->SetName("Dpst_" + std::string(entry.ClassName));
+        // Placed first: on the store its widget is held back, so what naming it sets (the
+        // caption or text that follows the name) stays in its fields instead of making one.
         proto->SetParent(DsnDpstPanel);
+        proto->SetName("Dpst_" + std::string(entry.ClassName));
         proto->SetBounds(entry.ProtoLeft, entry.ProtoTop, entry.ProtoWidth, entry.ProtoHeight);
         ApplyPresets(*proto, entry);
         Prototypes[i] = proto;

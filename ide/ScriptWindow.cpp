@@ -82,8 +82,12 @@ void MyReadln(const char* question, vm::QoString* result) {
 }
 
 void SetCourierFont(TFont& font) {
-    font.SetName("Courier New");
-    font.SetHeight(-13);
+    // Name and height as one change, so the control lays out its text once, in the final font.
+    TFont courier;
+    courier.Assign(&font);
+    courier.SetName("Courier New");
+    courier.SetHeight(-13);
+    font.Assign(&courier);
 }
 
 TMenuItem* MakeItem(TForm9& form, TMenuItem* parent, const char* name, const char* caption,

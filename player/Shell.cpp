@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -73,13 +74,51 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
+// Writes everything [in] still holds to [out]; raises the read or write error.
+void CopyContent(int in, int out, const std::string& source, const std::string& target) {
+    const auto buffer = std::make_unique<char[]>(CopyBufferSize);
+    for (;;) {
+        const ssize_t n = ReadSome(in, buffer.get(), CopyBufferSize);
+        if (n < 0) throw winlib::EStreamError("Cannot read file " + source);
+        if (n == 0) break;
+        if (!WriteAll(out, buffer.get(), static_cast<size_t>(n))) throw winlib::EStreamError("Cannot write file " + target);
+    }
+}
+
+// A new file of a unique name beside [target], removed when it goes unless it was kept.
+class TFreshFile {
+public:
+    explicit TFreshFile(const std::string& target)
+        : m_path(target.substr(0, target.rfind('/') + 1) + "." + ExtractFileName(target) + ".XXXXXX"),
+          m_file(::mkostemp(m_path.data(), O_CLOEXEC)) {}
+    TFreshFile(const TFreshFile&) = delete;
+    TFreshFile& operator=(const TFreshFile&) = delete;
+    ~TFreshFile() {
+        // Only a file this object made is removed (a failed mkostemp leaves some name behind).
+        if (m_made && !m_kept) ::unlink(m_path.c_str());
+    }
+    bool IsOpen() const { return m_file.IsOpen(); }
+    int Get() const { return m_file.Get(); }
+    bool Close() { return m_file.Close(); }
+    // Renames the closed file to [target]; false when that failed (the file is then removed).
+    bool RenameTo(const std::string& target) {
+        m_kept = ::rename(m_path.c_str(), target.c_str()) == 0;
+        return m_kept;
+    }
+
+private:
+    std::string m_path;
+    TFileHandle m_file;
+    bool m_made = m_file.IsOpen();
+    bool m_kept = false;
+};
+
 } // namespace
 
 void CopyFile(const std::string& source, const std::string& destination) {
     std::string target = winlib::ExpandFileName(destination);
     if (HasAttr(target, faDirectory)) target = IncludeTrailingPathDelimiter(target) + ExtractFileName(source);
 
-    const auto buffer = std::make_unique<char[]>(CopyBufferSize);
     TFileHandle in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat from;
     if (!in.IsOpen() || ::fstat(in.Get(), &from) != 0 || S_ISDIR(from.st_mode))
@@ -89,20 +128,34 @@ void CopyFile(const std::string& source, const std::string& destination) {
     struct stat to;
     const bool existed = ::stat(target.c_str(), &to) == 0;
     if (existed && to.st_dev == from.st_dev && to.st_ino == from.st_ino) return;
-
     const mode_t permissions = from.st_mode & 0777;
+
+    // The copy is written to a fresh file beside the destination and renamed over it, so a
+    // program still running from the destination (or just ended, its file still busy) keeps its
+    // own file, and no one ever sees a half-written destination. A destination that is a link
+    // stays a link: the file it names is the one replaced. A destination we may not write to is
+    // not replaced either: it fails below as it always did.
+    std::error_code ec;
+    std::string replaced = target;
+    if (existed) replaced = std::filesystem::canonical(target, ec).string();
+    if (!existed || (!ec && S_ISREG(to.st_mode) && ::access(target.c_str(), W_OK) == 0)) {
+        TFreshFile fresh(replaced);
+        if (fresh.IsOpen()) {
+            ::fchmod(fresh.Get(), permissions & ~CurrentUmask());
+            CopyContent(in.Get(), fresh.Get(), source, target);
+            if (!fresh.Close()) throw winlib::EStreamError("Cannot write file " + target);
+            if (!fresh.RenameTo(replaced)) throw winlib::EFCreateError("Cannot create file " + target);
+            return;
+        }
+    }
+
+    // No new file can be made in the destination's folder (or the destination is no plain file):
+    // the destination itself is rewritten, and a partly written one stays.
     TFileHandle out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, permissions));
     if (!out.IsOpen()) throw winlib::EFCreateError("Cannot create file " + target);
     // A file that existed keeps its mode through open; it takes the source's bits as a new one would.
     if (existed) ::fchmod(out.Get(), permissions & ~CurrentUmask());
-
-    for (;;) {
-        const ssize_t n = ReadSome(in.Get(), buffer.get(), CopyBufferSize);
-        if (n < 0) throw winlib::EStreamError("Cannot read file " + source);
-        if (n == 0) break;
-        if (!WriteAll(out.Get(), buffer.get(), static_cast<size_t>(n)))
-            throw winlib::EStreamError("Cannot write file " + target);
-    }
+    CopyContent(in.Get(), out.Get(), source, target);
     if (!out.Close()) throw winlib::EStreamError("Cannot write file " + target);
 }
 

@@ -33,10 +33,14 @@ inline constexpr size_t CopyBufferSize = 8192;
 // Copies [source] to [destination], a file or an existing folder (the copy then takes the
 // source's file name inside it). The copy gets the source's permission bits (less the umask), so
 // a copied program stays runnable; times are not carried over. A destination that is the source
-// itself (by any path) is left alone. Raises EFOpenError "Cannot open file <source>" (also for a
-// folder) before the destination is touched, EFCreateError "Cannot create file <destination>",
-// and EStreamError "Cannot read file <source>" or "Cannot write file <destination>"; a partly
-// written destination stays.
+// itself (by any path) is left alone. The copy goes to a fresh file in the destination's folder
+// that then takes the destination's place, so a program running from an existing destination
+// keeps its own file and a failed copy leaves the destination as it was; only where no file can
+// be made in that folder (or the destination is no plain file) is the destination rewritten in
+// place, and then a partly written destination stays. A destination we may not write to is
+// never replaced. Raises EFOpenError "Cannot open file <source>" (also for a folder) before the
+// destination is touched, EFCreateError "Cannot create file <destination>", and EStreamError
+// "Cannot read file <source>" or "Cannot write file <destination>".
 void CopyFile(const std::string& source, const std::string& destination);
 
 // True when [name] (symbolic links followed) has every bit of [bits]; a missing name has none,

@@ -133,7 +133,9 @@ QRgb ColorToQRgb(TColor color) {
 
 TColor QRgbToColor(QRgb rgb) { return Rgb(qRed(rgb), qGreen(rgb), qBlue(rgb)); }
 
-QPalette SystemPalette() {
+namespace {
+
+QPalette MakeSystemPalette() {
     const auto c = [](TColor color) { return QColor(ColorToQRgb(color)); };
     QPalette palette;
     const struct {
@@ -156,6 +158,15 @@ QPalette SystemPalette() {
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, c(clGrayText));
     palette.setColor(QPalette::Inactive, QPalette::Highlight, c(clInactiveCaption));
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText, c(clInactiveCaptionText));
+    return palette;
+}
+
+} // namespace
+
+QPalette SystemPalette() {
+    // The system colours never change, so every caller shares one palette: styles that keep
+    // what they drew by the palette's key (a themed button's face) then draw each size once.
+    static const QPalette palette = MakeSystemPalette();
     return palette;
 }
 

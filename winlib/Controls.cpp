@@ -594,7 +594,7 @@ void TWinControl::PlaceWidget() {
 }
 
 void TWinControl::ReparentWidget() {
-    if (!m_widget && GetParent() && GetParent()->m_childWidgetsOnDemand) return;
+    if (WidgetHeldBack()) return;
     QWidget* w = Widget();
     if (!w) return;
     QWidget* parentWidget = GetParent() ? GetParent()->ClientWidget() : nullptr;

@@ -344,6 +344,9 @@ public:
     // only cloned. What the controls hold is the same either way; their widgets take it over when
     // they are made.
     void SetChildWidgetsOnDemand(bool on) { m_childWidgetsOnDemand = on; }
+    // True while this control's widget is held back by such a parent: what a setter would hand
+    // to the widget is kept in the control's fields until the widget is made.
+    bool WidgetHeldBack() const { return !m_widget && GetParent() && GetParent()->m_childWidgetsOnDemand; }
     // The look the control was made with (taken from CurrentLook at construction).
     TLook Look() const { return m_look; }
 

@@ -105,6 +105,9 @@ struct TReturnAddress {
     TQoProcRec* proc;
     uint32_t pos;
     uint32_t frameBase;
+    // The caller's translated record at [pos], where the return goes on without looking the
+    // position up; 0xFFFFFFFF when not known.
+    uint32_t record;
 };
 
 struct TQoVariant {

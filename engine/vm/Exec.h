@@ -329,8 +329,10 @@ private:
     bool Truth(PQoVariant cell, bool& value);
     bool FollowReference(PQoVariant& cell);
     bool CallProc(TQoProcRec* proc);
+    bool EnterScriptProc(TQoProcRec* proc, uint32_t returnRecord);
     bool CallNative(TQoProcRec* proc);
-    bool Return();
+    bool Return(uint32_t& record);
+    bool ReturnThroughFinally();
     bool EndTry(uint8_t part);
     bool Unwind();
     bool PushCell(PQoVariant cell);

@@ -98,7 +98,7 @@ void TQuorExec::ReleaseDepthCells() {
     m_depthCells.clear();
 }
 
-void TQuorExec::CutStack(size_t count) {
+[[gnu::always_inline]] inline void TQuorExec::CutStack(size_t count) {
     while (m_stack.size() > count) {
         PQoVariant top = m_stack.back();
         m_stack.pop_back();
@@ -261,23 +261,42 @@ bool TQuorExec::CallNative(TQoProcRec* proc) {
 
 bool TQuorExec::CallProc(TQoProcRec* proc) {
     if (proc->external) return CallNative(proc);
-    PQoVariant ret = NewStackCell(&m_returnAddressType);
-    if (!ret) {
+    return EnterScriptProc(proc, NoIndex);
+}
+
+// Pushes the return address of a call of script procedure [proc] (the caller's position is
+// m_pos, its record there [returnRecord]) and enters [proc] at its start. The return address
+// reuses the cell kept at its height: a call allocates nothing once its depth has been reached.
+[[gnu::always_inline]] inline bool TQuorExec::EnterScriptProc(TQoProcRec* proc, uint32_t returnRecord) {
+    const size_t height = m_stack.size();
+    PQoVariant ret = nullptr;
+    if (height < m_depthCells.size() && m_depthCells[height]) [[likely]] {
+        ret = m_depthCells[height];
+        m_depthCells[height] = nullptr;
+    } else if (!(ret = m_pool.Alloc())) {
         CMD_Err(erOutOfMemory);
         return false;
     }
+    ret->type = &m_returnAddressType;
+    ret->refCount = 0;
+    ret->base = TBaseType::ReturnAddress;
+    ret->varMark = 0;
+    ret->elementSlot = 0;
+    std::memset(ret->bytes, 0, sizeof ret->bytes);
     ret->ret.proc = m_currentProc;
     ret->ret.pos = m_pos;
     ret->ret.frameBase = m_frameBase;
+    ret->ret.record = returnRecord;
     if (!PushCell(ret)) return false;
-    m_frameBase = static_cast<uint32_t>(m_stack.size() - 1);
+    m_frameBase = static_cast<uint32_t>(height);
     EnterProc(proc);
     m_pos = 0;
     return true;
 }
 
-// OpRet: runs the returning procedure's pending finally blocks first, then returns.
-bool TQuorExec::Return() {
+// The part of OpRet for an open TRY frame of the returning procedure: its pending finally block
+// runs first (true: control is there now); frames without one left are dropped.
+bool TQuorExec::ReturnThroughFinally() {
     const uint32_t retPos = m_instrStart;
     while (m_frames.size() > m_frameFloor) {
         TExceptionFrame& f = m_frames.back();
@@ -296,6 +315,15 @@ bool TQuorExec::Return() {
         // A frame with no finally block left must not outlive its procedure.
         m_frames.pop_back();
     }
+    return false;
+}
+
+// OpRet: runs the returning procedure's pending finally blocks first, then returns. [record] is
+// the caller's record to go on at when known (else NoIndex: the record at m_pos).
+[[gnu::always_inline]] inline bool TQuorExec::Return(uint32_t& record) {
+    record = NoIndex;
+    if (m_frames.size() > m_frameFloor && ReturnThroughFinally()) [[unlikely]]
+        return true;
     if (m_frameBase == NoPos) {
         m_status = TExecStatus::Loaded; // the main procedure ended: the run is over
         return false;
@@ -310,7 +338,14 @@ bool TQuorExec::Return() {
     TQoProcRec* proc = ret->ret.proc;
     m_pos = ret->ret.pos;
     m_frameBase = ret->ret.frameBase;
-    ReleaseStackCell(ret);
+    record = ret->ret.record;
+    // The return address owns nothing: unless something refers to it, it stays for the next
+    // call at this height.
+    const size_t height = m_stack.size();
+    if (ret->refCount == 0 && height < m_depthCells.size() && !m_depthCells[height]) [[likely]]
+        m_depthCells[height] = ret;
+    else
+        ReleaseStackCell(ret);
     EnterProc(proc);
     return proc != nullptr; // nil: the return cell of RunProc, whose run ends here
 }
@@ -775,7 +810,10 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         if (truth == (static_cast<TOpcode>(r.opcode) == TOpcode::OpGotoIfTrue)) m_pos = r.target;
         return true;
     }
-    case TOpcode::OpRet: return Return();
+    case TOpcode::OpRet: {
+        uint32_t record;
+        return Return(record);
+    }
     case TOpcode::OpSetStackType: {
         if (FieldFault(r, 0, ErOutOfRange)) return false;
         m_pos = r.start + 5;
@@ -967,7 +1005,7 @@ void TQuorExec::RunLoop() {
         statementCount = statements ? m_currentProc->codeLength + 1 : 0;
     };
     // Whether RunLine is due behind a plainly completed instruction (at m_pos).
-    auto lineDue = [&] {
+    auto lineDue = [&]() __attribute__((always_inline)) {
         return m_callRunLine && (everyInstruction || (m_pos < statementCount && statements[m_pos] != NoPos));
     };
     // Whether a group of records from [first] to [last] may run as one while a line callback
@@ -1004,14 +1042,14 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 33, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 34, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
         &&OpCompare,     &&Slow,         &&OpSetPointer,  &&OpBooleanNot, &&OpMinus,  &&OpSetFlag,
         &&OpGotoIfFlag,  &&Slow,         &&Slow,          &&OpIntegerNot, &&Link,     &&Slow,
         &&CompareBranch, &&CalcGoto,     &&AssignCalc,    &&ForStep,      &&Elements, &&TempCalc,
-        &&TempCompare,   &&Group,        &&AssignString,
+        &&TempCompare,   &&CallResult,   &&Group,        &&AssignString,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due.
@@ -1086,6 +1124,7 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::Elements): goto Elements;
             case uint8_t(detail::THandler::TempCalc): goto TempCalc;
             case uint8_t(detail::THandler::TempCompare): goto TempCompare;
+            case uint8_t(detail::THandler::CallResult): goto CallResult;
             case uint8_t(detail::THandler::Group): goto Group;
             case uint8_t(detail::THandler::AssignString): goto AssignString;
             default: goto Slow;
@@ -1500,24 +1539,63 @@ void TQuorExec::RunLoop() {
             case TElementStep::General: goto Slow;
             }
             goto Slow;
+        CallResult : {
+            // The members one by one when a line event may fall between them, the new cell would
+            // not be the one OpSetPointer names, the stack is full or the receiver is not there;
+            // nothing is changed before the last check. Between the members nothing else can be
+            // due: making a cell and pointing a fresh pointer run no host code.
+            const TRecord* const setPointer = r + 1;
+            const size_t height = m_stack.size();
+            if (m_frameBase + setPointer->a.slot != height || height >= m_stackLimit ||
+                (m_callRunLine && !groupQuiet(r, r + 2)))
+                goto OpPushType;
+            PQoVariant target = ResolveOperand(setPointer->b, false);
+            if (!target) goto OpPushType;
+            PQoVariant pointer = NewStackCell(r->type);
+            if (!pointer) { // as OpPushType would stop
+                CMD_Err(erOutOfMemory);
+                completed = false;
+                FINISH(ip + 1);
+            }
+            m_stack.push_back(pointer);
+            if (target->base == TBaseType::Pointer) target = target->target; // a nil source points nowhere
+            if (target) ++target->refCount;
+            pointer->target = target;
+            ip += 2;
+            r += 2;
+            m_instrStart = r->start;
+            m_pos = r->end;
+            goto OpCall;
+        }
         // A call of a script procedure and a return go straight on at their new place unless a
         // line callback listens or an error waits; a native call always passes the epilogue,
         // which takes in what the native changed.
         OpCall : {
             TQoProcRec* const proc = m_procs[r->words[0]].get();
-            completed = CallProc(proc);
-            if (!completed || proc->external) FINISH(NoIndex);
-            goto transferred;
+            if (proc->external || !proc->translated) [[unlikely]] {
+                completed = CallProc(proc);
+                if (!completed || proc->external) FINISH(NoIndex);
+                ip = NoIndex;
+                goto transferred;
+            }
+            completed = EnterScriptProc(proc, ip + 1);
+            if (!completed || m_callRunLine || m_unwindPending) FINISH(NoIndex);
+            // The callee's first record is its first position's: its translation began there.
+            ip = 0;
+            goto entered;
         }
         OpRet:
-            completed = Return();
+            completed = Return(ip);
             if (!completed) FINISH(NoIndex);
         transferred:
+            // [ip]: the record at the new position when it is known, else NoIndex.
             if (m_callRunLine || m_unwindPending || !m_translated) FINISH(NoIndex);
+            if (ip >= m_translated->records.size() || m_translated->records[ip].start != m_pos) [[unlikely]]
+                ip = RecordAt(m_pos);
+        entered:
             if (--m_jumpsLeft == 0) [[unlikely]]
                 Stop();
             followProcedure();
-            ip = RecordAt(m_pos);
             if (ip == NoIndex || m_status != TExecStatus::Running) [[unlikely]]
                 goto resume;
             goto dispatch;
@@ -1673,6 +1751,7 @@ bool TQuorExec::RunProc(const TCellList& params, uint32_t procNo) {
     ret->ret.proc = nullptr;
     ret->ret.pos = m_pos;
     ret->ret.frameBase = m_frameBase;
+    ret->ret.record = NoIndex;
     m_stack.push_back(ret);
     const size_t retIndex = m_stack.size() - 1;
     m_frameBase = static_cast<uint32_t>(retIndex);

@@ -320,6 +320,23 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
     }
 }
 
+// Whether [r] is a complete instruction [op] that the loop runs on its own.
+bool IsPlain(const TRecord& r, TOpcode op) { return r.handler == uint8_t(op) && r.opcode == uint8_t(op); }
+
+// Marks the calls of functions whose result pointer is made just before (THandler::CallResult):
+// every member a complete instruction, next to the one before in the code.
+void FuseCalls(std::vector<TRecord>& records, size_t first) {
+    for (size_t i = first; i + 2 < records.size(); ++i) {
+        const TRecord& setPointer = records[i + 1];
+        const TRecord& call = records[i + 2];
+        if (IsPlain(records[i], TOpcode::OpPushType) && records[i].type &&
+            records[i].type->base == TBaseType::Pointer && IsPlain(setPointer, TOpcode::OpSetPointer) &&
+            setPointer.start == records[i].end && setPointer.a.cls == TOperandClass::Stack &&
+            IsPlain(call, TOpcode::OpCall) && call.start == setPointer.end)
+            records[i].handler = uint8_t(detail::THandler::CallResult);
+    }
+}
+
 // Marks the pairs of records [first, end) whose second member runs straight behind the first
 // (Translated_p.h). Both members must be complete instructions that the loop runs inline, next to
 // each other in the code.
@@ -327,6 +344,7 @@ void FusePairs(TTranslatedCode& code, size_t first) {
     using detail::THandler;
     FuseGroups(code, first);
     FuseTemporaries(code, first);
+    FuseCalls(code.records, first);
     auto plain = [](const TRecord& r, TOpcode op) { return r.handler == uint8_t(op) && r.opcode == uint8_t(op); };
     for (size_t i = first; i + 1 < code.records.size(); ++i) {
         TRecord& r = code.records[i];

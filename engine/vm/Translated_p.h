@@ -85,6 +85,11 @@ enum class THandler : uint8_t {
     // OpPop and OpGotoIfFlag. On the same terms as TempCalc, with both sides Integers or Doubles,
     // the record sets the flag without making the cell and goes on to the jump.
     TempCompare,
+    // A call of a function: OpPushType of a Pointer, OpSetPointer of that new cell to the
+    // receiver of the result, OpCall. When no line event falls between the members, the pointer
+    // is made pointing at once and the call follows without a dispatch; anything unusual runs
+    // the members one by one.
+    CallResult,
     // An expression group: records in a row made of parts, each from a point where none of the
     // group's temporaries lives to the next (OpPushType of an Integer, a Double or a Boolean,
     // OpAssign, OpCalc, OpCompare and OpSetFlag on them or on variables, OpPop), in which only

@@ -538,6 +538,22 @@ TEST_F(EnvironmentFixture, WriteExeFillsTheOutputFolderForEachBuild) {
     EXPECT_NE(output.find("\nhi\n"), std::string::npos) << output;
 }
 
+// A user who still runs the program built last time builds it again: the new program takes the
+// place of the running one's file, which the running program keeps.
+TEST_F(EnvironmentFixture, WriteExeOverAProgramStillRunning) {
+    StartNew();
+    dialogs->Answer((folder / "Demo.kv3").string());
+    w.Main->SaveAs1Click(nullptr);
+    fs::create_directories(folder / "OUTPUT");
+    const player::test::TRunningProgram running((folder / "OUTPUT" / "Demo").string());
+    const std::string runningBytes = ReadFile(folder / "OUTPUT" / "Demo");
+    w.ExeBuilder->Button1Click(nullptr);
+    EXPECT_EQ(Texts("MessageBox").back(), "Successfully Compiled in: " + (folder / "OUTPUT").string() + "/");
+    EXPECT_EQ(ReadFile(folder / "OUTPUT" / "Demo"), ReadFile(folder / "modern"));
+    EXPECT_TRUE(running.RunningBytes() == runningBytes) << "the running program's file was written over";
+    EXPECT_TRUE(running.Answers());
+}
+
 TEST_F(EnvironmentFixture, WriteExeWithTheBuildMissingNamesItAfterWritingTheScript) {
     StartNew();
     const std::string project = (folder / "Demo.kv3").string();
@@ -589,22 +605,19 @@ TEST_F(EnvironmentFixture, TheBuiltProgramRunsFromAnotherFolderInEachLook) {
                                             "stop.");
     fs::create_directories(folder / "work");
     fs::create_directories(folder / "elsewhere");
-    // A project of its own per look: a program that has just ended may keep its file busy for a
-    // moment, so no build writes over the one run before it.
+    // One project for every look: each build writes over the program that has just ended.
+    dialogs->Answer((folder / "work" / "Demo.kv3").string());
+    w.Main->SaveAs1Click(nullptr);
     struct Look {
         TRadioButton* choice;
         const char* build;
-        const char* project;
     };
-    for (const Look& look : {Look{w.ExeBuilder->RadioButton1, "classic", "Classic"},
-                             Look{w.ExeBuilder->RadioButton2, "modern", "Modern"},
-                             Look{w.ExeBuilder->RadioButton3, "legacy", "Legacy"}}) {
+    for (const Look& look : {Look{w.ExeBuilder->RadioButton1, "classic"}, Look{w.ExeBuilder->RadioButton2, "modern"},
+                             Look{w.ExeBuilder->RadioButton3, "legacy"}}) {
         SCOPED_TRACE(look.build);
-        dialogs->Answer((folder / "work" / (std::string(look.project) + ".kv3")).string());
-        w.Main->SaveAs1Click(nullptr);
         look.choice->SetChecked(true);
         w.ExeBuilder->Button1Click(nullptr);
-        const fs::path program = folder / "OUTPUT" / look.project;
+        const fs::path program = folder / "OUTPUT" / "Demo";
         ASSERT_EQ(fs::file_size(program), fs::file_size(PlayerBuild(look.build)));
         fs::remove(evidence);
         EXPECT_EQ(player::test::RunHeadless(program.string(), (folder / "elsewhere").string()), 0);

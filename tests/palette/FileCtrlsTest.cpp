@@ -169,6 +169,43 @@ TEST_F(FileCtrls, DirectoryListSetsTheWorkingFolderAndItsFileList) {
     folders->SetDirectory(root);
 }
 
+// On a store that makes its controls' widgets only when first needed, what was set before stays
+// in the controls and their widgets take it: the lists show the folder and mask they were given,
+// an editable combo box keeps its text and a pick-only one shows nothing, as with a widget.
+TEST_F(FileCtrls, ControlsWhoseWidgetsAreHeldBackTakeWhatWasSetBefore) {
+    auto* store = Make<TPanel>();
+    store->SetChildWidgetsOnDemand(true);
+    const auto place = [&](auto* control) {
+        control->SetParent(store);
+        return control;
+    };
+    auto* files = place(new TFileListBox(form.get()));
+    auto* folders = place(new TDirectoryListBox(form.get()));
+    auto* editable = place(new TComboBox(form.get()));
+    auto* pickOnly = place(new TComboBox(form.get()));
+    files->SetDirectory(root);
+    files->SetMask("*.txt");
+    folders->SetDirectory(root + "/sub");
+    folders->SetDirectory(root);
+    editable->SetText("typed");
+    pickOnly->SetStyle(TComboBoxStyle::csDropDownList);
+    pickOnly->SetText("typed");
+    for (TWinControl* c : std::initializer_list<TWinControl*>{files, folders, editable, pickOnly})
+        EXPECT_EQ(c->WidgetIfAllocated(), nullptr) << c->ClassType().ClassName();
+    EXPECT_EQ(editable->GetText(), "typed");
+    EXPECT_EQ(pickOnly->GetText(), "");
+
+    EXPECT_EQ(ItemsOf(*files->GetItems()), (std::vector<std::string>{"A.TXT", "b.txt"}));
+    const int32_t count = folders->GetItems()->GetCount();
+    ASSERT_GE(count, 3);
+    EXPECT_EQ(folders->GetItemPath(count - 3), root);
+    EXPECT_EQ(folders->GetItemPath(count - 1), root + "/Zed");
+    editable->HandleNeeded();
+    pickOnly->HandleNeeded();
+    EXPECT_EQ(editable->GetText(), "typed");
+    EXPECT_EQ(pickOnly->GetText(), "");
+}
+
 TEST_F(FileCtrls, DriveComboListsRootFirstAndLeadsItsDirectoryList) {
     auto* drives = Make<TDriveComboBox>();
     auto* folders = Make<TDirectoryListBox>();

@@ -4,10 +4,12 @@
 
 #include "TempFolder.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,5 +50,52 @@ inline int RunHeadless(const std::string& program, const std::string& folder, co
     if (::waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+// A copy of cat started from [path], which it keeps running until the object goes: a program
+// still running from its file, for those who write over that file. Once made, the program has
+// answered an echo, so it really runs from [path].
+class TRunningProgram {
+public:
+    explicit TRunningProgram(const std::string& path) {
+        WriteFile(path, ReadFile("/bin/cat"));
+        int in[2], out[2];
+        if (::chmod(path.c_str(), 0755) != 0 || ::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+            throw std::runtime_error("cannot start " + path);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            if (::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0) ::_exit(127);
+            char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+            ::execve(path.c_str(), argv, environ);
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        m_in = in[1];
+        m_out = out[0];
+        char echo = 0;
+        if (m_pid < 0 || ::write(m_in, "!", 1) != 1 || ::read(m_out, &echo, 1) != 1 || echo != '!')
+            throw std::runtime_error("cannot start " + path);
+    }
+    TRunningProgram(const TRunningProgram&) = delete;
+    TRunningProgram& operator=(const TRunningProgram&) = delete;
+    ~TRunningProgram() {
+        ::close(m_in); // cat ends at the end of its input
+        ::close(m_out);
+        int status = 0;
+        if (m_pid > 0) ::waitpid(m_pid, &status, 0);
+    }
+    // The bytes of the file the program runs from, by the kernel's own link to it.
+    std::string RunningBytes() const { return ReadFile("/proc/" + std::to_string(m_pid) + "/exe"); }
+    // Whether the program still answers.
+    bool Answers() const {
+        char echo = 0;
+        return ::write(m_in, "?", 1) == 1 && ::read(m_out, &echo, 1) == 1 && echo == '?';
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+};
 
 } // namespace kelvory::player::test

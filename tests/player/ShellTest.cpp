@@ -1,4 +1,5 @@
 // ShellTest.cpp — copy, attributes, start and move, in a temporary folder.
+#include "HeadlessProgram.h"
 #include "TempFolder.h"
 #include "WidgetTestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <typeinfo>
 
 namespace kelvory::player {
@@ -126,6 +128,54 @@ TEST(CopyFile, TheCopyTakesTheSourcesPermissionBits) {
     EXPECT_EQ(ModeOf(folder / "copy"), 0755 & ~Umask());
     EXPECT_EQ(ModeOf(folder / "existing"), 0755 & ~Umask());
     EXPECT_EQ(ReadFile(folder / "existing"), "#!/bin/sh\n");
+}
+
+std::set<std::string> Entries(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
+}
+
+// An existing destination is replaced as a whole: a program still running from it keeps its own
+// file (it is neither cut short under the program nor refused as busy), a link stays a link to
+// the file that gets the copy, and a copy that fails leaves the destination and the folder as
+// they were. A destination we may not write to is still refused.
+TEST(CopyFile, AnExistingDestinationIsReplacedAsAWhole) {
+    using test::TRunningProgram;
+    TTempFolder folder;
+    const std::string program = "#!/bin/sh\necho new\n";
+    WriteFile(folder / "new", program);
+    ASSERT_EQ(::chmod((folder / "new").c_str(), 0755), 0);
+    {
+        const TRunningProgram running(folder / "running");
+        const std::string old = ReadFile("/bin/cat");
+        CopyFile(folder / "new", folder / "running");
+        EXPECT_EQ(ReadFile(folder / "running"), program);
+        EXPECT_EQ(ModeOf(folder / "running"), 0755 & ~Umask());
+        EXPECT_TRUE(running.RunningBytes() == old) << "the running program's file was written over";
+        EXPECT_TRUE(running.Answers());
+    }
+
+    WriteFile(folder / "target", "old");
+    ASSERT_EQ(::symlink("target", (folder / "link").c_str()), 0);
+    CopyFile(folder / "new", folder / "link");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link"));
+    EXPECT_EQ(ReadFile(folder / "target"), program);
+
+    WriteFile(folder / "keep", "kept");
+    const std::set<std::string> before = Entries(folder.Path());
+    ExpectRaise<winlib::EStreamError>([&] { CopyFile("/proc/self/mem", folder / "keep"); },
+                                      "Cannot read file /proc/self/mem");
+    EXPECT_EQ(ReadFile(folder / "keep"), "kept");
+    EXPECT_EQ(Entries(folder.Path()), before);
+
+    if (::geteuid() != 0) { // the superuser may write anything
+        WriteFile(folder / "read-only", "mine");
+        ASSERT_EQ(::chmod((folder / "read-only").c_str(), 0444), 0);
+        ExpectRaise<winlib::EFCreateError>([&] { CopyFile(folder / "new", folder / "read-only"); },
+                                           "Cannot create file " + folder / "read-only");
+        EXPECT_EQ(ReadFile(folder / "read-only"), "mine");
+    }
 }
 
 TEST(MoveFile, RenamesWithoutEverReplacing) {

@@ -268,6 +268,28 @@ const TranslatedCase Cases[] = {
          b.Proc(Code().Call(1).Ret());
          b.Proc(Code().PushType(S32).Call(1).Ret());
      }, All(Fails(erOutOfStackRange, 10, 5, {}, 1)), [](TQuorExec& exec) { exec.SetStackLimit(500); }},
+    // A function's calls: the result pointer is pushed at odd heights and the return address at
+    // even ones (the main procedure's pointer at 0), so the limit stops one or the other.
+    {"function recursion to the stack limit at the result pointer", [](ImageBuilder& b) {
+         b.Proc(Code().PushType(Ptr).Op(TOpcode::OpSetPointer).Local(0).Var(0).Call(1).Pop().Ret());
+         b.Proc(Code().PushType(Ptr).Op(TOpcode::OpSetPointer).Local(0).Param(1).Call(1).Pop().Ret());
+     }, All(Fails(erOutOfStackRange, 5, 0, {}, 1)), [](TQuorExec& exec) { exec.SetStackLimit(500); }},
+    {"function recursion to the stack limit at the return address", [](ImageBuilder& b) {
+         b.Proc(Code().PushType(Ptr).Op(TOpcode::OpSetPointer).Local(0).Var(0).Call(1).Pop().Ret());
+         b.Proc(Code().PushType(Ptr).Op(TOpcode::OpSetPointer).Local(0).Param(1).Call(1).Pop().Ret());
+     }, All(Fails(erOutOfStackRange, 21, 16, {}, 1)), [](TQuorExec& exec) { exec.SetStackLimit(501); }},
+    {"function call whose receiver is missing", [](ImageBuilder& b) {
+         b.Proc(Code().PushType(Ptr).Op(TOpcode::OpSetPointer).Local(0).Local(5).Call(1).Pop().Ret());
+         b.Proc(Code().Assign().Param(1).ConstS32(S32, 7).Ret());
+     }, All(Fails(erOutOfStackRange, 16, 5))},
+    {"function result written through the pointer", [](ImageBuilder& b) {
+         b.Proc(Code().PushType(Ptr).Op(TOpcode::OpSetPointer).Local(0).Var(2).Call(1).Pop().Ret());
+         b.Proc(Code().Calc(Calc::Add).Var(1).ConstS32(S32, 1).Assign().Param(1).Var(1).Ret());
+     }, {Succeeds({{1, "1"}, {2, "1"}}), Succeeds({{1, "2"}, {2, "2"}}), Succeeds({{1, "3"}, {2, "3"}})}},
+    {"return to the end of the caller's code", [](ImageBuilder& b) {
+         b.Proc(Code().Call(1));
+         b.Proc(Code().Calc(Calc::Add).Var(1).ConstS32(S32, 1).Ret());
+     }, {Fails(ErOutOfRange, 5, 5, {{1, "1"}}), Fails(ErOutOfRange, 5, 5, {{1, "2"}}), Fails(ErOutOfRange, 5, 5, {{1, "3"}})}},
     {"out of cells", [](ImageBuilder& b) {
          b.Proc(Looped(Code().PushType(S32).PushType(Rec).PushType(Var).Pop().Pop().Pop()));
      }, {Fails(erOutOfMemory, 61, 56), Succeeds({{3, "3"}}), Succeeds({{3, "3"}})}, [](TQuorExec& exec) { exec.Pool().FailAllocAfter(7); }},

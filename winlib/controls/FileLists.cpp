@@ -218,20 +218,26 @@ WINLIB_DEFINE_CLASS(TFileListBox, TCustomListBox, [](TClassMembers& m) {
     PublishFileListEvents(m);
 })
 
+// The items live in the list's widget: the folder is listed when the widget is made, and again
+// whenever the folder or the mask changes after that.
 TFileListBox::TFileListBox(TComponent* owner) : TCustomListBox(owner), m_directory(CleanPath(".")) {
     SetBounds(0, 0, 145, 97);
+}
+
+void TFileListBox::InitializeWidget(QWidget& widget) {
+    TCustomListBox::InitializeWidget(widget);
     Update();
 }
 
 void TFileListBox::SetDirectory(const std::string& value) {
     m_directory = CleanPath(value);
-    Update();
+    if (ListWidget()) Update();
     OnChange(this);
 }
 
 void TFileListBox::SetMask(const std::string& value) {
     m_mask = value;
-    Update();
+    if (ListWidget()) Update();
 }
 
 void TFileListBox::Update() {
@@ -261,9 +267,9 @@ WINLIB_DEFINE_CLASS(TDirectoryListBox, TCustomListBox, [](TClassMembers& m) {
     PublishFileListEvents(m);
 })
 
+// The folders are listed when the list's widget is made (InitializeWidget), where the items live.
 TDirectoryListBox::TDirectoryListBox(TComponent* owner) : TCustomListBox(owner), m_directory(CleanPath(".")) {
     SetBounds(0, 0, 145, 97);
-    Fill();
 }
 
 void TDirectoryListBox::Fill() {
@@ -324,7 +330,7 @@ void TDirectoryListBox::SetDirectory(const std::string& value) {
         std::error_code ec;
         fs::current_path(fs::path(m_directory), ec);
     }
-    Fill();
+    if (ListWidget()) Fill();
     if (m_fileList) m_fileList->SetDirectory(m_directory);
     if (m_dirLabel) m_dirLabel->SetCaption(m_directory);
     OnChange(this);

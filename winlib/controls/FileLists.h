@@ -60,6 +60,9 @@ public:
 
     TNotifyEvent OnChange;
 
+protected:
+    void InitializeWidget(QWidget& widget) override;
+
 private:
     std::string m_directory;
     std::string m_mask = "*.*";

@@ -74,7 +74,10 @@ public:
         if (index < 0 || index >= GetCount()) IndexError(index);
         delete List()->takeItem(index);
     }
-    void Clear() override { List()->clear(); }
+    void Clear() override {
+        // Without its widget the list has no items yet.
+        if (QListWidget* list = m_box.ListWidget()) list->clear();
+    }
 
 private:
     QListWidget* List() const { return qobject_cast<QListWidget*>(m_box.Widget()); }
@@ -352,7 +355,9 @@ public:
         Combo()->removeItem(index);
     }
     void Clear() override {
-        QComboBox* c = Combo();
+        // Without its widget the list has no items yet.
+        QComboBox* c = m_box.ComboBox();
+        if (!c) return;
         const QString text = c->isEditable() ? c->currentText() : QString();
         c->clear();
         if (c->isEditable()) c->setEditText(text);
@@ -486,7 +491,7 @@ QWidget* TCustomComboBox::CreateWidget(QWidget* parent) {
 
 void TCustomComboBox::InitializeWidget(QWidget& widget) {
     auto& combo = static_cast<QComboBox&>(widget);
-    combo.setEditable(m_style == TComboBoxStyle::csDropDown || m_style == TComboBoxStyle::csSimple);
+    combo.setEditable(IsEditableStyle());
     combo.setMaxVisibleItems(std::max(m_dropDownCount, 1));
     combo.setInsertPolicy(QComboBox::NoInsert);
     UseOwnerDrawDelegate();
@@ -518,10 +523,18 @@ void TCustomComboBox::ColorChanged() {
 
 std::string TCustomComboBox::GetText() const {
     if (QComboBox* c = ComboBox()) return FromQString(c->currentText());
+    // A pick-only list without its widget has no items, so nothing is picked.
+    if (WidgetHeldBack() && !IsEditableStyle()) return {};
     return TControl::GetText();
 }
 
 void TCustomComboBox::SetText(const std::string& value) {
+    // Held back, the list has no items to pick from: an editable one keeps the text for its edit
+    // (InitializeWidget), a pick-only one shows nothing.
+    if (WidgetHeldBack()) {
+        TControl::SetText(value);
+        return;
+    }
     auto* c = qobject_cast<QComboBox*>(Widget());
     if (!c) {
         TControl::SetText(value);
@@ -562,7 +575,7 @@ void TCustomComboBox::SetItemIndex(int32_t value) {
 void TCustomComboBox::SetStyle(TComboBoxStyle value) {
     m_style = value;
     if (QComboBox* c = ComboBox())
-        c->setEditable(value == TComboBoxStyle::csDropDown || value == TComboBoxStyle::csSimple);
+        c->setEditable(IsEditableStyle());
     UseOwnerDrawDelegate();
 }
 

@@ -1,11 +1,13 @@
 // vm_runner.cpp — compiles and runs one script file headless, printing what it prints; the
 // benchmark script bench/run times it against Lua on the same programs.
-//   vm_runner [plain|hook|debug] <file.kvl>
+//   vm_runner [plain|hook|debug|dis] <file.kvl>
 // plain: a plain executor without line callback, as a console run started without message
 // pumping; hook: the same with an OnRunLine that does nothing; debug: the debugging executor
-// with the script's debug data, as the runtime console and the script window run it.
+// with the script's debug data, as the runtime console and the script window run it; dis: prints
+// each script procedure's instructions instead of running (to see what a benchmark's loops become).
 #include "ScriptHost.h"
 
+#include "common/Disassembler.h"
 #include "compiler/Compiler.h"
 #include "compiler/Messages.h"
 #include "vm/DebugExec.h"
@@ -17,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,8 +41,8 @@ bool Input(vm::TQuorExec&, vm::TQoProcRec&, vm::TCellList&, vm::TCellList& stack
 
 int main(int argc, char** argv) {
     const std::string mode = argc == 3 ? argv[1] : "plain";
-    if ((argc != 2 && argc != 3) || (mode != "plain" && mode != "hook" && mode != "debug")) {
-        std::fprintf(stderr, "usage: vm_runner [plain|hook|debug] <script>\n");
+    if ((argc != 2 && argc != 3) || (mode != "plain" && mode != "hook" && mode != "debug" && mode != "dis")) {
+        std::fprintf(stderr, "usage: vm_runner [plain|hook|debug|dis] <script>\n");
         return 2;
     }
     const char* path = argv[argc - 1];
@@ -70,6 +73,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "[Error] : Could not load data: %s\n",
                      vm::TQoErrorToString(exec.ExceptionCode(), exec.ExceptionParam()).c_str());
         return 1;
+    }
+    if (mode == "dis") {
+        std::vector<TBaseType> types;
+        for (uint32_t t = 0; t < exec.TypeCount(); ++t)
+            if (const vm::TQoTypeRec* type = exec.GetTypeNo(t)) types.push_back(type->base);
+        for (uint32_t p = 0; p < exec.ProcCount(); ++p) {
+            const vm::TQoProcRec* proc = exec.GetProcNo(p);
+            if (!proc || proc->external) continue;
+            std::printf("proc %u:\n%s", p,
+                        Disassemble({reinterpret_cast<const char*>(proc->code.get()), proc->codeLength}, types).c_str());
+        }
+        return 0;
     }
     if (mode == "debug") static_cast<vm::TQuorDebugExec&>(exec).LoadDebugData(c.DebugOutput());
     if (!exec.RunScript()) {

@@ -34,6 +34,7 @@ struct TRegisteredFunction;
 namespace detail {
 struct TTranslatedCode;
 struct TRecord;
+struct TGroupStep;
 struct TRecordOperand;
 struct TTranslatedCodeDeleter {
     void operator()(TTranslatedCode* code) const;
@@ -325,6 +326,7 @@ private:
     PQoVariant VarCell(uint32_t number) const;
     PQoVariant ResolveOperand(const detail::TRecordOperand& operand, bool deref) const;
     PQoVariant ResolveElement(const detail::TRecordOperand& operand) const;
+    uint32_t RunGroup(const detail::TGroupStep* step, const detail::TGroupStep* stop);
     PQoVariant ElementContainer(const detail::TRecordOperand& operand, uint32_t& index) const;
     // instructions with element operands (see Interpreter.cpp)
     enum class TElementStep : uint8_t { Done, Failed, General };

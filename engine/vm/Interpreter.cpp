@@ -15,6 +15,7 @@
 #include "common/ImageFormat.h"
 #include "common/Instruction.h"
 #include "vm/Arith_p.h"
+#include "vm/FusedOps_p.h"
 #include "vm/Translated_p.h"
 
 #include <bit>
@@ -432,58 +433,16 @@ bool TQuorExec::Unwind() {
 // The value steps of OpAssign, OpCalc and OpCompare once their operands are found: the common type
 // pairs inline, everything else (and every error) through the general value operations.
 [[gnu::always_inline]] inline bool TQuorExec::AssignValue(PQoVariant d, PQoVariant s) {
-    if ((d->base == TBaseType::S32 || d->base == TBaseType::U32) &&
-        (s->base == TBaseType::S32 || s->base == TBaseType::U32)) {
-        d->u32 = s->u32;
-        return true;
-    }
-    if (d->base == TBaseType::Double && s->base == TBaseType::Double) {
-        d->dbl = s->dbl;
-        return true;
-    }
-    if (d->base == TBaseType::Double && s->base == TBaseType::Extended) {
-        d->dbl = static_cast<double>(s->GetExtended());
-        return true;
-    }
-    return SetVariantValue(d, s);
+    return detail::AssignCommon(d, s) || SetVariantValue(d, s);
 }
 
 [[gnu::always_inline]] inline bool TQuorExec::CalcValue(PQoVariant dest, PQoVariant src, uint8_t op) {
     // Division by zero and bad operators take the general route, which records the error.
-    uint32_t result;
-    double real;
-    if (dest->base == TBaseType::S32 && src->base == TBaseType::S32 && op <= LastCalcOperator &&
-        detail::Calc32(dest->u32, src->u32, op, true, result) == ErNoError) {
-        dest->u32 = result;
-        return true;
-    }
-    if (dest->base == TBaseType::Double && detail::CalcDouble(dest->dbl, src, op, real)) {
-        dest->dbl = real;
-        return true;
-    }
-    // Boolean AND, OR and XOR.
-    if (dest->base == TBaseType::U8 && src->base == TBaseType::U8 && op >= uint8_t(TCalcOperator::And) &&
-        op <= uint8_t(TCalcOperator::Xor)) {
-        const uint8_t a = dest->u8, b = src->u8;
-        dest->u8 = op == uint8_t(TCalcOperator::And) ? a & b : op == uint8_t(TCalcOperator::Or) ? a | b : a ^ b;
-        return true;
-    }
-    return DoCalc(dest, src, op);
+    return detail::CalcCommon(dest, src, op) || DoCalc(dest, src, op);
 }
 
 [[gnu::always_inline]] inline void TQuorExec::CompareValues(PQoVariant l, PQoVariant r, PQoVariant result, uint8_t op) {
-    const bool byteResult = result->base == TBaseType::U8 || result->base == TBaseType::S8;
-    if (l->base == TBaseType::S32 && r->base == TBaseType::S32 && op <= LastCompareOperator && byteResult) {
-        result->u8 = detail::Holds(l->s32, r->s32, op) ? 1 : 0;
-    } else if (l->base == TBaseType::Double && r->base == TBaseType::Double && op <= LastCompareOperator &&
-               byteResult) {
-        result->u8 = detail::Holds(l->dbl, r->dbl, op) ? 1 : 0; // NaN: only <> holds
-    } else if (Extended a, b;
-               op <= LastCompareOperator && byteResult && detail::RealValue(l, a) && detail::RealValue(r, b)) {
-        result->u8 = detail::Holds(a, b, op) ? 1 : 0; // NaN: only <> holds
-    } else {
-        DoBooleanCalc(l, r, result, op);
-    }
+    if (!detail::CompareCommon(l, r, result, op)) DoBooleanCalc(l, r, result, op);
 }
 
 // ==== the records' fast path ====================================================================
@@ -721,24 +680,6 @@ void TQuorExec::ReleaseHeldCells(size_t keep) {
         DisposeVariant(m_pool, cell);
     }
 }
-
-namespace {
-
-// Truth of a cell for the fast jumps: -1 for a type the general path must refuse.
-[[gnu::always_inline]] inline int RecordTruth(const TQoVariant* cell) {
-    switch (cell->base) {
-    case TBaseType::U8:
-    case TBaseType::S8: return cell->u8 != 0;
-    case TBaseType::U16:
-    case TBaseType::S16: return cell->u16 != 0;
-    case TBaseType::U32:
-    case TBaseType::S32:
-    case TBaseType::ProcPtr: return cell->u32 != 0;
-    default: return -1;
-    }
-}
-
-} // namespace
 
 // ==== the general path ==========================================================================
 
@@ -1081,6 +1022,22 @@ void TQuorExec::RunLoop() {
                               (m_callRunLine ? (everyInstruction ? DueAlways : DueStatement) : 0));
         quietStatements = m_callRunLine && !everyInstruction && StatementEventsQuiet();
     };
+    // Where an expression group from [head] to [end] stops when a callback follows statements:
+    // at the first part that starts one; [head] when a member inside its own part starts one.
+    auto groupStop = [&](const TRecord* head, const TRecord* end) {
+        const TRecord* partStart = head;
+        uint32_t depth = 0;
+        for (const TRecord* m = head; m != end; ++m) {
+            if (m != head && (m->due & DueStatement))
+                return depth == 0 ? m : partStart;
+            if (m->opcode == uint8_t(TOpcode::OpPushType))
+                ++depth;
+            else if (m->opcode == uint8_t(TOpcode::OpPop))
+                --depth;
+            if (depth == 0) partStart = m + 1;
+        }
+        return end;
+    };
     followProcedure();
     attend();
     bool completed = true;
@@ -1091,14 +1048,14 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 32, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 34, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
         &&OpCompare,     &&Slow,         &&OpSetPointer,  &&OpBooleanNot, &&OpMinus,  &&OpSetFlag,
         &&OpGotoIfFlag,  &&Slow,         &&Slow,          &&OpIntegerNot, &&Link,     &&Slow,
         &&CompareBranch, &&CalcGoto,     &&AssignCalc,    &&ForStep,      &&Elements, &&TempCalc,
-        &&TempCompare,   &&CallResult,
+        &&TempCompare,   &&CallResult,   &&Group,        &&AssignString,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due before it.
@@ -1175,6 +1132,8 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::TempCalc): goto TempCalc;
             case uint8_t(detail::THandler::TempCompare): goto TempCompare;
             case uint8_t(detail::THandler::CallResult): goto CallResult;
+            case uint8_t(detail::THandler::Group): goto Group;
+            case uint8_t(detail::THandler::AssignString): goto AssignString;
             default: goto Slow;
             }
 #endif
@@ -1367,6 +1326,63 @@ void TQuorExec::RunLoop() {
             m_pos = r->end;
             goto OpGotoIfFlag;
         }
+        Group : {
+            // The group from this part on, up to the first part that starts a statement when a
+            // callback follows statements (none with one for every instruction). Where the
+            // values are not the common ones, that part runs one instruction at a time.
+            const TRecord* const records = m_translated->records.data();
+            const TRecord* const end = records + r->targetIndex;
+            const size_t height = m_stack.size();
+            if (r->calcCount && (uint32_t(m_frameBase + r->target) != height || height < m_stackFloor ||
+                                 height + r->calcCount > m_stackLimit))
+                goto GroupMember;
+            const TRecord* stop = end;
+            if (m_callRunLine) {
+                if (everyInstruction) goto GroupMember;
+                stop = groupStop(r, end);
+                if (stop == r) goto GroupMember;
+            }
+            const detail::TGroupStep* const steps = m_translated->groupSteps.data();
+            if (const uint32_t part = RunGroup(steps + r->groupStep, stop == end ? nullptr : steps + stop->groupStep);
+                part != NoIndex) {
+                ip = part;
+                r = records + part;
+                m_instrStart = r->start;
+                m_pos = r->end;
+                goto GroupMember;
+            }
+            r = stop - 1; // as if the members had run one by one
+            m_instrStart = r->start;
+            m_pos = r->end;
+            ip = static_cast<uint32_t>(stop - records);
+            if (stop != end || (stop->due & m_attention))
+                CONTINUE_AT(ip);
+            r = stop;
+            m_instrStart = r->start;
+            m_pos = r->end;
+            switch (r->handler) { // a plain jump behind the group goes on at once
+            case uint8_t(TOpcode::OpGoto): goto OpGoto;
+            case uint8_t(TOpcode::OpGotoIfFlag): goto OpGotoIfFlag;
+            case uint8_t(TOpcode::OpGotoIfTrue): goto OpGotoIfTrue;
+            case uint8_t(TOpcode::OpGotoIfFalse): goto OpGotoIfFalse;
+            default: break;
+            }
+            r = stop - 1;
+            m_instrStart = r->start;
+            m_pos = r->end;
+            CONTINUE_AT(ip);
+        }
+        GroupMember:
+            // A member of a group on its own, as its instruction.
+            switch (static_cast<TOpcode>(r->opcode)) {
+            case TOpcode::OpPushType: goto OpPushType;
+            case TOpcode::OpPop: goto OpPop;
+            case TOpcode::OpAssign: goto OpAssign;
+            case TOpcode::OpCalc: goto OpCalc;
+            case TOpcode::OpCompare: goto OpCompare;
+            case TOpcode::OpSetFlag: goto OpSetFlag;
+            default: goto Slow;
+            }
         // OpAssign and OpCalc alone and as the first member of a pair: one body each, with its
         // own way on, so that the single instructions pay no test for the pairs.
 #define ASSIGN_THEN(goOn)                                                                                              \
@@ -1395,6 +1411,17 @@ void TQuorExec::RunLoop() {
         }                                                                                                              \
         goOn;                                                                                                          \
     }
+        AssignString : {
+            // A Char constant into a String: its text made at translation, shared.
+            PQoVariant dest = ResolveOperand(r->a, false);
+            if (dest && dest->base == TBaseType::Pointer) dest = dest->target;
+            if (!dest || dest->base != TBaseType::String) goto OpAssign;
+            if (!SetVariantValue(dest, r->c.constant)) {
+                completed = false;
+                FINISH(ip + 1);
+            }
+            CONTINUE_AT(ip + 1);
+        }
         OpAssign:
             ASSIGN_THEN(CONTINUE_AT(ip + 1))
         AssignCalc:
@@ -1434,7 +1461,7 @@ void TQuorExec::RunLoop() {
         OpGotoIfFalse : {
             const PQoVariant v = ResolveOperand(r->a, true);
             if (!v) goto Slow;
-            const int truth = RecordTruth(v);
+            const int truth = detail::CommonTruth(v);
             if (truth < 0) goto Slow;
             if ((truth != 0) != (r->opcode == uint8_t(TOpcode::OpGotoIfTrue))) CONTINUE_AT(ip + 1);
             m_pos = r->target;
@@ -1446,7 +1473,7 @@ void TQuorExec::RunLoop() {
         OpSetFlag : {
             const PQoVariant v = ResolveOperand(r->a, true);
             if (!v) goto Slow;
-            const int truth = RecordTruth(v);
+            const int truth = detail::CommonTruth(v);
             if (truth < 0) goto Slow;
             m_flag = r->op == uint8_t(TSetFlagMode::IfNonZero) ? truth != 0 : truth == 0;
             CONTINUE_AT(ip + 1);

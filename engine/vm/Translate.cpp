@@ -9,6 +9,7 @@
 #include "common/Instruction.h"
 #include "vm/Translated_p.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -125,6 +126,200 @@ void FuseTemporaries(TTranslatedCode& code, size_t first) {
     }
 }
 
+// Marks the expression groups among the records [first, end) (THandler::Group): each as long as
+// its members are complete instructions in a row that the group can run, cut behind its last
+// complete part.
+void FuseGroups(TTranslatedCode& code, size_t first) {
+    using detail::MaxGroupTemps;
+    using detail::THandler;
+    auto plain = [](const TRecord& r, TOpcode op) { return r.handler == uint8_t(op) && r.opcode == uint8_t(op); };
+    constexpr uint32_t NoTemps = 0x80000000; // a base no stack operand of a group lies just above
+    auto& rs = code.records;
+    size_t i = first;
+    while (i < rs.size()) {
+        uint32_t base = NoTemps;
+        bool baseKnown = false;
+        std::vector<uint32_t> slotsBefore; // stack slots named before the first temporary
+        uint32_t depth = 0, most = 0, partDepth = 0;
+        uint32_t groupBase = NoTemps, groupMost = 0; // as of the last complete part
+        bool wrote = false; // the current part has written outside its temporaries
+        std::vector<size_t> parts;
+        std::vector<uint32_t> partMost; // the most temporaries alive at once in each part
+        size_t partStart = i, done = i;
+        // A member's operand: a live temporary, or anything the single instruction resolves.
+        auto operandFits = [&](const TRecordOperand& o) {
+            if (o.cls != TOperandClass::Stack) return o.cls != TOperandClass::MissingGlobal && o.cls != TOperandClass::Fault;
+            if (!baseKnown) slotsBefore.push_back(o.slot);
+            return o.slot - base >= MaxGroupTemps || o.slot - base < depth;
+        };
+        auto isTemp = [&](const TRecordOperand& o) {
+            return o.cls == TOperandClass::Stack && baseKnown && o.slot - base < depth;
+        };
+        for (size_t j = i; j < rs.size(); ++j) {
+            const TRecord& m = rs[j];
+            if (j > i && m.start != rs[j - 1].end) break;
+            const TRecord* next = j + 1 < rs.size() && rs[j + 1].start == m.end ? &rs[j + 1] : nullptr;
+            if (wrote && !plain(m, TOpcode::OpPop)) break;
+            bool fits = true;
+            switch (static_cast<TOpcode>(m.opcode)) {
+            case TOpcode::OpPushType: {
+                fits = plain(m, TOpcode::OpPushType) && m.type && depth < MaxGroupTemps &&
+                       (m.type->base == TBaseType::S32 || m.type->base == TBaseType::Double ||
+                        m.type->base == TBaseType::U8);
+                if (!fits || baseKnown) break;
+                // The first temporary: the first member behind the pushes in a row names the slot
+                // of the last one.
+                size_t k = j + 1;
+                while (k < rs.size() && plain(rs[k], TOpcode::OpPushType)) ++k;
+                const TRecord* named = k < rs.size() ? &rs[k] : nullptr;
+                fits = depth == 0 && named && named->a.cls == TOperandClass::Stack &&
+                       (plain(*named, TOpcode::OpAssign) || plain(*named, TOpcode::OpCalc) ||
+                        plain(*named, TOpcode::OpCompare));
+                if (!fits) break;
+                base = named->a.slot - static_cast<uint32_t>(k - 1 - j);
+                for (uint32_t slot : slotsBefore) fits = fits && slot - base >= MaxGroupTemps;
+                baseKnown = fits;
+                break;
+            }
+            case TOpcode::OpPop: fits = plain(m, TOpcode::OpPop) && depth > 0; break;
+            case TOpcode::OpAssign:
+            case TOpcode::OpCalc:
+                fits = (plain(m, TOpcode::OpAssign) || plain(m, TOpcode::OpCalc)) && operandFits(m.a) &&
+                       operandFits(m.b) && !(plain(m, TOpcode::OpCalc) && next && plain(*next, TOpcode::OpGoto));
+                break;
+            case TOpcode::OpCompare:
+                // A comparison a jump tests at once stays with it (CompareBranch, ForStep).
+                fits = plain(m, TOpcode::OpCompare) && operandFits(m.a) && operandFits(m.b) && operandFits(m.c) &&
+                       !(next && (plain(*next, TOpcode::OpGotoIfTrue) || plain(*next, TOpcode::OpGotoIfFalse)));
+                break;
+            case TOpcode::OpSetFlag: fits = plain(m, TOpcode::OpSetFlag) && operandFits(m.a); break;
+            default: fits = false;
+            }
+            if (!fits) break;
+            if (m.opcode == uint8_t(TOpcode::OpPushType)) {
+                most = std::max(most, ++depth);
+                partDepth = std::max(partDepth, depth);
+            } else if (m.opcode == uint8_t(TOpcode::OpPop)) {
+                --depth;
+            } else if (m.opcode == uint8_t(TOpcode::OpSetFlag) || !isTemp(m.a)) {
+                wrote = true;
+            }
+            if (depth == 0) {
+                if (baseKnown) {
+                    groupBase = base;
+                    groupMost = most;
+                }
+                parts.push_back(partStart);
+                partMost.push_back(partDepth);
+                partDepth = 0;
+                partStart = done = j + 1;
+                wrote = false;
+            }
+        }
+        if (done >= rs.size() && !parts.empty()) { // the record behind the group must exist
+            done = parts.back();
+            parts.pop_back();
+            partMost.pop_back();
+        }
+        // A part with one temporary at a time is left to TempCalc and TempCompare, which do it
+        // with less work: a part runs as a group only when a part from it on nests temporaries.
+        bool nests = false;
+        for (size_t n = 0; n < parts.size(); ++n) nests = nests || partMost[n] >= 2;
+        if (nests) {
+            // The steps: the temporaries by number, their OpPushType a fresh start, their OpPop gone.
+            using detail::NoTemp;
+            using detail::TGroupStep;
+            auto temp = [&](const TRecordOperand& o, uint32_t live) {
+                return o.cls == TOperandClass::Stack && o.slot - groupBase < live ? uint8_t(o.slot - groupBase) : NoTemp;
+            };
+            uint32_t live = 0;
+            TBaseType tempBase[MaxGroupTemps] = {};
+            TQoTypeRec* tempType[MaxGroupTemps] = {};
+            const size_t firstStep = code.groupSteps.size();
+            uint32_t part = static_cast<uint32_t>(i);
+            for (size_t j = i; j < done; ++j) {
+                TRecord& m = rs[j];
+                if (live == 0) {
+                    part = static_cast<uint32_t>(j);
+                    m.groupStep = static_cast<uint32_t>(code.groupSteps.size());
+                }
+                TGroupStep step;
+                step.part = part;
+                step.op = m.op;
+                switch (static_cast<TOpcode>(m.opcode)) {
+                case TOpcode::OpPushType:
+                    step.kind = TGroupStep::Start;
+                    tempBase[live] = m.type->base;
+                    tempType[live] = m.type;
+                    step.a = static_cast<uint8_t>(live++);
+                    step.type = m.type;
+                    break;
+                case TOpcode::OpPop: --live; continue;
+                case TOpcode::OpAssign: step.kind = TGroupStep::Assign; break;
+                case TOpcode::OpCalc: step.kind = TGroupStep::Calc; break;
+                case TOpcode::OpCompare: step.kind = TGroupStep::Compare; break;
+                default: step.kind = TGroupStep::SetFlag; break;
+                }
+                if (step.kind != TGroupStep::Start) {
+                    step.a = temp(m.a, live);
+                    // Into an Integer or a Double temporary: its own step, which knows its type.
+                    if (step.a != NoTemp && (step.kind == TGroupStep::Assign || step.kind == TGroupStep::Calc)) {
+                        const TBaseType b = tempBase[step.a];
+                        const bool assign = step.kind == TGroupStep::Assign;
+                        const TQoVariant* k = m.b.cls == TOperandClass::Const ? m.b.constant : nullptr;
+                        const bool divides = m.op == uint8_t(TCalcOperator::Divide) || m.op == uint8_t(TCalcOperator::Mod);
+                        if (b == TBaseType::S32) {
+                            step.kind = assign ? TGroupStep::IntSet : TGroupStep::IntCalc;
+                            if (k && (k->base == TBaseType::S32 || (assign && k->base == TBaseType::U32)) &&
+                                (assign || (m.op <= LastCalcOperator && !(divides && k->u32 == 0)))) {
+                                step.kind = assign ? TGroupStep::IntSetK : TGroupStep::IntCalcK;
+                                step.k = k->u32;
+                            }
+                        } else if (b == TBaseType::Double) {
+                            step.kind = assign ? TGroupStep::RealSet : TGroupStep::RealCalc;
+                            if (k && assign && (k->base == TBaseType::Double || k->base == TBaseType::Extended)) {
+                                step.kind = TGroupStep::RealSetK;
+                                step.kd = k->base == TBaseType::Double ? k->dbl : static_cast<double>(k->GetExtended());
+                            } else if (k && !assign && k->base == TBaseType::Double) {
+                                step.kind = TGroupStep::RealCalcK;
+                                step.kd = k->dbl;
+                            }
+                        }
+                        if (assign && !code.groupSteps.empty() && code.groupSteps.back().kind == TGroupStep::Start &&
+                            code.groupSteps.back().a == step.a && step.b != step.a && code.groupSteps.size() > firstStep) {
+                            // The Set starts the temporary itself.
+                            step.type = code.groupSteps.back().type;
+                            code.groupSteps.pop_back();
+                        } else if (assign) {
+                            step.type = tempType[step.a];
+                        }
+                    }
+                    step.b = temp(m.b, live);
+                    step.c = temp(m.c, live);
+                    step.oa = m.a;
+                    step.ob = m.b;
+                    step.oc = m.c;
+                }
+                code.groupSteps.push_back(step);
+            }
+            TGroupStep end;
+            end.part = static_cast<uint32_t>(done);
+            code.groupSteps.push_back(end);
+            nests = false;
+            for (size_t n = parts.size(); n-- > 0;) {
+                const size_t p = parts[n];
+                nests = nests || partMost[n] >= 2;
+                if (p >= done || !nests) continue;
+                rs[p].handler = uint8_t(THandler::Group);
+                rs[p].target = groupBase;
+                rs[p].calcCount = static_cast<uint8_t>(groupMost);
+                rs[p].targetIndex = static_cast<uint32_t>(done);
+            }
+        }
+        i = done > i ? done : i + 1;
+    }
+}
+
 // Whether [r] is a complete instruction [op] that the loop runs on its own.
 bool IsPlain(const TRecord& r, TOpcode op) { return r.handler == uint8_t(op) && r.opcode == uint8_t(op); }
 
@@ -147,6 +342,7 @@ void FuseCalls(std::vector<TRecord>& records, size_t first) {
 // each other in the code.
 void FusePairs(TTranslatedCode& code, size_t first) {
     using detail::THandler;
+    FuseGroups(code, first);
     FuseTemporaries(code, first);
     FuseCalls(code.records, first);
     auto plain = [](const TRecord& r, TOpcode op) { return r.handler == uint8_t(op) && r.opcode == uint8_t(op); };
@@ -378,6 +574,23 @@ void TQuorExec::TranslateInstruction(TRecord& record, uint32_t pos) {
     default: break;
     }
     if (writesElement && record.handler == record.opcode) record.handler = uint8_t(detail::THandler::Elements);
+    // A Char constant assigned to a String (an argument, a variable) becomes the one-character
+    // String at every execution: made here once, as the assignment would make it.
+    if (record.handler == uint8_t(TOpcode::OpAssign) && in.Opcode() == TOpcode::OpAssign &&
+        record.b.cls == TOperandClass::Const && record.b.constant->base == TBaseType::Char) {
+        for (const auto& type : m_types) {
+            if (type->base != TBaseType::String) continue;
+            const char ch = static_cast<char>(record.b.constant->u8);
+            QoString one{std::string_view(&ch, 1)};
+            if (PQoVariant text = CreateVariant(m_pool, type.get())) {
+                text->str = one.Detach();
+                record.c.cls = TOperandClass::Const;
+                record.c.constant = text;
+                record.handler = uint8_t(detail::THandler::AssignString);
+            }
+            break;
+        }
+    }
 }
 
 // Translates a run of instructions from [pos] and returns the index of its first record: up to a

@@ -91,8 +91,28 @@ enum class THandler : uint8_t {
     // is made pointing at once and the call follows without a dispatch; anything unusual runs
     // the members one by one.
     CallResult,
+    // An expression group: records in a row made of parts, each from a point where none of the
+    // group's temporaries lives to the next (OpPushType of an Integer, a Double or a Boolean,
+    // OpAssign, OpCalc, OpCompare and OpSetFlag on them or on variables, OpPop), in which only
+    // the last member that is not an OpPop writes outside the temporaries. Every part's first
+    // record runs the rest of the group from there (FusedOps_p.h) with the temporaries as local
+    // cells, as long as no line event falls between the members (when a callback follows
+    // statements, up to the first part that starts one); a part whose values are not the common
+    // ones runs one instruction at a time. A plain jump behind the group follows at once.
+    // The members are translated once more into steps (TGroupStep) that name the temporaries
+    // by number and leave out their OpPushType and OpPop.
+    // [target]: the stack slot of the group's first temporary; [calcCount]: the most temporaries
+    // alive at once (0: the group has none); [targetIndex]: the record behind the group;
+    // [groupStep]: the first step of the part.
+    Group,
+    // OpAssign of a Char constant: [c] holds the constant as a String, made once, for a String
+    // destination; any other destination takes OpAssign.
+    AssignString,
 };
-inline constexpr size_t HandlerCount = size_t(THandler::CallResult) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::AssignString) + 1;
+// The most temporaries alive at once in an expression group.
+inline constexpr uint32_t MaxGroupTemps = 4;
+inline constexpr uint8_t NoTemp = 0xFF;
 
 // Why the loop may have to stop before a record instead of going straight on to it: each record
 // carries the reasons that apply to it (TRecord::due), the loop keeps the reasons that hold
@@ -123,6 +143,39 @@ struct TRecord {
     uint32_t words[4] = {};
     TQoTypeRec* type = nullptr; // OpPushType
     TRecordOperand a, b, c; // in the order of the instruction's bytes
+    uint32_t groupStep = 0; // the first part of an expression group: its first step
+};
+
+// One step of an expression group: a member instruction other than OpPushType and OpPop, with
+// each operand either temporary [a], [b], [c] of the group or, for NoTemp, the record's operand.
+struct TGroupStep {
+    enum TKind : uint8_t {
+        Start, // a new temporary [a] of [type], zero
+        // Into an Integer or a Double temporary [a] (a Set also starts it): from [b] or the
+        // operand, or (K) from the constant [k] or [kd], converted once as the member would.
+        IntSet,
+        IntSetK,
+        IntCalc,
+        IntCalcK,
+        RealSet,
+        RealSetK,
+        RealCalc,
+        RealCalcK,
+        // Any other member:
+        Assign,
+        Calc,
+        Compare,
+        SetFlag,
+        End, // the group is over
+    };
+    TKind kind = End;
+    uint8_t op = 0;
+    uint8_t a = NoTemp, b = NoTemp, c = NoTemp;
+    uint32_t part = 0; // the record that starts this step's part
+    TQoTypeRec* type = nullptr; // Start, the Sets
+    uint32_t k = 0;
+    double kd = 0;
+    TRecordOperand oa, ob, oc;
 };
 
 // The translation of one procedure.
@@ -134,6 +187,7 @@ struct TTranslatedCode {
     // executor's count of table changes they belong to; the marks are set again when it differs.
     const uint32_t* statements = nullptr;
     uint32_t statementsVersion = 0;
+    std::vector<TGroupStep> groupSteps; // the steps of every expression group (THandler::Group)
 };
 
 } // namespace kelvory::vm::detail

@@ -355,6 +355,38 @@ TEST(LineEvents, DebuggerGetsThemAtStatementsInsideATemporarysExpression) {
     ExpectLineEvents(b.Build(0), cases, [](TQuorDebugExec& exec) { EXPECT_EQ(exec.GetVarNo(1)->s32, 1); });
 }
 
+// g1 := 3; g2 := g0 + g1 * 2; g0 := g0 + 1, the second with nested temporaries:
+//   0 g1 := 3 | 15 push Integer | 20 l0 := g0 | 31 push Integer | 36 l1 := g1 | 47 l1 := l1 * 2
+//   | 63 l0 := l0 + l1 | 75 pop | 76 g2 := l0 | 87 pop | 88 g0 := g0 + 1 | 104 return
+// Statements that start between its parts or inside one each get their line event.
+TEST(LineEvents, DebuggerGetsThemAtStatementsInsideNestedTemporaries) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Global(0);
+    b.Global(0);
+    b.Global(0);
+    Code c;
+    c.Assign().Var(1).ConstS32(0, 3);
+    c.PushType(0).Assign().Local(0).Var(0);
+    c.PushType(0).Assign().Local(1).Var(1).Calc(TCalcOperator::Multiply).Local(1).ConstS32(0, 2);
+    c.Calc(TCalcOperator::Add).Local(0).Local(1).Pop();
+    c.Assign().Var(2).Local(0).Pop();
+    c.Calc(TCalcOperator::Add).Var(0).ConstS32(0, 1);
+    ASSERT_EQ(c.Here(), 104u);
+    b.Proc(c.Ret());
+    const StatementCase cases[] = {
+        {{0, 15, 104}, {{0, 0}, {0, 15}, {0, 104}}},
+        {{0, 15, 88, 104}, {{0, 0}, {0, 15}, {0, 88}, {0, 104}}},
+        {{0, 15, 47, 104}, {{0, 0}, {0, 15}, {0, 47}, {0, 104}}},
+        {{0, 15, 31, 88, 104}, {{0, 0}, {0, 15}, {0, 31}, {0, 88}, {0, 104}}},
+        {{0, 75, 104}, {{0, 0}, {0, 75}, {0, 104}}},
+    };
+    ExpectLineEvents(b.Build(0), cases, [](TQuorDebugExec& exec) {
+        EXPECT_EQ(exec.GetVarNo(0)->s32, 1);
+        EXPECT_EQ(exec.GetVarNo(2)->s32, 6);
+    });
+}
+
 class CountingExec : public TQuorExec {
 public:
     bool WantsRunLine() const override { return true; }

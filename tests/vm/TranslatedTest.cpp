@@ -394,6 +394,43 @@ const TranslatedCase Cases[] = {
                     .Calc(Calc::Add).Local(0).Var(2).Assign().Var(0).Local(0).Pop().Ret());
      }, {Succeeds({{0, "-11"}, {1, "-1"}, {2, "1"}}), Fails(ErDivideByZero, 75, 63, {{0, "-11"}, {1, "0"}, {2, "2"}}),
          Succeeds({{0, "15"}, {1, "1"}, {2, "3"}})}},
+    {"nested temporaries, the inner divisor reaching zero", [](ImageBuilder& b) {
+         // g2 := g2 + 1; g1 := g2 - 2; g0 := (g2 + 12 div g1) * 2: the divisor is -1, 0, 1 in
+         // the three runs. Offsets: PushType 43, 59, Assign 48, 64, div 79, add 91, Pop 103,
+         // mul 104, Assign 120, Pop 131.
+         b.Proc(Code().Calc(Calc::Add).Var(2).ConstS32(S32, 1)
+                    .Assign().Var(1).Var(2).Calc(Calc::Subtract).Var(1).ConstS32(S32, 2)
+                    .PushType(S32).Assign().Local(0).Var(2)
+                    .PushType(S32).Assign().Local(1).ConstS32(S32, 12).Calc(Calc::Divide).Local(1).Var(1)
+                    .Calc(Calc::Add).Local(0).Local(1).Pop()
+                    .Calc(Calc::Multiply).Local(0).ConstS32(S32, 2).Assign().Var(0).Local(0).Pop().Ret());
+     }, {Succeeds({{0, "-22"}, {1, "-1"}, {2, "1"}}), Fails(ErDivideByZero, 91, 79, {{0, "-22"}, {1, "0"}, {2, "2"}}),
+         Succeeds({{0, "30"}, {1, "1"}, {2, "3"}})}},
+    {"nested temporaries with a value of another type", [](ImageBuilder& b) {
+         // g1 := g1 + 1; g0 := (g7 + g1 * 3) - g1, with g7 a Byte (the members one by one), then
+         // g2 := (g1 * g1 + g1) div 2, the common case.
+         b.Proc(Code().Calc(Calc::Add).Var(1).ConstS32(S32, 1)
+                    .PushType(S32).Assign().Local(0).Var(GU8)
+                    .PushType(S32).Assign().Local(1).Var(1).Calc(Calc::Multiply).Local(1).ConstS32(S32, 3)
+                    .Calc(Calc::Add).Local(0).Local(1).Pop().Calc(Calc::Subtract).Local(0).Var(1)
+                    .Assign().Var(0).Local(0).Pop()
+                    .PushType(S32).Assign().Local(0).Var(1)
+                    .PushType(S32).Assign().Local(1).Var(1).Calc(Calc::Multiply).Local(1).Var(1)
+                    .Calc(Calc::Add).Local(1).Var(1).Calc(Calc::Divide).Local(1).ConstS32(S32, 2)
+                    .Assign().Var(2).Local(1).Pop().Pop().Ret());
+     }, {Succeeds({{0, "2"}, {2, "1"}}), Succeeds({{0, "4"}, {2, "3"}}), Succeeds({{0, "6"}, {2, "6"}})}},
+    {"nested Double temporaries into a comparison", [](ImageBuilder& b) {
+         // g8 := 1.5; g7 := (g8 * g8 + g8 * 2 <= 5.25) and (g0 < 2); g0 := g0 + 1: 2.25 + 3 = 5.25
+         // holds, and g0 < 2 in the first two runs.
+         b.Proc(Code().Assign().Var(GDbl).ConstS32(S32, 3).Calc(Calc::Divide).Var(GDbl).ConstS32(S32, 2)
+                    .Compare(Cmp::Less).Var(GU8).Var(0).ConstS32(S32, 2)
+                    .PushType(U8).PushType(Dbl).Assign().Local(1).Var(GDbl).Calc(Calc::Multiply).Local(1).Var(GDbl)
+                    .PushType(Dbl).Assign().Local(2).Var(GDbl).Calc(Calc::Multiply).Local(2).ConstS32(S32, 2)
+                    .Calc(Calc::Add).Local(1).Local(2).Pop()
+                    .Compare(Cmp::LessEqual).Local(0).Local(1).ConstDouble(Dbl, 5.25).Pop()
+                    .Calc(Calc::And).Var(GU8).Local(0).Pop()
+                    .Calc(Calc::Add).Var(0).ConstS32(S32, 1).Ret());
+     }, {Succeeds({{0, "1"}, {GU8, "u1"}}), Succeeds({{0, "2"}, {GU8, "u1"}}), Succeeds({{0, "3"}, {GU8, "u0"}})}},
     {"temporary of Doubles added into a variable", [](ImageBuilder& b) {
          // g8 := 3; g8 := g8 + g8 * g8 through a temporary.
          b.Proc(Code().Assign().Var(GDbl).ConstS32(S32, 3)

@@ -1,0 +1,199 @@
+// FusedOps_p.h — the value steps the interpreter's fast paths share, and the run of an expression
+// group (THandler::Group, Translated_p.h): the common type pairs of an assignment, a calculation
+// and a comparison, each either done completely or refused with nothing written, so that the
+// caller can leave the case to the general path.
+#pragma once
+
+#include "vm/Arith_p.h"
+#include "vm/Exec.h"
+#include "vm/Translated_p.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace kelvory::vm::detail {
+
+// d := s for Integers (either sign of 32 bits) and Doubles (from a Double or an Extended).
+[[gnu::always_inline]] inline bool AssignCommon(TQoVariant* d, const TQoVariant* s) {
+    if ((d->base == TBaseType::S32 || d->base == TBaseType::U32) &&
+        (s->base == TBaseType::S32 || s->base == TBaseType::U32)) {
+        d->u32 = s->u32;
+        return true;
+    }
+    if (d->base == TBaseType::Double && s->base == TBaseType::Double) {
+        d->dbl = s->dbl;
+        return true;
+    }
+    if (d->base == TBaseType::Double && s->base == TBaseType::Extended) {
+        d->dbl = static_cast<double>(s->GetExtended());
+        return true;
+    }
+    return false;
+}
+
+// d op= s for two Integers, a Double and a real or an Integer (CalcDouble), and Boolean AND, OR
+// and XOR. Division by zero, a result that is not finite and other operators are refused.
+[[gnu::always_inline]] inline bool CalcCommon(TQoVariant* d, const TQoVariant* s, uint8_t op) {
+    uint32_t result;
+    double real;
+    if (d->base == TBaseType::S32 && s->base == TBaseType::S32 && op <= LastCalcOperator &&
+        Calc32(d->u32, s->u32, op, true, result) == ErNoError) {
+        d->u32 = result;
+        return true;
+    }
+    if (d->base == TBaseType::Double && CalcDouble(d->dbl, s, op, real)) {
+        d->dbl = real;
+        return true;
+    }
+    if (d->base == TBaseType::U8 && s->base == TBaseType::U8 && op >= uint8_t(TCalcOperator::And) &&
+        op <= uint8_t(TCalcOperator::Xor)) {
+        const uint8_t a = d->u8, b = s->u8;
+        d->u8 = op == uint8_t(TCalcOperator::And) ? a & b : op == uint8_t(TCalcOperator::Or) ? a | b : a ^ b;
+        return true;
+    }
+    return false;
+}
+
+// result := l op r into a Boolean for two Integers or two reals (Double compared as Double, an
+// Extended on either side in Extended; with a NaN only <> holds).
+[[gnu::always_inline]] inline bool CompareCommon(const TQoVariant* l, const TQoVariant* r, TQoVariant* result,
+                                                 uint8_t op) {
+    if ((result->base != TBaseType::U8 && result->base != TBaseType::S8) || op > LastCompareOperator) return false;
+    if (l->base == TBaseType::S32 && r->base == TBaseType::S32)
+        result->u8 = Holds(l->s32, r->s32, op) ? 1 : 0;
+    else if (l->base == TBaseType::Double && r->base == TBaseType::Double)
+        result->u8 = Holds(l->dbl, r->dbl, op) ? 1 : 0;
+    else if (Extended a, b; RealValue(l, a) && RealValue(r, b))
+        result->u8 = Holds(a, b, op) ? 1 : 0;
+    else
+        return false;
+    return true;
+}
+
+// The truth of a Boolean or an integer for OpSetFlag; -1 for a type the general path must refuse.
+[[gnu::always_inline]] inline int CommonTruth(const TQoVariant* cell) {
+    switch (cell->base) {
+    case TBaseType::U8:
+    case TBaseType::S8: return cell->u8 != 0;
+    case TBaseType::U16:
+    case TBaseType::S16: return cell->u16 != 0;
+    case TBaseType::U32:
+    case TBaseType::S32:
+    case TBaseType::ProcPtr: return cell->u32 != 0;
+    default: return -1;
+    }
+}
+
+} // namespace kelvory::vm::detail
+
+namespace kelvory::vm {
+
+// Runs the steps of an expression group from [step] up to (not including) [stop], with the
+// group's temporaries as local cells instead of stack cells. Returns NoIndex when every step ran,
+// else the record that starts the part (from a point where no temporary lives to the next) whose
+// values were not the common ones: nothing of that part has been written, since a part writes
+// outside its temporaries only with its last member that is not an OpPop, after all its checks.
+// The caller runs that part one instruction at a time.
+[[gnu::always_inline]] inline uint32_t TQuorExec::RunGroup(const detail::TGroupStep* step,
+                                                      const detail::TGroupStep* stop) {
+    using detail::NoTemp;
+    TQoVariant temps[detail::MaxGroupTemps];
+    // A temporary, or the cell of the record's operand as the single instruction finds it.
+    auto cell = [&](uint8_t temp, const detail::TRecordOperand& o, bool deref) -> PQoVariant {
+        return temp != NoTemp ? &temps[temp] : ResolveOperand(o, deref);
+    };
+    auto referred = [](PQoVariant c) { return c && c->base == TBaseType::Pointer ? c->target : c; };
+    for (; step != stop; ++step) {
+#if defined(__GNUC__)
+        // One pointer for the steps: without this the compiler keeps a derived pointer per field,
+        // which do not fit the registers of the loop it is inlined into.
+        __asm__("" : "+r"(step));
+#endif
+        switch (step->kind) {
+        case detail::TGroupStep::Start: {
+            TQoVariant& t = temps[step->a];
+            t.base = step->type->base; // nothing reads a temporary's type record
+            t.dbl = 0; // the group's types keep their values in 8 bytes
+            break;
+        }
+        case detail::TGroupStep::IntSet: {
+            const PQoVariant v = step->b != NoTemp ? &temps[step->b] : referred(ResolveOperand(step->ob, false));
+            if (!v || (v->base != TBaseType::S32 && v->base != TBaseType::U32)) return step->part;
+            temps[step->a].u32 = v->u32;
+            temps[step->a].base = TBaseType::S32;
+            break;
+        }
+        case detail::TGroupStep::IntSetK:
+            temps[step->a].u32 = step->k;
+            temps[step->a].base = TBaseType::S32;
+            break;
+        case detail::TGroupStep::IntCalc: {
+            const PQoVariant v = step->b != NoTemp ? &temps[step->b] : ResolveOperand(step->ob, true);
+            if (!v || v->base != TBaseType::S32 ||
+                detail::Calc32(temps[step->a].u32, v->u32, step->op, true, temps[step->a].u32) != ErNoError)
+                return step->part;
+            break;
+        }
+        case detail::TGroupStep::IntCalcK:
+            // The constant is no zero divisor (Translate.cpp): this cannot fail.
+            detail::Calc32(temps[step->a].u32, step->k, step->op, true, temps[step->a].u32);
+            break;
+        case detail::TGroupStep::RealSet: {
+            const PQoVariant v = step->b != NoTemp ? &temps[step->b] : referred(ResolveOperand(step->ob, false));
+            if (!v) return step->part;
+            if (v->base == TBaseType::Double)
+                temps[step->a].dbl = v->dbl;
+            else if (v->base == TBaseType::Extended)
+                temps[step->a].dbl = static_cast<double>(v->GetExtended());
+            else
+                return step->part;
+            temps[step->a].base = TBaseType::Double;
+            break;
+        }
+        case detail::TGroupStep::RealSetK:
+            temps[step->a].dbl = step->kd;
+            temps[step->a].base = TBaseType::Double;
+            break;
+        case detail::TGroupStep::RealCalc: {
+            const PQoVariant v = step->b != NoTemp ? &temps[step->b] : ResolveOperand(step->ob, true);
+            if (!v || !detail::CalcDouble(temps[step->a].dbl, v, step->op, temps[step->a].dbl)) return step->part;
+            break;
+        }
+        case detail::TGroupStep::RealCalcK:
+            if (detail::CalcDoubleOperands(temps[step->a].dbl, step->kd, step->op, temps[step->a].dbl) != ErNoError ||
+                !std::isfinite(temps[step->a].dbl))
+                return step->part;
+            break;
+        case detail::TGroupStep::Assign: {
+            PQoVariant d = step->a != NoTemp ? &temps[step->a] : referred(ResolveOperand(step->oa, false));
+            PQoVariant s = step->b != NoTemp ? &temps[step->b] : referred(ResolveOperand(step->ob, false));
+            if (!d || !s || !detail::AssignCommon(d, s)) return step->part;
+            break;
+        }
+        case detail::TGroupStep::Calc: {
+            PQoVariant d = cell(step->a, step->oa, true);
+            PQoVariant s = cell(step->b, step->ob, true);
+            if (!d || !s || !detail::CalcCommon(d, s, step->op)) return step->part;
+            break;
+        }
+        case detail::TGroupStep::Compare: {
+            PQoVariant result = cell(step->a, step->oa, true);
+            PQoVariant l = step->b != NoTemp ? &temps[step->b] : referred(ResolveOperand(step->ob, false));
+            PQoVariant rr = step->c != NoTemp ? &temps[step->c] : referred(ResolveOperand(step->oc, false));
+            if (!result || !l || !rr || !detail::CompareCommon(l, rr, result, step->op)) return step->part;
+            break;
+        }
+        case detail::TGroupStep::SetFlag: {
+            const PQoVariant v = cell(step->a, step->oa, true);
+            const int truth = v ? detail::CommonTruth(v) : -1;
+            if (truth < 0) return step->part;
+            m_flag = step->op == uint8_t(TSetFlagMode::IfNonZero) ? truth != 0 : truth == 0;
+            break;
+        }
+        case detail::TGroupStep::End: return detail::NoIndex;
+        }
+    }
+    return detail::NoIndex;
+}
+
+} // namespace kelvory::vm

@@ -1022,22 +1022,6 @@ void TQuorExec::RunLoop() {
                               (m_callRunLine ? (everyInstruction ? DueAlways : DueStatement) : 0));
         quietStatements = m_callRunLine && !everyInstruction && StatementEventsQuiet();
     };
-    // Where an expression group from [head] to [end] stops when a callback follows statements:
-    // at the first part that starts one; [head] when a member inside its own part starts one.
-    auto groupStop = [&](const TRecord* head, const TRecord* end) {
-        const TRecord* partStart = head;
-        uint32_t depth = 0;
-        for (const TRecord* m = head; m != end; ++m) {
-            if (m != head && (m->due & DueStatement))
-                return depth == 0 ? m : partStart;
-            if (m->opcode == uint8_t(TOpcode::OpPushType))
-                ++depth;
-            else if (m->opcode == uint8_t(TOpcode::OpPop))
-                --depth;
-            if (depth == 0) partStart = m + 1;
-        }
-        return end;
-    };
     followProcedure();
     attend();
     bool completed = true;
@@ -1339,7 +1323,7 @@ void TQuorExec::RunLoop() {
             const TRecord* stop = end;
             if (m_callRunLine) {
                 if (everyInstruction) goto GroupMember;
-                stop = groupStop(r, end);
+                stop = records + r->groupStop;
                 if (stop == r) goto GroupMember;
             }
             const detail::TGroupStep* const steps = m_translated->groupSteps.data();

@@ -389,6 +389,23 @@ void FusePairs(TTranslatedCode& code, size_t first) {
     }
 }
 
+// Where the expression group headed by record [head] stops when a callback follows statements:
+// at the first part that starts one; [head] itself when a member inside its own part starts one.
+uint32_t GroupStop(const std::vector<TRecord>& rs, size_t head) {
+    const size_t end = rs[head].targetIndex;
+    size_t partStart = head;
+    uint32_t depth = 0;
+    for (size_t m = head; m != end; ++m) {
+        if (m != head && (rs[m].due & detail::DueStatement)) return uint32_t(depth == 0 ? m : partStart);
+        if (rs[m].opcode == uint8_t(TOpcode::OpPushType))
+            ++depth;
+        else if (rs[m].opcode == uint8_t(TOpcode::OpPop))
+            --depth;
+        if (depth == 0) partStart = m + 1;
+    }
+    return uint32_t(end);
+}
+
 // Marks records [first, end) of [code] with where line events fall (TRecord::due, groupDue) by
 // the statement starts [code] was given, so that the loop pays for them per statement and not
 // per instruction.
@@ -422,6 +439,7 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
         case THandler::TempCalc: inside = startsOne(i + 1, i + 1 + r.calcCount + (r.tempUsed ? 2 : 0)); break;
         case THandler::TempCompare: inside = startsOne(i + 1, i + 4); break;
         case THandler::CallResult: inside = startsOne(i + 1, i + 2); break;
+        case THandler::Group: r.groupStop = GroupStop(rs, i); break;
         default: break;
         }
         r.groupDue = uint8_t(DueAlways | (inside ? DueStatement : 0));

@@ -144,6 +144,10 @@ struct TRecord {
     TQoTypeRec* type = nullptr; // OpPushType
     TRecordOperand a, b, c; // in the order of the instruction's bytes
     uint32_t groupStep = 0; // the first part of an expression group: its first step
+    // An expression group's head, while a callback follows statements: the record the group stops
+    // at (the first part that starts a statement), or the head itself when a member inside its own
+    // part starts one. Worked out with the statement marks.
+    uint32_t groupStop = NoIndex;
 };
 
 // One step of an expression group: a member instruction other than OpPushType and OpPop, with

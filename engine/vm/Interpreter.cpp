@@ -1048,6 +1048,12 @@ void TQuorExec::RunLoop() {
         ip = (index);                                                                                                  \
         r = &m_translated->records[ip];                                                                                \
         if (r->due & m_attention) [[unlikely]] {                                                                       \
+            if ((r->due & m_attention) == DueStatement && quietStatements) {                                           \
+                /* nothing pending, the host only notes the statement: as the epilogue would */                        \
+                m_notedProc = m_currentProc;                                                                           \
+                m_notedPos = m_pos;                                                                                    \
+                goto dispatched;                                                                                       \
+            }                                                                                                          \
             next = ip;                                                                                                 \
             goto epilogue;                                                                                             \
         }                                                                                                              \

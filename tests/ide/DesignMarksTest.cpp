@@ -36,15 +36,6 @@ protected:
         ASSERT_EQ(Bounds(*button), QRect(16, 16, 80, 40));
     }
 
-    // Draws a new button from [from] to [to] on the design surface; it is named Button<n>.
-    TButton* DropButton(QPoint from, QPoint to, const char* name) {
-        w.Main->DsnButtons[0]->Click();
-        QWidget& stage = *w.Design->DsnStage1->Widget();
-        SendMouse(stage, QEvent::MouseButtonPress, from);
-        SendMouse(stage, QEvent::MouseMove, to);
-        SendMouse(stage, QEvent::MouseButtonRelease, to);
-        return dynamic_cast<TButton*>(w.Design->FindComponent(name));
-    }
     // A drag in [control]'s window from [from] to [to] (its own coordinates).
     static void Drag(TWinControl& control, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWidget& widget = *control.Widget();

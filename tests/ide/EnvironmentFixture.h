@@ -5,6 +5,7 @@
 
 #include "WidgetTestSupport.h"
 
+#include "designer/DsnPanel.h"
 #include "ide/AboutBox.h"
 #include "ide/DesignForm.h"
 #include "ide/EasterEgg.h"
@@ -18,6 +19,7 @@
 
 #include "winlib/Dialogs.h"
 #include "winlib/Forms.h"
+#include "winlib/StdCtrls.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,16 @@ protected:
         dialogs->Answer("modal 1"); // the splash
         w.Main->Show();
         w.Main->New1Click(nullptr);
+    }
+    // Chooses the palette's TButton and draws a new button from [from] to [to] on the design
+    // surface; it is named [name] (Button<n>).
+    winlib::TButton* DropButton(QPoint from, QPoint to, const char* name) {
+        w.Main->DsnButtons[0]->Click();
+        QWidget& stage = *w.Design->DsnStage1->Widget();
+        winlib::test::SendMouse(stage, QEvent::MouseButtonPress, from);
+        winlib::test::SendMouse(stage, QEvent::MouseMove, to);
+        winlib::test::SendMouse(stage, QEvent::MouseButtonRelease, to);
+        return dynamic_cast<winlib::TButton*>(w.Design->FindComponent(name));
     }
     std::vector<std::string> Texts(const char* kind) const {
         std::vector<std::string> texts;

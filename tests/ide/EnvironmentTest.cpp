@@ -581,12 +581,7 @@ TEST_F(EnvironmentFixture, TheBuiltProgramRunsFromAnotherFolderInEachLook) {
         fs::create_symlink(PlayerBuild(build), folder / build);
     }
     StartNew();
-    w.Main->DsnButtons[0]->Click(); // TButton
-    QWidget& stage = *w.Design->DsnStage1->Widget();
-    winlib::test::SendMouse(stage, QEvent::MouseButtonPress, QPoint(20, 20));
-    winlib::test::SendMouse(stage, QEvent::MouseMove, QPoint(100, 60));
-    winlib::test::SendMouse(stage, QEvent::MouseButtonRelease, QPoint(100, 60));
-    auto* dropped = dynamic_cast<TButton*>(w.Design->FindComponent("Button1"));
+    TButton* dropped = DropButton(QPoint(20, 20), QPoint(100, 60), "Button1");
     ASSERT_NE(dropped, nullptr);
     dropped->SetCaption("Press me");
     const fs::path evidence = folder / "evidence.txt";

@@ -17,10 +17,11 @@ extern char** environ;
 
 namespace kelvory::player::test {
 
-// Runs [program] headless from [folder] and gives its exit status (128 + signal when killed).
-// Dialogs go to the transcript [folder]/dialogs.log; with [answers] they are answered from that
-// file (one answer a line), as KELVORY_TEST_DIALOGS reads it.
-inline int RunHeadless(const std::string& program, const std::string& folder, const std::string& answers = {}) {
+// Starts [program] headless from [folder] and gives its process id. Dialogs go to the transcript
+// [log]; with [answers] they are answered from that file (one answer a line), as
+// KELVORY_TEST_DIALOGS reads it. The sanitizer build's leak suppressions go to [scratch].
+inline pid_t StartHeadless(const std::string& program, const std::string& folder, const std::string& log,
+                           const std::string& answers, const std::string& scratch) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -31,9 +32,9 @@ inline int RunHeadless(const std::string& program, const std::string& folder, co
     env.push_back("QT_QPA_PLATFORM=offscreen");
     // In the sanitizer build: fontconfig, which Qt's font database loads with the first widget,
     // keeps a cache that it never frees.
-    WriteFile(folder + "/lsan.supp", "leak:libfontconfig.so\n");
-    env.push_back("LSAN_OPTIONS=suppressions=" + folder + "/lsan.supp");
-    env.push_back("KELVORY_TEST_LOG=" + folder + "/dialogs.log");
+    WriteFile(scratch + "/lsan.supp", "leak:libfontconfig.so\n");
+    env.push_back("LSAN_OPTIONS=suppressions=" + scratch + "/lsan.supp");
+    env.push_back("KELVORY_TEST_LOG=" + log);
     if (!answers.empty()) env.push_back("KELVORY_TEST_DIALOGS=" + answers);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
@@ -46,9 +47,20 @@ inline int RunHeadless(const std::string& program, const std::string& folder, co
         ::execve(program.c_str(), argv, envp.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+// Waits for the process [pid] and gives its exit status (128 + signal when killed).
+inline int WaitFor(pid_t pid) {
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs [program] headless from [folder] and gives its exit status; dialogs go to the transcript
+// [folder]/dialogs.log, answered from [answers] when given.
+inline int RunHeadless(const std::string& program, const std::string& folder, const std::string& answers = {}) {
+    return WaitFor(StartHeadless(program, folder, folder + "/dialogs.log", answers, folder));
 }
 
 // A copy of cat started from [path], which it keeps running until the object goes: a program

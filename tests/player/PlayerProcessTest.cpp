@@ -1,6 +1,7 @@
 // PlayerProcessTest.cpp — the three players as a user meets them: copied under a project's name
 // into a folder beside the project's form and script, and started from another working folder,
 // headless, with every dialog answered and written down.
+#include "HeadlessProgram.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace kelvory::player {
 namespace {
 
 using test::ReadFile;
+using test::StartHeadless;
+using test::WaitFor;
 using test::TTempFolder;
 using test::WriteFile;
 
@@ -40,41 +41,9 @@ protected:
     }
     // Starts the copy with the dialog answers and [log] as the transcript; gives the process id.
     pid_t Start(const std::string& log) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("KELVORY_TEST_", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0 &&
-                entry.rfind("LSAN_OPTIONS=", 0) != 0)
-                env.push_back(entry);
-        }
-        env.push_back("KELVORY_TEST_DIALOGS=" + (home / "answers"));
-        env.push_back("KELVORY_TEST_LOG=" + log);
-        env.push_back("QT_QPA_PLATFORM=offscreen");
-        // In the sanitizer build: fontconfig, which Qt's font database loads with the first
-        // widget, keeps a cache that it never frees.
-        WriteFile(home / "lsan.supp", "leak:libfontconfig.so\n");
-        env.push_back("LSAN_OPTIONS=suppressions=" + (home / "lsan.supp"));
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const std::string program = home / "app/Demo";
-        const std::string folder = home / "elsewhere";
-        const std::string devNull = "/dev/null";
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int quiet = ::open(devNull.c_str(), O_WRONLY);
-            if (quiet < 0 || ::dup2(quiet, 2) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
-            ::execve(program.c_str(), argv, envp.data());
-            ::_exit(127);
-        }
-        return pid;
+        return StartHeadless(home / "app/Demo", home / "elsewhere", log, home / "answers", home.Path());
     }
-    static int Wait(pid_t pid) {
-        int status = 0;
-        if (::waitpid(pid, &status, 0) != pid) return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    static int Wait(pid_t pid) { return WaitFor(pid); }
 
     TTempFolder home;
 };

@@ -10,14 +10,23 @@
 //   env_startup_bench --once [warm]         one start of the environment without timing, for a
 //                                           profiler; with warm, after a first start (callgrind
 //                                           --collect-atstart=no --toggle-collect='*ProfiledStart*')
+//   env_startup_bench --shots FOLDER        after one start, pictures of the main window, the script
+//                                           window, the about box (folded and unfolded), the easter
+//                                           egg and the splash as PNG files in FOLDER, to compare
+//                                           what a start-up change shows
 #include "FirstLine.h"
 
+#include "ide/AboutBox.h"
 #include "ide/DesignForm.h"
+#include "ide/EasterEgg.h"
+#include "ide/ScriptWindow.h"
+#include "ide/Splash.h"
 #include "ide/Environment.h"
 #include "ide/MainWindow.h"
 #include "ide/Startup.h"
 
 #include "winlib/Dialogs.h"
+#include "winlib/ExtCtrls.h"
 #include "winlib/Forms.h"
 
 #include <benchmark/benchmark.h>
@@ -177,6 +186,34 @@ int Processes(const std::string& self, int runs) {
     return 0;
 }
 
+// The pictures of --shots: each window as its widget draws it, shown on the offscreen screen.
+int Shots(const std::string& folder) {
+    using namespace winlib;
+    App();
+    const TEnvironmentFolder environment;
+    auto service = std::make_unique<TScriptedDialogService>();
+    service->Answer("modal 1");
+    auto previous = SetDialogService(std::move(service));
+    const kelvory::ide::TEnvironmentWindows w = kelvory::ide::CreateEnvironment(Application());
+    w.Main->Show();
+    QCoreApplication::processEvents();
+    const auto shoot = [&folder](TCustomForm& form, const char* name) {
+        form.Show();
+        QCoreApplication::processEvents();
+        form.Widget()->grab().save(QString::fromStdString(folder + "/" + name + ".png"));
+    };
+    shoot(*w.Main, "main");
+    shoot(*w.Script, "script");
+    shoot(*w.About, "about");
+    w.About->Panel2Click(w.About);
+    w.About->Timer1->OnTimer(w.About->Timer1);
+    shoot(*w.About, "about_unfolded");
+    shoot(*w.EasterEgg, "easter_egg");
+    shoot(*w.Splash, "splash");
+    StopEnvironment(std::move(previous));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -184,6 +221,7 @@ int main(int argc, char** argv) {
     if (mode == "--child" && argc == 4) return Child(argv[2], argv[3]);
     if (mode == "--processes")
         return Processes(std::filesystem::canonical("/proc/self/exe").string(), argc > 2 ? std::max(1, std::atoi(argv[2])) : 21);
+    if (mode == "--shots" && argc == 3) return Shots(argv[2]);
     if (mode == "--once") {
         App();
         const TEnvironmentFolder folder;

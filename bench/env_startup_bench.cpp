@@ -209,6 +209,7 @@ int Shots(const std::string& folder) {
     w.About->Timer1->OnTimer(w.About->Timer1);
     shoot(*w.About, "about_unfolded");
     shoot(*w.EasterEgg, "easter_egg");
+    w.Splash->Timer1->SetEnabled(false); // the progress bar stays at its start
     shoot(*w.Splash, "splash");
     StopEnvironment(std::move(previous));
     return 0;

@@ -1,14 +1,25 @@
 // Pictures.cpp — the environment's pictures.
 #include "ide/Pictures.h"
 
-#include <QFont>
-#include <QLinearGradient>
+#include "ide/PaletteTable.h"
+
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace kelvory::ide {
+
+// The PNG files of ide/pictures as the build packed them (pack_pictures): the size, and the pixels
+// as runs.
+namespace stored {
+extern const int SplashWidth, SplashHeight, EasterTitleWidth, EasterTitleHeight, PaletteGlyphsWidth,
+    PaletteGlyphsHeight;
+extern const uint32_t Splash[], EasterTitle[], PaletteGlyphs[];
+extern const size_t SplashSize, EasterTitleSize, PaletteGlyphsSize;
+} // namespace stored
 
 namespace {
 
@@ -18,39 +29,34 @@ QImage Blank(int width, int height) {
     return image;
 }
 
-QFont Face(int pixels, bool bold) {
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-QImage DrawSplashPicture() {
-    QImage image = Blank(482, 292);
-    QPainter p(&image);
-    QLinearGradient sky(0, 0, 0, 292);
-    sky.setColorAt(0, QColor(0, 32, 96));
-    sky.setColorAt(1, QColor(40, 120, 200));
-    p.fillRect(image.rect(), sky);
-    p.setPen(QColor(255, 255, 255));
-    p.setFont(Face(40, true));
-    p.drawText(QRect(0, 40, 482, 60), Qt::AlignHCenter, QStringLiteral("Visual Kelvory"));
-    p.setFont(Face(22, false));
-    p.setPen(QColor(255, 210, 80));
-    p.drawText(QRect(0, 100, 482, 40), Qt::AlignHCenter, QStringLiteral("4.0 Professional"));
-    p.setPen(QColor(200, 220, 255));
-    p.setFont(Face(12, false));
-    p.drawText(QRect(0, 150, 482, 20), Qt::AlignHCenter,
-               QStringLiteral("design \u00b7 script \u00b7 run \u00b7 build"));
+// Unpacks a stored picture: a word n < 0x80000000 and one pixel for n, or 0x80000000 + n and n
+// pixels. Packed words that would reach past the picture are left out.
+QImage Stored(int width, int height, const uint32_t* words, size_t count) {
+    QImage image = Blank(width, height);
+    auto* pixels = reinterpret_cast<uint32_t*>(image.bits());
+    const size_t total = static_cast<size_t>(width) * static_cast<size_t>(height);
+    size_t at = 0;
+    for (size_t i = 0; i + 1 < count && at < total;) {
+        const uint32_t word = words[i++];
+        const size_t n = std::min<size_t>(word & 0x7fffffffu, total - at);
+        if (word & 0x80000000u) {
+            const size_t available = std::min(n, count - i);
+            std::copy_n(words + i, available, pixels + at);
+            i += n;
+            at += available;
+        } else {
+            std::fill_n(pixels + at, n, words[i++]);
+            at += n;
+        }
+    }
     return image;
 }
 
 } // namespace
 
 QImage SplashPicture() {
-    // The splash and the about box show the same picture: drawn once, shared.
-    static const QImage picture = DrawSplashPicture();
+    // The splash and the about box show the same picture: read once, shared.
+    static const QImage picture = Stored(stored::SplashWidth, stored::SplashHeight, stored::Splash, stored::SplashSize);
     return picture;
 }
 
@@ -64,15 +70,7 @@ QImage EasterBackground() {
     return image;
 }
 
-QImage EasterTitle() {
-    QImage image = Blank(300, 60);
-    QPainter p(&image);
-    p.fillRect(image.rect(), QColor(40, 0, 80));
-    p.setPen(QColor(255, 200, 0));
-    p.setFont(Face(32, true));
-    p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Easter Egg"));
-    return image;
-}
+QImage EasterTitle() { return Stored(stored::EasterTitleWidth, stored::EasterTitleHeight, stored::EasterTitle, stored::EasterTitleSize); }
 
 QImage EasterSmall(int index) {
     static const std::array<QColor, 6> colours = {QColor(255, 80, 80), QColor(255, 180, 0),  QColor(240, 240, 60),
@@ -87,23 +85,32 @@ QImage EasterSmall(int index) {
     return image;
 }
 
-QImage PaletteGlyph(std::string_view className) {
-    QImage image = Blank(24, 24);
+QImage EmptyPaletteGlyph() {
+    QImage image = Blank(PaletteGlyphSize, PaletteGlyphSize);
     QPainter p(&image);
     p.fillRect(image.rect(), QColor(236, 236, 228));
     p.setPen(QColor(0, 0, 128));
-    p.drawRect(0, 0, 23, 23);
-    // The base name without the class letter and the makers' prefixes, three letters of it.
-    std::string_view base = className.substr(className.empty() ? 0 : 1);
-    for (std::string_view prefix : {"Jvx", "Jv", "LMD", "Es", "morfit3d", "html"})
-        if (base.size() > prefix.size() && base.substr(0, prefix.size()) == prefix) {
-            base.remove_prefix(prefix.size());
-            break;
-        }
-    p.setFont(Face(9, true));
-    QString text = QString::fromUtf8(base.data(), static_cast<qsizetype>(base.size()));
-    p.drawText(image.rect(), Qt::AlignCenter, text.left(3));
+    p.drawRect(0, 0, PaletteGlyphSize - 1, PaletteGlyphSize - 1);
     return image;
+}
+
+const std::vector<std::string_view>& PaletteGlyphNames() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> list = {"TDesign", "TEXE", "T\xE2\x86\x96"};
+        for (const TPaletteEntry& entry : PaletteTable()) list.push_back(entry.ClassName);
+        return list;
+    }();
+    return names;
+}
+
+QImage PaletteGlyph(std::string_view className) {
+    static const QImage sheet = Stored(stored::PaletteGlyphsWidth, stored::PaletteGlyphsHeight, stored::PaletteGlyphs,
+                                      stored::PaletteGlyphsSize);
+    const auto& names = PaletteGlyphNames();
+    const auto found = std::find(names.begin(), names.end(), className);
+    const int index = static_cast<int>(found - names.begin());
+    if (found == names.end() || sheet.width() < PaletteGlyphSize * (index + 1)) return EmptyPaletteGlyph();
+    return sheet.copy(PaletteGlyphSize * index, 0, PaletteGlyphSize, PaletteGlyphSize);
 }
 
 QImage OutlineLeaf() {

@@ -1,11 +1,13 @@
-// Pictures.h — the environment's own pictures, drawn once in code: the splash and about picture,
-// the easter egg's background, title and small pictures, the palette's glyphs and the outline's
-// leaf.
+// Pictures.h — the environment's own pictures: the splash and about picture, the easter egg's
+// background, title and small pictures, the palette's glyphs and the outline's leaf. The pictures
+// with text are stored in the program as PNG files (ide/pictures, made by make_pictures), the
+// others are drawn once in code.
 #pragma once
 
 #include <QImage>
 
 #include <string_view>
+#include <vector>
 
 namespace kelvory::ide {
 
@@ -16,8 +18,17 @@ QImage SplashPicture();
 QImage EasterBackground();
 QImage EasterTitle();
 QImage EasterSmall(int index);
-// A palette glyph (24 x 24): the class's base name, shortened, on a light face.
+
+inline constexpr int PaletteGlyphSize = 24;
+// A palette glyph (24 x 24): the class's base name, shortened, on a light face. A name that has
+// no stored glyph gets the empty face.
 QImage PaletteGlyph(std::string_view className);
+// The empty face of a glyph: light, with a navy frame.
+QImage EmptyPaletteGlyph();
+// The names that have a glyph, in the order of the stored glyphs: the design switch ("TDesign"),
+// the build button ("TEXE"), the pointer button and the palette's classes in button order.
+const std::vector<std::string_view>& PaletteGlyphNames();
+
 // The directory outline prototype's leaf picture (16 x 16): a green leaf.
 QImage OutlineLeaf();
 

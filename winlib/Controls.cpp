@@ -163,6 +163,7 @@ void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t heigh
     // A script may give any numbers: the right and bottom edges must still be numbers too, so a
     // size reaching past the largest coordinate is cut there.
     constexpr int32_t Largest = std::numeric_limits<int32_t>::max();
+    m_boundsDue = false;
     width = std::clamp(width, 0, left > 0 ? Largest - left : Largest);
     height = std::clamp(height, 0, top > 0 ? Largest - top : Largest);
     if (left == m_left && top == m_top && width == m_width && height == m_height) return;
@@ -179,6 +180,14 @@ void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t heigh
 }
 
 void TControl::BoundsChanged() { InvalidateOnParent(); }
+
+bool TControl::OnShowingWindow() const {
+    const TControl* root = this;
+    while (root->m_parent) root = root->m_parent;
+    const auto* window = dynamic_cast<const TWinControl*>(root);
+    const QWidget* widget = window ? window->WidgetIfAllocated() : nullptr;
+    return widget && widget->isVisible();
+}
 
 QPoint TControl::OriginInWindow() const {
     // A graphic control sits in its parent's client area, which a scroll shifts and a form's

@@ -136,17 +136,32 @@ public:
     virtual void SetParent(TWinControl* parent);
     int32_t GetLeft() const { return m_left; }
     int32_t GetTop() const { return m_top; }
-    int32_t GetWidth() const { return m_width; }
-    int32_t GetHeight() const { return m_height; }
-    void SetLeft(int32_t value) { SetBounds(value, m_top, m_width, m_height); }
-    void SetTop(int32_t value) { SetBounds(m_left, value, m_width, m_height); }
-    void SetWidth(int32_t value) { SetBounds(m_left, m_top, value, m_height); }
-    void SetHeight(int32_t value) { SetBounds(m_left, m_top, m_width, value); }
+    int32_t GetWidth() const {
+        SettleBounds();
+        return m_width;
+    }
+    int32_t GetHeight() const {
+        SettleBounds();
+        return m_height;
+    }
+    void SetLeft(int32_t value) { SetBounds(value, m_top, GetWidth(), GetHeight()); }
+    void SetTop(int32_t value) { SetBounds(m_left, value, GetWidth(), GetHeight()); }
+    void SetWidth(int32_t value) { SetBounds(m_left, m_top, value, GetHeight()); }
+    void SetHeight(int32_t value) { SetBounds(m_left, m_top, GetWidth(), value); }
+    // New bounds, all four given: a size that was still due (below) is not worked out any more.
     virtual void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
-    QRect BoundsRect() const { return QRect(m_left, m_top, m_width, m_height); }
+    QRect BoundsRect() const { return QRect(m_left, m_top, GetWidth(), GetHeight()); }
+    // A control that sizes itself to its content (an auto-sized label) may put the measuring off
+    // while no window shows it: its size is then due, and worked out here, when it is read, set
+    // in part or painted.
+    void SettleBounds() const {
+        if (!m_boundsDue) return;
+        m_boundsDue = false;
+        const_cast<TControl*>(this)->SettleDueBounds();
+    }
     // The client area: the whole control here; forms leave out their frame.
-    virtual int32_t GetClientWidth() const { return m_width; }
-    virtual int32_t GetClientHeight() const { return m_height; }
+    virtual int32_t GetClientWidth() const { return GetWidth(); }
+    virtual int32_t GetClientHeight() const { return GetHeight(); }
     virtual void SetClientWidth(int32_t value) { SetWidth(value); }
     virtual void SetClientHeight(int32_t value) { SetHeight(value); }
     QRect ClientRect() const { return QRect(0, 0, GetClientWidth(), GetClientHeight()); }
@@ -277,6 +292,11 @@ protected:
     virtual bool ClicksOnMouseUp() const { return true; }
     // Bounds changed: windowed controls move their widget, graphic ones repaint their parent.
     virtual void BoundsChanged();
+    // Marks the size as due (SettleBounds works it out through SettleDueBounds); whether no
+    // window shows this control now, so that its size may wait.
+    void SetBoundsDue() { m_boundsDue = true; }
+    virtual void SettleDueBounds() {}
+    bool OnShowingWindow() const;
     virtual void VisibleChanged();
     virtual void EnabledChanged();
     // Align changed (before the parent realigns).
@@ -308,6 +328,7 @@ private:
     bool m_settingParentFont = false;
     TWinControl* m_parent = nullptr;
     int32_t m_left = 0, m_top = 0, m_width = 0, m_height = 0;
+    mutable bool m_boundsDue = false;
     TAlign m_align = TAlign::alNone;
     bool m_visible = true;
     bool m_enabled = true;

@@ -196,8 +196,20 @@ QScrollBar* TScrollingWinControl::ScrollBarWidget(TScrollBarKind kind) const {
 }
 
 void TScrollingWinControl::UpdateScrollBars() {
+    // A view at the origin has no position to take back: on a form not shown yet only the bars
+    // are left to place, and they are placed as it shows (FlushScrollBars). That also spares
+    // measuring the content, labels that size themselves to their text among it.
+    if (m_horz->m_position == 0 && m_vert->m_position == 0 && OnHiddenForm()) {
+        m_barsDue = true;
+        return;
+    }
+    PlaceScrollBars();
+}
+
+void TScrollingWinControl::PlaceScrollBars() {
     if (m_updating || HasState(csLoading) || HasState(csDestroying)) return;
     m_updating = true;
+    m_barsDue = false;
     const TScrollLayout layout = ScrollLayout();
     // Content that shrank, or a view that grew, takes back positions beyond the new ranges.
     bool moved = false;
@@ -280,10 +292,27 @@ void TScrollingWinControl::ChildLayoutChanged() {
     });
 }
 
+bool TScrollingWinControl::OnHiddenForm() const {
+    const TControl* root = this;
+    while (root->GetParent()) root = root->GetParent();
+    const auto* form = dynamic_cast<const TCustomForm*>(root);
+    if (!form) return false;
+    const QWidget* widget = form->WidgetIfAllocated();
+    return !widget || !widget->isVisible();
+}
+
+void TScrollingWinControl::FlushScrollBarsBelow(TWinControl& parent) {
+    for (TWinControl* c : parent.WinControls()) {
+        if (auto* scrolling = c->As<TScrollingWinControl>())
+            scrolling->FlushScrollBars();
+        else
+            FlushScrollBarsBelow(*c);
+    }
+}
+
 void TScrollingWinControl::FlushScrollBars() {
-    if (std::exchange(m_updatePending, false)) UpdateScrollBars();
-    for (TWinControl* c : WinControls())
-        if (auto* scrolling = c->As<TScrollingWinControl>()) scrolling->FlushScrollBars();
+    if (std::exchange(m_updatePending, false) | std::exchange(m_barsDue, false)) PlaceScrollBars();
+    FlushScrollBarsBelow(*this);
 }
 
 void TScrollingWinControl::BoundsChanged() {

@@ -139,13 +139,20 @@ protected:
     void InitializeWidget(QWidget& widget) override;
 
     void ScrollChanged();
-    // Shows, hides and places the Qt bars and holds the positions within their ranges.
+    // Shows, hides and places the Qt bars and holds the positions within their ranges (on a form
+    // not shown, with the view at the origin, when the form shows).
     void UpdateScrollBars();
     // Carries out an update posted for a change of the content now (here and in scrolling
     // controls inside), so a window about to show has its bars.
     void FlushScrollBars();
 
 private:
+    // Whether this control lies on a form that has a window but does not show it.
+    bool OnHiddenForm() const;
+    // UpdateScrollBars now.
+    void PlaceScrollBars();
+    // FlushScrollBars for the scrolling controls at any depth under [parent].
+    static void FlushScrollBarsBelow(TWinControl& parent);
     void PlaceScrollBar(TControlScrollBar& bar, QPointer<QScrollBar>& widget, bool shown, const QRect& place,
                         int32_t maximum, int32_t page);
 
@@ -155,6 +162,7 @@ private:
     QPointer<QScrollBar> m_vertWidget;
     bool m_autoScroll = true;
     bool m_updatePending = false; // an update of the bars is posted for the content's change
+    bool m_barsDue = false;       // the bars of a form not shown yet are placed when it shows
     bool m_updating = false;
 };
 

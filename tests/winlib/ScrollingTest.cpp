@@ -3,10 +3,13 @@
 // 32-bit limits neither wrap nor jump.
 #include "WidgetTestSupport.h"
 
+#include "winlib/ExtCtrls.h"
 #include "winlib/Forms.h"
+#include "winlib/StdCtrls.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QScrollBar>
 
 #include <limits>
@@ -26,6 +29,7 @@ protected:
         m_box->SetBorderStyle(TFormBorderStyle::bsNone);
         m_box->SetBounds(0, 0, 100, 100);
         m_box->Widget(); // the bars live on the widget
+        m_form->Show();  // a form not shown places its bars as it shows (below)
     }
 
     // A child control of the box at [left], [top], 20 x 20 unless sized otherwise.
@@ -144,6 +148,41 @@ TEST_F(Scrolling, InputOnTheBarMovesPositionAndTheChildren) {
     bar.SetPosition(200);
     EXPECT_EQ(m_box->ControlAtPos(QPoint(7, 52)), mark);
     EXPECT_EQ(m_box->ControlAtPos(QPoint(7, 62)), nullptr);
+}
+
+// A form made and filled before it shows: its bars, and those of a box inside a panel on it,
+// are there as it shows, sized to content that includes a label measured only then.
+TEST(ScrollingForm, BarsOfAFormNotShownYetArePlacedAsItShows) {
+    test::EnsureApplication();
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 200 + 32);
+    form.Widget();
+    auto* panel = new TPanel(&form);
+    panel->SetParent(&form);
+    panel->SetBounds(0, 0, 120, 120);
+    auto* box = new TScrollBox(&form);
+    box->SetParent(panel);
+    box->SetBorderStyle(TFormBorderStyle::bsNone);
+    box->SetBounds(0, 0, 100, 100);
+    auto* low = new TCustomControl(&form);
+    low->SetParent(box);
+    low->SetBounds(10, 150, 20, 20); // down to 170 in a view 100 high
+    auto* label = new TLabel(&form);
+    label->SetParent(&form);
+    label->SetLeft(250);
+    label->SetCaption("A caption that reaches well past the right edge of the form");
+    QCoreApplication::processEvents();
+
+    form.Show();
+    const QScrollBar* boxBar = box->ScrollBarWidget(TScrollBarKind::sbVertical);
+    ASSERT_NE(boxBar, nullptr);
+    EXPECT_EQ(boxBar->maximum(), 170 - 100);
+    const QScrollBar* formBar = form.ScrollBarWidget(TScrollBarKind::sbHorizontal);
+    ASSERT_NE(formBar, nullptr);
+    // The label's right edge less the view, which is the whole client width (no vertical bar).
+    EXPECT_GT(label->GetWidth(), 100);
+    EXPECT_EQ(formBar->maximum(), 250 + label->GetWidth() - form.GetClientWidth());
+    EXPECT_EQ(form.ScrollBarWidget(TScrollBarKind::sbVertical), nullptr);
 }
 
 TEST_F(Scrolling, AnotherBarsSettingsAreAssigned) {

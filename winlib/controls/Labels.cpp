@@ -73,10 +73,12 @@ void TCustomLabel::SetAlignment(TAlignment value) {
     Invalidate();
 }
 void TCustomLabel::SetAutoSize(bool value) {
+    SettleBounds(); // a label that stops sizing itself keeps the size its text gave it
     m_autoSize = value;
     AdjustBounds();
 }
 void TCustomLabel::SetWordWrap(bool value) {
+    SettleBounds(); // wrapped text is measured at the width the text had before
     m_wordWrap = value;
     AdjustBounds();
     Invalidate();
@@ -114,6 +116,19 @@ void TCustomLabel::FontChanged() {
 
 void TCustomLabel::AdjustBounds() {
     if (!m_autoSize || HasState(csLoading)) return;
+    // Measuring loads the font and lays out the text: a label on a window no one sees yet (a
+    // window made at start and shown later) measures when its size is needed. An aligned label
+    // moves its neighbours, so it measures at once.
+    if (GetAlign() == TAlign::alNone && !OnShowingWindow()) {
+        SetBoundsDue();
+        return;
+    }
+    Measure();
+}
+
+void TCustomLabel::SettleDueBounds() { Measure(); }
+
+void TCustomLabel::Measure() {
     const QFontMetrics metrics(GetFont()->ToQFont());
     QString text = ToQString(GetText());
     const int flags = m_wordWrap ? Qt::TextWordWrap : 0;

@@ -37,9 +37,14 @@ protected:
     void TextChanged() override;
     void FontChanged() override;
     void Notification(TComponent* component, TOperation operation) override;
+    // Sizes an auto-sized label to its text; on a window that is not shown, when its size is
+    // next needed (SettleBounds).
     void AdjustBounds();
+    void SettleDueBounds() override;
 
 private:
+    void Measure();
+
     TAlignment m_alignment = TAlignment::taLeftJustify;
     bool m_autoSize = true;
     bool m_wordWrap = false;

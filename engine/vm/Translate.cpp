@@ -126,6 +126,45 @@ void FuseTemporaries(TTranslatedCode& code, size_t first) {
     }
 }
 
+// A group step whose variable is a global or a cell of the frame gets the kind that reads or
+// writes that cell directly; [tempBase]: the types of the temporaries alive.
+void SettleOperandClass(detail::TGroupStep& step, const TBaseType (&tempBase)[detail::MaxGroupTemps]) {
+    using detail::NoTemp;
+    using detail::TGroupStep;
+    const bool global = step.ob.cls == TOperandClass::Global, stack = step.ob.cls == TOperandClass::Stack;
+    switch (step.kind) {
+    case TGroupStep::IntSet:
+        if (step.b == NoTemp && (global || stack)) step.kind = global ? TGroupStep::IntSetG : TGroupStep::IntSetS;
+        break;
+    case TGroupStep::RealSet:
+        if (step.b == NoTemp && (global || stack)) step.kind = global ? TGroupStep::RealSetG : TGroupStep::RealSetS;
+        break;
+    case TGroupStep::IntCalc:
+        if (step.b != NoTemp)
+            step.kind = TGroupStep::IntCalcT;
+        else if (global || stack)
+            step.kind = global ? TGroupStep::IntCalcG : TGroupStep::IntCalcS;
+        break;
+    case TGroupStep::RealCalc:
+        if (step.b != NoTemp)
+            step.kind = TGroupStep::RealCalcT;
+        else if (global || stack)
+            step.kind = global ? TGroupStep::RealCalcG : TGroupStep::RealCalcS;
+        break;
+    case TGroupStep::Assign: {
+        if (step.a != NoTemp || step.b == NoTemp) break;
+        const bool intoGlobal = step.oa.cls == TOperandClass::Global;
+        if (!intoGlobal && step.oa.cls != TOperandClass::Stack) break;
+        if (tempBase[step.b] == TBaseType::S32)
+            step.kind = intoGlobal ? TGroupStep::StoreIntG : TGroupStep::StoreIntS;
+        else if (tempBase[step.b] == TBaseType::Double)
+            step.kind = intoGlobal ? TGroupStep::StoreRealG : TGroupStep::StoreRealS;
+        break;
+    }
+    default: break;
+    }
+}
+
 // Marks the expression groups among the records [first, end) (THandler::Group): each as long as
 // its members are complete instructions in a row that the group can run, cut behind its last
 // complete part.
@@ -148,7 +187,8 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
         size_t partStart = i, done = i;
         // A member's operand: a live temporary, or anything the single instruction resolves.
         auto operandFits = [&](const TRecordOperand& o) {
-            if (o.cls != TOperandClass::Stack) return o.cls != TOperandClass::MissingGlobal && o.cls != TOperandClass::Fault;
+            if (o.cls != TOperandClass::Stack)
+                return o.cls != TOperandClass::MissingGlobal && o.cls != TOperandClass::Fault;
             if (!baseKnown) slotsBefore.push_back(o.slot);
             return o.slot - base >= MaxGroupTemps || o.slot - base < depth;
         };
@@ -230,7 +270,8 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
             using detail::NoTemp;
             using detail::TGroupStep;
             auto temp = [&](const TRecordOperand& o, uint32_t live) {
-                return o.cls == TOperandClass::Stack && o.slot - groupBase < live ? uint8_t(o.slot - groupBase) : NoTemp;
+                return o.cls == TOperandClass::Stack && o.slot - groupBase < live ? uint8_t(o.slot - groupBase)
+                                                                                  : NoTemp;
             };
             uint32_t live = 0;
             TBaseType tempBase[MaxGroupTemps] = {};
@@ -267,7 +308,8 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
                         const TBaseType b = tempBase[step.a];
                         const bool assign = step.kind == TGroupStep::Assign;
                         const TQoVariant* k = m.b.cls == TOperandClass::Const ? m.b.constant : nullptr;
-                        const bool divides = m.op == uint8_t(TCalcOperator::Divide) || m.op == uint8_t(TCalcOperator::Mod);
+                        const bool divides =
+                            m.op == uint8_t(TCalcOperator::Divide) || m.op == uint8_t(TCalcOperator::Mod);
                         if (b == TBaseType::S32) {
                             step.kind = assign ? TGroupStep::IntSet : TGroupStep::IntCalc;
                             if (k && (k->base == TBaseType::S32 || (assign && k->base == TBaseType::U32)) &&
@@ -286,7 +328,8 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
                             }
                         }
                         if (assign && !code.groupSteps.empty() && code.groupSteps.back().kind == TGroupStep::Start &&
-                            code.groupSteps.back().a == step.a && step.b != step.a && code.groupSteps.size() > firstStep) {
+                            code.groupSteps.back().a == step.a && step.b != step.a &&
+                            code.groupSteps.size() > firstStep) {
                             // The Set starts the temporary itself.
                             step.type = code.groupSteps.back().type;
                             code.groupSteps.pop_back();
@@ -299,6 +342,7 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
                     step.oa = m.a;
                     step.ob = m.b;
                     step.oc = m.c;
+                    SettleOperandClass(step, tempBase);
                 }
                 code.groupSteps.push_back(step);
             }

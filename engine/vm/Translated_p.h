@@ -171,6 +171,25 @@ struct TGroupStep {
         Compare,
         SetFlag,
         End, // the group is over
+        // The same steps with the operand's class settled at translation: G a global's cell
+        // ([ob] or [oa].global), S a stack cell of the frame ([ob] or [oa].slot), T temporary [b].
+        // Each tests only the type of the cell it reads or writes; a cell of any other type (a
+        // Byte, a Single, a Variant, a reference) takes the general step above.
+        IntSetG,
+        IntSetS,
+        IntCalcG,
+        IntCalcS,
+        IntCalcT,
+        RealSetG,
+        RealSetS,
+        RealCalcG,
+        RealCalcS,
+        RealCalcT,
+        // Assign of an Integer or a Double temporary [b] into a variable of the same type.
+        StoreIntG,
+        StoreIntS,
+        StoreRealG,
+        StoreRealS,
     };
     TKind kind = End;
     uint8_t op = 0;

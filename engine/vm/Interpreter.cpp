@@ -1161,38 +1161,46 @@ void TQuorExec::RunLoop() {
         }
         ForStep : {
             // Members one by one when a line event falls between them (at the top excepted), the
-            // jump budget ends here or the values are not the common Integers (Translated_p.h).
+            // jump budget ends here, this is the last round, or the values are not the common
+            // Integers (Translated_p.h).
             if ((r->groupDue & m_attention) || m_jumpsLeft <= 1) goto CompareBranch;
             const TRecord* const step = r + 2;
             const TRecord* const top = &m_translated->records[step[1].targetIndex];
+            // The test at the top names the same result and end as this one (Translate.cpp), and
+            // only the step runs between the two: the end read here is the end it reads, unless it
+            // is the loop's variable itself.
             PQoVariant result = ResolveOperand(r->a, true);
             PQoVariant var = ResolveOperand(r->b, false);
             PQoVariant last = ResolveOperand(r->c, false);
-            PQoVariant topLast = ResolveOperand(top->c, false);
-            if (!result || !var || !last || !topLast ||
+            if (!result || !var || !last || var == last ||
                 (result->base != TBaseType::U8 && result->base != TBaseType::S8) || var->base != TBaseType::S32 ||
-                last->base != TBaseType::S32 || topLast->base != TBaseType::S32 ||
-                step->b.constant->base != TBaseType::S32 || step->op > LastCalcOperator ||
-                r->op > LastCompareOperator || top->op > LastCompareOperator)
+                last->base != TBaseType::S32 || step->b.constant->base != TBaseType::S32 ||
+                (r->op | top->op) > LastCompareOperator || step->op > LastCalcOperator)
                 goto CompareBranch;
-            holds = detail::Holds(var->s32, last->s32, r->op);
             uint32_t stepped;
-            if (!holds || detail::Calc32(var->u32, step->b.constant->u32, step->op, true, stepped) != ErNoError)
+            if (!detail::Holds(var->s32, last->s32, r->op) ||
+                detail::Calc32(var->u32, step->b.constant->u32, step->op, true, stepped) != ErNoError)
                 goto CompareBranch;
             // The round goes on: the test's result, the step, the jump back and the test at the top.
             var->u32 = stepped;
             --m_jumpsLeft;
-            if (top->due & m_attention) {
-                // A line event falls at the top (the loop's own statement): the round stops there,
-                // behind the jump back, as the members would.
-                result->u8 = 1;
-                ip += 3;
-                r = &m_translated->records[ip];
-                m_instrStart = r->start;
-                m_pos = r->target;
-                CONTINUE_AT(r->targetIndex);
+            if (const uint8_t due = top->due & m_attention) {
+                if (due == DueStatement && quietStatements) {
+                    // The host only notes the loop's own statement: noted here, as at the top.
+                    m_notedProc = m_currentProc;
+                    m_notedPos = step[1].target;
+                } else {
+                    // A line event falls at the top: the round stops there, behind the jump back,
+                    // as the members would.
+                    result->u8 = 1;
+                    ip += 3;
+                    r = &m_translated->records[ip];
+                    m_instrStart = r->start;
+                    m_pos = r->target;
+                    CONTINUE_AT(r->targetIndex);
+                }
             }
-            holds = detail::Holds(var->s32, topLast->s32, top->op);
+            holds = detail::Holds(var->s32, last->s32, top->op);
             result->u8 = holds ? 1 : 0;
             ip = step[1].targetIndex + 1;
             r = &m_translated->records[ip];

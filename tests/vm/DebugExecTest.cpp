@@ -468,6 +468,71 @@ TEST(LineEvents, QuietDebuggerKeepsTheSourcePositionAndWakesWhenAsked) {
     }
 }
 
+// for g0 := 1 to 3 do start native; g2 := g2 + g0 stop, with the loop's own statement at its
+// test, run with nothing listening at first:
+//   0 g0 := 1 | 15 g1 := g0 <= 3 | 36 if not g1 goto 115 | 46 call native | 51 g2 := g2 + g0
+//   | 63 g1 := g0 <> 3 | 84 if not g1 goto 115 | 94 g0 := g0 + 1 | 110 goto 15 | 115 return
+// Each round starts at the loop's statement: the native call, which is no statement of its own,
+// reads that position in every round, not the body's statement before it. Once the native call
+// listens, every statement start gets its event, the loop's test in each round.
+std::vector<uint32_t> s_positionsRead;
+bool s_listenFromNative = false;
+bool ReadPositionInLoop(TQuorExec& e, TQoProcRec&, TCellList&, TCellList&) {
+    auto& d = static_cast<TQuorDebugExec&>(e);
+    s_positionsRead.push_back(d.CurrentSourcePos());
+    if (s_listenFromNative) d.SetOnSourceLine(OnLine, nullptr);
+    return true;
+}
+
+TEST(LineEvents, QuietDebuggerNotesEachRoundOfAForLoopAtItsTest) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Type(TBaseType::U8);
+    b.Global(0);
+    b.Global(1);
+    b.Global(0);
+    b.External("READPOSITION");
+    Code c;
+    c.Assign().Var(0).ConstS32(0, 1);
+    c.Compare(TCompareOperator::LessEqual).Var(1).Var(0).ConstS32(0, 3);
+    const size_t exit1 = c.Jump(TOpcode::OpGotoIfFalse);
+    c.Var(1).Call(0);
+    c.Calc(TCalcOperator::Add).Var(2).Var(0);
+    c.Compare(TCompareOperator::NotEqual).Var(1).Var(0).ConstS32(0, 3);
+    const size_t exit2 = c.Jump(TOpcode::OpGotoIfFalse);
+    c.Var(1).Calc(TCalcOperator::Add).Var(0).ConstS32(0, 1);
+    c.PatchJump(c.Jump(TOpcode::OpGoto), 15);
+    ASSERT_EQ(c.Here(), 115u);
+    c.Patch(exit1, 115, exit1 + 9);
+    c.Patch(exit2, 115, exit2 + 9);
+    b.Proc(c.Ret());
+    const std::string stream =
+        Stream().Position(1, 0, 100).Position(1, 15, 200).Position(1, 51, 300).Position(1, 115, 400).Text();
+    struct Case {
+        bool listen;
+        std::vector<uint32_t> sourceLines; // OnSourceLine after the first native call
+    };
+    const Case cases[] = {
+        {false, {}},
+        {true, {300, 200, 300, 200, 300, 400}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.listen);
+        TQuorDebugExec exec;
+        exec.RegisterFunctionName("READPOSITION", ReadPositionInLoop, 0, 0);
+        ASSERT_TRUE(exec.LoadData(b.Build(1)));
+        exec.LoadDebugData(stream);
+        s_listenFromNative = k.listen;
+        s_positionsRead.clear();
+        s_lines.clear();
+        EXPECT_TRUE(exec.RunScript());
+        EXPECT_EQ(s_positionsRead, (std::vector<uint32_t>{200, 200, 200}));
+        EXPECT_EQ(s_lines, k.sourceLines);
+        EXPECT_EQ(exec.CurrentSourcePos(), 400u);
+        EXPECT_EQ(exec.GetVarNo(2)->s32, 6);
+    }
+}
+
 // Debug data loaded after a run: the next run has its line events at the new statements.
 TEST(LineEvents, DebugDataLoadedBetweenRunsMovesThem) {
     TQuorDebugExec exec;

@@ -1352,23 +1352,7 @@ void TQuorExec::RunLoop() {
             r = stop - 1; // as if the members had run one by one
             m_instrStart = r->start;
             m_pos = r->end;
-            ip = static_cast<uint32_t>(stop - records);
-            if (stop != end || (stop->due & m_attention))
-                CONTINUE_AT(ip);
-            r = stop;
-            m_instrStart = r->start;
-            m_pos = r->end;
-            switch (r->handler) { // a plain jump behind the group goes on at once
-            case uint8_t(TOpcode::OpGoto): goto OpGoto;
-            case uint8_t(TOpcode::OpGotoIfFlag): goto OpGotoIfFlag;
-            case uint8_t(TOpcode::OpGotoIfTrue): goto OpGotoIfTrue;
-            case uint8_t(TOpcode::OpGotoIfFalse): goto OpGotoIfFalse;
-            default: break;
-            }
-            r = stop - 1;
-            m_instrStart = r->start;
-            m_pos = r->end;
-            CONTINUE_AT(ip);
+            CONTINUE_AT(static_cast<uint32_t>(stop - records));
         }
         GroupMember:
             // A member of a group on its own, as its instruction.

@@ -454,6 +454,14 @@ bool TQuorExec::Unwind() {
     return index < m_stack.size() ? m_stack[index] : nullptr;
 }
 
+// The cell of a Global or Stack operand before any reference is followed, as ResolveOperand
+// finds it; nullptr for a stack cell that does not exist.
+[[gnu::always_inline]] inline PQoVariant TQuorExec::VariableCell(const TRecordOperand& o) const {
+    if (o.cls == TOperandClass::Global) return *o.global;
+    const uint32_t index = m_frameBase + o.slot;
+    return index < m_stack.size() ? m_stack[index] : nullptr;
+}
+
 // The cell of an operand, found as ReadOperand finds it; nullptr wherever ReadOperand would
 // record an error, so that the general path can record it.
 [[gnu::always_inline]] inline PQoVariant TQuorExec::ResolveOperand(const TRecordOperand& o, bool deref) const {
@@ -1166,6 +1174,46 @@ void TQuorExec::RunLoop() {
             if ((r->groupDue & m_attention) || m_jumpsLeft <= 1) goto CompareBranch;
             const TRecord* const step = r + 2;
             const TRecord* const top = &m_translated->records[step[1].targetIndex];
+            if (r->forDelta) {
+                // A counted loop: only the cells' types are left to test.
+                const PQoVariant result = VariableCell(r->a);
+                const PQoVariant var = VariableCell(r->b);
+                int32_t last;
+                if (r->c.cls == TOperandClass::Const) {
+                    last = r->c.constant->s32;
+                } else {
+                    const PQoVariant end = VariableCell(r->c);
+                    if (!end || end->base != TBaseType::S32) goto CompareBranch;
+                    last = end->s32;
+                }
+                // The last round (also every round of a loop whose end is its variable) leaves
+                // the loop through the members.
+                if (!result || !var || (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
+                    var->base != TBaseType::S32 || var->s32 == last)
+                    goto CompareBranch;
+                var->u32 += static_cast<uint32_t>(int32_t(r->forDelta)); // wraps, as the step's addition
+                holds = r->forDelta > 0 ? var->s32 <= last : var->s32 >= last;
+                --m_jumpsLeft;
+                if (const uint8_t due = top->due & m_attention) {
+                    if (due == DueStatement && quietStatements) {
+                        m_notedProc = m_currentProc;
+                        m_notedPos = step[1].target;
+                    } else {
+                        result->u8 = 1;
+                        ip += 3;
+                        r = &m_translated->records[ip];
+                        m_instrStart = r->start;
+                        m_pos = r->target;
+                        CONTINUE_AT(r->targetIndex);
+                    }
+                }
+                result->u8 = holds ? 1 : 0;
+                ip = step[1].targetIndex + 1;
+                r = &m_translated->records[ip];
+                m_instrStart = r->start;
+                m_pos = r->end;
+                goto BranchOnHolds;
+            }
             // The test at the top names the same result and end as this one (Translate.cpp), and
             // only the step runs between the two: the end read here is the end it reads, unless it
             // is the loop's variable itself.

@@ -430,6 +430,17 @@ void FusePairs(TTranslatedCode& code, size_t first) {
             continue;
         back.targetIndex = top; // where RecordAt would find it
         test.handler = uint8_t(THandler::ForStep);
+        auto variable = [](const TRecordOperand& o) {
+            return o.cls == TOperandClass::Global || o.cls == TOperandClass::Stack;
+        };
+        const bool up = step.op == uint8_t(TCalcOperator::Add) && topTest.op == uint8_t(TCompareOperator::LessEqual);
+        const bool down =
+            step.op == uint8_t(TCalcOperator::Subtract) && topTest.op == uint8_t(TCompareOperator::GreaterEqual);
+        if (variable(test.a) && variable(test.b) &&
+            (variable(test.c) || (test.c.cls == TOperandClass::Const && test.c.constant->base == TBaseType::S32)) &&
+            test.op == uint8_t(TCompareOperator::NotEqual) && step.b.constant->base == TBaseType::S32 &&
+            step.b.constant->s32 == 1 && (up || down))
+            test.forDelta = up ? 1 : -1;
     }
 }
 

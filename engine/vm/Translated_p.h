@@ -148,6 +148,10 @@ struct TRecord {
     // at (the first part that starts a statement), or the head itself when a member inside its own
     // part starts one. Worked out with the statement marks.
     uint32_t groupStop = NoIndex;
+    // ForStep in the form every counted loop takes: the variable and the end each a global or a
+    // stack cell or (the end) an Integer constant, the test <>, and the step +1 with the test
+    // <= at the top (+1 here) or -1 with >= (-1 here); 0 for any other form.
+    int8_t forDelta = 0;
 };
 
 // One step of an expression group: a member instruction other than OpPushType and OpPop, with

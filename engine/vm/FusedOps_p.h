@@ -262,6 +262,21 @@ namespace kelvory::vm {
             d->dbl = temps[step->b].dbl;
             break;
         }
+        case detail::TGroupStep::IntAddK: temps[step->a].u32 += step->k; break;
+        case detail::TGroupStep::IntSubK: temps[step->a].u32 -= step->k; break;
+        case detail::TGroupStep::IntMulK: temps[step->a].u32 *= step->k; break;
+        case detail::TGroupStep::IntDivK:
+            temps[step->a].s32 = temps[step->a].s32 / static_cast<int32_t>(step->k);
+            break;
+        case detail::TGroupStep::IntModK:
+            temps[step->a].s32 = temps[step->a].s32 % static_cast<int32_t>(step->k);
+            break;
+        case detail::TGroupStep::CompareIntK:
+            temps[step->a].u8 = detail::Holds(temps[step->b].s32, static_cast<int32_t>(step->k), step->op) ? 1 : 0;
+            break;
+        case detail::TGroupStep::CompareRealK:
+            temps[step->a].u8 = detail::Holds(temps[step->b].dbl, step->kd, step->op) ? 1 : 0;
+            break;
         default: __builtin_unreachable(); // every kind is named above: no range test before the jump
         }
     }

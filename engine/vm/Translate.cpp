@@ -161,6 +161,39 @@ void SettleOperandClass(detail::TGroupStep& step, const TBaseType (&tempBase)[de
             step.kind = intoGlobal ? TGroupStep::StoreRealG : TGroupStep::StoreRealS;
         break;
     }
+    case TGroupStep::IntCalcK: {
+        const bool divides = step.op == uint8_t(TCalcOperator::Divide) || step.op == uint8_t(TCalcOperator::Mod);
+        if (divides && step.k == 0xFFFFFFFFu) break; // x div -1 wraps MIN: Calc32 knows how
+        switch (static_cast<TCalcOperator>(step.op)) {
+        case TCalcOperator::Add: step.kind = TGroupStep::IntAddK; break;
+        case TCalcOperator::Subtract: step.kind = TGroupStep::IntSubK; break;
+        case TCalcOperator::Multiply: step.kind = TGroupStep::IntMulK; break;
+        case TCalcOperator::Divide: step.kind = TGroupStep::IntDivK; break;
+        case TCalcOperator::Mod: step.kind = TGroupStep::IntModK; break;
+        default: break;
+        }
+        break;
+    }
+    case TGroupStep::Compare: {
+        const TQoVariant* k = step.oc.cls == TOperandClass::Const ? step.oc.constant : nullptr;
+        if (step.a == NoTemp || tempBase[step.a] != TBaseType::U8 || step.b == NoTemp || !k ||
+            step.op > LastCompareOperator)
+            break;
+        if (tempBase[step.b] == TBaseType::S32 && k->base == TBaseType::S32) {
+            step.kind = TGroupStep::CompareIntK;
+            step.k = k->u32;
+        } else if (tempBase[step.b] == TBaseType::Double && k->base == TBaseType::Double) {
+            step.kind = TGroupStep::CompareRealK;
+            step.kd = k->dbl;
+        } else if (tempBase[step.b] == TBaseType::Double && k->base == TBaseType::Extended &&
+                   static_cast<Extended>(static_cast<double>(k->GetExtended())) == k->GetExtended()) {
+            // A Double compared with an Extended is compared in Extended: with a constant that
+            // is a Double exactly, the comparison in double has the same outcome.
+            step.kind = TGroupStep::CompareRealK;
+            step.kd = static_cast<double>(k->GetExtended());
+        }
+        break;
+    }
     default: break;
     }
 }

@@ -194,6 +194,16 @@ struct TGroupStep {
         StoreIntS,
         StoreRealG,
         StoreRealS,
+        // IntCalcK of one operator; the divisor of IntDivK and IntModK is neither 0 nor -1.
+        IntAddK,
+        IntSubK,
+        IntMulK,
+        IntDivK,
+        IntModK,
+        // Compare of Integer or Double temporary [b] with the constant [k] or [kd] of its type
+        // into Boolean temporary [a].
+        CompareIntK,
+        CompareRealK,
     };
     TKind kind = End;
     uint8_t op = 0;

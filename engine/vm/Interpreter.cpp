@@ -1389,8 +1389,8 @@ void TQuorExec::RunLoop() {
                 if (stop == r) goto GroupMember;
             }
             const detail::TGroupStep* const steps = m_translated->groupSteps.data();
-            if (const uint32_t part = RunGroup(steps + r->groupStep, stop == end ? nullptr : steps + stop->groupStep);
-                part != NoIndex) {
+            const detail::TGroupStep* const stopStep = steps + (stop == end ? r->groupEnd : stop->groupStep);
+            if (const uint32_t part = RunGroup(steps + r->groupStep, stopStep); part != NoIndex) {
                 ip = part;
                 r = records + part;
                 m_instrStart = r->start;

@@ -381,6 +381,7 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
             }
             TGroupStep end;
             end.part = static_cast<uint32_t>(done);
+            const auto endStep = static_cast<uint32_t>(code.groupSteps.size());
             code.groupSteps.push_back(end);
             nests = false;
             for (size_t n = parts.size(); n-- > 0;) {
@@ -391,6 +392,7 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
                 rs[p].target = groupBase;
                 rs[p].calcCount = static_cast<uint8_t>(groupMost);
                 rs[p].targetIndex = static_cast<uint32_t>(done);
+                rs[p].groupEnd = endStep;
             }
         }
         i = done > i ? done : i + 1;

@@ -152,6 +152,7 @@ struct TRecord {
     // stack cell or (the end) an Integer constant, the test <>, and the step +1 with the test
     // <= at the top (+1 here) or -1 with >= (-1 here); 0 for any other form.
     int8_t forDelta = 0;
+    uint32_t groupEnd = 0; // an expression group's part: the group's End step
 };
 
 // One step of an expression group: a member instruction other than OpPushType and OpPop, with

@@ -1174,10 +1174,11 @@ void TQuorExec::RunLoop() {
             if ((r->groupDue & m_attention) || m_jumpsLeft <= 1) goto CompareBranch;
             const TRecord* const step = r + 2;
             const TRecord* const top = &m_translated->records[step[1].targetIndex];
+            PQoVariant result, var;
             if (r->forDelta) {
                 // A counted loop: only the cells' types are left to test.
-                const PQoVariant result = VariableCell(r->a);
-                const PQoVariant var = VariableCell(r->b);
+                result = VariableCell(r->a);
+                var = VariableCell(r->b);
                 int32_t last;
                 if (r->c.cls == TOperandClass::Const) {
                     last = r->c.constant->s32;
@@ -1193,44 +1194,27 @@ void TQuorExec::RunLoop() {
                     goto CompareBranch;
                 var->u32 += static_cast<uint32_t>(int32_t(r->forDelta)); // wraps, as the step's addition
                 holds = r->forDelta > 0 ? var->s32 <= last : var->s32 >= last;
-                --m_jumpsLeft;
-                if (const uint8_t due = top->due & m_attention) {
-                    if (due == DueStatement && quietStatements) {
-                        m_notedProc = m_currentProc;
-                        m_notedPos = step[1].target;
-                    } else {
-                        result->u8 = 1;
-                        ip += 3;
-                        r = &m_translated->records[ip];
-                        m_instrStart = r->start;
-                        m_pos = r->target;
-                        CONTINUE_AT(r->targetIndex);
-                    }
-                }
-                result->u8 = holds ? 1 : 0;
-                ip = step[1].targetIndex + 1;
-                r = &m_translated->records[ip];
-                m_instrStart = r->start;
-                m_pos = r->end;
-                goto BranchOnHolds;
+            } else {
+                // The test at the top names the same result and end as this one (Translate.cpp),
+                // and only the step runs between the two: the end read here is the end it reads,
+                // unless it is the loop's variable itself.
+                result = ResolveOperand(r->a, true);
+                var = ResolveOperand(r->b, false);
+                const PQoVariant last = ResolveOperand(r->c, false);
+                if (!result || !var || !last || var == last ||
+                    (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
+                    var->base != TBaseType::S32 || last->base != TBaseType::S32 ||
+                    step->b.constant->base != TBaseType::S32 || (r->op | top->op) > LastCompareOperator ||
+                    step->op > LastCalcOperator)
+                    goto CompareBranch;
+                uint32_t stepped;
+                if (!detail::Holds(var->s32, last->s32, r->op) ||
+                    detail::Calc32(var->u32, step->b.constant->u32, step->op, true, stepped) != ErNoError)
+                    goto CompareBranch;
+                var->u32 = stepped;
+                holds = detail::Holds(var->s32, last->s32, top->op);
             }
-            // The test at the top names the same result and end as this one (Translate.cpp), and
-            // only the step runs between the two: the end read here is the end it reads, unless it
-            // is the loop's variable itself.
-            PQoVariant result = ResolveOperand(r->a, true);
-            PQoVariant var = ResolveOperand(r->b, false);
-            PQoVariant last = ResolveOperand(r->c, false);
-            if (!result || !var || !last || var == last ||
-                (result->base != TBaseType::U8 && result->base != TBaseType::S8) || var->base != TBaseType::S32 ||
-                last->base != TBaseType::S32 || step->b.constant->base != TBaseType::S32 ||
-                (r->op | top->op) > LastCompareOperator || step->op > LastCalcOperator)
-                goto CompareBranch;
-            uint32_t stepped;
-            if (!detail::Holds(var->s32, last->s32, r->op) ||
-                detail::Calc32(var->u32, step->b.constant->u32, step->op, true, stepped) != ErNoError)
-                goto CompareBranch;
             // The round goes on: the test's result, the step, the jump back and the test at the top.
-            var->u32 = stepped;
             --m_jumpsLeft;
             if (const uint8_t due = top->due & m_attention) {
                 if (due == DueStatement && quietStatements) {
@@ -1248,7 +1232,6 @@ void TQuorExec::RunLoop() {
                     CONTINUE_AT(r->targetIndex);
                 }
             }
-            holds = detail::Holds(var->s32, last->s32, top->op);
             result->u8 = holds ? 1 : 0;
             ip = step[1].targetIndex + 1;
             r = &m_translated->records[ip];

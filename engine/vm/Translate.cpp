@@ -131,26 +131,20 @@ void FuseTemporaries(TTranslatedCode& code, size_t first) {
 void SettleOperandClass(detail::TGroupStep& step, const TBaseType (&tempBase)[detail::MaxGroupTemps]) {
     using detail::NoTemp;
     using detail::TGroupStep;
-    const bool global = step.ob.cls == TOperandClass::Global, stack = step.ob.cls == TOperandClass::Stack;
+    // The kind for a source [ob] that is a temporary, a global or a stack cell.
+    auto settle = [&](TGroupStep::TKind temp, TGroupStep::TKind global, TGroupStep::TKind stack) {
+        if (step.b != NoTemp)
+            step.kind = temp;
+        else if (step.ob.cls == TOperandClass::Global)
+            step.kind = global;
+        else if (step.ob.cls == TOperandClass::Stack)
+            step.kind = stack;
+    };
     switch (step.kind) {
-    case TGroupStep::IntSet:
-        if (step.b == NoTemp && (global || stack)) step.kind = global ? TGroupStep::IntSetG : TGroupStep::IntSetS;
-        break;
-    case TGroupStep::RealSet:
-        if (step.b == NoTemp && (global || stack)) step.kind = global ? TGroupStep::RealSetG : TGroupStep::RealSetS;
-        break;
-    case TGroupStep::IntCalc:
-        if (step.b != NoTemp)
-            step.kind = TGroupStep::IntCalcT;
-        else if (global || stack)
-            step.kind = global ? TGroupStep::IntCalcG : TGroupStep::IntCalcS;
-        break;
-    case TGroupStep::RealCalc:
-        if (step.b != NoTemp)
-            step.kind = TGroupStep::RealCalcT;
-        else if (global || stack)
-            step.kind = global ? TGroupStep::RealCalcG : TGroupStep::RealCalcS;
-        break;
+    case TGroupStep::IntSet: settle(TGroupStep::IntSet, TGroupStep::IntSetG, TGroupStep::IntSetS); break;
+    case TGroupStep::RealSet: settle(TGroupStep::RealSet, TGroupStep::RealSetG, TGroupStep::RealSetS); break;
+    case TGroupStep::IntCalc: settle(TGroupStep::IntCalcT, TGroupStep::IntCalcG, TGroupStep::IntCalcS); break;
+    case TGroupStep::RealCalc: settle(TGroupStep::RealCalcT, TGroupStep::RealCalcG, TGroupStep::RealCalcS); break;
     case TGroupStep::Assign: {
         if (step.a != NoTemp || step.b == NoTemp) break;
         const bool intoGlobal = step.oa.cls == TOperandClass::Global;

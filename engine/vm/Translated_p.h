@@ -68,8 +68,11 @@ enum class THandler : uint8_t {
     // The end of a FOR loop's round: OpCompare and OpGotoIfFalse (the last round?), OpCalc and
     // OpGoto (the step, back to the top), and at the top OpCompare and OpGotoIfFalse (past the
     // end?), in one record when no line event falls between them; a line event at the top test
-    // (the loop's own statement) ends the record behind the jump back. The variable and the end
-    // value are read for both tests: the loop's body may change them.
+    // (the loop's own statement) ends the record behind the jump back, unless the debugging
+    // executor only notes it (then the note is taken in the record). The variable and the end
+    // are read in every round, since the loop's body may change them; the end is read once for
+    // both tests, since only the step runs between them (a loop whose end is its variable ends
+    // through the members).
     ForStep,
     // OpAssign, OpCalc or OpCompare writing an element, or OpSetPointer with an element operand:
     // the element may be a value of a packed array without a cell of its own (ExecuteElements).

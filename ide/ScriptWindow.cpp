@@ -125,12 +125,16 @@ void SetUpEditor(TJvHLEditor& editor) {
         {TTokenKind::Statement, clWindowText, FontStyleBit(fsBold)},
         {TTokenKind::PlainText, clWindowText, 0},
     };
+    // Set aside and given in one step: the editor restyles its text once per kind, not once per
+    // setting.
+    TEditorColors colours;
     for (const TKindColour& c : Colours) {
-        TSymbolColor* colour = editor.GetColors()->Get(c.kind);
+        TSymbolColor* colour = colours.Get(c.kind);
         colour->SetForeColor(c.fore);
         colour->SetBackColor(clWindow);
         colour->SetStyle(c.style);
     }
+    editor.GetColors()->Assign(&colours);
     TCompletionSettings* completion = editor.GetCompletion();
     for (TStrings* list : {completion->GetIdentifiers(), completion->GetTemplates()}) {
         list->Clear();

@@ -23,6 +23,14 @@
 
 #include <gtest/gtest.h>
 
+// The editor's header uses Qt's keywords, which this target turns off.
+#define signals Q_SIGNALS
+#define slots Q_SLOTS
+#include <Qsci/qscilexer.h>
+#include <Qsci/qsciscintilla.h>
+#undef signals
+#undef slots
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -283,6 +291,34 @@ TEST_F(ScriptWindowFixture, EditorSettings) {
     EXPECT_EQ(editor.TokenKindAt(0), TTokenKind::Reserved);
     EXPECT_EQ(editor.TokenKindAt(8), TTokenKind::Comment);
     EXPECT_EQ(window->Memo2->GetHeight(), 89);
+}
+
+// What the user sees when the window first shows: each kind of token in the colour and weight the
+// window gave it (Scintilla colours read 0xBBGGRR).
+TEST_F(ScriptWindowFixture, EditorShowsEachKindInItsColourAndWeight) {
+    const struct {
+        TTokenKind Kind;
+        long Colour;
+        bool Bold, Italic;
+    } kinds[] = {
+        {TTokenKind::Comment, 0x0000FF, false, true},  {TTokenKind::Number, 0x800000, false, false},
+        {TTokenKind::Strings, 0x800080, false, false}, {TTokenKind::Symbol, 0xFF0000, false, false},
+        {TTokenKind::Reserved, 0x000000, true, false}, {TTokenKind::Preproc, 0x008000, false, false},
+        {TTokenKind::Statement, 0x000000, true, false}, {TTokenKind::PlainText, 0x000000, false, false},
+    };
+    window->Show();
+    QsciScintilla* sci = window->Memo1->Editor();
+    ASSERT_NE(sci, nullptr);
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(static_cast<int>(k.Kind));
+        const auto style = static_cast<unsigned long>(k.Kind);
+        EXPECT_EQ(sci->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, style), k.Colour);
+        ASSERT_NE(sci->lexer(), nullptr);
+        const QFont font = sci->lexer()->font(static_cast<int>(k.Kind));
+        EXPECT_EQ(font.bold(), k.Bold);
+        EXPECT_EQ(font.italic(), k.Italic);
+        EXPECT_EQ(sci->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, style), 0xFFFFFF);
+    }
 }
 
 TEST_F(ScriptWindowFixture, CompletionListsTheEntriesAndInsertsTheTextBeforeTheSeparator) {

@@ -11,7 +11,7 @@
 //                                           profiler; with warm, after a first start (callgrind
 //                                           --collect-atstart=no --toggle-collect='*ProfiledStart*')
 //   env_startup_bench --shots FOLDER        after one start, pictures of the main window, the script
-//                                           window, the about box (folded and unfolded), the easter
+//                                           window, the object inspector, the about box (folded and unfolded), the easter
 //                                           egg and the splash as PNG files in FOLDER, to compare
 //                                           what a start-up change shows
 #include "FirstLine.h"
@@ -19,6 +19,7 @@
 #include "ide/AboutBox.h"
 #include "ide/DesignForm.h"
 #include "ide/EasterEgg.h"
+#include "ide/Inspector.h"
 #include "ide/ScriptWindow.h"
 #include "ide/Splash.h"
 #include "ide/Environment.h"
@@ -204,6 +205,7 @@ int Shots(const std::string& folder) {
     };
     shoot(*w.Main, "main");
     shoot(*w.Script, "script");
+    shoot(*w.Inspector, "inspector");
     shoot(*w.About, "about");
     w.About->Panel2Click(w.About);
     w.About->Timer1->OnTimer(w.About->Timer1);

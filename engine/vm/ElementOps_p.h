@@ -94,24 +94,64 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
     return true;
 }
 
-// OpAssign into an element, from a variable, a constant or an element.
-[[gnu::always_inline]] inline bool TQuorExec::StoreElement(const detail::TRecord& r) {
+// [copy] as a cell of its own holding the value of element [index] of [list], for the value
+// operations: what they write goes back with StorePacked.
+[[gnu::always_inline]] inline PQoVariant TQuorExec::ElementCopy(const TQoPackedList* list, uint32_t index,
+                                                                 TQoVariant& copy) {
+    copy.refCount = 0;
+    copy.varMark = 0;
+    copy.elementSlot = 0;
+    LoadCopy(list, index, copy);
+    return &copy;
+}
+
+// OpAssign into an element, from a variable, a constant or an element: the bytes where they copy
+// as bytes, else converted on a copy of the element as the general route does.
+[[gnu::always_inline]] inline TQuorExec::TElementStep TQuorExec::StoreElement(const detail::TRecord& r) {
     uint32_t index;
     TQoPackedList* list = BarePacked(r.a, index);
-    if (!list) return false;
+    if (!list) return TElementStep::General;
     if (r.b.elementVars) {
         uint32_t from;
         const TQoPackedList* source = BarePacked(r.b, from);
-        if (!source || !detail::RawAssignable(list->packedBase, source->packedBase)) return false;
-        CopyPackedBytes(list->At(index), source->At(from), list->elementSize);
-        return true;
+        if (source && detail::RawAssignable(list->packedBase, source->packedBase)) {
+            CopyPackedBytes(list->At(index), source->At(from), list->elementSize);
+            return TElementStep::Done;
+        }
     }
     PQoVariant src = ResolveOperand(r.b, false);
-    if (!src || (src->base == TBaseType::Pointer && !(src = src->target)) ||
-        !detail::RawAssignable(list->packedBase, src->base))
-        return false;
-    StorePacked(list, index, src);
-    return true;
+    if (!src || (src->base == TBaseType::Pointer && !(src = src->target))) return TElementStep::General;
+    if (detail::RawAssignable(list->packedBase, src->base)) {
+        StorePacked(list, index, src);
+        return TElementStep::Done;
+    }
+    TQoVariant copy;
+    const bool ok = AssignValue(ElementCopy(list, index, copy), src);
+    StorePacked(list, index, &copy);
+    return ok ? TElementStep::Done : TElementStep::Failed;
+}
+
+// OpCalc into an element: Integer op Integer in place, anything else on a copy of the element as
+// the general route does.
+[[gnu::always_inline]] inline TQuorExec::TElementStep TQuorExec::CalcElement(const detail::TRecord& r) {
+    uint32_t index;
+    TQoPackedList* list = BarePacked(r.a, index);
+    if (!list) return TElementStep::General;
+    int32_t value;
+    if (list->packedBase == TBaseType::S32 && r.op <= LastCalcOperator && ReadInteger(r.b, value)) {
+        uint32_t d, result;
+        std::memcpy(&d, list->At(index), 4);
+        if (detail::Calc32(d, static_cast<uint32_t>(value), r.op, true, result) == ErNoError) {
+            std::memcpy(list->At(index), &result, 4);
+            return TElementStep::Done;
+        }
+    }
+    const PQoVariant src = ResolveOperand(r.b, true);
+    if (!src) return TElementStep::General;
+    TQoVariant copy;
+    const bool ok = CalcValue(ElementCopy(list, index, copy), src, r.op);
+    StorePacked(list, index, &copy);
+    return ok ? TElementStep::Done : TElementStep::Failed;
 }
 
 // The comparison of a CompareBranch pair of two Integers into a Boolean, at least one an element.

@@ -348,7 +348,9 @@ private:
     TQoPackedList* BarePacked(const detail::TRecordOperand& operand, uint32_t& index) const;
     bool ReadInteger(const detail::TRecordOperand& operand, int32_t& value) const;
     bool LoadElement(const detail::TRecord& record);
-    bool StoreElement(const detail::TRecord& record);
+    static PQoVariant ElementCopy(const TQoPackedList* list, uint32_t index, TQoVariant& copy);
+    TElementStep StoreElement(const detail::TRecord& record);
+    TElementStep CalcElement(const detail::TRecord& record);
     bool CompareElements(const detail::TRecord& record, bool& holds);
     void ReleaseHeldCells(size_t keep);
     bool AssignValue(PQoVariant dest, PQoVariant src);

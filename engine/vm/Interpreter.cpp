@@ -1025,7 +1025,7 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 37, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 38, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
@@ -1033,7 +1033,7 @@ void TQuorExec::RunLoop() {
         &&OpGotoIfFlag,  &&Slow,         &&Slow,          &&OpIntegerNot, &&Link,     &&Slow,
         &&CompareBranch, &&CalcGoto,     &&AssignCalc,    &&ForStep,      &&Elements, &&TempCalc,
         &&TempCompare,   &&CallResult,   &&Group,        &&AssignString,
-        &&ElementLoad,   &&ElementStore, &&ElementCompareBranch,
+        &&ElementLoad,   &&ElementStore, &&ElementCompareBranch, &&ElementCalc,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due before it.
@@ -1121,6 +1121,7 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::ElementLoad): goto ElementLoad;
             case uint8_t(detail::THandler::ElementStore): goto ElementStore;
             case uint8_t(detail::THandler::ElementCompareBranch): goto ElementCompareBranch;
+            case uint8_t(detail::THandler::ElementCalc): goto ElementCalc;
             default: goto Slow;
             }
 #endif
@@ -1539,12 +1540,23 @@ void TQuorExec::RunLoop() {
         ElementLoad:
             if (!LoadElement(*r)) goto OpAssign;
             CONTINUE_AT(ip + 1);
-        ElementStore:
-            if (!StoreElement(*r)) goto Elements;
-            CONTINUE_AT(ip + 1);
         ElementCompareBranch:
             if (!CompareElements(*r, holds)) goto CompareBranch;
             ENTER_SECOND(BranchOnHolds);
+#define ELEMENT_STEP(step)                                                                                             \
+    do {                                                                                                               \
+        switch (step) {                                                                                                \
+        case TElementStep::Done: CONTINUE_AT(ip + 1);                                                                  \
+        case TElementStep::Failed: completed = false; FINISH(ip + 1);                                                  \
+        case TElementStep::General: goto Elements;                                                                     \
+        }                                                                                                              \
+        goto Elements;                                                                                                 \
+    } while (0)
+        ElementStore:
+            ELEMENT_STEP(StoreElement(*r));
+        ElementCalc:
+            ELEMENT_STEP(CalcElement(*r));
+#undef ELEMENT_STEP
         Elements:
             switch (ExecuteElements(*r)) {
             case TElementStep::Done: CONTINUE_AT(ip + 1);

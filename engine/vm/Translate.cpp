@@ -338,8 +338,8 @@ void FuseCalls(std::vector<TRecord>& records, size_t first) {
 }
 
 // Marks the records [first, end) that read or write an element directly when it is a bare packed
-// value (ElementOps_p.h): assignments from and into an element, and the comparisons of
-// CompareBranch pairs reading one. Members of the fused groups keep their handlers.
+// value (ElementOps_p.h): assignments from and into an element, calculations into one, and the
+// comparisons of CompareBranch pairs reading one. Members of the fused groups keep their handlers.
 void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
     using detail::THandler;
     auto direct = [](const TRecordOperand& o) { return o.elementVars != 0; };
@@ -353,6 +353,8 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
             r.handler = uint8_t(THandler::ElementLoad);
         else if (r.opcode == uint8_t(TOpcode::OpAssign) && r.handler == uint8_t(THandler::Elements) && direct(r.a))
             r.handler = uint8_t(THandler::ElementStore);
+        else if (r.opcode == uint8_t(TOpcode::OpCalc) && r.handler == uint8_t(THandler::Elements) && direct(r.a))
+            r.handler = uint8_t(THandler::ElementCalc);
         else if (r.handler == uint8_t(THandler::CompareBranch) && (direct(r.b) || direct(r.c)))
             r.handler = uint8_t(THandler::ElementCompareBranch);
     }

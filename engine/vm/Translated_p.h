@@ -126,8 +126,9 @@ enum class THandler : uint8_t {
     ElementLoad, // OpAssign of an element into a variable (else OpAssign)
     ElementStore, // OpAssign into an element (else Elements)
     ElementCompareBranch, // a CompareBranch pair reading an element (else CompareBranch)
+    ElementCalc, // OpCalc into an element (else Elements)
 };
-inline constexpr size_t HandlerCount = size_t(THandler::ElementCompareBranch) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::ElementCalc) + 1;
 // The most temporaries alive at once in an expression group.
 inline constexpr uint32_t MaxGroupTemps = 4;
 inline constexpr uint8_t NoTemp = 0xFF;

@@ -315,6 +315,7 @@ private:
     uint32_t TranslateFrom(detail::TTranslatedCode& code, uint32_t pos);
     void TranslateInstruction(detail::TRecord& record, uint32_t pos);
     void TranslateOperand(detail::TRecordOperand& out, const TOperandField& field);
+    void ElementVarsOf(detail::TRecordOperand& out, bool byVar) const;
     uint32_t RecordAt(uint32_t pos);
     void MarkRecords(detail::TTranslatedCode& code, size_t first);
     void ReleaseTranslations();
@@ -344,6 +345,14 @@ private:
     static void LoadCopy(const TQoPackedList* list, uint32_t index, TQoVariant& copy);
     PQoVariant ResolveWritten(const detail::TRecordOperand& operand, bool deref, TElementView& view);
     PQoVariant HoldElementCell(PQoVariant container, uint32_t index);
+    // direct reads and writes of bare packed elements (ElementOps_p.h)
+    TQoPackedList* BarePacked(const detail::TRecordOperand& operand, uint32_t& index) const;
+    bool ReadInteger(const detail::TRecordOperand& operand, int32_t& value) const;
+    bool LoadElement(const detail::TRecord& record);
+    static PQoVariant ElementCopy(const TQoPackedList* list, uint32_t index, TQoVariant& copy);
+    TElementStep StoreElement(const detail::TRecord& record);
+    TElementStep CalcElement(const detail::TRecord& record);
+    bool CompareElements(const detail::TRecord& record, bool& holds);
     void ReleaseHeldCells(size_t keep);
     bool AssignValue(PQoVariant dest, PQoVariant src);
     bool CalcValue(PQoVariant dest, PQoVariant src, uint8_t op);

@@ -13,11 +13,15 @@
 
 namespace kelvory::vm::detail {
 
-// d := s for Integers (either sign of 32 bits) and Doubles (from a Double or an Extended).
+// d := s for Integers (either sign of 32 bits), Booleans and Doubles (from a Double or an Extended).
 [[gnu::always_inline]] inline bool AssignCommon(TQoVariant* d, const TQoVariant* s) {
     if ((d->base == TBaseType::S32 || d->base == TBaseType::U32) &&
         (s->base == TBaseType::S32 || s->base == TBaseType::U32)) {
         d->u32 = s->u32;
+        return true;
+    }
+    if (d->base == TBaseType::U8 && s->base == TBaseType::U8) {
+        d->u8 = s->u8;
         return true;
     }
     if (d->base == TBaseType::Double && s->base == TBaseType::Double) {

@@ -15,6 +15,7 @@
 #include "common/ImageFormat.h"
 #include "common/Instruction.h"
 #include "vm/Arith_p.h"
+#include "vm/ElementOps_p.h"
 #include "vm/FusedOps_p.h"
 #include "vm/Translated_p.h"
 
@@ -562,14 +563,6 @@ PQoVariant TQuorExec::ResolveElement(const TRecordOperand& o) const {
 // cell, which returns its value to the array when the last reference goes. Everything unusual
 // goes to the general path before anything has changed, as from the inline handlers.
 
-namespace {
-
-// Bases whose packed value is copied byte for byte by an assignment between two of them (the
-// conversion of the general route gives the same bytes). Single and Extended go through it.
-constexpr bool CopiesRaw(TBaseType base) { return base != TBaseType::Single && base != TBaseType::Extended; }
-
-} // namespace
-
 // The cell of [o], an operand written (and maybe read), as ResolveOperand finds it; an element of a
 // packed array without a cell of its own as a copy of its value in [view], which Store puts back.
 [[gnu::always_inline]] inline PQoVariant TQuorExec::ResolveWritten(const TRecordOperand& o, bool deref,
@@ -605,7 +598,7 @@ TQuorExec::TElementStep TQuorExec::ExecuteElements(const TRecord& r) {
             TQoPackedList* list = AsPacked(container->list);
             PQoVariant s = ResolveOperand(r.b, false);
             if (s && s->base == TBaseType::Pointer) s = s->target;
-            if (s && s->base == list->packedBase && CopiesRaw(s->base) && !m_pool.FindElementCell(list, index)) {
+            if (s && s->base == list->packedBase && detail::RawScalar(s->base) && !m_pool.FindElementCell(list, index)) {
                 StorePacked(list, index, s);
                 return TElementStep::Done;
             }
@@ -1040,7 +1033,7 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 34, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 38, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
@@ -1048,6 +1041,7 @@ void TQuorExec::RunLoop() {
         &&OpGotoIfFlag,  &&Slow,         &&Slow,          &&OpIntegerNot, &&Link,     &&Slow,
         &&CompareBranch, &&CalcGoto,     &&AssignCalc,    &&ForStep,      &&Elements, &&TempCalc,
         &&TempCompare,   &&CallResult,   &&Group,        &&AssignString,
+        &&ElementLoad,   &&ElementStore, &&ElementCompareBranch, &&ElementCalc,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due before it.
@@ -1132,6 +1126,10 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::CallResult): goto CallResult;
             case uint8_t(detail::THandler::Group): goto Group;
             case uint8_t(detail::THandler::AssignString): goto AssignString;
+            case uint8_t(detail::THandler::ElementLoad): goto ElementLoad;
+            case uint8_t(detail::THandler::ElementStore): goto ElementStore;
+            case uint8_t(detail::THandler::ElementCompareBranch): goto ElementCompareBranch;
+            case uint8_t(detail::THandler::ElementCalc): goto ElementCalc;
             default: goto Slow;
             }
 #endif
@@ -1560,6 +1558,28 @@ void TQuorExec::RunLoop() {
             ReleaseStackCell(top);
             CONTINUE_AT(ip + 1);
         }
+        // Bare packed elements read and written in place; anything else as the record's own
+        // handler would run it.
+        ElementLoad:
+            if (!LoadElement(*r)) goto OpAssign;
+            CONTINUE_AT(ip + 1);
+        ElementCompareBranch:
+            if (!CompareElements(*r, holds)) goto CompareBranch;
+            ENTER_SECOND(BranchOnHolds);
+#define ELEMENT_STEP(step)                                                                                             \
+    do {                                                                                                               \
+        switch (step) {                                                                                                \
+        case TElementStep::Done: CONTINUE_AT(ip + 1);                                                                  \
+        case TElementStep::Failed: completed = false; FINISH(ip + 1);                                                  \
+        case TElementStep::General: goto Elements;                                                                     \
+        }                                                                                                              \
+        goto Elements;                                                                                                 \
+    } while (0)
+        ElementStore:
+            ELEMENT_STEP(StoreElement(*r));
+        ElementCalc:
+            ELEMENT_STEP(CalcElement(*r));
+#undef ELEMENT_STEP
         Elements:
             switch (ExecuteElements(*r)) {
             case TElementStep::Done: CONTINUE_AT(ip + 1);

@@ -410,6 +410,29 @@ void FuseCalls(std::vector<TRecord>& records, size_t first) {
     }
 }
 
+// Marks the records [first, end) that read or write an element directly when it is a bare packed
+// value (ElementOps_p.h): assignments from and into an element, calculations into one, and the
+// comparisons of CompareBranch pairs reading one. Members of the fused groups keep their handlers.
+void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
+    using detail::THandler;
+    auto direct = [](const TRecordOperand& o) { return o.elementVars != 0; };
+    auto variable = [](const TRecordOperand& o) {
+        return o.cls == TOperandClass::Global || o.cls == TOperandClass::Stack;
+    };
+    for (size_t i = first; i < records.size(); ++i) {
+        TRecord& r = records[i];
+        if (r.opcode == uint8_t(TOpcode::OpAssign) && r.handler == uint8_t(TOpcode::OpAssign) && variable(r.a) &&
+            direct(r.b))
+            r.handler = uint8_t(THandler::ElementLoad);
+        else if (r.opcode == uint8_t(TOpcode::OpAssign) && r.handler == uint8_t(THandler::Elements) && direct(r.a))
+            r.handler = uint8_t(THandler::ElementStore);
+        else if (r.opcode == uint8_t(TOpcode::OpCalc) && r.handler == uint8_t(THandler::Elements) && direct(r.a))
+            r.handler = uint8_t(THandler::ElementCalc);
+        else if (r.handler == uint8_t(THandler::CompareBranch) && (direct(r.b) || direct(r.c)))
+            r.handler = uint8_t(THandler::ElementCompareBranch);
+    }
+}
+
 // Marks the pairs of records [first, end) whose second member runs straight behind the first
 // (Translated_p.h). Both members must be complete instructions that the loop runs inline, next to
 // each other in the code.
@@ -471,6 +494,7 @@ void FusePairs(TTranslatedCode& code, size_t first) {
             step.b.constant->s32 == 1 && (up || down))
             test.forDelta = up ? 1 : -1;
     }
+    MarkElementRecords(code.records, first);
 }
 
 // Where the expression group headed by record [head] stops when a callback follows statements:
@@ -543,6 +567,33 @@ void TQuorExec::MarkRecords(TTranslatedCode& code, size_t first) {
     MarkStatements(code, m_currentProc->codeLength, first);
 }
 
+// Where the variables of element operand [out] are found, for the loop's direct element reads
+// and writes (TRecordOperand::elementVars); none when either does not exist (the general path
+// reports it).
+void TQuorExec::ElementVarsOf(TRecordOperand& out, bool byVar) const {
+    using namespace detail;
+    uint8_t vars = 0;
+    if (!IsGlobalVar(out.number)) {
+        vars = ArrayStack;
+        out.slot = out.number - FrameBaseVar;
+    } else if (out.number < m_globals.size()) {
+        vars = ArrayGlobal;
+        out.global = const_cast<PQoVariant*>(&m_globals[out.number]);
+    }
+    if (byVar) {
+        if (!IsGlobalVar(out.index)) {
+            vars |= IndexStack;
+            out.indexSlot = out.index - FrameBaseVar;
+        } else if (out.index < m_globals.size()) {
+            vars |= IndexGlobal;
+            out.indexSlot = out.index;
+        } else {
+            vars = 0;
+        }
+    }
+    out.elementVars = vars;
+}
+
 void TQuorExec::TranslateOperand(TRecordOperand& out, const TOperandField& field) {
     out.start = field.start;
     out.end = field.end;
@@ -560,8 +611,14 @@ void TQuorExec::TranslateOperand(TRecordOperand& out, const TOperandField& field
             out.cls = TOperandClass::MissingGlobal;
         }
         return;
-    case TOperandKind::Indexed: out.cls = TOperandClass::Element; return;
-    case TOperandKind::IndexedVar: out.cls = TOperandClass::ElementByVar; return;
+    case TOperandKind::Indexed:
+        out.cls = TOperandClass::Element;
+        ElementVarsOf(out, false);
+        return;
+    case TOperandKind::IndexedVar:
+        out.cls = TOperandClass::ElementByVar;
+        ElementVarsOf(out, true);
+        return;
     case TOperandKind::Const:
         out.faultPos = field.start + 5;
         if (field.constant != TConstantFault::None) {

@@ -41,14 +41,27 @@ struct TRecordOperand {
     // of its value, in the interpreter's copy number [viewSlot] (0 to 2). NoView for an operand
     // that is written or referred to.
     uint8_t viewSlot = NoView;
+    // Element kinds: where the array's variable and the index variable are found (ElementVars),
+    // for the loop's direct reads and writes of packed values; 0 when only the general lookup may.
+    uint8_t elementVars = 0;
     uint32_t number = 0; // the variable number as written in the code
     uint32_t slot = 0; // Stack: number - 0x60000000
     uint32_t index = 0;
     uint32_t start = 0; // position of the kind byte
     uint32_t end = 0; // behind the operand
     uint32_t faultPos = 0;
+    uint32_t indexSlot = 0; // ElementByVar with IndexGlobal: the index's global number; IndexStack: its stack slot
     PQoVariant constant = nullptr;
     PQoVariant* global = nullptr;
+};
+
+// TRecordOperand::elementVars of an element operand: the array is global [global] or at stack
+// [slot]; the index is the constant [index], global [indexSlot] or at stack [indexSlot].
+enum ElementVars : uint8_t {
+    ArrayGlobal = 1,
+    ArrayStack = 2,
+    IndexGlobal = 4,
+    IndexStack = 8,
 };
 
 inline constexpr uint32_t NoIndex = 0xFFFFFFFF;
@@ -111,8 +124,14 @@ enum class THandler : uint8_t {
     // OpAssign of a Char constant: [c] holds the constant as a String, made once, for a String
     // destination; any other destination takes OpAssign.
     AssignString,
+    // Element operands whose value is a bare packed one (ElementOps_p.h), each tried directly and
+    // otherwise left to the record's own handler:
+    ElementLoad, // OpAssign of an element into a variable (else OpAssign)
+    ElementStore, // OpAssign into an element (else Elements)
+    ElementCompareBranch, // a CompareBranch pair reading an element (else CompareBranch)
+    ElementCalc, // OpCalc into an element (else Elements)
 };
-inline constexpr size_t HandlerCount = size_t(THandler::AssignString) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::ElementCalc) + 1;
 // The most temporaries alive at once in an expression group.
 inline constexpr uint32_t MaxGroupTemps = 4;
 inline constexpr uint8_t NoTemp = 0xFF;

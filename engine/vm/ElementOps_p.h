@@ -1,0 +1,168 @@
+// ElementOps_p.h — direct reads and writes of the elements of packed arrays for the loop's element
+// records (THandler::ElementLoad, ElementStore, ElementCompareBranch). An element is read or
+// written in place when it is a bare packed value: the operand's array variable holds the array
+// itself or a pointer to it, no element of the array has a cell of its own at the moment (nothing
+// refers to one), and the index, a constant or an Integer or Cardinal variable, lies within the
+// array's count. Each step either completes or refuses with nothing written; the record's own
+// handler then takes the instruction, with every check and error as before.
+#pragma once
+
+#include "vm/Arith_p.h"
+#include "vm/Exec.h"
+#include "vm/Translated_p.h"
+
+namespace kelvory::vm {
+
+// The packed list of element operand [o] and the element's [index] when the element is a bare
+// packed value; nullptr otherwise.
+[[gnu::always_inline]] inline TQoPackedList* TQuorExec::BarePacked(const detail::TRecordOperand& o,
+                                                                   uint32_t& index) const {
+    const uint8_t vars = o.elementVars;
+    PQoVariant cell;
+    if (vars & detail::ArrayGlobal) {
+        cell = *o.global;
+    } else if (vars & detail::ArrayStack) {
+        const uint32_t at = m_frameBase + o.slot;
+        if (at >= m_stack.size()) return nullptr;
+        cell = m_stack[at];
+    } else {
+        return nullptr;
+    }
+    if (cell->base == TBaseType::Pointer && !(cell = cell->target)) return nullptr;
+    if (cell->base != TBaseType::Array || !cell->list || !cell->list->IsPacked()) return nullptr;
+    TQoPackedList* const list = AsPacked(cell->list);
+    if (list->cellCount) return nullptr;
+    uint32_t i = o.index;
+    if (vars & (detail::IndexGlobal | detail::IndexStack)) {
+        const TQoVariant* iv;
+        if (vars & detail::IndexGlobal) {
+            iv = m_globals[o.indexSlot];
+        } else {
+            const uint32_t at = m_frameBase + o.indexSlot;
+            if (at >= m_stack.size()) return nullptr;
+            iv = m_stack[at];
+        }
+        if (iv->base != TBaseType::S32 && iv->base != TBaseType::U32) return nullptr;
+        i = iv->u32;
+    }
+    if (i >= list->count) return nullptr;
+    index = i;
+    return list;
+}
+
+namespace detail {
+
+// Bases whose packed value is copied byte for byte by an assignment between two of them (the
+// conversion of the general route gives the same bytes). Single and Extended go through it.
+constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && base != TBaseType::Extended; }
+
+// Whether a value of base [from] goes into a variable of base [to] as its bytes.
+[[gnu::always_inline]] inline bool RawAssignable(TBaseType to, TBaseType from) {
+    if (to == from) return RawScalar(to);
+    return (to == TBaseType::S32 || to == TBaseType::U32) && (from == TBaseType::S32 || from == TBaseType::U32);
+}
+
+} // namespace detail
+
+// An Integer operand's value: a bare packed element of an Integer array, or an Integer variable
+// (through a pointer); false for anything else.
+[[gnu::always_inline]] inline bool TQuorExec::ReadInteger(const detail::TRecordOperand& o, int32_t& value) const {
+    if (o.elementVars) {
+        uint32_t index;
+        const TQoPackedList* list = BarePacked(o, index);
+        if (!list || list->packedBase != TBaseType::S32) return false;
+        std::memcpy(&value, list->At(index), 4);
+        return true;
+    }
+    PQoVariant cell = ResolveOperand(o, false);
+    if (!cell || (cell->base == TBaseType::Pointer && !(cell = cell->target)) || cell->base != TBaseType::S32)
+        return false;
+    value = cell->s32;
+    return true;
+}
+
+// OpAssign of an element into a variable.
+[[gnu::always_inline]] inline bool TQuorExec::LoadElement(const detail::TRecord& r) {
+    uint32_t index;
+    const TQoPackedList* list = BarePacked(r.b, index);
+    if (!list) return false;
+    PQoVariant dest = ResolveOperand(r.a, false);
+    if (!dest || (dest->base == TBaseType::Pointer && !(dest = dest->target)) ||
+        !detail::RawAssignable(dest->base, list->packedBase))
+        return false;
+    LoadPacked(list, index, dest);
+    return true;
+}
+
+// [copy] as a cell of its own holding the value of element [index] of [list], for the value
+// operations: what they write goes back with StorePacked.
+[[gnu::always_inline]] inline PQoVariant TQuorExec::ElementCopy(const TQoPackedList* list, uint32_t index,
+                                                                 TQoVariant& copy) {
+    copy.refCount = 0;
+    copy.varMark = 0;
+    copy.elementSlot = 0;
+    LoadCopy(list, index, copy);
+    return &copy;
+}
+
+// OpAssign into an element, from a variable, a constant or an element: the bytes where they copy
+// as bytes, else converted on a copy of the element as the general route does.
+[[gnu::always_inline]] inline TQuorExec::TElementStep TQuorExec::StoreElement(const detail::TRecord& r) {
+    uint32_t index;
+    TQoPackedList* list = BarePacked(r.a, index);
+    if (!list) return TElementStep::General;
+    if (r.b.elementVars) {
+        uint32_t from;
+        const TQoPackedList* source = BarePacked(r.b, from);
+        if (source && detail::RawAssignable(list->packedBase, source->packedBase)) {
+            CopyPackedBytes(list->At(index), source->At(from), list->elementSize);
+            return TElementStep::Done;
+        }
+    }
+    PQoVariant src = ResolveOperand(r.b, false);
+    if (!src || (src->base == TBaseType::Pointer && !(src = src->target))) return TElementStep::General;
+    if (detail::RawAssignable(list->packedBase, src->base)) {
+        StorePacked(list, index, src);
+        return TElementStep::Done;
+    }
+    TQoVariant copy;
+    const bool ok = AssignValue(ElementCopy(list, index, copy), src);
+    StorePacked(list, index, &copy);
+    return ok ? TElementStep::Done : TElementStep::Failed;
+}
+
+// OpCalc into an element: Integer op Integer in place, anything else on a copy of the element as
+// the general route does.
+[[gnu::always_inline]] inline TQuorExec::TElementStep TQuorExec::CalcElement(const detail::TRecord& r) {
+    uint32_t index;
+    TQoPackedList* list = BarePacked(r.a, index);
+    if (!list) return TElementStep::General;
+    int32_t value;
+    if (list->packedBase == TBaseType::S32 && r.op <= LastCalcOperator && ReadInteger(r.b, value)) {
+        uint32_t d, result;
+        std::memcpy(&d, list->At(index), 4);
+        if (detail::Calc32(d, static_cast<uint32_t>(value), r.op, true, result) == ErNoError) {
+            std::memcpy(list->At(index), &result, 4);
+            return TElementStep::Done;
+        }
+    }
+    const PQoVariant src = ResolveOperand(r.b, true);
+    if (!src) return TElementStep::General;
+    TQoVariant copy;
+    const bool ok = CalcValue(ElementCopy(list, index, copy), src, r.op);
+    StorePacked(list, index, &copy);
+    return ok ? TElementStep::Done : TElementStep::Failed;
+}
+
+// The comparison of a CompareBranch pair of two Integers into a Boolean, at least one an element.
+[[gnu::always_inline]] inline bool TQuorExec::CompareElements(const detail::TRecord& r, bool& holds) {
+    int32_t left, right;
+    if (r.op > LastCompareOperator || !ReadInteger(r.b, left) || !ReadInteger(r.c, right)) return false;
+    const PQoVariant result = ResolveOperand(r.a, true);
+    if (!result || (result->base != TBaseType::U8 && result->base != TBaseType::S8)) return false;
+    holds = detail::Holds(left, right, r.op);
+    result->u8 = holds ? 1 : 0;
+    return true;
+}
+
+} // namespace kelvory::vm

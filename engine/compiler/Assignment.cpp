@@ -133,26 +133,29 @@ bool TCodeEmitter::checkCompatType2(int32_t destinationType, int32_t sourceType)
 
 bool TCodeEmitter::CheckOutreg(const TValueNode& expression, const TValueNode& destination) const {
     if (!destination.IsVariableKind()) return false;
-    const uint32_t variable = destination.variable;
     // Any read of the destination's variable counts, whatever its kind or selectors: a[j] may be
     // a[i], and s[1] reads s through a reference. So does a read of another variable that may be
     // the same cell: a VAR parameter passed the global it is compared with, or RESULT pointing
-    // at the global the function reads. The tree is walked with a list of its own, as long
-    // operator chains nest deeply; the list is kept between calls, so a check allocates nothing.
-    const TStorage storage = StorageOf(variable);
-    std::vector<const TValueNode*>& pending = m_lists.outregPending;
-    pending.assign(1, &expression);
-    while (!pending.empty()) {
-        const TValueNode& node = *pending.back();
-        pending.pop_back();
-        if (node.IsVariableKind() && (node.variable == variable || MayAliasOther(storage, node.variable))) return true;
-        for (const TSelector& selector : node.selectors)
-            if (selector.node) pending.push_back(selector.node.get());
-        for (const TArgument& argument : node.arguments)
-            if (argument.value) pending.push_back(argument.value.get());
-        for (const TExpressionItem& item : node.items)
-            if (item.operand) pending.push_back(item.operand.get());
-        if (node.inner) pending.push_back(node.inner.get());
+    // at the global the function reads.
+    return ReadsVariable(&expression, destination.variable, StorageOf(destination.variable));
+}
+
+bool TCodeEmitter::ReadsVariable(const TValueNode* node, uint32_t variable, TStorage storage) const {
+    // The first operand of an expression is followed by this loop, as long operator chains nest
+    // through their first operands; everything else nests only as deep as brackets, indexes and
+    // calls, which the nesting limit bounds, and is visited by recursion.
+    while (node) {
+        if (node->IsVariableKind() && (node->variable == variable || MayAliasOther(storage, node->variable)))
+            return true;
+        for (const TSelector& selector : node->selectors)
+            if (selector.node && ReadsVariable(selector.node.get(), variable, storage)) return true;
+        for (const TArgument& argument : node->arguments)
+            if (argument.value && ReadsVariable(argument.value.get(), variable, storage)) return true;
+        if (node->inner && ReadsVariable(node->inner.get(), variable, storage)) return true;
+        if (node->items.empty()) return false;
+        for (size_t i = 1; i < node->items.size(); ++i)
+            if (node->items[i].operand && ReadsVariable(node->items[i].operand.get(), variable, storage)) return true;
+        node = node->items[0].operand.get();
     }
     return false;
 }

@@ -87,12 +87,10 @@ struct TValueNode;
 struct TEmitterLists {
     std::vector<std::pair<uint32_t, uint32_t>> ranges; // [start, end) of loops, CASE and TRY
     std::vector<size_t> tryLocals; // locals list length at each open TRY, innermost last
-    std::vector<const TValueNode*> outregPending; // the alias check's nodes still to visit
     std::vector<TValueNode*> chains; // a store's chains of nested first operands
     void Clear() {
         ranges.clear();
         tryLocals.clear();
-        outregPending.clear();
         chains.clear();
     }
 };
@@ -182,8 +180,8 @@ public:
     // A run of string and character literals from the current token.
     bool ReadTextRun(TQuorValue& value);
     // Decimal digits, or "$" and hexadecimal digits, within 0 .. 2^63-1.
-    static bool ParseIntegerLiteral(const std::string& text, int64_t& value);
-    static bool ParseRealLiteral(const std::string& text, long double& value);
+    static bool ParseIntegerLiteral(std::string_view text, int64_t& value);
+    static bool ParseRealLiteral(std::string_view text, long double& value);
     void SetBoolean(bool flag, TQuorValue& value) const;
     void SetString(std::string text, TQuorValue& value) const;
     void SetWideString(std::u16string text, TQuorValue& value) const;

@@ -256,12 +256,8 @@ int32_t TCodeEmitter::GetCallTypeNo(const TValueNode& node) const {
 
 // ---- operands ----
 
-bool TCodeEmitter::WriteOutRec(const TValueNode& node, bool allowConstant) {
+bool TCodeEmitter::WriteOtherOutRec(const TValueNode& node, bool allowConstant) {
     if (node.IsVariableKind()) {
-        if (node.selectors.empty()) {
-            PutU8U32s(m_procedure.code, uint8_t(TOperandKind::Var), node.variable, 0, 0, 1);
-            return true;
-        }
         const TSelector& last = node.selectors.back();
         switch (last.kind) {
         case SelectorKind::Field:
@@ -340,7 +336,7 @@ bool TCodeEmitter::PrepareSelectorChain(TValueNode& node) {
     return true;
 }
 
-bool TCodeEmitter::PreWriteOutRec(TNode& node, int32_t wantedType) {
+bool TCodeEmitter::PrepareOtherOutRec(TNode& node, int32_t wantedType) {
     switch (node->kind) {
     case NodeKind::Nil: {
         if (wantedType == -1) return m_session.Fail(TQuorErrorCode::TypeMismatch);
@@ -434,7 +430,7 @@ bool TCodeEmitter::PreWriteOutRec(TNode& node, int32_t wantedType) {
     }
 }
 
-bool TCodeEmitter::AfterWriteOutRec(TNode& node) {
+bool TCodeEmitter::ReleaseOtherOutRec(TNode& node) {
     if (node->kind == NodeKind::OwnedTemp) return DisposeStackReg(std::move(node));
     if (node->kind == NodeKind::PreparedTemp) {
         TNode replaced = std::move(node->replaced);

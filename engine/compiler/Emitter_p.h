@@ -6,6 +6,7 @@
 // and replace the node by a temporary), WriteOutRec, and AfterWriteOutRec in reverse order.
 #pragma once
 
+#include "compiler/ByteWriter_p.h"
 #include "compiler/CompileSession_p.h"
 #include "compiler/ValueNode_p.h"
 
@@ -84,9 +85,29 @@ public:
     int32_t GetParamType(int64_t k) const;
 
     // ---- operands ----
-    bool PreWriteOutRec(TNode& node, int32_t wantedType);
-    bool WriteOutRec(const TValueNode& node, bool allowConstant);
-    bool AfterWriteOutRec(TNode& node);
+    bool PreWriteOutRec(TNode& node, int32_t wantedType) {
+        // A constant and a plain variable without prefixes need nothing before they are written.
+        const TValueNode& operand = *node;
+        if (operand.kind == NodeKind::Constant ||
+            (operand.kind == NodeKind::Variable && operand.selectors.empty() &&
+             (operand.modifiers & (modNot | modMinus)) == 0))
+            return true;
+        return PrepareOtherOutRec(node, wantedType);
+    }
+    bool WriteOutRec(const TValueNode& node, bool allowConstant) {
+        // A plain variable, the most common operand by far, is written here; the rest below.
+        if (node.IsVariableKind() && node.selectors.empty()) {
+            PutU8U32s(m_procedure.code, uint8_t(TOperandKind::Var), node.variable, 0, 0, 1);
+            return true;
+        }
+        return WriteOtherOutRec(node, allowConstant);
+    }
+    bool AfterWriteOutRec(TNode& node) {
+        // Only temporaries and pointer selectors are released after an operand.
+        if (node->kind != NodeKind::OwnedTemp && node->kind != NodeKind::PreparedTemp && node->selectors.empty())
+            return true;
+        return ReleaseOtherOutRec(node);
+    }
 
     // ---- position records ----
     bool Debug_WriteLineEx(uint32_t position) {
@@ -114,6 +135,9 @@ public:
     // through RESULT, which points at the caller's destination.
     enum class TStorage : uint8_t { Own, Global, Reference };
     TStorage StorageOf(uint32_t variable) const;
+    // True when [node] or anything below it reads [variable] (kept in [storage]) or a variable
+    // that may be the same cell.
+    bool ReadsVariable(const TValueNode* node, uint32_t variable, TStorage storage) const;
     // MayAlias of a variable kept in [storage] and another variable [b] of a different number:
     // a variable of this frame's own cells is never another one.
     bool MayAliasOther(TStorage storage, uint32_t b) const {
@@ -177,6 +201,11 @@ public:
 
 private:
     bool PrepareSelectorChain(TValueNode& node);
+    // WriteOutRec of a variable with selectors or of a constant.
+    bool WriteOtherOutRec(const TValueNode& node, bool allowConstant);
+    // PreWriteOutRec and AfterWriteOutRec of the operands that need work.
+    bool PrepareOtherOutRec(TNode& node, int32_t wantedType);
+    bool ReleaseOtherOutRec(TNode& node);
 
     // Expressions
     bool ReadOperand(TItemList& items);
@@ -273,8 +302,7 @@ private:
     size_t m_declaredLocals = 0;
     std::unordered_map<const TQuorType*, int32_t> m_typeNumbers;
     // The working lists, taken from the session and given back to it for the next procedure.
-    // StoreExpression's chains: a nested call adds its chain on top. CheckOutreg's pending
-    // list is scratch space of a const check.
+    // StoreExpression's chains: a nested call adds its chain on top.
     mutable TEmitterLists m_lists;
 
     CompileSession& m_session;

@@ -117,7 +117,7 @@ TNode TCodeEmitter::ReadIntegerLiteral() {
     TQoPascalParser& parser = m_session.parser;
     int64_t number = 0;
     // Text that does not convert (a lone "$", more digits than 64 bits hold) is no value at all.
-    if (!CompileSession::ParseIntegerLiteral(parser.GetToken(), number)) {
+    if (!CompileSession::ParseIntegerLiteral(parser.GetTokenText(), number)) {
         m_session.Fail(TQuorErrorCode::MathError);
         return nullptr;
     }
@@ -309,7 +309,7 @@ bool TCodeEmitter::ReadOperand(TItemList& items) {
     switch (parser.GetTokenId()) {
     case TokenId::EndOfText: return fail(TQuorErrorCode::UnexpectedEndOfFile);
     case TokenId::Identifier: {
-        if (const TBuiltInReader read = FindBuiltInOperand(parser.GetToken())) {
+        if (const TBuiltInReader read = FindBuiltInOperand(parser.GetTokenText())) {
             if (!(this->*read)(start, node)) return false;
             break;
         }
@@ -368,7 +368,7 @@ bool TCodeEmitter::ReadOperand(TItemList& items) {
     case TokenId::Real: {
         if (prefix == modNot) return fail(TQuorErrorCode::TypeMismatch);
         long double number = 0;
-        if (!CompileSession::ParseRealLiteral(parser.GetToken(), number) || !std::isfinite(number))
+        if (!CompileSession::ParseRealLiteral(parser.GetTokenText(), number) || !std::isfinite(number))
             return fail(TQuorErrorCode::MathError);
         TQuorValue value(uint32_t(m_session.GetType(TBaseType::Extended)), TBaseType::Extended);
         value.SetReal(number);
@@ -562,6 +562,9 @@ int32_t TCodeEmitter::GetResultType(const TValueNode& left, const TValueNode& ri
     if (lt < 0 || rt < 0 || !UsedType(lt) || !UsedType(rt)) return -1;
     const TBaseType lb = BaseOf(lt);
     const TBaseType rb = BaseOf(rt);
+    // Two integers, by far the most common operands, answer at once: arithmetic in the first
+    // one's type, a comparison as Boolean.
+    if (IsIntType(lb) && IsIntType(rb)) return op <= 9 ? lt : BooleanType();
     const bool lVariant = lb == TBaseType::Variant, rVariant = rb == TBaseType::Variant;
     const bool bothInt = IsIntType(lb) && IsIntType(rb);
     const bool bothNumeric = IsIntRealType(lb) && IsIntRealType(rb);

@@ -17,15 +17,7 @@ bool IsStringLike(TBaseType t) { return t == TBaseType::String || t == TBaseType
 
 // ---- destinations ----
 
-bool TCodeEmitter::PrepareDestination(TValueNode& destination) {
-    if (destination.IsVariableKind() && !destination.selectors.empty()) return PrepareSelectorChain(destination);
-    return true;
-}
-
-bool TCodeEmitter::ReleaseDestination(TValueNode& destination) {
-    if (!destination.IsVariableKind() || destination.selectors.empty() ||
-        destination.selectors.back().kind != SelectorKind::Pointer)
-        return true;
+bool TCodeEmitter::ReleasePointer(TValueNode& destination) {
     TSelector& pointer = destination.selectors.back();
     if (--pointer.useCount > 0) return true;
     TNode temporary = std::move(pointer.node);
@@ -67,11 +59,6 @@ bool TCodeEmitter::ApplyModifiersTo(TValueNode& destination, uint8_t modifiers) 
 }
 
 // ---- compatibility ----
-
-bool TCodeEmitter::CheckCompatType(const TValueNode& destination, const TValueNode& source) {
-    if (destination.modifiers & modIgnoreTypes) return true;
-    return checkCompatType2(GetTypeNo(destination), GetTypeNo(source));
-}
 
 namespace {
 
@@ -144,23 +131,65 @@ bool TCodeEmitter::ReadsVariable(const TValueNode* node, uint32_t variable, TSto
     // The first operand of an expression is followed by this loop, as long operator chains nest
     // through their first operands; everything else nests only as deep as brackets, indexes and
     // calls, which the nesting limit bounds, and is visited by recursion.
+    auto reads = [&](const TValueNode& n) {
+        return n.IsVariableKind() && (n.variable == variable || MayAliasOther(storage, n.variable));
+    };
+    // A plain operand, most of what an expression holds, is looked at here without a call.
+    auto readsBelow = [&](const TValueNode* n) {
+        if (n->selectors.empty() && n->arguments.empty() && n->items.empty() && !n->inner) return reads(*n);
+        return ReadsVariable(n, variable, storage);
+    };
     while (node) {
-        if (node->IsVariableKind() && (node->variable == variable || MayAliasOther(storage, node->variable)))
-            return true;
+        if (reads(*node)) return true;
         for (const TSelector& selector : node->selectors)
-            if (selector.node && ReadsVariable(selector.node.get(), variable, storage)) return true;
+            if (selector.node && readsBelow(selector.node.get())) return true;
         for (const TArgument& argument : node->arguments)
-            if (argument.value && ReadsVariable(argument.value.get(), variable, storage)) return true;
-        if (node->inner && ReadsVariable(node->inner.get(), variable, storage)) return true;
+            if (argument.value && readsBelow(argument.value.get())) return true;
+        if (node->inner && readsBelow(node->inner.get())) return true;
         if (node->items.empty()) return false;
         for (size_t i = 1; i < node->items.size(); ++i)
-            if (node->items[i].operand && ReadsVariable(node->items[i].operand.get(), variable, storage)) return true;
+            if (node->items[i].operand && readsBelow(node->items[i].operand.get())) return true;
         node = node->items[0].operand.get();
     }
     return false;
 }
 
 // ---- stores ----
+
+// The rarer sources of WriteCalculation, kept out of it so that its common paths stay small.
+bool TCodeEmitter::StoreCast(TValueNode& destination, TNode& source, int32_t destinationType) {
+    const int32_t target = source->targetType;
+    const uint8_t modifiers = source->modifiers & PrefixBits;
+    if (!source->inner) return m_session.Fail(TQuorErrorCode::InternalError, "0002B");
+    if (destinationType == target) {
+        const uint8_t had = destination.modifiers & modIgnoreTypes;
+        destination.modifiers |= modIgnoreTypes;
+        const bool stored = WriteCalculation(destination, source->inner);
+        destination.modifiers = uint8_t((destination.modifiers & ~modIgnoreTypes) | had);
+        return stored && ApplyModifiersTo(destination, modifiers);
+    }
+    TNode temporary = AllocStackReg(target);
+    temporary->position = source->position;
+    temporary->modifiers |= modIgnoreTypes;
+    if (!WriteCalculation(*temporary, source->inner)) return false;
+    temporary->modifiers &= uint8_t(~modIgnoreTypes);
+    if (!ApplyModifiersTo(*temporary, modifiers)) return false;
+    if (!WriteCalculation(destination, temporary)) return false;
+    return DisposeStackReg(std::move(temporary));
+}
+
+bool TCodeEmitter::StoreProcAddress(TValueNode& destination, const TValueNode& source, int32_t destinationType) {
+    if (!m_session.CheckCompatProc(destinationType, source.procedure))
+        return m_session.FailAt(source.position, TQuorErrorCode::TypeMismatch);
+    if (!PrepareDestination(destination)) return false;
+    WriteCommand(TOpcode::OpAssign);
+    if (!WriteOutRec(destination, false)) return m_session.Fail(TQuorErrorCode::InternalError, "00013");
+    TQuorValue address(uint32_t(destinationType), TBaseType::ProcPtr);
+    address.SetInt(source.procedure);
+    WriteByte(uint8_t(TOperandKind::Const));
+    WriteVariant(address);
+    return ReleaseDestination(destination);
+}
 
 bool TCodeEmitter::WriteCalculation(TValueNode& destination, TNode& source) {
     if (!source) return m_session.Fail(TQuorErrorCode::InternalError, "0002A");
@@ -171,38 +200,8 @@ bool TCodeEmitter::WriteCalculation(TValueNode& destination, TNode& source) {
     } leave{*this};
     const int32_t destinationType = GetTypeNo(destination);
     switch (source->kind) {
-    case NodeKind::Cast: {
-        const int32_t target = source->targetType;
-        const uint8_t modifiers = source->modifiers & PrefixBits;
-        if (!source->inner) return m_session.Fail(TQuorErrorCode::InternalError, "0002B");
-        if (destinationType == target) {
-            const uint8_t had = destination.modifiers & modIgnoreTypes;
-            destination.modifiers |= modIgnoreTypes;
-            const bool stored = WriteCalculation(destination, source->inner);
-            destination.modifiers = uint8_t((destination.modifiers & ~modIgnoreTypes) | had);
-            return stored && ApplyModifiersTo(destination, modifiers);
-        }
-        TNode temporary = AllocStackReg(target);
-        temporary->position = source->position;
-        temporary->modifiers |= modIgnoreTypes;
-        if (!WriteCalculation(*temporary, source->inner)) return false;
-        temporary->modifiers &= uint8_t(~modIgnoreTypes);
-        if (!ApplyModifiersTo(*temporary, modifiers)) return false;
-        if (!WriteCalculation(destination, temporary)) return false;
-        return DisposeStackReg(std::move(temporary));
-    }
-    case NodeKind::ProcAddress: {
-        if (!m_session.CheckCompatProc(destinationType, source->procedure))
-            return m_session.FailAt(source->position, TQuorErrorCode::TypeMismatch);
-        if (!PrepareDestination(destination)) return false;
-        WriteCommand(TOpcode::OpAssign);
-        if (!WriteOutRec(destination, false)) return m_session.Fail(TQuorErrorCode::InternalError, "00013");
-        TQuorValue address(uint32_t(destinationType), TBaseType::ProcPtr);
-        address.SetInt(source->procedure);
-        WriteByte(uint8_t(TOperandKind::Const));
-        WriteVariant(address);
-        return ReleaseDestination(destination);
-    }
+    case NodeKind::Cast: return StoreCast(destination, source, destinationType);
+    case NodeKind::ProcAddress: return StoreProcAddress(destination, *source, destinationType);
     case NodeKind::Call:
     case NodeKind::VarCall: {
         if (!CheckCompatType(destination, *source))

@@ -200,11 +200,23 @@ public:
     static void WriteLong(TQuorInternalProcedure& procedure, uint32_t value);
     // A position record for [position] at the current end of [procedure]'s code, unless
     // OnWriteLine declines it; false when the callback threw (the error is reported).
-    bool Debug_WriteLineEx(int32_t procedureNumber, const TQuorInternalProcedure& procedure, uint32_t position);
+    bool Debug_WriteLineEx(int32_t procedureNumber, const TQuorInternalProcedure& procedure, uint32_t position) {
+        if (!compiler.OnWriteLine) {
+            Debug_SavePosition(procedureNumber, procedure, position);
+            return true;
+        }
+        return AskWriteLine(procedureNumber, procedure, position);
+    }
     // Tells OnUseVariable of a declaration; false when the callback threw (the error is reported).
     // [name] is the dotted property path of a designator, empty for the variable itself.
     bool UseVariable(TVarUseKind kind, uint32_t index, uint32_t position, int32_t procedureNumber,
-                     const std::string& name = {});
+                     std::string_view name = {}) {
+        return !compiler.OnUseVariable || TellUseVariable(kind, index, position, procedureNumber, name);
+    }
+    // Debug_WriteLineEx and UseVariable when there is a callback to ask or tell.
+    bool AskWriteLine(int32_t procedureNumber, const TQuorInternalProcedure& procedure, uint32_t position);
+    bool TellUseVariable(TVarUseKind kind, uint32_t index, uint32_t position, int32_t procedureNumber,
+                         std::string_view name);
 
     // ---- image and debug stream (Image.cpp) ----
     void Debug_SavePosition(int32_t procedureNumber, const TQuorInternalProcedure& procedure, uint32_t position);

@@ -121,7 +121,13 @@ public:
     // Stores NIL into [destination] (a class variable) through its class interface.
     bool MakeNil(TValueNode& destination, uint32_t position);
     bool MakeNil(TValueNode& destination) { return MakeNil(destination, destination.position); }
-    bool CheckCompatType(const TValueNode& destination, const TValueNode& source);
+    bool CheckCompatType(const TValueNode& destination, const TValueNode& source) {
+        if (destination.modifiers & modIgnoreTypes) return true;
+        const int32_t destinationType = GetTypeNo(destination), sourceType = GetTypeNo(source);
+        // The same type fits itself; checkCompatType2 decides the rest.
+        if (destinationType == sourceType && UsedType(destinationType)) return true;
+        return checkCompatType2(destinationType, sourceType);
+    }
     bool checkCompatType2(int32_t destinationType, int32_t sourceType);
     // True when [expression] reads the variable that [destination] names (in any way), or a
     // variable that may be the same storage under another name (see MayAlias).
@@ -154,6 +160,9 @@ public:
     // Reads an expression up to [endToken] (or a general terminator); nullptr after an error.
     TNode calc(TokenId endToken);
     bool SortItems(TItemList& items);
+    // Joins [left] [op] [right] into [combined]: a folded constant, a class comparison call or an
+    // expression node; false after an error.
+    bool Combine(TNode& left, uint8_t op, TNode& right, TNode& combined);
     bool ApplyModifiers(TValueNode& node);
     int32_t GetResultType(const TValueNode& left, const TValueNode& right, uint8_t op);
 
@@ -208,7 +217,8 @@ private:
     bool ReleaseOtherOutRec(TNode& node);
 
     // Expressions
-    bool ReadOperand(TItemList& items);
+    // Reads one operand with its prefix into [operand]; false after an error.
+    bool ReadOperand(TNode& operand);
     // Where an operand began: its NOT or minus prefix and the position after it.
     struct TOperandStart {
         uint8_t prefix = 0;
@@ -245,8 +255,17 @@ private:
     // Assignment
     // A destination is prepared in place: only its selector chain needs a pointer; it is never
     // replaced by a copy.
-    bool PrepareDestination(TValueNode& destination);
-    bool ReleaseDestination(TValueNode& destination);
+    bool PrepareDestination(TValueNode& destination) {
+        return !destination.IsVariableKind() || destination.selectors.empty() || PrepareSelectorChain(destination);
+    }
+    bool ReleaseDestination(TValueNode& destination) {
+        return !destination.IsVariableKind() || destination.selectors.empty() ||
+               destination.selectors.back().kind != SelectorKind::Pointer || ReleasePointer(destination);
+    }
+    // ReleaseDestination of a destination reached through a pointer temporary.
+    bool ReleasePointer(TValueNode& destination);
+    bool StoreCast(TValueNode& destination, TNode& source, int32_t destinationType);
+    bool StoreProcAddress(TValueNode& destination, const TValueNode& source, int32_t destinationType);
     TNode CloneVariable(const TValueNode& node);
     bool StoreExpression(TValueNode& destination, TNode& source);
     bool StoreCompare(TValueNode& destination, TNode& left, bool leftPending, uint8_t op, TNode& right);

@@ -12,18 +12,19 @@ namespace kelvory::compiler::detail {
 
 void CompileSession::WriteLong(TQuorInternalProcedure& procedure, uint32_t value) { PutU32(procedure.code, value); }
 
-bool CompileSession::Debug_WriteLineEx(int32_t procedureNumber, const TQuorInternalProcedure& procedure,
-                                       uint32_t position) {
+bool CompileSession::AskWriteLine(int32_t procedureNumber, const TQuorInternalProcedure& procedure,
+                                  uint32_t position) {
     bool write = true;
     if (compiler.OnWriteLine && !Guard([&] { write = compiler.OnWriteLine(compiler, position); })) return false;
     if (write) Debug_SavePosition(procedureNumber, procedure, position);
     return true;
 }
 
-bool CompileSession::UseVariable(TVarUseKind kind, uint32_t index, uint32_t position, int32_t procedureNumber,
-                                 const std::string& name) {
+bool CompileSession::TellUseVariable(TVarUseKind kind, uint32_t index, uint32_t position, int32_t procedureNumber,
+                                     std::string_view name) {
     if (!compiler.OnUseVariable) return true;
-    return Guard([&] { compiler.OnUseVariable(compiler, kind, index, name, position, procedureNumber); });
+    const std::string path(name);
+    return Guard([&] { compiler.OnUseVariable(compiler, kind, index, path, position, procedureNumber); });
 }
 
 bool CompileSession::ProcessSub(TBlock block, int32_t procedureNumber, TQuorInternalProcedure& procedure) {

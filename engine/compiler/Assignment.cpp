@@ -241,7 +241,10 @@ bool TCodeEmitter::WriteCalculation(TValueNode& destination, TNode& source) {
 bool TCodeEmitter::StoreExpression(TValueNode& destination, TNode& source) {
     if (source->items.size() < 3 || source->items.size() % 2 == 0)
         return m_session.Fail(TQuorErrorCode::InternalError, "0002C");
-    if (CheckOutreg(*source, destination)) {
+    // The newest temporary was made after the expression was read: the expression cannot read it.
+    const bool freshTemporary = destination.kind == NodeKind::Temporary && destination.selectors.empty() &&
+                                destination.variable == FrameBaseVar + uint32_t(m_procedure.locals.size());
+    if (!freshTemporary && CheckOutreg(*source, destination)) {
         // The expression reads the destination: it is computed aside first.
         TNode temporary = AllocStackReg(GetTypeNo(destination));
         if (!StoreExpression(*temporary, source)) return false;

@@ -256,6 +256,8 @@ private:
     static constexpr size_t MaxReservedLocals = 64;
     // DoVarBlock's names of one declaration group, kept for the next group.
     std::vector<std::string> m_varNames;
+    std::vector<std::string> m_parameterNames; // ProcessFunction's
+    std::string m_parameterText; // ProcessFunction's
 
     // GetType's answer per base code: once a plain type of a base is used, it stays the first.
     std::array<int32_t, 256> m_typeOfBase = MakeTypeOfBase();

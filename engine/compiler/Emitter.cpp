@@ -68,8 +68,6 @@ void TCodeEmitter::WriteData(const void* bytes, size_t count) {
     m_procedure.code.append(static_cast<const char*>(bytes), count);
 }
 
-void TCodeEmitter::WriteLong(uint32_t value) { PutU32(m_procedure.code, value); }
-
 void TCodeEmitter::WriteVariant(const TQuorValue& value) {
     std::string& out = m_procedure.code;
     PutU32(out, value.typeNo);
@@ -151,8 +149,7 @@ TNode TCodeEmitter::AllocStackReg2(int32_t typeNo) {
 
 TNode TCodeEmitter::AllocStackReg(int32_t typeNo) {
     TNode node = AllocStackReg2(typeNo);
-    WriteCommand(TOpcode::OpPushType);
-    WriteLong(uint32_t(typeNo));
+    PutU8U32s(m_procedure.code, uint8_t(TOpcode::OpPushType), uint32_t(typeNo), 0, 0, 1);
     return node;
 }
 

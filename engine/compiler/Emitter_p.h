@@ -40,7 +40,7 @@ public:
     void WriteCommand(TOpcode opcode) { WriteByte(uint8_t(opcode)); }
     void WriteByte(uint8_t value) { m_procedure.code.push_back(char(value)); }
     void WriteData(const void* bytes, size_t count);
-    void WriteLong(uint32_t value);
+    void WriteLong(uint32_t value) { PutU32(m_procedure.code, value); }
     // The u32 type number of a constant, then its value bytes by base type.
     void WriteVariant(const TQuorValue& value);
     // Writes a jump offset placeholder and returns its position, for PatchJump.

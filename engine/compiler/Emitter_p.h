@@ -88,9 +88,8 @@ public:
     bool PreWriteOutRec(TNode& node, int32_t wantedType) {
         // A constant and a plain variable without prefixes need nothing before they are written.
         const TValueNode& operand = *node;
-        if (operand.kind == NodeKind::Constant ||
-            (operand.kind == NodeKind::Variable && operand.selectors.empty() &&
-             (operand.modifiers & (modNot | modMinus)) == 0))
+        if (operand.kind == NodeKind::Constant || (operand.kind == NodeKind::Variable && operand.selectors.empty() &&
+                                                   (operand.modifiers & (modNot | modMinus)) == 0))
             return true;
         return PrepareOtherOutRec(node, wantedType);
     }

@@ -12,8 +12,7 @@ namespace kelvory::compiler::detail {
 
 void CompileSession::WriteLong(TQuorInternalProcedure& procedure, uint32_t value) { PutU32(procedure.code, value); }
 
-bool CompileSession::AskWriteLine(int32_t procedureNumber, const TQuorInternalProcedure& procedure,
-                                  uint32_t position) {
+bool CompileSession::AskWriteLine(int32_t procedureNumber, const TQuorInternalProcedure& procedure, uint32_t position) {
     bool write = true;
     if (compiler.OnWriteLine && !Guard([&] { write = compiler.OnWriteLine(compiler, position); })) return false;
     if (write) Debug_SavePosition(procedureNumber, procedure, position);

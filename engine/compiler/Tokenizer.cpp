@@ -59,12 +59,14 @@ struct TKeywordWords {
 };
 constexpr uint64_t WordOfBytes(std::string_view text, size_t from) {
     uint64_t word = 0;
-    for (size_t k = 0; k < 8 && from + k < text.size(); ++k) word |= uint64_t(static_cast<uint8_t>(text[from + k])) << (8 * k);
+    for (size_t k = 0; k < 8 && from + k < text.size(); ++k)
+        word |= uint64_t(static_cast<uint8_t>(text[from + k])) << (8 * k);
     return word;
 }
 constexpr std::array<TKeywordWords, 64> MakeKeywordWords() {
     std::array<TKeywordWords, 64> words{};
-    for (size_t i = 0; i < Keywords.size(); ++i) words[i] = {WordOfBytes(Keywords[i].text, 0), WordOfBytes(Keywords[i].text, 8)};
+    for (size_t i = 0; i < Keywords.size(); ++i)
+        words[i] = {WordOfBytes(Keywords[i].text, 0), WordOfBytes(Keywords[i].text, 8)};
     return words;
 }
 constexpr std::array<TKeywordWords, 64> KeywordWords = MakeKeywordWords();

@@ -88,10 +88,12 @@ struct TEmitterLists {
     std::vector<std::pair<uint32_t, uint32_t>> ranges; // [start, end) of loops, CASE and TRY
     std::vector<size_t> tryLocals; // locals list length at each open TRY, innermost last
     std::vector<TValueNode*> chains; // a store's chains of nested first operands
+    std::vector<uint32_t> pendingJumps; // jump fields waiting for the end of an IF chain or CASE
     void Clear() {
         ranges.clear();
         tryLocals.clear();
         chains.clear();
+        pendingJumps.clear();
     }
 };
 

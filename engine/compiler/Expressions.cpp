@@ -654,6 +654,20 @@ bool TCodeEmitter::CombineClasses(TNode& left, TNode& right, uint8_t op, TNode& 
     return true;
 }
 
+namespace {
+
+// Makes [node]'s items the three of [left] [op] [right].
+inline void SetOperands(TValueNode& node, TNode&& left, uint8_t op, TNode&& right) {
+    node.items.reserve(3);
+    node.items.emplace_back().operand = std::move(left);
+    TExpressionItem& opItem = node.items.emplace_back();
+    opItem.isOperator = true;
+    opItem.op = op;
+    node.items.emplace_back().operand = std::move(right);
+}
+
+} // namespace
+
 bool TCodeEmitter::Combine(TNode& left, uint8_t op, TNode& right, TNode& combined) {
     const bool isClassCompare =
         (op == 14 || op == 15) && left->kind != NodeKind::ProcAddress && right->kind != NodeKind::ProcAddress &&
@@ -670,14 +684,7 @@ bool TCodeEmitter::Combine(TNode& left, uint8_t op, TNode& right, TNode& combine
         left->items.clear();
         if (!FoldConstants(*left, op, *right)) return false;
         combined = std::move(left);
-        if (unfolded) {
-            combined->items.reserve(3);
-            combined->items.emplace_back().operand = std::move(unfolded);
-            TExpressionItem& opItem = combined->items.emplace_back();
-            opItem.isOperator = true;
-            opItem.op = op;
-            combined->items.emplace_back().operand = std::move(right);
-        }
+        if (unfolded) SetOperands(*combined, std::move(unfolded), op, std::move(right));
         return true;
     }
     const int32_t resultType = GetResultType(*left, *right, op);
@@ -685,12 +692,7 @@ bool TCodeEmitter::Combine(TNode& left, uint8_t op, TNode& right, TNode& combine
     combined = std::make_unique<TValueNode>(NodeKind::Expression);
     combined->position = left->position;
     combined->resultType = resultType;
-    combined->items.reserve(3);
-    combined->items.emplace_back().operand = std::move(left);
-    TExpressionItem& opItem = combined->items.emplace_back();
-    opItem.isOperator = true;
-    opItem.op = op;
-    combined->items.emplace_back().operand = std::move(right);
+    SetOperands(*combined, std::move(left), op, std::move(right));
     return true;
 }
 

@@ -17,15 +17,7 @@ bool IsStringLike(TBaseType t) { return t == TBaseType::String || t == TBaseType
 
 // ---- destinations ----
 
-bool TCodeEmitter::PrepareDestination(TValueNode& destination) {
-    if (destination.IsVariableKind() && !destination.selectors.empty()) return PrepareSelectorChain(destination);
-    return true;
-}
-
-bool TCodeEmitter::ReleaseDestination(TValueNode& destination) {
-    if (!destination.IsVariableKind() || destination.selectors.empty() ||
-        destination.selectors.back().kind != SelectorKind::Pointer)
-        return true;
+bool TCodeEmitter::ReleasePointer(TValueNode& destination) {
     TSelector& pointer = destination.selectors.back();
     if (--pointer.useCount > 0) return true;
     TNode temporary = std::move(pointer.node);
@@ -67,11 +59,6 @@ bool TCodeEmitter::ApplyModifiersTo(TValueNode& destination, uint8_t modifiers) 
 }
 
 // ---- compatibility ----
-
-bool TCodeEmitter::CheckCompatType(const TValueNode& destination, const TValueNode& source) {
-    if (destination.modifiers & modIgnoreTypes) return true;
-    return checkCompatType2(GetTypeNo(destination), GetTypeNo(source));
-}
 
 namespace {
 
@@ -133,31 +120,76 @@ bool TCodeEmitter::checkCompatType2(int32_t destinationType, int32_t sourceType)
 
 bool TCodeEmitter::CheckOutreg(const TValueNode& expression, const TValueNode& destination) const {
     if (!destination.IsVariableKind()) return false;
-    const uint32_t variable = destination.variable;
     // Any read of the destination's variable counts, whatever its kind or selectors: a[j] may be
     // a[i], and s[1] reads s through a reference. So does a read of another variable that may be
     // the same cell: a VAR parameter passed the global it is compared with, or RESULT pointing
-    // at the global the function reads. The tree is walked with a list of its own, as long
-    // operator chains nest deeply; the list is kept between calls, so a check allocates nothing.
-    const TStorage storage = StorageOf(variable);
-    std::vector<const TValueNode*>& pending = m_lists.outregPending;
-    pending.assign(1, &expression);
-    while (!pending.empty()) {
-        const TValueNode& node = *pending.back();
-        pending.pop_back();
-        if (node.IsVariableKind() && (node.variable == variable || MayAliasOther(storage, node.variable))) return true;
-        for (const TSelector& selector : node.selectors)
-            if (selector.node) pending.push_back(selector.node.get());
-        for (const TArgument& argument : node.arguments)
-            if (argument.value) pending.push_back(argument.value.get());
-        for (const TExpressionItem& item : node.items)
-            if (item.operand) pending.push_back(item.operand.get());
-        if (node.inner) pending.push_back(node.inner.get());
+    // at the global the function reads.
+    return ReadsVariable(&expression, destination.variable, StorageOf(destination.variable));
+}
+
+bool TCodeEmitter::ReadsVariable(const TValueNode* node, uint32_t variable, TStorage storage) const {
+    // The first operand of an expression is followed by this loop, as long operator chains nest
+    // through their first operands; everything else nests only as deep as brackets, indexes and
+    // calls, which the nesting limit bounds, and is visited by recursion.
+    auto reads = [&](const TValueNode& n) {
+        return n.IsVariableKind() && (n.variable == variable || MayAliasOther(storage, n.variable));
+    };
+    // A plain operand, most of what an expression holds, is looked at here without a call.
+    auto readsBelow = [&](const TValueNode* n) {
+        if (n->selectors.empty() && n->arguments.empty() && n->items.empty() && !n->inner) return reads(*n);
+        return ReadsVariable(n, variable, storage);
+    };
+    while (node) {
+        if (reads(*node)) return true;
+        for (const TSelector& selector : node->selectors)
+            if (selector.node && readsBelow(selector.node.get())) return true;
+        for (const TArgument& argument : node->arguments)
+            if (argument.value && readsBelow(argument.value.get())) return true;
+        if (node->inner && readsBelow(node->inner.get())) return true;
+        if (node->items.empty()) return false;
+        for (size_t i = 1; i < node->items.size(); ++i)
+            if (node->items[i].operand && readsBelow(node->items[i].operand.get())) return true;
+        node = node->items[0].operand.get();
     }
     return false;
 }
 
 // ---- stores ----
+
+// The rarer sources of WriteCalculation, kept out of it so that its common paths stay small.
+bool TCodeEmitter::StoreCast(TValueNode& destination, TNode& source, int32_t destinationType) {
+    const int32_t target = source->targetType;
+    const uint8_t modifiers = source->modifiers & PrefixBits;
+    if (!source->inner) return m_session.Fail(TQuorErrorCode::InternalError, "0002B");
+    if (destinationType == target) {
+        const uint8_t had = destination.modifiers & modIgnoreTypes;
+        destination.modifiers |= modIgnoreTypes;
+        const bool stored = WriteCalculation(destination, source->inner);
+        destination.modifiers = uint8_t((destination.modifiers & ~modIgnoreTypes) | had);
+        return stored && ApplyModifiersTo(destination, modifiers);
+    }
+    TNode temporary = AllocStackReg(target);
+    temporary->position = source->position;
+    temporary->modifiers |= modIgnoreTypes;
+    if (!WriteCalculation(*temporary, source->inner)) return false;
+    temporary->modifiers &= uint8_t(~modIgnoreTypes);
+    if (!ApplyModifiersTo(*temporary, modifiers)) return false;
+    if (!WriteCalculation(destination, temporary)) return false;
+    return DisposeStackReg(std::move(temporary));
+}
+
+bool TCodeEmitter::StoreProcAddress(TValueNode& destination, const TValueNode& source, int32_t destinationType) {
+    if (!m_session.CheckCompatProc(destinationType, source.procedure))
+        return m_session.FailAt(source.position, TQuorErrorCode::TypeMismatch);
+    if (!PrepareDestination(destination)) return false;
+    WriteCommand(TOpcode::OpAssign);
+    if (!WriteOutRec(destination, false)) return m_session.Fail(TQuorErrorCode::InternalError, "00013");
+    TQuorValue address(uint32_t(destinationType), TBaseType::ProcPtr);
+    address.SetInt(source.procedure);
+    WriteByte(uint8_t(TOperandKind::Const));
+    WriteVariant(address);
+    return ReleaseDestination(destination);
+}
 
 bool TCodeEmitter::WriteCalculation(TValueNode& destination, TNode& source) {
     if (!source) return m_session.Fail(TQuorErrorCode::InternalError, "0002A");
@@ -168,38 +200,8 @@ bool TCodeEmitter::WriteCalculation(TValueNode& destination, TNode& source) {
     } leave{*this};
     const int32_t destinationType = GetTypeNo(destination);
     switch (source->kind) {
-    case NodeKind::Cast: {
-        const int32_t target = source->targetType;
-        const uint8_t modifiers = source->modifiers & PrefixBits;
-        if (!source->inner) return m_session.Fail(TQuorErrorCode::InternalError, "0002B");
-        if (destinationType == target) {
-            const uint8_t had = destination.modifiers & modIgnoreTypes;
-            destination.modifiers |= modIgnoreTypes;
-            const bool stored = WriteCalculation(destination, source->inner);
-            destination.modifiers = uint8_t((destination.modifiers & ~modIgnoreTypes) | had);
-            return stored && ApplyModifiersTo(destination, modifiers);
-        }
-        TNode temporary = AllocStackReg(target);
-        temporary->position = source->position;
-        temporary->modifiers |= modIgnoreTypes;
-        if (!WriteCalculation(*temporary, source->inner)) return false;
-        temporary->modifiers &= uint8_t(~modIgnoreTypes);
-        if (!ApplyModifiersTo(*temporary, modifiers)) return false;
-        if (!WriteCalculation(destination, temporary)) return false;
-        return DisposeStackReg(std::move(temporary));
-    }
-    case NodeKind::ProcAddress: {
-        if (!m_session.CheckCompatProc(destinationType, source->procedure))
-            return m_session.FailAt(source->position, TQuorErrorCode::TypeMismatch);
-        if (!PrepareDestination(destination)) return false;
-        WriteCommand(TOpcode::OpAssign);
-        if (!WriteOutRec(destination, false)) return m_session.Fail(TQuorErrorCode::InternalError, "00013");
-        TQuorValue address(uint32_t(destinationType), TBaseType::ProcPtr);
-        address.SetInt(source->procedure);
-        WriteByte(uint8_t(TOperandKind::Const));
-        WriteVariant(address);
-        return ReleaseDestination(destination);
-    }
+    case NodeKind::Cast: return StoreCast(destination, source, destinationType);
+    case NodeKind::ProcAddress: return StoreProcAddress(destination, *source, destinationType);
     case NodeKind::Call:
     case NodeKind::VarCall: {
         if (!CheckCompatType(destination, *source))
@@ -239,7 +241,10 @@ bool TCodeEmitter::WriteCalculation(TValueNode& destination, TNode& source) {
 bool TCodeEmitter::StoreExpression(TValueNode& destination, TNode& source) {
     if (source->items.size() < 3 || source->items.size() % 2 == 0)
         return m_session.Fail(TQuorErrorCode::InternalError, "0002C");
-    if (CheckOutreg(*source, destination)) {
+    // The newest temporary was made after the expression was read: the expression cannot read it.
+    const bool freshTemporary = destination.kind == NodeKind::Temporary && destination.selectors.empty() &&
+                                destination.variable == FrameBaseVar + uint32_t(m_procedure.locals.size());
+    if (!freshTemporary && CheckOutreg(*source, destination)) {
         // The expression reads the destination: it is computed aside first.
         TNode temporary = AllocStackReg(GetTypeNo(destination));
         if (!StoreExpression(*temporary, source)) return false;

@@ -87,13 +87,13 @@ struct TValueNode;
 struct TEmitterLists {
     std::vector<std::pair<uint32_t, uint32_t>> ranges; // [start, end) of loops, CASE and TRY
     std::vector<size_t> tryLocals; // locals list length at each open TRY, innermost last
-    std::vector<const TValueNode*> outregPending; // the alias check's nodes still to visit
     std::vector<TValueNode*> chains; // a store's chains of nested first operands
+    std::vector<uint32_t> pendingJumps; // jump fields waiting for the end of an IF chain or CASE
     void Clear() {
         ranges.clear();
         tryLocals.clear();
-        outregPending.clear();
         chains.clear();
+        pendingJumps.clear();
     }
 };
 
@@ -182,8 +182,8 @@ public:
     // A run of string and character literals from the current token.
     bool ReadTextRun(TQuorValue& value);
     // Decimal digits, or "$" and hexadecimal digits, within 0 .. 2^63-1.
-    static bool ParseIntegerLiteral(const std::string& text, int64_t& value);
-    static bool ParseRealLiteral(const std::string& text, long double& value);
+    static bool ParseIntegerLiteral(std::string_view text, int64_t& value);
+    static bool ParseRealLiteral(std::string_view text, long double& value);
     void SetBoolean(bool flag, TQuorValue& value) const;
     void SetString(std::string text, TQuorValue& value) const;
     void SetWideString(std::u16string text, TQuorValue& value) const;
@@ -202,11 +202,23 @@ public:
     static void WriteLong(TQuorInternalProcedure& procedure, uint32_t value);
     // A position record for [position] at the current end of [procedure]'s code, unless
     // OnWriteLine declines it; false when the callback threw (the error is reported).
-    bool Debug_WriteLineEx(int32_t procedureNumber, const TQuorInternalProcedure& procedure, uint32_t position);
+    bool Debug_WriteLineEx(int32_t procedureNumber, const TQuorInternalProcedure& procedure, uint32_t position) {
+        if (!compiler.OnWriteLine) {
+            Debug_SavePosition(procedureNumber, procedure, position);
+            return true;
+        }
+        return AskWriteLine(procedureNumber, procedure, position);
+    }
     // Tells OnUseVariable of a declaration; false when the callback threw (the error is reported).
     // [name] is the dotted property path of a designator, empty for the variable itself.
     bool UseVariable(TVarUseKind kind, uint32_t index, uint32_t position, int32_t procedureNumber,
-                     const std::string& name = {});
+                     std::string_view name = {}) {
+        return !compiler.OnUseVariable || TellUseVariable(kind, index, position, procedureNumber, name);
+    }
+    // Debug_WriteLineEx and UseVariable when there is a callback to ask or tell.
+    bool AskWriteLine(int32_t procedureNumber, const TQuorInternalProcedure& procedure, uint32_t position);
+    bool TellUseVariable(TVarUseKind kind, uint32_t index, uint32_t position, int32_t procedureNumber,
+                         std::string_view name);
 
     // ---- image and debug stream (Image.cpp) ----
     void Debug_SavePosition(int32_t procedureNumber, const TQuorInternalProcedure& procedure, uint32_t position);
@@ -246,6 +258,8 @@ private:
     static constexpr size_t MaxReservedLocals = 64;
     // DoVarBlock's names of one declaration group, kept for the next group.
     std::vector<std::string> m_varNames;
+    std::vector<std::string> m_parameterNames; // ProcessFunction's
+    std::string m_parameterText; // ProcessFunction's
 
     // GetType's answer per base code: once a plain type of a base is used, it stays the first.
     std::array<int32_t, 256> m_typeOfBase = MakeTypeOfBase();

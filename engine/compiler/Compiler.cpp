@@ -116,6 +116,8 @@ bool TQuorPascalCompiler::Compile(std::string_view text) {
         return false;
     }
     m_parser.SetText(text);
+    // A position record (13 bytes) per statement comes to about half the text's size.
+    m_debugOutput.reserve(text.size() / 2);
     bool ok = false;
     {
         // The session holds every declaration of this compile; leaving this scope by any path frees

@@ -161,7 +161,7 @@ int CompareBytes(const std::string& a, const std::string& b) {
 
 } // namespace
 
-bool CompileSession::ParseIntegerLiteral(const std::string& text, int64_t& value) {
+bool CompileSession::ParseIntegerLiteral(std::string_view text, int64_t& value) {
     if (!text.empty() && text.size() <= 18 && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) {
         // Up to 18 decimal digits never overflow: most literals are read here.
         int64_t number = 0;
@@ -177,7 +177,7 @@ bool CompileSession::ParseIntegerLiteral(const std::string& text, int64_t& value
     return error == std::errc() && end == last && value >= 0;
 }
 
-bool CompileSession::ParseRealLiteral(const std::string& text, long double& value) {
+bool CompileSession::ParseRealLiteral(std::string_view text, long double& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size();
 }
@@ -323,7 +323,7 @@ std::unique_ptr<TQuorValue> CompileSession::ReadConstant(TokenId stopToken, int 
         case TokenId::HexInt: {
             int64_t number = 0;
             // A literal that does not convert, or lies beyond the 64-bit range, is no value at all.
-            if (!ParseIntegerLiteral(parser.GetToken(), number)) {
+            if (!ParseIntegerLiteral(parser.GetTokenText(), number)) {
                 Fail(TQuorErrorCode::MathError);
                 return nullptr;
             }
@@ -337,7 +337,7 @@ std::unique_ptr<TQuorValue> CompileSession::ReadConstant(TokenId stopToken, int 
         }
         case TokenId::Real: {
             long double number = 0;
-            if (!ParseRealLiteral(parser.GetToken(), number) || !std::isfinite(number)) {
+            if (!ParseRealLiteral(parser.GetTokenText(), number) || !std::isfinite(number)) {
                 Fail(TQuorErrorCode::MathError);
                 return nullptr;
             }

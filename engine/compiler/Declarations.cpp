@@ -150,8 +150,12 @@ bool CompileSession::ProcessFunction(bool interfaceHeader) {
     // The number this procedure will have: that of its forward declaration, or the next one.
     const int32_t procedureNumber = forwardProc ? forwardNumber : int32_t(procedures.size());
 
-    std::string parameters;
-    std::vector<std::string> parameterNames;
+    // The lists are the session's, kept from one declaration to the next: no allocation for
+    // most declarations.
+    std::string& parameters = m_parameterText;
+    std::vector<std::string>& parameterNames = m_parameterNames;
+    parameters.clear();
+    parameterNames.clear();
     uint32_t parameterIndex = isFunction ? 1 : 0;
     if (parser.GetTokenId() == TokenId::OpenRound) {
         parser.Next();
@@ -211,7 +215,7 @@ bool CompileSession::ProcessFunction(bool interfaceHeader) {
         if (typeNo < 0) return false;
         resultType = AT2UT(typeNo);
     }
-    const std::string declaration = IntToStr(resultType) + parameters;
+    std::string declaration = IntToStr(resultType) + parameters;
     if (parser.GetTokenId() != TokenId::Semicolon) return Fail(TQuorErrorCode::SemicolonExpected);
     parser.Next();
 
@@ -255,7 +259,7 @@ bool CompileSession::ProcessFunction(bool interfaceHeader) {
         procedure->forward = false;
     } else {
         procedure = NewProc(name);
-        procedure->declaration = declaration;
+        procedure->declaration = std::move(declaration);
         procedure->declarationPosition = namePosition;
     }
     // Procedures of a script tend to be alike: room for as much code and as many locals and

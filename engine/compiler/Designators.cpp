@@ -28,7 +28,7 @@ int32_t TCodeEmitter::ResultTypeOf(int32_t procedureNumber) const {
 TNode TCodeEmitter::GetIdentifier(IdentMode mode) {
     TQoPascalParser& parser = m_session.parser;
     // NOTE: [name] is the parser's own token: every use of it comes before parser.Next().
-    const std::string& name = parser.GetToken();
+    const std::string_view name = parser.GetTokenText();
     const uint32_t nameHash = parser.GetTokenHash();
     const uint32_t position = parser.GetTokenPos();
     auto fail = [&](TQuorErrorCode code, std::string_view parameter = {}) -> TNode {
@@ -47,7 +47,7 @@ TNode TCodeEmitter::GetIdentifier(IdentMode mode) {
     const TParameters& parameters = Parameters();
     const bool hasResult = parameters.hasResult;
 
-    if (std::string_view(name) == "RESULT") { // the lengths first: no compare call for most names
+    if (name == "RESULT") { // the lengths first: no compare call for most names
         if (!hasResult) return fail(TQuorErrorCode::UnknownIdentifier, parser.GetOriginalToken());
         parser.Next();
         node = variable(ResultVar, position);
@@ -86,7 +86,7 @@ TNode TCodeEmitter::GetIdentifier(IdentMode mode) {
         }
     }
     if (!node) {
-        const int32_t global = m_session.FindGlobal(name);
+        const int32_t global = m_session.FindGlobal(parser.GetToken());
         if (global >= 0) {
             parser.Next();
             node = variable(uint32_t(global), position);
@@ -98,7 +98,7 @@ TNode TCodeEmitter::GetIdentifier(IdentMode mode) {
         }
     }
     if (!node) {
-        const int32_t typeNo = m_session.FindType(name);
+        const int32_t typeNo = m_session.FindType(parser.GetToken());
         if (typeNo >= 0) {
             if (mode == IdentMode::Variable) return fail(TQuorErrorCode::VariableExpected);
             parser.Next();
@@ -107,7 +107,7 @@ TNode TCodeEmitter::GetIdentifier(IdentMode mode) {
         }
     }
     if (!node) {
-        const int32_t procedure = m_session.LookupProcedure(name);
+        const int32_t procedure = m_session.LookupProcedure(parser.GetToken());
         if (procedure >= 0) {
             if (mode == IdentMode::Variable) return fail(TQuorErrorCode::VariableExpected);
             parser.Next();
@@ -117,7 +117,7 @@ TNode TCodeEmitter::GetIdentifier(IdentMode mode) {
         }
     }
     if (!node) {
-        const int32_t constant = m_session.FindConstant(name);
+        const int32_t constant = m_session.FindConstant(parser.GetToken());
         if (constant < 0) return fail(TQuorErrorCode::UnknownIdentifier, parser.GetOriginalToken());
         if (mode != IdentMode::Any) return fail(TQuorErrorCode::VariableExpected);
         TQuorValue value = m_session.constants[size_t(constant)]->value;

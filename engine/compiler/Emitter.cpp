@@ -68,8 +68,6 @@ void TCodeEmitter::WriteData(const void* bytes, size_t count) {
     m_procedure.code.append(static_cast<const char*>(bytes), count);
 }
 
-void TCodeEmitter::WriteLong(uint32_t value) { PutU32(m_procedure.code, value); }
-
 void TCodeEmitter::WriteVariant(const TQuorValue& value) {
     std::string& out = m_procedure.code;
     PutU32(out, value.typeNo);
@@ -151,8 +149,7 @@ TNode TCodeEmitter::AllocStackReg2(int32_t typeNo) {
 
 TNode TCodeEmitter::AllocStackReg(int32_t typeNo) {
     TNode node = AllocStackReg2(typeNo);
-    WriteCommand(TOpcode::OpPushType);
-    WriteLong(uint32_t(typeNo));
+    PutU8U32s(m_procedure.code, uint8_t(TOpcode::OpPushType), uint32_t(typeNo), 0, 0, 1);
     return node;
 }
 
@@ -256,12 +253,8 @@ int32_t TCodeEmitter::GetCallTypeNo(const TValueNode& node) const {
 
 // ---- operands ----
 
-bool TCodeEmitter::WriteOutRec(const TValueNode& node, bool allowConstant) {
+bool TCodeEmitter::WriteOtherOutRec(const TValueNode& node, bool allowConstant) {
     if (node.IsVariableKind()) {
-        if (node.selectors.empty()) {
-            PutU8U32s(m_procedure.code, uint8_t(TOperandKind::Var), node.variable, 0, 0, 1);
-            return true;
-        }
         const TSelector& last = node.selectors.back();
         switch (last.kind) {
         case SelectorKind::Field:
@@ -340,7 +333,7 @@ bool TCodeEmitter::PrepareSelectorChain(TValueNode& node) {
     return true;
 }
 
-bool TCodeEmitter::PreWriteOutRec(TNode& node, int32_t wantedType) {
+bool TCodeEmitter::PrepareOtherOutRec(TNode& node, int32_t wantedType) {
     switch (node->kind) {
     case NodeKind::Nil: {
         if (wantedType == -1) return m_session.Fail(TQuorErrorCode::TypeMismatch);
@@ -434,7 +427,7 @@ bool TCodeEmitter::PreWriteOutRec(TNode& node, int32_t wantedType) {
     }
 }
 
-bool TCodeEmitter::AfterWriteOutRec(TNode& node) {
+bool TCodeEmitter::ReleaseOtherOutRec(TNode& node) {
     if (node->kind == NodeKind::OwnedTemp) return DisposeStackReg(std::move(node));
     if (node->kind == NodeKind::PreparedTemp) {
         TNode replaced = std::move(node->replaced);

@@ -6,6 +6,7 @@
 // and replace the node by a temporary), WriteOutRec, and AfterWriteOutRec in reverse order.
 #pragma once
 
+#include "compiler/ByteWriter_p.h"
 #include "compiler/CompileSession_p.h"
 #include "compiler/ValueNode_p.h"
 
@@ -39,7 +40,7 @@ public:
     void WriteCommand(TOpcode opcode) { WriteByte(uint8_t(opcode)); }
     void WriteByte(uint8_t value) { m_procedure.code.push_back(char(value)); }
     void WriteData(const void* bytes, size_t count);
-    void WriteLong(uint32_t value);
+    void WriteLong(uint32_t value) { PutU32(m_procedure.code, value); }
     // The u32 type number of a constant, then its value bytes by base type.
     void WriteVariant(const TQuorValue& value);
     // Writes a jump offset placeholder and returns its position, for PatchJump.
@@ -84,9 +85,28 @@ public:
     int32_t GetParamType(int64_t k) const;
 
     // ---- operands ----
-    bool PreWriteOutRec(TNode& node, int32_t wantedType);
-    bool WriteOutRec(const TValueNode& node, bool allowConstant);
-    bool AfterWriteOutRec(TNode& node);
+    bool PreWriteOutRec(TNode& node, int32_t wantedType) {
+        // A constant and a plain variable without prefixes need nothing before they are written.
+        const TValueNode& operand = *node;
+        if (operand.kind == NodeKind::Constant || (operand.kind == NodeKind::Variable && operand.selectors.empty() &&
+                                                   (operand.modifiers & (modNot | modMinus)) == 0))
+            return true;
+        return PrepareOtherOutRec(node, wantedType);
+    }
+    bool WriteOutRec(const TValueNode& node, bool allowConstant) {
+        // A plain variable, the most common operand by far, is written here; the rest below.
+        if (node.IsVariableKind() && node.selectors.empty()) {
+            PutU8U32s(m_procedure.code, uint8_t(TOperandKind::Var), node.variable, 0, 0, 1);
+            return true;
+        }
+        return WriteOtherOutRec(node, allowConstant);
+    }
+    bool AfterWriteOutRec(TNode& node) {
+        // Only temporaries and pointer selectors are released after an operand.
+        if (node->kind != NodeKind::OwnedTemp && node->kind != NodeKind::PreparedTemp && node->selectors.empty())
+            return true;
+        return ReleaseOtherOutRec(node);
+    }
 
     // ---- position records ----
     bool Debug_WriteLineEx(uint32_t position) {
@@ -100,7 +120,13 @@ public:
     // Stores NIL into [destination] (a class variable) through its class interface.
     bool MakeNil(TValueNode& destination, uint32_t position);
     bool MakeNil(TValueNode& destination) { return MakeNil(destination, destination.position); }
-    bool CheckCompatType(const TValueNode& destination, const TValueNode& source);
+    bool CheckCompatType(const TValueNode& destination, const TValueNode& source) {
+        if (destination.modifiers & modIgnoreTypes) return true;
+        const int32_t destinationType = GetTypeNo(destination), sourceType = GetTypeNo(source);
+        // The same type fits itself; checkCompatType2 decides the rest.
+        if (destinationType == sourceType && UsedType(destinationType)) return true;
+        return checkCompatType2(destinationType, sourceType);
+    }
     bool checkCompatType2(int32_t destinationType, int32_t sourceType);
     // True when [expression] reads the variable that [destination] names (in any way), or a
     // variable that may be the same storage under another name (see MayAlias).
@@ -114,6 +140,9 @@ public:
     // through RESULT, which points at the caller's destination.
     enum class TStorage : uint8_t { Own, Global, Reference };
     TStorage StorageOf(uint32_t variable) const;
+    // True when [node] or anything below it reads [variable] (kept in [storage]) or a variable
+    // that may be the same cell.
+    bool ReadsVariable(const TValueNode* node, uint32_t variable, TStorage storage) const;
     // MayAlias of a variable kept in [storage] and another variable [b] of a different number:
     // a variable of this frame's own cells is never another one.
     bool MayAliasOther(TStorage storage, uint32_t b) const {
@@ -130,6 +159,9 @@ public:
     // Reads an expression up to [endToken] (or a general terminator); nullptr after an error.
     TNode calc(TokenId endToken);
     bool SortItems(TItemList& items);
+    // Joins [left] [op] [right] into [combined]: a folded constant, a class comparison call or an
+    // expression node; false after an error.
+    bool Combine(TNode& left, uint8_t op, TNode& right, TNode& combined);
     bool ApplyModifiers(TValueNode& node);
     int32_t GetResultType(const TValueNode& left, const TValueNode& right, uint8_t op);
 
@@ -177,9 +209,15 @@ public:
 
 private:
     bool PrepareSelectorChain(TValueNode& node);
+    // WriteOutRec of a variable with selectors or of a constant.
+    bool WriteOtherOutRec(const TValueNode& node, bool allowConstant);
+    // PreWriteOutRec and AfterWriteOutRec of the operands that need work.
+    bool PrepareOtherOutRec(TNode& node, int32_t wantedType);
+    bool ReleaseOtherOutRec(TNode& node);
 
     // Expressions
-    bool ReadOperand(TItemList& items);
+    // Reads one operand with its prefix into [operand]; false after an error.
+    bool ReadOperand(TNode& operand);
     // Where an operand began: its NOT or minus prefix and the position after it.
     struct TOperandStart {
         uint8_t prefix = 0;
@@ -216,8 +254,17 @@ private:
     // Assignment
     // A destination is prepared in place: only its selector chain needs a pointer; it is never
     // replaced by a copy.
-    bool PrepareDestination(TValueNode& destination);
-    bool ReleaseDestination(TValueNode& destination);
+    bool PrepareDestination(TValueNode& destination) {
+        return !destination.IsVariableKind() || destination.selectors.empty() || PrepareSelectorChain(destination);
+    }
+    bool ReleaseDestination(TValueNode& destination) {
+        return !destination.IsVariableKind() || destination.selectors.empty() ||
+               destination.selectors.back().kind != SelectorKind::Pointer || ReleasePointer(destination);
+    }
+    // ReleaseDestination of a destination reached through a pointer temporary.
+    bool ReleasePointer(TValueNode& destination);
+    bool StoreCast(TValueNode& destination, TNode& source, int32_t destinationType);
+    bool StoreProcAddress(TValueNode& destination, const TValueNode& source, int32_t destinationType);
     TNode CloneVariable(const TValueNode& node);
     bool StoreExpression(TValueNode& destination, TNode& source);
     bool StoreCompare(TValueNode& destination, TNode& left, bool leftPending, uint8_t op, TNode& right);
@@ -273,8 +320,7 @@ private:
     size_t m_declaredLocals = 0;
     std::unordered_map<const TQuorType*, int32_t> m_typeNumbers;
     // The working lists, taken from the session and given back to it for the next procedure.
-    // StoreExpression's chains: a nested call adds its chain on top. CheckOutreg's pending
-    // list is scratch space of a const check.
+    // StoreExpression's chains: a nested call adds its chain on top.
     mutable TEmitterLists m_lists;
 
     CompileSession& m_session;

@@ -70,11 +70,19 @@ TNode TCodeEmitter::calc(TokenId endToken) {
         ~TLeave() { e.LeaveNesting(); }
     } leave{*this};
     TQoPascalParser& parser = m_session.parser;
+    TNode first;
+    if (!ReadOperand(first)) return nullptr;
+    if (parser.GetTokenId() == endToken || IsGeneralTerminator(parser.GetTokenId())) {
+        // A lone operand, the most common expression, needs no list.
+        if (!ApplyModifiers(*first)) return nullptr;
+        return first;
+    }
     TItemList items;
     items.reserve(7); // most expressions have at most three operands: one allocation
+    items.emplace_back().operand = std::move(first);
     for (;;) {
         if (items.size() % 2 == 0) {
-            if (!ReadOperand(items)) return nullptr;
+            if (!ReadOperand(items.emplace_back().operand)) return nullptr;
             continue;
         }
         const TokenId token = parser.GetTokenId();
@@ -117,7 +125,7 @@ TNode TCodeEmitter::ReadIntegerLiteral() {
     TQoPascalParser& parser = m_session.parser;
     int64_t number = 0;
     // Text that does not convert (a lone "$", more digits than 64 bits hold) is no value at all.
-    if (!CompileSession::ParseIntegerLiteral(parser.GetToken(), number)) {
+    if (!CompileSession::ParseIntegerLiteral(parser.GetTokenText(), number)) {
         m_session.Fail(TQuorErrorCode::MathError);
         return nullptr;
     }
@@ -291,7 +299,7 @@ TCodeEmitter::TBuiltInReader TCodeEmitter::FindBuiltInOperand(std::string_view n
     return nullptr;
 }
 
-bool TCodeEmitter::ReadOperand(TItemList& items) {
+bool TCodeEmitter::ReadOperand(TNode& operand) {
     TQoPascalParser& parser = m_session.parser;
     auto fail = [&](TQuorErrorCode code, std::string_view parameter = {}) { return m_session.Fail(code, parameter); };
     TOperandStart start;
@@ -309,7 +317,7 @@ bool TCodeEmitter::ReadOperand(TItemList& items) {
     switch (parser.GetTokenId()) {
     case TokenId::EndOfText: return fail(TQuorErrorCode::UnexpectedEndOfFile);
     case TokenId::Identifier: {
-        if (const TBuiltInReader read = FindBuiltInOperand(parser.GetToken())) {
+        if (const TBuiltInReader read = FindBuiltInOperand(parser.GetTokenText())) {
             if (!(this->*read)(start, node)) return false;
             break;
         }
@@ -368,7 +376,7 @@ bool TCodeEmitter::ReadOperand(TItemList& items) {
     case TokenId::Real: {
         if (prefix == modNot) return fail(TQuorErrorCode::TypeMismatch);
         long double number = 0;
-        if (!CompileSession::ParseRealLiteral(parser.GetToken(), number) || !std::isfinite(number))
+        if (!CompileSession::ParseRealLiteral(parser.GetTokenText(), number) || !std::isfinite(number))
             return fail(TQuorErrorCode::MathError);
         TQuorValue value(uint32_t(m_session.GetType(TBaseType::Extended)), TBaseType::Extended);
         value.SetReal(number);
@@ -409,7 +417,7 @@ bool TCodeEmitter::ReadOperand(TItemList& items) {
         break;
     default: return fail(TQuorErrorCode::SyntaxError);
     }
-    items.emplace_back().operand = std::move(node);
+    operand = std::move(node);
     return true;
 }
 
@@ -562,6 +570,9 @@ int32_t TCodeEmitter::GetResultType(const TValueNode& left, const TValueNode& ri
     if (lt < 0 || rt < 0 || !UsedType(lt) || !UsedType(rt)) return -1;
     const TBaseType lb = BaseOf(lt);
     const TBaseType rb = BaseOf(rt);
+    // Two integers, by far the most common operands, answer at once: arithmetic in the first
+    // one's type, a comparison as Boolean.
+    if (IsIntType(lb) && IsIntType(rb)) return op <= 9 ? lt : BooleanType();
     const bool lVariant = lb == TBaseType::Variant, rVariant = rb == TBaseType::Variant;
     const bool bothInt = IsIntType(lb) && IsIntType(rb);
     const bool bothNumeric = IsIntRealType(lb) && IsIntRealType(rb);
@@ -643,10 +654,60 @@ bool TCodeEmitter::CombineClasses(TNode& left, TNode& right, uint8_t op, TNode& 
     return true;
 }
 
+namespace {
+
+// Makes [node]'s items the three of [left] [op] [right].
+inline void SetOperands(TValueNode& node, TNode&& left, uint8_t op, TNode&& right) {
+    node.items.reserve(3);
+    node.items.emplace_back().operand = std::move(left);
+    TExpressionItem& opItem = node.items.emplace_back();
+    opItem.isOperator = true;
+    opItem.op = op;
+    node.items.emplace_back().operand = std::move(right);
+}
+
+} // namespace
+
+bool TCodeEmitter::Combine(TNode& left, uint8_t op, TNode& right, TNode& combined) {
+    const bool isClassCompare =
+        (op == 14 || op == 15) && left->kind != NodeKind::ProcAddress && right->kind != NodeKind::ProcAddress &&
+        (BaseOf(GetTypeNo(*left)) == TBaseType::Class || BaseOf(GetTypeNo(*right)) == TBaseType::Class);
+    if (isClassCompare) return CombineClasses(left, right, op, combined);
+    if (left->kind == NodeKind::Constant && right->kind == NodeKind::Constant) {
+        // Arithmetic keeps its operands beside the folded value: the destination may
+        // compute in another type and fold them again (see RefoldInType).
+        TNode unfolded;
+        if (op <= LastCalcOperator) {
+            unfolded = MakeConstantNode(std::make_unique<TQuorValue>(*left->constant), left->position);
+            unfolded->items = std::move(left->items);
+        }
+        left->items.clear();
+        if (!FoldConstants(*left, op, *right)) return false;
+        combined = std::move(left);
+        if (unfolded) SetOperands(*combined, std::move(unfolded), op, std::move(right));
+        return true;
+    }
+    const int32_t resultType = GetResultType(*left, *right, op);
+    if (resultType < 0) return m_session.FailAt(right->position, TQuorErrorCode::TypeMismatch);
+    combined = std::make_unique<TValueNode>(NodeKind::Expression);
+    combined->position = left->position;
+    combined->resultType = resultType;
+    SetOperands(*combined, std::move(left), op, std::move(right));
+    return true;
+}
+
 bool TCodeEmitter::SortItems(TItemList& items) {
     if (items.empty() || items.size() % 2 == 0) return m_session.Fail(TQuorErrorCode::InternalError, "00021");
     for (size_t i = 0; i < items.size(); i += 2)
         if (!ApplyModifiers(*items[i].operand)) return false;
+    if (items.size() == 1) return true;
+    if (items.size() == 3) { // one operator, the most common expression after a lone operand
+        TNode combined;
+        if (!Combine(items[0].operand, items[1].op, items[2].operand, combined)) return false;
+        items[0].operand = std::move(combined);
+        items.erase(items.begin() + 1, items.end());
+        return true;
+    }
     // Each pass sweeps the list once from the left, so operators of one pass associate to the
     // left, and compacts the list in place for the next pass: [kept] items are kept in front,
     // the last of them the left operand of the next operator of this pass.
@@ -665,47 +726,8 @@ bool TCodeEmitter::SortItems(TItemList& items) {
                 kept += 2;
                 continue;
             }
-            TNode& left = items[kept - 1].operand;
-            TNode& right = items[i + 1].operand;
             TNode combined;
-            const bool isClassCompare =
-                pass == 3 && (op == 14 || op == 15) && left->kind != NodeKind::ProcAddress &&
-                right->kind != NodeKind::ProcAddress &&
-                (BaseOf(GetTypeNo(*left)) == TBaseType::Class || BaseOf(GetTypeNo(*right)) == TBaseType::Class);
-            if (isClassCompare) {
-                if (!CombineClasses(left, right, op, combined)) return false;
-            } else if (left->kind == NodeKind::Constant && right->kind == NodeKind::Constant) {
-                // Arithmetic keeps its operands beside the folded value: the destination may
-                // compute in another type and fold them again (see RefoldInType).
-                TNode unfolded;
-                if (op <= LastCalcOperator) {
-                    unfolded = MakeConstantNode(std::make_unique<TQuorValue>(*left->constant), left->position);
-                    unfolded->items = std::move(left->items);
-                }
-                left->items.clear();
-                if (!FoldConstants(*left, op, *right)) return false;
-                combined = std::move(left);
-                if (unfolded) {
-                    combined->items.reserve(3);
-                    combined->items.emplace_back().operand = std::move(unfolded);
-                    TExpressionItem& opItem = combined->items.emplace_back();
-                    opItem.isOperator = true;
-                    opItem.op = op;
-                    combined->items.emplace_back().operand = std::move(right);
-                }
-            } else {
-                const int32_t resultType = GetResultType(*left, *right, op);
-                if (resultType < 0) return m_session.FailAt(right->position, TQuorErrorCode::TypeMismatch);
-                combined = std::make_unique<TValueNode>(NodeKind::Expression);
-                combined->position = left->position;
-                combined->resultType = resultType;
-                combined->items.reserve(3);
-                combined->items.emplace_back().operand = std::move(left);
-                TExpressionItem& opItem = combined->items.emplace_back();
-                opItem.isOperator = true;
-                opItem.op = op;
-                combined->items.emplace_back().operand = std::move(right);
-            }
+            if (!Combine(items[kept - 1].operand, op, items[i + 1].operand, combined)) return false;
             items[kept - 1].operand = std::move(combined);
         }
         items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());

@@ -180,6 +180,13 @@ private:
 void CompileSession::MakeOutput() {
     CreateDebugData();
     std::string image;
+    // The procedures' code is most of an image: room for it and a little per entry is made at
+    // once, so the image is not copied as it grows.
+    size_t codeBytes = 0;
+    for (const auto& procedure : procedures)
+        if (procedure->GetKind() == ProcedureKind::Internal)
+            codeBytes += static_cast<const TQuorInternalProcedure&>(*procedure).code.size();
+    image.reserve(codeBytes + 32 * (procedures.size() + usedTypes.size() + globals.size()) + 64);
     PutU32(image, ImageMagic);
     PutU32(image, ImageBuild);
     PutU32(image, uint32_t(usedTypes.size()));

@@ -12,18 +12,18 @@ namespace kelvory::compiler::detail {
 
 void CompileSession::WriteLong(TQuorInternalProcedure& procedure, uint32_t value) { PutU32(procedure.code, value); }
 
-bool CompileSession::Debug_WriteLineEx(int32_t procedureNumber, const TQuorInternalProcedure& procedure,
-                                       uint32_t position) {
+bool CompileSession::AskWriteLine(int32_t procedureNumber, const TQuorInternalProcedure& procedure, uint32_t position) {
     bool write = true;
     if (compiler.OnWriteLine && !Guard([&] { write = compiler.OnWriteLine(compiler, position); })) return false;
     if (write) Debug_SavePosition(procedureNumber, procedure, position);
     return true;
 }
 
-bool CompileSession::UseVariable(TVarUseKind kind, uint32_t index, uint32_t position, int32_t procedureNumber,
-                                 const std::string& name) {
+bool CompileSession::TellUseVariable(TVarUseKind kind, uint32_t index, uint32_t position, int32_t procedureNumber,
+                                     std::string_view name) {
     if (!compiler.OnUseVariable) return true;
-    return Guard([&] { compiler.OnUseVariable(compiler, kind, index, name, position, procedureNumber); });
+    const std::string path(name);
+    return Guard([&] { compiler.OnUseVariable(compiler, kind, index, path, position, procedureNumber); });
 }
 
 bool CompileSession::ProcessSub(TBlock block, int32_t procedureNumber, TQuorInternalProcedure& procedure) {
@@ -189,6 +189,25 @@ bool TCodeEmitter::ProcessIdentifier() {
 
 namespace {
 
+// The jump fields of one IF chain or CASE that all land where it ends, kept on the emitter's list
+// from [base] up, so that no statement allocates a list of its own: a statement nested inside
+// adds its own fields above and takes them off again before it ends.
+class TPendingJumps {
+public:
+    explicit TPendingJumps(std::vector<uint32_t>& list) : m_list(list), m_base(list.size()) {}
+    ~TPendingJumps() { m_list.resize(m_base); }
+    TPendingJumps(const TPendingJumps&) = delete;
+    TPendingJumps& operator=(const TPendingJumps&) = delete;
+    void Add(uint32_t field) { m_list.push_back(field); }
+    void PatchAll(TCodeEmitter& e, uint32_t target) {
+        for (size_t i = m_base; i < m_list.size(); ++i) e.PatchJump(m_list[i], target);
+    }
+
+private:
+    std::vector<uint32_t>& m_list;
+    size_t m_base;
+};
+
 void WriteBooleanJump(TCodeEmitter& e, TOpcode opcode, const TValueNode& boolean, uint32_t& field) {
     e.WriteCommand(opcode);
     field = e.WriteJumpPlaceholder();
@@ -202,7 +221,7 @@ bool TCodeEmitter::ProcessIf() {
     // An ELSE IF chain is read in this one loop rather than by one nested statement per ELSE, so
     // a long chain of alternatives does not count against the nesting limit. Every branch's jump
     // past the rest of the chain ends where the last branch ends.
-    std::vector<uint32_t> skipsToEnd;
+    TPendingJumps skipsToEnd(m_lists.pendingJumps);
     for (;;) {
         if (!Debug_WriteLine()) return false;
         parser.Next(); // IF
@@ -224,14 +243,14 @@ bool TCodeEmitter::ProcessIf() {
             break;
         }
         WriteCommand(TOpcode::OpGoto);
-        skipsToEnd.push_back(WriteJumpPlaceholder());
+        skipsToEnd.Add(WriteJumpPlaceholder());
         PatchJump(skipThen, Here());
         parser.Next(); // ELSE
         if (parser.GetTokenId() == TokenId::If) continue;
         if (!ProcessSub(TBlock::Statement)) return false;
         break;
     }
-    for (const uint32_t field : skipsToEnd) PatchJump(field, Here());
+    skipsToEnd.PatchAll(*this, Here());
     return true;
 }
 
@@ -386,7 +405,7 @@ bool TCodeEmitter::ProcessCase() {
     if (!WriteCalculation(*value, selector)) return false;
     TNode boolean = AllocStackReg(BooleanType());
     const uint32_t rangeStart = Here();
-    std::vector<uint32_t> ends;
+    TPendingJumps ends(m_lists.pendingJumps);
     for (;;) {
         TNode label = calc(TokenId::Colon);
         if (!label) return false;
@@ -409,7 +428,7 @@ bool TCodeEmitter::ProcessCase() {
         WriteBooleanJump(*this, TOpcode::OpGotoIfFalse, *boolean, nextField);
         if (!ProcessSub(TBlock::StatementBeforeElse)) return false;
         WriteCommand(TOpcode::OpGoto);
-        ends.push_back(WriteJumpPlaceholder());
+        ends.Add(WriteJumpPlaceholder());
         PatchJump(nextField, Here(), 5);
         if (parser.GetTokenId() == TokenId::Semicolon) parser.Next();
         if (parser.GetTokenId() == TokenId::Else) {
@@ -423,7 +442,7 @@ bool TCodeEmitter::ProcessCase() {
             break;
         }
     }
-    for (const uint32_t field : ends) PatchJump(field, Here());
+    ends.PatchAll(*this, Here());
     if (!DisposeStackReg(std::move(boolean)) || !DisposeStackReg(std::move(value))) return false;
     return HasInvalidJumps(rangeStart, Here());
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace kelvory::compiler {
 
@@ -51,17 +52,47 @@ TokenId FindKeyword(std::string_view word, uint32_t hash) {
     }
 }
 
-// FindKeyword for a word already upper-cased, of 1 to LongestKeyword() bytes.
+// Each keyword as two little-endian 8-byte words of its text, zero-padded: a word of up to 16
+// bytes, zero-padded the same way, is the keyword when both words are equal.
+struct TKeywordWords {
+    uint64_t low = 0, high = 0;
+};
+constexpr uint64_t WordOfBytes(std::string_view text, size_t from) {
+    uint64_t word = 0;
+    for (size_t k = 0; k < 8 && from + k < text.size(); ++k)
+        word |= uint64_t(static_cast<uint8_t>(text[from + k])) << (8 * k);
+    return word;
+}
+constexpr std::array<TKeywordWords, 64> MakeKeywordWords() {
+    std::array<TKeywordWords, 64> words{};
+    for (size_t i = 0; i < Keywords.size(); ++i)
+        words[i] = {WordOfBytes(Keywords[i].text, 0), WordOfBytes(Keywords[i].text, 8)};
+    return words;
+}
+constexpr std::array<TKeywordWords, 64> KeywordWords = MakeKeywordWords();
+static_assert(LongestKeyword() <= 16);
+static_assert(std::endian::native == std::endian::little);
+
+// FindKeyword for a word already upper-cased, of 2 to LongestKeyword() bytes; [upper] may be
+// read for 16 bytes.
 inline TokenId FindUpperKeyword(const char* upper, size_t length, uint32_t hash) {
+    uint64_t low, high;
+    std::memcpy(&low, upper, 8);
+    std::memcpy(&high, upper + 8, 8);
+    // Only the word's own bytes count (the machine is little-endian, as the image format).
+    if (length < 8) {
+        low &= (uint64_t(1) << (8 * length)) - 1;
+        high = 0;
+    } else if (length == 8) {
+        high = 0;
+    } else {
+        high &= length == 16 ? ~uint64_t(0) : (uint64_t(1) << (8 * (length - 8))) - 1;
+    }
     for (size_t slot = KeywordSlot(hash);; slot = (slot + 1) & 255) {
         const uint8_t entry = KeywordSlots[slot];
         if (entry == 0) return TokenId::Identifier;
-        const TKeyword& keyword = Keywords[entry - 1];
-        if (keyword.text.size() != length) continue;
-        // Keywords are short: a loop here is cheaper than a call to compare them.
-        size_t k = 0;
-        while (k < length && keyword.text[k] == upper[k]) ++k;
-        if (k == length) return keyword.id;
+        const TKeywordWords& keyword = KeywordWords[entry - 1];
+        if (keyword.low == low && keyword.high == high) return Keywords[entry - 1].id;
     }
 }
 
@@ -126,8 +157,10 @@ namespace {
 // Scans the token at [start] of [text]: its id and end, or the error that stops the text there.
 // A word's id is its keyword or Identifier, and [hash] the MakeHash of its upper-case form.
 // The first UpperNameSize bytes of a word go upper-cased into [upperName].
-constexpr size_t UpperNameSize = 64;
-static_assert(LongestKeyword() <= UpperNameSize);
+// NOTE: text[size] is readable and NUL (the text is a std::string), and NUL ends every run of
+// blanks, digits or word bytes: those runs need no bounds check.
+constexpr size_t UpperNameSize = TQoPascalParser::UpperNameSize;
+static_assert(LongestKeyword() <= UpperNameSize && UpperNameSize >= 16);
 static_assert(std::ranges::none_of(Keywords, [](const TKeyword& k) { return k.text.size() < 2; }));
 inline LexError ScanToken(const char* const text, const size_t size, const size_t start, TokenId& tokenId,
                           size_t& tokenEnd, uint32_t& hash, char* upperName) {
@@ -152,7 +185,7 @@ inline LexError ScanToken(const char* const text, const size_t size, const size_
     case '\n':
     case '\r':
     case ' ':
-        while (i < size && IsBlank(text[i])) ++i;
+        while (IsBlank(text[i])) ++i;
         return finish(TokenId::Blank, i);
     case '$':
         while (i < size && IsHexDigit(text[i])) ++i;
@@ -222,11 +255,20 @@ inline LexError ScanToken(const char* const text, const size_t size, const size_
         char u = UpperChar(c);
         uint32_t h = static_cast<uint8_t>(u);
         upperName[0] = u;
-        for (; i < size; ++i) {
+        const size_t named = start + UpperNameSize; // bytes from here on are not kept in [upperName]
+        for (;; ++i) {
             const uint8_t w = WordBytes[static_cast<uint8_t>(text[i])];
             if (w == 0) break;
             h = std::rotl(h, 7) + w;
-            if (i - start < UpperNameSize) upperName[i - start] = char(w);
+            if (i == named) {
+                for (++i;; ++i) { // a long word: the rest only for its end and hash
+                    const uint8_t more = WordBytes[static_cast<uint8_t>(text[i])];
+                    if (more == 0) break;
+                    h = std::rotl(h, 7) + more;
+                }
+                break;
+            }
+            upperName[i - start] = char(w);
         }
         hash = h;
         // Every keyword has two letters at least and is shorter than UpperNameSize, so a word
@@ -237,10 +279,10 @@ inline LexError ScanToken(const char* const text, const size_t size, const size_
         return finish(id, i);
     }
     if (IsDigit(c)) {
-        while (i < size && IsDigit(text[i])) ++i;
+        while (IsDigit(text[i])) ++i;
         if (at(i) == '.' && at(i + 1) != '.') {
             ++i;
-            while (i < size && IsDigit(text[i])) ++i;
+            while (IsDigit(text[i])) ++i;
             return finish(TokenId::Real, i);
         }
         return finish(TokenId::Integer, i);
@@ -252,15 +294,6 @@ inline LexError ScanToken(const char* const text, const size_t size, const size_
 
 
 void TQoPascalParser::Next() {
-    if (m_text.empty()) {
-        m_tokenPos = 0;
-        m_tokenLength = 0;
-        m_tokenId = TokenId::EndOfText;
-        m_token.clear();
-        m_originalToken.clear();
-        m_originalStale = false;
-        return;
-    }
     if (m_stopped) return; // after a lexical error the stream stays at its end, reported once
     const char* const text = m_text.data();
     const size_t size = m_text.size();
@@ -268,41 +301,36 @@ void TQoPascalParser::Next() {
     size_t end = start;
     TokenId id = TokenId::EndOfText;
     uint32_t hash = 0;
-    char upperName[UpperNameSize];
+    const bool keepBlanks = KeepBlanks, keepComments = KeepComments;
     for (;; start = end) {
-        if (!KeepBlanks) // blanks between tokens are stepped over, not made into tokens first
-            while (start < size && IsBlank(text[start])) ++start;
-        const LexError error = ScanToken(text, size, start, id, end, hash, upperName);
-        if (error != LexError::None) {
-            m_tokenPos = uint32_t(start);
-            m_tokenLength = 0;
-            m_tokenId = TokenId::EndOfText;
-            m_token.clear();
-            m_originalToken.clear();
-            m_originalStale = false;
-            m_stopped = true;
-            if (OnParserError) OnParserError(*this, error, m_tokenPos);
+        if (!keepBlanks) // blanks between tokens are stepped over, not made into tokens first
+            while (IsBlank(text[start])) ++start;
+        const LexError error = ScanToken(text, size, start, id, end, hash, m_upperName);
+        if (error != LexError::None) [[unlikely]] {
+            Stop(error, start);
             return;
         }
-        if ((id == TokenId::Comment && !KeepComments) || (id == TokenId::Blank && !KeepBlanks)) continue;
+        if ((id == TokenId::Comment && !keepComments) || (id == TokenId::Blank && !keepBlanks)) continue;
         break;
     }
     if (id == TokenId::Application && ApplicationIsIdentifier) id = TokenId::Identifier; // the host's object
     m_tokenPos = uint32_t(start);
     m_tokenLength = uint32_t(end - start);
     m_tokenId = id;
+    m_tokenStale = true;
+    m_originalStale = true;
     switch (id) {
     case TokenId::Identifier:
         // The name upper-cased; the text as written is copied only when asked for
         // (GetOriginalToken), which is mostly for messages.
         if (end - start <= UpperNameSize) {
-            m_token.assign(upperName, end - start);
+            m_textSource = TextSource::UpperName;
         } else {
-            m_token.assign(text + start, end - start);
-            for (char& ch : m_token) ch = UpperChar(ch);
+            m_longName.assign(text + start, end - start);
+            for (char& ch : m_longName) ch = UpperChar(ch);
+            m_textSource = TextSource::LongName;
         }
         m_tokenHash = hash;
-        m_originalStale = true;
         break;
     case TokenId::Comment:
     case TokenId::Blank:
@@ -310,21 +338,28 @@ void TQoPascalParser::Next() {
     case TokenId::Real:
     case TokenId::String:
     case TokenId::Char:
-    case TokenId::HexInt:
-        m_token.assign(text + start, end - start);
-        m_originalStale = true;
-        break;
-    default:
-        m_token.clear();
-        m_originalToken.clear();
-        m_originalStale = false;
-        break;
+    case TokenId::HexInt: m_textSource = TextSource::Script; break;
+    default: m_textSource = TextSource::None; break;
     }
+}
+
+void TQoPascalParser::Stop(LexError error, size_t position) {
+    m_tokenPos = uint32_t(position);
+    m_tokenLength = 0;
+    m_tokenId = TokenId::EndOfText;
+    m_textSource = TextSource::None;
+    m_tokenStale = true;
+    m_originalStale = true;
+    m_stopped = true;
+    if (OnParserError) OnParserError(*this, error, m_tokenPos);
 }
 
 const std::string& TQoPascalParser::GetOriginalToken() const {
     if (m_originalStale) {
-        m_originalToken.assign(m_text, m_tokenPos, m_tokenLength);
+        if (m_textSource == TextSource::None)
+            m_originalToken.clear();
+        else
+            m_originalToken.assign(m_text, m_tokenPos, m_tokenLength);
         m_originalStale = false;
     }
     return m_originalToken;

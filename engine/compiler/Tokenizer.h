@@ -211,7 +211,23 @@ public:
     uint32_t GetTokenPos() const { return m_tokenPos; }
     uint32_t GetTokenLength() const { return m_tokenLength; }
     // Identifiers: upper-cased. Literals (and kept comments and blanks): as written. Else empty.
-    const std::string& GetToken() const { return m_token; }
+    // A view, valid until the next token: no copy is made for it.
+    std::string_view GetTokenText() const {
+        switch (m_textSource) {
+        case TextSource::Script: return {m_text.data() + m_tokenPos, m_tokenLength};
+        case TextSource::UpperName: return {m_upperName, m_tokenLength};
+        case TextSource::LongName: return m_longName;
+        default: return {};
+        }
+    }
+    // GetTokenText() as a string, made on the first call for a token.
+    const std::string& GetToken() const {
+        if (m_tokenStale) {
+            m_token.assign(GetTokenText());
+            m_tokenStale = false;
+        }
+        return m_token;
+    }
     // As written for identifiers, literals and kept comments and blanks; else empty.
     const std::string& GetOriginalToken() const;
     // Identifiers: MakeHash of GetToken(), computed while scanning. Else unspecified.
@@ -225,16 +241,30 @@ public:
     bool KeepComments = false;
     bool KeepBlanks = false;
 
+    // A word's first UpperNameSize bytes are upper-cased while it is scanned; a longer word is
+    // upper-cased as a whole afterwards.
+    static constexpr size_t UpperNameSize = 64;
+
 private:
+    // Ends the token stream at [position] after lexical error [error], which is reported once.
+    [[gnu::noinline, gnu::cold]] void Stop(LexError error, size_t position);
+
     std::string m_text;
     uint32_t m_tokenPos = 0;
     uint32_t m_tokenLength = 0;
     TokenId m_tokenId = TokenId::EndOfText;
-    std::string m_token;
-    uint32_t m_tokenHash = 0;
-    mutable std::string m_originalToken; // made from the text on demand
+    // Where GetTokenText() is: nowhere (a keyword or a sign), the script text (literals, kept
+    // comments and blanks) or an upper-cased word.
+    enum class TextSource : uint8_t { None, Script, UpperName, LongName };
+    TextSource m_textSource = TextSource::None;
+    mutable bool m_tokenStale = false; // m_token is not yet the current token's
     mutable bool m_originalStale = false; // m_originalToken is not yet the current token's
     bool m_stopped = false; // a lexical error ended the token stream
+    uint32_t m_tokenHash = 0;
+    mutable std::string m_token; // made from GetTokenText() on demand
+    mutable std::string m_originalToken; // made from the text on demand
+    std::string m_longName; // an upper-cased word longer than UpperNameSize
+    char m_upperName[UpperNameSize] = {};
 };
 
 } // namespace kelvory::compiler

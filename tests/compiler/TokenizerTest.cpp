@@ -326,3 +326,50 @@ TEST(Tokenizer, IdentifierTextHashAndOriginal) {
         parser.Next();
     }
 }
+
+TEST(Tokenizer, WordsNearKeywordsAndAtTheNameBufferEdgeScanAsIdentifiers) {
+    // The scanner matches keywords by their upper-case bytes in two 8-byte words and keeps the
+    // first 64 bytes of a name upper-cased as it reads: words one letter off a keyword, across
+    // the 8- and 16-byte edges, and names of 64 and 65 bytes must come out whole.
+    struct Case {
+        std::string text;
+        TokenId id;
+        std::string token; // GetToken()
+    };
+    const std::string name64 = std::string(63, 'a') + "Z";
+    const std::string name65 = std::string(64, 'b') + "9";
+    const Case cases[] = {
+        {"an", T::Identifier, "AN"},
+        {"andx", T::Identifier, "ANDX"},
+        {"Starts", T::Identifier, "STARTS"},
+        {"outs", T::Identifier, "OUTS"},
+        {"functio", T::Identifier, "FUNCTIO"}, // 7 bytes, FUNCTION less its last letter
+        {"Function", T::Function, ""}, // 8 bytes
+        {"functionx", T::Identifier, "FUNCTIONX"}, // 9 bytes, FUNCTION and one more
+        {"procedur", T::Identifier, "PROCEDUR"}, // 8 bytes, PROCEDURE less its last letter
+        {"PROCEDURE", T::Procedure, ""}, // 9 bytes
+        {"implementatio", T::Identifier, "IMPLEMENTATIO"},
+        {"Implementation", T::Implementation, ""}, // the longest keyword, 14 bytes
+        {"implementations", T::Identifier, "IMPLEMENTATIONS"}, // 15 bytes
+        {"implementationsx", T::Identifier, "IMPLEMENTATIONSX"}, // 16 bytes
+        {"implementationsxy", T::Identifier, "IMPLEMENTATIONSXY"}, // 17 bytes
+        {name64, T::Identifier, std::string(63, 'A') + "Z"},
+        {name65, T::Identifier, std::string(64, 'B') + "9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TQoPascalParser parser;
+        parser.SetText(c.text + ";");
+        EXPECT_EQ(parser.GetTokenId(), c.id);
+        EXPECT_EQ(parser.GetTokenLength(), c.text.size());
+        EXPECT_EQ(parser.GetTokenText(), c.token);
+        EXPECT_EQ(parser.GetToken(), c.token);
+        EXPECT_EQ(parser.GetOriginalToken(), c.id == T::Identifier ? c.text : "");
+        if (c.id == T::Identifier) {
+            EXPECT_EQ(parser.GetTokenHash(), kelvory::MakeHash(c.token));
+        }
+        parser.Next();
+        EXPECT_EQ(parser.GetTokenId(), T::Semicolon);
+        EXPECT_EQ(parser.GetToken(), ""); // the name's text is gone with its token
+    }
+}

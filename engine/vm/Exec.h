@@ -371,6 +371,7 @@ private:
     void ClearErrors() { ExceptionProc(NoPos, NoPos, {}, ErNoError); }
     void EndRun();
     void CallRunLine();
+    bool NoteTransfer();
     // value operations
     uint8_t CopyValue(PQoVariant dest, PQoVariant src, int depth);
     uint8_t CopyArray(PQoVariant dest, PQoVariant src, int depth);

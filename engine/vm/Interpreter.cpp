@@ -1600,9 +1600,11 @@ void TQuorExec::RunLoop() {
                 goto transferred;
             }
             completed = EnterScriptProc(proc, ip + 1);
-            if (!completed || (m_attention && !(m_attention == DueStatement && quietStatements))) FINISH(NoIndex);
+            if (!completed) FINISH(NoIndex);
             // The callee's first record is its first position's: its translation began there.
             ip = 0;
+            if (m_attention) [[unlikely]]
+                goto quietTransfer;
             goto entered;
         }
         OpRet:
@@ -1610,26 +1612,36 @@ void TQuorExec::RunLoop() {
             if (!completed) FINISH(NoIndex);
         transferred:
             // [ip]: the record at the new position when it is known, else NoIndex.
-            if ((m_attention && !(m_attention == DueStatement && quietStatements)) || !m_translated) FINISH(NoIndex);
+            if (!m_translated) FINISH(NoIndex);
+            if (m_attention) [[unlikely]]
+                goto quietTransfer;
             if (ip >= m_translated->records.size() || m_translated->records[ip].start != m_pos) [[unlikely]]
                 ip = RecordAt(m_pos);
         entered:
             if (--m_jumpsLeft == 0) [[unlikely]]
                 Stop();
             followProcedure();
-            if (m_attention && quietStatements) [[unlikely]] {
-                // Following statements quietly (nothing else can have let the transfer through):
-                // as the epilogue's RunLine would.
-                if (!NoteTransfer()) {
-                    CallRunLine();
-                    ip = m_translated ? RecordAt(m_pos) : NoIndex;
-                    if (m_attention & DueAlways) attend();
-                    goto resume;
-                }
-            }
+        followed:
             if (ip == NoIndex || m_status != TExecStatus::Running) [[unlikely]]
                 goto resume;
             goto dispatch;
+        quietTransfer:
+            // Something needs attention after a call or a return. When that is only the host
+            // noting statement starts, the transfer's line event is noted here as the epilogue's
+            // RunLine would take it (NoteTransfer); anything else passes the epilogue.
+            if (m_attention != DueStatement || !quietStatements) FINISH(NoIndex);
+            if (ip >= m_translated->records.size() || m_translated->records[ip].start != m_pos) [[unlikely]]
+                ip = RecordAt(m_pos);
+            if (--m_jumpsLeft == 0) [[unlikely]]
+                Stop();
+            followProcedure();
+            if (!NoteTransfer()) {
+                CallRunLine();
+                ip = m_translated ? RecordAt(m_pos) : NoIndex;
+                if (m_attention & DueAlways) attend();
+                goto resume;
+            }
+            goto followed;
         Slow:
             completed = ExecuteRecord(*r);
             FINISH(NoIndex);

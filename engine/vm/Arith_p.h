@@ -1,5 +1,6 @@
-// Arith_p.h — integer and real arithmetic and comparison shared by the value operations and the interpreter's
-// fast paths. Everything is done in unsigned (or widened) types, so no operand can cause
+// Arith_p.h — integer and real arithmetic and comparison shared by the value operations and the
+// interpreter's fast paths, inlined where they are used (each is a few instructions around a switch
+// on the operator). Everything is done in unsigned (or widened) types, so no operand can cause
 // undefined behaviour: results wrap, MIN div -1 gives MIN and MIN mod -1 gives 0.
 #pragma once
 
@@ -13,7 +14,7 @@
 namespace kelvory::vm::detail {
 
 // op on 32-bit values: [d] and [s] are the sign- or zero-extended operands.
-inline uint8_t Calc32(uint32_t d, uint32_t s, uint8_t op, bool isSigned, uint32_t& r) {
+[[gnu::always_inline]] inline uint8_t Calc32(uint32_t d, uint32_t s, uint8_t op, bool isSigned, uint32_t& r) {
     switch (static_cast<TCalcOperator>(op)) {
     case TCalcOperator::Add: r = d + s; return ErNoError;
     case TCalcOperator::Subtract: r = d - s; return ErNoError;
@@ -46,7 +47,7 @@ inline uint8_t Calc32(uint32_t d, uint32_t s, uint8_t op, bool isSigned, uint32_
 // Double into a Double is the correctly rounded IEEE result, not an Extended result rounded once
 // more); division by zero and the other operators are refused with their error codes.
 template<class T>
-inline uint8_t CalcRealOperands(T d, T s, uint8_t op, T& r) {
+[[gnu::always_inline]] inline uint8_t CalcRealOperands(T d, T s, uint8_t op, T& r) {
     switch (static_cast<TCalcOperator>(op)) {
     case TCalcOperator::Add: r = d + s; return ErNoError;
     case TCalcOperator::Subtract: r = d - s; return ErNoError;
@@ -58,15 +59,19 @@ inline uint8_t CalcRealOperands(T d, T s, uint8_t op, T& r) {
     default: return ErTypeMismatch;
     }
 }
-inline uint8_t CalcExtended(Extended d, Extended s, uint8_t op, Extended& r) { return CalcRealOperands(d, s, op, r); }
-inline uint8_t CalcDoubleOperands(double d, double s, uint8_t op, double& r) { return CalcRealOperands(d, s, op, r); }
+[[gnu::always_inline]] inline uint8_t CalcExtended(Extended d, Extended s, uint8_t op, Extended& r) {
+    return CalcRealOperands(d, s, op, r);
+}
+[[gnu::always_inline]] inline uint8_t CalcDoubleOperands(double d, double s, uint8_t op, double& r) {
+    return CalcRealOperands(d, s, op, r);
+}
 
 // dest op src for a Double destination: with a Double source in double precision, with an
 // Extended or S32 source in Extended and rounded to Double, as the general path does. False
 // (nothing computed) for anything the general path must handle: other operators or source
 // types, division by zero, a result that is not finite (the general path decides whether that
 // is a fault).
-inline bool CalcDouble(double dest, const TQoVariant* src, uint8_t op, double& result) {
+[[gnu::always_inline]] inline bool CalcDouble(double dest, const TQoVariant* src, uint8_t op, double& result) {
     if (src->base == TBaseType::Double)
         return CalcDoubleOperands(dest, src->dbl, op, result) == ErNoError && std::isfinite(result);
     Extended s;
@@ -83,7 +88,7 @@ inline bool CalcDouble(double dest, const TQoVariant* src, uint8_t op, double& r
 }
 
 // The value of a Double or Extended cell; false for other cells.
-inline bool RealValue(const TQoVariant* c, Extended& v) {
+[[gnu::always_inline]] inline bool RealValue(const TQoVariant* c, Extended& v) {
     if (c->base == TBaseType::Double)
         v = c->dbl;
     else if (c->base == TBaseType::Extended)
@@ -96,7 +101,7 @@ inline bool RealValue(const TQoVariant* c, Extended& v) {
 // a op b for a compare operator; for reals the comparison is IEEE's: with a NaN every operator
 // but <> is false.
 template<class T>
-inline bool Holds(T a, T b, uint8_t op) {
+[[gnu::always_inline]] inline bool Holds(T a, T b, uint8_t op) {
     switch (static_cast<TCompareOperator>(op)) {
     case TCompareOperator::GreaterEqual: return a >= b;
     case TCompareOperator::LessEqual: return a <= b;

@@ -326,6 +326,7 @@ private:
     uint32_t JumpTarget(uint32_t index);
     PQoVariant VarCell(uint32_t number) const;
     PQoVariant ResolveOperand(const detail::TRecordOperand& operand, bool deref) const;
+    PQoVariant VariableCell(const detail::TRecordOperand& operand) const;
     PQoVariant ResolveElement(const detail::TRecordOperand& operand) const;
     uint32_t RunGroup(const detail::TGroupStep* step, const detail::TGroupStep* stop);
     PQoVariant ElementContainer(const detail::TRecordOperand& operand, uint32_t& index) const;

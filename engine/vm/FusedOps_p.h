@@ -95,7 +95,7 @@ namespace kelvory::vm {
 // outside its temporaries only with its last member that is not an OpPop, after all its checks.
 // The caller runs that part one instruction at a time.
 [[gnu::always_inline]] inline uint32_t TQuorExec::RunGroup(const detail::TGroupStep* step,
-                                                      const detail::TGroupStep* stop) {
+                                                           const detail::TGroupStep* stop) {
     using detail::NoTemp;
     TQoVariant temps[detail::MaxGroupTemps];
     // A temporary, or the cell of the record's operand as the single instruction finds it.
@@ -103,6 +103,16 @@ namespace kelvory::vm {
         return temp != NoTemp ? &temps[temp] : ResolveOperand(o, deref);
     };
     auto referred = [](PQoVariant c) { return c && c->base == TBaseType::Pointer ? c->target : c; };
+    // Nothing a group runs changes the stack: its cells are found from one look at it.
+    PQoVariant* const stackCells = m_stack.data();
+    const size_t height = m_stack.size();
+    const uint32_t frameBase = m_frameBase;
+    // A cell of the frame, as ResolveOperand finds it before following a reference.
+    auto frameCell = [&](uint32_t slot) -> PQoVariant {
+        const uint32_t index = frameBase + slot;
+        return index < height ? stackCells[index] : nullptr;
+    };
+    auto isInteger = [](PQoVariant v) { return v->base == TBaseType::S32 || v->base == TBaseType::U32; };
     for (; step != stop; ++step) {
 #if defined(__GNUC__)
         // One pointer for the steps: without this the compiler keeps a derived pointer per field,
@@ -116,7 +126,8 @@ namespace kelvory::vm {
             t.dbl = 0; // the group's types keep their values in 8 bytes
             break;
         }
-        case detail::TGroupStep::IntSet: {
+        case detail::TGroupStep::IntSet:
+        intSet : {
             const PQoVariant v = step->b != NoTemp ? &temps[step->b] : referred(ResolveOperand(step->ob, false));
             if (!v || (v->base != TBaseType::S32 && v->base != TBaseType::U32)) return step->part;
             temps[step->a].u32 = v->u32;
@@ -127,7 +138,8 @@ namespace kelvory::vm {
             temps[step->a].u32 = step->k;
             temps[step->a].base = TBaseType::S32;
             break;
-        case detail::TGroupStep::IntCalc: {
+        case detail::TGroupStep::IntCalc:
+        intCalc : {
             const PQoVariant v = step->b != NoTemp ? &temps[step->b] : ResolveOperand(step->ob, true);
             if (!v || v->base != TBaseType::S32 ||
                 detail::Calc32(temps[step->a].u32, v->u32, step->op, true, temps[step->a].u32) != ErNoError)
@@ -138,7 +150,8 @@ namespace kelvory::vm {
             // The constant is no zero divisor (Translate.cpp): this cannot fail.
             detail::Calc32(temps[step->a].u32, step->k, step->op, true, temps[step->a].u32);
             break;
-        case detail::TGroupStep::RealSet: {
+        case detail::TGroupStep::RealSet:
+        realSet : {
             const PQoVariant v = step->b != NoTemp ? &temps[step->b] : referred(ResolveOperand(step->ob, false));
             if (!v) return step->part;
             if (v->base == TBaseType::Double)
@@ -154,7 +167,8 @@ namespace kelvory::vm {
             temps[step->a].dbl = step->kd;
             temps[step->a].base = TBaseType::Double;
             break;
-        case detail::TGroupStep::RealCalc: {
+        case detail::TGroupStep::RealCalc:
+        realCalc : {
             const PQoVariant v = step->b != NoTemp ? &temps[step->b] : ResolveOperand(step->ob, true);
             if (!v || !detail::CalcDouble(temps[step->a].dbl, v, step->op, temps[step->a].dbl)) return step->part;
             break;
@@ -164,7 +178,8 @@ namespace kelvory::vm {
                 !std::isfinite(temps[step->a].dbl))
                 return step->part;
             break;
-        case detail::TGroupStep::Assign: {
+        case detail::TGroupStep::Assign:
+        assign : {
             PQoVariant d = step->a != NoTemp ? &temps[step->a] : referred(ResolveOperand(step->oa, false));
             PQoVariant s = step->b != NoTemp ? &temps[step->b] : referred(ResolveOperand(step->ob, false));
             if (!d || !s || !detail::AssignCommon(d, s)) return step->part;
@@ -191,6 +206,78 @@ namespace kelvory::vm {
             break;
         }
         case detail::TGroupStep::End: return detail::NoIndex;
+        case detail::TGroupStep::IntSetG:
+        case detail::TGroupStep::IntSetS: {
+            const PQoVariant v =
+                step->kind == detail::TGroupStep::IntSetG ? *step->ob.global : frameCell(step->ob.slot);
+            if (!v || !isInteger(v)) goto intSet;
+            temps[step->a].u32 = v->u32;
+            temps[step->a].base = TBaseType::S32;
+            break;
+        }
+        case detail::TGroupStep::IntCalcG:
+        case detail::TGroupStep::IntCalcS:
+        case detail::TGroupStep::IntCalcT: {
+            const PQoVariant v = step->kind == detail::TGroupStep::IntCalcT   ? &temps[step->b]
+                                 : step->kind == detail::TGroupStep::IntCalcG ? *step->ob.global
+                                                                              : frameCell(step->ob.slot);
+            if (!v || v->base != TBaseType::S32) goto intCalc;
+            if (detail::Calc32(temps[step->a].u32, v->u32, step->op, true, temps[step->a].u32) != ErNoError)
+                return step->part;
+            break;
+        }
+        case detail::TGroupStep::RealSetG:
+        case detail::TGroupStep::RealSetS: {
+            const PQoVariant v =
+                step->kind == detail::TGroupStep::RealSetG ? *step->ob.global : frameCell(step->ob.slot);
+            if (!v || v->base != TBaseType::Double) goto realSet;
+            temps[step->a].dbl = v->dbl;
+            temps[step->a].base = TBaseType::Double;
+            break;
+        }
+        case detail::TGroupStep::RealCalcG:
+        case detail::TGroupStep::RealCalcS:
+        case detail::TGroupStep::RealCalcT: {
+            const PQoVariant v = step->kind == detail::TGroupStep::RealCalcT   ? &temps[step->b]
+                                 : step->kind == detail::TGroupStep::RealCalcG ? *step->ob.global
+                                                                               : frameCell(step->ob.slot);
+            if (!v || v->base != TBaseType::Double) goto realCalc;
+            double& t = temps[step->a].dbl;
+            if (detail::CalcDoubleOperands(t, v->dbl, step->op, t) != ErNoError || !std::isfinite(t)) return step->part;
+            break;
+        }
+        case detail::TGroupStep::StoreIntG:
+        case detail::TGroupStep::StoreIntS: {
+            const PQoVariant d =
+                step->kind == detail::TGroupStep::StoreIntG ? *step->oa.global : frameCell(step->oa.slot);
+            if (!d || !isInteger(d)) goto assign;
+            d->u32 = temps[step->b].u32;
+            break;
+        }
+        case detail::TGroupStep::StoreRealG:
+        case detail::TGroupStep::StoreRealS: {
+            const PQoVariant d =
+                step->kind == detail::TGroupStep::StoreRealG ? *step->oa.global : frameCell(step->oa.slot);
+            if (!d || d->base != TBaseType::Double) goto assign;
+            d->dbl = temps[step->b].dbl;
+            break;
+        }
+        case detail::TGroupStep::IntAddK: temps[step->a].u32 += step->k; break;
+        case detail::TGroupStep::IntSubK: temps[step->a].u32 -= step->k; break;
+        case detail::TGroupStep::IntMulK: temps[step->a].u32 *= step->k; break;
+        case detail::TGroupStep::IntDivK:
+            temps[step->a].s32 = temps[step->a].s32 / static_cast<int32_t>(step->k);
+            break;
+        case detail::TGroupStep::IntModK:
+            temps[step->a].s32 = temps[step->a].s32 % static_cast<int32_t>(step->k);
+            break;
+        case detail::TGroupStep::CompareIntK:
+            temps[step->a].u8 = detail::Holds(temps[step->b].s32, static_cast<int32_t>(step->k), step->op) ? 1 : 0;
+            break;
+        case detail::TGroupStep::CompareRealK:
+            temps[step->a].u8 = detail::Holds(temps[step->b].dbl, step->kd, step->op) ? 1 : 0;
+            break;
+        default: __builtin_unreachable(); // every kind is named above: no range test before the jump
         }
     }
     return detail::NoIndex;

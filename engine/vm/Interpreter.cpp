@@ -454,6 +454,14 @@ bool TQuorExec::Unwind() {
     return index < m_stack.size() ? m_stack[index] : nullptr;
 }
 
+// The cell of a Global or Stack operand before any reference is followed, as ResolveOperand
+// finds it; nullptr for a stack cell that does not exist.
+[[gnu::always_inline]] inline PQoVariant TQuorExec::VariableCell(const TRecordOperand& o) const {
+    if (o.cls == TOperandClass::Global) return *o.global;
+    const uint32_t index = m_frameBase + o.slot;
+    return index < m_stack.size() ? m_stack[index] : nullptr;
+}
+
 // The cell of an operand, found as ReadOperand finds it; nullptr wherever ReadOperand would
 // record an error, so that the general path can record it.
 [[gnu::always_inline]] inline PQoVariant TQuorExec::ResolveOperand(const TRecordOperand& o, bool deref) const {
@@ -1176,38 +1184,69 @@ void TQuorExec::RunLoop() {
         }
         ForStep : {
             // Members one by one when a line event falls between them (at the top excepted), the
-            // jump budget ends here or the values are not the common Integers (Translated_p.h).
+            // jump budget ends here, this is the last round, or the values are not the common
+            // Integers (Translated_p.h).
             if ((r->groupDue & m_attention) || m_jumpsLeft <= 1) goto CompareBranch;
             const TRecord* const step = r + 2;
             const TRecord* const top = &m_translated->records[step[1].targetIndex];
-            PQoVariant result = ResolveOperand(r->a, true);
-            PQoVariant var = ResolveOperand(r->b, false);
-            PQoVariant last = ResolveOperand(r->c, false);
-            PQoVariant topLast = ResolveOperand(top->c, false);
-            if (!result || !var || !last || !topLast ||
-                (result->base != TBaseType::U8 && result->base != TBaseType::S8) || var->base != TBaseType::S32 ||
-                last->base != TBaseType::S32 || topLast->base != TBaseType::S32 ||
-                step->b.constant->base != TBaseType::S32 || step->op > LastCalcOperator ||
-                r->op > LastCompareOperator || top->op > LastCompareOperator)
-                goto CompareBranch;
-            holds = detail::Holds(var->s32, last->s32, r->op);
-            uint32_t stepped;
-            if (!holds || detail::Calc32(var->u32, step->b.constant->u32, step->op, true, stepped) != ErNoError)
-                goto CompareBranch;
-            // The round goes on: the test's result, the step, the jump back and the test at the top.
-            var->u32 = stepped;
-            --m_jumpsLeft;
-            if (top->due & m_attention) {
-                // A line event falls at the top (the loop's own statement): the round stops there,
-                // behind the jump back, as the members would.
-                result->u8 = 1;
-                ip += 3;
-                r = &m_translated->records[ip];
-                m_instrStart = r->start;
-                m_pos = r->target;
-                CONTINUE_AT(r->targetIndex);
+            PQoVariant result, var;
+            if (r->forDelta) {
+                // A counted loop: only the cells' types are left to test.
+                result = VariableCell(r->a);
+                var = VariableCell(r->b);
+                int32_t last;
+                if (r->c.cls == TOperandClass::Const) {
+                    last = r->c.constant->s32;
+                } else {
+                    const PQoVariant end = VariableCell(r->c);
+                    if (!end || end->base != TBaseType::S32) goto CompareBranch;
+                    last = end->s32;
+                }
+                // The last round (also every round of a loop whose end is its variable) leaves
+                // the loop through the members.
+                if (!result || !var || (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
+                    var->base != TBaseType::S32 || var->s32 == last)
+                    goto CompareBranch;
+                var->u32 += static_cast<uint32_t>(int32_t(r->forDelta)); // wraps, as the step's addition
+                holds = r->forDelta > 0 ? var->s32 <= last : var->s32 >= last;
+            } else {
+                // The test at the top names the same result and end as this one (Translate.cpp),
+                // and only the step runs between the two: the end read here is the end it reads,
+                // unless it is the loop's variable itself.
+                result = ResolveOperand(r->a, true);
+                var = ResolveOperand(r->b, false);
+                const PQoVariant last = ResolveOperand(r->c, false);
+                if (!result || !var || !last || var == last ||
+                    (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
+                    var->base != TBaseType::S32 || last->base != TBaseType::S32 ||
+                    step->b.constant->base != TBaseType::S32 || (r->op | top->op) > LastCompareOperator ||
+                    step->op > LastCalcOperator)
+                    goto CompareBranch;
+                uint32_t stepped;
+                if (!detail::Holds(var->s32, last->s32, r->op) ||
+                    detail::Calc32(var->u32, step->b.constant->u32, step->op, true, stepped) != ErNoError)
+                    goto CompareBranch;
+                var->u32 = stepped;
+                holds = detail::Holds(var->s32, last->s32, top->op);
             }
-            holds = detail::Holds(var->s32, topLast->s32, top->op);
+            // The round goes on: the test's result, the step, the jump back and the test at the top.
+            --m_jumpsLeft;
+            if (const uint8_t due = top->due & m_attention) {
+                if (due == DueStatement && quietStatements) {
+                    // The host only notes the loop's own statement: noted here, as at the top.
+                    m_notedProc = m_currentProc;
+                    m_notedPos = step[1].target;
+                } else {
+                    // A line event falls at the top: the round stops there, behind the jump back,
+                    // as the members would.
+                    result->u8 = 1;
+                    ip += 3;
+                    r = &m_translated->records[ip];
+                    m_instrStart = r->start;
+                    m_pos = r->target;
+                    CONTINUE_AT(r->targetIndex);
+                }
+            }
             result->u8 = holds ? 1 : 0;
             ip = step[1].targetIndex + 1;
             r = &m_translated->records[ip];
@@ -1348,8 +1387,8 @@ void TQuorExec::RunLoop() {
                 if (stop == r) goto GroupMember;
             }
             const detail::TGroupStep* const steps = m_translated->groupSteps.data();
-            if (const uint32_t part = RunGroup(steps + r->groupStep, stop == end ? nullptr : steps + stop->groupStep);
-                part != NoIndex) {
+            const detail::TGroupStep* const stopStep = steps + (stop == end ? r->groupEnd : stop->groupStep);
+            if (const uint32_t part = RunGroup(steps + r->groupStep, stopStep); part != NoIndex) {
                 ip = part;
                 r = records + part;
                 m_instrStart = r->start;
@@ -1359,23 +1398,7 @@ void TQuorExec::RunLoop() {
             r = stop - 1; // as if the members had run one by one
             m_instrStart = r->start;
             m_pos = r->end;
-            ip = static_cast<uint32_t>(stop - records);
-            if (stop != end || (stop->due & m_attention))
-                CONTINUE_AT(ip);
-            r = stop;
-            m_instrStart = r->start;
-            m_pos = r->end;
-            switch (r->handler) { // a plain jump behind the group goes on at once
-            case uint8_t(TOpcode::OpGoto): goto OpGoto;
-            case uint8_t(TOpcode::OpGotoIfFlag): goto OpGotoIfFlag;
-            case uint8_t(TOpcode::OpGotoIfTrue): goto OpGotoIfTrue;
-            case uint8_t(TOpcode::OpGotoIfFalse): goto OpGotoIfFalse;
-            default: break;
-            }
-            r = stop - 1;
-            m_instrStart = r->start;
-            m_pos = r->end;
-            CONTINUE_AT(ip);
+            CONTINUE_AT(static_cast<uint32_t>(stop - records));
         }
         GroupMember:
             // A member of a group on its own, as its instruction.

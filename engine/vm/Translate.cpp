@@ -126,6 +126,72 @@ void FuseTemporaries(TTranslatedCode& code, size_t first) {
     }
 }
 
+// A group step whose variable is a global or a cell of the frame gets the kind that reads or
+// writes that cell directly; [tempBase]: the types of the temporaries alive.
+void SettleOperandClass(detail::TGroupStep& step, const TBaseType (&tempBase)[detail::MaxGroupTemps]) {
+    using detail::NoTemp;
+    using detail::TGroupStep;
+    // The kind for a source [ob] that is a temporary, a global or a stack cell.
+    auto settle = [&](TGroupStep::TKind temp, TGroupStep::TKind global, TGroupStep::TKind stack) {
+        if (step.b != NoTemp)
+            step.kind = temp;
+        else if (step.ob.cls == TOperandClass::Global)
+            step.kind = global;
+        else if (step.ob.cls == TOperandClass::Stack)
+            step.kind = stack;
+    };
+    switch (step.kind) {
+    case TGroupStep::IntSet: settle(TGroupStep::IntSet, TGroupStep::IntSetG, TGroupStep::IntSetS); break;
+    case TGroupStep::RealSet: settle(TGroupStep::RealSet, TGroupStep::RealSetG, TGroupStep::RealSetS); break;
+    case TGroupStep::IntCalc: settle(TGroupStep::IntCalcT, TGroupStep::IntCalcG, TGroupStep::IntCalcS); break;
+    case TGroupStep::RealCalc: settle(TGroupStep::RealCalcT, TGroupStep::RealCalcG, TGroupStep::RealCalcS); break;
+    case TGroupStep::Assign: {
+        if (step.a != NoTemp || step.b == NoTemp) break;
+        const bool intoGlobal = step.oa.cls == TOperandClass::Global;
+        if (!intoGlobal && step.oa.cls != TOperandClass::Stack) break;
+        if (tempBase[step.b] == TBaseType::S32)
+            step.kind = intoGlobal ? TGroupStep::StoreIntG : TGroupStep::StoreIntS;
+        else if (tempBase[step.b] == TBaseType::Double)
+            step.kind = intoGlobal ? TGroupStep::StoreRealG : TGroupStep::StoreRealS;
+        break;
+    }
+    case TGroupStep::IntCalcK: {
+        const bool divides = step.op == uint8_t(TCalcOperator::Divide) || step.op == uint8_t(TCalcOperator::Mod);
+        if (divides && step.k == 0xFFFFFFFFu) break; // x div -1 wraps MIN: Calc32 knows how
+        switch (static_cast<TCalcOperator>(step.op)) {
+        case TCalcOperator::Add: step.kind = TGroupStep::IntAddK; break;
+        case TCalcOperator::Subtract: step.kind = TGroupStep::IntSubK; break;
+        case TCalcOperator::Multiply: step.kind = TGroupStep::IntMulK; break;
+        case TCalcOperator::Divide: step.kind = TGroupStep::IntDivK; break;
+        case TCalcOperator::Mod: step.kind = TGroupStep::IntModK; break;
+        default: break;
+        }
+        break;
+    }
+    case TGroupStep::Compare: {
+        const TQoVariant* k = step.oc.cls == TOperandClass::Const ? step.oc.constant : nullptr;
+        if (step.a == NoTemp || tempBase[step.a] != TBaseType::U8 || step.b == NoTemp || !k ||
+            step.op > LastCompareOperator)
+            break;
+        if (tempBase[step.b] == TBaseType::S32 && k->base == TBaseType::S32) {
+            step.kind = TGroupStep::CompareIntK;
+            step.k = k->u32;
+        } else if (tempBase[step.b] == TBaseType::Double && k->base == TBaseType::Double) {
+            step.kind = TGroupStep::CompareRealK;
+            step.kd = k->dbl;
+        } else if (tempBase[step.b] == TBaseType::Double && k->base == TBaseType::Extended &&
+                   static_cast<Extended>(static_cast<double>(k->GetExtended())) == k->GetExtended()) {
+            // A Double compared with an Extended is compared in Extended: with a constant that
+            // is a Double exactly, the comparison in double has the same outcome.
+            step.kind = TGroupStep::CompareRealK;
+            step.kd = static_cast<double>(k->GetExtended());
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
 // Marks the expression groups among the records [first, end) (THandler::Group): each as long as
 // its members are complete instructions in a row that the group can run, cut behind its last
 // complete part.
@@ -148,7 +214,8 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
         size_t partStart = i, done = i;
         // A member's operand: a live temporary, or anything the single instruction resolves.
         auto operandFits = [&](const TRecordOperand& o) {
-            if (o.cls != TOperandClass::Stack) return o.cls != TOperandClass::MissingGlobal && o.cls != TOperandClass::Fault;
+            if (o.cls != TOperandClass::Stack)
+                return o.cls != TOperandClass::MissingGlobal && o.cls != TOperandClass::Fault;
             if (!baseKnown) slotsBefore.push_back(o.slot);
             return o.slot - base >= MaxGroupTemps || o.slot - base < depth;
         };
@@ -230,7 +297,8 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
             using detail::NoTemp;
             using detail::TGroupStep;
             auto temp = [&](const TRecordOperand& o, uint32_t live) {
-                return o.cls == TOperandClass::Stack && o.slot - groupBase < live ? uint8_t(o.slot - groupBase) : NoTemp;
+                return o.cls == TOperandClass::Stack && o.slot - groupBase < live ? uint8_t(o.slot - groupBase)
+                                                                                  : NoTemp;
             };
             uint32_t live = 0;
             TBaseType tempBase[MaxGroupTemps] = {};
@@ -267,7 +335,8 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
                         const TBaseType b = tempBase[step.a];
                         const bool assign = step.kind == TGroupStep::Assign;
                         const TQoVariant* k = m.b.cls == TOperandClass::Const ? m.b.constant : nullptr;
-                        const bool divides = m.op == uint8_t(TCalcOperator::Divide) || m.op == uint8_t(TCalcOperator::Mod);
+                        const bool divides =
+                            m.op == uint8_t(TCalcOperator::Divide) || m.op == uint8_t(TCalcOperator::Mod);
                         if (b == TBaseType::S32) {
                             step.kind = assign ? TGroupStep::IntSet : TGroupStep::IntCalc;
                             if (k && (k->base == TBaseType::S32 || (assign && k->base == TBaseType::U32)) &&
@@ -286,7 +355,8 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
                             }
                         }
                         if (assign && !code.groupSteps.empty() && code.groupSteps.back().kind == TGroupStep::Start &&
-                            code.groupSteps.back().a == step.a && step.b != step.a && code.groupSteps.size() > firstStep) {
+                            code.groupSteps.back().a == step.a && step.b != step.a &&
+                            code.groupSteps.size() > firstStep) {
                             // The Set starts the temporary itself.
                             step.type = code.groupSteps.back().type;
                             code.groupSteps.pop_back();
@@ -299,11 +369,13 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
                     step.oa = m.a;
                     step.ob = m.b;
                     step.oc = m.c;
+                    SettleOperandClass(step, tempBase);
                 }
                 code.groupSteps.push_back(step);
             }
             TGroupStep end;
             end.part = static_cast<uint32_t>(done);
+            const auto endStep = static_cast<uint32_t>(code.groupSteps.size());
             code.groupSteps.push_back(end);
             nests = false;
             for (size_t n = parts.size(); n-- > 0;) {
@@ -314,6 +386,7 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
                 rs[p].target = groupBase;
                 rs[p].calcCount = static_cast<uint8_t>(groupMost);
                 rs[p].targetIndex = static_cast<uint32_t>(done);
+                rs[p].groupEnd = endStep;
             }
         }
         i = done > i ? done : i + 1;
@@ -386,6 +459,17 @@ void FusePairs(TTranslatedCode& code, size_t first) {
             continue;
         back.targetIndex = top; // where RecordAt would find it
         test.handler = uint8_t(THandler::ForStep);
+        auto variable = [](const TRecordOperand& o) {
+            return o.cls == TOperandClass::Global || o.cls == TOperandClass::Stack;
+        };
+        const bool up = step.op == uint8_t(TCalcOperator::Add) && topTest.op == uint8_t(TCompareOperator::LessEqual);
+        const bool down =
+            step.op == uint8_t(TCalcOperator::Subtract) && topTest.op == uint8_t(TCompareOperator::GreaterEqual);
+        if (variable(test.a) && variable(test.b) &&
+            (variable(test.c) || (test.c.cls == TOperandClass::Const && test.c.constant->base == TBaseType::S32)) &&
+            test.op == uint8_t(TCompareOperator::NotEqual) && step.b.constant->base == TBaseType::S32 &&
+            step.b.constant->s32 == 1 && (up || down))
+            test.forDelta = up ? 1 : -1;
     }
 }
 

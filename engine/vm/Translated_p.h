@@ -68,8 +68,11 @@ enum class THandler : uint8_t {
     // The end of a FOR loop's round: OpCompare and OpGotoIfFalse (the last round?), OpCalc and
     // OpGoto (the step, back to the top), and at the top OpCompare and OpGotoIfFalse (past the
     // end?), in one record when no line event falls between them; a line event at the top test
-    // (the loop's own statement) ends the record behind the jump back. The variable and the end
-    // value are read for both tests: the loop's body may change them.
+    // (the loop's own statement) ends the record behind the jump back, unless the debugging
+    // executor only notes it (then the note is taken in the record). The variable and the end
+    // are read in every round, since the loop's body may change them; the end is read once for
+    // both tests, since only the step runs between them (a loop whose end is its variable ends
+    // through the members).
     ForStep,
     // OpAssign, OpCalc or OpCompare writing an element, or OpSetPointer with an element operand:
     // the element may be a value of a packed array without a cell of its own (ExecuteElements).
@@ -148,6 +151,11 @@ struct TRecord {
     // at (the first part that starts a statement), or the head itself when a member inside its own
     // part starts one. Worked out with the statement marks.
     uint32_t groupStop = NoIndex;
+    // ForStep in the form every counted loop takes: the variable and the end each a global or a
+    // stack cell or (the end) an Integer constant, the test <>, and the step +1 with the test
+    // <= at the top (+1 here) or -1 with >= (-1 here); 0 for any other form.
+    int8_t forDelta = 0;
+    uint32_t groupEnd = 0; // an expression group's part: the group's End step
 };
 
 // One step of an expression group: a member instruction other than OpPushType and OpPop, with
@@ -171,6 +179,35 @@ struct TGroupStep {
         Compare,
         SetFlag,
         End, // the group is over
+        // The same steps with the operand's class settled at translation: G a global's cell
+        // ([ob] or [oa].global), S a stack cell of the frame ([ob] or [oa].slot), T temporary [b].
+        // Each tests only the type of the cell it reads or writes; a cell of any other type (a
+        // Byte, a Single, a Variant, a reference) takes the general step above.
+        IntSetG,
+        IntSetS,
+        IntCalcG,
+        IntCalcS,
+        IntCalcT,
+        RealSetG,
+        RealSetS,
+        RealCalcG,
+        RealCalcS,
+        RealCalcT,
+        // Assign of an Integer or a Double temporary [b] into a variable of the same type.
+        StoreIntG,
+        StoreIntS,
+        StoreRealG,
+        StoreRealS,
+        // IntCalcK of one operator; the divisor of IntDivK and IntModK is neither 0 nor -1.
+        IntAddK,
+        IntSubK,
+        IntMulK,
+        IntDivK,
+        IntModK,
+        // Compare of Integer or Double temporary [b] with the constant [k] or [kd] of its type
+        // into Boolean temporary [a].
+        CompareIntK,
+        CompareRealK,
     };
     TKind kind = End;
     uint8_t op = 0;

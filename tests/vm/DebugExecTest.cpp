@@ -293,34 +293,44 @@ void ExpectLineEvents(const std::string& image, std::span<const StatementCase> c
 // for g0 := 1 to 3 do g2 := g2 + g0, in the shape the compiler gives a FOR loop:
 //   0 g0 := 1 | 15 g1 := g0 <= 3 | 36 if not g1 goto 110 | 46 g2 := g2 + g0 | 58 g1 := g0 <> 3
 //   | 79 if not g1 goto 110 | 89 g0 := g0 + 1 | 105 goto 15 | 110 return
-// Line events come at the statement starts, one inside the loop's end, at its top or neither.
-TEST(LineEvents, DebuggerGetsThemAtStatementsInsideAForLoop) {
+// With [native], the body first calls the native procedure READPOSITION (procedure 0; the loop's
+// is 1), and the positions from 51 on are 5 further.
+std::string ForLoopImage(bool native) {
     ImageBuilder b;
     b.Type(TBaseType::S32);
     b.Type(TBaseType::U8);
     b.Global(0);
     b.Global(1);
     b.Global(0);
+    if (native) b.External("READPOSITION");
+    const size_t end = native ? 115 : 110;
     Code c;
     c.Assign().Var(0).ConstS32(0, 1);
     c.Compare(TCompareOperator::LessEqual).Var(1).Var(0).ConstS32(0, 3);
     const size_t exit1 = c.Jump(TOpcode::OpGotoIfFalse);
-    c.Var(1).Calc(TCalcOperator::Add).Var(2).Var(0);
+    c.Var(1);
+    if (native) c.Call(0);
+    c.Calc(TCalcOperator::Add).Var(2).Var(0);
     c.Compare(TCompareOperator::NotEqual).Var(1).Var(0).ConstS32(0, 3);
     const size_t exit2 = c.Jump(TOpcode::OpGotoIfFalse);
     c.Var(1).Calc(TCalcOperator::Add).Var(0).ConstS32(0, 1);
     c.PatchJump(c.Jump(TOpcode::OpGoto), 15);
-    ASSERT_EQ(c.Here(), 110u);
-    c.Patch(exit1, 110, exit1 + 9);
-    c.Patch(exit2, 110, exit2 + 9);
+    EXPECT_EQ(c.Here(), end);
+    c.Patch(exit1, end, exit1 + 9);
+    c.Patch(exit2, end, exit2 + 9);
     b.Proc(c.Ret());
+    return b.Build(native ? 1 : 0);
+}
+
+// Line events come at the statement starts, one inside the loop's end, at its top or neither.
+TEST(LineEvents, DebuggerGetsThemAtStatementsInsideAForLoop) {
     const StatementCase cases[] = {
         {{0, 46, 110}, {{0, 0}, {0, 46}, {0, 46}, {0, 46}, {0, 110}}},
         {{0, 46, 89, 110}, {{0, 0}, {0, 46}, {0, 89}, {0, 46}, {0, 89}, {0, 46}, {0, 110}}},
         // The loop's own statement at its test: each round ends there.
         {{0, 15, 46, 110}, {{0, 0}, {0, 15}, {0, 46}, {0, 15}, {0, 46}, {0, 15}, {0, 46}, {0, 110}}},
     };
-    ExpectLineEvents(b.Build(0), cases, [](TQuorDebugExec& exec) {
+    ExpectLineEvents(ForLoopImage(false), cases, [](TQuorDebugExec& exec) {
         EXPECT_EQ(exec.GetVarNo(0)->s32, 3);
         EXPECT_EQ(exec.GetVarNo(2)->s32, 6);
     });
@@ -519,6 +529,49 @@ TEST(LineEvents, CallsAndReturnsMoveTheSourcePositionAsALineEventWould) {
             EXPECT_EQ(exec.CurrentSourcePos(), 300u);
             EXPECT_EQ(exec.GetVarNo(0)->s32, 1);
         }
+}
+
+// The FOR loop with the native call in its body (ForLoopImage), with the loop's own statement at
+// its test, run with nothing listening at first. Each round starts at the loop's statement: the
+// native call, which is no statement of its own, reads that position in every round, not the
+// body's statement before it. Once the native call listens, every statement start gets its
+// event, the loop's test in each round.
+std::vector<uint32_t> s_positionsRead;
+bool s_listenFromNative = false;
+bool ReadPositionInLoop(TQuorExec& e, TQoProcRec&, TCellList&, TCellList&) {
+    auto& d = static_cast<TQuorDebugExec&>(e);
+    s_positionsRead.push_back(d.CurrentSourcePos());
+    if (s_listenFromNative) d.SetOnSourceLine(OnLine, nullptr);
+    return true;
+}
+
+TEST(LineEvents, QuietDebuggerNotesEachRoundOfAForLoopAtItsTest) {
+    const std::string image = ForLoopImage(true);
+    const std::string stream =
+        Stream().Position(1, 0, 100).Position(1, 15, 200).Position(1, 51, 300).Position(1, 115, 400).Text();
+    struct Case {
+        bool listen;
+        std::vector<uint32_t> sourceLines; // OnSourceLine after the first native call
+    };
+    const Case cases[] = {
+        {false, {}},
+        {true, {300, 200, 300, 200, 300, 400}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.listen);
+        TQuorDebugExec exec;
+        exec.RegisterFunctionName("READPOSITION", ReadPositionInLoop, 0, 0);
+        ASSERT_TRUE(exec.LoadData(image));
+        exec.LoadDebugData(stream);
+        s_listenFromNative = k.listen;
+        s_positionsRead.clear();
+        s_lines.clear();
+        EXPECT_TRUE(exec.RunScript());
+        EXPECT_EQ(s_positionsRead, (std::vector<uint32_t>{200, 200, 200}));
+        EXPECT_EQ(s_lines, k.sourceLines);
+        EXPECT_EQ(exec.CurrentSourcePos(), 400u);
+        EXPECT_EQ(exec.GetVarNo(2)->s32, 6);
+    }
 }
 
 // Debug data loaded after a run: the next run has its line events at the new statements.

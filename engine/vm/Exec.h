@@ -285,7 +285,8 @@ protected:
     // For a host that follows statements: whether its RunLine at a statement start would do no
     // more than take note of where the run is (nothing listens, nothing holds the run). The loop
     // then notes the statement start itself (m_notedProc, m_notedPos) instead of calling RunLine
-    // there; the host takes the note in before it next looks at the position. Asked again after
+    // there, and after a script call or return into a procedure with a statement table too; the
+    // host takes the note in before it next looks at the position. Asked again after
     // every change that raises the attention mask, so every setting it depends on must raise it.
     virtual bool StatementEventsQuiet() const { return false; }
     bool HasRunLineHandler() const { return m_onRunLine != nullptr; }
@@ -381,6 +382,7 @@ private:
     void ClearErrors() { ExceptionProc(NoPos, NoPos, {}, ErNoError); }
     void EndRun();
     void CallRunLine();
+    bool NoteTransfer();
     // value operations
     uint8_t CopyValue(PQoVariant dest, PQoVariant src, int depth);
     uint8_t CopyArray(PQoVariant dest, PQoVariant src, int depth);

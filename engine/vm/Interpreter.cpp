@@ -980,6 +980,21 @@ uint32_t TQuorExec::JumpTarget(uint32_t ip) {
     return index;
 }
 
+// The line event of a call or a return into the current procedure at m_pos, for a host that only
+// notes statement starts: a statement starting there is noted (it decides the source position
+// alone, whatever was noted before); elsewhere the host's RunLine would change nothing and an
+// earlier note stays to be taken in. False where the procedure has no statement table: the host
+// then decides itself what its position is, through RunLine.
+[[gnu::always_inline]] inline bool TQuorExec::NoteTransfer() {
+    const uint32_t* const statements = m_translated ? m_translated->statements : nullptr;
+    if (!statements) return false;
+    if (m_pos <= m_currentProc->codeLength && statements[m_pos] != NoPos) {
+        m_notedProc = m_currentProc;
+        m_notedPos = m_pos;
+    }
+    return true;
+}
+
 [[gnu::always_inline]] inline void TQuorExec::CallRunLine() {
     try {
         RunLine();
@@ -1616,7 +1631,9 @@ void TQuorExec::RunLoop() {
         }
         // A call of a script procedure and a return go straight on at their new place unless a
         // line callback listens or an error waits; a native call always passes the epilogue,
-        // which takes in what the native changed.
+        // which takes in what the native changed. When the host only notes statement starts
+        // (quietStatements, nothing pending), the line event of a call or a return is noted in
+        // place as well (NoteTransfer).
         OpCall : {
             TQoProcRec* const proc = m_procs[r->words[0]].get();
             if (proc->external || !proc->translated) [[unlikely]] {
@@ -1626,9 +1643,11 @@ void TQuorExec::RunLoop() {
                 goto transferred;
             }
             completed = EnterScriptProc(proc, ip + 1);
-            if (!completed || m_attention) FINISH(NoIndex);
+            if (!completed) FINISH(NoIndex);
             // The callee's first record is its first position's: its translation began there.
             ip = 0;
+            if (m_attention) [[unlikely]]
+                goto quietTransfer;
             goto entered;
         }
         OpRet:
@@ -1636,16 +1655,36 @@ void TQuorExec::RunLoop() {
             if (!completed) FINISH(NoIndex);
         transferred:
             // [ip]: the record at the new position when it is known, else NoIndex.
-            if (m_attention || !m_translated) FINISH(NoIndex);
+            if (!m_translated) FINISH(NoIndex);
+            if (m_attention) [[unlikely]]
+                goto quietTransfer;
             if (ip >= m_translated->records.size() || m_translated->records[ip].start != m_pos) [[unlikely]]
                 ip = RecordAt(m_pos);
         entered:
             if (--m_jumpsLeft == 0) [[unlikely]]
                 Stop();
             followProcedure();
+        followed:
             if (ip == NoIndex || m_status != TExecStatus::Running) [[unlikely]]
                 goto resume;
             goto dispatch;
+        quietTransfer:
+            // Something needs attention after a call or a return. When that is only the host
+            // noting statement starts, the transfer's line event is noted here as the epilogue's
+            // RunLine would take it (NoteTransfer); anything else passes the epilogue.
+            if (m_attention != DueStatement || !quietStatements) FINISH(NoIndex);
+            if (ip >= m_translated->records.size() || m_translated->records[ip].start != m_pos) [[unlikely]]
+                ip = RecordAt(m_pos);
+            if (--m_jumpsLeft == 0) [[unlikely]]
+                Stop();
+            followProcedure();
+            if (!NoteTransfer()) {
+                CallRunLine();
+                ip = m_translated ? RecordAt(m_pos) : NoIndex;
+                if (m_attention & DueAlways) attend();
+                goto resume;
+            }
+            goto followed;
         Slow:
             completed = ExecuteRecord(*r);
             FINISH(NoIndex);

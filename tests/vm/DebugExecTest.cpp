@@ -478,6 +478,59 @@ TEST(LineEvents, QuietDebuggerKeepsTheSourcePositionAndWakesWhenAsked) {
     }
 }
 
+// A call and a return move the source position as a line event would, whether the debugger only
+// notes them or something listens. main (procedure 2): 0 call P | 5 call READPOS | 10 return;
+// P (procedure 1): 0 g0 := 1 | 15 call READPOS | 20 return. Neither native call starts a
+// statement, so what it reads comes from the call into P and the return from it: P's statement
+// (or no position at all for a P without debug record), kept over a return into the middle of
+// main's statement, replaced by one starting where the return lands.
+std::vector<uint32_t> s_readPositions;
+bool ReadPosition(TQuorExec& e, TQoProcRec&, TCellList&, TCellList&) {
+    s_readPositions.push_back(static_cast<TQuorDebugExec&>(e).CurrentSourcePos());
+    return true;
+}
+void Listen(TQuorExec&, void*) {}
+
+TEST(LineEvents, CallsAndReturnsMoveTheSourcePositionAsALineEventWould) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Global(0);
+    b.External("READPOS");
+    b.Proc(Code().Assign().Var(0).ConstS32(0, 1).Call(0).Ret());
+    b.Proc(Code().Call(1).Call(0).Ret());
+    const std::string image = b.Build(2);
+    struct Case {
+        bool calleeRecord; // P has debug data: a statement at 0
+        bool mainAt5; // a statement of main starts at 5, where P returns to
+        std::vector<uint32_t> reads;
+    };
+    const Case cases[] = {
+        {true, false, {500, 500}},
+        {true, true, {500, 200}},
+        {false, false, {NoPos, NoPos}},
+        {false, true, {NoPos, 200}},
+    };
+    for (const Case& k : cases)
+        for (const bool listening : {false, true}) {
+            SCOPED_TRACE(testing::Message() << k.calleeRecord << k.mainAt5 << listening);
+            TQuorDebugExec exec;
+            exec.RegisterFunctionName("READPOS", ReadPosition, 0, 0);
+            ASSERT_TRUE(exec.LoadData(image));
+            Stream stream;
+            stream.Position(2, 0, 100);
+            if (k.mainAt5) stream.Position(2, 5, 200);
+            stream.Position(2, 10, 300);
+            if (k.calleeRecord) stream.Position(1, 0, 500);
+            exec.LoadDebugData(stream.Text());
+            if (listening) exec.SetOnRunLine(Listen, nullptr);
+            s_readPositions.clear();
+            EXPECT_TRUE(exec.RunScript());
+            EXPECT_EQ(s_readPositions, k.reads);
+            EXPECT_EQ(exec.CurrentSourcePos(), 300u);
+            EXPECT_EQ(exec.GetVarNo(0)->s32, 1);
+        }
+}
+
 // The FOR loop with the native call in its body (ForLoopImage), with the loop's own statement at
 // its test, run with nothing listening at first. Each round starts at the loop's statement: the
 // native call, which is no statement of its own, reads that position in every round, not the

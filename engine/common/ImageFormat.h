@@ -62,6 +62,7 @@ inline constexpr uint8_t VarExported = 0x01; // an export name follows
 // 0x60000001 + i            the i-th local of the procedure (declared locals, then temporaries)
 inline constexpr uint32_t FirstStackVar = 0x40000000;
 inline constexpr uint32_t FrameBaseVar = 0x60000000;
+inline constexpr uint32_t FirstLocalVar = FrameBaseVar + 1;
 constexpr bool IsGlobalVar(uint32_t number) { return number < FirstStackVar; }
 
 // ---- operands --------------------------------------------------------------------------------

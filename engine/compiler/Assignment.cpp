@@ -8,7 +8,6 @@ namespace kelvory::compiler::detail {
 
 namespace {
 
-constexpr uint32_t FirstLocalVar = FrameBaseVar + 1;
 constexpr uint8_t PrefixBits = modNot | modMinus;
 
 bool IsStringLike(TBaseType t) { return t == TBaseType::String || t == TBaseType::PChar; }

@@ -8,7 +8,6 @@ namespace kelvory::compiler::detail {
 
 namespace {
 constexpr uint32_t ResultVar = FrameBaseVar - 1;
-constexpr uint32_t FirstLocalVar = FrameBaseVar + 1;
 } // namespace
 
 const std::string* TCodeEmitter::DeclarationOf(int32_t procedureNumber) const {

@@ -60,10 +60,6 @@ void ReleaseBlock(void* block, size_t bytes) noexcept {
     ::operator delete(block);
 }
 
-namespace {
-constexpr uint32_t FirstLocalVar = FrameBaseVar + 1;
-} // namespace
-
 void TCodeEmitter::WriteData(const void* bytes, size_t count) {
     m_procedure.code.append(static_cast<const char*>(bytes), count);
 }

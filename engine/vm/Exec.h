@@ -292,6 +292,11 @@ protected:
     bool HasRunLineHandler() const { return m_onRunLine != nullptr; }
     TQoProcRec* m_notedProc = nullptr; // the last statement start the loop noted; nullptr: none
     uint32_t m_notedPos = 0;
+    // Notes a statement start at [pos] of the current procedure, for a host that only notes them.
+    void NoteStatement(uint32_t pos) {
+        m_notedProc = m_currentProc;
+        m_notedPos = pos;
+    }
     // Makes the loop stop after the current instruction and look at what changed (Stop, Pause,
     // an error, a new line callback or debug mode): it then goes on as these settings say.
     void RaiseAttention() { m_attention = AttentionAll; }

@@ -988,10 +988,7 @@ uint32_t TQuorExec::JumpTarget(uint32_t ip) {
 [[gnu::always_inline]] inline bool TQuorExec::NoteTransfer() {
     const uint32_t* const statements = m_translated ? m_translated->statements : nullptr;
     if (!statements) return false;
-    if (m_pos <= m_currentProc->codeLength && statements[m_pos] != NoPos) {
-        m_notedProc = m_currentProc;
-        m_notedPos = m_pos;
-    }
+    if (m_pos <= m_currentProc->codeLength && statements[m_pos] != NoPos) NoteStatement(m_pos);
     return true;
 }
 
@@ -1067,8 +1064,7 @@ void TQuorExec::RunLoop() {
         if (r->due & m_attention) [[unlikely]] {                                                                       \
             if ((r->due & m_attention) == DueStatement && quietStatements) {                                           \
                 /* nothing pending, the host only notes the statement: as the epilogue would */                        \
-                m_notedProc = m_currentProc;                                                                           \
-                m_notedPos = m_pos;                                                                                    \
+                NoteStatement(m_pos);                                                                                  \
                 goto dispatched;                                                                                       \
             }                                                                                                          \
             next = ip;                                                                                                 \
@@ -1232,8 +1228,7 @@ void TQuorExec::RunLoop() {
             if (const uint8_t due = top->due & m_attention) {
                 if (due == DueStatement && quietStatements) {
                     // The host only notes the loop's own statement: noted here, as at the top.
-                    m_notedProc = m_currentProc;
-                    m_notedPos = step[1].target;
+                    NoteStatement(step[1].target);
                 } else {
                     // A line event falls at the top: the round stops there, behind the jump back,
                     // as the members would.
@@ -1714,8 +1709,7 @@ void TQuorExec::RunLoop() {
             if (m_callRunLine &&
                 (everyInstruction || next == NoIndex || (m_translated->records[next].due & DueStatement))) {
                 if (quietStatements && next != NoIndex) {
-                    m_notedProc = m_currentProc;
-                    m_notedPos = m_pos;
+                    NoteStatement(m_pos);
                 } else {
                     CallRunLine();
                 }

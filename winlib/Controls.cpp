@@ -534,7 +534,7 @@ TWinControl::~TWinControl() {
 
 TWinControl* TWinControl::FromWidget(const QWidget* widget) {
     if (!widget) return nullptr;
-    const QVariant v = widget->property("winlibHandle");
+    const QVariant v = detail::Mark(*widget, "winlibHandle");
     if (!v.isValid()) return nullptr;
     return FindControl(v.toUInt());
 }
@@ -565,9 +565,9 @@ THandle TWinControl::GetHandle() {
 void TWinControl::WatchInnerWidgets(QWidget& widget) {
     // Widgets of child controls and separate windows (a combo box's pop-up) are not inner widgets.
     // A form's menu bar and a scrolling control's bars are not part of its client area either.
-    if (!m_innerFilter || FromWidget(&widget) || widget.property("winlibHandle").isValid() || widget.isWindow() ||
+    if (!m_innerFilter || FromWidget(&widget) || detail::HasMark(widget, "winlibHandle") || widget.isWindow() ||
         TWindowOverlay::IsOverlay(&widget) || qobject_cast<QMenuBar*>(&widget) ||
-        widget.property("winlibNonClient").toBool())
+        detail::Mark(widget, "winlibNonClient").toBool())
         return;
     if (BaseEventsOf(&widget)) return;
     widget.removeEventFilter(m_innerFilter);

@@ -2,6 +2,7 @@
 #include "winlib/Looks.h"
 
 #include "winlib/Colors.h"
+#include "winlib/WidgetMarks_p.h"
 
 #include <QPainter>
 #include <QProxyStyle>
@@ -232,7 +233,7 @@ void ApplyLook(QWidget& widget, TLook look) {
 }
 
 void ApplyLookToPart(QWidget& part, QStyle* style) {
-    if (part.property("winlibHandle").isValid() || part.style() == style) return;
+    if (detail::HasMark(part, "winlibHandle") || part.style() == style) return;
     part.setStyle(style);
     if (part.isWindow()) part.setPalette(SystemPalette());
 }
@@ -243,14 +244,14 @@ void ApplyLookToParts(QWidget& widget, QStyle* style) {
     // child controls keep the look they were made with, and so do their parts.
     for (QObject* child : widget.children()) {
         auto* part = qobject_cast<QWidget*>(child);
-        if (!part || part->property("winlibHandle").isValid()) continue;
+        if (!part || detail::HasMark(*part, "winlibHandle")) continue;
         ApplyLookToPart(*part, style);
         ApplyLookToParts(*part, style);
     }
 }
 
 TLook LookOf(const QWidget& widget) {
-    const QVariant v = widget.property(LookProperty);
+    const QVariant v = detail::Mark(widget, LookProperty);
     return v.isValid() ? static_cast<TLook>(v.toInt()) : TLook::Plain;
 }
 

@@ -110,8 +110,15 @@ void TControl::SetFont(TFont* value) {
 }
 
 void TControl::SetParentFont(bool value) {
+    if (value == m_parentFont) {
+        if (value) ParentFontChanged();
+        return;
+    }
     m_parentFont = value;
-    if (value) ParentFontChanged();
+    if (value)
+        ParentFontChanged();
+    else
+        FontChanged(); // the font is the control's own now: its widget no longer follows the parent's
 }
 
 void TControl::ParentFontChanged() {
@@ -648,13 +655,20 @@ void TWinControl::ColorChanged() {
 
 void TWinControl::FontChanged() {
     if (QWidget* w = m_widget.data()) {
-        w->setFont(GetFont()->ToQFont());
+        // A control that takes its parent's font has it already when its widget took it from
+        // the parent's widget; set again, Qt would tell the widget and each of its parts anew.
+        // The same holds for the text colours.
+        const QFont font = GetFont()->ToQFont();
+        if (!GetParentFont() || !GetParent() || w->font() != font) w->setFont(font);
         QPalette p = w->palette();
         const QColor text(ColorToQRgb(GetFont()->GetColor()));
-        p.setColor(QPalette::WindowText, text);
-        p.setColor(QPalette::Text, text);
-        p.setColor(QPalette::ButtonText, text);
-        w->setPalette(p);
+        bool same = true;
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+                same = same && p.isBrushSet(group, role) && p.color(group, role) == text;
+            p.setColor(role, text);
+        }
+        if (!same) w->setPalette(p);
     }
     if (m_surface) m_surface->SetDirty(true);
     Invalidate();

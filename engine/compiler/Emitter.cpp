@@ -283,11 +283,14 @@ bool TCodeEmitter::PrepareSelectorChain(TValueNode& node) {
     const TSelector& last = node.selectors.back();
     if (node.selectors.size() == 1) {
         // One field or element, or an element indexed by a plain variable, is written directly;
-        // an index carrying NOT or minus must be computed first (a[-i] is not a[i]).
+        // an index carrying NOT or minus must be computed first (a[-i] is not a[i]), and so must a
+        // VAR parameter or a result: the index variable of an element is read as it is, and theirs
+        // hold a reference to the caller's variable.
         const TSelector& only = node.selectors[0];
         if (only.kind == SelectorKind::Field || only.kind == SelectorKind::Element) return true;
         if (only.kind == SelectorKind::ElementExpr && only.node && only.node->kind == NodeKind::Variable &&
-            only.node->selectors.empty() && only.node->modifiers == 0)
+            only.node->selectors.empty() && only.node->modifiers == 0 &&
+            StorageOf(only.node->variable) != TStorage::Reference)
             return true;
     }
     if (last.kind == SelectorKind::Pointer) {

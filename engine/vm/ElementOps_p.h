@@ -165,4 +165,56 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
     return true;
 }
 
+// The rounds of an element scan (THandler::ElementScan), from its comparison on, while their
+// values are the common ones: true when the comparison ended the loop ([holds] its outcome,
+// written into its result), with control then at the branch; false when the rounds from the
+// comparison on must run as the members (none may have run, or several). A round writes the index
+// as the members would; the temporary it is stepped through is not made, and the comparison's
+// result is written only by the last comparison: no host code runs between the rounds to see them.
+[[gnu::always_inline]] inline bool TQuorExec::ScanElements(const detail::TRecord* r, bool& holds) {
+    const detail::TRecord& test = r[0];
+    const detail::TRecord& load = r[3];
+    const detail::TRecord& step = r[4];
+    const size_t height = m_stack.size();
+    if (m_frameBase + load.a.slot != height || height >= m_stackLimit || test.op > LastCompareOperator)
+        return false;
+    const PQoVariant result = VariableCell(test.a);
+    const PQoVariant index = VariableCell(load.b);
+    const TQoVariant* value = test.c.cls == detail::TOperandClass::Const ? test.c.constant : VariableCell(test.c);
+    if (!result || !index || !value || (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
+        index->base != TBaseType::S32 || value->base != TBaseType::S32)
+        return false;
+    uint32_t i;
+    const TQoPackedList* list = BarePacked(test.b, i);
+    if (!list || list->packedBase != TBaseType::S32) return false;
+    const uint32_t delta =
+        step.op == uint8_t(TCalcOperator::Add) ? step.b.constant->u32 : 0u - step.b.constant->u32;
+    const bool leaveOn = r[1].opcode == uint8_t(TOpcode::OpGotoIfTrue);
+    bool left = false;
+    uint64_t rounds = 0;
+    for (;;) {
+        int32_t element;
+        std::memcpy(&element, list->At(i), 4);
+        // The value is read in every round: it may be the index itself.
+        holds = detail::Holds(element, value->s32, test.op);
+        if (holds == leaveOn) {
+            left = true;
+            break;
+        }
+        if (m_jumpsLeft <= 1) break; // the jump back ends the budget: as the members
+        i += delta; // wraps, as the addition of the members
+        index->u32 = i;
+        --m_jumpsLeft;
+        ++rounds;
+        if (i >= list->count) break; // out of range: the members report it
+    }
+    if (rounds && m_attention) {
+        // The host only notes statement starts: the last one the rounds passed.
+        if (r[2].due & detail::DueStatement) NoteStatement(r[2].start);
+        if (test.due & detail::DueStatement) NoteStatement(test.start);
+    }
+    if (left) result->u8 = holds ? 1 : 0;
+    return left;
+}
+
 } // namespace kelvory::vm

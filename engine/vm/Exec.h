@@ -359,6 +359,7 @@ private:
     TElementStep StoreElement(const detail::TRecord& record);
     TElementStep CalcElement(const detail::TRecord& record);
     bool CompareElements(const detail::TRecord& record, bool& holds);
+    bool ScanElements(const detail::TRecord* record, bool& holds);
     void ReleaseHeldCells(size_t keep);
     bool AssignValue(PQoVariant dest, PQoVariant src);
     bool CalcValue(PQoVariant dest, PQoVariant src, uint8_t op);

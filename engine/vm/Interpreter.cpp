@@ -1045,7 +1045,7 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 38, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 39, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
@@ -1053,7 +1053,7 @@ void TQuorExec::RunLoop() {
         &&OpGotoIfFlag,  &&Slow,         &&Slow,          &&OpIntegerNot, &&Link,     &&Slow,
         &&CompareBranch, &&CalcGoto,     &&AssignCalc,    &&ForStep,      &&Elements, &&TempCalc,
         &&TempCompare,   &&CallResult,   &&Group,        &&AssignString,
-        &&ElementLoad,   &&ElementStore, &&ElementCompareBranch, &&ElementCalc,
+        &&ElementLoad,   &&ElementStore, &&ElementCompareBranch, &&ElementCalc, &&ElementScan,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due before it.
@@ -1141,6 +1141,7 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::ElementStore): goto ElementStore;
             case uint8_t(detail::THandler::ElementCompareBranch): goto ElementCompareBranch;
             case uint8_t(detail::THandler::ElementCalc): goto ElementCalc;
+            case uint8_t(detail::THandler::ElementScan): goto ElementScan;
             default: goto Slow;
             }
 #endif
@@ -1575,6 +1576,13 @@ void TQuorExec::RunLoop() {
             CONTINUE_AT(ip + 1);
         ElementCompareBranch:
             if (!CompareElements(*r, holds)) goto CompareBranch;
+            ENTER_SECOND(BranchOnHolds);
+        ElementScan:
+            // The rounds one by one when a line event may fall between the members, unless the
+            // host only notes statements; the loop's end at the branch, as from the comparison.
+            if ((r->groupDue & m_attention) || (((r->due | r[2].due) & m_attention) && !quietStatements) ||
+                !ScanElements(r, holds))
+                goto ElementCompareBranch;
             ENTER_SECOND(BranchOnHolds);
 #define ELEMENT_STEP(step)                                                                                             \
     do {                                                                                                               \

@@ -130,8 +130,17 @@ enum class THandler : uint8_t {
     ElementStore, // OpAssign into an element (else Elements)
     ElementCompareBranch, // a CompareBranch pair reading an element (else CompareBranch)
     ElementCalc, // OpCalc into an element (else Elements)
+    // A loop that steps an index over an array while its element compares true against a value:
+    // an ElementCompareBranch pair testing element [index variable] of an Integer array against an
+    // Integer variable or constant, then, while the loop goes on, the index variable stepped by an
+    // Integer constant through a temporary (OpPushType, OpAssign, OpCalc add or sub, OpAssign,
+    // OpPop) and OpGoto back to the comparison (while a[i] < p do i := i + 1). When no line event
+    // falls between the members (or the host only notes the body's statement), the stack has room
+    // for the temporary and the values are the common ones, the record runs the rounds itself
+    // until the comparison ends the loop; anything else runs as ElementCompareBranch.
+    ElementScan,
 };
-inline constexpr size_t HandlerCount = size_t(THandler::ElementCalc) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::ElementScan) + 1;
 // The most temporaries alive at once in an expression group.
 inline constexpr uint32_t MaxGroupTemps = 4;
 inline constexpr uint8_t NoTemp = 0xFF;

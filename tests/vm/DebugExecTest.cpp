@@ -1,4 +1,5 @@
 // DebugExecTest.cpp — the debug stream, position translation and the stepping run modes.
+#include "ElementScanImage.h"
 #include "ImageBuilder.h"
 
 #include "vm/DebugExec.h"
@@ -528,6 +529,43 @@ TEST(LineEvents, CallsAndReturnsMoveTheSourcePositionAsALineEventWould) {
             EXPECT_EQ(s_readPositions, k.reads);
             EXPECT_EQ(exec.CurrentSourcePos(), 300u);
             EXPECT_EQ(exec.GetVarNo(0)->s32, 1);
+        }
+}
+
+// The loop of ElementScanImage, with READPOS behind it (no statement of its own), reads the last
+// statement start the run passed: the loop's body (at 55) after rounds, the statement before the
+// loop when no round ran, the loop's test (at 20) when it is a statement itself; the same whether
+// the debugger only notes statements or something listens.
+TEST(LineEvents, AScanOverAnArrayLeavesTheSourcePositionOfItsLastStatement) {
+    struct Case {
+        bool testIsStatement;
+        std::vector<int32_t> values;
+        uint32_t read;
+        int32_t index;
+    };
+    const Case cases[] = {
+        {false, {1, 2, 7}, 200, 2},
+        {true, {1, 2, 7}, 300, 2},
+        {false, {7, 1}, 100, 0},
+    };
+    const std::string image = test::ElementScanImage(true);
+    for (const Case& k : cases)
+        for (const bool listening : {false, true}) {
+            SCOPED_TRACE(testing::Message() << k.testIsStatement << k.read << listening);
+            TQuorDebugExec exec;
+            exec.RegisterFunctionName("READPOS", ReadPosition, 0, 0);
+            ASSERT_TRUE(exec.LoadData(image));
+            Stream stream;
+            stream.Position(1, 0, 100);
+            if (k.testIsStatement) stream.Position(1, 20, 300);
+            stream.Position(1, 55, 200);
+            exec.LoadDebugData(stream.Text());
+            test::SetScannedArray(exec, k.values);
+            if (listening) exec.SetOnRunLine(Listen, nullptr);
+            s_readPositions.clear();
+            EXPECT_TRUE(exec.RunScript());
+            EXPECT_EQ(s_readPositions, std::vector<uint32_t>{k.read});
+            EXPECT_EQ(exec.GetVarNo(1)->s32, k.index);
         }
 }
 

@@ -3,6 +3,7 @@
 // later ones run the same records, and the state left by one run sends the next one down other
 // paths (the fast path or the general one). The result, the error with the position where
 // reading the instruction's bytes reached it, and the globals that tell the effect are checked.
+#include "ElementScanImage.h"
 #include "ImageBuilder.h"
 
 #include "vm/Exec.h"
@@ -551,6 +552,27 @@ TEST(JumpBudget, EndsAFusedForLoopAtTheSameJump) {
     EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
     EXPECT_EQ(exec.GetVarNo(0)->s32, 11);
     EXPECT_EQ(exec.GetVarNo(1)->s32, 55);
+}
+
+// The scan of ElementScanImage over 100 zeros: without a budget it runs off the end of the array;
+// the 10th jump back, after ten rounds, stops it with the index at 10.
+TEST(JumpBudget, EndsAnElementScanAtTheSameJump) {
+    for (const uint64_t budget : {uint64_t(10), uint64_t(1), UINT64_MAX}) {
+        SCOPED_TRACE(budget);
+        TQuorExec exec;
+        ASSERT_TRUE(exec.LoadData(test::ElementScanImage(false)));
+        test::SetScannedArray(exec, std::vector<int32_t>(100, 0));
+        exec.SetJumpBudget(budget);
+        if (budget == UINT64_MAX) {
+            EXPECT_FALSE(exec.RunScript());
+            EXPECT_EQ(exec.ExceptionCode(), erOutofRecordRange);
+            EXPECT_EQ(exec.GetVarNo(1)->s32, 100);
+            continue;
+        }
+        EXPECT_TRUE(exec.RunScript());
+        EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
+        EXPECT_EQ(exec.GetVarNo(1)->s32, int32_t(budget));
+    }
 }
 
 // ---- the inline type pairs against the general value operations --------------------------------

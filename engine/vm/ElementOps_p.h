@@ -165,40 +165,39 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
     return true;
 }
 
-// The rounds of an element scan (THandler::ElementScan), from its comparison on, while their
-// values are the common ones: true when the comparison ended the loop ([holds] its outcome,
-// written into its result), with control then at the branch; false when the rounds from the
-// comparison on must run as the members (none may have run, or several). A round writes the index
-// as the members would; the temporary it is stepped through is not made, and the comparison's
-// result is written only by the last comparison: no host code runs between the rounds to see them.
-[[gnu::always_inline]] inline bool TQuorExec::ScanElements(const detail::TRecord* r, bool& holds) {
+// The rounds of an element scan (THandler::ElementScan) from its comparison on, while their
+// values are the common ones, with the stack [height] high at the comparison. Left: the
+// comparison ended the loop ([holds] its outcome; the result is not written); control then goes to
+// the branch. Members: [rounds] rounds ran and the next must run as the members, from the
+// comparison. Refused: nothing was done. A round writes the index as the members would; the
+// temporary it is stepped through is not made, and no host code runs between the rounds to see
+// the comparison's result: the caller writes the last one.
+[[gnu::always_inline]] inline TQuorExec::TScanEnd TQuorExec::ScanElements(const detail::TRecord* r, size_t height,
+                                                                         bool& holds, uint64_t& rounds) {
     const detail::TRecord& test = r[0];
     const detail::TRecord& load = r[3];
     const detail::TRecord& step = r[4];
-    const size_t height = m_stack.size();
     if (m_frameBase + load.a.slot != height || height >= m_stackLimit || test.op > LastCompareOperator)
-        return false;
-    const PQoVariant result = VariableCell(test.a);
+        return TScanEnd::Refused;
     const PQoVariant index = VariableCell(load.b);
     const TQoVariant* value = test.c.cls == detail::TOperandClass::Const ? test.c.constant : VariableCell(test.c);
-    if (!result || !index || !value || (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
-        index->base != TBaseType::S32 || value->base != TBaseType::S32)
-        return false;
+    if (!index || !value || index->base != TBaseType::S32 || value->base != TBaseType::S32)
+        return TScanEnd::Refused;
     uint32_t i;
     const TQoPackedList* list = BarePacked(test.b, i);
-    if (!list || list->packedBase != TBaseType::S32) return false;
+    if (!list || list->packedBase != TBaseType::S32) return TScanEnd::Refused;
     const uint32_t delta =
         step.op == uint8_t(TCalcOperator::Add) ? step.b.constant->u32 : 0u - step.b.constant->u32;
     const bool leaveOn = r[1].opcode == uint8_t(TOpcode::OpGotoIfTrue);
-    bool left = false;
-    uint64_t rounds = 0;
+    TScanEnd end = TScanEnd::Members;
+    rounds = 0;
     for (;;) {
         int32_t element;
         std::memcpy(&element, list->At(i), 4);
         // The value is read in every round: it may be the index itself.
         holds = detail::Holds(element, value->s32, test.op);
         if (holds == leaveOn) {
-            left = true;
+            end = TScanEnd::Left;
             break;
         }
         if (m_jumpsLeft <= 1) break; // the jump back ends the budget: as the members
@@ -213,8 +212,8 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
         if (r[2].due & detail::DueStatement) NoteStatement(r[2].start);
         if (test.due & detail::DueStatement) NoteStatement(test.start);
     }
-    if (left) result->u8 = holds ? 1 : 0;
-    return left;
+    if (end == TScanEnd::Members && !rounds) return TScanEnd::Refused;
+    return end;
 }
 
 } // namespace kelvory::vm

@@ -470,6 +470,17 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
     }
     for (size_t i = first; i + 7 < records.size(); ++i)
         if (IsElementScan(records, i)) records[i].handler = uint8_t(THandler::ElementScan);
+    // The loop's Boolean pushed right before the scan and popped where the loop ends.
+    for (size_t i = first; i + 9 < records.size(); ++i) {
+        TRecord& push = records[i];
+        const TRecord& test = records[i + 1];
+        const TRecord& pop = records[i + 9];
+        if (test.handler == uint8_t(THandler::ElementScan) && IsPlain(push, TOpcode::OpPushType) && push.type &&
+            (push.type->base == TBaseType::U8 || push.type->base == TBaseType::S8) && push.end == test.start &&
+            test.a.cls == TOperandClass::Stack && records[i + 2].target == pop.start &&
+            pop.start == records[i + 8].end && IsPlain(pop, TOpcode::OpPop))
+            push.handler = uint8_t(THandler::ElementScanLoop);
+    }
 }
 
 // Marks the pairs of records [first, end) whose second member runs straight behind the first
@@ -590,6 +601,10 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             // The body's own statement (the stepping, at [i + 2]) is noted by the record itself
             // when the host only notes statements: it is left out here.
             inside = startsOne(i + 1, i + 1) || startsOne(i + 3, i + 7);
+            break;
+        case THandler::ElementScanLoop:
+            // So are the loop's test and the pop behind the loop.
+            inside = startsOne(i + 2, i + 2) || startsOne(i + 4, i + 8);
             break;
         case THandler::Group: r.groupStop = GroupStop(rs, i); break;
         default: break;

@@ -139,8 +139,13 @@ enum class THandler : uint8_t {
     // for the temporary and the values are the common ones, the record runs the rounds itself
     // until the comparison ends the loop; anything else runs as ElementCompareBranch.
     ElementScan,
+    // OpPushType of the loop's Boolean right before an ElementScan, whose loop ends at OpPop of
+    // it: on the same terms, with no line event at the pop either (or one the host only notes),
+    // the whole loop runs here without making the Boolean, on to the record behind the pop;
+    // anything else runs OpPushType and the loop as ElementScan.
+    ElementScanLoop,
 };
-inline constexpr size_t HandlerCount = size_t(THandler::ElementScan) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::ElementScanLoop) + 1;
 // The most temporaries alive at once in an expression group.
 inline constexpr uint32_t MaxGroupTemps = 4;
 inline constexpr uint8_t NoTemp = 0xFF;

@@ -534,24 +534,28 @@ TEST(LineEvents, CallsAndReturnsMoveTheSourcePositionAsALineEventWould) {
 
 // The loop of ElementScanImage, with READPOS behind it (no statement of its own), reads the last
 // statement start the run passed: the loop's body (at 55) after rounds, the statement before the
-// loop when no round ran, the loop's test (at 20) when it is a statement itself; the same whether
-// the debugger only notes statements or something listens.
+// loop when no round ran, the loop's test (at 20) when it is a statement itself, the pop behind
+// the loop (at 104) when it is one; the same whether the debugger only notes statements or
+// something listens.
 TEST(LineEvents, AScanOverAnArrayLeavesTheSourcePositionOfItsLastStatement) {
     struct Case {
         bool testIsStatement;
+        bool popIsStatement;
         std::vector<int32_t> values;
         uint32_t read;
         int32_t index;
     };
     const Case cases[] = {
-        {false, {1, 2, 7}, 200, 2},
-        {true, {1, 2, 7}, 300, 2},
-        {false, {7, 1}, 100, 0},
+        {false, false, {1, 2, 7}, 200, 2},
+        {true, false, {1, 2, 7}, 300, 2},
+        {false, false, {7, 1}, 100, 0},
+        {true, false, {7, 1}, 300, 0},
+        {false, true, {1, 2, 7}, 400, 2},
     };
     const std::string image = test::ElementScanImage(true);
     for (const Case& k : cases)
         for (const bool listening : {false, true}) {
-            SCOPED_TRACE(testing::Message() << k.testIsStatement << k.read << listening);
+            SCOPED_TRACE(testing::Message() << k.testIsStatement << k.popIsStatement << k.read << listening);
             TQuorDebugExec exec;
             exec.RegisterFunctionName("READPOS", ReadPosition, 0, 0);
             ASSERT_TRUE(exec.LoadData(image));
@@ -559,6 +563,7 @@ TEST(LineEvents, AScanOverAnArrayLeavesTheSourcePositionOfItsLastStatement) {
             stream.Position(1, 0, 100);
             if (k.testIsStatement) stream.Position(1, 20, 300);
             stream.Position(1, 55, 200);
+            if (k.popIsStatement) stream.Position(1, 104, 400);
             exec.LoadDebugData(stream.Text());
             test::SetScannedArray(exec, k.values);
             if (listening) exec.SetOnRunLine(Listen, nullptr);

@@ -165,6 +165,21 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
     return true;
 }
 
+// The exchange of two elements of one array through a variable (THandler::ElementSwap), when
+// both are bare packed values of the variable's own type: what its three assignments do.
+[[gnu::always_inline]] inline bool TQuorExec::SwapElements(const detail::TRecord* r) {
+    uint32_t i, j;
+    // Both elements are of one array variable (Translate.cpp): one list.
+    TQoPackedList* const list = BarePacked(r[0].b, i);
+    if (!list || !BarePacked(r[1].b, j)) return false;
+    const PQoVariant t = VariableCell(r[0].a);
+    if (!t || t->base != list->packedBase || !detail::RawScalar(t->base)) return false;
+    LoadPacked(list, i, t);
+    CopyPackedBytes(list->At(i), list->At(j), list->elementSize);
+    StorePacked(list, j, t);
+    return true;
+}
+
 // The rounds of an element scan (THandler::ElementScan) from its comparison on, while their
 // values are the common ones, with the stack [height] high at the comparison. Left: the
 // comparison ended the loop ([holds] its outcome; the result is not written); control then goes to

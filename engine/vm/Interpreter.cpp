@@ -1045,7 +1045,7 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 40, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 41, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
@@ -1054,7 +1054,7 @@ void TQuorExec::RunLoop() {
         &&CompareBranch, &&CalcGoto,     &&AssignCalc,    &&ForStep,      &&Elements, &&TempCalc,
         &&TempCompare,   &&CallResult,   &&Group,        &&AssignString,
         &&ElementLoad,   &&ElementStore, &&ElementCompareBranch, &&ElementCalc, &&ElementScan,
-        &&ElementScanLoop,
+        &&ElementScanLoop, &&ElementSwap,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due before it.
@@ -1144,6 +1144,7 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::ElementCalc): goto ElementCalc;
             case uint8_t(detail::THandler::ElementScan): goto ElementScan;
             case uint8_t(detail::THandler::ElementScanLoop): goto ElementScanLoop;
+            case uint8_t(detail::THandler::ElementSwap): goto ElementSwap;
             default: goto Slow;
             }
 #endif
@@ -1579,6 +1580,19 @@ void TQuorExec::RunLoop() {
         ElementCompareBranch:
             if (!CompareElements(*r, holds)) goto CompareBranch;
             ENTER_SECOND(BranchOnHolds);
+        ElementSwap:
+            // The three assignments one by one when a line event falls before the second or the
+            // third, unless the host only notes statements (then noted here, as before each).
+            if ((r->groupDue & m_attention) || (((r[1].due | r[2].due) & m_attention) && !quietStatements) ||
+                !SwapElements(r))
+                goto ElementLoad;
+            if (r[1].due & m_attention) NoteStatement(r[1].start);
+            if (r[2].due & m_attention) NoteStatement(r[2].start);
+            ip += 2;
+            r += 2;
+            m_instrStart = r->start;
+            m_pos = r->end;
+            CONTINUE_AT(ip + 1);
         ElementScan : {
             // The rounds one by one when a line event may fall between the members, unless the
             // host only notes statements; the loop's end at the branch, as from the comparison.

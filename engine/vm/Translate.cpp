@@ -470,6 +470,21 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
     }
     for (size_t i = first; i + 7 < records.size(); ++i)
         if (IsElementScan(records, i)) records[i].handler = uint8_t(THandler::ElementScan);
+    // Exchanges through a variable: the element operands name their array and index variables.
+    auto sameElement = [](const TRecordOperand& x, const TRecordOperand& y) {
+        return x.cls == TOperandClass::ElementByVar && y.cls == TOperandClass::ElementByVar && x.elementVars &&
+               x.elementVars == y.elementVars && x.number == y.number && x.index == y.index;
+    };
+    for (size_t i = first; i + 2 < records.size(); ++i) {
+        TRecord& load = records[i];
+        const TRecord& move = records[i + 1];
+        const TRecord& store = records[i + 2];
+        if (load.handler == uint8_t(THandler::ElementLoad) && move.handler == uint8_t(THandler::ElementStore) &&
+            store.handler == uint8_t(THandler::ElementStore) && move.start == load.end && store.start == move.end &&
+            sameElement(load.b, move.a) && sameElement(move.b, store.a) && move.b.number == load.b.number &&
+            SameVariable(store.b, load.a) && load.a.number != load.b.index && load.a.number != move.b.index)
+            load.handler = uint8_t(THandler::ElementSwap);
+    }
     // The loop's Boolean pushed right before the scan and popped where the loop ends.
     for (size_t i = first; i + 9 < records.size(); ++i) {
         TRecord& push = records[i];

@@ -144,8 +144,14 @@ enum class THandler : uint8_t {
     // the whole loop runs here without making the Boolean, on to the record behind the pop;
     // anything else runs OpPushType and the loop as ElementScan.
     ElementScanLoop,
+    // Two elements of one array exchanged through a variable: ElementLoad of element [i] into the
+    // variable, ElementStore of element [j] into element [i], ElementStore of the variable into
+    // element [j] (t := a[i]; a[i] := a[j]; a[j] := t), the variable neither index. When no line
+    // event falls between them (or the host only notes the statements) and the elements are bare
+    // packed values of the variable's type, the record does all three; else ElementLoad.
+    ElementSwap,
 };
-inline constexpr size_t HandlerCount = size_t(THandler::ElementScanLoop) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::ElementSwap) + 1;
 // The most temporaries alive at once in an expression group.
 inline constexpr uint32_t MaxGroupTemps = 4;
 inline constexpr uint8_t NoTemp = 0xFF;

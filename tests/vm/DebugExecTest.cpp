@@ -1,5 +1,5 @@
 // DebugExecTest.cpp — the debug stream, position translation and the stepping run modes.
-#include "ElementScanImage.h"
+#include "ElementImages.h"
 #include "ImageBuilder.h"
 
 #include "vm/DebugExec.h"
@@ -536,7 +536,7 @@ TEST(LineEvents, CallsAndReturnsMoveTheSourcePositionAsALineEventWould) {
 // statement start the run passed: the loop's body (at 55) after rounds, the statement before the
 // loop when no round ran, the loop's test (at 20) when it is a statement itself, the pop behind
 // the loop (at 104) when it is one; the same whether the debugger only notes statements or
-// something listens.
+// something listens to them.
 TEST(LineEvents, AScanOverAnArrayLeavesTheSourcePositionOfItsLastStatement) {
     struct Case {
         bool testIsStatement;
@@ -544,13 +544,14 @@ TEST(LineEvents, AScanOverAnArrayLeavesTheSourcePositionOfItsLastStatement) {
         std::vector<int32_t> values;
         uint32_t read;
         int32_t index;
+        std::vector<uint32_t> heard; // by a listener: each statement start passed
     };
     const Case cases[] = {
-        {false, false, {1, 2, 7}, 200, 2},
-        {true, false, {1, 2, 7}, 300, 2},
-        {false, false, {7, 1}, 100, 0},
-        {true, false, {7, 1}, 300, 0},
-        {false, true, {1, 2, 7}, 400, 2},
+        {false, false, {1, 2, 7}, 200, 2, {100, 200, 200}},
+        {true, false, {1, 2, 7}, 300, 2, {100, 300, 200, 300, 200, 300}},
+        {false, false, {7, 1}, 100, 0, {100}},
+        {true, false, {7, 1}, 300, 0, {100, 300}},
+        {false, true, {1, 2, 7}, 400, 2, {100, 200, 200, 400}},
     };
     const std::string image = test::ElementScanImage(true);
     for (const Case& k : cases)
@@ -566,11 +567,57 @@ TEST(LineEvents, AScanOverAnArrayLeavesTheSourcePositionOfItsLastStatement) {
             if (k.popIsStatement) stream.Position(1, 104, 400);
             exec.LoadDebugData(stream.Text());
             test::SetScannedArray(exec, k.values);
-            if (listening) exec.SetOnRunLine(Listen, nullptr);
+            if (listening) exec.SetOnSourceLine(OnLine, nullptr);
             s_readPositions.clear();
+            s_lines.clear();
             EXPECT_TRUE(exec.RunScript());
             EXPECT_EQ(s_readPositions, std::vector<uint32_t>{k.read});
+            EXPECT_EQ(s_lines, listening ? k.heard : std::vector<uint32_t>{});
             EXPECT_EQ(exec.GetVarNo(1)->s32, k.index);
+        }
+}
+
+// The exchange of ElementSwapImage, with READPOS behind it, reads the last of its statements that
+// starts one, whether the debugger only notes statements or something listens (and then hears
+// each of them).
+TEST(LineEvents, AnExchangeOfElementsLeavesTheSourcePositionOfItsLastStatement) {
+    struct Case {
+        std::vector<uint32_t> statements; // code positions; source position = 100 * (n + 1)
+        uint32_t read;
+    };
+    const Case cases[] = {
+        {{0, 30}, 200},
+        {{0, 30, 45}, 300},
+        {{0, 30, 64}, 300},
+        {{0, 30, 45, 64}, 400},
+    };
+    const std::string image = test::ElementSwapImage();
+    for (const Case& k : cases)
+        for (const bool listening : {false, true}) {
+            SCOPED_TRACE(testing::Message() << k.statements.size() << ' ' << k.read << listening);
+            TQuorDebugExec exec;
+            exec.RegisterFunctionName("READPOS", ReadPosition, 0, 0);
+            ASSERT_TRUE(exec.LoadData(image));
+            Stream stream;
+            uint32_t source = 100;
+            for (const uint32_t at : k.statements) {
+                stream.Position(1, at, source);
+                source += 100;
+            }
+            exec.LoadDebugData(stream.Text());
+            test::SetScannedArray(exec, {5, 9});
+            if (listening) exec.SetOnSourceLine(OnLine, nullptr);
+            s_readPositions.clear();
+            s_lines.clear();
+            EXPECT_TRUE(exec.RunScript());
+            EXPECT_EQ(s_readPositions, std::vector<uint32_t>{k.read});
+            EXPECT_EQ(s_lines.size(), listening ? k.statements.size() : 0u);
+            const TQoPackedList* list = AsPacked(exec.GetVarNo(0)->list);
+            int32_t values[2];
+            std::memcpy(values, list->At(0), 8);
+            EXPECT_EQ(values[0], 9);
+            EXPECT_EQ(values[1], 5);
+            EXPECT_EQ(exec.GetVarNo(3)->s32, 5);
         }
 }
 

@@ -3,7 +3,7 @@
 // later ones run the same records, and the state left by one run sends the next one down other
 // paths (the fast path or the general one). The result, the error with the position where
 // reading the instruction's bytes reached it, and the globals that tell the effect are checked.
-#include "ElementScanImage.h"
+#include "ElementImages.h"
 #include "ImageBuilder.h"
 
 #include "vm/Exec.h"

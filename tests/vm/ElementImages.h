@@ -1,4 +1,5 @@
-// ElementScanImage.h — a program with a loop that steps an index over an Integer array while its
+// ElementImages.h — programs over an Integer array, built by hand, and the array set up after
+// loading. ElementScanImage: a loop that steps an index over an Integer array while its
 // element is below a value (while g0[g1] < 5 do g1 := g1 + 1), built by hand, and the array it
 // scans set up after loading. Types: 0 Integer, 1 Boolean, 2 array of Integer; globals: g0 the
 // array, g1 the index. The main procedure, with its code positions:
@@ -45,14 +46,32 @@ inline std::string ElementScanImage(bool callAfter) {
     return b.Build(main);
 }
 
-// Gives global 0 of a loaded ElementScanImage the packed Integer values [values].
+// Gives global 0 of a loaded image above the packed Integer values [values].
 inline void SetScannedArray(TQuorExec& exec, const std::vector<int32_t>& values) {
     const PQoVariant array = exec.GetVarNo(0);
-    TQoPackedList* list =
-        AllocPackedList(exec.Pool(), exec.GetVarNo(1)->type, static_cast<uint32_t>(values.size()));
+    TQoPackedList* list = AllocPackedList(exec.Pool(), exec.GetTypeNo(0), static_cast<uint32_t>(values.size()));
     ASSERT_NE(list, nullptr);
     if (!values.empty()) std::memcpy(list->data, values.data(), values.size() * 4);
     array->list = list;
+}
+
+// An exchange of two elements through a variable: types 0 Integer, 1 array of Integer; globals
+// g0 the array, g1 and g2 the indexes, g3 the variable; procedure 0 the external READPOS. The
+// main procedure, procedure 1, with its code positions:
+//   0 g1 := 0 | 15 g2 := 1 | 30 g3 := g0[g1] | 45 g0[g1] := g0[g2] | 64 g0[g2] := g3 |
+//   79 call of READPOS | 84 return.
+inline std::string ElementSwapImage() {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.ArrayType(0);
+    b.Global(1);
+    for (int i = 0; i < 3; ++i) b.Global(0);
+    b.External("READPOS");
+    Code c;
+    c.Assign().Var(1).ConstS32(0, 0).Assign().Var(2).ConstS32(0, 1);
+    c.Assign().Var(3).IndexedVar(0, 1).Assign().IndexedVar(0, 1).IndexedVar(0, 2);
+    c.Assign().IndexedVar(0, 2).Var(3).Call(0).Ret();
+    return b.Build(b.Proc(c));
 }
 
 } // namespace kelvory::vm::test

@@ -180,6 +180,30 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
     return true;
 }
 
+// An element read through the pointer temporary made for it (THandler::ElementRefLoad), with the
+// index temporary on top of the stack and the pointer below it: the value into the variable and
+// both temporaries popped, as the four members do, when the element is a bare packed value of the
+// variable's type. The pointer's target goes with it as after the members (the array it pointed
+// to before them; the element's cell it would point to is never made).
+[[gnu::always_inline]] inline bool TQuorExec::LoadElementByRef(const detail::TRecord* r) {
+    const size_t height = m_stack.size();
+    if (m_frameBase + r[0].a.slot + 2 != height || height < m_stackFloor + 2) return false;
+    const PQoVariant pointer = m_stack[height - 2];
+    if (pointer->base != TBaseType::Pointer) return false;
+    uint32_t index;
+    const TQoPackedList* list = BarePacked(r[0].b, index);
+    if (!list) return false;
+    const PQoVariant dest = VariableCell(r[2].a);
+    if (!dest || !detail::RawAssignable(dest->base, list->packedBase)) return false;
+    LoadPacked(list, index, dest);
+    for (int n = 0; n < 2; ++n) {
+        const PQoVariant top = m_stack.back();
+        m_stack.pop_back();
+        ReleaseStackCell(top);
+    }
+    return true;
+}
+
 // The rounds of an element scan (THandler::ElementScan) from its comparison on, while their
 // values are the common ones, with the stack [height] high at the comparison. Left: the
 // comparison ended the loop ([holds] its outcome; the result is not written); control then goes to

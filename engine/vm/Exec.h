@@ -360,6 +360,7 @@ private:
     TElementStep CalcElement(const detail::TRecord& record);
     bool CompareElements(const detail::TRecord& record, bool& holds);
     bool SwapElements(const detail::TRecord* record);
+    bool LoadElementByRef(const detail::TRecord* record);
     enum class TScanEnd : uint8_t { Left, Members, Refused };
     TScanEnd ScanElements(const detail::TRecord* record, size_t height, bool& holds, uint64_t& rounds);
     void ReleaseHeldCells(size_t keep);

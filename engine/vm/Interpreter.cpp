@@ -1045,7 +1045,7 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 41, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 42, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
@@ -1054,7 +1054,7 @@ void TQuorExec::RunLoop() {
         &&CompareBranch, &&CalcGoto,     &&AssignCalc,    &&ForStep,      &&Elements, &&TempCalc,
         &&TempCompare,   &&CallResult,   &&Group,        &&AssignString,
         &&ElementLoad,   &&ElementStore, &&ElementCompareBranch, &&ElementCalc, &&ElementScan,
-        &&ElementScanLoop, &&ElementSwap,
+        &&ElementScanLoop, &&ElementSwap, &&ElementRefLoad,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due before it.
@@ -1145,6 +1145,7 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::ElementScan): goto ElementScan;
             case uint8_t(detail::THandler::ElementScanLoop): goto ElementScanLoop;
             case uint8_t(detail::THandler::ElementSwap): goto ElementSwap;
+            case uint8_t(detail::THandler::ElementRefLoad): goto ElementRefLoad;
             default: goto Slow;
             }
 #endif
@@ -1580,6 +1581,14 @@ void TQuorExec::RunLoop() {
         ElementCompareBranch:
             if (!CompareElements(*r, holds)) goto CompareBranch;
             ENTER_SECOND(BranchOnHolds);
+        ElementRefLoad:
+            // The members one by one when a line event falls between them or anything is unusual.
+            if ((r->groupDue & m_attention) || !LoadElementByRef(r)) goto Elements;
+            ip += 3;
+            r += 3;
+            m_instrStart = r->start;
+            m_pos = r->end;
+            CONTINUE_AT(ip + 1);
         ElementSwap:
             // The three assignments one by one when a line event falls before the second or the
             // third, unless the host only notes statements (then noted here, as before each).

@@ -485,6 +485,23 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
             SameVariable(store.b, load.a) && load.a.number != load.b.index && load.a.number != move.b.index)
             load.handler = uint8_t(THandler::ElementSwap);
     }
+    // An element read through a pointer made for it, the pointer and the index temporaries
+    // popped behind.
+    for (size_t i = first; i + 3 < records.size(); ++i) {
+        TRecord& point = records[i];
+        const TRecord& popIndex = records[i + 1];
+        const TRecord& read = records[i + 2];
+        const TRecord& popPointer = records[i + 3];
+        if (point.handler == uint8_t(THandler::Elements) && point.opcode == uint8_t(TOpcode::OpSetPointer) &&
+            point.a.cls == TOperandClass::Stack && point.b.cls == TOperandClass::ElementByVar &&
+            point.b.elementVars == (detail::ArrayStack | detail::IndexStack) && point.b.number == point.a.number &&
+            point.b.indexSlot == point.a.slot + 1 && IsPlain(popIndex, TOpcode::OpPop) &&
+            popIndex.start == point.end && IsPlain(read, TOpcode::OpAssign) && read.start == popIndex.end &&
+            (read.a.cls == TOperandClass::Global || read.a.cls == TOperandClass::Stack) &&
+            SameVariable(read.b, point.a) && read.a.number != point.a.number && read.a.number != point.b.index &&
+            IsPlain(popPointer, TOpcode::OpPop) && popPointer.start == read.end)
+            point.handler = uint8_t(THandler::ElementRefLoad);
+    }
     // The loop's Boolean pushed right before the scan and popped where the loop ends.
     for (size_t i = first; i + 9 < records.size(); ++i) {
         TRecord& push = records[i];
@@ -617,6 +634,7 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             // when the host only notes statements: it is left out here.
             inside = startsOne(i + 1, i + 1) || startsOne(i + 3, i + 7);
             break;
+        case THandler::ElementRefLoad: inside = startsOne(i + 1, i + 3); break;
         case THandler::ElementScanLoop:
             // So are the loop's test and the pop behind the loop.
             inside = startsOne(i + 2, i + 2) || startsOne(i + 4, i + 8);

@@ -150,8 +150,15 @@ enum class THandler : uint8_t {
     // event falls between them (or the host only notes the statements) and the elements are bare
     // packed values of the variable's type, the record does all three; else ElementLoad.
     ElementSwap,
+    // An element read through a pointer made for it (an index that is an expression): OpSetPointer
+    // of a pointer temporary to element [index temporary] of the array it points to, OpPop of the
+    // index, OpAssign of the pointer's target into a variable, OpPop of the pointer
+    // (p := a[(lo + hi) div 2]). When no line event falls between them, both temporaries are on
+    // top of the stack and the element is a bare packed value of the variable's type, the record
+    // assigns the value and pops both without giving the element a cell; else Elements.
+    ElementRefLoad,
 };
-inline constexpr size_t HandlerCount = size_t(THandler::ElementSwap) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::ElementRefLoad) + 1;
 // The most temporaries alive at once in an expression group.
 inline constexpr uint32_t MaxGroupTemps = 4;
 inline constexpr uint8_t NoTemp = 0xFF;

@@ -492,6 +492,15 @@ bool ReadPosition(TQuorExec& e, TQoProcRec&, TCellList&, TCellList&) {
 }
 void Listen(TQuorExec&, void*) {}
 
+// [exec] with READPOS registered, [image] loaded with the debug data [stream], nothing read yet.
+void LoadReadingPositions(TQuorDebugExec& exec, const std::string& image, const Stream& stream) {
+    exec.RegisterFunctionName("READPOS", ReadPosition, 0, 0);
+    ASSERT_TRUE(exec.LoadData(image));
+    exec.LoadDebugData(stream.Text());
+    s_readPositions.clear();
+    s_lines.clear();
+}
+
 TEST(LineEvents, CallsAndReturnsMoveTheSourcePositionAsALineEventWould) {
     ImageBuilder b;
     b.Type(TBaseType::S32);
@@ -514,17 +523,14 @@ TEST(LineEvents, CallsAndReturnsMoveTheSourcePositionAsALineEventWould) {
     for (const Case& k : cases)
         for (const bool listening : {false, true}) {
             SCOPED_TRACE(testing::Message() << k.calleeRecord << k.mainAt5 << listening);
-            TQuorDebugExec exec;
-            exec.RegisterFunctionName("READPOS", ReadPosition, 0, 0);
-            ASSERT_TRUE(exec.LoadData(image));
             Stream stream;
             stream.Position(2, 0, 100);
             if (k.mainAt5) stream.Position(2, 5, 200);
             stream.Position(2, 10, 300);
             if (k.calleeRecord) stream.Position(1, 0, 500);
-            exec.LoadDebugData(stream.Text());
+            TQuorDebugExec exec;
+            LoadReadingPositions(exec, image, stream);
             if (listening) exec.SetOnRunLine(Listen, nullptr);
-            s_readPositions.clear();
             EXPECT_TRUE(exec.RunScript());
             EXPECT_EQ(s_readPositions, k.reads);
             EXPECT_EQ(exec.CurrentSourcePos(), 300u);
@@ -557,19 +563,15 @@ TEST(LineEvents, AScanOverAnArrayLeavesTheSourcePositionOfItsLastStatement) {
     for (const Case& k : cases)
         for (const bool listening : {false, true}) {
             SCOPED_TRACE(testing::Message() << k.testIsStatement << k.popIsStatement << k.read << listening);
-            TQuorDebugExec exec;
-            exec.RegisterFunctionName("READPOS", ReadPosition, 0, 0);
-            ASSERT_TRUE(exec.LoadData(image));
             Stream stream;
             stream.Position(1, 0, 100);
             if (k.testIsStatement) stream.Position(1, 20, 300);
             stream.Position(1, 55, 200);
             if (k.popIsStatement) stream.Position(1, 104, 400);
-            exec.LoadDebugData(stream.Text());
+            TQuorDebugExec exec;
+            LoadReadingPositions(exec, image, stream);
             test::SetScannedArray(exec, k.values);
             if (listening) exec.SetOnSourceLine(OnLine, nullptr);
-            s_readPositions.clear();
-            s_lines.clear();
             EXPECT_TRUE(exec.RunScript());
             EXPECT_EQ(s_readPositions, std::vector<uint32_t>{k.read});
             EXPECT_EQ(s_lines, listening ? k.heard : std::vector<uint32_t>{});
@@ -595,20 +597,16 @@ TEST(LineEvents, AnExchangeOfElementsLeavesTheSourcePositionOfItsLastStatement) 
     for (const Case& k : cases)
         for (const bool listening : {false, true}) {
             SCOPED_TRACE(testing::Message() << k.statements.size() << ' ' << k.read << listening);
-            TQuorDebugExec exec;
-            exec.RegisterFunctionName("READPOS", ReadPosition, 0, 0);
-            ASSERT_TRUE(exec.LoadData(image));
             Stream stream;
             uint32_t source = 100;
             for (const uint32_t at : k.statements) {
                 stream.Position(1, at, source);
                 source += 100;
             }
-            exec.LoadDebugData(stream.Text());
+            TQuorDebugExec exec;
+            LoadReadingPositions(exec, image, stream);
             test::SetScannedArray(exec, {5, 9});
             if (listening) exec.SetOnSourceLine(OnLine, nullptr);
-            s_readPositions.clear();
-            s_lines.clear();
             EXPECT_TRUE(exec.RunScript());
             EXPECT_EQ(s_readPositions, std::vector<uint32_t>{k.read});
             EXPECT_EQ(s_lines.size(), listening ? k.statements.size() : 0u);

@@ -165,4 +165,94 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
     return true;
 }
 
+// The exchange of two elements of one array through a variable (THandler::ElementSwap), when
+// both are bare packed values of the variable's own type: what its three assignments do.
+[[gnu::always_inline]] inline bool TQuorExec::SwapElements(const detail::TRecord* r) {
+    uint32_t i, j;
+    // Both elements are of one array variable (Translate.cpp): one list.
+    TQoPackedList* const list = BarePacked(r[0].b, i);
+    if (!list || !BarePacked(r[1].b, j)) return false;
+    const PQoVariant t = VariableCell(r[0].a);
+    if (!t || t->base != list->packedBase || !detail::RawScalar(t->base)) return false;
+    LoadPacked(list, i, t);
+    CopyPackedBytes(list->At(i), list->At(j), list->elementSize);
+    StorePacked(list, j, t);
+    return true;
+}
+
+// An element read through the pointer temporary made for it (THandler::ElementRefLoad), with the
+// index temporary on top of the stack and the pointer below it: the value into the variable and
+// both temporaries popped, as the four members do, when the element is a bare packed value of the
+// variable's type. The pointer's target goes with it as after the members (the array it pointed
+// to before them; the element's cell it would point to is never made).
+[[gnu::always_inline]] inline bool TQuorExec::LoadElementByRef(const detail::TRecord* r) {
+    const size_t height = m_stack.size();
+    if (m_frameBase + r[0].a.slot + 2 != height || height < m_stackFloor + 2) return false;
+    const PQoVariant pointer = m_stack[height - 2];
+    if (pointer->base != TBaseType::Pointer) return false;
+    uint32_t index;
+    const TQoPackedList* list = BarePacked(r[0].b, index);
+    if (!list) return false;
+    const PQoVariant dest = VariableCell(r[2].a);
+    if (!dest || !detail::RawAssignable(dest->base, list->packedBase)) return false;
+    LoadPacked(list, index, dest);
+    for (int n = 0; n < 2; ++n) {
+        const PQoVariant top = m_stack.back();
+        m_stack.pop_back();
+        ReleaseStackCell(top);
+    }
+    return true;
+}
+
+// The rounds of an element scan (THandler::ElementScan) from its comparison on, while their
+// values are the common ones, with the stack [height] high at the comparison. Left: the
+// comparison ended the loop ([holds] its outcome; the result is not written); control then goes to
+// the branch. Members: [rounds] rounds ran and the next must run as the members, from the
+// comparison. Refused: nothing was done. A round writes the index as the members would; the
+// temporary it is stepped through is not made, and no host code runs between the rounds to see
+// the comparison's result: the caller writes the last one.
+[[gnu::always_inline]] inline TQuorExec::TScanEnd TQuorExec::ScanElements(const detail::TRecord* r, size_t height,
+                                                                         bool& holds, uint64_t& rounds) {
+    const detail::TRecord& test = r[0];
+    const detail::TRecord& load = r[3];
+    const detail::TRecord& step = r[4];
+    if (m_frameBase + load.a.slot != height || height >= m_stackLimit || test.op > LastCompareOperator)
+        return TScanEnd::Refused;
+    const PQoVariant index = VariableCell(load.b);
+    const TQoVariant* value = test.c.cls == detail::TOperandClass::Const ? test.c.constant : VariableCell(test.c);
+    if (!index || !value || index->base != TBaseType::S32 || value->base != TBaseType::S32)
+        return TScanEnd::Refused;
+    uint32_t i;
+    const TQoPackedList* list = BarePacked(test.b, i);
+    if (!list || list->packedBase != TBaseType::S32) return TScanEnd::Refused;
+    const uint32_t delta =
+        step.op == uint8_t(TCalcOperator::Add) ? step.b.constant->u32 : 0u - step.b.constant->u32;
+    const bool leaveOn = r[1].opcode == uint8_t(TOpcode::OpGotoIfTrue);
+    TScanEnd end = TScanEnd::Members;
+    rounds = 0;
+    for (;;) {
+        int32_t element;
+        std::memcpy(&element, list->At(i), 4);
+        // The value is read in every round: it may be the index itself.
+        holds = detail::Holds(element, value->s32, test.op);
+        if (holds == leaveOn) {
+            end = TScanEnd::Left;
+            break;
+        }
+        if (m_jumpsLeft <= 1) break; // the jump back ends the budget: as the members
+        i += delta; // wraps, as the addition of the members
+        index->u32 = i;
+        --m_jumpsLeft;
+        ++rounds;
+        if (i >= list->count) break; // out of range: the members report it
+    }
+    if (rounds && m_attention) {
+        // The host only notes statement starts: the last one the rounds passed.
+        if (r[2].due & detail::DueStatement) NoteStatement(r[2].start);
+        if (test.due & detail::DueStatement) NoteStatement(test.start);
+    }
+    if (end == TScanEnd::Members && !rounds) return TScanEnd::Refused;
+    return end;
+}
+
 } // namespace kelvory::vm

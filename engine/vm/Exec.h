@@ -359,6 +359,10 @@ private:
     TElementStep StoreElement(const detail::TRecord& record);
     TElementStep CalcElement(const detail::TRecord& record);
     bool CompareElements(const detail::TRecord& record, bool& holds);
+    bool SwapElements(const detail::TRecord* record);
+    bool LoadElementByRef(const detail::TRecord* record);
+    enum class TScanEnd : uint8_t { Left, Members, Refused };
+    TScanEnd ScanElements(const detail::TRecord* record, size_t height, bool& holds, uint64_t& rounds);
     void ReleaseHeldCells(size_t keep);
     bool AssignValue(PQoVariant dest, PQoVariant src);
     bool CalcValue(PQoVariant dest, PQoVariant src, uint8_t op);

@@ -1045,7 +1045,7 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 38, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 42, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
@@ -1053,7 +1053,8 @@ void TQuorExec::RunLoop() {
         &&OpGotoIfFlag,  &&Slow,         &&Slow,          &&OpIntegerNot, &&Link,     &&Slow,
         &&CompareBranch, &&CalcGoto,     &&AssignCalc,    &&ForStep,      &&Elements, &&TempCalc,
         &&TempCompare,   &&CallResult,   &&Group,        &&AssignString,
-        &&ElementLoad,   &&ElementStore, &&ElementCompareBranch, &&ElementCalc,
+        &&ElementLoad,   &&ElementStore, &&ElementCompareBranch, &&ElementCalc, &&ElementScan,
+        &&ElementScanLoop, &&ElementSwap, &&ElementRefLoad,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due before it.
@@ -1141,6 +1142,10 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::ElementStore): goto ElementStore;
             case uint8_t(detail::THandler::ElementCompareBranch): goto ElementCompareBranch;
             case uint8_t(detail::THandler::ElementCalc): goto ElementCalc;
+            case uint8_t(detail::THandler::ElementScan): goto ElementScan;
+            case uint8_t(detail::THandler::ElementScanLoop): goto ElementScanLoop;
+            case uint8_t(detail::THandler::ElementSwap): goto ElementSwap;
+            case uint8_t(detail::THandler::ElementRefLoad): goto ElementRefLoad;
             default: goto Slow;
             }
 #endif
@@ -1576,6 +1581,74 @@ void TQuorExec::RunLoop() {
         ElementCompareBranch:
             if (!CompareElements(*r, holds)) goto CompareBranch;
             ENTER_SECOND(BranchOnHolds);
+        ElementRefLoad:
+            // The members one by one when a line event falls between them or anything is unusual.
+            if ((r->groupDue & m_attention) || !LoadElementByRef(r)) goto Elements;
+            ip += 3;
+            r += 3;
+            m_instrStart = r->start;
+            m_pos = r->end;
+            CONTINUE_AT(ip + 1);
+        ElementSwap:
+            // The three assignments one by one when a line event falls before the second or the
+            // third, unless the host only notes statements (then noted here, as before each).
+            if ((r->groupDue & m_attention) || (((r[1].due | r[2].due) & m_attention) && !quietStatements) ||
+                !SwapElements(r))
+                goto ElementLoad;
+            if (r[1].due & m_attention) NoteStatement(r[1].start);
+            if (r[2].due & m_attention) NoteStatement(r[2].start);
+            ip += 2;
+            r += 2;
+            m_instrStart = r->start;
+            m_pos = r->end;
+            CONTINUE_AT(ip + 1);
+        ElementScan : {
+            // The rounds one by one when a line event may fall between the members, unless the
+            // host only notes statements; the loop's end at the branch, as from the comparison.
+            if ((r->groupDue & m_attention) || (((r->due | r[2].due) & m_attention) && !quietStatements))
+                goto ElementCompareBranch;
+            PQoVariant result = VariableCell(r->a);
+            uint64_t rounds;
+            if (!result || (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
+                ScanElements(r, m_stack.size(), holds, rounds) != TScanEnd::Left)
+                goto ElementCompareBranch;
+            result->u8 = holds ? 1 : 0;
+            ENTER_SECOND(BranchOnHolds);
+        }
+        ElementScanLoop : {
+            // As ElementScan, behind the loop's Boolean that is not made. A loop the rounds do not
+            // end runs from the start as OpPushType and the members, with what the rounds changed
+            // taken back, so that it fails (out of memory) exactly as they would.
+            const TRecord* const test = r + 1;
+            const TRecord* const pop = r + 9;
+            const size_t height = m_stack.size();
+            if (m_frameBase + test->a.slot != height || height < m_stackFloor || (r->groupDue & m_attention) ||
+                (((test->due | test[2].due | pop->due) & m_attention) && !quietStatements))
+                goto OpPushType;
+            const PQoVariant index = VariableCell(test[3].b);
+            if (!index) goto OpPushType;
+            const uint32_t first = index->u32;
+            TQoProcRec* const notedProc = m_notedProc;
+            const uint32_t notedPos = m_notedPos;
+            if (test->due & m_attention) NoteStatement(test->start);
+            uint64_t rounds = 0;
+            const TScanEnd end = ScanElements(test, height + 1, holds, rounds);
+            if (end != TScanEnd::Left || m_jumpsLeft <= 1) {
+                index->u32 = first;
+                m_jumpsLeft += rounds;
+                m_notedProc = notedProc;
+                m_notedPos = notedPos;
+                goto OpPushType;
+            }
+            // The branch out of the loop, to the pop.
+            --m_jumpsLeft;
+            if (pop->due & m_attention) NoteStatement(pop->start);
+            ip += 9;
+            r = pop;
+            m_instrStart = r->start;
+            m_pos = r->end;
+            CONTINUE_AT(ip + 1);
+        }
 #define ELEMENT_STEP(step)                                                                                             \
     do {                                                                                                               \
         switch (step) {                                                                                                \

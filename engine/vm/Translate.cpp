@@ -410,6 +410,43 @@ void FuseCalls(std::vector<TRecord>& records, size_t first) {
     }
 }
 
+// Whether records [i] to [i + 7] are a scan over an array (THandler::ElementScan): the element's
+// comparison with its branch, the index stepped through a temporary, the jump back. Every member
+// a complete instruction, each next to the one before in the code.
+bool IsElementScan(const std::vector<TRecord>& rs, size_t i) {
+    const TRecord& test = rs[i];
+    auto complete = [](const TRecord& r, TOpcode op) {
+        return r.opcode == uint8_t(op) && r.handler != uint8_t(detail::THandler::Slow);
+    };
+    auto variable = [](const TRecordOperand& o) {
+        return o.cls == TOperandClass::Global || o.cls == TOperandClass::Stack;
+    };
+    if (test.handler != uint8_t(detail::THandler::ElementCompareBranch) ||
+        test.b.cls != TOperandClass::ElementByVar || !test.b.elementVars || !variable(test.a) ||
+        !(variable(test.c) || (test.c.cls == TOperandClass::Const && test.c.constant->base == TBaseType::S32)))
+        return false;
+    for (size_t k = i + 1; k <= i + 7; ++k)
+        if (rs[k].start != rs[k - 1].end) return false;
+    const uint32_t index = test.b.index; // the index variable's number
+    const TRecord& push = rs[i + 2];
+    const TRecord& load = rs[i + 3];
+    const TRecord& step = rs[i + 4];
+    const TRecord& store = rs[i + 5];
+    if (!complete(push, TOpcode::OpPushType) || !push.type || push.type->base != TBaseType::S32 ||
+        !complete(load, TOpcode::OpAssign) || load.a.cls != TOperandClass::Stack || !variable(load.b) ||
+        load.b.number != index || !complete(step, TOpcode::OpCalc) || !SameVariable(step.a, load.a) ||
+        step.b.cls != TOperandClass::Const || step.b.constant->base != TBaseType::S32 ||
+        (step.op != uint8_t(TCalcOperator::Add) && step.op != uint8_t(TCalcOperator::Subtract)) ||
+        !complete(store, TOpcode::OpAssign) || !SameVariable(store.a, load.b) || !SameVariable(store.b, load.a) ||
+        !complete(rs[i + 6], TOpcode::OpPop) || !complete(rs[i + 7], TOpcode::OpGoto) ||
+        rs[i + 7].target != test.start)
+        return false;
+    // The comparison's result is none of the other variables the rounds read or write.
+    const uint32_t temp = load.a.number;
+    return test.a.number != index && test.a.number != temp && test.a.number != test.b.number &&
+           !(variable(test.c) && test.c.number == temp) && test.b.number != temp && index != temp;
+}
+
 // Marks the records [first, end) that read or write an element directly when it is a bare packed
 // value (ElementOps_p.h): assignments from and into an element, calculations into one, and the
 // comparisons of CompareBranch pairs reading one. Members of the fused groups keep their handlers.
@@ -430,6 +467,51 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
             r.handler = uint8_t(THandler::ElementCalc);
         else if (r.handler == uint8_t(THandler::CompareBranch) && (direct(r.b) || direct(r.c)))
             r.handler = uint8_t(THandler::ElementCompareBranch);
+    }
+    for (size_t i = first; i + 7 < records.size(); ++i)
+        if (IsElementScan(records, i)) records[i].handler = uint8_t(THandler::ElementScan);
+    // Exchanges through a variable: the element operands name their array and index variables.
+    auto sameElement = [](const TRecordOperand& x, const TRecordOperand& y) {
+        return x.cls == TOperandClass::ElementByVar && y.cls == TOperandClass::ElementByVar && x.elementVars &&
+               x.elementVars == y.elementVars && x.number == y.number && x.index == y.index;
+    };
+    for (size_t i = first; i + 2 < records.size(); ++i) {
+        TRecord& load = records[i];
+        const TRecord& move = records[i + 1];
+        const TRecord& store = records[i + 2];
+        if (load.handler == uint8_t(THandler::ElementLoad) && move.handler == uint8_t(THandler::ElementStore) &&
+            store.handler == uint8_t(THandler::ElementStore) && move.start == load.end && store.start == move.end &&
+            sameElement(load.b, move.a) && sameElement(move.b, store.a) && move.b.number == load.b.number &&
+            SameVariable(store.b, load.a) && load.a.number != load.b.index && load.a.number != move.b.index)
+            load.handler = uint8_t(THandler::ElementSwap);
+    }
+    // An element read through a pointer made for it, the pointer and the index temporaries
+    // popped behind.
+    for (size_t i = first; i + 3 < records.size(); ++i) {
+        TRecord& point = records[i];
+        const TRecord& popIndex = records[i + 1];
+        const TRecord& read = records[i + 2];
+        const TRecord& popPointer = records[i + 3];
+        if (point.handler == uint8_t(THandler::Elements) && point.opcode == uint8_t(TOpcode::OpSetPointer) &&
+            point.a.cls == TOperandClass::Stack && point.b.cls == TOperandClass::ElementByVar &&
+            point.b.elementVars == (detail::ArrayStack | detail::IndexStack) && point.b.number == point.a.number &&
+            point.b.indexSlot == point.a.slot + 1 && IsPlain(popIndex, TOpcode::OpPop) &&
+            popIndex.start == point.end && IsPlain(read, TOpcode::OpAssign) && read.start == popIndex.end &&
+            (read.a.cls == TOperandClass::Global || read.a.cls == TOperandClass::Stack) &&
+            SameVariable(read.b, point.a) && read.a.number != point.a.number && read.a.number != point.b.index &&
+            IsPlain(popPointer, TOpcode::OpPop) && popPointer.start == read.end)
+            point.handler = uint8_t(THandler::ElementRefLoad);
+    }
+    // The loop's Boolean pushed right before the scan and popped where the loop ends.
+    for (size_t i = first; i + 9 < records.size(); ++i) {
+        TRecord& push = records[i];
+        const TRecord& test = records[i + 1];
+        const TRecord& pop = records[i + 9];
+        if (test.handler == uint8_t(THandler::ElementScan) && IsPlain(push, TOpcode::OpPushType) && push.type &&
+            (push.type->base == TBaseType::U8 || push.type->base == TBaseType::S8) && push.end == test.start &&
+            test.a.cls == TOperandClass::Stack && records[i + 2].target == pop.start &&
+            pop.start == records[i + 8].end && IsPlain(pop, TOpcode::OpPop))
+            push.handler = uint8_t(THandler::ElementScanLoop);
     }
 }
 
@@ -547,6 +629,16 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
         case THandler::TempCalc: inside = startsOne(i + 1, i + 1 + r.calcCount + (r.tempUsed ? 2 : 0)); break;
         case THandler::TempCompare: inside = startsOne(i + 1, i + 4); break;
         case THandler::CallResult: inside = startsOne(i + 1, i + 2); break;
+        case THandler::ElementScan:
+            // The body's own statement (the stepping, at [i + 2]) is noted by the record itself
+            // when the host only notes statements: it is left out here.
+            inside = startsOne(i + 1, i + 1) || startsOne(i + 3, i + 7);
+            break;
+        case THandler::ElementRefLoad: inside = startsOne(i + 1, i + 3); break;
+        case THandler::ElementScanLoop:
+            // So are the loop's test and the pop behind the loop.
+            inside = startsOne(i + 2, i + 2) || startsOne(i + 4, i + 8);
+            break;
         case THandler::Group: r.groupStop = GroupStop(rs, i); break;
         default: break;
         }

@@ -130,8 +130,35 @@ enum class THandler : uint8_t {
     ElementStore, // OpAssign into an element (else Elements)
     ElementCompareBranch, // a CompareBranch pair reading an element (else CompareBranch)
     ElementCalc, // OpCalc into an element (else Elements)
+    // A loop that steps an index over an array while its element compares true against a value:
+    // an ElementCompareBranch pair testing element [index variable] of an Integer array against an
+    // Integer variable or constant, then, while the loop goes on, the index variable stepped by an
+    // Integer constant through a temporary (OpPushType, OpAssign, OpCalc add or sub, OpAssign,
+    // OpPop) and OpGoto back to the comparison (while a[i] < p do i := i + 1). When no line event
+    // falls between the members (or the host only notes the body's statement), the stack has room
+    // for the temporary and the values are the common ones, the record runs the rounds itself
+    // until the comparison ends the loop; anything else runs as ElementCompareBranch.
+    ElementScan,
+    // OpPushType of the loop's Boolean right before an ElementScan, whose loop ends at OpPop of
+    // it: on the same terms, with no line event at the pop either (or one the host only notes),
+    // the whole loop runs here without making the Boolean, on to the record behind the pop;
+    // anything else runs OpPushType and the loop as ElementScan.
+    ElementScanLoop,
+    // Two elements of one array exchanged through a variable: ElementLoad of element [i] into the
+    // variable, ElementStore of element [j] into element [i], ElementStore of the variable into
+    // element [j] (t := a[i]; a[i] := a[j]; a[j] := t), the variable neither index. When no line
+    // event falls between them (or the host only notes the statements) and the elements are bare
+    // packed values of the variable's type, the record does all three; else ElementLoad.
+    ElementSwap,
+    // An element read through a pointer made for it (an index that is an expression): OpSetPointer
+    // of a pointer temporary to element [index temporary] of the array it points to, OpPop of the
+    // index, OpAssign of the pointer's target into a variable, OpPop of the pointer
+    // (p := a[(lo + hi) div 2]). When no line event falls between them, both temporaries are on
+    // top of the stack and the element is a bare packed value of the variable's type, the record
+    // assigns the value and pops both without giving the element a cell; else Elements.
+    ElementRefLoad,
 };
-inline constexpr size_t HandlerCount = size_t(THandler::ElementCalc) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::ElementRefLoad) + 1;
 // The most temporaries alive at once in an expression group.
 inline constexpr uint32_t MaxGroupTemps = 4;
 inline constexpr uint8_t NoTemp = 0xFF;

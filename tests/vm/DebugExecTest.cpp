@@ -1,4 +1,5 @@
 // DebugExecTest.cpp — the debug stream, position translation and the stepping run modes.
+#include "ElementImages.h"
 #include "ImageBuilder.h"
 
 #include "vm/DebugExec.h"
@@ -491,6 +492,15 @@ bool ReadPosition(TQuorExec& e, TQoProcRec&, TCellList&, TCellList&) {
 }
 void Listen(TQuorExec&, void*) {}
 
+// [exec] with READPOS registered, [image] loaded with the debug data [stream], nothing read yet.
+void LoadReadingPositions(TQuorDebugExec& exec, const std::string& image, const Stream& stream) {
+    exec.RegisterFunctionName("READPOS", ReadPosition, 0, 0);
+    ASSERT_TRUE(exec.LoadData(image));
+    exec.LoadDebugData(stream.Text());
+    s_readPositions.clear();
+    s_lines.clear();
+}
+
 TEST(LineEvents, CallsAndReturnsMoveTheSourcePositionAsALineEventWould) {
     ImageBuilder b;
     b.Type(TBaseType::S32);
@@ -513,21 +523,99 @@ TEST(LineEvents, CallsAndReturnsMoveTheSourcePositionAsALineEventWould) {
     for (const Case& k : cases)
         for (const bool listening : {false, true}) {
             SCOPED_TRACE(testing::Message() << k.calleeRecord << k.mainAt5 << listening);
-            TQuorDebugExec exec;
-            exec.RegisterFunctionName("READPOS", ReadPosition, 0, 0);
-            ASSERT_TRUE(exec.LoadData(image));
             Stream stream;
             stream.Position(2, 0, 100);
             if (k.mainAt5) stream.Position(2, 5, 200);
             stream.Position(2, 10, 300);
             if (k.calleeRecord) stream.Position(1, 0, 500);
-            exec.LoadDebugData(stream.Text());
+            TQuorDebugExec exec;
+            LoadReadingPositions(exec, image, stream);
             if (listening) exec.SetOnRunLine(Listen, nullptr);
-            s_readPositions.clear();
             EXPECT_TRUE(exec.RunScript());
             EXPECT_EQ(s_readPositions, k.reads);
             EXPECT_EQ(exec.CurrentSourcePos(), 300u);
             EXPECT_EQ(exec.GetVarNo(0)->s32, 1);
+        }
+}
+
+// The loop of ElementScanImage, with READPOS behind it (no statement of its own), reads the last
+// statement start the run passed: the loop's body (at 55) after rounds, the statement before the
+// loop when no round ran, the loop's test (at 20) when it is a statement itself, the pop behind
+// the loop (at 104) when it is one; the same whether the debugger only notes statements or
+// something listens to them.
+TEST(LineEvents, AScanOverAnArrayLeavesTheSourcePositionOfItsLastStatement) {
+    struct Case {
+        bool testIsStatement;
+        bool popIsStatement;
+        std::vector<int32_t> values;
+        uint32_t read;
+        int32_t index;
+        std::vector<uint32_t> heard; // by a listener: each statement start passed
+    };
+    const Case cases[] = {
+        {false, false, {1, 2, 7}, 200, 2, {100, 200, 200}},
+        {true, false, {1, 2, 7}, 300, 2, {100, 300, 200, 300, 200, 300}},
+        {false, false, {7, 1}, 100, 0, {100}},
+        {true, false, {7, 1}, 300, 0, {100, 300}},
+        {false, true, {1, 2, 7}, 400, 2, {100, 200, 200, 400}},
+    };
+    const std::string image = test::ElementScanImage(true);
+    for (const Case& k : cases)
+        for (const bool listening : {false, true}) {
+            SCOPED_TRACE(testing::Message() << k.testIsStatement << k.popIsStatement << k.read << listening);
+            Stream stream;
+            stream.Position(1, 0, 100);
+            if (k.testIsStatement) stream.Position(1, 20, 300);
+            stream.Position(1, 55, 200);
+            if (k.popIsStatement) stream.Position(1, 104, 400);
+            TQuorDebugExec exec;
+            LoadReadingPositions(exec, image, stream);
+            test::SetScannedArray(exec, k.values);
+            if (listening) exec.SetOnSourceLine(OnLine, nullptr);
+            EXPECT_TRUE(exec.RunScript());
+            EXPECT_EQ(s_readPositions, std::vector<uint32_t>{k.read});
+            EXPECT_EQ(s_lines, listening ? k.heard : std::vector<uint32_t>{});
+            EXPECT_EQ(exec.GetVarNo(1)->s32, k.index);
+        }
+}
+
+// The exchange of ElementSwapImage, with READPOS behind it, reads the last of its statements that
+// starts one, whether the debugger only notes statements or something listens (and then hears
+// each of them).
+TEST(LineEvents, AnExchangeOfElementsLeavesTheSourcePositionOfItsLastStatement) {
+    struct Case {
+        std::vector<uint32_t> statements; // code positions; source position = 100 * (n + 1)
+        uint32_t read;
+    };
+    const Case cases[] = {
+        {{0, 30}, 200},
+        {{0, 30, 45}, 300},
+        {{0, 30, 64}, 300},
+        {{0, 30, 45, 64}, 400},
+    };
+    const std::string image = test::ElementSwapImage();
+    for (const Case& k : cases)
+        for (const bool listening : {false, true}) {
+            SCOPED_TRACE(testing::Message() << k.statements.size() << ' ' << k.read << listening);
+            Stream stream;
+            uint32_t source = 100;
+            for (const uint32_t at : k.statements) {
+                stream.Position(1, at, source);
+                source += 100;
+            }
+            TQuorDebugExec exec;
+            LoadReadingPositions(exec, image, stream);
+            test::SetScannedArray(exec, {5, 9});
+            if (listening) exec.SetOnSourceLine(OnLine, nullptr);
+            EXPECT_TRUE(exec.RunScript());
+            EXPECT_EQ(s_readPositions, std::vector<uint32_t>{k.read});
+            EXPECT_EQ(s_lines.size(), listening ? k.statements.size() : 0u);
+            const TQoPackedList* list = AsPacked(exec.GetVarNo(0)->list);
+            int32_t values[2];
+            std::memcpy(values, list->At(0), 8);
+            EXPECT_EQ(values[0], 9);
+            EXPECT_EQ(values[1], 5);
+            EXPECT_EQ(exec.GetVarNo(3)->s32, 5);
         }
 }
 

@@ -3,6 +3,7 @@
 // later ones run the same records, and the state left by one run sends the next one down other
 // paths (the fast path or the general one). The result, the error with the position where
 // reading the instruction's bytes reached it, and the globals that tell the effect are checked.
+#include "ElementImages.h"
 #include "ImageBuilder.h"
 
 #include "vm/Exec.h"
@@ -551,6 +552,73 @@ TEST(JumpBudget, EndsAFusedForLoopAtTheSameJump) {
     EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
     EXPECT_EQ(exec.GetVarNo(0)->s32, 11);
     EXPECT_EQ(exec.GetVarNo(1)->s32, 55);
+}
+
+// The scan of ElementScanImage (with READPOS behind it) over 100 zeros: without a budget it runs
+// off the end of the array; with one, the jump back that ends it stops the run with the index at
+// the budget. Over [1, 7] the loop's last jump is the branch out of it: a budget of 2 ends there,
+// before READPOS; one of 3 does not.
+int s_calls = 0;
+bool CountCall(TQuorExec&, TQoProcRec&, TCellList&, TCellList&) {
+    ++s_calls;
+    return true;
+}
+
+TEST(JumpBudget, EndsAnElementScanAtTheSameJump) {
+    struct Case {
+        std::vector<int32_t> values;
+        uint64_t budget;
+        bool ok;
+        int32_t index;
+        int calls;
+    };
+    const Case cases[] = {
+        {std::vector<int32_t>(100, 0), 10, true, 10, 0},
+        {std::vector<int32_t>(100, 0), 1, true, 1, 0},
+        {std::vector<int32_t>(100, 0), UINT64_MAX, false, 100, 0},
+        {{1, 7}, 2, true, 1, 0},
+        {{1, 7}, 3, true, 1, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.values.size() << ' ' << k.budget);
+        TQuorExec exec;
+        exec.RegisterFunctionName("READPOS", CountCall, 0, 0);
+        ASSERT_TRUE(exec.LoadData(test::ElementScanImage(true)));
+        test::SetScannedArray(exec, k.values);
+        exec.SetJumpBudget(k.budget);
+        s_calls = 0;
+        EXPECT_EQ(exec.RunScript(), k.ok);
+        EXPECT_EQ(exec.ExceptionCode(), k.ok ? ErNoError : erOutofRecordRange);
+        EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
+        EXPECT_EQ(exec.GetVarNo(1)->s32, k.index);
+        EXPECT_EQ(s_calls, k.calls);
+    }
+}
+
+// The scan of ElementScanImage over [1, 7] ends in its rounds, without the loop's Boolean ever
+// made: the fewest cells that run needs are all a run over [1, 2, 3] gets. That one runs off the
+// end, goes back to the loop's start to report it, and finds no memory for the Boolean, as the
+// loop's first member would have found: the index is still 0, as before the loop.
+TEST(ElementScan, FailingAtTheLoopsBooleanLeavesTheIndexAsBeforeTheLoop) {
+    auto run = [](const std::vector<int32_t>& values, int successes, TQuorExec& exec) {
+        EXPECT_TRUE(exec.LoadData(test::ElementScanImage(false)));
+        test::SetScannedArray(exec, values);
+        exec.Pool().FailAllocAfter(successes);
+        return exec.RunScript();
+    };
+    int cells = 0;
+    for (;; ++cells) {
+        ASSERT_LT(cells, 10);
+        TQuorExec exec;
+        if (run({1, 7}, cells, exec)) {
+            EXPECT_EQ(exec.GetVarNo(1)->s32, 1);
+            break;
+        }
+    }
+    TQuorExec exec;
+    EXPECT_FALSE(run({1, 2, 3}, cells, exec));
+    EXPECT_EQ(exec.ExceptionCode(), erOutOfMemory);
+    EXPECT_EQ(exec.GetVarNo(1)->s32, 0);
 }
 
 // ---- the inline type pairs against the general value operations --------------------------------

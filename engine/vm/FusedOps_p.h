@@ -99,14 +99,13 @@ inline const TRecord* LastStatementIn(const TRecord* from, const TRecord* to) {
 
 namespace kelvory::vm {
 
-// Runs the steps of an expression group from [step] up to (not including) [stop], with the
+// Runs the steps of an expression group from [step] up to its End step, with the
 // group's temporaries as local cells instead of stack cells. Returns NoIndex when every step ran,
 // else the record that starts the part (from a point where no temporary lives to the next) whose
 // values were not the common ones: nothing of that part has been written, since a part writes
 // outside its temporaries only with its last member that is not an OpPop, after all its checks.
 // The caller runs that part one instruction at a time.
-[[gnu::always_inline]] inline uint32_t TQuorExec::RunGroup(const detail::TGroupStep* step,
-                                                           const detail::TGroupStep* stop) {
+[[gnu::always_inline]] inline uint32_t TQuorExec::RunGroup(const detail::TGroupStep* step) {
     using detail::NoTemp;
     TQoVariant temps[detail::MaxGroupTemps];
     // A temporary, or the cell of the record's operand as the single instruction finds it.
@@ -132,7 +131,7 @@ namespace kelvory::vm {
     auto source = [&](uint8_t temp, const detail::TRecordOperand& o) -> PQoVariant {
         return temp != NoTemp ? &temps[temp] : o.cls == detail::TOperandClass::Const ? o.constant : variable(o);
     };
-    for (; step != stop; ++step) {
+    for (;; ++step) {
 #if defined(__GNUC__)
         // One pointer for the steps: without this the compiler keeps a derived pointer per field,
         // which do not fit the registers of the loop it is inlined into.
@@ -357,7 +356,6 @@ namespace kelvory::vm {
         default: __builtin_unreachable(); // every kind is named above: no range test before the jump
         }
     }
-    return detail::NoIndex;
 }
 
 } // namespace kelvory::vm

@@ -1364,9 +1364,8 @@ void TQuorExec::RunLoop() {
             goto OpGotoIfFlag;
         }
         Group : {
-            // The group from this part on, up to the first part that starts a statement when a
-            // callback follows statements (none with one for every instruction). Where the
-            // values are not the common ones, that part runs one instruction at a time.
+            // The group from this part on to its end. Where the values are not the common ones,
+            // that part runs one instruction at a time.
             const size_t height = m_stack.size();
             if (r->calcCount && (uint32_t(m_frameBase + r->target) != height || height < m_stackFloor ||
                                  height + r->calcCount > m_stackLimit))
@@ -1374,17 +1373,14 @@ void TQuorExec::RunLoop() {
             const TRecord* const records = m_translated->records.data();
             const detail::TGroupStep* const steps = m_translated->groupSteps.data();
             uint32_t stop = r->targetIndex;
-            const detail::TGroupStep* stopStep = steps + r->groupEnd;
             // A host that only notes statement starts gets the last one the group passed, noted
             // after the run: nothing inside a group can look at it.
             const bool noting = m_callRunLine && quietStatements;
-            if (m_callRunLine && !noting) [[unlikely]] {
-                if (everyInstruction) goto GroupMember;
-                stop = r->groupStop;
-                if (records + stop == r) goto GroupMember;
-                if (stop != r->targetIndex) stopStep = steps + records[stop].groupStep;
-            }
-            if (const uint32_t part = RunGroup(steps + r->groupStep, stopStep); part != NoIndex) {
+            // A callback that follows statements: the members one by one while a statement
+            // starts further on in the group (every member with a callback for each).
+            if (m_callRunLine && !noting && (everyInstruction || r->groupStop != stop)) [[unlikely]]
+                goto GroupMember;
+            if (const uint32_t part = RunGroup(steps + r->groupStep); part != NoIndex) {
                 if (noting)
                     if (const TRecord* noted = detail::LastStatementIn(r + 1, records + part + 1))
                         NoteStatement(noted->start);

@@ -112,9 +112,10 @@ enum class THandler : uint8_t {
     // OpAssign, OpCalc, OpCompare and OpSetFlag on them or on variables, OpPop), in which only
     // the last member that is not an OpPop writes outside the temporaries. Every part's first
     // record runs the rest of the group from there (FusedOps_p.h) with the temporaries as local
-    // cells, as long as no line event falls between the members (when a callback follows
-    // statements, up to the first part that starts one); a part whose values are not the common
-    // ones runs one instruction at a time. A plain jump behind the group follows at once.
+    // cells, as long as no line event falls between the members (a callback that follows
+    // statements takes the members one by one up to the last part that starts one; a host that
+    // only notes them gets the last one noted after the run); a part whose values are not the
+    // common ones runs one instruction at a time.
     // The members are translated once more into steps (TGroupStep) that name the temporaries
     // by number and leave out their OpPushType and OpPop.
     // [target]: the stack slot of the group's first temporary; [calcCount]: the most temporaries

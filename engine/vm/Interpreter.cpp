@@ -1242,6 +1242,18 @@ void TQuorExec::RunLoop() {
             }
             result->u8 = holds ? 1 : 0;
             ip = step[1].targetIndex + 1;
+            if (holds) [[likely]] {
+                // The top's branch (OpGotoIfFalse, Translate.cpp) goes on into the body: straight
+                // there, with the branch's place written only where something is due.
+                const TRecord* const body = &m_translated->records[ip + 1];
+                const uint8_t bodyDue = body->due & m_attention;
+                if (!bodyDue || (bodyDue == DueStatement && quietStatements)) [[likely]] {
+                    if (bodyDue) NoteStatement(body->start); // as CONTINUE_AT would, behind the branch
+                    ++ip;
+                    r = body;
+                    goto dispatched;
+                }
+            }
             r = &m_translated->records[ip];
             m_instrStart = r->start;
             m_pos = r->end;

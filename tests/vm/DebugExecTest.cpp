@@ -574,6 +574,21 @@ TEST(LineEvents, QuietDebuggerNotesEachRoundOfAForLoopAtItsTest) {
     }
 }
 
+// The same loop with the native call as a statement of its own, the body's first: each round
+// goes on from the loop's test into the body, and the call reads its own statement.
+TEST(LineEvents, QuietDebuggerNotesTheBodysFirstStatementInEachRoundOfAForLoop) {
+    TQuorDebugExec exec;
+    exec.RegisterFunctionName("READPOSITION", ReadPositionInLoop, 0, 0);
+    ASSERT_TRUE(exec.LoadData(ForLoopImage(true)));
+    exec.LoadDebugData(
+        Stream().Position(1, 0, 100).Position(1, 15, 200).Position(1, 46, 250).Position(1, 115, 400).Text());
+    s_listenFromNative = false;
+    s_positionsRead.clear();
+    EXPECT_TRUE(exec.RunScript());
+    EXPECT_EQ(s_positionsRead, (std::vector<uint32_t>{250, 250, 250}));
+    EXPECT_EQ(exec.CurrentSourcePos(), 400u);
+}
+
 // Statements in a row that write globals straight, run by the loop as one piece, then a native
 // call that is no statement of its own (procedure 1; READPOSITION is 0):
 //   0 g0 := 1 | 15 g1 := g0 | 26 g1 := g1 + 2 | 42 g2 := g1 | 53 g2 := g2 div [divisor] | 69 call 0

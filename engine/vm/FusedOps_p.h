@@ -353,6 +353,13 @@ namespace kelvory::vm {
                 goto compare;
             break;
         }
+        case detail::TGroupStep::StoreIntCalcK: {
+            // The constant is no zero divisor (Translate.cpp): only the destination can refuse.
+            const PQoVariant d = variable(step->oa);
+            if (!d || !isInteger(d)) return step->part;
+            detail::Calc32(temps[step->a].u32, step->k, step->op, true, d->u32);
+            break;
+        }
         default: __builtin_unreachable(); // every kind is named above: no range test before the jump
         }
     }

@@ -413,6 +413,15 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
                     step.oc = m.c;
                     SettleOperandClass(step, tempBase);
                 }
+                TGroupStep* const last = code.groupSteps.size() > firstStep ? &code.groupSteps.back() : nullptr;
+                if (last && last->part == step.part && last->kind >= TGroupStep::IntAddK &&
+                    last->kind <= TGroupStep::IntModK &&
+                    (step.kind == TGroupStep::StoreIntG || step.kind == TGroupStep::StoreIntS) && step.b == last->a) {
+                    // The last calculation goes straight into the variable.
+                    last->kind = TGroupStep::StoreIntCalcK;
+                    last->oa = step.oa;
+                    continue;
+                }
                 code.groupSteps.push_back(step);
             }
             TGroupStep end;

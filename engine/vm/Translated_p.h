@@ -244,6 +244,9 @@ struct TGroupStep {
         // Compare into Boolean [a] or [oa] of two Integers or two Doubles, each a temporary, a
         // constant or a variable.
         CompareCells,
+        // IntCalcK on temporary [a] (an operator of IntAddK to IntModK) and the StoreIntG or
+        // StoreIntS of it that follows, in one: variable [oa] := [a] op [k].
+        StoreIntCalcK,
     };
     TKind kind = End;
     uint8_t op = 0;

@@ -334,7 +334,7 @@ private:
     PQoVariant ResolveOperand(const detail::TRecordOperand& operand, bool deref) const;
     PQoVariant VariableCell(const detail::TRecordOperand& operand) const;
     PQoVariant ResolveElement(const detail::TRecordOperand& operand) const;
-    uint32_t RunGroup(const detail::TGroupStep* step, const detail::TGroupStep* stop);
+    uint32_t RunGroup(const detail::TGroupStep* step);
     PQoVariant ElementContainer(const detail::TRecordOperand& operand, uint32_t& index) const;
     // instructions with element operands (see Interpreter.cpp)
     enum class TElementStep : uint8_t { Done, Failed, General };

@@ -13,6 +13,13 @@
 
 namespace kelvory::vm::detail {
 
+// The last record in [from, to) at which a statement starts; nullptr when none does.
+inline const TRecord* LastStatementIn(const TRecord* from, const TRecord* to) {
+    while (to != from)
+        if ((--to)->due & DueStatement) return to;
+    return nullptr;
+}
+
 // d := s for Integers (either sign of 32 bits), Booleans and Doubles (from a Double or an Extended).
 [[gnu::always_inline]] inline bool AssignCommon(TQoVariant* d, const TQoVariant* s) {
     if ((d->base == TBaseType::S32 || d->base == TBaseType::U32) &&
@@ -92,14 +99,13 @@ namespace kelvory::vm::detail {
 
 namespace kelvory::vm {
 
-// Runs the steps of an expression group from [step] up to (not including) [stop], with the
+// Runs the steps of an expression group from [step] up to its End step, with the
 // group's temporaries as local cells instead of stack cells. Returns NoIndex when every step ran,
 // else the record that starts the part (from a point where no temporary lives to the next) whose
 // values were not the common ones: nothing of that part has been written, since a part writes
 // outside its temporaries only with its last member that is not an OpPop, after all its checks.
 // The caller runs that part one instruction at a time.
-[[gnu::always_inline]] inline uint32_t TQuorExec::RunGroup(const detail::TGroupStep* step,
-                                                           const detail::TGroupStep* stop) {
+[[gnu::always_inline]] inline uint32_t TQuorExec::RunGroup(const detail::TGroupStep* step) {
     using detail::NoTemp;
     TQoVariant temps[detail::MaxGroupTemps];
     // A temporary, or the cell of the record's operand as the single instruction finds it.
@@ -117,7 +123,15 @@ namespace kelvory::vm {
         return index < height ? stackCells[index] : nullptr;
     };
     auto isInteger = [](PQoVariant v) { return v->base == TBaseType::S32 || v->base == TBaseType::U32; };
-    for (; step != stop; ++step) {
+    // The cell of a variable operand (a global or a frame cell) before any reference is followed.
+    auto variable = [&](const detail::TRecordOperand& o) -> PQoVariant {
+        return o.cls == detail::TOperandClass::Global ? *o.global : frameCell(o.slot);
+    };
+    // A source read as it is: a temporary, a constant or a variable's own cell.
+    auto source = [&](uint8_t temp, const detail::TRecordOperand& o) -> PQoVariant {
+        return temp != NoTemp ? &temps[temp] : o.cls == detail::TOperandClass::Const ? o.constant : variable(o);
+    };
+    for (;; ++step) {
 #if defined(__GNUC__)
         // One pointer for the steps: without this the compiler keeps a derived pointer per field,
         // which do not fit the registers of the loop it is inlined into.
@@ -189,13 +203,15 @@ namespace kelvory::vm {
             if (!d || !s || !detail::AssignCommon(d, s)) return step->part;
             break;
         }
-        case detail::TGroupStep::Calc: {
+        case detail::TGroupStep::Calc:
+        calc : {
             PQoVariant d = cell(step->a, step->oa, true);
             PQoVariant s = cell(step->b, step->ob, true);
             if (!d || !s || !detail::CalcCommon(d, s, step->op)) return step->part;
             break;
         }
-        case detail::TGroupStep::Compare: {
+        case detail::TGroupStep::Compare:
+        compare : {
             PQoVariant result = cell(step->a, step->oa, true);
             PQoVariant l = step->b != NoTemp ? &temps[step->b] : referred(ResolveOperand(step->ob, false));
             PQoVariant rr = step->c != NoTemp ? &temps[step->c] : referred(ResolveOperand(step->oc, false));
@@ -281,10 +297,72 @@ namespace kelvory::vm {
         case detail::TGroupStep::CompareRealK:
             temps[step->a].u8 = detail::Holds(temps[step->b].dbl, step->kd, step->op) ? 1 : 0;
             break;
+        case detail::TGroupStep::IntVarSet: {
+            const PQoVariant d = variable(step->oa);
+            const PQoVariant v = source(step->b, step->ob);
+            if (!d || !v || !isInteger(d) || !isInteger(v)) goto assign;
+            d->u32 = v->u32;
+            break;
+        }
+        case detail::TGroupStep::RealVarSet: {
+            const PQoVariant d = variable(step->oa);
+            const PQoVariant v = source(step->b, step->ob);
+            if (!d || !v || d->base != TBaseType::Double || v->base != TBaseType::Double) goto assign;
+            d->dbl = v->dbl;
+            break;
+        }
+        case detail::TGroupStep::IntVarCalc: {
+            const PQoVariant d = variable(step->oa);
+            const PQoVariant v = source(step->b, step->ob);
+            if (!d || !v || d->base != TBaseType::S32 || v->base != TBaseType::S32) goto calc;
+            uint32_t result;
+            if (detail::Calc32(d->u32, v->u32, step->op, true, result) != ErNoError) return step->part;
+            d->u32 = result;
+            break;
+        }
+        case detail::TGroupStep::RealVarCalc: {
+            const PQoVariant d = variable(step->oa);
+            const PQoVariant v = source(step->b, step->ob);
+            if (!d || !v || d->base != TBaseType::Double || v->base != TBaseType::Double) goto calc;
+            double result;
+            if (detail::CalcDoubleOperands(d->dbl, v->dbl, step->op, result) != ErNoError || !std::isfinite(result))
+                return step->part;
+            d->dbl = result;
+            break;
+        }
+        case detail::TGroupStep::BoolVarCalc: {
+            const PQoVariant d = variable(step->oa);
+            const PQoVariant v = source(step->b, step->ob);
+            if (!d || !v || d->base != TBaseType::U8 || v->base != TBaseType::U8) goto calc;
+            const uint8_t x = d->u8, y = v->u8;
+            d->u8 = step->op == uint8_t(TCalcOperator::And)  ? x & y
+                    : step->op == uint8_t(TCalcOperator::Or) ? x | y
+                                                             : x ^ y;
+            break;
+        }
+        case detail::TGroupStep::CompareCells: {
+            const PQoVariant result = step->a != NoTemp ? &temps[step->a] : variable(step->oa);
+            const PQoVariant l = source(step->b, step->ob);
+            const PQoVariant rr = source(step->c, step->oc);
+            if (!result || !l || !rr || (result->base != TBaseType::U8 && result->base != TBaseType::S8)) goto compare;
+            if (l->base == TBaseType::S32 && rr->base == TBaseType::S32)
+                result->u8 = detail::Holds(l->s32, rr->s32, step->op) ? 1 : 0;
+            else if (l->base == TBaseType::Double && rr->base == TBaseType::Double)
+                result->u8 = detail::Holds(l->dbl, rr->dbl, step->op) ? 1 : 0;
+            else
+                goto compare;
+            break;
+        }
+        case detail::TGroupStep::StoreIntCalcK: {
+            // The constant is no zero divisor (Translate.cpp): only the destination can refuse.
+            const PQoVariant d = variable(step->oa);
+            if (!d || !isInteger(d)) return step->part;
+            detail::Calc32(temps[step->a].u32, step->k, step->op, true, d->u32);
+            break;
+        }
         default: __builtin_unreachable(); // every kind is named above: no range test before the jump
         }
     }
-    return detail::NoIndex;
 }
 
 } // namespace kelvory::vm

@@ -1247,6 +1247,18 @@ void TQuorExec::RunLoop() {
             }
             result->u8 = holds ? 1 : 0;
             ip = step[1].targetIndex + 1;
+            if (holds) [[likely]] {
+                // The top's branch (OpGotoIfFalse, Translate.cpp) goes on into the body: straight
+                // there, with the branch's place written only where something is due.
+                const TRecord* const body = &m_translated->records[ip + 1];
+                const uint8_t bodyDue = body->due & m_attention;
+                if (!bodyDue || (bodyDue == DueStatement && quietStatements)) [[likely]] {
+                    if (bodyDue) NoteStatement(body->start); // as CONTINUE_AT would, behind the branch
+                    ++ip;
+                    r = body;
+                    goto dispatched;
+                }
+            }
             r = &m_translated->records[ip];
             m_instrStart = r->start;
             m_pos = r->end;
@@ -1369,34 +1381,49 @@ void TQuorExec::RunLoop() {
             goto OpGotoIfFlag;
         }
         Group : {
-            // The group from this part on, up to the first part that starts a statement when a
-            // callback follows statements (none with one for every instruction). Where the
-            // values are not the common ones, that part runs one instruction at a time.
-            const TRecord* const records = m_translated->records.data();
-            const TRecord* const end = records + r->targetIndex;
+            // The group from this part on to its end. Where the values are not the common ones,
+            // that part runs one instruction at a time.
             const size_t height = m_stack.size();
             if (r->calcCount && (uint32_t(m_frameBase + r->target) != height || height < m_stackFloor ||
                                  height + r->calcCount > m_stackLimit))
                 goto GroupMember;
-            const TRecord* stop = end;
-            if (m_callRunLine) {
-                if (everyInstruction) goto GroupMember;
-                stop = records + r->groupStop;
-                if (stop == r) goto GroupMember;
-            }
+            const TRecord* const records = m_translated->records.data();
             const detail::TGroupStep* const steps = m_translated->groupSteps.data();
-            const detail::TGroupStep* const stopStep = steps + (stop == end ? r->groupEnd : stop->groupStep);
-            if (const uint32_t part = RunGroup(steps + r->groupStep, stopStep); part != NoIndex) {
+            uint32_t stop = r->targetIndex;
+            // A host that only notes statement starts gets the last one the group passed, noted
+            // after the run: nothing inside a group can look at it.
+            const bool noting = m_callRunLine && quietStatements;
+            // A callback that follows statements: the members one by one while a statement
+            // starts further on in the group (every member with a callback for each).
+            if (m_callRunLine && !noting && (everyInstruction || r->groupStop != stop)) [[unlikely]]
+                goto GroupMember;
+            if (const uint32_t part = RunGroup(steps + r->groupStep); part != NoIndex) {
+                if (noting)
+                    if (const TRecord* noted = detail::LastStatementIn(r + 1, records + part + 1))
+                        NoteStatement(noted->start);
                 ip = part;
                 r = records + part;
                 m_instrStart = r->start;
                 m_pos = r->end;
                 goto GroupMember;
             }
-            r = stop - 1; // as if the members had run one by one
-            m_instrStart = r->start;
-            m_pos = r->end;
-            CONTINUE_AT(static_cast<uint32_t>(stop - records));
+            if (noting && r->groupLastStatement) [[unlikely]] {
+                const TRecord* const noted = r->groupLastStatement == detail::FarStatement
+                                                 ? detail::LastStatementIn(r + 1, records + stop)
+                                                 : r + r->groupLastStatement;
+                if (noted) NoteStatement(noted->start);
+            }
+            // On as if the members had run one by one; their last one's place is needed only
+            // where something is due.
+            ip = stop;
+            if (records[stop].due & m_attention) [[unlikely]] {
+                r = records + stop - 1;
+                m_instrStart = r->start;
+                m_pos = r->end;
+                CONTINUE_AT(stop);
+            }
+            r = records + stop;
+            goto dispatched;
         }
         GroupMember:
             // A member of a group on its own, as its instruction.

@@ -140,6 +140,37 @@ void SettleOperandClass(detail::TGroupStep& step, const TBaseType (&tempBase)[de
         else if (step.ob.cls == TOperandClass::Stack)
             step.kind = stack;
     };
+    // The base type an operand suggests: a temporary's, a global's or a constant's (a stack
+    // cell's is known only when the group runs).
+    auto suggested = [&](uint8_t temp, const TRecordOperand& o) {
+        if (temp != NoTemp) return tempBase[temp];
+        if (o.cls == TOperandClass::Global && *o.global) return (*o.global)->base;
+        if (o.cls == TOperandClass::Const) return o.constant->base;
+        return BaseNull;
+    };
+    auto isVariable = [](const TRecordOperand& o) {
+        return o.cls == TOperandClass::Global || o.cls == TOperandClass::Stack;
+    };
+    auto isSource = [&](uint8_t temp, const TRecordOperand& o) {
+        return temp != NoTemp || o.cls == TOperandClass::Const || isVariable(o);
+    };
+    // Into a variable from a source: the kind for the type that either suggests.
+    if (step.a == NoTemp && isVariable(step.oa) && isSource(step.b, step.ob) &&
+        (step.kind == TGroupStep::Calc || (step.kind == TGroupStep::Assign && step.b == NoTemp))) {
+        TBaseType type = suggested(NoTemp, step.oa);
+        if (type == BaseNull) type = suggested(step.b, step.ob);
+        const bool assign = step.kind == TGroupStep::Assign;
+        if (type == TBaseType::S32 || (assign && type == TBaseType::U32)) {
+            if (assign || step.op <= LastCalcOperator) step.kind = assign ? TGroupStep::IntVarSet : TGroupStep::IntVarCalc;
+        } else if (type == TBaseType::Double) {
+            if (assign || step.op <= uint8_t(TCalcOperator::Divide))
+                step.kind = assign ? TGroupStep::RealVarSet : TGroupStep::RealVarCalc;
+        } else if (type == TBaseType::U8 && !assign && step.op >= uint8_t(TCalcOperator::And) &&
+                   step.op <= uint8_t(TCalcOperator::Xor)) {
+            step.kind = TGroupStep::BoolVarCalc;
+        }
+        return;
+    }
     switch (step.kind) {
     case TGroupStep::IntSet: settle(TGroupStep::IntSet, TGroupStep::IntSetG, TGroupStep::IntSetS); break;
     case TGroupStep::RealSet: settle(TGroupStep::RealSet, TGroupStep::RealSetG, TGroupStep::RealSetS); break;
@@ -170,22 +201,25 @@ void SettleOperandClass(detail::TGroupStep& step, const TBaseType (&tempBase)[de
     }
     case TGroupStep::Compare: {
         const TQoVariant* k = step.oc.cls == TOperandClass::Const ? step.oc.constant : nullptr;
-        if (step.a == NoTemp || tempBase[step.a] != TBaseType::U8 || step.b == NoTemp || !k ||
-            step.op > LastCompareOperator)
-            break;
-        if (tempBase[step.b] == TBaseType::S32 && k->base == TBaseType::S32) {
+        if (step.op > LastCompareOperator) break;
+        // A temporary with a constant into a Boolean temporary.
+        const bool byConstant = step.a != NoTemp && tempBase[step.a] == TBaseType::U8 && step.b != NoTemp && k;
+        if (byConstant && tempBase[step.b] == TBaseType::S32 && k->base == TBaseType::S32) {
             step.kind = TGroupStep::CompareIntK;
             step.k = k->u32;
-        } else if (tempBase[step.b] == TBaseType::Double && k->base == TBaseType::Double) {
+        } else if (byConstant && tempBase[step.b] == TBaseType::Double && k->base == TBaseType::Double) {
             step.kind = TGroupStep::CompareRealK;
             step.kd = k->dbl;
-        } else if (tempBase[step.b] == TBaseType::Double && k->base == TBaseType::Extended &&
+        } else if (byConstant && tempBase[step.b] == TBaseType::Double && k->base == TBaseType::Extended &&
                    static_cast<Extended>(static_cast<double>(k->GetExtended())) == k->GetExtended()) {
             // A Double compared with an Extended is compared in Extended: with a constant that
             // is a Double exactly, the comparison in double has the same outcome.
             step.kind = TGroupStep::CompareRealK;
             step.kd = static_cast<double>(k->GetExtended());
         }
+        if (step.kind == TGroupStep::Compare && (step.a != NoTemp || isVariable(step.oa)) &&
+            isSource(step.b, step.ob) && isSource(step.c, step.oc))
+            step.kind = TGroupStep::CompareCells;
         break;
     }
     default: break;
@@ -195,6 +229,7 @@ void SettleOperandClass(detail::TGroupStep& step, const TBaseType (&tempBase)[de
 // Marks the expression groups among the records [first, end) (THandler::Group): each as long as
 // its members are complete instructions in a row that the group can run, cut behind its last
 // complete part.
+constexpr size_t GroupParts = 2;
 void FuseGroups(TTranslatedCode& code, size_t first) {
     using detail::MaxGroupTemps;
     using detail::THandler;
@@ -213,7 +248,9 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
         std::vector<uint32_t> partMost; // the most temporaries alive at once in each part
         size_t partStart = i, done = i;
         // A member's operand: a live temporary, or anything the single instruction resolves.
+        bool elements = false; // a member names an element
         auto operandFits = [&](const TRecordOperand& o) {
+            elements = elements || o.cls == TOperandClass::Element || o.cls == TOperandClass::ElementByVar;
             if (o.cls != TOperandClass::Stack)
                 return o.cls != TOperandClass::MissingGlobal && o.cls != TOperandClass::Fault;
             if (!baseKnown) slotsBefore.push_back(o.slot);
@@ -290,7 +327,12 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
         }
         // A part with one temporary at a time is left to TempCalc and TempCompare, which do it
         // with less work: a part runs as a group only when a part from it on nests temporaries.
-        bool nests = false;
+        // Parts in a row that name no element run as a group too, unless the first works on a
+        // value just pushed (TempCalc's).
+        const bool afterPush = i > 0 && !plain(rs[i], TOpcode::OpPushType) && plain(rs[i - 1], TOpcode::OpPushType) &&
+                               rs[i - 1].end == rs[i].start;
+        const bool inARow = !elements && !afterPush;
+        bool nests = inARow && parts.size() >= GroupParts;
         for (size_t n = 0; n < parts.size(); ++n) nests = nests || partMost[n] >= 2;
         if (nests) {
             // The steps: the temporaries by number, their OpPushType a fresh start, their OpPop gone.
@@ -371,6 +413,15 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
                     step.oc = m.c;
                     SettleOperandClass(step, tempBase);
                 }
+                TGroupStep* const last = code.groupSteps.size() > firstStep ? &code.groupSteps.back() : nullptr;
+                if (last && last->part == step.part && last->kind >= TGroupStep::IntAddK &&
+                    last->kind <= TGroupStep::IntModK &&
+                    (step.kind == TGroupStep::StoreIntG || step.kind == TGroupStep::StoreIntS) && step.b == last->a) {
+                    // The last calculation goes straight into the variable.
+                    last->kind = TGroupStep::StoreIntCalcK;
+                    last->oa = step.oa;
+                    continue;
+                }
                 code.groupSteps.push_back(step);
             }
             TGroupStep end;
@@ -380,7 +431,7 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
             nests = false;
             for (size_t n = parts.size(); n-- > 0;) {
                 const size_t p = parts[n];
-                nests = nests || partMost[n] >= 2;
+                nests = nests || partMost[n] >= 2 || (inARow && parts.size() - n >= GroupParts);
                 if (p >= done || !nests) continue;
                 rs[p].handler = uint8_t(THandler::Group);
                 rs[p].target = groupBase;
@@ -639,7 +690,16 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             // So are the loop's test and the pop behind the loop.
             inside = startsOne(i + 2, i + 2) || startsOne(i + 4, i + 8);
             break;
-        case THandler::Group: r.groupStop = GroupStop(rs, i); break;
+        case THandler::Group: {
+            r.groupStop = GroupStop(rs, i);
+            r.groupLastStatement = 0;
+            for (size_t m = r.targetIndex; m-- > i + 1;)
+                if (rs[m].due & DueStatement) {
+                    r.groupLastStatement = uint16_t(std::min<size_t>(m - i, detail::FarStatement));
+                    break;
+                }
+            break;
+        }
         default: break;
         }
         r.groupDue = uint8_t(DueAlways | (inside ? DueStatement : 0));

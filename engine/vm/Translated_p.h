@@ -112,9 +112,10 @@ enum class THandler : uint8_t {
     // OpAssign, OpCalc, OpCompare and OpSetFlag on them or on variables, OpPop), in which only
     // the last member that is not an OpPop writes outside the temporaries. Every part's first
     // record runs the rest of the group from there (FusedOps_p.h) with the temporaries as local
-    // cells, as long as no line event falls between the members (when a callback follows
-    // statements, up to the first part that starts one); a part whose values are not the common
-    // ones runs one instruction at a time. A plain jump behind the group follows at once.
+    // cells, as long as no line event falls between the members (a callback that follows
+    // statements takes the members one by one up to the last part that starts one; a host that
+    // only notes them gets the last one noted after the run); a part whose values are not the
+    // common ones runs one instruction at a time.
     // The members are translated once more into steps (TGroupStep) that name the temporaries
     // by number and leave out their OpPushType and OpPop.
     // [target]: the stack slot of the group's first temporary; [calcCount]: the most temporaries
@@ -162,6 +163,7 @@ inline constexpr size_t HandlerCount = size_t(THandler::ElementRefLoad) + 1;
 // The most temporaries alive at once in an expression group.
 inline constexpr uint32_t MaxGroupTemps = 4;
 inline constexpr uint8_t NoTemp = 0xFF;
+inline constexpr uint16_t FarStatement = 0xFFFF;
 
 // Why the loop may have to stop before a record instead of going straight on to it: each record
 // carries the reasons that apply to it (TRecord::due), the loop keeps the reasons that hold
@@ -201,6 +203,10 @@ struct TRecord {
     // stack cell or (the end) an Integer constant, the test <>, and the step +1 with the test
     // <= at the top (+1 here) or -1 with >= (-1 here); 0 for any other form.
     int8_t forDelta = 0;
+    // An expression group's head: how many records on lies the last member that starts a
+    // statement (0: none does; FarStatement: that many or more), for a host that only notes
+    // statement starts.
+    uint16_t groupLastStatement = 0;
     uint32_t groupEnd = 0; // an expression group's part: the group's End step
 };
 
@@ -254,6 +260,20 @@ struct TGroupStep {
         // into Boolean temporary [a].
         CompareIntK,
         CompareRealK,
+        // Steps into a variable [oa] (a global or a stack cell) from a temporary [b], a constant
+        // or a variable [ob], for the type the operands suggest at translation; a cell of any
+        // other type takes the general step.
+        IntVarSet, // Assign of an Integer
+        RealVarSet, // Assign of a Double
+        IntVarCalc, // Calc of Integers
+        RealVarCalc, // Calc of Doubles
+        BoolVarCalc, // Calc and, or, xor of Booleans
+        // Compare into Boolean [a] or [oa] of two Integers or two Doubles, each a temporary, a
+        // constant or a variable.
+        CompareCells,
+        // IntCalcK on temporary [a] (an operator of IntAddK to IntModK) and the StoreIntG or
+        // StoreIntS of it that follows, in one: variable [oa] := [a] op [k].
+        StoreIntCalcK,
     };
     TKind kind = End;
     uint8_t op = 0;

@@ -662,6 +662,69 @@ TEST(LineEvents, QuietDebuggerNotesEachRoundOfAForLoopAtItsTest) {
     }
 }
 
+// The same loop with the native call as a statement of its own, the body's first: each round
+// goes on from the loop's test into the body, and the call reads its own statement.
+TEST(LineEvents, QuietDebuggerNotesTheBodysFirstStatementInEachRoundOfAForLoop) {
+    TQuorDebugExec exec;
+    exec.RegisterFunctionName("READPOSITION", ReadPositionInLoop, 0, 0);
+    ASSERT_TRUE(exec.LoadData(ForLoopImage(true)));
+    exec.LoadDebugData(
+        Stream().Position(1, 0, 100).Position(1, 15, 200).Position(1, 46, 250).Position(1, 115, 400).Text());
+    s_listenFromNative = false;
+    s_positionsRead.clear();
+    EXPECT_TRUE(exec.RunScript());
+    EXPECT_EQ(s_positionsRead, (std::vector<uint32_t>{250, 250, 250}));
+    EXPECT_EQ(exec.CurrentSourcePos(), 400u);
+}
+
+// Statements in a row that write globals straight, run by the loop as one piece, then a native
+// call that is no statement of its own (procedure 1; READPOSITION is 0):
+//   0 g0 := 1 | 15 g1 := g0 | 26 g1 := g1 + 2 | 42 g2 := g1 | 53 g2 := g2 div [divisor] | 69 call 0
+//   | 74 return
+// with statements at 0, 15, 42 and 74, and in one case at 53. Run with nothing listening, the
+// native call reads the last statement passed; a division by zero fails in its statement, and the
+// error maps to that.
+TEST(LineEvents, QuietDebuggerNotesTheLastStatementOfARowRunAsOnePiece) {
+    struct Case {
+        int32_t divisor;
+        bool divisionStarts; // a statement starts at 53 (source 350)
+        uint32_t failsIn; // the source position of the failing statement; 0: none fails
+    };
+    const Case cases[] = {{1, false, 0}, {0, false, 300}, {0, true, 350}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.divisor);
+        SCOPED_TRACE(k.divisionStarts);
+        ImageBuilder b;
+        b.Type(TBaseType::S32);
+        for (int i = 0; i < 3; ++i) b.Global(0);
+        b.External("READPOSITION");
+        Code c;
+        c.Assign().Var(0).ConstS32(0, 1).Assign().Var(1).Var(0).Calc(TCalcOperator::Add).Var(1).ConstS32(0, 2);
+        c.Assign().Var(2).Var(1).Calc(TCalcOperator::Divide).Var(2).ConstS32(0, k.divisor).Call(0);
+        ASSERT_EQ(c.Here(), 74u);
+        b.Proc(c.Ret());
+        Stream stream;
+        stream.Position(1, 0, 100).Position(1, 15, 200).Position(1, 42, 300).Position(1, 74, 400);
+        if (k.divisionStarts) stream.Position(1, 53, 350);
+        TQuorDebugExec exec;
+        exec.RegisterFunctionName("READPOSITION", ReadPositionInLoop, 0, 0);
+        ASSERT_TRUE(exec.LoadData(b.Build(1)));
+        exec.LoadDebugData(stream.Text());
+        s_listenFromNative = false;
+        s_positionsRead.clear();
+        EXPECT_EQ(exec.RunScript(), k.failsIn == 0);
+        if (k.failsIn == 0) {
+            EXPECT_EQ(s_positionsRead, std::vector<uint32_t>{300});
+            EXPECT_EQ(exec.CurrentSourcePos(), 400u);
+            EXPECT_EQ(exec.GetVarNo(2)->s32, 3);
+        } else {
+            EXPECT_TRUE(s_positionsRead.empty());
+            EXPECT_EQ(exec.ExceptionPos(), 69u);
+            EXPECT_EQ(exec.CurrentSourcePos(), k.failsIn);
+        }
+    }
+}
+
 // Debug data loaded after a run: the next run has its line events at the new statements.
 TEST(LineEvents, DebugDataLoadedBetweenRunsMovesThem) {
     TQuorDebugExec exec;

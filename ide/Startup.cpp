@@ -30,6 +30,7 @@ TEnvironmentWindows CreateEnvironment(TApplication& app) {
     designer::RegisterDesignerClasses();
     RegisterDesignableControls(TControlOrder::Environment);
     app.Initialize();
+    UseApplicationStyle();
     app.SetTitle(EnvironmentTitle);
     // The main window carries the themed-controls manifest.
     SetThemedControls(true);

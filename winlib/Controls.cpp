@@ -110,8 +110,15 @@ void TControl::SetFont(TFont* value) {
 }
 
 void TControl::SetParentFont(bool value) {
+    if (value == m_parentFont) {
+        if (value) ParentFontChanged();
+        return;
+    }
     m_parentFont = value;
-    if (value) ParentFontChanged();
+    if (value)
+        ParentFontChanged();
+    else
+        FontChanged(); // the font is the control's own now: its widget no longer follows the parent's
 }
 
 void TControl::ParentFontChanged() {
@@ -534,7 +541,7 @@ TWinControl::~TWinControl() {
 
 TWinControl* TWinControl::FromWidget(const QWidget* widget) {
     if (!widget) return nullptr;
-    const QVariant v = widget->property("winlibHandle");
+    const QVariant v = detail::Mark(*widget, "winlibHandle");
     if (!v.isValid()) return nullptr;
     return FindControl(v.toUInt());
 }
@@ -565,9 +572,9 @@ THandle TWinControl::GetHandle() {
 void TWinControl::WatchInnerWidgets(QWidget& widget) {
     // Widgets of child controls and separate windows (a combo box's pop-up) are not inner widgets.
     // A form's menu bar and a scrolling control's bars are not part of its client area either.
-    if (!m_innerFilter || FromWidget(&widget) || widget.property("winlibHandle").isValid() || widget.isWindow() ||
+    if (!m_innerFilter || FromWidget(&widget) || detail::HasMark(widget, "winlibHandle") || widget.isWindow() ||
         TWindowOverlay::IsOverlay(&widget) || qobject_cast<QMenuBar*>(&widget) ||
-        widget.property("winlibNonClient").toBool())
+        detail::Mark(widget, "winlibNonClient").toBool())
         return;
     if (BaseEventsOf(&widget)) return;
     widget.removeEventFilter(m_innerFilter);
@@ -648,13 +655,20 @@ void TWinControl::ColorChanged() {
 
 void TWinControl::FontChanged() {
     if (QWidget* w = m_widget.data()) {
-        w->setFont(GetFont()->ToQFont());
+        // A control that takes its parent's font has it already when its widget took it from
+        // the parent's widget; set again, Qt would tell the widget and each of its parts anew.
+        // The same holds for the text colours.
+        const QFont font = GetFont()->ToQFont();
+        if (!GetParentFont() || !GetParent() || w->font() != font) w->setFont(font);
         QPalette p = w->palette();
         const QColor text(ColorToQRgb(GetFont()->GetColor()));
-        p.setColor(QPalette::WindowText, text);
-        p.setColor(QPalette::Text, text);
-        p.setColor(QPalette::ButtonText, text);
-        w->setPalette(p);
+        bool same = true;
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+                same = same && p.isBrushSet(group, role) && p.color(group, role) == text;
+            p.setColor(role, text);
+        }
+        if (!same) w->setPalette(p);
     }
     if (m_surface) m_surface->SetDirty(true);
     Invalidate();

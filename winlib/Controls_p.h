@@ -7,6 +7,7 @@
 #include "winlib/Controls.h"
 #include "winlib/Messages.h"
 #include "winlib/Overlay.h"
+#include "winlib/WidgetMarks_p.h"
 
 #include <QMenuBar>
 #include <QPoint>
@@ -69,7 +70,7 @@ public:
         if (m_control->m_widgetDying) return false;
         // A widget made for a child control is first seen here before it is known as one
         // (its parent hears of it while it is still being built): let it go once it is.
-        if (w->property("winlibHandle").isValid() || TWindowOverlay::IsOverlay(w) || qobject_cast<QMenuBar*>(w)) {
+        if (detail::HasMark(*w, "winlibHandle") || TWindowOverlay::IsOverlay(w) || qobject_cast<QMenuBar*>(w)) {
             w->removeEventFilter(this);
             return false;
         }

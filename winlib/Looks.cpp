@@ -2,8 +2,12 @@
 #include "winlib/Looks.h"
 
 #include "winlib/Colors.h"
+#include "winlib/WidgetMarks_p.h"
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -195,7 +199,61 @@ private:
         }
     }
 };
+// A standard icon of [style] made when first asked for. Every menu bar makes the icon of its
+// overflow button when it is built; reading its pictures loads every picture format there is,
+// and the button shows only when the bar is too narrow for its entries.
+class TLaterIconEngine final : public QIconEngine {
+public:
+    TLaterIconEngine(QStyle* style, QStyle::StandardPixmap which) : m_style(style), m_which(which) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Icon().availableSizes(mode, state);
+    }
+    // Asked when a button lays itself out: the style's own icons are never null, so the
+    // pictures are not read for that.
+    bool isNull() override { return m_made && m_icon.isNull(); }
+    QIconEngine* clone() const override { return new TLaterIconEngine(m_style, m_which); }
+
+private:
+    const QIcon& Icon() {
+        if (!m_made) {
+            m_made = true;
+            if (QStyle* style = m_style.data()) m_icon = style->standardIcon(m_which);
+        }
+        return m_icon;
+    }
+
+    QPointer<QStyle> m_style;
+    QStyle::StandardPixmap m_which;
+    QIcon m_icon;
+    bool m_made = false;
+};
+
+// The platform's style with the overflow icons made later; everything else is the platform's.
+class TApplicationStyle final : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
+        if (!option && (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton))
+            return QIcon(new TLaterIconEngine(baseStyle(), which));
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+};
+
 } // namespace
+
+void UseApplicationStyle() {
+    if (!qApp || dynamic_cast<TApplicationStyle*>(QApplication::style())) return;
+    QApplication::setStyle(new TApplicationStyle);
+}
 
 TLook CurrentLook() { return s_look; }
 void SetLook(TLook look) { s_look = look; }
@@ -232,7 +290,7 @@ void ApplyLook(QWidget& widget, TLook look) {
 }
 
 void ApplyLookToPart(QWidget& part, QStyle* style) {
-    if (part.property("winlibHandle").isValid() || part.style() == style) return;
+    if (detail::HasMark(part, "winlibHandle") || part.style() == style) return;
     part.setStyle(style);
     if (part.isWindow()) part.setPalette(SystemPalette());
 }
@@ -243,14 +301,14 @@ void ApplyLookToParts(QWidget& widget, QStyle* style) {
     // child controls keep the look they were made with, and so do their parts.
     for (QObject* child : widget.children()) {
         auto* part = qobject_cast<QWidget*>(child);
-        if (!part || part->property("winlibHandle").isValid()) continue;
+        if (!part || detail::HasMark(*part, "winlibHandle")) continue;
         ApplyLookToPart(*part, style);
         ApplyLookToParts(*part, style);
     }
 }
 
 TLook LookOf(const QWidget& widget) {
-    const QVariant v = widget.property(LookProperty);
+    const QVariant v = detail::Mark(widget, LookProperty);
     return v.isValid() ? static_cast<TLook>(v.toInt()) : TLook::Plain;
 }
 

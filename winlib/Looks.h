@@ -26,6 +26,11 @@ void SetNewStyleControls(bool value);
 bool ThemedControls();
 void SetThemedControls(bool value);
 
+// Makes the application's own style (the one every widget without a look draws with) the
+// platform's, with the menu bars' overflow arrows read from their files only when first drawn.
+// Before any widget exists; again, it does nothing.
+void UseApplicationStyle();
+
 // The style object of [look]; made once and kept for the life of the process.
 QStyle* StyleForLook(TLook look);
 // Gives [widget] and its own parts the style of [look] and the process's colour scheme, and

@@ -78,6 +78,14 @@ TEST_F(Gaps, GlyphsTakeTheirBottomLeftColourAsTransparent) {
     EXPECT_EQ(face.pixel(10, 13), buttonFace); // the glyph's bottom-left corner, centred at 10,10
     EXPECT_EQ(face.pixel(13, 10), buttonFace);
     EXPECT_EQ(face.pixel(11, 12), qRgb(0, 0, 255));
+    // The glyph drawn on in place (no new picture assigned) is painted as it now is.
+    speed->GetGlyph()->GetCanvas()->SetPixel(3, 1, clLime);
+    {
+        QPainter painter(&face);
+        speed->PaintControl(painter);
+    }
+    EXPECT_EQ(face.pixel(13, 11), qRgb(0, 255, 0));
+    EXPECT_EQ(face.pixel(13, 10), buttonFace);
 
     // A bit button's icon is the transparent glyph.
     auto* bit = Make<TBitBtn>();

@@ -531,6 +531,28 @@ TEST_F(ControlsFixture, ParentColorAndFontFollowTheParent) {
     EXPECT_EQ(child->GetFont()->GetName(), "Courier New");
     EXPECT_TRUE(container->IsFontStored());
     EXPECT_FALSE(label->IsFontStored());
+
+    // What the widgets show follows the same links: a control that takes its parent's font shows
+    // it; one that gave up the link keeps the font it had, even one equal to the parent's then.
+    const auto shows = [](TWinControl& control) {
+        const QWidget& w = *control.Widget();
+        return w.font() == control.GetFont()->ToQFont() &&
+               w.palette().color(QPalette::WindowText) == QColor(ColorToQRgb(control.GetFont()->GetColor()));
+    };
+    auto* fresh = new TCustomControl(form);
+    fresh->SetParent(container);
+    container->GetFont()->SetColor(clMaroon);
+    EXPECT_EQ(fresh->GetFont()->GetName(), "Tahoma");
+    EXPECT_TRUE(shows(*fresh));
+    fresh->SetParentFont(false);
+    container->GetFont()->SetName("Times New Roman");
+    container->GetFont()->SetColor(clNavy);
+    EXPECT_EQ(fresh->GetFont()->GetName(), "Tahoma");
+    EXPECT_TRUE(shows(*container));
+    EXPECT_TRUE(shows(*fresh));
+    fresh->SetParentFont(true);
+    EXPECT_EQ(fresh->GetFont()->GetName(), "Times New Roman");
+    EXPECT_TRUE(shows(*fresh));
 }
 
 TEST_F(ControlsFixture, HintsFollowShowHintAndTheParent) {

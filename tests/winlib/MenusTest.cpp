@@ -2,12 +2,16 @@
 #include "WidgetTestSupport.h"
 
 #include "winlib/Forms.h"
+#include "winlib/Looks.h"
 #include "winlib/Menus.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
+#include <QToolButton>
 
 #include <string>
 
@@ -130,6 +134,31 @@ TEST_F(MenusFixture, AVisibleBarSitsAboveTheClientArea) {
     EXPECT_EQ(menu->MenuBar(), nullptr);
     EXPECT_EQ(form->GetClientHeight(), 200);
     EXPECT_EQ(child->Widget()->geometry().topLeft(), QPoint(0, 0));
+}
+
+TEST_F(MenusFixture, ABarTooNarrowForItsEntriesShowsTheStylesOverflowArrow) {
+    // The application's style makes that arrow only when it is first drawn.
+    UseApplicationStyle();
+    project->SetVisible(true);
+    for (const char* caption : {"&File", "&Edit", "&View", "&Window", "&Help"}) {
+        auto* item = new TMenuItem(form);
+        item->SetCaption(caption);
+        menu->GetItems()->Add(item);
+    }
+    form->SetBounds(0, 0, 90, 120);
+    form->Show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(menu->MenuBar(), nullptr);
+    auto* arrow = menu->MenuBar()->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_TRUE(arrow->isVisible());
+    auto* style = dynamic_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    const QImage expected =
+        style->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(16, 16).toImage();
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_EQ(arrow->icon().pixmap(16, 16).toImage(), expected);
+    EXPECT_FALSE(arrow->grab().toImage().isNull());
 }
 
 TEST_F(MenusFixture, TreeOperations) {

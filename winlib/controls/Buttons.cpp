@@ -419,11 +419,22 @@ void TSpeedButton::Click() {
     TGraphicControl::Click();
 }
 
+const QImage& TSpeedButton::PaintedGlyph() {
+    // Made again only when the glyph's pixels changed, however they were changed: a palette
+    // paints the same glyphs over and over. Premultiplied, as the painter blends them.
+    const QImage image = m_glyph->Empty() ? QImage() : m_glyph->ToImage();
+    if (image.cacheKey() != m_paintedGlyphKey) {
+        m_paintedGlyph = TransparentGlyph(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        m_paintedGlyphKey = image.cacheKey();
+    }
+    return m_paintedGlyph;
+}
+
 void TSpeedButton::PaintControl(QPainter& painter) {
     QRect r(0, 0, GetWidth(), GetHeight());
     const bool sunken = m_down || m_pressed;
     DrawLookButton(painter, r, LookOfControl(*this), m_pressed, m_down, m_flat);
-    const QImage glyph = m_glyph->Empty() ? QImage() : TransparentGlyph(m_glyph->ToImage());
+    const QImage& glyph = PaintedGlyph();
     const int shift = sunken ? 1 : 0;
     QRect textRect = r.translated(shift, shift);
     if (!glyph.isNull()) {
@@ -431,6 +442,7 @@ void TSpeedButton::PaintControl(QPainter& painter) {
         painter.drawImage(QPoint(gx + shift, (GetHeight() - glyph.height()) / 2 + shift), glyph);
         textRect.setLeft(gx + glyph.width() + 4 + shift);
     }
+    if (GetText().empty()) return;
     painter.setFont(GetFont()->ToQFont());
     painter.setPen(Qc(GetEnabled() ? GetFont()->GetColor() : clGrayText));
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic, ToQString(GetText()));

@@ -151,7 +151,12 @@ protected:
     void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
 
 private:
+    const QImage& PaintedGlyph();
+
     std::unique_ptr<TBitmap> m_glyph;
+    // The glyph as painted, and the key of the pixels it was made from.
+    QImage m_paintedGlyph;
+    qint64 m_paintedGlyphKey = 0;
     bool m_down = false;
     bool m_pressed = false;
     int32_t m_groupIndex = 0;

@@ -12,6 +12,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QFont>
+#include <QFontInfo>
 
 #include <algorithm>
 #include <charconv>
@@ -730,6 +731,10 @@ void TJvHLEditor::ApplyColors() {
     QFont base = GetFont()->ToQFont();
     if (base.pointSizeF() <= 0 && base.pixelSize() > 0)
         base.setPointSizeF(base.pixelSize() * 72.0 / std::max(GetFont()->GetPixelsPerInch(), 1));
+    // The editor makes each style's font from its family name alone. A generic family
+    // ("Monospace") would be looked up through the font system's whole fallback list once per
+    // style; the face it stands for is found once here and named directly.
+    base.setFamily(QFontInfo(base).family());
     for (size_t i = 0; i < TokenKindCount; ++i) {
         const TSymbolColor* color = m_colors->Get(static_cast<TTokenKind>(i));
         QFont font = base;

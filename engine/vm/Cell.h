@@ -306,7 +306,11 @@ inline void ResetCell(PQoVariant cell, TQoTypeRec* type) {
     cell->refCount = 0;
     cell->varMark = 0;
     cell->elementSlot = 0;
-    std::memset(cell->bytes, 0, sizeof cell->bytes);
+    // Three word stores: a memset of the 24 bytes may become a string instruction, slow to start.
+    constexpr uint64_t zero = 0;
+    std::memcpy(cell->bytes, &zero, 8);
+    std::memcpy(cell->bytes + 8, &zero, 8);
+    std::memcpy(cell->bytes + 16, &zero, 8);
 }
 
 // New cell of [type] with zero content (a Variant gets a Null inner cell, a Record its fields);

@@ -20,6 +20,7 @@
 #include "vm/Translated_p.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -283,7 +284,9 @@ bool TQuorExec::CallProc(TQoProcRec* proc) {
     ret->base = TBaseType::ReturnAddress;
     ret->varMark = 0;
     ret->elementSlot = 0;
-    std::memset(ret->bytes, 0, sizeof ret->bytes);
+    // The fields below cover the value but for its padding, zeroed on its own.
+    constexpr size_t used = offsetof(TReturnAddress, record) + sizeof(uint32_t);
+    std::memset(ret->bytes + used, 0, sizeof ret->bytes - used);
     ret->ret.proc = m_currentProc;
     ret->ret.pos = m_pos;
     ret->ret.frameBase = m_frameBase;

@@ -13,13 +13,6 @@
 
 namespace kelvory::vm::detail {
 
-// The last record in [from, to) at which a statement starts; nullptr when none does.
-inline const TRecord* LastStatementIn(const TRecord* from, const TRecord* to) {
-    while (to != from)
-        if ((--to)->due & DueStatement) return to;
-    return nullptr;
-}
-
 // d := s for Integers (either sign of 32 bits), Booleans and Doubles (from a Double or an Extended).
 [[gnu::always_inline]] inline bool AssignCommon(TQoVariant* d, const TQoVariant* s) {
     if ((d->base == TBaseType::S32 || d->base == TBaseType::U32) &&

@@ -692,12 +692,8 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             break;
         case THandler::Group: {
             r.groupStop = GroupStop(rs, i);
-            r.groupLastStatement = 0;
-            for (size_t m = r.targetIndex; m-- > i + 1;)
-                if (rs[m].due & DueStatement) {
-                    r.groupLastStatement = uint16_t(std::min<size_t>(m - i, detail::FarStatement));
-                    break;
-                }
+            const TRecord* const last = detail::LastStatementIn(&r + 1, rs.data() + r.targetIndex);
+            r.groupLastStatement = last ? uint16_t(std::min<size_t>(size_t(last - &r), detail::FarStatement)) : 0;
             break;
         }
         default: break;

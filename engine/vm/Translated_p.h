@@ -210,6 +210,13 @@ struct TRecord {
     uint32_t groupEnd = 0; // an expression group's part: the group's End step
 };
 
+// The last record in [from, to) at which a statement starts; nullptr when none does.
+inline const TRecord* LastStatementIn(const TRecord* from, const TRecord* to) {
+    while (to != from)
+        if ((--to)->due & DueStatement) return to;
+    return nullptr;
+}
+
 // One step of an expression group: a member instruction other than OpPushType and OpPop, with
 // each operand either temporary [a], [b], [c] of the group or, for NoTemp, the record's operand.
 struct TGroupStep {

@@ -92,14 +92,25 @@ namespace kelvory::vm::detail {
 
 namespace kelvory::vm {
 
+#if defined(__GNUC__) && !defined(KELVORY_SWITCH_DISPATCH)
+#define KELVORY_THREADED_STEPS 1
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic" // labels as values
+#endif
+
 // Runs the steps of an expression group from [step] up to its End step, with the
 // group's temporaries as local cells instead of stack cells. Returns NoIndex when every step ran,
 // else the record that starts the part (from a point where no temporary lives to the next) whose
 // values were not the common ones: nothing of that part has been written, since a part writes
 // outside its temporaries only with its last member that is not an OpPop, after all its checks.
 // The caller runs that part one instruction at a time.
-[[gnu::always_inline]] inline uint32_t TQuorExec::RunGroup(const detail::TGroupStep* step) {
+//
+// Each step jumps straight to the next one's code where the compiler has computed gotos, so that
+// every kind of step has a branch of its own to predict; elsewhere through a switch. A function
+// with computed gotos is not inlined: the group keeps its own registers, out of the loop's.
+[[gnu::noinline]] inline uint32_t TQuorExec::RunGroup(const detail::TGroupStep* step) {
     using detail::NoTemp;
+    using detail::TGroupStep;
     TQoVariant temps[detail::MaxGroupTemps];
     // A temporary, or the cell of the record's operand as the single instruction finds it.
     auto cell = [&](uint8_t temp, const detail::TRecordOperand& o, bool deref) -> PQoVariant {
@@ -124,45 +135,71 @@ namespace kelvory::vm {
     auto source = [&](uint8_t temp, const detail::TRecordOperand& o) -> PQoVariant {
         return temp != NoTemp ? &temps[temp] : o.cls == detail::TOperandClass::Const ? o.constant : variable(o);
     };
+
+#if KELVORY_THREADED_STEPS
+    static_assert(TGroupStep::StoreIntCalcK == 41, "one label per step kind below, in the order of TGroupStep");
+    static void* const table[] = {
+        &&Start,      &&IntSet,     &&IntSetK,      &&IntCalc,      &&IntCalcK,    &&RealSet,     &&RealSetK,
+        &&RealCalc,   &&RealCalcK,  &&Assign,       &&Calc,         &&Compare,     &&SetFlag,     &&End,
+        &&IntSetG,    &&IntSetS,    &&IntCalcG,     &&IntCalcS,     &&IntCalcT,    &&RealSetG,    &&RealSetS,
+        &&RealCalcG,  &&RealCalcS,  &&RealCalcT,    &&StoreIntG,    &&StoreIntS,   &&StoreRealG,  &&StoreRealS,
+        &&IntAddK,    &&IntSubK,    &&IntMulK,      &&IntDivK,      &&IntModK,     &&CompareIntK, &&CompareRealK,
+        &&IntVarSet,  &&RealVarSet, &&IntVarCalc,   &&RealVarCalc,  &&BoolVarCalc, &&CompareCells,
+        &&StoreIntCalcK,
+    };
+    // One pointer for the steps (the asm): without it the compiler keeps a derived pointer per
+    // field, more than the registers hold.
+#define STEP(kind) kind:
+#define NEXT_STEP                                                                                                      \
+    do {                                                                                                               \
+        ++step;                                                                                                        \
+        __asm__("" : "+r"(step));                                                                                      \
+        goto* table[step->kind];                                                                                       \
+    } while (0)
+    goto* table[step->kind];
+    {
+#else
+#define STEP(kind)                                                                                                     \
+    case TGroupStep::kind:                                                                                             \
+    kind:
+#define NEXT_STEP continue
     for (;; ++step) {
 #if defined(__GNUC__)
-        // One pointer for the steps: without this the compiler keeps a derived pointer per field,
-        // which do not fit the registers of the loop it is inlined into.
         __asm__("" : "+r"(step));
 #endif
         switch (step->kind) {
-        case detail::TGroupStep::Start: {
+#endif
+        STEP(Start) {
             TQoVariant& t = temps[step->a];
             t.base = step->type->base; // nothing reads a temporary's type record
             t.dbl = 0; // the group's types keep their values in 8 bytes
-            break;
+            NEXT_STEP;
         }
-        case detail::TGroupStep::IntSet:
-        intSet : {
+        STEP(IntSet) {
             const PQoVariant v = step->b != NoTemp ? &temps[step->b] : referred(ResolveOperand(step->ob, false));
             if (!v || (v->base != TBaseType::S32 && v->base != TBaseType::U32)) return step->part;
             temps[step->a].u32 = v->u32;
             temps[step->a].base = TBaseType::S32;
-            break;
+            NEXT_STEP;
         }
-        case detail::TGroupStep::IntSetK:
+        STEP(IntSetK) {
             temps[step->a].u32 = step->k;
             temps[step->a].base = TBaseType::S32;
-            break;
-        case detail::TGroupStep::IntCalc:
-        intCalc : {
+            NEXT_STEP;
+        }
+        STEP(IntCalc) {
             const PQoVariant v = step->b != NoTemp ? &temps[step->b] : ResolveOperand(step->ob, true);
             if (!v || v->base != TBaseType::S32 ||
                 detail::Calc32(temps[step->a].u32, v->u32, step->op, true, temps[step->a].u32) != ErNoError)
                 return step->part;
-            break;
+            NEXT_STEP;
         }
-        case detail::TGroupStep::IntCalcK:
+        STEP(IntCalcK) {
             // The constant is no zero divisor (Translate.cpp): this cannot fail.
             detail::Calc32(temps[step->a].u32, step->k, step->op, true, temps[step->a].u32);
-            break;
-        case detail::TGroupStep::RealSet:
-        realSet : {
+            NEXT_STEP;
+        }
+        STEP(RealSet) {
             const PQoVariant v = step->b != NoTemp ? &temps[step->b] : referred(ResolveOperand(step->ob, false));
             if (!v) return step->part;
             if (v->base == TBaseType::Double)
@@ -172,190 +209,246 @@ namespace kelvory::vm {
             else
                 return step->part;
             temps[step->a].base = TBaseType::Double;
-            break;
+            NEXT_STEP;
         }
-        case detail::TGroupStep::RealSetK:
+        STEP(RealSetK) {
             temps[step->a].dbl = step->kd;
             temps[step->a].base = TBaseType::Double;
-            break;
-        case detail::TGroupStep::RealCalc:
-        realCalc : {
+            NEXT_STEP;
+        }
+        STEP(RealCalc) {
             const PQoVariant v = step->b != NoTemp ? &temps[step->b] : ResolveOperand(step->ob, true);
             if (!v || !detail::CalcDouble(temps[step->a].dbl, v, step->op, temps[step->a].dbl)) return step->part;
-            break;
+            NEXT_STEP;
         }
-        case detail::TGroupStep::RealCalcK:
+        STEP(RealCalcK) {
             if (detail::CalcDoubleOperands(temps[step->a].dbl, step->kd, step->op, temps[step->a].dbl) != ErNoError ||
                 !std::isfinite(temps[step->a].dbl))
                 return step->part;
-            break;
-        case detail::TGroupStep::Assign:
-        assign : {
+            NEXT_STEP;
+        }
+        STEP(Assign) {
             PQoVariant d = step->a != NoTemp ? &temps[step->a] : referred(ResolveOperand(step->oa, false));
             PQoVariant s = step->b != NoTemp ? &temps[step->b] : referred(ResolveOperand(step->ob, false));
             if (!d || !s || !detail::AssignCommon(d, s)) return step->part;
-            break;
+            NEXT_STEP;
         }
-        case detail::TGroupStep::Calc:
-        calc : {
+        STEP(Calc) {
             PQoVariant d = cell(step->a, step->oa, true);
             PQoVariant s = cell(step->b, step->ob, true);
             if (!d || !s || !detail::CalcCommon(d, s, step->op)) return step->part;
-            break;
+            NEXT_STEP;
         }
-        case detail::TGroupStep::Compare:
-        compare : {
+        STEP(Compare) {
             PQoVariant result = cell(step->a, step->oa, true);
             PQoVariant l = step->b != NoTemp ? &temps[step->b] : referred(ResolveOperand(step->ob, false));
             PQoVariant rr = step->c != NoTemp ? &temps[step->c] : referred(ResolveOperand(step->oc, false));
             if (!result || !l || !rr || !detail::CompareCommon(l, rr, result, step->op)) return step->part;
-            break;
+            NEXT_STEP;
         }
-        case detail::TGroupStep::SetFlag: {
+        STEP(SetFlag) {
             const PQoVariant v = cell(step->a, step->oa, true);
             const int truth = v ? detail::CommonTruth(v) : -1;
             if (truth < 0) return step->part;
             m_flag = step->op == uint8_t(TSetFlagMode::IfNonZero) ? truth != 0 : truth == 0;
-            break;
+            NEXT_STEP;
         }
-        case detail::TGroupStep::End: return detail::NoIndex;
-        case detail::TGroupStep::IntSetG:
-        case detail::TGroupStep::IntSetS: {
-            const PQoVariant v =
-                step->kind == detail::TGroupStep::IntSetG ? *step->ob.global : frameCell(step->ob.slot);
-            if (!v || !isInteger(v)) goto intSet;
-            temps[step->a].u32 = v->u32;
-            temps[step->a].base = TBaseType::S32;
-            break;
+        STEP(End) return detail::NoIndex;
+        // The steps whose operand's class is settled: a cell of another type than the one seen
+        // at translation takes the general step of the same member.
+#define INT_SET_FROM(v)                                                                                                \
+    if (!v || !isInteger(v)) goto IntSet;                                                                              \
+    temps[step->a].u32 = v->u32;                                                                                       \
+    temps[step->a].base = TBaseType::S32;                                                                              \
+    NEXT_STEP
+        STEP(IntSetG) {
+            const PQoVariant v = *step->ob.global;
+            INT_SET_FROM(v);
         }
-        case detail::TGroupStep::IntCalcG:
-        case detail::TGroupStep::IntCalcS:
-        case detail::TGroupStep::IntCalcT: {
-            const PQoVariant v = step->kind == detail::TGroupStep::IntCalcT   ? &temps[step->b]
-                                 : step->kind == detail::TGroupStep::IntCalcG ? *step->ob.global
-                                                                              : frameCell(step->ob.slot);
-            if (!v || v->base != TBaseType::S32) goto intCalc;
-            if (detail::Calc32(temps[step->a].u32, v->u32, step->op, true, temps[step->a].u32) != ErNoError)
-                return step->part;
-            break;
+        STEP(IntSetS) {
+            const PQoVariant v = frameCell(step->ob.slot);
+            INT_SET_FROM(v);
         }
-        case detail::TGroupStep::RealSetG:
-        case detail::TGroupStep::RealSetS: {
-            const PQoVariant v =
-                step->kind == detail::TGroupStep::RealSetG ? *step->ob.global : frameCell(step->ob.slot);
-            if (!v || v->base != TBaseType::Double) goto realSet;
-            temps[step->a].dbl = v->dbl;
-            temps[step->a].base = TBaseType::Double;
-            break;
+#undef INT_SET_FROM
+#define INT_CALC_BY(v)                                                                                                 \
+    if (!v || v->base != TBaseType::S32) goto IntCalc;                                                                 \
+    if (detail::Calc32(temps[step->a].u32, v->u32, step->op, true, temps[step->a].u32) != ErNoError)                   \
+        return step->part;                                                                                             \
+    NEXT_STEP
+        STEP(IntCalcG) {
+            const PQoVariant v = *step->ob.global;
+            INT_CALC_BY(v);
         }
-        case detail::TGroupStep::RealCalcG:
-        case detail::TGroupStep::RealCalcS:
-        case detail::TGroupStep::RealCalcT: {
-            const PQoVariant v = step->kind == detail::TGroupStep::RealCalcT   ? &temps[step->b]
-                                 : step->kind == detail::TGroupStep::RealCalcG ? *step->ob.global
-                                                                               : frameCell(step->ob.slot);
-            if (!v || v->base != TBaseType::Double) goto realCalc;
-            double& t = temps[step->a].dbl;
-            if (detail::CalcDoubleOperands(t, v->dbl, step->op, t) != ErNoError || !std::isfinite(t)) return step->part;
-            break;
+        STEP(IntCalcS) {
+            const PQoVariant v = frameCell(step->ob.slot);
+            INT_CALC_BY(v);
         }
-        case detail::TGroupStep::StoreIntG:
-        case detail::TGroupStep::StoreIntS: {
-            const PQoVariant d =
-                step->kind == detail::TGroupStep::StoreIntG ? *step->oa.global : frameCell(step->oa.slot);
-            if (!d || !isInteger(d)) goto assign;
-            d->u32 = temps[step->b].u32;
-            break;
+        STEP(IntCalcT) {
+            const PQoVariant v = &temps[step->b];
+            INT_CALC_BY(v);
         }
-        case detail::TGroupStep::StoreRealG:
-        case detail::TGroupStep::StoreRealS: {
-            const PQoVariant d =
-                step->kind == detail::TGroupStep::StoreRealG ? *step->oa.global : frameCell(step->oa.slot);
-            if (!d || d->base != TBaseType::Double) goto assign;
-            d->dbl = temps[step->b].dbl;
-            break;
+#undef INT_CALC_BY
+#define REAL_SET_FROM(v)                                                                                               \
+    if (!v || v->base != TBaseType::Double) goto RealSet;                                                              \
+    temps[step->a].dbl = v->dbl;                                                                                       \
+    temps[step->a].base = TBaseType::Double;                                                                           \
+    NEXT_STEP
+        STEP(RealSetG) {
+            const PQoVariant v = *step->ob.global;
+            REAL_SET_FROM(v);
         }
-        case detail::TGroupStep::IntAddK: temps[step->a].u32 += step->k; break;
-        case detail::TGroupStep::IntSubK: temps[step->a].u32 -= step->k; break;
-        case detail::TGroupStep::IntMulK: temps[step->a].u32 *= step->k; break;
-        case detail::TGroupStep::IntDivK:
+        STEP(RealSetS) {
+            const PQoVariant v = frameCell(step->ob.slot);
+            REAL_SET_FROM(v);
+        }
+#undef REAL_SET_FROM
+#define REAL_CALC_BY(v)                                                                                                \
+    if (!v || v->base != TBaseType::Double) goto RealCalc;                                                             \
+    if (double& t = temps[step->a].dbl;                                                                                \
+        detail::CalcDoubleOperands(t, v->dbl, step->op, t) != ErNoError || !std::isfinite(t))                          \
+        return step->part;                                                                                             \
+    NEXT_STEP
+        STEP(RealCalcG) {
+            const PQoVariant v = *step->ob.global;
+            REAL_CALC_BY(v);
+        }
+        STEP(RealCalcS) {
+            const PQoVariant v = frameCell(step->ob.slot);
+            REAL_CALC_BY(v);
+        }
+        STEP(RealCalcT) {
+            const PQoVariant v = &temps[step->b];
+            REAL_CALC_BY(v);
+        }
+#undef REAL_CALC_BY
+#define STORE_INT_INTO(d)                                                                                              \
+    if (!d || !isInteger(d)) goto Assign;                                                                              \
+    d->u32 = temps[step->b].u32;                                                                                       \
+    NEXT_STEP
+        STEP(StoreIntG) {
+            const PQoVariant d = *step->oa.global;
+            STORE_INT_INTO(d);
+        }
+        STEP(StoreIntS) {
+            const PQoVariant d = frameCell(step->oa.slot);
+            STORE_INT_INTO(d);
+        }
+#undef STORE_INT_INTO
+#define STORE_REAL_INTO(d)                                                                                             \
+    if (!d || d->base != TBaseType::Double) goto Assign;                                                               \
+    d->dbl = temps[step->b].dbl;                                                                                       \
+    NEXT_STEP
+        STEP(StoreRealG) {
+            const PQoVariant d = *step->oa.global;
+            STORE_REAL_INTO(d);
+        }
+        STEP(StoreRealS) {
+            const PQoVariant d = frameCell(step->oa.slot);
+            STORE_REAL_INTO(d);
+        }
+#undef STORE_REAL_INTO
+        STEP(IntAddK) {
+            temps[step->a].u32 += step->k;
+            NEXT_STEP;
+        }
+        STEP(IntSubK) {
+            temps[step->a].u32 -= step->k;
+            NEXT_STEP;
+        }
+        STEP(IntMulK) {
+            temps[step->a].u32 *= step->k;
+            NEXT_STEP;
+        }
+        STEP(IntDivK) {
             temps[step->a].s32 = temps[step->a].s32 / static_cast<int32_t>(step->k);
-            break;
-        case detail::TGroupStep::IntModK:
+            NEXT_STEP;
+        }
+        STEP(IntModK) {
             temps[step->a].s32 = temps[step->a].s32 % static_cast<int32_t>(step->k);
-            break;
-        case detail::TGroupStep::CompareIntK:
+            NEXT_STEP;
+        }
+        STEP(CompareIntK) {
             temps[step->a].u8 = detail::Holds(temps[step->b].s32, static_cast<int32_t>(step->k), step->op) ? 1 : 0;
-            break;
-        case detail::TGroupStep::CompareRealK:
+            NEXT_STEP;
+        }
+        STEP(CompareRealK) {
             temps[step->a].u8 = detail::Holds(temps[step->b].dbl, step->kd, step->op) ? 1 : 0;
-            break;
-        case detail::TGroupStep::IntVarSet: {
+            NEXT_STEP;
+        }
+        STEP(IntVarSet) {
             const PQoVariant d = variable(step->oa);
             const PQoVariant v = source(step->b, step->ob);
-            if (!d || !v || !isInteger(d) || !isInteger(v)) goto assign;
+            if (!d || !v || !isInteger(d) || !isInteger(v)) goto Assign;
             d->u32 = v->u32;
-            break;
+            NEXT_STEP;
         }
-        case detail::TGroupStep::RealVarSet: {
+        STEP(RealVarSet) {
             const PQoVariant d = variable(step->oa);
             const PQoVariant v = source(step->b, step->ob);
-            if (!d || !v || d->base != TBaseType::Double || v->base != TBaseType::Double) goto assign;
+            if (!d || !v || d->base != TBaseType::Double || v->base != TBaseType::Double) goto Assign;
             d->dbl = v->dbl;
-            break;
+            NEXT_STEP;
         }
-        case detail::TGroupStep::IntVarCalc: {
+        STEP(IntVarCalc) {
             const PQoVariant d = variable(step->oa);
             const PQoVariant v = source(step->b, step->ob);
-            if (!d || !v || d->base != TBaseType::S32 || v->base != TBaseType::S32) goto calc;
+            if (!d || !v || d->base != TBaseType::S32 || v->base != TBaseType::S32) goto Calc;
             uint32_t result;
             if (detail::Calc32(d->u32, v->u32, step->op, true, result) != ErNoError) return step->part;
             d->u32 = result;
-            break;
+            NEXT_STEP;
         }
-        case detail::TGroupStep::RealVarCalc: {
+        STEP(RealVarCalc) {
             const PQoVariant d = variable(step->oa);
             const PQoVariant v = source(step->b, step->ob);
-            if (!d || !v || d->base != TBaseType::Double || v->base != TBaseType::Double) goto calc;
+            if (!d || !v || d->base != TBaseType::Double || v->base != TBaseType::Double) goto Calc;
             double result;
             if (detail::CalcDoubleOperands(d->dbl, v->dbl, step->op, result) != ErNoError || !std::isfinite(result))
                 return step->part;
             d->dbl = result;
-            break;
+            NEXT_STEP;
         }
-        case detail::TGroupStep::BoolVarCalc: {
+        STEP(BoolVarCalc) {
             const PQoVariant d = variable(step->oa);
             const PQoVariant v = source(step->b, step->ob);
-            if (!d || !v || d->base != TBaseType::U8 || v->base != TBaseType::U8) goto calc;
+            if (!d || !v || d->base != TBaseType::U8 || v->base != TBaseType::U8) goto Calc;
             const uint8_t x = d->u8, y = v->u8;
             d->u8 = step->op == uint8_t(TCalcOperator::And)  ? x & y
                     : step->op == uint8_t(TCalcOperator::Or) ? x | y
                                                              : x ^ y;
-            break;
+            NEXT_STEP;
         }
-        case detail::TGroupStep::CompareCells: {
+        STEP(CompareCells) {
             const PQoVariant result = step->a != NoTemp ? &temps[step->a] : variable(step->oa);
             const PQoVariant l = source(step->b, step->ob);
             const PQoVariant rr = source(step->c, step->oc);
-            if (!result || !l || !rr || (result->base != TBaseType::U8 && result->base != TBaseType::S8)) goto compare;
+            if (!result || !l || !rr || (result->base != TBaseType::U8 && result->base != TBaseType::S8)) goto Compare;
             if (l->base == TBaseType::S32 && rr->base == TBaseType::S32)
                 result->u8 = detail::Holds(l->s32, rr->s32, step->op) ? 1 : 0;
             else if (l->base == TBaseType::Double && rr->base == TBaseType::Double)
                 result->u8 = detail::Holds(l->dbl, rr->dbl, step->op) ? 1 : 0;
             else
-                goto compare;
-            break;
+                goto Compare;
+            NEXT_STEP;
         }
-        case detail::TGroupStep::StoreIntCalcK: {
+        STEP(StoreIntCalcK) {
             // The constant is no zero divisor (Translate.cpp): only the destination can refuse.
             const PQoVariant d = variable(step->oa);
             if (!d || !isInteger(d)) return step->part;
             detail::Calc32(temps[step->a].u32, step->k, step->op, true, d->u32);
-            break;
+            NEXT_STEP;
         }
+#if !KELVORY_THREADED_STEPS
         default: __builtin_unreachable(); // every kind is named above: no range test before the jump
         }
+#endif
     }
+#undef STEP
+#undef NEXT_STEP
 }
+
+#if KELVORY_THREADED_STEPS
+#pragma GCC diagnostic pop
+#endif
 
 } // namespace kelvory::vm

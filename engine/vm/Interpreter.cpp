@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace kelvory::vm {
 
@@ -1042,6 +1043,7 @@ void TQuorExec::RunLoop() {
     attend();
     bool completed = true;
     bool holds = false; // the comparison of a CompareBranch pair
+    uint32_t groupPart = NoIndex; // where an expression group stopped (RunGroup)
     uint32_t next = NoIndex; // behind the instruction: its record, or NoIndex for the one at m_pos
     const TRecord* r = nullptr;
 
@@ -1257,8 +1259,11 @@ void TQuorExec::RunLoop() {
                 const uint8_t bodyDue = body->due & m_attention;
                 if (!bodyDue || (bodyDue == DueStatement && quietStatements)) [[likely]] {
                     if (bodyDue) NoteStatement(body->start); // as CONTINUE_AT would, behind the branch
+                    const uint32_t forIp = uint32_t(r - m_translated->records.data());
                     ++ip;
                     r = body;
+                    if (body->handler == uint8_t(detail::THandler::Group) && body->targetIndex == forIp)
+                        goto ForRounds;
                     goto dispatched;
                 }
             }
@@ -1390,34 +1395,26 @@ void TQuorExec::RunLoop() {
             if (r->calcCount && (uint32_t(m_frameBase + r->target) != height || height < m_stackFloor ||
                                  height + r->calcCount > m_stackLimit))
                 goto GroupMember;
-            const TRecord* const records = m_translated->records.data();
-            const detail::TGroupStep* const steps = m_translated->groupSteps.data();
-            uint32_t stop = r->targetIndex;
-            // A host that only notes statement starts gets the last one the group passed, noted
-            // after the run: nothing inside a group can look at it.
-            const bool noting = m_callRunLine && quietStatements;
             // A callback that follows statements: the members one by one while a statement
-            // starts further on in the group (every member with a callback for each).
-            if (m_callRunLine && !noting && (everyInstruction || r->groupStop != stop)) [[unlikely]]
-                goto GroupMember;
-            if (const uint32_t part = RunGroup(steps + r->groupStep); part != NoIndex) {
-                if (noting)
-                    if (const TRecord* noted = detail::LastStatementIn(r + 1, records + part + 1))
-                        NoteStatement(noted->start);
-                ip = part;
-                r = records + part;
-                m_instrStart = r->start;
-                m_pos = r->end;
-                goto GroupMember;
-            }
-            if (noting && r->groupLastStatement) [[unlikely]] {
+            // starts further on in the group (every member with a callback for each). A host
+            // that only notes statement starts gets the last one the group passed, noted after
+            // the run: nothing inside a group can look at it.
+            if (m_callRunLine && !quietStatements && (everyInstruction || r->groupStop != r->targetIndex))
+                [[unlikely]] goto GroupMember;
+            groupPart = RunGroup(m_translated->groupSteps.data() + r->groupStep);
+            if (groupPart != NoIndex) goto GroupStopped;
+        }
+        GroupRan : {
+            // Group [r] ran to its end: on as if the members had run one by one; their last one's
+            // place is needed only where something is due.
+            const TRecord* const records = m_translated->records.data();
+            const uint32_t stop = r->targetIndex;
+            if (m_callRunLine && quietStatements && r->groupLastStatement) [[unlikely]] {
                 const TRecord* const noted = r->groupLastStatement == detail::FarStatement
                                                  ? detail::LastStatementIn(r + 1, records + stop)
                                                  : r + r->groupLastStatement;
                 if (noted) NoteStatement(noted->start);
             }
-            // On as if the members had run one by one; their last one's place is needed only
-            // where something is due.
             ip = stop;
             if (records[stop].due & m_attention) [[unlikely]] {
                 r = records + stop - 1;
@@ -1427,6 +1424,85 @@ void TQuorExec::RunLoop() {
             }
             r = records + stop;
             goto dispatched;
+        }
+        GroupStopped : {
+            // Group [r] stopped at the part starting at record [groupPart]: that part runs one
+            // instruction at a time, with the statements before it noted.
+            const TRecord* const records = m_translated->records.data();
+            if (m_callRunLine && quietStatements)
+                if (const TRecord* noted = detail::LastStatementIn(r + 1, records + groupPart + 1))
+                    NoteStatement(noted->start);
+            ip = groupPart;
+            r = records + groupPart;
+            m_instrStart = r->start;
+            m_pos = r->end;
+            goto GroupMember;
+        }
+        ForRounds : {
+            // A counted FOR loop whose body is one expression group [r] ending at the loop's step
+            // record: its rounds run here, the group and the step in turn, while each goes on into
+            // the body. Nothing a group runs changes the stack, a cell's type or what is due, so
+            // what is checked here once holds in every round (the attention is looked at again in
+            // each); a round that does not simply go on is left to the step record.
+            m_instrStart = r->start;
+            m_pos = r->end;
+            const TRecord* const records = m_translated->records.data();
+            const TRecord* const forStep = records + r->targetIndex;
+            const TRecord* const top = records + forStep[3].targetIndex;
+            const uint8_t attention = m_attention;
+            auto quietly = [&](uint8_t due) { return !due || (due == DueStatement && quietStatements); };
+            const uint8_t bodyDue = r->due & attention, topDue = top->due & attention;
+            const uint8_t stepDue = forStep->due & attention;
+            const size_t height = m_stack.size();
+            if (!forStep->forDelta || (forStep->groupDue & attention) || !quietly(bodyDue) || !quietly(topDue) ||
+                !quietly(stepDue) || (m_callRunLine && !quietStatements && r->groupStop != r->targetIndex) ||
+                (r->calcCount && (uint32_t(m_frameBase + r->target) != height || height < m_stackFloor ||
+                                  height + r->calcCount > m_stackLimit)))
+                goto Group;
+            const PQoVariant result = VariableCell(forStep->a);
+            const PQoVariant var = VariableCell(forStep->b);
+            const PQoVariant end =
+                forStep->c.cls == TOperandClass::Const ? forStep->c.constant : VariableCell(forStep->c);
+            if (!result || !var || !end || (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
+                var->base != TBaseType::S32 || end->base != TBaseType::S32)
+                goto Group;
+            // For a host that only notes statement starts, the last one a round passes: the body's,
+            // the loop's own at the top, the step record's, or the group's last.
+            uint32_t roundNote = NoPos;
+            if (bodyDue)
+                roundNote = r->start;
+            else if (topDue)
+                roundNote = forStep[3].target;
+            else if (stepDue)
+                roundNote = forStep[-1].end;
+            else if (m_callRunLine && quietStatements && r->groupLastStatement)
+                if (const TRecord* const noted = r->groupLastStatement == detail::FarStatement
+                                                     ? detail::LastStatementIn(r + 1, forStep)
+                                                     : r + r->groupLastStatement)
+                    roundNote = noted->start;
+            const detail::TGroupStep* const steps = m_translated->groupSteps.data() + r->groupStep;
+            const int32_t delta = forStep->forDelta;
+            // The rounds; false when the group stops at [groupPart]. Built twice, so that a run
+            // that notes nothing pays nothing for it.
+            auto rounds = [&](auto noting) {
+                for (;;) {
+                    groupPart = RunGroup(steps);
+                    if (groupPart != NoIndex) [[unlikely]]
+                        return false;
+                    // As the step record's counted round; its last round and anything due are its own.
+                    const int32_t now = var->s32, last = end->s32;
+                    const int32_t stepped = int32_t(uint32_t(now) + uint32_t(delta)); // wraps, as the step's addition
+                    if (m_attention != attention || m_jumpsLeft <= 1 || now == last ||
+                        (delta > 0 ? stepped > last : stepped < last))
+                        return true;
+                    var->s32 = stepped;
+                    --m_jumpsLeft;
+                    result->u8 = 1;
+                    if constexpr (decltype(noting)::value) NoteStatement(roundNote);
+                }
+            };
+            if (!(roundNote == NoPos ? rounds(std::false_type{}) : rounds(std::true_type{}))) goto GroupStopped;
+            goto GroupRan;
         }
         GroupMember:
             // A member of a group on its own, as its instruction.

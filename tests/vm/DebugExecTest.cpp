@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <span>
 
 namespace kelvory::vm {
@@ -724,6 +725,108 @@ TEST(LineEvents, QuietDebuggerNotesTheLastStatementOfARowRunAsOnePiece) {
         }
     }
 }
+// for g0 := 1 to 5 do start g3 := g3 - 1; g2 := g2 div g3 stop, its body a row of statements
+// that runs as one piece:
+//   0 g0 := 1 | 15 g1 := g0 <= 5 | 36 if not g1 goto 126 | 46 g3 := g3 - 1 | 62 g2 := g2 div g3
+//   | 74 g1 := g0 <> 5 | 95 if not g1 goto 126 | 105 g0 := g0 + 1 | 121 goto 15 | 126 return
+// with g2 = 30240 and g3 = [counter] at the start. From the second round on the loop runs its
+// rounds without leaving the record; every executor must see the run the members give: the
+// values, the division by zero in the round where g3 reaches 0 (at 74, behind the division), the
+// jump budget ending the run at its jump back, and the statements each executor is told of.
+TEST(LineEvents, ACountedLoopOverARowEndsAsItsMembersWouldUnderEveryExecutor) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Type(TBaseType::U8);
+    b.Global(0);
+    b.Global(1);
+    b.Global(0);
+    b.Global(0);
+    Code c;
+    c.Assign().Var(0).ConstS32(0, 1);
+    ASSERT_EQ(c.Here(), 15u);
+    c.Compare(TCompareOperator::LessEqual).Var(1).Var(0).ConstS32(0, 5);
+    const size_t exit1 = c.Jump(TOpcode::OpGotoIfFalse);
+    c.Var(1);
+    ASSERT_EQ(c.Here(), 46u);
+    c.Calc(TCalcOperator::Subtract).Var(3).ConstS32(0, 1).Calc(TCalcOperator::Divide).Var(2).Var(3);
+    ASSERT_EQ(c.Here(), 74u);
+    c.Compare(TCompareOperator::NotEqual).Var(1).Var(0).ConstS32(0, 5);
+    const size_t exit2 = c.Jump(TOpcode::OpGotoIfFalse);
+    c.Var(1).Calc(TCalcOperator::Add).Var(0).ConstS32(0, 1);
+    c.PatchJump(c.Jump(TOpcode::OpGoto), 15);
+    ASSERT_EQ(c.Here(), 126u);
+    c.Patch(exit1, 126, exit1 + 9);
+    c.Patch(exit2, 126, exit2 + 9);
+    b.Proc(c.Ret());
+    const std::string image = b.Build(0);
+
+    struct Case {
+        int32_t counter;
+        uint64_t budget;
+        bool ok;
+        int32_t g0, g2, g3;
+        uint32_t noted; // the source position a debugger that only notes statements ends at
+        int rounds; // the rounds that reach the body's last statement
+    };
+    // 30240 / 10 / 9 / 8 / 7 / 6 = 1; 30240 / 2 / 1 = 15120, then 1 - 1 = 0 divides; two jumps
+    // back are two rounds: 30240 / 10 / 9 = 336 with g0 stepped to 3, and the jump that spends the
+    // budget still arrives at the loop's test, whose statement is heard (or noted) before the run
+    // stops.
+    const Case cases[] = {
+        {11, UINT64_MAX, true, 5, 1, 6, 50, 5},
+        {3, UINT64_MAX, false, 3, 15120, 0, 40, 3},
+        {11, 2, true, 3, 336, 9, 20, 2},
+    };
+    enum Executor { Plain, Noting, Following, FollowingInside };
+    for (const Case& k : cases)
+        for (const Executor e : {Plain, Noting, Following, FollowingInside}) {
+            SCOPED_TRACE(testing::Message() << k.counter << ' ' << k.budget << " executor " << int(e));
+            std::unique_ptr<TQuorExec> exec =
+                e == Plain ? std::make_unique<TQuorExec>() : std::make_unique<TQuorDebugExec>();
+            ASSERT_TRUE(exec->LoadData(image));
+            auto* const debug = e == Plain ? nullptr : static_cast<TQuorDebugExec*>(exec.get());
+            // Statement starts: all five, or (for a callback to follow without stopping inside
+            // the loop) only the first and the last.
+            const std::vector<uint32_t> statements =
+                e == Following ? std::vector<uint32_t>{0, 126} : std::vector<uint32_t>{0, 15, 46, 62, 126};
+            if (e != Plain) {
+                Stream stream;
+                for (uint32_t i = 0; i < statements.size(); ++i) stream.Position(0, statements[i], 10 * (i + 1));
+                debug->LoadDebugData(stream.Text());
+            }
+            s_runLines.clear();
+            if (e == Following || e == FollowingInside) exec->SetOnRunLine(RecordRunLine, nullptr);
+            exec->GetVarNo(2)->s32 = 30240;
+            exec->GetVarNo(3)->s32 = k.counter;
+            exec->SetJumpBudget(k.budget);
+            EXPECT_EQ(exec->RunScript(), k.ok);
+            EXPECT_EQ(exec->ExceptionCode(), k.ok ? ErNoError : ErDivideByZero);
+            if (!k.ok) {
+                EXPECT_EQ(exec->ExceptionPos(), 74u);
+            }
+            EXPECT_EQ(exec->GetVarNo(0)->s32, k.g0);
+            EXPECT_EQ(exec->GetVarNo(2)->s32, k.g2);
+            EXPECT_EQ(exec->GetVarNo(3)->s32, k.g3);
+            if (e == Noting) {
+                EXPECT_EQ(debug->CurrentSourcePos(), k.noted);
+            }
+            if (e == Following) {
+                std::vector<std::pair<uint32_t, uint32_t>> expected{{0, 0}};
+                if (k.ok && k.budget == UINT64_MAX) expected.emplace_back(0, 126);
+                EXPECT_EQ(s_runLines, expected);
+            }
+            if (e == FollowingInside) {
+                // Each round stops at the loop's test and the body's statements.
+                std::vector<std::pair<uint32_t, uint32_t>> expected{{0, 0}};
+                for (int round = 0; round < k.rounds; ++round)
+                    for (const uint32_t at : {15u, 46u, 62u}) expected.emplace_back(0, at);
+                if (k.budget != UINT64_MAX) expected.emplace_back(0, 15);
+                if (k.ok && k.budget == UINT64_MAX) expected.emplace_back(0, 126);
+                EXPECT_EQ(s_runLines, expected);
+            }
+        }
+}
+
 
 // Debug data loaded after a run: the next run has its line events at the new statements.
 TEST(LineEvents, DebugDataLoadedBetweenRunsMovesThem) {

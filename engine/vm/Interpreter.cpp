@@ -1050,7 +1050,7 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 42, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 43, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
@@ -1059,7 +1059,7 @@ void TQuorExec::RunLoop() {
         &&CompareBranch, &&CalcGoto,     &&AssignCalc,    &&ForStep,      &&Elements, &&TempCalc,
         &&TempCompare,   &&CallResult,   &&Group,        &&AssignString,
         &&ElementLoad,   &&ElementStore, &&ElementCompareBranch, &&ElementCalc, &&ElementScan,
-        &&ElementScanLoop, &&ElementSwap, &&ElementRefLoad,
+        &&ElementScanLoop, &&ElementSwap, &&ElementRefLoad, &&WhileRounds,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due before it.
@@ -1151,6 +1151,7 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::ElementScanLoop): goto ElementScanLoop;
             case uint8_t(detail::THandler::ElementSwap): goto ElementSwap;
             case uint8_t(detail::THandler::ElementRefLoad): goto ElementRefLoad;
+            case uint8_t(detail::THandler::WhileRounds): goto WhileRounds;
             default: goto Slow;
             }
 #endif
@@ -1502,6 +1503,78 @@ void TQuorExec::RunLoop() {
                 }
             };
             if (!(roundNote == NoPos ? rounds(std::false_type{}) : rounds(std::true_type{}))) goto GroupStopped;
+            goto GroupRan;
+        }
+        WhileRounds : {
+            // The rounds of a WHILE loop over two groups (Translated_p.h), from its jump back.
+            // As for a FOR loop's rounds, what is checked here holds in every round; the test's
+            // Boolean cell keeps its type, only its value changes.
+            const TRecord* const records = m_translated->records.data();
+            const TRecord* const test = records + r->targetIndex;
+            const TRecord* const branch = records + test->targetIndex;
+            const TRecord* const body = branch + 1;
+            const uint8_t attention = m_attention;
+            auto quietly = [&](uint8_t due) { return !due || (due == DueStatement && quietStatements); };
+            const uint8_t testDue = test->due & attention, branchDue = branch->due & attention;
+            const uint8_t bodyDue = body->due & attention, backDue = r->due & attention;
+            const size_t height = m_stack.size();
+            auto wholeGroup = [&](const TRecord* g) {
+                return !(m_callRunLine && !quietStatements && g->groupStop != g->targetIndex) &&
+                       !(g->calcCount && (uint32_t(m_frameBase + g->target) != height || height < m_stackFloor ||
+                                          height + g->calcCount > m_stackLimit));
+            };
+            if (m_jumpsLeft <= 1 || !quietly(testDue) || !quietly(branchDue) || !quietly(bodyDue) ||
+                !quietly(backDue) || !wholeGroup(test) || !wholeGroup(body))
+                goto OpGoto;
+            const PQoVariant flag = VariableCell(branch->a);
+            if (!flag || (flag->base != TBaseType::U8 && flag->base != TBaseType::S8)) goto OpGoto;
+            const bool goesOnIf = branch->opcode == uint8_t(TOpcode::OpGotoIfFalse);
+            // For a host that only notes statement starts, the statements a round passes, each
+            // noted where the members would take it in: the test's own at the jump's target; then
+            // before the body, the body's, the branch's or the test's last; and at the round's
+            // end, the jump back's or the body's last.
+            const bool noting = m_callRunLine && quietStatements;
+            auto lastIn = [&](const TRecord* g) -> const TRecord* {
+                if (!noting || !g->groupLastStatement) return nullptr;
+                return g->groupLastStatement == detail::FarStatement
+                           ? detail::LastStatementIn(g + 1, records + g->targetIndex)
+                           : g + g->groupLastStatement;
+            };
+            const TRecord* const testLast = lastIn(test);
+            const TRecord* const bodyLast = lastIn(body);
+            const uint32_t atTest = testDue ? test->start : NoPos;
+            const uint32_t beforeBody = bodyDue     ? body->start
+                                        : branchDue ? branch->start
+                                        : testLast  ? testLast->start
+                                                    : NoPos;
+            const uint32_t atBack = backDue ? r->start : bodyLast ? bodyLast->start : NoPos;
+            const detail::TGroupStep* const testSteps = m_translated->groupSteps.data() + test->groupStep;
+            const detail::TGroupStep* const bodySteps = m_translated->groupSteps.data() + body->groupStep;
+            // The rounds: 0 when the body's group stops, 1 when the test's group stops, 2 when
+            // the test ends the loop (or it is the test's turn to decide something unusual), 3
+            // when the body ran and the jump back is left to its record.
+            auto rounds = [&](auto noted) -> int {
+                for (;;) {
+                    --m_jumpsLeft; // the jump back, which cannot spend the budget (above)
+                    if constexpr (decltype(noted)::value)
+                        if (atTest != NoPos) NoteStatement(atTest);
+                    groupPart = RunGroup(testSteps);
+                    if (groupPart != NoIndex) [[unlikely]]
+                        return 1;
+                    if ((flag->u8 == 0) == goesOnIf) return 2;
+                    if constexpr (decltype(noted)::value)
+                        if (beforeBody != NoPos) NoteStatement(beforeBody);
+                    groupPart = RunGroup(bodySteps);
+                    if (groupPart != NoIndex) [[unlikely]]
+                        return 0;
+                    if (m_attention != attention || m_jumpsLeft <= 1) return 3;
+                    if constexpr (decltype(noted)::value)
+                        if (atBack != NoPos) NoteStatement(atBack);
+                }
+            };
+            const int ended = noting ? rounds(std::true_type{}) : rounds(std::false_type{});
+            r = ended == 0 || ended == 3 ? body : test;
+            if (ended <= 1) goto GroupStopped;
             goto GroupRan;
         }
         GroupMember:

@@ -3,6 +3,7 @@
 // used to check on each execution and can know in advance (operand kinds, constant values, jump
 // targets, a malformed field) is settled here once; what depends on the run (whether a variable
 // exists, pointer targets, index values) stays for the interpreter.
+#include <cstdio>
 #include "vm/Exec.h"
 
 #include "common/ImageFormat.h"
@@ -628,6 +629,28 @@ void FusePairs(TTranslatedCode& code, size_t first) {
             test.forDelta = up ? 1 : -1;
     }
     MarkElementRecords(code.records, first);
+    // The jump back of a WHILE loop whose test and body are groups, with the branch out between
+    // them (THandler::WhileRounds).
+    auto variable = [](const TRecordOperand& o) {
+        return o.cls == TOperandClass::Global || o.cls == TOperandClass::Stack;
+    };
+    for (size_t g = first; g < code.records.size(); ++g) {
+        TRecord& back = code.records[g];
+        if (!plain(back, TOpcode::OpGoto) || back.target >= code.indexAt.size()) continue;
+        const uint32_t test = code.indexAt[back.target];
+        if (test == NoIndex || test >= g || code.records[test].handler != uint8_t(THandler::Group)) continue;
+        const size_t c = code.records[test].targetIndex;
+        if (c <= test || c + 1 >= g) continue;
+        const TRecord& branch = code.records[c];
+        const TRecord& body = code.records[c + 1];
+        if ((!plain(branch, TOpcode::OpGotoIfFalse) && !plain(branch, TOpcode::OpGotoIfTrue)) ||
+            !variable(branch.a) || body.handler != uint8_t(THandler::Group) || body.targetIndex != g ||
+            branch.start != code.records[c - 1].end || body.start != branch.end ||
+            back.start != code.records[g - 1].end)
+            continue;
+        back.targetIndex = test; // where RecordAt would find it
+        back.handler = uint8_t(THandler::WhileRounds);
+    }
 }
 
 // Where the expression group headed by record [head] stops when a callback follows statements:

@@ -85,7 +85,8 @@ enum class THandler : uint8_t {
     // executor only notes it (then the note is taken in the record). The variable and the end
     // are read in every round, since the loop's body may change them; the end is read once for
     // both tests, since only the step runs between them (a loop whose end is its variable ends
-    // through the members).
+    // through the members). A counted loop whose body is one expression group ending at this
+    // record runs its further rounds here, the group and the step in turn, while each goes on.
     ForStep,
     // OpAssign, OpCalc or OpCompare writing an element, or OpSetPointer with an element operand:
     // the element may be a value of a packed array without a cell of its own (ExecuteElements).
@@ -158,8 +159,16 @@ enum class THandler : uint8_t {
     // top of the stack and the element is a bare packed value of the variable's type, the record
     // assigns the value and pops both without giving the element a cell; else Elements.
     ElementRefLoad,
+    // The jump back of a WHILE loop whose test and body are expression groups: OpGoto [target]
+    // to a group ([targetIndex]) whose end is an OpGotoIfFalse or OpGotoIfTrue on a variable out
+    // of the loop, with the body's group from behind that branch to this record, all in a row.
+    // While the test keeps the loop going, no line event falls between the members (or the host
+    // only notes them) and the jump budget lasts, the record runs the rounds itself: the jump,
+    // the test's group, the branch and the body's group; anything else is left to the records,
+    // from where it comes up. Else OpGoto.
+    WhileRounds,
 };
-inline constexpr size_t HandlerCount = size_t(THandler::ElementRefLoad) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::WhileRounds) + 1;
 // The most temporaries alive at once in an expression group.
 inline constexpr uint32_t MaxGroupTemps = 4;
 inline constexpr uint8_t NoTemp = 0xFF;

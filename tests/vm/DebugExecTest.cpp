@@ -826,6 +826,106 @@ TEST(LineEvents, ACountedLoopOverARowEndsAsItsMembersWouldUnderEveryExecutor) {
             }
         }
 }
+// while (g0 < 5) and (g2 + g0 < 1000000000) do start g3 := g3 - 1; g2 := g2 div g3;
+// g0 := g0 + 1 stop, its test and its body each a group, in the shape the compiler gives it:
+//   0 g0 := 0 | 15 g1 := g0 < 5 | 36 push Boolean | 41 push Integer | 46 l1 := g2 | 57 l1 := l1 + g0
+//   | 69 l0 := l1 < 1000000000 | 90 pop | 91 g1 := g1 and l0 | 103 pop | 104 if not g1 goto 191
+//   | 114 g3 := g3 - 1 | 130 g2 := g2 div g3 | 142 push Integer | 147 l0 := g0 | 158 l0 := l0 + 1
+//   | 174 g0 := l0 | 185 pop | 186 goto 15 | 191 return
+// with g2 = 720720 and g3 = [divisor] at the start. From the jump back on the loop runs its
+// rounds in that record; every executor must see the run the members give.
+TEST(LineEvents, AWhileLoopOverGroupsEndsAsItsMembersWouldUnderEveryExecutor) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Type(TBaseType::U8);
+    b.Global(0);
+    b.Global(1);
+    b.Global(0);
+    b.Global(0);
+    Code c;
+    c.Assign().Var(0).ConstS32(0, 0);
+    c.Compare(TCompareOperator::Less).Var(1).Var(0).ConstS32(0, 5);
+    c.PushType(1).PushType(0).Assign().Local(1).Var(2).Calc(TCalcOperator::Add).Local(1).Var(0);
+    c.Compare(TCompareOperator::Less).Local(0).Local(1).ConstS32(0, 1000000000).Pop();
+    c.Calc(TCalcOperator::And).Var(1).Local(0).Pop();
+    ASSERT_EQ(c.Here(), 104u);
+    const size_t exit = c.Jump(TOpcode::OpGotoIfFalse);
+    c.Var(1);
+    ASSERT_EQ(c.Here(), 114u);
+    c.Calc(TCalcOperator::Subtract).Var(3).ConstS32(0, 1).Calc(TCalcOperator::Divide).Var(2).Var(3);
+    c.PushType(0).Assign().Local(0).Var(0).Calc(TCalcOperator::Add).Local(0).ConstS32(0, 1);
+    c.Assign().Var(0).Local(0).Pop();
+    c.PatchJump(c.Jump(TOpcode::OpGoto), 15);
+    ASSERT_EQ(c.Here(), 191u);
+    c.Patch(exit, 191, exit + 9);
+    b.Proc(c.Ret());
+    const std::string image = b.Build(0);
+
+    struct Case {
+        int32_t divisor;
+        uint64_t budget;
+        bool ok;
+        int32_t g0, g2, g3;
+        uint32_t noted; // the source position a debugger that only notes statements ends at
+        int rounds; // the rounds that reach the body's last statement
+        std::vector<uint32_t> after; // the statements heard after those rounds
+    };
+    // 720720 / 7 / 6 / 5 / 4 / 3 = 286 when g0 reaches 5; 720720 / 2 / 1 = 360360, then 1 - 1 = 0
+    // divides in the third round; two jumps back are two rounds, 720720 / 7 / 6 = 17160, and the
+    // jump that spends the budget still arrives at the test, whose statement is heard (or noted).
+    const Case cases[] = {
+        {8, UINT64_MAX, true, 5, 286, 3, 60, 5, {15, 191}},
+        {3, UINT64_MAX, false, 2, 360360, 0, 40, 2, {15, 114, 130}},
+        {8, 2, true, 2, 17160, 6, 20, 2, {15}},
+    };
+    enum Executor { Plain, Noting, Following, FollowingInside };
+    for (const Case& k : cases)
+        for (const Executor e : {Plain, Noting, Following, FollowingInside}) {
+            SCOPED_TRACE(testing::Message() << k.divisor << ' ' << k.budget << " executor " << int(e));
+            std::unique_ptr<TQuorExec> exec =
+                e == Plain ? std::make_unique<TQuorExec>() : std::make_unique<TQuorDebugExec>();
+            ASSERT_TRUE(exec->LoadData(image));
+            auto* const debug = e == Plain ? nullptr : static_cast<TQuorDebugExec*>(exec.get());
+            // Statement starts: the loop's test, each of the body's and the return, or (for a
+            // callback to follow without stopping inside the loop) only the first and the last.
+            const std::vector<uint32_t> statements =
+                e == Following ? std::vector<uint32_t>{0, 191} : std::vector<uint32_t>{0, 15, 114, 130, 142, 191};
+            if (e != Plain) {
+                Stream stream;
+                for (uint32_t i = 0; i < statements.size(); ++i) stream.Position(0, statements[i], 10 * (i + 1));
+                debug->LoadDebugData(stream.Text());
+            }
+            s_runLines.clear();
+            if (e == Following || e == FollowingInside) exec->SetOnRunLine(RecordRunLine, nullptr);
+            exec->GetVarNo(2)->s32 = 720720;
+            exec->GetVarNo(3)->s32 = k.divisor;
+            exec->SetJumpBudget(k.budget);
+            EXPECT_EQ(exec->RunScript(), k.ok);
+            EXPECT_EQ(exec->ExceptionCode(), k.ok ? ErNoError : ErDivideByZero);
+            if (!k.ok) {
+                EXPECT_EQ(exec->ExceptionPos(), 142u);
+            }
+            EXPECT_EQ(exec->GetVarNo(0)->s32, k.g0);
+            EXPECT_EQ(exec->GetVarNo(2)->s32, k.g2);
+            EXPECT_EQ(exec->GetVarNo(3)->s32, k.g3);
+            if (e == Noting) {
+                EXPECT_EQ(debug->CurrentSourcePos(), k.noted);
+            }
+            if (e == Following) {
+                std::vector<std::pair<uint32_t, uint32_t>> expected{{0, 0}};
+                if (k.ok && k.budget == UINT64_MAX) expected.emplace_back(0, 191);
+                EXPECT_EQ(s_runLines, expected);
+            }
+            if (e == FollowingInside) {
+                std::vector<std::pair<uint32_t, uint32_t>> expected{{0, 0}};
+                for (int round = 0; round < k.rounds; ++round)
+                    for (const uint32_t at : {15u, 114u, 130u, 142u}) expected.emplace_back(0, at);
+                for (const uint32_t at : k.after) expected.emplace_back(0, at);
+                EXPECT_EQ(s_runLines, expected);
+            }
+        }
+}
+
 
 
 // Debug data loaded after a run: the next run has its line events at the new statements.

@@ -137,7 +137,7 @@ namespace kelvory::vm {
     };
 
 #if KELVORY_THREADED_STEPS
-    static_assert(TGroupStep::StoreIntCalcK == 41, "one label per step kind below, in the order of TGroupStep");
+    static_assert(TGroupStep::RealVarMul == 48, "one label per step kind below, in the order of TGroupStep");
     static void* const table[] = {
         &&Start,      &&IntSet,     &&IntSetK,      &&IntCalc,      &&IntCalcK,    &&RealSet,     &&RealSetK,
         &&RealCalc,   &&RealCalcK,  &&Assign,       &&Calc,         &&Compare,     &&SetFlag,     &&End,
@@ -146,6 +146,7 @@ namespace kelvory::vm {
         &&IntAddK,    &&IntSubK,    &&IntMulK,      &&IntDivK,      &&IntModK,     &&CompareIntK, &&CompareRealK,
         &&IntVarSet,  &&RealVarSet, &&IntVarCalc,   &&RealVarCalc,  &&BoolVarCalc, &&CompareCells,
         &&StoreIntCalcK,
+        &&IntAddT,    &&RealAddG,   &&RealSubG,     &&RealMulG,     &&RealVarAdd,  &&RealVarSub,  &&RealVarMul,
     };
     // One pointer for the steps (the asm): without it the compiler keeps a derived pointer per
     // field, more than the registers hold.
@@ -438,6 +439,34 @@ namespace kelvory::vm {
             detail::Calc32(temps[step->a].u32, step->k, step->op, true, d->u32);
             NEXT_STEP;
         }
+        STEP(IntAddT) {
+            if (temps[step->b].base != TBaseType::S32) goto IntCalc;
+            temps[step->a].u32 += temps[step->b].u32; // wraps, as Calc32
+            NEXT_STEP;
+        }
+#define REAL_BY_GLOBAL(operation)                                                                                      \
+    const PQoVariant v = *step->ob.global;                                                                             \
+    if (!v || v->base != TBaseType::Double) goto RealCalc;                                                             \
+    double& t = temps[step->a].dbl;                                                                                    \
+    t = t operation v->dbl;                                                                                            \
+    if (!std::isfinite(t)) return step->part;                                                                          \
+    NEXT_STEP
+        STEP(RealAddG) { REAL_BY_GLOBAL(+); }
+        STEP(RealSubG) { REAL_BY_GLOBAL(-); }
+        STEP(RealMulG) { REAL_BY_GLOBAL(*); }
+#undef REAL_BY_GLOBAL
+#define REAL_INTO_VARIABLE(operation)                                                                                  \
+    const PQoVariant d = variable(step->oa);                                                                           \
+    const PQoVariant v = source(step->b, step->ob);                                                                    \
+    if (!d || !v || d->base != TBaseType::Double || v->base != TBaseType::Double) goto Calc;                           \
+    const double result = d->dbl operation v->dbl;                                                                     \
+    if (!std::isfinite(result)) return step->part;                                                                     \
+    d->dbl = result;                                                                                                   \
+    NEXT_STEP
+        STEP(RealVarAdd) { REAL_INTO_VARIABLE(+); }
+        STEP(RealVarSub) { REAL_INTO_VARIABLE(-); }
+        STEP(RealVarMul) { REAL_INTO_VARIABLE(*); }
+#undef REAL_INTO_VARIABLE
 #if !KELVORY_THREADED_STEPS
         default: __builtin_unreachable(); // every kind is named above: no range test before the jump
         }

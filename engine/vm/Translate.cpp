@@ -127,6 +127,17 @@ void FuseTemporaries(TTranslatedCode& code, size_t first) {
     }
 }
 
+// The kind of a step for operator [op] when it is add, subtract or multiply; [other] else.
+detail::TGroupStep::TKind SettledOperator(uint8_t op, detail::TGroupStep::TKind add, detail::TGroupStep::TKind sub,
+                                          detail::TGroupStep::TKind mul, detail::TGroupStep::TKind other) {
+    switch (static_cast<TCalcOperator>(op)) {
+    case TCalcOperator::Add: return add;
+    case TCalcOperator::Subtract: return sub;
+    case TCalcOperator::Multiply: return mul;
+    default: return other;
+    }
+}
+
 // A group step whose variable is a global or a cell of the frame gets the kind that reads or
 // writes that cell directly; [tempBase]: the types of the temporaries alive.
 void SettleOperandClass(detail::TGroupStep& step, const TBaseType (&tempBase)[detail::MaxGroupTemps]) {
@@ -166,6 +177,9 @@ void SettleOperandClass(detail::TGroupStep& step, const TBaseType (&tempBase)[de
         } else if (type == TBaseType::Double) {
             if (assign || step.op <= uint8_t(TCalcOperator::Divide))
                 step.kind = assign ? TGroupStep::RealVarSet : TGroupStep::RealVarCalc;
+            if (step.kind == TGroupStep::RealVarCalc)
+                step.kind = SettledOperator(step.op, TGroupStep::RealVarAdd, TGroupStep::RealVarSub,
+                                            TGroupStep::RealVarMul, step.kind);
         } else if (type == TBaseType::U8 && !assign && step.op >= uint8_t(TCalcOperator::And) &&
                    step.op <= uint8_t(TCalcOperator::Xor)) {
             step.kind = TGroupStep::BoolVarCalc;
@@ -175,8 +189,16 @@ void SettleOperandClass(detail::TGroupStep& step, const TBaseType (&tempBase)[de
     switch (step.kind) {
     case TGroupStep::IntSet: settle(TGroupStep::IntSet, TGroupStep::IntSetG, TGroupStep::IntSetS); break;
     case TGroupStep::RealSet: settle(TGroupStep::RealSet, TGroupStep::RealSetG, TGroupStep::RealSetS); break;
-    case TGroupStep::IntCalc: settle(TGroupStep::IntCalcT, TGroupStep::IntCalcG, TGroupStep::IntCalcS); break;
-    case TGroupStep::RealCalc: settle(TGroupStep::RealCalcT, TGroupStep::RealCalcG, TGroupStep::RealCalcS); break;
+    case TGroupStep::IntCalc:
+        settle(TGroupStep::IntCalcT, TGroupStep::IntCalcG, TGroupStep::IntCalcS);
+        if (step.kind == TGroupStep::IntCalcT && step.op == uint8_t(TCalcOperator::Add)) step.kind = TGroupStep::IntAddT;
+        break;
+    case TGroupStep::RealCalc:
+        settle(TGroupStep::RealCalcT, TGroupStep::RealCalcG, TGroupStep::RealCalcS);
+        if (step.kind == TGroupStep::RealCalcG)
+            step.kind = SettledOperator(step.op, TGroupStep::RealAddG, TGroupStep::RealSubG, TGroupStep::RealMulG,
+                                        step.kind);
+        break;
     case TGroupStep::Assign: {
         if (step.a != NoTemp || step.b == NoTemp) break;
         const bool intoGlobal = step.oa.cls == TOperandClass::Global;

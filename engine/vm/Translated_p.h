@@ -290,6 +290,15 @@ struct TGroupStep {
         // IntCalcK on temporary [a] (an operator of IntAddK to IntModK) and the StoreIntG or
         // StoreIntS of it that follows, in one: variable [oa] := [a] op [k].
         StoreIntCalcK,
+        // The most frequent operators of the steps above with the operator settled: IntCalcT
+        // add, RealCalcG add, sub and mul, RealVarCalc add, sub and mul.
+        IntAddT,
+        RealAddG,
+        RealSubG,
+        RealMulG,
+        RealVarAdd,
+        RealVarSub,
+        RealVarMul,
     };
     TKind kind = End;
     uint8_t op = 0;

@@ -1782,6 +1782,12 @@ void TQuorExec::RunLoop() {
             if (m_attention != DueStatement || !quietStatements) FINISH(NoIndex);
             if (ip >= m_translated->records.size() || m_translated->records[ip].start != m_pos) [[unlikely]]
                 ip = RecordAt(m_pos);
+            else if (m_jumpsLeft > 1 && m_translated->statementsVersion == m_statementsVersion && NoteTransfer())
+                [[likely]] {
+                // As the way below takes it when the budget goes on and the marks are current.
+                --m_jumpsLeft;
+                goto dispatch;
+            }
             if (--m_jumpsLeft == 0) [[unlikely]]
                 Stop();
             followProcedure();

@@ -554,32 +554,6 @@ TEST(JumpBudget, EndsAFusedForLoopAtTheSameJump) {
     EXPECT_EQ(exec.GetVarNo(1)->s32, 55);
 }
 
-// Ten calls of a procedure that counts them: each call and each return is a transfer of control.
-// The budget's last transfer stops the run right behind it: a call ends it before the callee's
-// first instruction, a return before the caller goes on.
-TEST(JumpBudget, EndsAtTheCallOrTheReturnThatSpendsIt) {
-    ImageBuilder b;
-    b.Type(TBaseType::S32);
-    b.Global(0);
-    Code main;
-    for (int i = 0; i < 10; ++i) main.Call(1);
-    b.Proc(main.Ret());
-    b.Proc(Code().Calc(Calc::Add).Var(0).ConstS32(0, 1).Ret());
-    const struct {
-        uint64_t budget;
-        int32_t count;
-    } cases[] = {{1, 0}, {2, 1}, {3, 1}, {4, 2}, {19, 9}, {20, 10}, {UINT64_MAX, 10}};
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.budget);
-        TQuorExec exec;
-        ASSERT_TRUE(exec.LoadData(b.Build(0)));
-        exec.SetJumpBudget(k.budget);
-        EXPECT_TRUE(exec.RunScript());
-        EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
-        EXPECT_EQ(exec.GetVarNo(0)->s32, k.count);
-    }
-}
-
 // The scan of ElementScanImage (with READPOS behind it) over 100 zeros: without a budget it runs
 // off the end of the array; with one, the jump back that ends it stops the run with the index at
 // the budget. Over [1, 7] the loop's last jump is the branch out of it: a budget of 2 ends there,

@@ -94,8 +94,11 @@ namespace kelvory::vm {
 
 #if defined(__GNUC__) && !defined(KELVORY_SWITCH_DISPATCH)
 #define KELVORY_THREADED_STEPS 1
+#endif
+#if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic" // labels as values
+#pragma GCC diagnostic ignored "-Wunused-label" // in the switch form, only the general steps' are jumped to
 #endif
 
 // Runs the steps of an expression group from [step] up to its End step, with the
@@ -256,97 +259,67 @@ namespace kelvory::vm {
         }
         STEP(End) return detail::NoIndex;
         // The steps whose operand's class is settled: a cell of another type than the one seen
-        // at translation takes the general step of the same member.
+        // at translation takes the general step of the same member. CELL_STEPS makes the form
+        // for a global's cell (G) and the one for a frame's cell (S) of [kind], each with its own
+        // label, both running [use] on the cell.
+#define CELL_STEPS(kind, operand, use)                                                                                 \
+    STEP(kind##G) {                                                                                                    \
+        const PQoVariant cellOf = *step->operand.global;                                                              \
+        use(cellOf);                                                                                                   \
+    }                                                                                                                  \
+    STEP(kind##S) {                                                                                                    \
+        const PQoVariant cellOf = frameCell(step->operand.slot);                                                      \
+        use(cellOf);                                                                                                   \
+    }
 #define INT_SET_FROM(v)                                                                                                \
     if (!v || !isInteger(v)) goto IntSet;                                                                              \
     temps[step->a].u32 = v->u32;                                                                                       \
     temps[step->a].base = TBaseType::S32;                                                                              \
     NEXT_STEP
-        STEP(IntSetG) {
-            const PQoVariant v = *step->ob.global;
-            INT_SET_FROM(v);
-        }
-        STEP(IntSetS) {
-            const PQoVariant v = frameCell(step->ob.slot);
-            INT_SET_FROM(v);
-        }
-#undef INT_SET_FROM
 #define INT_CALC_BY(v)                                                                                                 \
     if (!v || v->base != TBaseType::S32) goto IntCalc;                                                                 \
     if (detail::Calc32(temps[step->a].u32, v->u32, step->op, true, temps[step->a].u32) != ErNoError)                   \
         return step->part;                                                                                             \
     NEXT_STEP
-        STEP(IntCalcG) {
-            const PQoVariant v = *step->ob.global;
-            INT_CALC_BY(v);
-        }
-        STEP(IntCalcS) {
-            const PQoVariant v = frameCell(step->ob.slot);
-            INT_CALC_BY(v);
-        }
-        STEP(IntCalcT) {
-            const PQoVariant v = &temps[step->b];
-            INT_CALC_BY(v);
-        }
-#undef INT_CALC_BY
 #define REAL_SET_FROM(v)                                                                                               \
     if (!v || v->base != TBaseType::Double) goto RealSet;                                                              \
     temps[step->a].dbl = v->dbl;                                                                                       \
     temps[step->a].base = TBaseType::Double;                                                                           \
     NEXT_STEP
-        STEP(RealSetG) {
-            const PQoVariant v = *step->ob.global;
-            REAL_SET_FROM(v);
-        }
-        STEP(RealSetS) {
-            const PQoVariant v = frameCell(step->ob.slot);
-            REAL_SET_FROM(v);
-        }
-#undef REAL_SET_FROM
 #define REAL_CALC_BY(v)                                                                                                \
     if (!v || v->base != TBaseType::Double) goto RealCalc;                                                             \
     if (double& t = temps[step->a].dbl;                                                                                \
         detail::CalcDoubleOperands(t, v->dbl, step->op, t) != ErNoError || !std::isfinite(t))                          \
         return step->part;                                                                                             \
     NEXT_STEP
-        STEP(RealCalcG) {
-            const PQoVariant v = *step->ob.global;
-            REAL_CALC_BY(v);
-        }
-        STEP(RealCalcS) {
-            const PQoVariant v = frameCell(step->ob.slot);
-            REAL_CALC_BY(v);
-        }
-        STEP(RealCalcT) {
-            const PQoVariant v = &temps[step->b];
-            REAL_CALC_BY(v);
-        }
-#undef REAL_CALC_BY
 #define STORE_INT_INTO(d)                                                                                              \
     if (!d || !isInteger(d)) goto Assign;                                                                              \
     d->u32 = temps[step->b].u32;                                                                                       \
     NEXT_STEP
-        STEP(StoreIntG) {
-            const PQoVariant d = *step->oa.global;
-            STORE_INT_INTO(d);
-        }
-        STEP(StoreIntS) {
-            const PQoVariant d = frameCell(step->oa.slot);
-            STORE_INT_INTO(d);
-        }
-#undef STORE_INT_INTO
 #define STORE_REAL_INTO(d)                                                                                             \
     if (!d || d->base != TBaseType::Double) goto Assign;                                                               \
     d->dbl = temps[step->b].dbl;                                                                                       \
     NEXT_STEP
-        STEP(StoreRealG) {
-            const PQoVariant d = *step->oa.global;
-            STORE_REAL_INTO(d);
+        CELL_STEPS(IntSet, ob, INT_SET_FROM)
+        CELL_STEPS(IntCalc, ob, INT_CALC_BY)
+        STEP(IntCalcT) {
+            const PQoVariant v = &temps[step->b];
+            INT_CALC_BY(v);
         }
-        STEP(StoreRealS) {
-            const PQoVariant d = frameCell(step->oa.slot);
-            STORE_REAL_INTO(d);
+        CELL_STEPS(RealSet, ob, REAL_SET_FROM)
+        CELL_STEPS(RealCalc, ob, REAL_CALC_BY)
+        STEP(RealCalcT) {
+            const PQoVariant v = &temps[step->b];
+            REAL_CALC_BY(v);
         }
+        CELL_STEPS(StoreInt, oa, STORE_INT_INTO)
+        CELL_STEPS(StoreReal, oa, STORE_REAL_INTO)
+#undef CELL_STEPS
+#undef INT_SET_FROM
+#undef INT_CALC_BY
+#undef REAL_SET_FROM
+#undef REAL_CALC_BY
+#undef STORE_INT_INTO
 #undef STORE_REAL_INTO
         STEP(IntAddK) {
             temps[step->a].u32 += step->k;
@@ -476,7 +449,7 @@ namespace kelvory::vm {
 #undef NEXT_STEP
 }
 
-#if KELVORY_THREADED_STEPS
+#if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
 

@@ -725,6 +725,69 @@ TEST(LineEvents, QuietDebuggerNotesTheLastStatementOfARowRunAsOnePiece) {
         }
     }
 }
+// A loop over globals g0 to g3 whose run every executor must see as its members give it: the
+// plain one, a debugger that only notes statements, one whose callback follows statements that
+// all start outside the loop ([outside]), and one whose callback follows every statement
+// ([statements], source positions 10, 20, ...), which hears [round] in each round.
+struct LoopImage {
+    std::string image;
+    int32_t g2 = 0; // at the start
+    std::vector<uint32_t> statements, outside, round;
+    uint32_t failsAt = 0; // where a division by zero in the body is recorded
+};
+struct LoopRun {
+    int32_t g3; // at the start
+    uint64_t budget;
+    bool ok;
+    int32_t g0, g2, g3After;
+    uint32_t noted; // the source position a debugger that only notes statements ends at
+    int rounds; // the rounds heard in full by the callback that follows every statement
+    std::vector<uint32_t> after; // what it hears after those rounds
+};
+void ExpectLoopRuns(const LoopImage& loop, std::span<const LoopRun> cases) {
+    enum Executor { Plain, Noting, Following, FollowingInside };
+    for (const LoopRun& k : cases)
+        for (const Executor e : {Plain, Noting, Following, FollowingInside}) {
+            SCOPED_TRACE(testing::Message() << k.g3 << ' ' << k.budget << " executor " << int(e));
+            std::unique_ptr<TQuorExec> exec =
+                e == Plain ? std::make_unique<TQuorExec>() : std::make_unique<TQuorDebugExec>();
+            ASSERT_TRUE(exec->LoadData(loop.image));
+            auto* const debug = e == Plain ? nullptr : static_cast<TQuorDebugExec*>(exec.get());
+            const std::vector<uint32_t>& statements = e == Following ? loop.outside : loop.statements;
+            if (e != Plain) {
+                Stream stream;
+                for (uint32_t i = 0; i < statements.size(); ++i) stream.Position(0, statements[i], 10 * (i + 1));
+                debug->LoadDebugData(stream.Text());
+            }
+            s_runLines.clear();
+            if (e == Following || e == FollowingInside) exec->SetOnRunLine(RecordRunLine, nullptr);
+            exec->GetVarNo(2)->s32 = loop.g2;
+            exec->GetVarNo(3)->s32 = k.g3;
+            exec->SetJumpBudget(k.budget);
+            EXPECT_EQ(exec->RunScript(), k.ok);
+            EXPECT_EQ(exec->ExceptionCode(), k.ok ? ErNoError : ErDivideByZero);
+            if (!k.ok) {
+                EXPECT_EQ(exec->ExceptionPos(), loop.failsAt);
+            }
+            EXPECT_EQ(exec->GetVarNo(0)->s32, k.g0);
+            EXPECT_EQ(exec->GetVarNo(2)->s32, k.g2);
+            EXPECT_EQ(exec->GetVarNo(3)->s32, k.g3After);
+            if (e == Noting) {
+                EXPECT_EQ(debug->CurrentSourcePos(), k.noted);
+            }
+            std::vector<std::pair<uint32_t, uint32_t>> expected{{0, 0}};
+            if (e == Following && k.ok && k.budget == UINT64_MAX) expected.emplace_back(0, loop.outside.back());
+            if (e == FollowingInside) {
+                for (int round = 0; round < k.rounds; ++round)
+                    for (const uint32_t at : loop.round) expected.emplace_back(0, at);
+                for (const uint32_t at : k.after) expected.emplace_back(0, at);
+            }
+            if (e == Following || e == FollowingInside) {
+                EXPECT_EQ(s_runLines, expected);
+            }
+        }
+}
+
 // for g0 := 1 to 5 do start g3 := g3 - 1; g2 := g2 div g3 stop, its body a row of statements
 // that runs as one piece:
 //   0 g0 := 1 | 15 g1 := g0 <= 5 | 36 if not g1 goto 126 | 46 g3 := g3 - 1 | 62 g2 := g2 div g3
@@ -758,73 +821,16 @@ TEST(LineEvents, ACountedLoopOverARowEndsAsItsMembersWouldUnderEveryExecutor) {
     c.Patch(exit1, 126, exit1 + 9);
     c.Patch(exit2, 126, exit2 + 9);
     b.Proc(c.Ret());
-    const std::string image = b.Build(0);
-
-    struct Case {
-        int32_t counter;
-        uint64_t budget;
-        bool ok;
-        int32_t g0, g2, g3;
-        uint32_t noted; // the source position a debugger that only notes statements ends at
-        int rounds; // the rounds that reach the body's last statement
+    // 30240 / 10 / 9 / 8 / 7 / 6 = 1; 30240 / 2 / 1 = 15120, then 1 - 1 = 0 divides in the
+    // third round; two jumps back are two rounds: 30240 / 10 / 9 = 336 with g0 stepped to 3, and
+    // the jump that spends the budget still arrives at the loop's test, whose statement is heard
+    // (or noted) before the run stops.
+    const LoopRun cases[] = {
+        {11, UINT64_MAX, true, 5, 1, 6, 50, 5, {126}},
+        {3, UINT64_MAX, false, 3, 15120, 0, 40, 3, {}},
+        {11, 2, true, 3, 336, 9, 20, 2, {15}},
     };
-    // 30240 / 10 / 9 / 8 / 7 / 6 = 1; 30240 / 2 / 1 = 15120, then 1 - 1 = 0 divides; two jumps
-    // back are two rounds: 30240 / 10 / 9 = 336 with g0 stepped to 3, and the jump that spends the
-    // budget still arrives at the loop's test, whose statement is heard (or noted) before the run
-    // stops.
-    const Case cases[] = {
-        {11, UINT64_MAX, true, 5, 1, 6, 50, 5},
-        {3, UINT64_MAX, false, 3, 15120, 0, 40, 3},
-        {11, 2, true, 3, 336, 9, 20, 2},
-    };
-    enum Executor { Plain, Noting, Following, FollowingInside };
-    for (const Case& k : cases)
-        for (const Executor e : {Plain, Noting, Following, FollowingInside}) {
-            SCOPED_TRACE(testing::Message() << k.counter << ' ' << k.budget << " executor " << int(e));
-            std::unique_ptr<TQuorExec> exec =
-                e == Plain ? std::make_unique<TQuorExec>() : std::make_unique<TQuorDebugExec>();
-            ASSERT_TRUE(exec->LoadData(image));
-            auto* const debug = e == Plain ? nullptr : static_cast<TQuorDebugExec*>(exec.get());
-            // Statement starts: all five, or (for a callback to follow without stopping inside
-            // the loop) only the first and the last.
-            const std::vector<uint32_t> statements =
-                e == Following ? std::vector<uint32_t>{0, 126} : std::vector<uint32_t>{0, 15, 46, 62, 126};
-            if (e != Plain) {
-                Stream stream;
-                for (uint32_t i = 0; i < statements.size(); ++i) stream.Position(0, statements[i], 10 * (i + 1));
-                debug->LoadDebugData(stream.Text());
-            }
-            s_runLines.clear();
-            if (e == Following || e == FollowingInside) exec->SetOnRunLine(RecordRunLine, nullptr);
-            exec->GetVarNo(2)->s32 = 30240;
-            exec->GetVarNo(3)->s32 = k.counter;
-            exec->SetJumpBudget(k.budget);
-            EXPECT_EQ(exec->RunScript(), k.ok);
-            EXPECT_EQ(exec->ExceptionCode(), k.ok ? ErNoError : ErDivideByZero);
-            if (!k.ok) {
-                EXPECT_EQ(exec->ExceptionPos(), 74u);
-            }
-            EXPECT_EQ(exec->GetVarNo(0)->s32, k.g0);
-            EXPECT_EQ(exec->GetVarNo(2)->s32, k.g2);
-            EXPECT_EQ(exec->GetVarNo(3)->s32, k.g3);
-            if (e == Noting) {
-                EXPECT_EQ(debug->CurrentSourcePos(), k.noted);
-            }
-            if (e == Following) {
-                std::vector<std::pair<uint32_t, uint32_t>> expected{{0, 0}};
-                if (k.ok && k.budget == UINT64_MAX) expected.emplace_back(0, 126);
-                EXPECT_EQ(s_runLines, expected);
-            }
-            if (e == FollowingInside) {
-                // Each round stops at the loop's test and the body's statements.
-                std::vector<std::pair<uint32_t, uint32_t>> expected{{0, 0}};
-                for (int round = 0; round < k.rounds; ++round)
-                    for (const uint32_t at : {15u, 46u, 62u}) expected.emplace_back(0, at);
-                if (k.budget != UINT64_MAX) expected.emplace_back(0, 15);
-                if (k.ok && k.budget == UINT64_MAX) expected.emplace_back(0, 126);
-                EXPECT_EQ(s_runLines, expected);
-            }
-        }
+    ExpectLoopRuns({b.Build(0), 30240, {0, 15, 46, 62, 126}, {0, 126}, {15, 46, 62}, 74}, cases);
 }
 // while (g0 < 5) and (g2 + g0 < 1000000000) do start g3 := g3 - 1; g2 := g2 div g3;
 // g0 := g0 + 1 stop, its test and its body each a group, in the shape the compiler gives it:
@@ -859,74 +865,16 @@ TEST(LineEvents, AWhileLoopOverGroupsEndsAsItsMembersWouldUnderEveryExecutor) {
     ASSERT_EQ(c.Here(), 191u);
     c.Patch(exit, 191, exit + 9);
     b.Proc(c.Ret());
-    const std::string image = b.Build(0);
-
-    struct Case {
-        int32_t divisor;
-        uint64_t budget;
-        bool ok;
-        int32_t g0, g2, g3;
-        uint32_t noted; // the source position a debugger that only notes statements ends at
-        int rounds; // the rounds that reach the body's last statement
-        std::vector<uint32_t> after; // the statements heard after those rounds
-    };
     // 720720 / 7 / 6 / 5 / 4 / 3 = 286 when g0 reaches 5; 720720 / 2 / 1 = 360360, then 1 - 1 = 0
     // divides in the third round; two jumps back are two rounds, 720720 / 7 / 6 = 17160, and the
     // jump that spends the budget still arrives at the test, whose statement is heard (or noted).
-    const Case cases[] = {
+    const LoopRun cases[] = {
         {8, UINT64_MAX, true, 5, 286, 3, 60, 5, {15, 191}},
         {3, UINT64_MAX, false, 2, 360360, 0, 40, 2, {15, 114, 130}},
         {8, 2, true, 2, 17160, 6, 20, 2, {15}},
     };
-    enum Executor { Plain, Noting, Following, FollowingInside };
-    for (const Case& k : cases)
-        for (const Executor e : {Plain, Noting, Following, FollowingInside}) {
-            SCOPED_TRACE(testing::Message() << k.divisor << ' ' << k.budget << " executor " << int(e));
-            std::unique_ptr<TQuorExec> exec =
-                e == Plain ? std::make_unique<TQuorExec>() : std::make_unique<TQuorDebugExec>();
-            ASSERT_TRUE(exec->LoadData(image));
-            auto* const debug = e == Plain ? nullptr : static_cast<TQuorDebugExec*>(exec.get());
-            // Statement starts: the loop's test, each of the body's and the return, or (for a
-            // callback to follow without stopping inside the loop) only the first and the last.
-            const std::vector<uint32_t> statements =
-                e == Following ? std::vector<uint32_t>{0, 191} : std::vector<uint32_t>{0, 15, 114, 130, 142, 191};
-            if (e != Plain) {
-                Stream stream;
-                for (uint32_t i = 0; i < statements.size(); ++i) stream.Position(0, statements[i], 10 * (i + 1));
-                debug->LoadDebugData(stream.Text());
-            }
-            s_runLines.clear();
-            if (e == Following || e == FollowingInside) exec->SetOnRunLine(RecordRunLine, nullptr);
-            exec->GetVarNo(2)->s32 = 720720;
-            exec->GetVarNo(3)->s32 = k.divisor;
-            exec->SetJumpBudget(k.budget);
-            EXPECT_EQ(exec->RunScript(), k.ok);
-            EXPECT_EQ(exec->ExceptionCode(), k.ok ? ErNoError : ErDivideByZero);
-            if (!k.ok) {
-                EXPECT_EQ(exec->ExceptionPos(), 142u);
-            }
-            EXPECT_EQ(exec->GetVarNo(0)->s32, k.g0);
-            EXPECT_EQ(exec->GetVarNo(2)->s32, k.g2);
-            EXPECT_EQ(exec->GetVarNo(3)->s32, k.g3);
-            if (e == Noting) {
-                EXPECT_EQ(debug->CurrentSourcePos(), k.noted);
-            }
-            if (e == Following) {
-                std::vector<std::pair<uint32_t, uint32_t>> expected{{0, 0}};
-                if (k.ok && k.budget == UINT64_MAX) expected.emplace_back(0, 191);
-                EXPECT_EQ(s_runLines, expected);
-            }
-            if (e == FollowingInside) {
-                std::vector<std::pair<uint32_t, uint32_t>> expected{{0, 0}};
-                for (int round = 0; round < k.rounds; ++round)
-                    for (const uint32_t at : {15u, 114u, 130u, 142u}) expected.emplace_back(0, at);
-                for (const uint32_t at : k.after) expected.emplace_back(0, at);
-                EXPECT_EQ(s_runLines, expected);
-            }
-        }
+    ExpectLoopRuns({b.Build(0), 720720, {0, 15, 114, 130, 142, 191}, {0, 191}, {15, 114, 130, 142}, 142}, cases);
 }
-
-
 
 // Debug data loaded after a run: the next run has its line events at the new statements.
 TEST(LineEvents, DebugDataLoadedBetweenRunsMovesThem) {

@@ -744,6 +744,17 @@ struct LoopRun {
     int rounds; // the rounds heard in full by the callback that follows every statement
     std::vector<uint32_t> after; // what it hears after those rounds
 };
+// The builder of such a loop's image: g0 an Integer, g1 a Boolean, g2 and g3 Integers.
+ImageBuilder LoopGlobals() {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Type(TBaseType::U8);
+    b.Global(0);
+    b.Global(1);
+    b.Global(0);
+    b.Global(0);
+    return b;
+}
 void ExpectLoopRuns(const LoopImage& loop, std::span<const LoopRun> cases) {
     enum Executor { Plain, Noting, Following, FollowingInside };
     for (const LoopRun& k : cases)
@@ -797,13 +808,7 @@ void ExpectLoopRuns(const LoopImage& loop, std::span<const LoopRun> cases) {
 // values, the division by zero in the round where g3 reaches 0 (at 74, behind the division), the
 // jump budget ending the run at its jump back, and the statements each executor is told of.
 TEST(LineEvents, ACountedLoopOverARowEndsAsItsMembersWouldUnderEveryExecutor) {
-    ImageBuilder b;
-    b.Type(TBaseType::S32);
-    b.Type(TBaseType::U8);
-    b.Global(0);
-    b.Global(1);
-    b.Global(0);
-    b.Global(0);
+    ImageBuilder b = LoopGlobals();
     Code c;
     c.Assign().Var(0).ConstS32(0, 1);
     ASSERT_EQ(c.Here(), 15u);
@@ -841,13 +846,7 @@ TEST(LineEvents, ACountedLoopOverARowEndsAsItsMembersWouldUnderEveryExecutor) {
 // with g2 = 720720 and g3 = [divisor] at the start. From the jump back on the loop runs its
 // rounds in that record; every executor must see the run the members give.
 TEST(LineEvents, AWhileLoopOverGroupsEndsAsItsMembersWouldUnderEveryExecutor) {
-    ImageBuilder b;
-    b.Type(TBaseType::S32);
-    b.Type(TBaseType::U8);
-    b.Global(0);
-    b.Global(1);
-    b.Global(0);
-    b.Global(0);
+    ImageBuilder b = LoopGlobals();
     Code c;
     c.Assign().Var(0).ConstS32(0, 0);
     c.Compare(TCompareOperator::Less).Var(1).Var(0).ConstS32(0, 5);

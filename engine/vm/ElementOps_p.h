@@ -125,6 +125,12 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
         StorePacked(list, index, src);
         return TElementStep::Done;
     }
+    if (src->base == TBaseType::S64 && (list->packedBase == TBaseType::S32 || list->packedBase == TBaseType::U32)) {
+        // An Int64 into an Integer or a Cardinal: its low 32 bits, as the general route converts.
+        const auto low = static_cast<uint32_t>(src->s64);
+        std::memcpy(list->At(index), &low, 4);
+        return TElementStep::Done;
+    }
     TQoVariant copy;
     const bool ok = AssignValue(ElementCopy(list, index, copy), src);
     StorePacked(list, index, &copy);

@@ -18,6 +18,7 @@
 #include "vm/ElementOps_p.h"
 #include "vm/FusedOps_p.h"
 #include "vm/Translated_p.h"
+#include "vm/WideOps_p.h"
 
 #include <bit>
 #include <cstddef>
@@ -437,12 +438,12 @@ bool TQuorExec::Unwind() {
 // The value steps of OpAssign, OpCalc and OpCompare once their operands are found: the common type
 // pairs inline, everything else (and every error) through the general value operations.
 [[gnu::always_inline]] inline bool TQuorExec::AssignValue(PQoVariant d, PQoVariant s) {
-    return detail::AssignCommon(d, s) || SetVariantValue(d, s);
+    return detail::AssignCommon(d, s) || detail::AssignWide(d, s) || SetVariantValue(d, s);
 }
 
 [[gnu::always_inline]] inline bool TQuorExec::CalcValue(PQoVariant dest, PQoVariant src, uint8_t op) {
     // Division by zero and bad operators take the general route, which records the error.
-    return detail::CalcCommon(dest, src, op) || DoCalc(dest, src, op);
+    return detail::CalcCommon(dest, src, op) || detail::CalcWide(dest, src, op) || DoCalc(dest, src, op);
 }
 
 [[gnu::always_inline]] inline void TQuorExec::CompareValues(PQoVariant l, PQoVariant r, PQoVariant result, uint8_t op) {

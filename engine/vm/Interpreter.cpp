@@ -1049,7 +1049,7 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 42, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 43, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
@@ -1058,7 +1058,7 @@ void TQuorExec::RunLoop() {
         &&CompareBranch, &&CalcGoto,     &&AssignCalc,    &&ForStep,      &&Elements, &&TempCalc,
         &&TempCompare,   &&CallResult,   &&Group,        &&AssignString,
         &&ElementLoad,   &&ElementStore, &&ElementCompareBranch, &&ElementCalc, &&ElementScan,
-        &&ElementScanLoop, &&ElementSwap, &&ElementRefLoad,
+        &&ElementScanLoop, &&ElementSwap, &&ElementRefLoad, &&TempCalcWide,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due before it.
@@ -1150,6 +1150,7 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::ElementScanLoop): goto ElementScanLoop;
             case uint8_t(detail::THandler::ElementSwap): goto ElementSwap;
             case uint8_t(detail::THandler::ElementRefLoad): goto ElementRefLoad;
+            case uint8_t(detail::THandler::TempCalcWide): goto TempCalcWide;
             default: goto Slow;
             }
 #endif
@@ -1353,6 +1354,36 @@ void TQuorExec::RunLoop() {
             }
             // Behind the group's OpPop, as if its members had run one by one.
             ip += r->calcCount + 3;
+            r = &m_translated->records[ip];
+            m_instrStart = r->start;
+            m_pos = r->end;
+            CONTINUE_AT(ip + 1);
+        }
+        TempCalcWide : {
+            // As TempCalc, for an Int64 or a Cardinal temporary.
+            const size_t height = m_stack.size();
+            int64_t value;
+            if (m_frameBase + r[1].a.slot != height || height >= m_stackLimit || (r->groupDue & m_attention) ||
+                !WideTemporary(r, value))
+                goto OpPushType;
+            if (!r->tempUsed) {
+                // The value stays on the stack (an argument): the new cell gets it.
+                PQoVariant cell = NewStackCell(r->type);
+                if (!cell) { // as the group's OpPushType would stop
+                    CMD_Err(erOutOfMemory);
+                    completed = false;
+                    FINISH(ip + 1);
+                }
+                if (r->type->base == TBaseType::S64)
+                    cell->s64 = value;
+                else
+                    cell->u32 = static_cast<uint32_t>(value);
+                m_stack.push_back(cell);
+                ip += r->calcCount + 1; // the group's last OpCalc (or its OpAssign)
+            } else {
+                if (!UseWideTemporary(r, value)) goto OpPushType;
+                ip += r->calcCount + 3; // the group's OpPop
+            }
             r = &m_translated->records[ip];
             m_instrStart = r->start;
             m_pos = r->end;

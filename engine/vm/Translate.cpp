@@ -81,7 +81,8 @@ void FuseTemporaries(TTranslatedCode& code, size_t first) {
     for (size_t i = first; i + 1 < rs.size(); ++i) {
         TRecord& push = rs[i];
         if (!plain(push, TOpcode::OpPushType) || !push.type ||
-            (push.type->base != TBaseType::S32 && push.type->base != TBaseType::Double))
+            (push.type->base != TBaseType::S32 && push.type->base != TBaseType::Double &&
+             push.type->base != TBaseType::S64 && push.type->base != TBaseType::U32))
             continue;
         const TRecord& assign = rs[i + 1];
         if (assign.start != push.end || !plain(assign, TOpcode::OpAssign) || assign.a.cls != TOperandClass::Stack)
@@ -95,7 +96,8 @@ void FuseTemporaries(TTranslatedCode& code, size_t first) {
             ++calcs;
             ++j;
         }
-        push.handler = uint8_t(THandler::TempCalc);
+        const bool wide = push.type->base == TBaseType::S64 || push.type->base == TBaseType::U32;
+        push.handler = uint8_t(wide ? THandler::TempCalcWide : THandler::TempCalc);
         push.calcCount = calcs;
         push.tempUsed = false;
         if (j + 1 >= rs.size()) continue;
@@ -677,7 +679,8 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             inside = startsOne(i + 1, i + 3) || startsOne(top + 1, top + 1);
             break;
         }
-        case THandler::TempCalc: inside = startsOne(i + 1, i + 1 + r.calcCount + (r.tempUsed ? 2 : 0)); break;
+        case THandler::TempCalc:
+        case THandler::TempCalcWide: inside = startsOne(i + 1, i + 1 + r.calcCount + (r.tempUsed ? 2 : 0)); break;
         case THandler::TempCompare: inside = startsOne(i + 1, i + 4); break;
         case THandler::CallResult: inside = startsOne(i + 1, i + 2); break;
         case THandler::ElementScan:

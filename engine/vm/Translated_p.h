@@ -158,8 +158,13 @@ enum class THandler : uint8_t {
     // top of the stack and the element is a bare packed value of the variable's type, the record
     // assigns the value and pops both without giving the element a cell; else Elements.
     ElementRefLoad,
+    // TempCalc of an Int64 or a Cardinal temporary: an Int64 assigned from and calculated with
+    // Int64 values, Integers and Cardinals; a Cardinal from and with Integers and Cardinals,
+    // unsigned; the value used by an Int64 or an Integer or Cardinal variable of the same kind
+    // (WideOps_p.h). Anything else runs the members one by one.
+    TempCalcWide,
 };
-inline constexpr size_t HandlerCount = size_t(THandler::ElementRefLoad) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::TempCalcWide) + 1;
 // The most temporaries alive at once in an expression group.
 inline constexpr uint32_t MaxGroupTemps = 4;
 inline constexpr uint8_t NoTemp = 0xFF;

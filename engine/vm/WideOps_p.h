@@ -4,9 +4,11 @@
 #pragma once
 
 #include "common/ImageFormat.h"
+#include "vm/Arith_p.h"
 #include "vm/Cell.h"
 #include "vm/Errors.h"
-#include "vm/Arith_p.h"
+#include "vm/Exec.h"
+#include "vm/Translated_p.h"
 
 #include <cstdint>
 
@@ -88,3 +90,73 @@ namespace kelvory::vm::detail {
 }
 
 } // namespace kelvory::vm::detail
+
+namespace kelvory::vm {
+
+// The value of the temporary of a TempCalcWide record [r] (Translated_p.h) after its OpAssign and
+// OpCalc members, as they would compute it: an Int64, or a Cardinal in the low 32 bits. False,
+// with nothing written, when a value is not one of the common ones or a member would fail.
+[[gnu::always_inline]] inline bool TQuorExec::WideTemporary(const detail::TRecord* r, int64_t& value) const {
+    const detail::TRecord* const assign = r + 1;
+    const detail::TRecord* const use = assign + 1 + r->calcCount;
+    PQoVariant x = ResolveOperand(assign->b, false);
+    if (!x || (x->base == TBaseType::Pointer && !(x = x->target))) return false;
+    if (r->type->base == TBaseType::S64) {
+        int64_t v;
+        if (!detail::WideValue(x, v)) return false;
+        for (const detail::TRecord* c = assign + 1; c != use; ++c) {
+            const PQoVariant y = ResolveOperand(c->b, true);
+            int64_t w;
+            if (!y || c->op > LastCalcOperator || !detail::WideValue(y, w) || detail::Calc64(v, w, c->op, v) != ErNoError)
+                return false;
+        }
+        value = v;
+        return true;
+    }
+    if (x->base != TBaseType::S32 && x->base != TBaseType::U32) return false;
+    uint32_t v = x->u32;
+    for (const detail::TRecord* c = assign + 1; c != use; ++c) {
+        const PQoVariant y = ResolveOperand(c->b, true);
+        if (!y || (y->base != TBaseType::S32 && y->base != TBaseType::U32) || c->op > LastCalcOperator ||
+            detail::Calc32(v, y->u32, c->op, false, v) != ErNoError)
+            return false;
+    }
+    value = v;
+    return true;
+}
+
+// The use of that value by the member after the last OpCalc: OpAssign of an Int64 into an Int64,
+// of a Cardinal into an Integer or a Cardinal; OpCalc into an Int64 with an Int64, into an Integer
+// (signed, as the general route) or a Cardinal (unsigned) with a Cardinal. False, with nothing
+// written, for any other destination and where the calculation would fail.
+[[gnu::always_inline]] inline bool TQuorExec::UseWideTemporary(const detail::TRecord* r, int64_t value) const {
+    const detail::TRecord* const use = r + 2 + r->calcCount;
+    const bool wide = r->type->base == TBaseType::S64;
+    if (use->opcode == uint8_t(TOpcode::OpAssign)) {
+        PQoVariant z = ResolveOperand(use->a, false);
+        if (!z || (z->base == TBaseType::Pointer && !(z = z->target))) return false;
+        if (wide && z->base == TBaseType::S64)
+            z->s64 = value;
+        else if (!wide && (z->base == TBaseType::S32 || z->base == TBaseType::U32))
+            z->u32 = static_cast<uint32_t>(value);
+        else
+            return false;
+        return true;
+    }
+    const PQoVariant z = ResolveOperand(use->a, true);
+    if (!z || use->op > LastCalcOperator) return false;
+    if (wide) {
+        int64_t result;
+        if (z->base != TBaseType::S64 || detail::Calc64(z->s64, value, use->op, result) != ErNoError) return false;
+        z->s64 = result;
+        return true;
+    }
+    uint32_t result;
+    if ((z->base != TBaseType::S32 && z->base != TBaseType::U32) ||
+        detail::Calc32(z->u32, static_cast<uint32_t>(value), use->op, z->base == TBaseType::S32, result) != ErNoError)
+        return false;
+    z->u32 = result;
+    return true;
+}
+
+} // namespace kelvory::vm

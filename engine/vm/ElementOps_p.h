@@ -211,20 +211,20 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
 }
 
 // The rounds of an element scan (THandler::ElementScan) from its comparison on, while their
-// values are the common ones, with the stack [height] high at the comparison. Left: the
-// comparison ended the loop ([holds] its outcome; the result is not written); control then goes to
-// the branch. Members: [rounds] rounds ran and the next must run as the members, from the
-// comparison. Refused: nothing was done. A round writes the index as the members would; the
-// temporary it is stepped through is not made, and no host code runs between the rounds to see
-// the comparison's result: the caller writes the last one.
+// values are the common ones, with the stack [height] high at the comparison and [index] the index
+// variable's cell (nullptr: there is none). Left: the comparison ended the loop ([holds] its
+// outcome; the result is not written); control then goes to the branch. Members: [rounds] rounds
+// ran and the next must run as the members, from the comparison. Refused: nothing was done. A round
+// writes the index as the members would; the temporary it is stepped through is not made, and no
+// host code runs between the rounds to see the comparison's result: the caller writes the last one.
 [[gnu::always_inline]] inline TQuorExec::TScanEnd TQuorExec::ScanElements(const detail::TRecord* r, size_t height,
-                                                                         bool& holds, uint64_t& rounds) {
+                                                                         PQoVariant index, bool& holds,
+                                                                         uint64_t& rounds) {
     const detail::TRecord& test = r[0];
     const detail::TRecord& load = r[3];
     const detail::TRecord& step = r[4];
     if (m_frameBase + load.a.slot != height || height >= m_stackLimit || test.op > LastCompareOperator)
         return TScanEnd::Refused;
-    const PQoVariant index = VariableCell(load.b);
     const TQoVariant* value = test.c.cls == detail::TOperandClass::Const ? test.c.constant : VariableCell(test.c);
     if (!index || !value || index->base != TBaseType::S32 || value->base != TBaseType::S32)
         return TScanEnd::Refused;
@@ -234,8 +234,11 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
     const uint32_t delta =
         step.op == uint8_t(TCalcOperator::Add) ? step.b.constant->u32 : 0u - step.b.constant->u32;
     const bool leaveOn = r[1].opcode == uint8_t(TOpcode::OpGotoIfTrue);
+    // Every round's jump back counts against the budget; the one that would end it runs as the
+    // members.
+    const uint64_t most = m_jumpsLeft > 1 ? m_jumpsLeft - 1 : 0;
     TScanEnd end = TScanEnd::Members;
-    rounds = 0;
+    uint64_t n = 0;
     for (;;) {
         int32_t element;
         std::memcpy(&element, list->At(i), 4);
@@ -245,19 +248,20 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
             end = TScanEnd::Left;
             break;
         }
-        if (m_jumpsLeft <= 1) break; // the jump back ends the budget: as the members
+        if (n == most) break;
         i += delta; // wraps, as the addition of the members
         index->u32 = i;
-        --m_jumpsLeft;
-        ++rounds;
+        ++n;
         if (i >= list->count) break; // out of range: the members report it
     }
-    if (rounds && m_attention) {
+    m_jumpsLeft -= n;
+    rounds = n;
+    if (n && m_attention) [[unlikely]] {
         // The host only notes statement starts: the last one the rounds passed.
         if (r[2].due & detail::DueStatement) NoteStatement(r[2].start);
         if (test.due & detail::DueStatement) NoteStatement(test.start);
     }
-    if (end == TScanEnd::Members && !rounds) return TScanEnd::Refused;
+    if (end == TScanEnd::Members && !n) return TScanEnd::Refused;
     return end;
 }
 

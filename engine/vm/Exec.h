@@ -362,7 +362,8 @@ private:
     bool SwapElements(const detail::TRecord* record);
     bool LoadElementByRef(const detail::TRecord* record);
     enum class TScanEnd : uint8_t { Left, Members, Refused };
-    TScanEnd ScanElements(const detail::TRecord* record, size_t height, bool& holds, uint64_t& rounds);
+    TScanEnd ScanElements(const detail::TRecord* record, size_t height, PQoVariant index, bool& holds,
+                          uint64_t& rounds);
     // Int64 and Cardinal temporaries of one expression (WideOps_p.h)
     bool WideTemporary(const detail::TRecord* record, int64_t& value) const;
     bool UseWideTemporary(const detail::TRecord* record, int64_t value) const;

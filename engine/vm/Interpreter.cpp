@@ -1654,11 +1654,14 @@ void TQuorExec::RunLoop() {
         ElementSwap:
             // The three assignments one by one when a line event falls before the second or the
             // third, unless the host only notes statements (then noted here, as before each).
-            if ((r->groupDue & m_attention) || (((r[1].due | r[2].due) & m_attention) && !quietStatements) ||
-                !SwapElements(r))
+            if (m_attention && ((r->groupDue & m_attention) ||
+                                (((r[1].due | r[2].due) & m_attention) && !quietStatements))) [[unlikely]]
                 goto ElementLoad;
-            if (r[1].due & m_attention) NoteStatement(r[1].start);
-            if (r[2].due & m_attention) NoteStatement(r[2].start);
+            if (!SwapElements(r)) goto ElementLoad;
+            if (m_attention) [[unlikely]] {
+                if (r[1].due & m_attention) NoteStatement(r[1].start);
+                if (r[2].due & m_attention) NoteStatement(r[2].start);
+            }
             ip += 2;
             r += 2;
             m_instrStart = r->start;
@@ -1667,12 +1670,13 @@ void TQuorExec::RunLoop() {
         ElementScan : {
             // The rounds one by one when a line event may fall between the members, unless the
             // host only notes statements; the loop's end at the branch, as from the comparison.
-            if ((r->groupDue & m_attention) || (((r->due | r[2].due) & m_attention) && !quietStatements))
+            if (m_attention && ((r->groupDue & m_attention) ||
+                                (((r->due | r[2].due) & m_attention) && !quietStatements))) [[unlikely]]
                 goto ElementCompareBranch;
             PQoVariant result = VariableCell(r->a);
             uint64_t rounds;
             if (!result || (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
-                ScanElements(r, m_stack.size(), holds, rounds) != TScanEnd::Left)
+                ScanElements(r, m_stack.size(), VariableCell(r[3].b), holds, rounds) != TScanEnd::Left)
                 goto ElementCompareBranch;
             result->u8 = holds ? 1 : 0;
             ENTER_SECOND(BranchOnHolds);
@@ -1684,27 +1688,37 @@ void TQuorExec::RunLoop() {
             const TRecord* const test = r + 1;
             const TRecord* const pop = r + 9;
             const size_t height = m_stack.size();
-            if (m_frameBase + test->a.slot != height || height < m_stackFloor || (r->groupDue & m_attention) ||
-                (((test->due | test[2].due | pop->due) & m_attention) && !quietStatements))
-                goto OpPushType;
+            if (m_frameBase + test->a.slot != height || height < m_stackFloor) goto OpPushType;
+            // Nothing is noted unless something needs attention: only then is the note kept to be
+            // taken back.
+            TQoProcRec* notedProc = nullptr;
+            uint32_t notedPos = 0;
+            if (m_attention) [[unlikely]] {
+                if ((r->groupDue & m_attention) ||
+                    (((test->due | test[2].due | pop->due) & m_attention) && !quietStatements))
+                    goto OpPushType;
+                notedProc = m_notedProc;
+                notedPos = m_notedPos;
+                if (test->due & m_attention) NoteStatement(test->start);
+            }
             const PQoVariant index = VariableCell(test[3].b);
             if (!index) goto OpPushType;
             const uint32_t first = index->u32;
-            TQoProcRec* const notedProc = m_notedProc;
-            const uint32_t notedPos = m_notedPos;
-            if (test->due & m_attention) NoteStatement(test->start);
             uint64_t rounds = 0;
-            const TScanEnd end = ScanElements(test, height + 1, holds, rounds);
+            const TScanEnd end = ScanElements(test, height + 1, index, holds, rounds);
             if (end != TScanEnd::Left || m_jumpsLeft <= 1) {
                 index->u32 = first;
                 m_jumpsLeft += rounds;
-                m_notedProc = notedProc;
-                m_notedPos = notedPos;
+                if (m_attention) {
+                    m_notedProc = notedProc;
+                    m_notedPos = notedPos;
+                }
                 goto OpPushType;
             }
             // The branch out of the loop, to the pop.
             --m_jumpsLeft;
-            if (pop->due & m_attention) NoteStatement(pop->start);
+            if ((pop->due & m_attention) != 0) [[unlikely]]
+                NoteStatement(pop->start);
             ip += 9;
             r = pop;
             m_instrStart = r->start;

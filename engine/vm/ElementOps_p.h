@@ -10,6 +10,7 @@
 #include "vm/Arith_p.h"
 #include "vm/Exec.h"
 #include "vm/Translated_p.h"
+#include "vm/WideOps_p.h"
 
 namespace kelvory::vm {
 
@@ -207,6 +208,29 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
         m_stack.pop_back();
         ReleaseStackCell(top);
     }
+    return true;
+}
+
+// An element read at an index worked out in a Cardinal temporary, from the pointer temporary's
+// push on (THandler::ElementExpressionLoad): the value into the variable, as the members do, when
+// the stack has room for both temporaries, the pointer would point at an array whose element is a
+// bare packed value of the variable's type, and the index's values are the common ones. Neither
+// temporary is made (nothing refers to them); the array's count of holders is as after the members.
+[[gnu::always_inline]] inline bool TQuorExec::LoadElementByExpression(const detail::TRecord* r) {
+    const size_t height = m_stack.size();
+    if (m_frameBase + r[1].a.slot != height || height < m_stackFloor || height + 2 > m_stackLimit) return false;
+    PQoVariant array = VariableCell(r[1].b);
+    // What the pointer would point at: a reference's target (nil for a reference to nothing).
+    if (!array || (array->base == TBaseType::Pointer && !(array = array->target))) return false;
+    if (array->base != TBaseType::Array || !array->list || !array->list->IsPacked()) return false;
+    const TQoPackedList* const list = AsPacked(array->list);
+    int64_t value;
+    if (list->cellCount || !WideTemporary(r + 2, value)) return false;
+    const auto index = static_cast<uint32_t>(value);
+    if (index >= list->count) return false;
+    const PQoVariant dest = VariableCell(r[6 + r[2].calcCount].a);
+    if (!dest || !detail::RawAssignable(dest->base, list->packedBase)) return false;
+    LoadPacked(list, index, dest);
     return true;
 }
 

@@ -1049,7 +1049,7 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 43, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 44, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
@@ -1059,6 +1059,7 @@ void TQuorExec::RunLoop() {
         &&TempCompare,   &&CallResult,   &&Group,        &&AssignString,
         &&ElementLoad,   &&ElementStore, &&ElementCompareBranch, &&ElementCalc, &&ElementScan,
         &&ElementScanLoop, &&ElementSwap, &&ElementRefLoad, &&TempCalcWide,
+        &&ElementExpressionLoad,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due before it.
@@ -1151,6 +1152,7 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::ElementSwap): goto ElementSwap;
             case uint8_t(detail::THandler::ElementRefLoad): goto ElementRefLoad;
             case uint8_t(detail::THandler::TempCalcWide): goto TempCalcWide;
+            case uint8_t(detail::THandler::ElementExpressionLoad): goto ElementExpressionLoad;
             default: goto Slow;
             }
 #endif
@@ -1651,6 +1653,15 @@ void TQuorExec::RunLoop() {
             m_instrStart = r->start;
             m_pos = r->end;
             CONTINUE_AT(ip + 1);
+        ElementExpressionLoad : {
+            // The members one by one when a line event falls between them or anything is unusual.
+            if ((r->groupDue & m_attention) || !LoadElementByExpression(r)) goto OpPushType;
+            ip += 7 + r[2].calcCount; // the pop of the pointer
+            r = &m_translated->records[ip];
+            m_instrStart = r->start;
+            m_pos = r->end;
+            CONTINUE_AT(ip + 1);
+        }
         ElementSwap:
             // The three assignments one by one when a line event falls before the second or the
             // third, unless the host only notes statements (then noted here, as before each).

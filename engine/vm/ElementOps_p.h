@@ -32,7 +32,15 @@ namespace kelvory::vm {
     if (cell->base == TBaseType::Pointer && !(cell = cell->target)) return nullptr;
     if (cell->base != TBaseType::Array || !cell->list || !cell->list->IsPacked()) return nullptr;
     TQoPackedList* const list = AsPacked(cell->list);
-    if (list->cellCount) return nullptr;
+    if (list->cellCount || !BareIndex(o, list, index)) return nullptr;
+    return list;
+}
+
+// The index of element operand [o] into [list], its array's packed list: false when it is not
+// a constant or an Integer or Cardinal variable within the list's count.
+[[gnu::always_inline]] inline bool TQuorExec::BareIndex(const detail::TRecordOperand& o, const TQoPackedList* list,
+                                                        uint32_t& index) const {
+    const uint8_t vars = o.elementVars;
     uint32_t i = o.index;
     if (vars & (detail::IndexGlobal | detail::IndexStack)) {
         const TQoVariant* iv;
@@ -40,15 +48,15 @@ namespace kelvory::vm {
             iv = m_globals[o.indexSlot];
         } else {
             const uint32_t at = m_frameBase + o.indexSlot;
-            if (at >= m_stack.size()) return nullptr;
+            if (at >= m_stack.size()) return false;
             iv = m_stack[at];
         }
-        if (iv->base != TBaseType::S32 && iv->base != TBaseType::U32) return nullptr;
+        if (iv->base != TBaseType::S32 && iv->base != TBaseType::U32) return false;
         i = iv->u32;
     }
-    if (i >= list->count) return nullptr;
+    if (i >= list->count) return false;
     index = i;
-    return list;
+    return true;
 }
 
 namespace detail {
@@ -178,7 +186,7 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
     uint32_t i, j;
     // Both elements are of one array variable (Translate.cpp): one list.
     TQoPackedList* const list = BarePacked(r[0].b, i);
-    if (!list || !BarePacked(r[1].b, j)) return false;
+    if (!list || !BareIndex(r[1].b, list, j)) return false;
     const PQoVariant t = VariableCell(r[0].a);
     if (!t || t->base != list->packedBase || !detail::RawScalar(t->base)) return false;
     LoadPacked(list, i, t);

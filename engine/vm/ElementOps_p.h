@@ -10,6 +10,7 @@
 #include "vm/Arith_p.h"
 #include "vm/Exec.h"
 #include "vm/Translated_p.h"
+#include "vm/WideOps_p.h"
 
 namespace kelvory::vm {
 
@@ -31,7 +32,15 @@ namespace kelvory::vm {
     if (cell->base == TBaseType::Pointer && !(cell = cell->target)) return nullptr;
     if (cell->base != TBaseType::Array || !cell->list || !cell->list->IsPacked()) return nullptr;
     TQoPackedList* const list = AsPacked(cell->list);
-    if (list->cellCount) return nullptr;
+    if (list->cellCount || !BareIndex(o, list, index)) return nullptr;
+    return list;
+}
+
+// The index of element operand [o] into [list], its array's packed list: false when it is not
+// a constant or an Integer or Cardinal variable within the list's count.
+[[gnu::always_inline]] inline bool TQuorExec::BareIndex(const detail::TRecordOperand& o, const TQoPackedList* list,
+                                                        uint32_t& index) const {
+    const uint8_t vars = o.elementVars;
     uint32_t i = o.index;
     if (vars & (detail::IndexGlobal | detail::IndexStack)) {
         const TQoVariant* iv;
@@ -39,15 +48,15 @@ namespace kelvory::vm {
             iv = m_globals[o.indexSlot];
         } else {
             const uint32_t at = m_frameBase + o.indexSlot;
-            if (at >= m_stack.size()) return nullptr;
+            if (at >= m_stack.size()) return false;
             iv = m_stack[at];
         }
-        if (iv->base != TBaseType::S32 && iv->base != TBaseType::U32) return nullptr;
+        if (iv->base != TBaseType::S32 && iv->base != TBaseType::U32) return false;
         i = iv->u32;
     }
-    if (i >= list->count) return nullptr;
+    if (i >= list->count) return false;
     index = i;
-    return list;
+    return true;
 }
 
 namespace detail {
@@ -125,6 +134,12 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
         StorePacked(list, index, src);
         return TElementStep::Done;
     }
+    if (src->base == TBaseType::S64 && (list->packedBase == TBaseType::S32 || list->packedBase == TBaseType::U32)) {
+        // An Int64 into an Integer or a Cardinal: its low 32 bits, as the general route converts.
+        const auto low = static_cast<uint32_t>(src->s64);
+        std::memcpy(list->At(index), &low, 4);
+        return TElementStep::Done;
+    }
     TQoVariant copy;
     const bool ok = AssignValue(ElementCopy(list, index, copy), src);
     StorePacked(list, index, &copy);
@@ -171,7 +186,7 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
     uint32_t i, j;
     // Both elements are of one array variable (Translate.cpp): one list.
     TQoPackedList* const list = BarePacked(r[0].b, i);
-    if (!list || !BarePacked(r[1].b, j)) return false;
+    if (!list || !BareIndex(r[1].b, list, j)) return false;
     const PQoVariant t = VariableCell(r[0].a);
     if (!t || t->base != list->packedBase || !detail::RawScalar(t->base)) return false;
     LoadPacked(list, i, t);
@@ -204,21 +219,44 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
     return true;
 }
 
+// An element read at an index worked out in a Cardinal temporary, from the pointer temporary's
+// push on (THandler::ElementExpressionLoad): the value into the variable, as the members do, when
+// the stack has room for both temporaries, the pointer would point at an array whose element is a
+// bare packed value of the variable's type, and the index's values are the common ones. Neither
+// temporary is made (nothing refers to them); the array's count of holders is as after the members.
+[[gnu::always_inline]] inline bool TQuorExec::LoadElementByExpression(const detail::TRecord* r) {
+    const size_t height = m_stack.size();
+    if (m_frameBase + r[1].a.slot != height || height < m_stackFloor || height + 2 > m_stackLimit) return false;
+    PQoVariant array = VariableCell(r[1].b);
+    // What the pointer would point at: a reference's target (nil for a reference to nothing).
+    if (!array || (array->base == TBaseType::Pointer && !(array = array->target))) return false;
+    if (array->base != TBaseType::Array || !array->list || !array->list->IsPacked()) return false;
+    const TQoPackedList* const list = AsPacked(array->list);
+    int64_t value;
+    if (list->cellCount || !WideTemporary(r + 2, value)) return false;
+    const auto index = static_cast<uint32_t>(value);
+    if (index >= list->count) return false;
+    const PQoVariant dest = VariableCell(r[6 + r[2].calcCount].a);
+    if (!dest || !detail::RawAssignable(dest->base, list->packedBase)) return false;
+    LoadPacked(list, index, dest);
+    return true;
+}
+
 // The rounds of an element scan (THandler::ElementScan) from its comparison on, while their
-// values are the common ones, with the stack [height] high at the comparison. Left: the
-// comparison ended the loop ([holds] its outcome; the result is not written); control then goes to
-// the branch. Members: [rounds] rounds ran and the next must run as the members, from the
-// comparison. Refused: nothing was done. A round writes the index as the members would; the
-// temporary it is stepped through is not made, and no host code runs between the rounds to see
-// the comparison's result: the caller writes the last one.
+// values are the common ones, with the stack [height] high at the comparison and [index] the index
+// variable's cell (nullptr: there is none). Left: the comparison ended the loop ([holds] its
+// outcome; the result is not written); control then goes to the branch. Members: [rounds] rounds
+// ran and the next must run as the members, from the comparison. Refused: nothing was done. A round
+// writes the index as the members would; the temporary it is stepped through is not made, and no
+// host code runs between the rounds to see the comparison's result: the caller writes the last one.
 [[gnu::always_inline]] inline TQuorExec::TScanEnd TQuorExec::ScanElements(const detail::TRecord* r, size_t height,
-                                                                         bool& holds, uint64_t& rounds) {
+                                                                         PQoVariant index, bool& holds,
+                                                                         uint64_t& rounds) {
     const detail::TRecord& test = r[0];
     const detail::TRecord& load = r[3];
     const detail::TRecord& step = r[4];
     if (m_frameBase + load.a.slot != height || height >= m_stackLimit || test.op > LastCompareOperator)
         return TScanEnd::Refused;
-    const PQoVariant index = VariableCell(load.b);
     const TQoVariant* value = test.c.cls == detail::TOperandClass::Const ? test.c.constant : VariableCell(test.c);
     if (!index || !value || index->base != TBaseType::S32 || value->base != TBaseType::S32)
         return TScanEnd::Refused;
@@ -228,8 +266,11 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
     const uint32_t delta =
         step.op == uint8_t(TCalcOperator::Add) ? step.b.constant->u32 : 0u - step.b.constant->u32;
     const bool leaveOn = r[1].opcode == uint8_t(TOpcode::OpGotoIfTrue);
+    // Every round's jump back counts against the budget; the one that would end it runs as the
+    // members.
+    const uint64_t most = m_jumpsLeft > 1 ? m_jumpsLeft - 1 : 0;
     TScanEnd end = TScanEnd::Members;
-    rounds = 0;
+    uint64_t n = 0;
     for (;;) {
         int32_t element;
         std::memcpy(&element, list->At(i), 4);
@@ -239,19 +280,20 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
             end = TScanEnd::Left;
             break;
         }
-        if (m_jumpsLeft <= 1) break; // the jump back ends the budget: as the members
+        if (n == most) break;
         i += delta; // wraps, as the addition of the members
         index->u32 = i;
-        --m_jumpsLeft;
-        ++rounds;
+        ++n;
         if (i >= list->count) break; // out of range: the members report it
     }
-    if (rounds && m_attention) {
+    m_jumpsLeft -= n;
+    rounds = n;
+    if (n && m_attention) [[unlikely]] {
         // The host only notes statement starts: the last one the rounds passed.
         if (r[2].due & detail::DueStatement) NoteStatement(r[2].start);
         if (test.due & detail::DueStatement) NoteStatement(test.start);
     }
-    if (end == TScanEnd::Members && !rounds) return TScanEnd::Refused;
+    if (end == TScanEnd::Members && !n) return TScanEnd::Refused;
     return end;
 }
 

@@ -353,6 +353,7 @@ private:
     PQoVariant HoldElementCell(PQoVariant container, uint32_t index);
     // direct reads and writes of bare packed elements (ElementOps_p.h)
     TQoPackedList* BarePacked(const detail::TRecordOperand& operand, uint32_t& index) const;
+    bool BareIndex(const detail::TRecordOperand& operand, const TQoPackedList* list, uint32_t& index) const;
     bool ReadInteger(const detail::TRecordOperand& operand, int32_t& value) const;
     bool LoadElement(const detail::TRecord& record);
     static PQoVariant ElementCopy(const TQoPackedList* list, uint32_t index, TQoVariant& copy);
@@ -361,8 +362,13 @@ private:
     bool CompareElements(const detail::TRecord& record, bool& holds);
     bool SwapElements(const detail::TRecord* record);
     bool LoadElementByRef(const detail::TRecord* record);
+    bool LoadElementByExpression(const detail::TRecord* record);
     enum class TScanEnd : uint8_t { Left, Members, Refused };
-    TScanEnd ScanElements(const detail::TRecord* record, size_t height, bool& holds, uint64_t& rounds);
+    TScanEnd ScanElements(const detail::TRecord* record, size_t height, PQoVariant index, bool& holds,
+                          uint64_t& rounds);
+    // Int64 and Cardinal temporaries of one expression (WideOps_p.h)
+    bool WideTemporary(const detail::TRecord* record, int64_t& value) const;
+    bool UseWideTemporary(const detail::TRecord* record, int64_t value) const;
     void ReleaseHeldCells(size_t keep);
     bool AssignValue(PQoVariant dest, PQoVariant src);
     bool CalcValue(PQoVariant dest, PQoVariant src, uint8_t op);

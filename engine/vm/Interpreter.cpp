@@ -18,6 +18,7 @@
 #include "vm/ElementOps_p.h"
 #include "vm/FusedOps_p.h"
 #include "vm/Translated_p.h"
+#include "vm/WideOps_p.h"
 
 #include <bit>
 #include <cstddef>
@@ -438,12 +439,12 @@ bool TQuorExec::Unwind() {
 // The value steps of OpAssign, OpCalc and OpCompare once their operands are found: the common type
 // pairs inline, everything else (and every error) through the general value operations.
 [[gnu::always_inline]] inline bool TQuorExec::AssignValue(PQoVariant d, PQoVariant s) {
-    return detail::AssignCommon(d, s) || SetVariantValue(d, s);
+    return detail::AssignCommon(d, s) || detail::AssignWide(d, s) || SetVariantValue(d, s);
 }
 
 [[gnu::always_inline]] inline bool TQuorExec::CalcValue(PQoVariant dest, PQoVariant src, uint8_t op) {
     // Division by zero and bad operators take the general route, which records the error.
-    return detail::CalcCommon(dest, src, op) || DoCalc(dest, src, op);
+    return detail::CalcCommon(dest, src, op) || detail::CalcWide(dest, src, op) || DoCalc(dest, src, op);
 }
 
 [[gnu::always_inline]] inline void TQuorExec::CompareValues(PQoVariant l, PQoVariant r, PQoVariant result, uint8_t op) {
@@ -1050,7 +1051,7 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 43, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 45, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
@@ -1060,6 +1061,7 @@ void TQuorExec::RunLoop() {
         &&TempCompare,   &&CallResult,   &&Group,        &&AssignString,
         &&ElementLoad,   &&ElementStore, &&ElementCompareBranch, &&ElementCalc, &&ElementScan,
         &&ElementScanLoop, &&ElementSwap, &&ElementRefLoad, &&WhileRounds,
+        &&TempCalcWide,  &&ElementExpressionLoad,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due before it.
@@ -1152,6 +1154,8 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::ElementSwap): goto ElementSwap;
             case uint8_t(detail::THandler::ElementRefLoad): goto ElementRefLoad;
             case uint8_t(detail::THandler::WhileRounds): goto WhileRounds;
+            case uint8_t(detail::THandler::TempCalcWide): goto TempCalcWide;
+            case uint8_t(detail::THandler::ElementExpressionLoad): goto ElementExpressionLoad;
             default: goto Slow;
             }
 #endif
@@ -1358,6 +1362,36 @@ void TQuorExec::RunLoop() {
             }
             // Behind the group's OpPop, as if its members had run one by one.
             ip += r->calcCount + 3;
+            r = &m_translated->records[ip];
+            m_instrStart = r->start;
+            m_pos = r->end;
+            CONTINUE_AT(ip + 1);
+        }
+        TempCalcWide : {
+            // As TempCalc, for an Int64 or a Cardinal temporary.
+            const size_t height = m_stack.size();
+            int64_t value;
+            if (m_frameBase + r[1].a.slot != height || height >= m_stackLimit || (r->groupDue & m_attention) ||
+                !WideTemporary(r, value))
+                goto OpPushType;
+            if (!r->tempUsed) {
+                // The value stays on the stack (an argument): the new cell gets it.
+                PQoVariant cell = NewStackCell(r->type);
+                if (!cell) { // as the group's OpPushType would stop
+                    CMD_Err(erOutOfMemory);
+                    completed = false;
+                    FINISH(ip + 1);
+                }
+                if (r->type->base == TBaseType::S64)
+                    cell->s64 = value;
+                else
+                    cell->u32 = static_cast<uint32_t>(value);
+                m_stack.push_back(cell);
+                ip += r->calcCount + 1; // the group's last OpCalc (or its OpAssign)
+            } else {
+                if (!UseWideTemporary(r, value)) goto OpPushType;
+                ip += r->calcCount + 3; // the group's OpPop
+            }
             r = &m_translated->records[ip];
             m_instrStart = r->start;
             m_pos = r->end;
@@ -1768,14 +1802,26 @@ void TQuorExec::RunLoop() {
             m_instrStart = r->start;
             m_pos = r->end;
             CONTINUE_AT(ip + 1);
+        ElementExpressionLoad : {
+            // The members one by one when a line event falls between them or anything is unusual.
+            if ((r->groupDue & m_attention) || !LoadElementByExpression(r)) goto OpPushType;
+            ip += 7 + r[2].calcCount; // the pop of the pointer
+            r = &m_translated->records[ip];
+            m_instrStart = r->start;
+            m_pos = r->end;
+            CONTINUE_AT(ip + 1);
+        }
         ElementSwap:
             // The three assignments one by one when a line event falls before the second or the
             // third, unless the host only notes statements (then noted here, as before each).
-            if ((r->groupDue & m_attention) || (((r[1].due | r[2].due) & m_attention) && !quietStatements) ||
-                !SwapElements(r))
+            if (m_attention && ((r->groupDue & m_attention) ||
+                                (((r[1].due | r[2].due) & m_attention) && !quietStatements))) [[unlikely]]
                 goto ElementLoad;
-            if (r[1].due & m_attention) NoteStatement(r[1].start);
-            if (r[2].due & m_attention) NoteStatement(r[2].start);
+            if (!SwapElements(r)) goto ElementLoad;
+            if (m_attention) [[unlikely]] {
+                if (r[1].due & m_attention) NoteStatement(r[1].start);
+                if (r[2].due & m_attention) NoteStatement(r[2].start);
+            }
             ip += 2;
             r += 2;
             m_instrStart = r->start;
@@ -1784,12 +1830,13 @@ void TQuorExec::RunLoop() {
         ElementScan : {
             // The rounds one by one when a line event may fall between the members, unless the
             // host only notes statements; the loop's end at the branch, as from the comparison.
-            if ((r->groupDue & m_attention) || (((r->due | r[2].due) & m_attention) && !quietStatements))
+            if (m_attention && ((r->groupDue & m_attention) ||
+                                (((r->due | r[2].due) & m_attention) && !quietStatements))) [[unlikely]]
                 goto ElementCompareBranch;
             PQoVariant result = VariableCell(r->a);
             uint64_t rounds;
             if (!result || (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
-                ScanElements(r, m_stack.size(), holds, rounds) != TScanEnd::Left)
+                ScanElements(r, m_stack.size(), VariableCell(r[3].b), holds, rounds) != TScanEnd::Left)
                 goto ElementCompareBranch;
             result->u8 = holds ? 1 : 0;
             ENTER_SECOND(BranchOnHolds);
@@ -1801,27 +1848,37 @@ void TQuorExec::RunLoop() {
             const TRecord* const test = r + 1;
             const TRecord* const pop = r + 9;
             const size_t height = m_stack.size();
-            if (m_frameBase + test->a.slot != height || height < m_stackFloor || (r->groupDue & m_attention) ||
-                (((test->due | test[2].due | pop->due) & m_attention) && !quietStatements))
-                goto OpPushType;
+            if (m_frameBase + test->a.slot != height || height < m_stackFloor) goto OpPushType;
+            // Nothing is noted unless something needs attention: only then is the note kept to be
+            // taken back.
+            TQoProcRec* notedProc = nullptr;
+            uint32_t notedPos = 0;
+            if (m_attention) [[unlikely]] {
+                if ((r->groupDue & m_attention) ||
+                    (((test->due | test[2].due | pop->due) & m_attention) && !quietStatements))
+                    goto OpPushType;
+                notedProc = m_notedProc;
+                notedPos = m_notedPos;
+                if (test->due & m_attention) NoteStatement(test->start);
+            }
             const PQoVariant index = VariableCell(test[3].b);
             if (!index) goto OpPushType;
             const uint32_t first = index->u32;
-            TQoProcRec* const notedProc = m_notedProc;
-            const uint32_t notedPos = m_notedPos;
-            if (test->due & m_attention) NoteStatement(test->start);
             uint64_t rounds = 0;
-            const TScanEnd end = ScanElements(test, height + 1, holds, rounds);
+            const TScanEnd end = ScanElements(test, height + 1, index, holds, rounds);
             if (end != TScanEnd::Left || m_jumpsLeft <= 1) {
                 index->u32 = first;
                 m_jumpsLeft += rounds;
-                m_notedProc = notedProc;
-                m_notedPos = notedPos;
+                if (m_attention) {
+                    m_notedProc = notedProc;
+                    m_notedPos = notedPos;
+                }
                 goto OpPushType;
             }
             // The branch out of the loop, to the pop.
             --m_jumpsLeft;
-            if (pop->due & m_attention) NoteStatement(pop->start);
+            if ((pop->due & m_attention) != 0) [[unlikely]]
+                NoteStatement(pop->start);
             ip += 9;
             r = pop;
             m_instrStart = r->start;

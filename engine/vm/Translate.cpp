@@ -82,7 +82,8 @@ void FuseTemporaries(TTranslatedCode& code, size_t first) {
     for (size_t i = first; i + 1 < rs.size(); ++i) {
         TRecord& push = rs[i];
         if (!plain(push, TOpcode::OpPushType) || !push.type ||
-            (push.type->base != TBaseType::S32 && push.type->base != TBaseType::Double))
+            (push.type->base != TBaseType::S32 && push.type->base != TBaseType::Double &&
+             push.type->base != TBaseType::S64 && push.type->base != TBaseType::U32))
             continue;
         const TRecord& assign = rs[i + 1];
         if (assign.start != push.end || !plain(assign, TOpcode::OpAssign) || assign.a.cls != TOperandClass::Stack)
@@ -96,7 +97,8 @@ void FuseTemporaries(TTranslatedCode& code, size_t first) {
             ++calcs;
             ++j;
         }
-        push.handler = uint8_t(THandler::TempCalc);
+        const bool wide = push.type->base == TBaseType::S64 || push.type->base == TBaseType::U32;
+        push.handler = uint8_t(wide ? THandler::TempCalcWide : THandler::TempCalc);
         push.calcCount = calcs;
         push.tempUsed = false;
         if (j + 1 >= rs.size()) continue;
@@ -576,6 +578,28 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
             IsPlain(popPointer, TOpcode::OpPop) && popPointer.start == read.end)
             point.handler = uint8_t(THandler::ElementRefLoad);
     }
+    // The same read from its start: the pointer made and pointed at an array variable, the index
+    // worked out in a Cardinal temporary just above it that none of its operands names.
+    for (size_t i = first; i + 2 < records.size(); ++i) {
+        TRecord& push = records[i];
+        const TRecord& toArray = records[i + 1];
+        const TRecord& index = records[i + 2];
+        if (!IsPlain(push, TOpcode::OpPushType) || !push.type || push.type->base != TBaseType::Pointer ||
+            !IsPlain(toArray, TOpcode::OpSetPointer) || toArray.start != push.end ||
+            toArray.a.cls != TOperandClass::Stack ||
+            (toArray.b.cls != TOperandClass::Global && toArray.b.cls != TOperandClass::Stack) ||
+            index.handler != uint8_t(THandler::TempCalcWide) || index.type->base != TBaseType::U32 ||
+            index.tempUsed || index.start != toArray.end)
+            continue;
+        const size_t read = i + 4 + index.calcCount;
+        if (read >= records.size() || records[read].handler != uint8_t(THandler::ElementRefLoad) ||
+            records[read].start != records[read - 1].end || records[read].a.number != toArray.a.number ||
+            records[i + 3].a.number != toArray.a.number + 1)
+            continue;
+        bool named = false;
+        for (size_t k = i + 3; k < read; ++k) named = named || Touches(records[k].b, toArray.a.number);
+        if (!named) push.handler = uint8_t(THandler::ElementExpressionLoad);
+    }
     // The loop's Boolean pushed right before the scan and popped where the loop ends.
     for (size_t i = first; i + 9 < records.size(); ++i) {
         TRecord& push = records[i];
@@ -722,7 +746,8 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             inside = startsOne(i + 1, i + 3) || startsOne(top + 1, top + 1);
             break;
         }
-        case THandler::TempCalc: inside = startsOne(i + 1, i + 1 + r.calcCount + (r.tempUsed ? 2 : 0)); break;
+        case THandler::TempCalc:
+        case THandler::TempCalcWide: inside = startsOne(i + 1, i + 1 + r.calcCount + (r.tempUsed ? 2 : 0)); break;
         case THandler::TempCompare: inside = startsOne(i + 1, i + 4); break;
         case THandler::CallResult: inside = startsOne(i + 1, i + 2); break;
         case THandler::ElementScan:
@@ -731,6 +756,7 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             inside = startsOne(i + 1, i + 1) || startsOne(i + 3, i + 7);
             break;
         case THandler::ElementRefLoad: inside = startsOne(i + 1, i + 3); break;
+        case THandler::ElementExpressionLoad: inside = startsOne(i + 1, i + 7 + rs[i + 2].calcCount); break;
         case THandler::ElementScanLoop:
             // So are the loop's test and the pop behind the loop.
             inside = startsOne(i + 2, i + 2) || startsOne(i + 4, i + 8);

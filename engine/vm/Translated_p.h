@@ -167,8 +167,21 @@ enum class THandler : uint8_t {
     // the test's group, the branch and the body's group; anything else is left to the records,
     // from where it comes up. Else OpGoto.
     WhileRounds,
+    // TempCalc of an Int64 or a Cardinal temporary: an Int64 assigned from and calculated with
+    // Int64 values, Integers and Cardinals; a Cardinal from and with Integers and Cardinals,
+    // unsigned; the value used by an Int64 or an Integer or Cardinal variable of the same kind
+    // (WideOps_p.h). Anything else runs the members one by one.
+    TempCalcWide,
+    // An element read at an index that is an expression, from its start: OpPushType of the
+    // pointer temporary, OpSetPointer of it to an array variable, the index worked out in a
+    // Cardinal temporary kept on the stack (TempCalcWide), then the ElementRefLoad members
+    // (p := a[(lo + hi) div 2]). When no line event falls between them, the stack has room for
+    // both temporaries, the values are the common ones and the element is a bare packed value of
+    // the variable's type, the record assigns it without making either temporary; else OpPushType
+    // and the members.
+    ElementExpressionLoad,
 };
-inline constexpr size_t HandlerCount = size_t(THandler::WhileRounds) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::ElementExpressionLoad) + 1;
 // The most temporaries alive at once in an expression group.
 inline constexpr uint32_t MaxGroupTemps = 4;
 inline constexpr uint8_t NoTemp = 0xFF;

@@ -7,6 +7,7 @@
 
 #include "common/ImageFormat.h"
 #include "vm/Arith_p.h"
+#include "vm/WideOps_p.h"
 
 #include <cmath>
 #include <new>
@@ -220,40 +221,6 @@ uint8_t TQuorExec::CopyArray(PQoVariant dest, PQoVariant src, int depth) {
 // ==== arithmetic ================================================================================
 
 namespace {
-uint8_t Calc64(int64_t dv, int64_t sv, uint8_t op, int64_t& out) {
-    const auto d = static_cast<uint64_t>(dv), s = static_cast<uint64_t>(sv);
-    uint64_t r = 0;
-    switch (static_cast<TCalcOperator>(op)) {
-    case TCalcOperator::Add: r = d + s; break;
-    case TCalcOperator::Subtract: r = d - s; break;
-    case TCalcOperator::Multiply: r = d * s; break;
-    case TCalcOperator::Divide:
-        if (sv == 0) return ErDivideByZero;
-        r = (sv == -1) ? 0 - d : static_cast<uint64_t>(dv / sv); // MIN div -1 wraps to MIN
-        break;
-    case TCalcOperator::Mod:
-        if (sv == 0) return ErDivideByZero;
-        r = (sv == -1) ? 0 : static_cast<uint64_t>(dv % sv);
-        break;
-    case TCalcOperator::Shl:
-    case TCalcOperator::Shr: {
-        // The low 8 bits c of the count: 0..63 shift by c, 64..127 give 0, 128..255 shift by c mod 32.
-        const unsigned c = static_cast<unsigned>(s & 0xFF);
-        const unsigned by = c < 64 ? c : c < 128 ? 64 : c % 32;
-        if (by >= 64)
-            r = 0;
-        else
-            r = static_cast<TCalcOperator>(op) == TCalcOperator::Shl ? d << by : d >> by;
-        break;
-    }
-    case TCalcOperator::And: r = d & s; break;
-    case TCalcOperator::Or: r = d | s; break;
-    case TCalcOperator::Xor: r = d ^ s; break;
-    }
-    out = static_cast<int64_t>(r);
-    return ErNoError;
-}
-
 // Real arithmetic for + - * /; the result is checked at the destination's precision. Double op
 // Double into a Double is computed in double precision ([doubleSource]: the source is a Double).
 uint8_t CalcReal(PQoVariant dest, Extended s, uint8_t op, bool doubleSource) {
@@ -322,7 +289,7 @@ bool TQuorExec::DoCalc(PQoVariant dest, PQoVariant src, uint8_t op) {
             const int64_t s = GetInt64(src, ok);
             if (!ok) break;
             int64_t v = 0;
-            r = Calc64(dest->s64, s, op, v);
+            r = detail::Calc64(dest->s64, s, op, v);
             if (r == ErNoError) dest->s64 = v;
             break;
         }

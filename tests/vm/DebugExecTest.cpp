@@ -275,15 +275,18 @@ struct StatementCase {
     std::vector<uint32_t> statements;
     std::vector<std::pair<uint32_t, uint32_t>> runLines; // the RunLine events expected
 };
-// Runs [image] once per case, checks its line events and leaves the executor to [check].
+// Runs [image] once per case, after [setup] of the loaded program when given, checks its line
+// events and leaves the executor to [check].
 void ExpectLineEvents(const std::string& image, std::span<const StatementCase> cases,
-                      const std::function<void(TQuorDebugExec&)>& check) {
+                      const std::function<void(TQuorDebugExec&)>& check,
+                      const std::function<void(TQuorDebugExec&)>& setup = {}) {
     for (const StatementCase& k : cases) {
         TQuorDebugExec exec;
         ASSERT_TRUE(exec.LoadData(image));
         Stream stream;
         for (uint32_t i = 0; i < k.statements.size(); ++i) stream.Position(0, k.statements[i], 10 * (i + 1));
         exec.LoadDebugData(stream.Text());
+        if (setup) setup(exec);
         s_runLines.clear();
         exec.SetOnRunLine(RecordRunLine, nullptr);
         EXPECT_TRUE(exec.RunScript());
@@ -397,6 +400,41 @@ TEST(LineEvents, DebuggerGetsThemAtStatementsInsideNestedTemporaries) {
         EXPECT_EQ(exec.GetVarNo(0)->s32, 1);
         EXPECT_EQ(exec.GetVarNo(2)->s32, 6);
     });
+}
+
+// g1 := g0[(g2 + 1) div 2] through a pointer and a Cardinal index, as the compiler gives an element
+// read at an index that is an expression; g0 an array of Integer:
+//   0 push Pointer | 5 l0 -> g0 | 16 push Cardinal | 21 l1 := g2 | 32 l1 := l1 + 1 | 48 l1 := l1 div 2
+//   | 64 l0 -> l0[l1] | 79 pop | 80 g1 := l0 | 91 pop | 92 return
+// A statement that starts among its members still gets its line event.
+TEST(LineEvents, DebuggerGetsThemAtStatementsInsideAnElementReadAtAnExpression) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Type(TBaseType::U32);
+    b.Type(TBaseType::Pointer);
+    b.ArrayType(0);
+    b.Global(3);
+    b.Global(0);
+    b.Global(0);
+    Code c;
+    c.PushType(2).Op(TOpcode::OpSetPointer).Local(0).Var(0);
+    c.PushType(1).Assign().Local(1).Var(2);
+    c.Calc(TCalcOperator::Add).Local(1).ConstS32(0, 1).Calc(TCalcOperator::Divide).Local(1).ConstS32(0, 2);
+    c.Op(TOpcode::OpSetPointer).Local(0).IndexedVar(FrameBaseVar + 1, FrameBaseVar + 2).Pop();
+    c.Assign().Var(1).Local(0).Pop();
+    ASSERT_EQ(c.Here(), 92u);
+    b.Proc(c.Ret());
+    const StatementCase cases[] = {
+        {{0, 92}, {{0, 0}, {0, 92}}},
+        {{0, 48, 92}, {{0, 0}, {0, 48}, {0, 92}}},
+        {{0, 80, 92}, {{0, 0}, {0, 80}, {0, 92}}},
+    };
+    ExpectLineEvents(
+        b.Build(0), cases, [](TQuorDebugExec& exec) { EXPECT_EQ(exec.GetVarNo(1)->s32, 9); },
+        [](TQuorDebugExec& exec) {
+            test::SetScannedArray(exec, {7, 8, 9});
+            exec.GetVarNo(2)->s32 = 4; // the index (4 + 1) div 2
+        });
 }
 
 class CountingExec : public TQuorExec {

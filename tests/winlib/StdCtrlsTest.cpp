@@ -839,6 +839,26 @@ TEST_F(StdCtrlsFixture, CaptionFollowsTheNameWhileTheyAreEqual) {
     button->ClearState(csLoading);
 }
 
+// A control named before it is placed takes the name as its text without a window of its own;
+// the widget it gets on its form shows that text, and the change was told once.
+TEST_F(StdCtrlsFixture, TextSetBeforeTheWidgetIsMadeReachesIt) {
+    const auto check = [this]<class T, class TQtEdit>(const char* name, QString (TQtEdit::*shown)() const) {
+        SCOPED_TRACE(name);
+        auto* control = new T(form);
+        int changes = 0;
+        control->OnChange = TNotifyEvent([&](TObject*) { ++changes; });
+        control->SetName(name);
+        EXPECT_EQ(control->GetText(), name);
+        EXPECT_EQ(control->WidgetIfAllocated(), nullptr);
+        control->SetParent(form);
+        EXPECT_EQ((static_cast<TQtEdit*>(control->Widget())->*shown)(), QString::fromLatin1(name));
+        EXPECT_EQ(control->GetText(), name);
+        EXPECT_EQ(changes, 1);
+    };
+    check.operator()<TEdit, QLineEdit>("Edit1", &QLineEdit::text);
+    check.operator()<TMemo, QPlainTextEdit>("Memo1", &QPlainTextEdit::toPlainText);
+}
+
 TEST_F(StdCtrlsFixture, BrushAndColorAreOneValue) {
     auto* panel = Make<TPanel>(0, 0);
     panel->SetColor(clYellow);

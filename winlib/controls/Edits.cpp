@@ -403,12 +403,16 @@ std::string TCustomMemo::GetText() const {
 }
 
 void TCustomMemo::SetText(const std::string& value) {
-    if (auto* e = qobject_cast<QPlainTextEdit*>(Widget())) {
+    if (QPlainTextEdit* e = TextEdit()) {
         if (FromQString(e->toPlainText()) == value) return;
-        e->setPlainText(ToQString(value));
+        e->setPlainText(ToQString(value)); // textChanged fires OnChange
         return;
     }
+    // Without its widget the memo keeps the text until the widget is made (InitializeWidget); a
+    // memo named before it is placed would otherwise make a window of its own for its caption.
+    if (value == TControl::GetText()) return;
     TControl::SetText(value);
+    Change();
 }
 
 void TCustomMemo::SetLines(TStrings* value) {

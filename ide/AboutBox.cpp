@@ -29,6 +29,8 @@ constexpr const char* AboutText =
 WINLIB_DEFINE_CLASS(TAboutBox, TForm, nullptr)
 
 TAboutBox::TAboutBox(TComponent* owner) : TForm(owner) {
+    // Hidden until asked for: the box's widgets are made when it first shows.
+    SetWidgetsOnDemand(true);
     SetName("AboutBox");
     SetCaption("About");
     SetBorderStyle(TFormBorderStyle::bsSingle);

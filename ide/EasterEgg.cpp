@@ -36,6 +36,8 @@ void SetBoldColour(TLabel& label, TColor colour) {
 WINLIB_DEFINE_CLASS(TForm5, TForm, nullptr)
 
 TForm5::TForm5(TComponent* owner) : TForm(owner), m_random(std::random_device{}()) {
+    // Hidden until asked for: the dialog's widgets are made when it first shows.
+    SetWidgetsOnDemand(true);
     SetName("Form5");
     SetCaption("Easter Egg");
     SetBounds(0, 0, 607, 471);

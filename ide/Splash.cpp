@@ -28,6 +28,8 @@ TPanel* FramePanel(TForm6& form, const char* name, int32_t left, int32_t top, in
 WINLIB_DEFINE_CLASS(TForm6, TForm, nullptr)
 
 TForm6::TForm6(TComponent* owner) : TForm(owner) {
+    // Hidden until asked for: the splash's widgets are made when it first shows.
+    SetWidgetsOnDemand(true);
     SetName("Form6");
     SetCaption("thesplash");
     SetBorderStyle(TFormBorderStyle::bsNone);

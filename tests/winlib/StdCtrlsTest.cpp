@@ -139,6 +139,40 @@ TEST_F(StdCtrlsFixture, MemoLinesAreTheDocument) {
     EXPECT_EQ(memo->GetText(), "");
 }
 
+// Lines given as one text to a memo whose widget is held back (on a store of controls) make the
+// same document as on a memo with its widget, and read back the same once its widget is made.
+TEST_F(StdCtrlsFixture, MemoLinesGivenWhileTheWidgetIsHeldBackMakeTheSameDocument) {
+    auto* store = Make<TPanel>(0, 0);
+    store->SetChildWidgetsOnDemand(true);
+    const struct {
+        const char* text;
+        const char* document;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", "", {}},
+        {"one", "one\n", {"one"}},
+        {"Dpst_TM\nemo", "Dpst_TM\nemo\n", {"Dpst_TM", "emo"}},
+        {"a\r\n\r\nb\r", "a\n\nb\n", {"a", "", "b"}},
+        {"x\n", "x\n", {"x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto* shown = Make<TMemo>(0, 0);
+        auto* held = new TMemo(form);
+        held->SetParent(store);
+        shown->GetLines()->SetTextStr(c.text);
+        held->GetLines()->SetTextStr(c.text);
+        EXPECT_EQ(held->WidgetIfAllocated(), nullptr);
+        EXPECT_EQ(shown->GetText(), c.document);
+        EXPECT_EQ(held->GetText(), c.document);
+        held->HandleNeeded();
+        EXPECT_EQ(static_cast<QPlainTextEdit*>(held->Widget())->toPlainText(), QString::fromLatin1(c.document));
+        std::vector<std::string> lines;
+        for (int32_t i = 0; i < held->GetLines()->GetCount(); ++i) lines.push_back(held->GetLines()->GetString(i));
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 // A memo used as an output log: every added or inserted line leaves the caret behind it and is
 // scrolled into view, the last line of a long log included.
 TEST_F(StdCtrlsFixture, MemoLinesPutInThroughTheListAreScrolledIntoView) {

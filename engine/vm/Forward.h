@@ -1,7 +1,7 @@
 // Forward.h — forward declarations of the virtual machine's types, for headers that only name them.
 #pragma once
 
-#include <vector>
+#include "vm/CellList.h"
 
 namespace kelvory::vm {
 
@@ -17,8 +17,5 @@ class TQoVariantMemoryManager;
 class TQuorExec;
 class TQuorCustomDebugExec;
 class TQuorDebugExec;
-
-using PQoVariant = TQoVariant*;
-using TCellList = std::vector<PQoVariant>;
 
 } // namespace kelvory::vm

@@ -326,7 +326,7 @@ bool TQuorExec::ReturnThroughFinally() {
 // the caller's record to go on at when known (else NoIndex: the record at m_pos).
 [[gnu::always_inline]] inline bool TQuorExec::Return(uint32_t& record) {
     record = NoIndex;
-    if (m_frames.size() > m_frameFloor && ReturnThroughFinally()) [[unlikely]]
+    if (!m_frames.empty() && m_frames.size() > m_frameFloor && ReturnThroughFinally()) [[unlikely]]
         return true;
     if (m_frameBase == NoPos) {
         m_status = TExecStatus::Loaded; // the main procedure ended: the run is over
@@ -1756,9 +1756,18 @@ void TQuorExec::RunLoop() {
             if (!m_translated) FINISH(NoIndex);
             if (m_attention) [[unlikely]]
                 goto quietTransfer;
-            if (ip >= m_translated->records.size() || m_translated->records[ip].start != m_pos) [[unlikely]]
+            if (ip >= m_translated->records.size() || m_translated->records[ip].start != m_pos) [[unlikely]] {
                 ip = RecordAt(m_pos);
+                goto enteredAnywhere;
+            }
         entered:
+            // Nothing is due, [ip] is the record at the new position: straight there unless the
+            // jump budget ends or the procedure's statement marks are out of date.
+            if (m_jumpsLeft > 1 && m_translated->statementsVersion == m_statementsVersion) [[likely]] {
+                --m_jumpsLeft;
+                goto dispatch;
+            }
+        enteredAnywhere:
             if (--m_jumpsLeft == 0) [[unlikely]]
                 Stop();
             followProcedure();
@@ -1773,6 +1782,12 @@ void TQuorExec::RunLoop() {
             if (m_attention != DueStatement || !quietStatements) FINISH(NoIndex);
             if (ip >= m_translated->records.size() || m_translated->records[ip].start != m_pos) [[unlikely]]
                 ip = RecordAt(m_pos);
+            else if (m_jumpsLeft > 1 && m_translated->statementsVersion == m_statementsVersion && NoteTransfer())
+                [[likely]] {
+                // As the way below takes it when the budget goes on and the marks are current.
+                --m_jumpsLeft;
+                goto dispatch;
+            }
             if (--m_jumpsLeft == 0) [[unlikely]]
                 Stop();
             followProcedure();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <span>
 
 namespace kelvory::vm {
@@ -742,6 +743,51 @@ TEST(LineEvents, DebugDataLoadedBetweenRunsMovesThem) {
     s_runLines.clear();
     EXPECT_TRUE(exec.RunScript());
     EXPECT_EQ(s_runLines, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}, {0, 0}, {1, 20}}));
+}
+
+// Ten calls of a procedure that counts them: each call and each return is a transfer of control.
+// The budget's last transfer stops the run right behind it, a call before the callee's first
+// instruction, a return before the caller goes on; the same under a debugger that only notes
+// the statements, each call of main one (source 100 + i for the i-th) and the callee's start one
+// (200): the transfer that stops the run has noted where it went, the callee or the next call.
+TEST(JumpBudget, EndsAtTheCallOrTheReturnThatSpendsIt) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Global(0);
+    Code main;
+    for (int i = 0; i < 10; ++i) main.Call(1);
+    b.Proc(main.Ret());
+    b.Proc(Code().Calc(TCalcOperator::Add).Var(0).ConstS32(0, 1).Ret());
+    const std::string image = b.Build(0);
+    const struct {
+        uint64_t budget;
+        int32_t count;
+        uint32_t source; // under the debugger
+    } cases[] = {{1, 0, 200},  {2, 1, 101},  {3, 1, 200},           {4, 2, 102},
+                 {19, 9, 200}, {20, 10, 200}, {UINT64_MAX, 10, 200}, {18, 9, 109}};
+    for (const bool debugger : {false, true})
+        for (const auto& k : cases) {
+            SCOPED_TRACE(testing::Message() << debugger << ' ' << k.budget);
+            std::unique_ptr<TQuorExec> exec;
+            if (debugger) {
+                auto debugExec = std::make_unique<TQuorDebugExec>();
+                ASSERT_TRUE(debugExec->LoadData(image));
+                Stream stream;
+                for (uint32_t i = 0; i < 10; ++i) stream.Position(0, 5 * i, 100 + i);
+                debugExec->LoadDebugData(stream.Position(1, 0, 200).Text());
+                exec = std::move(debugExec);
+            } else {
+                exec = std::make_unique<TQuorExec>();
+                ASSERT_TRUE(exec->LoadData(image));
+            }
+            exec->SetJumpBudget(k.budget);
+            EXPECT_TRUE(exec->RunScript());
+            EXPECT_EQ(exec->Status(), TExecStatus::Loaded);
+            EXPECT_EQ(exec->GetVarNo(0)->s32, k.count);
+            if (debugger) {
+                EXPECT_EQ(static_cast<TQuorDebugExec&>(*exec).CurrentSourcePos(), k.source);
+            }
+        }
 }
 
 // ---- Stop and Pause from host code inside an instruction ----------------------------------------

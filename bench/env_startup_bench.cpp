@@ -12,13 +12,15 @@
 //                                           --collect-atstart=no --toggle-collect='*ProfiledStart*')
 //   env_startup_bench --shots FOLDER        after one start, pictures of the main window, the script
 //                                           window, the object inspector, the about box (folded and unfolded), the easter
-//                                           egg and the splash as PNG files in FOLDER, to compare
+//                                           egg, the string editor, the executable dialog and the
+//                                           splash as PNG files in FOLDER, to compare
 //                                           what a start-up change shows
 #include "FirstLine.h"
 
 #include "ide/AboutBox.h"
 #include "ide/DesignForm.h"
 #include "ide/EasterEgg.h"
+#include "ide/ExeBuilder.h"
 #include "ide/Inspector.h"
 #include "ide/ScriptWindow.h"
 #include "ide/Splash.h"
@@ -211,6 +213,8 @@ int Shots(const std::string& folder) {
     w.About->Timer1->OnTimer(w.About->Timer1);
     shoot(*w.About, "about_unfolded");
     shoot(*w.EasterEgg, "easter_egg");
+    shoot(*w.StringEditor, "string_editor");
+    shoot(*w.ExeBuilder, "exe_builder");
     w.Splash->Timer1->SetEnabled(false); // the progress bar stays at its start
     shoot(*w.Splash, "splash");
     StopEnvironment(std::move(previous));

@@ -29,6 +29,8 @@ constexpr const char* AboutText =
 WINLIB_DEFINE_CLASS(TAboutBox, TForm, nullptr)
 
 TAboutBox::TAboutBox(TComponent* owner) : TForm(owner) {
+    // Hidden until asked for: the box's widgets are made when it first shows.
+    SetWidgetsOnDemand(true);
     SetName("AboutBox");
     SetCaption("About");
     SetBorderStyle(TFormBorderStyle::bsSingle);
@@ -40,7 +42,7 @@ TAboutBox::TAboutBox(TComponent* owner) : TForm(owner) {
     Panel1->SetCaption("");
     Panel1->SetBevelInner(TPanelBevel::bvLowered);
     Panel1->SetBevelOuter(TPanelBevel::bvRaised);
-    ProgramIcon = MakeImage(this, Panel1, "ProgramIcon", 2, 2, SplashPicture());
+    ProgramIcon = MakeImage(this, Panel1, "ProgramIcon", 2, 2, SplashPictureSize(), SplashPicture);
     OKButton = PlaceControl<TButton>(this, this, "OKButton", 213, 308, 75, 25);
     OKButton->SetCaption("OK");
     OKButton->SetDefault(true);
@@ -66,7 +68,7 @@ TAboutBox::TAboutBox(TComponent* owner) : TForm(owner) {
     Label1->SetAutoSize(false);
     Label1->SetWordWrap(true);
     Label1->SetCaption(AboutText);
-    Image1 = MakeImage(this, Panel3, "Image1", 449, 65, EasterSmall(4));
+    Image1 = MakeImage(this, Panel3, "Image1", 449, 65, EasterSmallSize(), [] { return EasterSmall(4); });
     Timer1 = new TTimer(this);
     Timer1->SetName("Timer1");
     Timer1->SetEnabled(false);

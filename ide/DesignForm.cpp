@@ -25,6 +25,8 @@ using namespace winlib;
 WINLIB_DEFINE_CLASS(TForm4, TForm, nullptr)
 
 TForm4::TForm4(TComponent* owner) : TForm(owner) {
+    // Hidden until asked for: the editor's widgets are made when it first shows.
+    SetWidgetsOnDemand(true);
     SetName("Form4");
     SetCaption("String Editor");
     SetBounds(0, 0, 473, 302);

@@ -36,21 +36,24 @@ void SetBoldColour(TLabel& label, TColor colour) {
 WINLIB_DEFINE_CLASS(TForm5, TForm, nullptr)
 
 TForm5::TForm5(TComponent* owner) : TForm(owner), m_random(std::random_device{}()) {
+    // Hidden until asked for: the dialog's widgets are made when it first shows.
+    SetWidgetsOnDemand(true);
     SetName("Form5");
     SetCaption("Easter Egg");
     SetBounds(0, 0, 607, 471);
     SetPosition(TPosition::poScreenCenter);
-    Image1 = MakeImage(this, this, "Image1", 0, 0, EasterBackground());
+    Image1 = MakeImage(this, this, "Image1", 0, 0, EasterBackgroundSize(), EasterBackground);
     Image1->SetAlign(TAlign::alClient);
     Image1->SetStretch(true);
-    Image2 = MakeImage(this, this, "Image2", 150, 8, EasterTitle());
+    Image2 = MakeImage(this, this, "Image2", 150, 8, EasterTitleSize(), EasterTitle);
     static constexpr std::array<const char*, 6> pictureNames = {"Image3", "Image4", "Image5",
                                                                 "Image6", "Image7", "Image8"};
     static constexpr std::array<const char*, 6> lineNames = {"Label2", "Label3", "Label4",
                                                              "Label5", "Label6", "Label7"};
     for (size_t i = 0; i < Pictures.size(); ++i) {
         const int32_t top = 84 + static_cast<int32_t>(i) * 44;
-        Pictures[i] = MakeImage(this, this, pictureNames[i], 16, top, EasterSmall(static_cast<int>(i)));
+        Pictures[i] = MakeImage(this, this, pictureNames[i], 16, top, EasterSmallSize(),
+                                [i] { return EasterSmall(static_cast<int>(i)); });
         Lines[i] = PlaceControl<TLabel>(this, this, lineNames[i], 60, top + 8, 300, 16);
         Lines[i]->SetTransparent(true);
         Lines[i]->SetCaption(ColumnText[i]);

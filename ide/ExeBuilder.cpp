@@ -47,6 +47,8 @@ TRadioButton* MakeChoice(TForm8& form, const char* name, const char* caption, in
 WINLIB_DEFINE_CLASS(TForm8, TForm, nullptr)
 
 TForm8::TForm8(TComponent* owner) : TForm(owner) {
+    // Hidden until asked for: the dialog's widgets are made when it first shows.
+    SetWidgetsOnDemand(true);
     SetName("Form8");
     SetBorderStyle(TFormBorderStyle::bsDialog);
     SetCaption("Executable Creation");

@@ -9,7 +9,9 @@
 
 #include <QImage>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace kelvory::ide {
 
@@ -20,6 +22,15 @@ inline winlib::TImage* MakeImage(winlib::TComponent* owner, winlib::TWinControl*
                                  int32_t top, const QImage& picture) {
     auto* image = PlaceControl<winlib::TImage>(owner, parent, name, left, top, picture.width(), picture.height());
     image->GetPicture()->GetBitmap()->SetImage(picture);
+    return image;
+}
+
+// An image control showing the picture of [size] that [draw] makes when the picture is first
+// shown or read: for the pictures of windows that may never show.
+inline winlib::TImage* MakeImage(winlib::TComponent* owner, winlib::TWinControl* parent, const char* name, int32_t left,
+                                 int32_t top, QSize size, std::function<QImage()> draw) {
+    auto* image = PlaceControl<winlib::TImage>(owner, parent, name, left, top, size.width(), size.height());
+    image->GetPicture()->GetBitmap()->SetImageOnDemand(size.width(), size.height(), std::move(draw));
     return image;
 }
 

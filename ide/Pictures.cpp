@@ -60,8 +60,13 @@ QImage SplashPicture() {
     return picture;
 }
 
+QSize SplashPictureSize() { return {stored::SplashWidth, stored::SplashHeight}; }
+QSize EasterBackgroundSize() { return {607, 471}; }
+QSize EasterTitleSize() { return {stored::EasterTitleWidth, stored::EasterTitleHeight}; }
+QSize EasterSmallSize() { return {32, 32}; }
+
 QImage EasterBackground() {
-    QImage image = Blank(607, 471);
+    QImage image = Blank(EasterBackgroundSize().width(), EasterBackgroundSize().height());
     QPainter p(&image);
     QRadialGradient glow(303, 235, 400);
     glow.setColorAt(0, QColor(40, 0, 80));
@@ -75,7 +80,7 @@ QImage EasterTitle() { return Stored(stored::EasterTitleWidth, stored::EasterTit
 QImage EasterSmall(int index) {
     static const std::array<QColor, 6> colours = {QColor(255, 80, 80), QColor(255, 180, 0),  QColor(240, 240, 60),
                                                   QColor(80, 220, 80), QColor(80, 160, 255), QColor(200, 100, 255)};
-    QImage image = Blank(32, 32);
+    QImage image = Blank(EasterSmallSize().width(), EasterSmallSize().height());
     QPainter p(&image);
     p.fillRect(image.rect(), QColor(40, 0, 80));
     p.setRenderHint(QPainter::Antialiasing);

@@ -18,6 +18,11 @@ QImage SplashPicture();
 QImage EasterBackground();
 QImage EasterTitle();
 QImage EasterSmall(int index);
+// The sizes of those pictures, known without drawing them.
+QSize SplashPictureSize();
+QSize EasterBackgroundSize();
+QSize EasterTitleSize();
+QSize EasterSmallSize();
 
 inline constexpr int PaletteGlyphSize = 24;
 // A palette glyph (24 x 24): the class's base name, shortened, on a light face. A name that has

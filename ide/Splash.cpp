@@ -28,6 +28,8 @@ TPanel* FramePanel(TForm6& form, const char* name, int32_t left, int32_t top, in
 WINLIB_DEFINE_CLASS(TForm6, TForm, nullptr)
 
 TForm6::TForm6(TComponent* owner) : TForm(owner) {
+    // Hidden until asked for: the splash's widgets are made when it first shows.
+    SetWidgetsOnDemand(true);
     SetName("Form6");
     SetCaption("thesplash");
     SetBorderStyle(TFormBorderStyle::bsNone);
@@ -40,7 +42,7 @@ TForm6::TForm6(TComponent* owner) : TForm(owner) {
     Panel1->SetColor(clWhite);
     Panel1->SetBevelInner(TPanelBevel::bvLowered);
     Panel1->SetBevelOuter(TPanelBevel::bvRaised);
-    Image1 = MakeImage(this, Panel1, "Image1", 0, 0, SplashPicture());
+    Image1 = MakeImage(this, Panel1, "Image1", 0, 0, SplashPictureSize(), SplashPicture);
     Label1 = PlaceControl<TLabel>(this, Panel1, "Label1", 192, 251, 130, 13);
     Label1->SetTransparent(true);
     Label1->SetCaption("Loading... Please Wait...");

@@ -549,6 +549,9 @@ TWinControl* TWinControl::FromWidget(const QWidget* widget) {
 QWidget* TWinControl::Widget() {
     if (m_widget || m_widgetDying) return m_widget.data();
     QWidget* parentWidget = GetParent() ? GetParent()->ClientWidget() : nullptr;
+    // A parent whose widget was held back makes the widgets below it as it makes its own, this
+    // one among them.
+    if (m_widget) return m_widget.data();
     QWidget* w = CreateWidget(parentWidget);
     m_widget = w;
     m_baseEvents = BaseEventsOf(w);
@@ -561,6 +564,11 @@ QWidget* TWinControl::Widget() {
     for (QObject* child : w->children())
         if (child->isWidgetType() && child != m_innerFilter) WatchInnerWidgets(*static_cast<QWidget*>(child));
     ApplyLookToParts(*w, w->style()); // the parts InitializeWidget made
+    // Windowed children held back while this widget was not there get theirs now, in z-order
+    // (each new widget goes on top of its siblings). Those of a store stay on demand.
+    if (!m_childWidgetsOnDemand)
+        for (size_t i = 0; i < m_winControls.size(); ++i)
+            if (!m_winControls[i]->m_widget) m_winControls[i]->Widget();
     return w;
 }
 

@@ -365,9 +365,15 @@ public:
     // only cloned. What the controls hold is the same either way; their widgets take it over when
     // they are made.
     void SetChildWidgetsOnDemand(bool on) { m_childWidgetsOnDemand = on; }
-    // True while this control's widget is held back by such a parent: what a setter would hand
+    // This control's own widget, and with it those of every windowed control placed on it at any
+    // depth, are made only when first needed (the control shown, painted or grabbed, its handle
+    // asked for) instead of when the controls are placed: for a window built in code that stays
+    // hidden for most of a run. The controls and everything set on them exist from the start;
+    // when the widget is made, the held-back widgets below it are made with it, in z-order.
+    void SetWidgetsOnDemand(bool on) { m_widgetsOnDemand = on; }
+    // True while this control's widget is held back by a parent above: what a setter would hand
     // to the widget is kept in the control's fields until the widget is made.
-    bool WidgetHeldBack() const { return !m_widget && GetParent() && GetParent()->m_childWidgetsOnDemand; }
+    bool WidgetHeldBack() const { return !m_widget && GetParent() && GetParent()->HoldsBackChildWidgets(); }
     // The look the control was made with (taken from CurrentLook at construction).
     TLook Look() const { return m_look; }
 
@@ -506,6 +512,11 @@ protected:
 private:
     friend class TControl;
     friend class TInnerWidgetFilter;
+    // Whether windowed controls placed here get no widget yet: always in a store of controls
+    // (SetChildWidgetsOnDemand), and while this control's own widget is held back or on demand.
+    bool HoldsBackChildWidgets() const {
+        return m_childWidgetsOnDemand || (!m_widget && (m_widgetsOnDemand || WidgetHeldBack()));
+    }
     bool TranslateEvent(QWidget& widget, QEvent* event, TMessageRoute route);
     bool DispatchKeyPress(QKeyEvent* event, TMessageRoute route);
     bool DispatchMessageFromEvent(TMessage& message);
@@ -531,6 +542,7 @@ private:
     bool m_parentCtl3D = true;
     bool m_widgetDying = false;
     bool m_childWidgetsOnDemand = false;
+    bool m_widgetsOnDemand = false;
     bool m_aligning = false;
     int m_alignDisabled = 0;
     int32_t m_lastWidgetWidth = -1, m_lastWidgetHeight = -1;

@@ -9,6 +9,8 @@
 
 #include <QPainter>
 
+#include <utility>
+
 namespace winlib {
 
 WINLIB_DEFINE_CLASS(TGraphic, TPersistent, nullptr)
@@ -116,9 +118,38 @@ void TBitmap::Assign(const TPersistent* source) {
 
 void TBitmap::SetImage(const QImage& image) {
     if (!image.isNull()) CheckGraphicSize(image.width(), image.height());
+    m_make = nullptr;
     // Assign in place: the canvas holds this very image object.
     *m_image = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB32);
     Changed();
+}
+
+void TBitmap::SetImageOnDemand(int32_t width, int32_t height, std::function<QImage()> make) {
+    CheckGraphicSize(width, height);
+    // Drawing on the canvas goes to the pixels there are: they are drawn at once.
+    if (m_canvas || width == 0 || height == 0 || !make) {
+        SetImage(make ? make() : QImage());
+        return;
+    }
+    m_make = std::move(make);
+    m_madeSize = QSize(width, height);
+    Changed();
+}
+
+void TBitmap::MakePixels() const {
+    if (!m_make) return;
+    const QImage drawn = std::exchange(m_make, nullptr)();
+    QImage pixels = drawn.convertToFormat(QImage::Format_RGB32);
+    if (pixels.size() != m_madeSize) {
+        QImage fitted(m_madeSize, QImage::Format_RGB32);
+        fitted.fill(Qt::white);
+        QPainter painter(&fitted);
+        painter.drawImage(0, 0, pixels);
+        painter.end();
+        pixels = fitted;
+    }
+    // In place: the canvas, once made, holds this very image object.
+    *m_image = pixels;
 }
 
 void TBitmap::SetWidth(int32_t width) { SetSize(width, GetHeight()); }
@@ -126,6 +157,7 @@ void TBitmap::SetHeight(int32_t height) { SetSize(GetWidth(), height); }
 
 void TBitmap::SetSize(int32_t width, int32_t height) {
     if (width == GetWidth() && height == GetHeight()) return;
+    MakePixels();
     CheckGraphicSize(width, height);
     if (width == 0 || height == 0) {
         *m_image = QImage();
@@ -146,6 +178,7 @@ void TBitmap::SetSize(int32_t width, int32_t height) {
 void TBitmap::LoadFromStream(TStream& stream) { SetImage(DecodeBmp(ReadAllBytes(stream))); }
 
 void TBitmap::SaveToStream(TStream& stream) const {
+    MakePixels();
     if (m_image->isNull()) return;
     WriteBytes(stream, EncodeBmp(*m_image));
 }
@@ -156,11 +189,13 @@ void TBitmap::ReadData(TStream& stream) {
 }
 
 void TBitmap::WriteData(TStream& stream) const {
+    MakePixels();
     WriteCountedBytes(stream, m_image->isNull() ? std::string() : EncodeBmp(*m_image));
 }
 
 TCanvas* TBitmap::GetCanvas() {
     if (!m_canvas) {
+        MakePixels();
         m_canvas = std::make_unique<TCanvas>();
         m_canvas->SetTarget(m_image);
         // Drawing on the bitmap is a change of the bitmap (and of a picture holding it).

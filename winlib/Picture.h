@@ -14,6 +14,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,9 +80,9 @@ public:
 
     void Assign(const TPersistent* source) override;
 
-    bool Empty() const override { return m_image->isNull(); }
-    int32_t GetWidth() const override { return m_image->width(); }
-    int32_t GetHeight() const override { return m_image->height(); }
+    bool Empty() const override { return !m_make && m_image->isNull(); }
+    int32_t GetWidth() const override { return m_make ? m_madeSize.width() : m_image->width(); }
+    int32_t GetHeight() const override { return m_make ? m_madeSize.height() : m_image->height(); }
     // Resizing keeps the pixels that still fit; new pixels are white. Sizes are checked.
     void SetWidth(int32_t width) override;
     void SetHeight(int32_t height) override;
@@ -94,14 +95,27 @@ public:
     void ReadData(TStream& stream) override;
     void WriteData(TStream& stream) const override;
 
-    QImage ToImage() const override { return *m_image; }
+    QImage ToImage() const override {
+        MakePixels();
+        return *m_image;
+    }
     void SetImage(const QImage& image);
+    // Gives the bitmap a picture of [width] x [height] whose pixels [make] draws when they are
+    // first needed (painted, read, drawn on, saved): for a picture that takes long to draw and may
+    // never be shown. Until then the bitmap has that size. A picture [make] draws in another size
+    // is cut or filled out with white.
+    void SetImageOnDemand(int32_t width, int32_t height, std::function<QImage()> make);
     // The canvas that draws on the bitmap's pixels.
     TCanvas* GetCanvas();
 
 private:
+    // Draws the pixels of a picture given on demand, once.
+    void MakePixels() const;
+
     std::shared_ptr<QImage> m_image;
     std::unique_ptr<TCanvas> m_canvas;
+    mutable std::function<QImage()> m_make; // set while the pixels are still to be drawn
+    QSize m_madeSize;
 };
 
 class TIcon : public TGraphic {

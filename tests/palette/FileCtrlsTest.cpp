@@ -171,7 +171,8 @@ TEST_F(FileCtrls, DirectoryListSetsTheWorkingFolderAndItsFileList) {
 
 // On a store that makes its controls' widgets only when first needed, what was set before stays
 // in the controls and their widgets take it: the lists show the folder and mask they were given,
-// an editable combo box keeps its text and a pick-only one shows nothing, as with a widget.
+// an editable combo box keeps its text and a pick-only one shows nothing, as with a widget, and a
+// drive box has its mount points, the root picked, once its list is read.
 TEST_F(FileCtrls, ControlsWhoseWidgetsAreHeldBackTakeWhatWasSetBefore) {
     auto* store = Make<TPanel>();
     store->SetChildWidgetsOnDemand(true);
@@ -183,6 +184,7 @@ TEST_F(FileCtrls, ControlsWhoseWidgetsAreHeldBackTakeWhatWasSetBefore) {
     auto* folders = place(new TDirectoryListBox(form.get()));
     auto* editable = place(new TComboBox(form.get()));
     auto* pickOnly = place(new TComboBox(form.get()));
+    auto* drives = place(new TDriveComboBox(form.get()));
     files->SetDirectory(root);
     files->SetMask("*.txt");
     folders->SetDirectory(root + "/sub");
@@ -190,7 +192,7 @@ TEST_F(FileCtrls, ControlsWhoseWidgetsAreHeldBackTakeWhatWasSetBefore) {
     editable->SetText("typed");
     pickOnly->SetStyle(TComboBoxStyle::csDropDownList);
     pickOnly->SetText("typed");
-    for (TWinControl* c : std::initializer_list<TWinControl*>{files, folders, editable, pickOnly})
+    for (TWinControl* c : std::initializer_list<TWinControl*>{files, folders, editable, pickOnly, drives})
         EXPECT_EQ(c->WidgetIfAllocated(), nullptr) << c->ClassType().ClassName();
     EXPECT_EQ(editable->GetText(), "typed");
     EXPECT_EQ(pickOnly->GetText(), "");
@@ -204,6 +206,10 @@ TEST_F(FileCtrls, ControlsWhoseWidgetsAreHeldBackTakeWhatWasSetBefore) {
     pickOnly->HandleNeeded();
     EXPECT_EQ(editable->GetText(), "typed");
     EXPECT_EQ(pickOnly->GetText(), "");
+    // The drive box's list, made when read, starts with "/" picked.
+    EXPECT_EQ(drives->GetItems()->Get(0), "/");
+    EXPECT_EQ(drives->GetItemIndex(), 0);
+    EXPECT_EQ(drives->GetText(), "/");
 }
 
 TEST_F(FileCtrls, DriveComboListsRootFirstAndLeadsItsDirectoryList) {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <limits>
@@ -64,6 +66,71 @@ TEST_F(FormsFixture, FrameAddsFixedMetrics) {
     EXPECT_EQ(form.GetWidth(), Largest);
     EXPECT_EQ(form.GetHeight(), Largest);
     EXPECT_EQ(form.GetClientHeight(), Largest - 32);
+}
+
+// A form whose widgets are made on demand has its controls, with everything set on them, before
+// any widget exists; showing it makes every widget below it, nested ones in their parents' and
+// in the z-order the controls were given meanwhile.
+TEST_F(FormsFixture, FormWithWidgetsOnDemandMakesThemAsItShows) {
+    TForm form(nullptr);
+    form.SetWidgetsOnDemand(true);
+    form.SetClientWidth(300);
+    form.SetClientHeight(200);
+    auto* panel = PlaceControl<TPanel>(&form, &form, "Panel1", 8, 8, 200, 150);
+    auto* back = PlaceControl<TButton>(&form, panel, "Back", 10, 10, 80, 25);
+    auto* front = PlaceControl<TButton>(&form, panel, "Front", 20, 20, 80, 25);
+    auto* edit = PlaceControl<TEdit>(&form, panel, "Edit1", 10, 60, 100, 21);
+    auto* hidden = PlaceControl<TButton>(&form, &form, "Hidden", 220, 8, 60, 25);
+    back->SetCaption("Back!");
+    front->SetEnabled(false);
+    edit->SetText("typed");
+    hidden->SetVisible(false);
+    back->BringToFront();
+    for (TWinControl* c : std::initializer_list<TWinControl*>{&form, panel, back, front, edit, hidden})
+        EXPECT_EQ(c->WidgetIfAllocated(), nullptr) << c->GetName();
+    EXPECT_EQ(edit->GetText(), "typed");
+
+    form.Show();
+    for (TWinControl* c : std::initializer_list<TWinControl*>{panel, back, front, edit, hidden})
+        ASSERT_NE(c->WidgetIfAllocated(), nullptr) << c->GetName();
+    EXPECT_EQ(back->Widget()->parentWidget(), panel->Widget());
+    EXPECT_EQ(hidden->Widget()->parentWidget(), form.Widget());
+    EXPECT_EQ(back->Widget()->geometry(), QRect(10, 10, 80, 25));
+    EXPECT_EQ(static_cast<QPushButton*>(back->Widget())->text(), "Back!");
+    EXPECT_FALSE(front->Widget()->isEnabled());
+    EXPECT_TRUE(back->Widget()->isVisible());
+    EXPECT_TRUE(hidden->Widget()->isHidden());
+    EXPECT_EQ(static_cast<QLineEdit*>(edit->Widget())->text(), "typed");
+    // Qt stacks a parent's children in the order of its list, the topmost last.
+    std::vector<TWinControl*> stacked;
+    for (QObject* child : panel->Widget()->children())
+        if (TWinControl* c = TWinControl::FromWidget(qobject_cast<QWidget*>(child))) stacked.push_back(c);
+    EXPECT_EQ(stacked, (std::vector<TWinControl*>{front, edit, back}));
+    // Placed on the form once its widget exists, a control gets its widget at once.
+    auto* late = PlaceControl<TButton>(&form, &form, "Late", 220, 40, 60, 25);
+    EXPECT_NE(late->WidgetIfAllocated(), nullptr);
+}
+
+// The handle of a control deep in such a form makes the widgets above it, and each widget once;
+// a store of controls on the form keeps its own widgets on demand.
+TEST_F(FormsFixture, HandleOfANestedControlOnAFormWithWidgetsOnDemand) {
+    TForm form(nullptr);
+    form.SetWidgetsOnDemand(true);
+    auto* panel = PlaceControl<TPanel>(&form, &form, "Panel1", 8, 8, 200, 150);
+    auto* button = PlaceControl<TButton>(&form, panel, "Button1", 10, 10, 80, 25);
+    auto* store = PlaceControl<TPanel>(&form, &form, "Store", -100, -100, 50, 50);
+    store->SetChildWidgetsOnDemand(true);
+    auto* kept = PlaceControl<TButton>(&form, store, "Kept", 0, 0, 40, 20);
+
+    const THandle handle = button->GetHandle();
+    EXPECT_EQ(FindControl(handle), button);
+    ASSERT_NE(form.WidgetIfAllocated(), nullptr);
+    EXPECT_EQ(button->Widget()->parentWidget(), panel->Widget());
+    EXPECT_EQ(panel->Widget()->parentWidget(), form.Widget());
+    EXPECT_EQ(form.Widget()->findChildren<QPushButton*>().size(), 1); // at any depth
+    EXPECT_NE(store->WidgetIfAllocated(), nullptr);
+    EXPECT_EQ(kept->WidgetIfAllocated(), nullptr);
+    EXPECT_FALSE(form.Widget()->isVisible());
 }
 
 TEST_F(FormsFixture, ShowAndHideFireTheirEventsOncePerChange) {

@@ -534,6 +534,77 @@ TEST(Bitmap, ResizingKeepsPixelsAndChecksSizes) {
     EXPECT_EQ(changes, 2);
 }
 
+// A picture given on demand has its size at once and is drawn once, when its pixels are first
+// needed; drawing on its canvas, saving it and resizing it all start from the drawn pixels.
+TEST(Bitmap, PictureGivenOnDemandIsDrawnWhenFirstNeeded) {
+    int draws = 0;
+    const auto draw = [&draws](QSize size, QRgb colour) {
+        return [&draws, size, colour] {
+            ++draws;
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(colour);
+            return image;
+        };
+    };
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+
+    TPicture picture;
+    TBitmap* bitmap = picture.GetBitmap();
+    int changes = 0;
+    picture.OnChange = TNotifyEvent([&](TObject*) { ++changes; });
+    bitmap->SetImageOnDemand(3, 2, draw({3, 2}, red));
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(bitmap->Empty());
+    EXPECT_EQ(picture.GetWidth(), 3);
+    EXPECT_EQ(picture.GetHeight(), 2);
+    EXPECT_EQ(draws, 0);
+    EXPECT_EQ(bitmap->ToImage().pixel(2, 1), red);
+    EXPECT_EQ(bitmap->ToImage().pixel(0, 0), red);
+    EXPECT_EQ(draws, 1);
+
+    // The canvas draws over the picture, not under it.
+    TBitmap canvasFirst;
+    canvasFirst.SetImageOnDemand(2, 2, draw({2, 2}, blue));
+    canvasFirst.GetCanvas()->SetPixel(1, 1, clRed);
+    EXPECT_EQ(canvasFirst.ToImage().pixel(0, 0), blue);
+    EXPECT_EQ(canvasFirst.ToImage().pixel(1, 1), red);
+    // Given when a canvas is there, the picture is drawn at once and the canvas shows it.
+    canvasFirst.SetImageOnDemand(2, 2, draw({2, 2}, red));
+    EXPECT_EQ(canvasFirst.GetCanvas()->GetPixel(0, 0), clRed);
+
+    // Saved, it is the same file as the drawn picture given at once.
+    TBitmap onDemand, atOnce;
+    onDemand.SetImageOnDemand(2, 3, draw({2, 3}, blue));
+    atOnce.SetImage(draw({2, 3}, blue)());
+    TMemoryStream a, b;
+    onDemand.SaveToStream(a);
+    atOnce.SaveToStream(b);
+    ASSERT_GT(a.GetSize(), 0);
+    EXPECT_EQ(std::string(a.GetMemory(), a.GetMemory() + a.GetSize()),
+              std::string(b.GetMemory(), b.GetMemory() + b.GetSize()));
+
+    // Resizing keeps the drawn pixels; a picture drawn smaller than said is filled out with white.
+    TBitmap grown;
+    grown.SetImageOnDemand(2, 2, draw({2, 2}, red));
+    grown.SetWidth(3);
+    EXPECT_EQ(grown.ToImage().pixel(1, 1), red);
+    EXPECT_EQ(grown.ToImage().pixel(2, 1), qRgb(255, 255, 255));
+    TBitmap small;
+    small.SetImageOnDemand(2, 2, draw({1, 1}, red));
+    EXPECT_EQ(small.ToImage().size(), QSize(2, 2));
+    EXPECT_EQ(small.ToImage().pixel(0, 0), red);
+    EXPECT_EQ(small.ToImage().pixel(1, 1), qRgb(255, 255, 255));
+
+    // A picture set before it was needed replaces it: it is never drawn.
+    const int before = draws;
+    TBitmap replaced;
+    replaced.SetImageOnDemand(2, 2, draw({2, 2}, red));
+    replaced.SetImage(QImage());
+    EXPECT_TRUE(replaced.Empty());
+    EXPECT_EQ(replaced.GetWidth(), 0);
+    EXPECT_EQ(draws, before);
+}
+
 } // namespace
 } // namespace winlib
 

@@ -139,6 +139,40 @@ TEST_F(StdCtrlsFixture, MemoLinesAreTheDocument) {
     EXPECT_EQ(memo->GetText(), "");
 }
 
+// Lines given as one text to a memo whose widget is held back (on a store of controls) make the
+// same document as on a memo with its widget, and read back the same once its widget is made.
+TEST_F(StdCtrlsFixture, MemoLinesGivenWhileTheWidgetIsHeldBackMakeTheSameDocument) {
+    auto* store = Make<TPanel>(0, 0);
+    store->SetChildWidgetsOnDemand(true);
+    const struct {
+        const char* text;
+        const char* document;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", "", {}},
+        {"one", "one\n", {"one"}},
+        {"Dpst_TM\nemo", "Dpst_TM\nemo\n", {"Dpst_TM", "emo"}},
+        {"a\r\n\r\nb\r", "a\n\nb\n", {"a", "", "b"}},
+        {"x\n", "x\n", {"x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto* shown = Make<TMemo>(0, 0);
+        auto* held = new TMemo(form);
+        held->SetParent(store);
+        shown->GetLines()->SetTextStr(c.text);
+        held->GetLines()->SetTextStr(c.text);
+        EXPECT_EQ(held->WidgetIfAllocated(), nullptr);
+        EXPECT_EQ(shown->GetText(), c.document);
+        EXPECT_EQ(held->GetText(), c.document);
+        held->HandleNeeded();
+        EXPECT_EQ(static_cast<QPlainTextEdit*>(held->Widget())->toPlainText(), QString::fromLatin1(c.document));
+        std::vector<std::string> lines;
+        for (int32_t i = 0; i < held->GetLines()->GetCount(); ++i) lines.push_back(held->GetLines()->GetString(i));
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 // A memo used as an output log: every added or inserted line leaves the caret behind it and is
 // scrolled into view, the last line of a long log included.
 TEST_F(StdCtrlsFixture, MemoLinesPutInThroughTheListAreScrolledIntoView) {
@@ -837,6 +871,26 @@ TEST_F(StdCtrlsFixture, CaptionFollowsTheNameWhileTheyAreEqual) {
     button->SetName("Button1"); // a form being read keeps its stored captions
     EXPECT_EQ(button->GetCaption(), "");
     button->ClearState(csLoading);
+}
+
+// A control named before it is placed takes the name as its text without a window of its own;
+// the widget it gets on its form shows that text, and the change was told once.
+TEST_F(StdCtrlsFixture, TextSetBeforeTheWidgetIsMadeReachesIt) {
+    const auto check = [this]<class T, class TQtEdit>(const char* name, QString (TQtEdit::*shown)() const) {
+        SCOPED_TRACE(name);
+        auto* control = new T(form);
+        int changes = 0;
+        control->OnChange = TNotifyEvent([&](TObject*) { ++changes; });
+        control->SetName(name);
+        EXPECT_EQ(control->GetText(), name);
+        EXPECT_EQ(control->WidgetIfAllocated(), nullptr);
+        control->SetParent(form);
+        EXPECT_EQ((static_cast<TQtEdit*>(control->Widget())->*shown)(), QString::fromLatin1(name));
+        EXPECT_EQ(control->GetText(), name);
+        EXPECT_EQ(changes, 1);
+    };
+    check.operator()<TEdit, QLineEdit>("Edit1", &QLineEdit::text);
+    check.operator()<TMemo, QPlainTextEdit>("Memo1", &QPlainTextEdit::toPlainText);
 }
 
 TEST_F(StdCtrlsFixture, BrushAndColorAreOneValue) {

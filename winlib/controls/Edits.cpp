@@ -321,6 +321,31 @@ public:
         if (QPlainTextEdit* e = Edit()) e->clear();
     }
 
+    // A memo whose widget is held back takes the lines as its text, each closed by a break, the
+    // document Add builds line by line; its widget shows that text when it is made.
+    void SetTextStr(std::string_view text) override {
+        if (m_memo.TextEdit() || !m_memo.WidgetHeldBack()) {
+            TStrings::SetTextStr(text);
+            return;
+        }
+        if (!BeginUpdate()) return; // an OnChanging handler freed the list
+        std::string document;
+        for (size_t start = 0; start < text.size();) {
+            const size_t end = text.find_first_of("\r\n", start);
+            document.append(text.substr(start, end == std::string_view::npos ? text.npos : end - start));
+            document += '\n';
+            if (end == std::string_view::npos) break;
+            start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1); // CR LF is one line end
+        }
+        try {
+            m_memo.SetText(document);
+        } catch (...) {
+            EndUpdate();
+            throw;
+        }
+        EndUpdate();
+    }
+
 private:
     // A line put in through the list of a shown memo leaves the caret behind it and scrolls it into
     // view, so a memo used as an output log shows the line just added. A hidden memo keeps its caret
@@ -403,12 +428,16 @@ std::string TCustomMemo::GetText() const {
 }
 
 void TCustomMemo::SetText(const std::string& value) {
-    if (auto* e = qobject_cast<QPlainTextEdit*>(Widget())) {
+    if (QPlainTextEdit* e = TextEdit()) {
         if (FromQString(e->toPlainText()) == value) return;
-        e->setPlainText(ToQString(value));
+        e->setPlainText(ToQString(value)); // textChanged fires OnChange
         return;
     }
+    // Without its widget the memo keeps the text until the widget is made (InitializeWidget); a
+    // memo named before it is placed would otherwise make a window of its own for its caption.
+    if (value == TControl::GetText()) return;
     TControl::SetText(value);
+    Change();
 }
 
 void TCustomMemo::SetLines(TStrings* value) {

@@ -384,11 +384,13 @@ WINLIB_DEFINE_CLASS(TDriveComboBox, TCustomComboBox, [](TClassMembers& m) {
 TDriveComboBox::TDriveComboBox(TComponent* owner) : TCustomComboBox(owner) {
     SetBounds(0, 0, 145, 19);
     SetStyle(TComboBoxStyle::csDropDownList);
-    for (const std::string& point : MountPoints()) GetItems()->Add(point);
-    SetItemIndex(0);
 }
 
 void TDriveComboBox::InitializeWidget(QWidget& widget) {
+    // The list holds the mount points from the moment it exists; anything that reads the items
+    // makes it. A drive box kept only to be cloned never reads the mount table.
+    for (const std::string& point : MountPoints()) GetItems()->Add(point);
+    SetItemIndex(0);
     TCustomComboBox::InitializeWidget(widget);
     auto& combo = static_cast<QComboBox&>(widget);
     QObject::connect(&combo, &QComboBox::activated, &combo, [this](int index) {

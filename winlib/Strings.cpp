@@ -277,19 +277,7 @@ void TStrings::SetTextStr(std::string_view text) {
     if (!BeginUpdate()) return; // an OnChanging handler freed the list
     try {
         Clear();
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = start;
-            while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
-            Add(std::string(text.substr(start, end - start)));
-            if (end < text.size() && text[end] == '\r') {
-                ++end;
-                if (end < text.size() && text[end] == '\n') ++end; // CR LF is one line end
-            } else if (end < text.size()) {
-                ++end; // LF
-            }
-            start = end;
-        }
+        ForEachTextLine(text, [this](std::string_view line) { Add(std::string(line)); });
     } catch (...) {
         EndUpdate();
         throw;

@@ -22,6 +22,25 @@ enum TDuplicates : uint8_t { dupIgnore, dupAccept, dupError };
 // Compares ASCII-case-insensitively, upper-casing 'a'..'z'; <0, 0 or >0.
 int CompareText(std::string_view a, std::string_view b);
 
+// Calls [line] with each line of [text], as a list takes its text: a line ends at CR, LF or
+// CR LF, and a break at the very end starts no further line.
+template <typename F>
+void ForEachTextLine(std::string_view text, F&& line) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = start;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+        line(text.substr(start, end - start));
+        if (end < text.size() && text[end] == '\r') {
+            ++end;
+            if (end < text.size() && text[end] == '\n') ++end; // CR LF is one line end
+        } else if (end < text.size()) {
+            ++end; // LF
+        }
+        start = end;
+    }
+}
+
 class TStrings : public TPersistent {
     WINLIB_OBJECT
 public:

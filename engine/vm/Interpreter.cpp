@@ -1040,6 +1040,15 @@ void TQuorExec::RunLoop() {
                               (m_callRunLine ? (everyInstruction ? DueAlways : DueStatement) : 0));
         quietStatements = m_callRunLine && !everyInstruction && StatementEventsQuiet();
     };
+    // Whether a record with [due] (of what needs attention) is run without stopping before it:
+    // nothing is due, or only a statement start the host merely notes.
+    auto quietly = [&](uint8_t due) { return !due || (due == DueStatement && quietStatements); };
+    // Whether expression group [g] finds the stack [height] as its translation saw it, with room
+    // for its temporaries.
+    auto groupStackHolds = [&](const TRecord* g, size_t height) {
+        return !g->calcCount || (uint32_t(m_frameBase + g->target) == height && height >= m_stackFloor &&
+                                 height + g->calcCount <= m_stackLimit);
+    };
     followProcedure();
     attend();
     bool completed = true;
@@ -1262,7 +1271,7 @@ void TQuorExec::RunLoop() {
                 // there, with the branch's place written only where something is due.
                 const TRecord* const body = &m_translated->records[ip + 1];
                 const uint8_t bodyDue = body->due & m_attention;
-                if (!bodyDue || (bodyDue == DueStatement && quietStatements)) [[likely]] {
+                if (quietly(bodyDue)) [[likely]] {
                     if (bodyDue) NoteStatement(body->start); // as CONTINUE_AT would, behind the branch
                     const uint32_t forIp = uint32_t(r - m_translated->records.data());
                     ++ip;
@@ -1426,10 +1435,7 @@ void TQuorExec::RunLoop() {
         Group : {
             // The group from this part on to its end. Where the values are not the common ones,
             // that part runs one instruction at a time.
-            const size_t height = m_stack.size();
-            if (r->calcCount && (uint32_t(m_frameBase + r->target) != height || height < m_stackFloor ||
-                                 height + r->calcCount > m_stackLimit))
-                goto GroupMember;
+            if (!groupStackHolds(r, m_stack.size())) goto GroupMember;
             // A callback that follows statements: the members one by one while a statement
             // starts further on in the group (every member with a callback for each). A host
             // that only notes statement starts gets the last one the group passed, noted after
@@ -1444,12 +1450,9 @@ void TQuorExec::RunLoop() {
             // place is needed only where something is due.
             const TRecord* const records = m_translated->records.data();
             const uint32_t stop = r->targetIndex;
-            if (m_callRunLine && quietStatements && r->groupLastStatement) [[unlikely]] {
-                const TRecord* const noted = r->groupLastStatement == detail::FarStatement
-                                                 ? detail::LastStatementIn(r + 1, records + stop)
-                                                 : r + r->groupLastStatement;
-                if (noted) NoteStatement(noted->start);
-            }
+            if (m_callRunLine && quietStatements && r->groupLastStatement) [[unlikely]]
+                if (const TRecord* const noted = detail::GroupLastStatement(r, records))
+                    NoteStatement(noted->start);
             ip = stop;
             if (records[stop].due & m_attention) [[unlikely]] {
                 r = records + stop - 1;
@@ -1485,14 +1488,11 @@ void TQuorExec::RunLoop() {
             const TRecord* const forStep = records + r->targetIndex;
             const TRecord* const top = records + forStep[3].targetIndex;
             const uint8_t attention = m_attention;
-            auto quietly = [&](uint8_t due) { return !due || (due == DueStatement && quietStatements); };
             const uint8_t bodyDue = r->due & attention, topDue = top->due & attention;
             const uint8_t stepDue = forStep->due & attention;
-            const size_t height = m_stack.size();
             if (!forStep->forDelta || (forStep->groupDue & attention) || !quietly(bodyDue) || !quietly(topDue) ||
                 !quietly(stepDue) || (m_callRunLine && !quietStatements && r->groupStop != r->targetIndex) ||
-                (r->calcCount && (uint32_t(m_frameBase + r->target) != height || height < m_stackFloor ||
-                                  height + r->calcCount > m_stackLimit)))
+                !groupStackHolds(r, m_stack.size()))
                 goto Group;
             const PQoVariant result = VariableCell(forStep->a);
             const PQoVariant var = VariableCell(forStep->b);
@@ -1510,11 +1510,8 @@ void TQuorExec::RunLoop() {
                 roundNote = forStep[3].target;
             else if (stepDue)
                 roundNote = forStep[-1].end;
-            else if (m_callRunLine && quietStatements && r->groupLastStatement)
-                if (const TRecord* const noted = r->groupLastStatement == detail::FarStatement
-                                                     ? detail::LastStatementIn(r + 1, forStep)
-                                                     : r + r->groupLastStatement)
-                    roundNote = noted->start;
+            else if (m_callRunLine && quietStatements)
+                if (const TRecord* const noted = detail::GroupLastStatement(r, records)) roundNote = noted->start;
             const detail::TGroupStep* const steps = m_translated->groupSteps.data() + r->groupStep;
             const int32_t delta = forStep->forDelta;
             // The rounds; false when the group stops at [groupPart]. Built twice, so that a run
@@ -1548,14 +1545,12 @@ void TQuorExec::RunLoop() {
             const TRecord* const branch = records + test->targetIndex;
             const TRecord* const body = branch + 1;
             const uint8_t attention = m_attention;
-            auto quietly = [&](uint8_t due) { return !due || (due == DueStatement && quietStatements); };
             const uint8_t testDue = test->due & attention, branchDue = branch->due & attention;
             const uint8_t bodyDue = body->due & attention, backDue = r->due & attention;
             const size_t height = m_stack.size();
             auto wholeGroup = [&](const TRecord* g) {
                 return !(m_callRunLine && !quietStatements && g->groupStop != g->targetIndex) &&
-                       !(g->calcCount && (uint32_t(m_frameBase + g->target) != height || height < m_stackFloor ||
-                                          height + g->calcCount > m_stackLimit));
+                       groupStackHolds(g, height);
             };
             if (m_jumpsLeft <= 1 || !quietly(testDue) || !quietly(branchDue) || !quietly(bodyDue) ||
                 !quietly(backDue) || !wholeGroup(test) || !wholeGroup(body))
@@ -1568,14 +1563,8 @@ void TQuorExec::RunLoop() {
             // before the body, the body's, the branch's or the test's last; and at the round's
             // end, the jump back's or the body's last.
             const bool noting = m_callRunLine && quietStatements;
-            auto lastIn = [&](const TRecord* g) -> const TRecord* {
-                if (!noting || !g->groupLastStatement) return nullptr;
-                return g->groupLastStatement == detail::FarStatement
-                           ? detail::LastStatementIn(g + 1, records + g->targetIndex)
-                           : g + g->groupLastStatement;
-            };
-            const TRecord* const testLast = lastIn(test);
-            const TRecord* const bodyLast = lastIn(body);
+            const TRecord* const testLast = noting ? detail::GroupLastStatement(test, records) : nullptr;
+            const TRecord* const bodyLast = noting ? detail::GroupLastStatement(body, records) : nullptr;
             const uint32_t atTest = testDue ? test->start : NoPos;
             const uint32_t beforeBody = bodyDue     ? body->start
                                         : branchDue ? branch->start

@@ -3,7 +3,6 @@
 // used to check on each execution and can know in advance (operand kinds, constant values, jump
 // targets, a malformed field) is settled here once; what depends on the run (whether a variable
 // exists, pointer targets, index values) stays for the interpreter.
-#include <cstdio>
 #include "vm/Exec.h"
 
 #include "common/ImageFormat.h"
@@ -62,6 +61,12 @@ bool SameVariable(const TRecordOperand& x, const TRecordOperand& y) {
     return x.cls == TOperandClass::Global && x.global == y.global;
 }
 
+// Whether [r] is a complete instruction [op] that the loop runs on its own.
+bool IsPlain(const TRecord& r, TOpcode op) { return r.handler == uint8_t(op) && r.opcode == uint8_t(op); }
+
+// Whether operand [o] is a variable: a global or a cell of the frame.
+bool IsVariable(const TRecordOperand& o) { return o.cls == TOperandClass::Global || o.cls == TOperandClass::Stack; }
+
 // Whether operand [o] reads or names the variable [number] (itself or as an element's array or index).
 bool Touches(const TRecordOperand& o, uint32_t number) {
     switch (o.cls) {
@@ -77,22 +82,21 @@ bool Touches(const TRecordOperand& o, uint32_t number) {
 // variable that only its own members name.
 void FuseTemporaries(TTranslatedCode& code, size_t first) {
     using detail::THandler;
-    auto plain = [](const TRecord& r, TOpcode op) { return r.handler == uint8_t(op) && r.opcode == uint8_t(op); };
     auto& rs = code.records;
     for (size_t i = first; i + 1 < rs.size(); ++i) {
         TRecord& push = rs[i];
-        if (!plain(push, TOpcode::OpPushType) || !push.type ||
+        if (!IsPlain(push, TOpcode::OpPushType) || !push.type ||
             (push.type->base != TBaseType::S32 && push.type->base != TBaseType::Double &&
              push.type->base != TBaseType::S64 && push.type->base != TBaseType::U32))
             continue;
         const TRecord& assign = rs[i + 1];
-        if (assign.start != push.end || !plain(assign, TOpcode::OpAssign) || assign.a.cls != TOperandClass::Stack)
+        if (assign.start != push.end || !IsPlain(assign, TOpcode::OpAssign) || assign.a.cls != TOperandClass::Stack)
             continue;
         const uint32_t temp = assign.a.number;
         if (Touches(assign.b, temp)) continue;
         size_t j = i + 2;
         uint8_t calcs = 0;
-        while (j < rs.size() && calcs < 3 && rs[j].start == rs[j - 1].end && plain(rs[j], TOpcode::OpCalc) &&
+        while (j < rs.size() && calcs < 3 && rs[j].start == rs[j - 1].end && IsPlain(rs[j], TOpcode::OpCalc) &&
                rs[j].a.cls == TOperandClass::Stack && rs[j].a.number == temp && !Touches(rs[j].b, temp)) {
             ++calcs;
             ++j;
@@ -104,8 +108,8 @@ void FuseTemporaries(TTranslatedCode& code, size_t first) {
         if (j + 1 >= rs.size()) continue;
         const TRecord& use = rs[j];
         const TRecord& pop = rs[j + 1];
-        if (calcs == 0 || use.start != rs[j - 1].end || pop.start != use.end || !plain(pop, TOpcode::OpPop) ||
-            !(plain(use, TOpcode::OpAssign) || plain(use, TOpcode::OpCalc)) || use.b.cls != TOperandClass::Stack ||
+        if (calcs == 0 || use.start != rs[j - 1].end || pop.start != use.end || !IsPlain(pop, TOpcode::OpPop) ||
+            !(IsPlain(use, TOpcode::OpAssign) || IsPlain(use, TOpcode::OpCalc)) || use.b.cls != TOperandClass::Stack ||
             use.b.number != temp || Touches(use.a, temp))
             continue;
         push.tempUsed = true;
@@ -115,10 +119,10 @@ void FuseTemporaries(TTranslatedCode& code, size_t first) {
         TRecord& push = rs[i];
         const TRecord& compare = rs[i + 1];
         const TRecord& flag = rs[i + 2];
-        if (!plain(push, TOpcode::OpPushType) || !push.type ||
+        if (!IsPlain(push, TOpcode::OpPushType) || !push.type ||
             (push.type->base != TBaseType::U8 && push.type->base != TBaseType::S8) ||
-            !plain(compare, TOpcode::OpCompare) || !plain(flag, TOpcode::OpSetFlag) ||
-            !plain(rs[i + 3], TOpcode::OpPop) || !plain(rs[i + 4], TOpcode::OpGotoIfFlag) ||
+            !IsPlain(compare, TOpcode::OpCompare) || !IsPlain(flag, TOpcode::OpSetFlag) ||
+            !IsPlain(rs[i + 3], TOpcode::OpPop) || !IsPlain(rs[i + 4], TOpcode::OpGotoIfFlag) ||
             compare.a.cls != TOperandClass::Stack || flag.a.cls != TOperandClass::Stack ||
             flag.a.number != compare.a.number || Touches(compare.b, compare.a.number) ||
             Touches(compare.c, compare.a.number))
@@ -258,7 +262,6 @@ constexpr size_t GroupParts = 2;
 void FuseGroups(TTranslatedCode& code, size_t first) {
     using detail::MaxGroupTemps;
     using detail::THandler;
-    auto plain = [](const TRecord& r, TOpcode op) { return r.handler == uint8_t(op) && r.opcode == uint8_t(op); };
     constexpr uint32_t NoTemps = 0x80000000; // a base no stack operand of a group lies just above
     auto& rs = code.records;
     size_t i = first;
@@ -288,40 +291,40 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
             const TRecord& m = rs[j];
             if (j > i && m.start != rs[j - 1].end) break;
             const TRecord* next = j + 1 < rs.size() && rs[j + 1].start == m.end ? &rs[j + 1] : nullptr;
-            if (wrote && !plain(m, TOpcode::OpPop)) break;
+            if (wrote && !IsPlain(m, TOpcode::OpPop)) break;
             bool fits = true;
             switch (static_cast<TOpcode>(m.opcode)) {
             case TOpcode::OpPushType: {
-                fits = plain(m, TOpcode::OpPushType) && m.type && depth < MaxGroupTemps &&
+                fits = IsPlain(m, TOpcode::OpPushType) && m.type && depth < MaxGroupTemps &&
                        (m.type->base == TBaseType::S32 || m.type->base == TBaseType::Double ||
                         m.type->base == TBaseType::U8);
                 if (!fits || baseKnown) break;
                 // The first temporary: the first member behind the pushes in a row names the slot
                 // of the last one.
                 size_t k = j + 1;
-                while (k < rs.size() && plain(rs[k], TOpcode::OpPushType)) ++k;
+                while (k < rs.size() && IsPlain(rs[k], TOpcode::OpPushType)) ++k;
                 const TRecord* named = k < rs.size() ? &rs[k] : nullptr;
                 fits = depth == 0 && named && named->a.cls == TOperandClass::Stack &&
-                       (plain(*named, TOpcode::OpAssign) || plain(*named, TOpcode::OpCalc) ||
-                        plain(*named, TOpcode::OpCompare));
+                       (IsPlain(*named, TOpcode::OpAssign) || IsPlain(*named, TOpcode::OpCalc) ||
+                        IsPlain(*named, TOpcode::OpCompare));
                 if (!fits) break;
                 base = named->a.slot - static_cast<uint32_t>(k - 1 - j);
                 for (uint32_t slot : slotsBefore) fits = fits && slot - base >= MaxGroupTemps;
                 baseKnown = fits;
                 break;
             }
-            case TOpcode::OpPop: fits = plain(m, TOpcode::OpPop) && depth > 0; break;
+            case TOpcode::OpPop: fits = IsPlain(m, TOpcode::OpPop) && depth > 0; break;
             case TOpcode::OpAssign:
             case TOpcode::OpCalc:
-                fits = (plain(m, TOpcode::OpAssign) || plain(m, TOpcode::OpCalc)) && operandFits(m.a) &&
-                       operandFits(m.b) && !(plain(m, TOpcode::OpCalc) && next && plain(*next, TOpcode::OpGoto));
+                fits = (IsPlain(m, TOpcode::OpAssign) || IsPlain(m, TOpcode::OpCalc)) && operandFits(m.a) &&
+                       operandFits(m.b) && !(IsPlain(m, TOpcode::OpCalc) && next && IsPlain(*next, TOpcode::OpGoto));
                 break;
             case TOpcode::OpCompare:
                 // A comparison a jump tests at once stays with it (CompareBranch, ForStep).
-                fits = plain(m, TOpcode::OpCompare) && operandFits(m.a) && operandFits(m.b) && operandFits(m.c) &&
-                       !(next && (plain(*next, TOpcode::OpGotoIfTrue) || plain(*next, TOpcode::OpGotoIfFalse)));
+                fits = IsPlain(m, TOpcode::OpCompare) && operandFits(m.a) && operandFits(m.b) && operandFits(m.c) &&
+                       !(next && (IsPlain(*next, TOpcode::OpGotoIfTrue) || IsPlain(*next, TOpcode::OpGotoIfFalse)));
                 break;
-            case TOpcode::OpSetFlag: fits = plain(m, TOpcode::OpSetFlag) && operandFits(m.a); break;
+            case TOpcode::OpSetFlag: fits = IsPlain(m, TOpcode::OpSetFlag) && operandFits(m.a); break;
             default: fits = false;
             }
             if (!fits) break;
@@ -354,7 +357,7 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
         // with less work: a part runs as a group only when a part from it on nests temporaries.
         // Parts in a row that name no element run as a group too, unless the first works on a
         // value just pushed (TempCalc's).
-        const bool afterPush = i > 0 && !plain(rs[i], TOpcode::OpPushType) && plain(rs[i - 1], TOpcode::OpPushType) &&
+        const bool afterPush = i > 0 && !IsPlain(rs[i], TOpcode::OpPushType) && IsPlain(rs[i - 1], TOpcode::OpPushType) &&
                                rs[i - 1].end == rs[i].start;
         const bool inARow = !elements && !afterPush;
         bool nests = inARow && parts.size() >= GroupParts;
@@ -469,9 +472,6 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
     }
 }
 
-// Whether [r] is a complete instruction [op] that the loop runs on its own.
-bool IsPlain(const TRecord& r, TOpcode op) { return r.handler == uint8_t(op) && r.opcode == uint8_t(op); }
-
 // Marks the calls of functions whose result pointer is made just before (THandler::CallResult):
 // every member a complete instruction, next to the one before in the code.
 void FuseCalls(std::vector<TRecord>& records, size_t first) {
@@ -494,12 +494,9 @@ bool IsElementScan(const std::vector<TRecord>& rs, size_t i) {
     auto complete = [](const TRecord& r, TOpcode op) {
         return r.opcode == uint8_t(op) && r.handler != uint8_t(detail::THandler::Slow);
     };
-    auto variable = [](const TRecordOperand& o) {
-        return o.cls == TOperandClass::Global || o.cls == TOperandClass::Stack;
-    };
     if (test.handler != uint8_t(detail::THandler::ElementCompareBranch) ||
-        test.b.cls != TOperandClass::ElementByVar || !test.b.elementVars || !variable(test.a) ||
-        !(variable(test.c) || (test.c.cls == TOperandClass::Const && test.c.constant->base == TBaseType::S32)))
+        test.b.cls != TOperandClass::ElementByVar || !test.b.elementVars || !IsVariable(test.a) ||
+        !(IsVariable(test.c) || (test.c.cls == TOperandClass::Const && test.c.constant->base == TBaseType::S32)))
         return false;
     for (size_t k = i + 1; k <= i + 7; ++k)
         if (rs[k].start != rs[k - 1].end) return false;
@@ -509,7 +506,7 @@ bool IsElementScan(const std::vector<TRecord>& rs, size_t i) {
     const TRecord& step = rs[i + 4];
     const TRecord& store = rs[i + 5];
     if (!complete(push, TOpcode::OpPushType) || !push.type || push.type->base != TBaseType::S32 ||
-        !complete(load, TOpcode::OpAssign) || load.a.cls != TOperandClass::Stack || !variable(load.b) ||
+        !complete(load, TOpcode::OpAssign) || load.a.cls != TOperandClass::Stack || !IsVariable(load.b) ||
         load.b.number != index || !complete(step, TOpcode::OpCalc) || !SameVariable(step.a, load.a) ||
         step.b.cls != TOperandClass::Const || step.b.constant->base != TBaseType::S32 ||
         (step.op != uint8_t(TCalcOperator::Add) && step.op != uint8_t(TCalcOperator::Subtract)) ||
@@ -520,7 +517,7 @@ bool IsElementScan(const std::vector<TRecord>& rs, size_t i) {
     // The comparison's result is none of the other variables the rounds read or write.
     const uint32_t temp = load.a.number;
     return test.a.number != index && test.a.number != temp && test.a.number != test.b.number &&
-           !(variable(test.c) && test.c.number == temp) && test.b.number != temp && index != temp;
+           !(IsVariable(test.c) && test.c.number == temp) && test.b.number != temp && index != temp;
 }
 
 // Marks the records [first, end) that read or write an element directly when it is a bare packed
@@ -529,12 +526,9 @@ bool IsElementScan(const std::vector<TRecord>& rs, size_t i) {
 void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
     using detail::THandler;
     auto direct = [](const TRecordOperand& o) { return o.elementVars != 0; };
-    auto variable = [](const TRecordOperand& o) {
-        return o.cls == TOperandClass::Global || o.cls == TOperandClass::Stack;
-    };
     for (size_t i = first; i < records.size(); ++i) {
         TRecord& r = records[i];
-        if (r.opcode == uint8_t(TOpcode::OpAssign) && r.handler == uint8_t(TOpcode::OpAssign) && variable(r.a) &&
+        if (r.opcode == uint8_t(TOpcode::OpAssign) && r.handler == uint8_t(TOpcode::OpAssign) && IsVariable(r.a) &&
             direct(r.b))
             r.handler = uint8_t(THandler::ElementLoad);
         else if (r.opcode == uint8_t(TOpcode::OpAssign) && r.handler == uint8_t(THandler::Elements) && direct(r.a))
@@ -621,17 +615,16 @@ void FusePairs(TTranslatedCode& code, size_t first) {
     FuseGroups(code, first);
     FuseTemporaries(code, first);
     FuseCalls(code.records, first);
-    auto plain = [](const TRecord& r, TOpcode op) { return r.handler == uint8_t(op) && r.opcode == uint8_t(op); };
     for (size_t i = first; i + 1 < code.records.size(); ++i) {
         TRecord& r = code.records[i];
         const TRecord& n = code.records[i + 1];
         if (n.start != r.end) continue;
-        if (plain(r, TOpcode::OpCompare) && (plain(n, TOpcode::OpGotoIfTrue) || plain(n, TOpcode::OpGotoIfFalse)) &&
+        if (IsPlain(r, TOpcode::OpCompare) && (IsPlain(n, TOpcode::OpGotoIfTrue) || IsPlain(n, TOpcode::OpGotoIfFalse)) &&
             SameVariable(r.a, n.a))
             r.handler = uint8_t(THandler::CompareBranch);
-        else if (plain(r, TOpcode::OpCalc) && plain(n, TOpcode::OpGoto))
+        else if (IsPlain(r, TOpcode::OpCalc) && IsPlain(n, TOpcode::OpGoto))
             r.handler = uint8_t(THandler::CalcGoto);
-        else if (plain(r, TOpcode::OpAssign) && plain(n, TOpcode::OpCalc) && SameVariable(r.a, n.a))
+        else if (IsPlain(r, TOpcode::OpAssign) && IsPlain(n, TOpcode::OpCalc) && SameVariable(r.a, n.a))
             r.handler = uint8_t(THandler::AssignCalc);
     }
     // A FOR step: CompareBranch, CalcGoto back to a CompareBranch with the same operands, both
@@ -662,14 +655,11 @@ void FusePairs(TTranslatedCode& code, size_t first) {
             continue;
         back.targetIndex = top; // where RecordAt would find it
         test.handler = uint8_t(THandler::ForStep);
-        auto variable = [](const TRecordOperand& o) {
-            return o.cls == TOperandClass::Global || o.cls == TOperandClass::Stack;
-        };
         const bool up = step.op == uint8_t(TCalcOperator::Add) && topTest.op == uint8_t(TCompareOperator::LessEqual);
         const bool down =
             step.op == uint8_t(TCalcOperator::Subtract) && topTest.op == uint8_t(TCompareOperator::GreaterEqual);
-        if (variable(test.a) && variable(test.b) &&
-            (variable(test.c) || (test.c.cls == TOperandClass::Const && test.c.constant->base == TBaseType::S32)) &&
+        if (IsVariable(test.a) && IsVariable(test.b) &&
+            (IsVariable(test.c) || (test.c.cls == TOperandClass::Const && test.c.constant->base == TBaseType::S32)) &&
             test.op == uint8_t(TCompareOperator::NotEqual) && step.b.constant->base == TBaseType::S32 &&
             step.b.constant->s32 == 1 && (up || down))
             test.forDelta = up ? 1 : -1;
@@ -677,20 +667,17 @@ void FusePairs(TTranslatedCode& code, size_t first) {
     MarkElementRecords(code.records, first);
     // The jump back of a WHILE loop whose test and body are groups, with the branch out between
     // them (THandler::WhileRounds).
-    auto variable = [](const TRecordOperand& o) {
-        return o.cls == TOperandClass::Global || o.cls == TOperandClass::Stack;
-    };
     for (size_t g = first; g < code.records.size(); ++g) {
         TRecord& back = code.records[g];
-        if (!plain(back, TOpcode::OpGoto) || back.target >= code.indexAt.size()) continue;
+        if (!IsPlain(back, TOpcode::OpGoto) || back.target >= code.indexAt.size()) continue;
         const uint32_t test = code.indexAt[back.target];
         if (test == NoIndex || test >= g || code.records[test].handler != uint8_t(THandler::Group)) continue;
         const size_t c = code.records[test].targetIndex;
         if (c <= test || c + 1 >= g) continue;
         const TRecord& branch = code.records[c];
         const TRecord& body = code.records[c + 1];
-        if ((!plain(branch, TOpcode::OpGotoIfFalse) && !plain(branch, TOpcode::OpGotoIfTrue)) ||
-            !variable(branch.a) || body.handler != uint8_t(THandler::Group) || body.targetIndex != g ||
+        if ((!IsPlain(branch, TOpcode::OpGotoIfFalse) && !IsPlain(branch, TOpcode::OpGotoIfTrue)) ||
+            !IsVariable(branch.a) || body.handler != uint8_t(THandler::Group) || body.targetIndex != g ||
             branch.start != code.records[c - 1].end || body.start != branch.end ||
             back.start != code.records[g - 1].end)
             continue;

@@ -239,6 +239,14 @@ inline const TRecord* LastStatementIn(const TRecord* from, const TRecord* to) {
     return nullptr;
 }
 
+// The last member of expression group [g] (among [records]) at which a statement starts;
+// nullptr when none does.
+inline const TRecord* GroupLastStatement(const TRecord* g, const TRecord* records) {
+    if (!g->groupLastStatement) return nullptr;
+    return g->groupLastStatement == FarStatement ? LastStatementIn(g + 1, records + g->targetIndex)
+                                                 : g + g->groupLastStatement;
+}
+
 // One step of an expression group: a member instruction other than OpPushType and OpPop, with
 // each operand either temporary [a], [b], [c] of the group or, for NoTemp, the record's operand.
 struct TGroupStep {

@@ -330,13 +330,10 @@ public:
         }
         if (!BeginUpdate()) return; // an OnChanging handler freed the list
         std::string document;
-        for (size_t start = 0; start < text.size();) {
-            const size_t end = text.find_first_of("\r\n", start);
-            document.append(text.substr(start, end == std::string_view::npos ? text.npos : end - start));
+        ForEachTextLine(text, [&document](std::string_view line) {
+            document.append(line);
             document += '\n';
-            if (end == std::string_view::npos) break;
-            start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1); // CR LF is one line end
-        }
+        });
         try {
             m_memo.SetText(document);
         } catch (...) {

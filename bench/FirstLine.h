@@ -20,6 +20,10 @@ namespace bench {
 struct TTiming {
     double Wall = 0; // seconds from fork to the first line
     double Cpu = 0; // user and system seconds the program used until it was killed
+    // Until it was killed: page faults and context switches. On a virtual machine a page fault
+    // can cost several microseconds, so these show kernel work that instruction counts miss.
+    double PageFaults = 0;
+    double ContextSwitches = 0;
 };
 
 // How long [program] with [arguments] takes, started in [folder], to write its first line; the
@@ -56,7 +60,8 @@ inline TTiming TimeToFirstLine(const std::string& program, const std::vector<std
         std::exit(1);
     }
     const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
-    return {seconds, cpu(usage.ru_utime) + cpu(usage.ru_stime)};
+    return {seconds, cpu(usage.ru_utime) + cpu(usage.ru_stime), static_cast<double>(usage.ru_minflt + usage.ru_majflt),
+            static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw)};
 }
 
 inline double Median(std::vector<double> values) {
@@ -66,14 +71,27 @@ inline double Median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The medians of wall and CPU time of [timings], each on its own.
+// The medians of each measure of [timings], each on its own.
 inline TTiming Medians(const std::vector<TTiming>& timings) {
-    std::vector<double> wall, cpu;
+    std::vector<double> wall, cpu, faults, switches;
     for (const TTiming& t : timings) {
         wall.push_back(t.Wall);
         cpu.push_back(t.Cpu);
+        faults.push_back(t.PageFaults);
+        switches.push_back(t.ContextSwitches);
     }
-    return TTiming{Median(wall), Median(cpu)};
+    return TTiming{Median(wall), Median(cpu), Median(faults), Median(switches)};
+}
+
+// The machine's load average over the last minute: wall times compare fairly only on a quiet
+// machine, so the benchmarks print it beside them.
+inline double LoadAverage() {
+    double load = -1;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+        std::fclose(f);
+    }
+    return load;
 }
 
 } // namespace bench

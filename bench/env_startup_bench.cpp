@@ -5,6 +5,8 @@
 //   env_startup_bench [benchmark options]   both starts again and again in one process
 //   env_startup_bench --processes [runs]    both as new processes, from fork until the first
 //                                           window is painted (what a user waits for), medians
+//                                           of wall and CPU time, page faults and context
+//                                           switches, with the load average
 //   env_startup_bench --child env|bare F    one such process (F: the folder holding newform.bin):
 //                                           starts, prints "ready" and waits to be killed
 //   env_startup_bench --once [warm]         one start of the environment without timing, for a
@@ -182,10 +184,14 @@ int Processes(const std::string& self, int runs) {
         bare.push_back(TimeToFirstLine(self, bareArguments, folder.Path()));
     }
     const bench::TTiming e = bench::Medians(env), b = bench::Medians(bare);
-    std::printf("%-28s wall median %7.1f ms   cpu median %7.1f ms\n", "environment", e.Wall * 1e3, e.Cpu * 1e3);
-    std::printf("%-28s wall median %7.1f ms   cpu median %7.1f ms\n", "bare Qt program, ten windows", b.Wall * 1e3,
-                b.Cpu * 1e3);
-    std::printf("ratio environment / bare: wall %.2f, cpu %.2f (%d runs each)\n", e.Wall / b.Wall, e.Cpu / b.Cpu, runs);
+    const auto print = [](const char* name, const bench::TTiming& t) {
+        std::printf("%-28s wall median %7.1f ms   cpu median %7.1f ms   page faults %6.0f   context switches %4.0f\n",
+                    name, t.Wall * 1e3, t.Cpu * 1e3, t.PageFaults, t.ContextSwitches);
+    };
+    print("environment", e);
+    print("bare Qt program, ten windows", b);
+    std::printf("ratio environment / bare: wall %.2f, cpu %.2f (%d runs each, load average %.2f)\n", e.Wall / b.Wall,
+                e.Cpu / b.Cpu, runs, bench::LoadAverage());
     return 0;
 }
 

@@ -24,6 +24,7 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 
 #include <cstdint>
 #include <exception>
@@ -527,6 +528,7 @@ private:
     // How much of the client area paint events have asked for so far: the surface grows to it,
     // so a control far larger than its window keeps an image only of what was shown.
     QSize m_paintedExtent;
+    QRegion m_paintRegion; // what the paint event being handled asks for, in client coordinates
     bool m_paintHandlersDue = false; // the face was redrawn; the paint handlers run at the next paint
     std::unique_ptr<TBrush> m_brush; // made on first use
     QPointer<QWidget> m_widget; // owned: deleted in ~TWinControl (Qt parent otherwise)

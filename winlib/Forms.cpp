@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <unistd.h>
@@ -957,6 +958,11 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {
     if (name.size() > 4 && name.ends_with(".exe")) name.resize(name.size() - 4);
     m_title = name;
     SetMessageCaption(m_title);
+    // Qt splits a large fill over its global thread pool and starts a pool thread for each part
+    // the first time, each with its own stack and heap arena: a few milliseconds at a program's
+    // first paint, more than parallel fills of windows this size ever gain. Nothing else here
+    // uses the pool, so it keeps one thread.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 }
 
 TApplication::~TApplication() = default;

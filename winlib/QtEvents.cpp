@@ -265,8 +265,9 @@ bool TWinControl::DispatchKeyPress(QKeyEvent* ke, TMessageRoute route) {
 void TWinControl::WidgetPainted(QWidget& widget, QPaintEvent* event) noexcept {
     if (&widget != m_widget.data() || m_widgetDying) return;
     try {
-        const QRect painted =
-            event ? event->rect().translated(-ClientOrigin()) : QRect(0, 0, GetClientWidth(), GetClientHeight());
+        m_paintRegion = event ? event->region().translated(-ClientOrigin())
+                              : QRegion(0, 0, GetClientWidth(), GetClientHeight());
+        const QRect painted = m_paintRegion.boundingRect();
         m_paintedExtent = m_paintedExtent.expandedTo(QSize(painted.right() + 1, painted.bottom() + 1));
         // A scroll area's paintEvent runs while its viewport is painted: the viewport is the
         // device being painted then, and the only one a painter may open.
@@ -280,6 +281,23 @@ void TWinControl::WidgetPainted(QWidget& widget, QPaintEvent* event) noexcept {
         HandleCurrentException();
     }
 }
+
+namespace {
+
+// Copies a control's surface to its window one rectangle of the painted region at a time. Under a
+// clip of one rectangle Qt copies the image line by line; under the clip of a window with its
+// children cut out it paints the copy as spans, and splits a large one over a pool of threads
+// that it starts on first use (seven threads, each with its own heap, at the environment's start).
+void DrawSurface(QPainter& painter, const QImage& image, const QRegion& region) {
+    painter.save();
+    for (const QRect& part : region & image.rect()) {
+        painter.setClipRect(part, Qt::ReplaceClip);
+        painter.drawImage(part.topLeft(), image, part);
+    }
+    painter.restore();
+}
+
+} // namespace
 
 void TWinControl::PaintWindow(QPainter& painter) {
     // Paint handlers may free controls, this one included.
@@ -299,7 +317,7 @@ void TWinControl::PaintWindow(QPainter& painter) {
             DoPaint();
             if (alive.expired()) return;
         }
-        painter.drawImage(0, 0, *m_surface->Image());
+        DrawSurface(painter, *m_surface->Image(), m_paintRegion);
     }
     std::vector<std::pair<TControl*, std::weak_ptr<const char>>> children;
     for (TControl* c : m_graphicControls) children.emplace_back(c, c->LifeToken());

@@ -478,6 +478,21 @@ TEST_F(ControlsFixture, LookIsTakenAtConstruction) {
     EXPECT_EQ(themed->Widget()->style(), StyleForLook(TLook::Themed));
 }
 
+TEST_F(ControlsFixture, DrawingOnACanvasShowsAllAroundAWindowedChild) {
+    // The child cuts the container's painted region into several rectangles; what was drawn on
+    // the container's canvas must show in each of them.
+    TCanvas* canvas = container->GetCanvas();
+    ASSERT_NE(canvas, nullptr);
+    canvas->GetBrush()->SetColor(clBlue);
+    canvas->FillRect(TRect{0, 0, 200, 150});
+    form->Show();
+    const QImage shot = container->Widget()->grab().toImage();
+    const QColor blue(Qt::blue);
+    for (const QPoint at : {QPoint(5, 5), QPoint(120, 5), QPoint(190, 20), QPoint(60, 20), QPoint(125, 45), QPoint(195, 145)})
+        EXPECT_EQ(QColor(shot.pixel(at)), blue) << at.x() << "," << at.y();
+    EXPECT_NE(QColor(shot.pixel(125, 25)), blue); // the child's own face
+}
+
 TEST_F(ControlsFixture, OverlayDrawsOutlinesOverTheWindowWithoutTakingInput) {
     form->Show();
     TWindowOverlay& overlay = TWindowOverlay::Of(*child);

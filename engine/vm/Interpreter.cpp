@@ -49,11 +49,12 @@ void TQuorExec::EnterProc(TQoProcRec* proc) {
 }
 
 // A zeroed cell of [type] for the top of the stack: the cell kept at that height when there is
-// one, else a new one; nullptr when memory ran out.
-[[gnu::always_inline]] inline PQoVariant TQuorExec::NewStackCell(TQoTypeRec* type) {
+// one, else a new one; nullptr when memory ran out. [contentFree]: the caller knows [type] is
+// neither a Record nor a Variant, whose new cells have content.
+[[gnu::always_inline]] inline PQoVariant TQuorExec::NewStackCell(TQoTypeRec* type, bool contentFree) {
     const size_t height = m_stack.size();
-    if (height < m_depthCells.size() && m_depthCells[height] && type->base != TBaseType::Record &&
-        type->base != TBaseType::Variant) [[likely]] {
+    if (height < m_depthCells.size() && m_depthCells[height] &&
+        (contentFree || (type->base != TBaseType::Record && type->base != TBaseType::Variant))) [[likely]] {
         PQoVariant cell = m_depthCells[height];
         m_depthCells[height] = nullptr;
         ResetCell(cell, type);
@@ -1060,7 +1061,7 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 45, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 47, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
@@ -1071,6 +1072,7 @@ void TQuorExec::RunLoop() {
         &&ElementLoad,   &&ElementStore, &&ElementCompareBranch, &&ElementCalc, &&ElementScan,
         &&ElementScanLoop, &&ElementSwap, &&ElementRefLoad, &&WhileRounds,
         &&TempCalcWide,  &&ElementExpressionLoad,
+        &&PopRun,        &&GotoReturn,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due before it.
@@ -1165,6 +1167,8 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::WhileRounds): goto WhileRounds;
             case uint8_t(detail::THandler::TempCalcWide): goto TempCalcWide;
             case uint8_t(detail::THandler::ElementExpressionLoad): goto ElementExpressionLoad;
+            case uint8_t(detail::THandler::PopRun): goto PopRun;
+            case uint8_t(detail::THandler::GotoReturn): goto GotoReturn;
             default: goto Slow;
             }
 #endif
@@ -1323,7 +1327,7 @@ void TQuorExec::RunLoop() {
             }
             if (!r->tempUsed) {
                 // The value stays on the stack (an argument): the new cell gets it.
-                PQoVariant cell = NewStackCell(r->type);
+                PQoVariant cell = NewStackCell(r->type, true); // an Integer or a Double
                 if (!cell) { // as the group's OpPushType would stop
                     CMD_Err(erOutOfMemory);
                     completed = false;
@@ -1334,7 +1338,7 @@ void TQuorExec::RunLoop() {
                 else
                     cell->dbl = vd;
                 m_stack.push_back(cell);
-                ip = static_cast<uint32_t>(use - m_translated->records.data()) - 1;
+                ip += r->calcCount + 1; // the group's last OpCalc (or its OpAssign)
                 r = use - 1;
                 m_instrStart = r->start;
                 m_pos = r->end;
@@ -1775,6 +1779,53 @@ void TQuorExec::RunLoop() {
             ReleaseStackCell(top);
             CONTINUE_AT(ip + 1);
         }
+        PopRun : {
+            // The pops one after the other (Translated_p.h); nothing is due between them, so only
+            // a release that raises attention can stop the run, behind the pop that made it.
+            const uint32_t pops = r->calcCount;
+            const bool toReturn = r->tempUsed;
+            if ((r->groupDue & m_attention) || m_stack.size() < m_stackFloor + pops) goto OpPop;
+            for (uint32_t k = 1;; ++k) {
+                PQoVariant top = m_stack.back();
+                m_stack.pop_back();
+                ReleaseStackCell(top);
+                if (k == pops) break;
+                if (m_attention & DueAlways) [[unlikely]] {
+                    ip += k - 1;
+                    r += k - 1;
+                    m_instrStart = r->start;
+                    m_pos = r->end;
+                    CONTINUE_AT(ip + 1);
+                }
+            }
+            ip += pops - 1;
+            r += pops - 1;
+            m_instrStart = r->start;
+            m_pos = r->end;
+            // On to the return, unless the last release raised attention.
+            if (!toReturn || (m_attention & DueAlways)) CONTINUE_AT(ip + 1);
+            ++ip;
+            ++r;
+            m_instrStart = r->start;
+            m_pos = r->end;
+            goto OpRet;
+        }
+        GotoReturn : {
+            // A jump to a return: spent here and the return taken at once, as OpGoto and the
+            // return's dispatch would.
+            const TRecord* const ret = &m_translated->records[r->targetIndex];
+            if (m_jumpsLeft <= 1) goto OpGoto;
+            if (const uint8_t due = ret->due & m_attention) {
+                if (due != DueStatement || !quietStatements) goto OpGoto;
+                NoteStatement(r->target); // as CONTINUE_AT would, with the jump's target as the place
+            }
+            --m_jumpsLeft;
+            ip = r->targetIndex;
+            r = ret;
+            m_instrStart = r->start;
+            m_pos = r->end;
+            goto OpRet;
+        }
         // Bare packed elements read and written in place; anything else as the record's own
         // handler would run it.
         ElementLoad:
@@ -1906,7 +1957,7 @@ void TQuorExec::RunLoop() {
                 goto OpPushType;
             PQoVariant target = ResolveOperand(setPointer->b, false);
             if (!target) goto OpPushType;
-            PQoVariant pointer = NewStackCell(r->type);
+            PQoVariant pointer = NewStackCell(r->type, true); // a Pointer
             if (!pointer) { // as OpPushType would stop
                 CMD_Err(erOutOfMemory);
                 completed = false;

@@ -977,6 +977,89 @@ TEST(JumpBudget, EndsAtTheCallOrTheReturnThatSpendsIt) {
         }
 }
 
+// The source position a native reads under the debugger; NoPos under the plain executor.
+std::vector<uint32_t> s_sourcesRead;
+bool ReadSource(TQuorExec& e, TQoProcRec&, TCellList&, TCellList&) {
+    auto* debugger = dynamic_cast<TQuorDebugExec*>(&e);
+    s_sourcesRead.push_back(debugger ? debugger->CurrentSourcePos() : NoPos);
+    return true;
+}
+
+// A jump straight to a return, as the compiler gives the end of an IF's THEN part:
+//   P (procedure 0): 0 g0 := g0 + 1 | 16 g1 := 7 | 31 goto 52 | 36 g0 := g0 + 100 | 52 return
+//   main (procedure 2): 0 call P | 5 call P | 10 call READSOURCE (procedure 1) | 15 return
+// Under the debugger P's statements are at 0 (200) and at its return (300), main's at 0, 5 and 15
+// (100, 101, 103). The jumps are the calls, the jumps to the return, the returns and the native
+// call, in that order; the one that spends the budget stops the run right behind it, the jump to
+// the return before the return. READSOURCE, behind the second return (no statement there), reads
+// the last statement the run passed: P's return. A listener hears the statements, the calls and
+// the returns, P's return statement each time.
+TEST(JumpBudget, AJumpToAReturnSpendsItAndTheReturnsStatementIsPassed) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Global(0);
+    b.Global(0);
+    Code p;
+    p.Calc(TCalcOperator::Add).Var(0).ConstS32(0, 1).Assign().Var(1).ConstS32(0, 7);
+    const size_t jump = p.Jump(TOpcode::OpGoto);
+    p.Calc(TCalcOperator::Add).Var(0).ConstS32(0, 100);
+    ASSERT_EQ(p.Here(), 52u);
+    p.PatchJump(jump, 52);
+    b.Proc(p.Ret());
+    b.External("READSOURCE");
+    b.Proc(Code().Call(0).Call(0).Call(1).Ret());
+    const std::string image = b.Build(2);
+    const struct {
+        uint64_t budget;
+        int32_t count;
+        uint32_t source; // under the debugger where the run ended
+        std::vector<uint32_t> read; // under the debugger
+    } cases[] = {
+        {1, 0, 200, {}},  {2, 1, 300, {}},  {3, 1, 101, {}}, {5, 2, 300, {}},
+        {UINT64_MAX, 2, 103, {300}},
+    };
+    for (const int executor : {0, 1, 2}) // plain, quiet debugger, debugger with a listener
+        for (const auto& k : cases) {
+            SCOPED_TRACE(testing::Message() << executor << ' ' << k.budget);
+            std::unique_ptr<TQuorExec> exec;
+            if (executor) {
+                auto debugExec = std::make_unique<TQuorDebugExec>();
+                debugExec->RegisterFunctionName("READSOURCE", ReadSource, 0, 0);
+                ASSERT_TRUE(debugExec->LoadData(image));
+                debugExec->LoadDebugData(Stream()
+                                             .Position(0, 0, 200)
+                                             .Position(0, 52, 300)
+                                             .Position(2, 0, 100)
+                                             .Position(2, 5, 101)
+                                             .Position(2, 15, 103)
+                                             .Text());
+                if (executor == 2) debugExec->SetOnRunLine(RecordRunLine, nullptr);
+                exec = std::move(debugExec);
+            } else {
+                exec = std::make_unique<TQuorExec>();
+                exec->RegisterFunctionName("READSOURCE", ReadSource, 0, 0);
+                ASSERT_TRUE(exec->LoadData(image));
+            }
+            s_sourcesRead.clear();
+            s_runLines.clear();
+            exec->SetJumpBudget(k.budget);
+            EXPECT_TRUE(exec->RunScript());
+            EXPECT_EQ(exec->Status(), TExecStatus::Loaded);
+            EXPECT_EQ(exec->GetVarNo(0)->s32, k.count);
+            if (executor) {
+                EXPECT_EQ(static_cast<TQuorDebugExec&>(*exec).CurrentSourcePos(), k.source);
+                EXPECT_EQ(s_sourcesRead, k.read);
+                if (executor == 2 && k.budget == UINT64_MAX) {
+                    const std::vector<std::pair<uint32_t, uint32_t>> heard = {{2, 0}, {0, 0},  {0, 52}, {2, 5},
+                                                                              {0, 0}, {0, 52}, {2, 10}, {2, 15}};
+                    EXPECT_EQ(s_runLines, heard);
+                }
+            } else {
+                EXPECT_EQ(s_sourcesRead, k.budget == UINT64_MAX ? std::vector<uint32_t>{NoPos} : std::vector<uint32_t>{});
+            }
+        }
+}
+
 // ---- Stop and Pause from host code inside an instruction ----------------------------------------
 
 // Releasing a resource runs host code in the middle of an ordinary instruction (no native call,

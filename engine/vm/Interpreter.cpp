@@ -1072,7 +1072,7 @@ void TQuorExec::RunLoop() {
         &&ElementLoad,   &&ElementStore, &&ElementCompareBranch, &&ElementCalc, &&ElementScan,
         &&ElementScanLoop, &&ElementSwap, &&ElementRefLoad, &&WhileRounds,
         &&TempCalcWide,  &&ElementExpressionLoad,
-        &&PopRun,        &&GotoReturn,
+        &&GotoReturn,    &&PopPair,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due before it.
@@ -1083,6 +1083,25 @@ void TQuorExec::RunLoop() {
         if (r->due & m_attention) [[unlikely]] {                                                                       \
             if ((r->due & m_attention) == DueStatement && quietStatements) {                                           \
                 /* nothing pending, the host only notes the statement: as the epilogue would */                        \
+                NoteStatement(m_pos);                                                                                  \
+                goto dispatched;                                                                                       \
+            }                                                                                                          \
+            next = ip;                                                                                                 \
+            goto epilogue;                                                                                             \
+        }                                                                                                              \
+        goto dispatched;                                                                                               \
+    } while (0)
+// A fused record's members completed plainly up to record [last]: on to the record behind it as
+// CONTINUE_AT, with [last]'s place written only where something is due there (the next record's
+// dispatch writes its own).
+#define CONTINUE_BEHIND(last)                                                                                          \
+    do {                                                                                                               \
+        ip = (last) + 1;                                                                                               \
+        r = &m_translated->records[ip];                                                                                \
+        if (r->due & m_attention) [[unlikely]] {                                                                       \
+            m_instrStart = r[-1].start;                                                                                \
+            m_pos = r[-1].end;                                                                                         \
+            if ((r->due & m_attention) == DueStatement && quietStatements) {                                           \
                 NoteStatement(m_pos);                                                                                  \
                 goto dispatched;                                                                                       \
             }                                                                                                          \
@@ -1167,7 +1186,7 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::WhileRounds): goto WhileRounds;
             case uint8_t(detail::THandler::TempCalcWide): goto TempCalcWide;
             case uint8_t(detail::THandler::ElementExpressionLoad): goto ElementExpressionLoad;
-            case uint8_t(detail::THandler::PopRun): goto PopRun;
+            case uint8_t(detail::THandler::PopPair): goto PopPair;
             case uint8_t(detail::THandler::GotoReturn): goto GotoReturn;
             default: goto Slow;
             }
@@ -1338,11 +1357,7 @@ void TQuorExec::RunLoop() {
                 else
                     cell->dbl = vd;
                 m_stack.push_back(cell);
-                ip += r->calcCount + 1; // the group's last OpCalc (or its OpAssign)
-                r = use - 1;
-                m_instrStart = r->start;
-                m_pos = r->end;
-                CONTINUE_AT(ip + 1);
+                CONTINUE_BEHIND(ip + r->calcCount + 1); // the group's last OpCalc (or its OpAssign)
             }
             if (use->opcode == uint8_t(TOpcode::OpAssign)) {
                 PQoVariant z = ResolveOperand(use->a, false);
@@ -1374,11 +1389,7 @@ void TQuorExec::RunLoop() {
                 }
             }
             // Behind the group's OpPop, as if its members had run one by one.
-            ip += r->calcCount + 3;
-            r = &m_translated->records[ip];
-            m_instrStart = r->start;
-            m_pos = r->end;
-            CONTINUE_AT(ip + 1);
+            CONTINUE_BEHIND(ip + r->calcCount + 3);
         }
         TempCalcWide : {
             // As TempCalc, for an Int64 or a Cardinal temporary.
@@ -1779,36 +1790,19 @@ void TQuorExec::RunLoop() {
             ReleaseStackCell(top);
             CONTINUE_AT(ip + 1);
         }
-        PopRun : {
-            // The pops one after the other (Translated_p.h); nothing is due between them, so only
-            // a release that raises attention can stop the run, behind the pop that made it.
-            const uint32_t pops = r->calcCount;
-            const bool toReturn = r->tempUsed;
-            if ((r->groupDue & m_attention) || m_stack.size() < m_stackFloor + pops) goto OpPop;
-            for (uint32_t k = 1;; ++k) {
-                PQoVariant top = m_stack.back();
-                m_stack.pop_back();
-                ReleaseStackCell(top);
-                if (k == pops) break;
-                if (m_attention & DueAlways) [[unlikely]] {
-                    ip += k - 1;
-                    r += k - 1;
-                    m_instrStart = r->start;
-                    m_pos = r->end;
-                    CONTINUE_AT(ip + 1);
-                }
-            }
-            ip += pops - 1;
-            r += pops - 1;
-            m_instrStart = r->start;
-            m_pos = r->end;
-            // On to the return, unless the last release raised attention.
-            if (!toReturn || (m_attention & DueAlways)) CONTINUE_AT(ip + 1);
-            ++ip;
-            ++r;
-            m_instrStart = r->start;
-            m_pos = r->end;
-            goto OpRet;
+        PopPair : {
+            // Both pops; nothing is due at the second, so only a release that raises attention
+            // can stop the record, behind the first pop.
+            if ((r->groupDue & m_attention) || m_stack.size() < m_stackFloor + 2) goto OpPop;
+            PQoVariant top = m_stack.back();
+            m_stack.pop_back();
+            ReleaseStackCell(top);
+            if (m_attention & DueAlways) [[unlikely]]
+                CONTINUE_AT(ip + 1);
+            top = m_stack.back();
+            m_stack.pop_back();
+            ReleaseStackCell(top);
+            CONTINUE_BEHIND(ip + 1);
         }
         GotoReturn : {
             // A jump to a return: spent here and the return taken at once, as OpGoto and the
@@ -1992,6 +1986,7 @@ void TQuorExec::RunLoop() {
             ip = 0;
             if (m_attention) [[unlikely]]
                 goto quietTransfer;
+            r = m_translated->records.data();
             goto entered;
         }
         OpRet:
@@ -2002,16 +1997,16 @@ void TQuorExec::RunLoop() {
             if (!m_translated) FINISH(NoIndex);
             if (m_attention) [[unlikely]]
                 goto quietTransfer;
-            if (ip >= m_translated->records.size() || m_translated->records[ip].start != m_pos) [[unlikely]] {
+            if (ip >= m_translated->records.size() || (r = &m_translated->records[ip])->start != m_pos) [[unlikely]] {
                 ip = RecordAt(m_pos);
                 goto enteredAnywhere;
             }
         entered:
-            // Nothing is due, [ip] is the record at the new position: straight there unless the
-            // jump budget ends or the procedure's statement marks are out of date.
+            // Nothing is due, [ip] is the record at the new position, [r] that record: straight
+            // there unless the jump budget ends or the procedure's statement marks are out of date.
             if (m_jumpsLeft > 1 && m_translated->statementsVersion == m_statementsVersion) [[likely]] {
                 --m_jumpsLeft;
-                goto dispatch;
+                goto dispatched;
             }
         enteredAnywhere:
             if (--m_jumpsLeft == 0) [[unlikely]]
@@ -2097,6 +2092,7 @@ void TQuorExec::RunLoop() {
         attend();
     }
 #undef CONTINUE_AT
+#undef CONTINUE_BEHIND
 #undef FINISH
 #undef ENTER_SECOND
 #if KELVORY_THREADED_DISPATCH

@@ -607,12 +607,15 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
     }
 }
 
-// Marks the runs of pops and the jumps to a return (THandler::PopRun, GotoReturn): every member a
-// complete instruction, each pop next to the one before in the code. Last of the passes, since the
-// others look for plain pops and jumps.
+// Marks the pairs of pops and the jumps to a return (THandler::PopPair, GotoReturn): every member
+// a complete instruction, the second pop next to the first in the code. Last of the passes, since
+// the others look for plain pops and jumps.
 void FusePops(TTranslatedCode& code, size_t first) {
     using detail::THandler;
     auto& rs = code.records;
+    for (size_t i = first; i + 1 < rs.size(); ++i)
+        if (IsPlain(rs[i], TOpcode::OpPop) && IsPlain(rs[i + 1], TOpcode::OpPop) && rs[i + 1].start == rs[i].end)
+            rs[i++].handler = uint8_t(THandler::PopPair);
     for (size_t i = first; i < rs.size(); ++i) {
         TRecord& jump = rs[i];
         if (!IsPlain(jump, TOpcode::OpGoto) || jump.target >= code.indexAt.size()) continue;
@@ -754,7 +757,7 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
         case THandler::TempCalcWide: inside = startsOne(i + 1, i + 1 + r.calcCount + (r.tempUsed ? 2 : 0)); break;
         case THandler::TempCompare: inside = startsOne(i + 1, i + 4); break;
         case THandler::CallResult: inside = startsOne(i + 1, i + 2); break;
-        case THandler::PopRun: inside = startsOne(i + 1, i + r.calcCount - (r.tempUsed ? 0 : 1)); break;
+        case THandler::PopPair: inside = startsOne(i + 1, i + 1); break;
         case THandler::ElementScan:
             // The body's own statement (the stepping, at [i + 2]) is noted by the record itself
             // when the host only notes statements: it is left out here.

@@ -444,6 +444,22 @@ public:
     int lines = 0;
 };
 
+// Two pops in a row, as a call leaves its pointer and argument:
+//   0 push Integer | 5 push Integer | 10 pop | 11 pop | 12 g0 := g0 + 1 | 28 return
+// A statement at the second pop is heard there.
+TEST(LineEvents, DebuggerGetsThemAtTheSecondOfTwoPops) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Global(0);
+    b.Proc(Code().PushType(0).PushType(0).Pop().Pop().Calc(TCalcOperator::Add).Var(0).ConstS32(0, 1).Ret());
+    const StatementCase cases[] = {
+        {{0, 11}, {{0, 0}, {0, 11}}},
+        {{0, 10, 12}, {{0, 0}, {0, 10}, {0, 12}}},
+        {{0, 11, 28}, {{0, 0}, {0, 11}, {0, 28}}},
+    };
+    ExpectLineEvents(b.Build(0), cases, [](TQuorDebugExec& exec) { EXPECT_EQ(exec.GetVarNo(0)->s32, 1); });
+}
+
 TEST(LineEvents, HostThatDoesNotOptInGetsThemAfterEveryInstruction) {
     CountingExec exec;
     ASSERT_TRUE(exec.LoadData(LineProgram(false)));
@@ -1148,6 +1164,69 @@ TEST(Attention, StopOrPauseFromAReleaseActsAfterThatInstruction) {
             EXPECT_EQ(exec.GetVarNo(0)->s32, 2);
             EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
         }
+    }
+}
+
+// A steering resource that hands its steering on to its copies.
+bool SteerOnReleaseOfACopy(int mode, PQoVariant cell, PQoVariant other) {
+    if (mode == ResourceCopy) {
+        other->res.handler = SteerOnReleaseOfACopy;
+        return true;
+    }
+    return SteerOnRelease(mode, cell, other);
+}
+
+// Two pops in a row, the first releasing a resource that steers:
+//   0 push Integer | 5 push ResourcePointer | 10 l1 := g1 | 21 pop | 22 pop | 23 g0 := 1 | 38 return
+// The run stops or pauses behind the first pop, with the Integer still on the stack; a pause
+// goes on from the second pop. The debugger (statements at 0 and 23) holds its pause at 23.
+TEST(Attention, StopOrPauseFromTheFirstOfTwoPopsActsBeforeTheSecond) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Type(TBaseType::ResourcePointer);
+    b.Global(0);
+    b.Global(1);
+    b.Proc(Code().PushType(0).PushType(1).Assign().Local(1).Var(1).Pop().Pop().Assign().Var(0).ConstS32(0, 1).Ret());
+    const std::string image = b.Build(0);
+    const std::string stream = Stream().Position(0, 0, 100).Position(0, 23, 200).Text();
+    const SteerCase cases[] = {
+        {"plain stop", Executor::Plain, false, TExecStatus::Loaded, {}},
+        {"plain pause", Executor::Plain, true, TExecStatus::Paused, {}},
+        {"hook pause", Executor::Hook, true, TExecStatus::Paused, {}},
+        {"debugger pause", Executor::Debugger, true, TExecStatus::Loaded, {23}},
+    };
+    for (const SteerCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::unique_ptr<TQuorExec> owned;
+        if (k.executor == Executor::Debugger) {
+            auto debugger = std::make_unique<TQuorDebugExec>();
+            ASSERT_TRUE(debugger->LoadData(image));
+            debugger->LoadDebugData(stream);
+            debugger->SetOnIdle(IdleAndGoOn, nullptr);
+            owned = std::move(debugger);
+        } else {
+            owned = std::make_unique<TQuorExec>();
+            ASSERT_TRUE(owned->LoadData(image));
+            if (k.executor == Executor::Hook) owned->SetOnRunLine([](TQuorExec&, void*) {}, nullptr);
+        }
+        TQuorExec& exec = *owned;
+        exec.GetVarNo(1)->res.handler = SteerOnReleaseOfACopy;
+        s_steered = &exec;
+        s_pauseOnRelease = k.pause;
+        s_idlePositions.clear();
+        EXPECT_TRUE(exec.RunScript());
+        EXPECT_EQ(exec.Status(), k.status);
+        EXPECT_EQ(s_idlePositions, k.idleAt);
+        if (k.status == TExecStatus::Paused) {
+            EXPECT_EQ(exec.CurrentPos(), 22u);
+            EXPECT_EQ(exec.Stack().size(), 1u);
+            EXPECT_EQ(exec.GetVarNo(0)->s32, 0);
+            s_pauseOnRelease = false;
+            EXPECT_TRUE(exec.RunScript());
+            EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
+        }
+        EXPECT_EQ(exec.GetVarNo(0)->s32, k.pause ? 1 : 0);
+        exec.GetVarNo(1)->res.handler = nullptr;
     }
 }
 

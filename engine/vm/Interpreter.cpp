@@ -1441,8 +1441,11 @@ void TQuorExec::RunLoop() {
             else
                 goto OpPushType;
             m_flag = compare[1].op == uint8_t(TSetFlagMode::IfNonZero) ? holds : !holds;
+            // On at the group's OpGotoIfFlag, as if the members had run: when it does not jump,
+            // straight behind it.
+            if (!m_flag) CONTINUE_BEHIND(ip + 4);
             ip += 4;
-            r = &m_translated->records[ip];
+            r += 4;
             m_instrStart = r->start;
             m_pos = r->end;
             goto OpGotoIfFlag;

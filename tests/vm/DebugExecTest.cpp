@@ -460,6 +460,41 @@ TEST(LineEvents, DebuggerGetsThemAtTheSecondOfTwoPops) {
     ExpectLineEvents(b.Build(0), cases, [](TQuorDebugExec& exec) { EXPECT_EQ(exec.GetVarNo(0)->s32, 1); });
 }
 
+// The test of an IF, as the compiler gives it (if g0 < 5 then g1 := g1 + 1):
+//   0 push Boolean | 5 l0 := g0 < 5 | 26 flag := not l0 | 33 pop | 34 if flag goto 55
+//   | 39 g1 := g1 + 1 | 55 return
+// A statement behind the branch is heard there when the test does not jump (g0 = 0), and the
+// one at the target when it does (g0 = 9).
+TEST(LineEvents, DebuggerGetsThemBehindTheTestOfAnIfAndAtItsTarget) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Type(TBaseType::U8);
+    b.Global(0);
+    b.Global(0);
+    Code c;
+    c.PushType(1).Compare(TCompareOperator::Less).Local(0).Var(0).ConstS32(0, 5);
+    c.Op(TOpcode::OpSetFlag).Local(0).U8(uint8_t(TSetFlagMode::IfZero)).Pop();
+    ASSERT_EQ(c.Here(), 34u);
+    const size_t jump = c.Jump(TOpcode::OpGotoIfFlag);
+    c.Calc(TCalcOperator::Add).Var(1).ConstS32(0, 1);
+    ASSERT_EQ(c.Here(), 55u);
+    c.PatchJump(jump, 55);
+    const std::string image = b.Build(b.Proc(c.Ret()));
+    for (const int32_t g0 : {0, 9}) {
+        SCOPED_TRACE(g0);
+        const bool jumps = g0 >= 5;
+        const StatementCase cases[] = {
+            {{0, 39}, jumps ? std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}}
+                            : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {0, 39}}},
+            {{0, 39, 55}, jumps ? std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {0, 55}}
+                                : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {0, 39}, {0, 55}}},
+        };
+        ExpectLineEvents(
+            image, cases, [&](TQuorDebugExec& exec) { EXPECT_EQ(exec.GetVarNo(1)->s32, jumps ? 0 : 1); },
+            [&](TQuorDebugExec& exec) { exec.GetVarNo(0)->s32 = g0; });
+    }
+}
+
 TEST(LineEvents, HostThatDoesNotOptInGetsThemAfterEveryInstruction) {
     CountingExec exec;
     ASSERT_TRUE(exec.LoadData(LineProgram(false)));

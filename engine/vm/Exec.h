@@ -385,7 +385,7 @@ private:
     bool EndTry(uint8_t part);
     bool Unwind();
     bool PushCell(PQoVariant cell);
-    PQoVariant NewStackCell(TQoTypeRec* type);
+    PQoVariant NewStackCell(TQoTypeRec* type, bool contentFree = false);
     void ReleaseStackCell(PQoVariant cell);
     void ReleaseDepthCells();
     void CutStack(size_t count);

@@ -49,11 +49,12 @@ void TQuorExec::EnterProc(TQoProcRec* proc) {
 }
 
 // A zeroed cell of [type] for the top of the stack: the cell kept at that height when there is
-// one, else a new one; nullptr when memory ran out.
-[[gnu::always_inline]] inline PQoVariant TQuorExec::NewStackCell(TQoTypeRec* type) {
+// one, else a new one; nullptr when memory ran out. [contentFree]: the caller knows [type] is
+// neither a Record nor a Variant, whose new cells have content.
+[[gnu::always_inline]] inline PQoVariant TQuorExec::NewStackCell(TQoTypeRec* type, bool contentFree) {
     const size_t height = m_stack.size();
-    if (height < m_depthCells.size() && m_depthCells[height] && type->base != TBaseType::Record &&
-        type->base != TBaseType::Variant) [[likely]] {
+    if (height < m_depthCells.size() && m_depthCells[height] &&
+        (contentFree || (type->base != TBaseType::Record && type->base != TBaseType::Variant))) [[likely]] {
         PQoVariant cell = m_depthCells[height];
         m_depthCells[height] = nullptr;
         ResetCell(cell, type);
@@ -1060,7 +1061,7 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 45, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 47, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
@@ -1071,6 +1072,7 @@ void TQuorExec::RunLoop() {
         &&ElementLoad,   &&ElementStore, &&ElementCompareBranch, &&ElementCalc, &&ElementScan,
         &&ElementScanLoop, &&ElementSwap, &&ElementRefLoad, &&WhileRounds,
         &&TempCalcWide,  &&ElementExpressionLoad,
+        &&GotoReturn,    &&PopPair,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due before it.
@@ -1081,6 +1083,25 @@ void TQuorExec::RunLoop() {
         if (r->due & m_attention) [[unlikely]] {                                                                       \
             if ((r->due & m_attention) == DueStatement && quietStatements) {                                           \
                 /* nothing pending, the host only notes the statement: as the epilogue would */                        \
+                NoteStatement(m_pos);                                                                                  \
+                goto dispatched;                                                                                       \
+            }                                                                                                          \
+            next = ip;                                                                                                 \
+            goto epilogue;                                                                                             \
+        }                                                                                                              \
+        goto dispatched;                                                                                               \
+    } while (0)
+// A fused record's members completed plainly up to record [last]: on to the record behind it as
+// CONTINUE_AT, with [last]'s place written only where something is due there (the next record's
+// dispatch writes its own).
+#define CONTINUE_BEHIND(last)                                                                                          \
+    do {                                                                                                               \
+        ip = (last) + 1;                                                                                               \
+        r = &m_translated->records[ip];                                                                                \
+        if (r->due & m_attention) [[unlikely]] {                                                                       \
+            m_instrStart = r[-1].start;                                                                                \
+            m_pos = r[-1].end;                                                                                         \
+            if ((r->due & m_attention) == DueStatement && quietStatements) {                                           \
                 NoteStatement(m_pos);                                                                                  \
                 goto dispatched;                                                                                       \
             }                                                                                                          \
@@ -1165,6 +1186,8 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::WhileRounds): goto WhileRounds;
             case uint8_t(detail::THandler::TempCalcWide): goto TempCalcWide;
             case uint8_t(detail::THandler::ElementExpressionLoad): goto ElementExpressionLoad;
+            case uint8_t(detail::THandler::PopPair): goto PopPair;
+            case uint8_t(detail::THandler::GotoReturn): goto GotoReturn;
             default: goto Slow;
             }
 #endif
@@ -1323,7 +1346,7 @@ void TQuorExec::RunLoop() {
             }
             if (!r->tempUsed) {
                 // The value stays on the stack (an argument): the new cell gets it.
-                PQoVariant cell = NewStackCell(r->type);
+                PQoVariant cell = NewStackCell(r->type, true); // an Integer or a Double
                 if (!cell) { // as the group's OpPushType would stop
                     CMD_Err(erOutOfMemory);
                     completed = false;
@@ -1334,11 +1357,7 @@ void TQuorExec::RunLoop() {
                 else
                     cell->dbl = vd;
                 m_stack.push_back(cell);
-                ip = static_cast<uint32_t>(use - m_translated->records.data()) - 1;
-                r = use - 1;
-                m_instrStart = r->start;
-                m_pos = r->end;
-                CONTINUE_AT(ip + 1);
+                CONTINUE_BEHIND(ip + r->calcCount + 1); // the group's last OpCalc (or its OpAssign)
             }
             if (use->opcode == uint8_t(TOpcode::OpAssign)) {
                 PQoVariant z = ResolveOperand(use->a, false);
@@ -1370,11 +1389,7 @@ void TQuorExec::RunLoop() {
                 }
             }
             // Behind the group's OpPop, as if its members had run one by one.
-            ip += r->calcCount + 3;
-            r = &m_translated->records[ip];
-            m_instrStart = r->start;
-            m_pos = r->end;
-            CONTINUE_AT(ip + 1);
+            CONTINUE_BEHIND(ip + r->calcCount + 3);
         }
         TempCalcWide : {
             // As TempCalc, for an Int64 or a Cardinal temporary.
@@ -1426,8 +1441,11 @@ void TQuorExec::RunLoop() {
             else
                 goto OpPushType;
             m_flag = compare[1].op == uint8_t(TSetFlagMode::IfNonZero) ? holds : !holds;
+            // On at the group's OpGotoIfFlag, as if the members had run: when it does not jump,
+            // straight behind it.
+            if (!m_flag) CONTINUE_BEHIND(ip + 4);
             ip += 4;
-            r = &m_translated->records[ip];
+            r += 4;
             m_instrStart = r->start;
             m_pos = r->end;
             goto OpGotoIfFlag;
@@ -1775,6 +1793,36 @@ void TQuorExec::RunLoop() {
             ReleaseStackCell(top);
             CONTINUE_AT(ip + 1);
         }
+        PopPair : {
+            // Both pops; nothing is due at the second, so only a release that raises attention
+            // can stop the record, behind the first pop.
+            if ((r->groupDue & m_attention) || m_stack.size() < m_stackFloor + 2) goto OpPop;
+            PQoVariant top = m_stack.back();
+            m_stack.pop_back();
+            ReleaseStackCell(top);
+            if (m_attention & DueAlways) [[unlikely]]
+                CONTINUE_AT(ip + 1);
+            top = m_stack.back();
+            m_stack.pop_back();
+            ReleaseStackCell(top);
+            CONTINUE_BEHIND(ip + 1);
+        }
+        GotoReturn : {
+            // A jump to a return: spent here and the return taken at once, as OpGoto and the
+            // return's dispatch would.
+            const TRecord* const ret = &m_translated->records[r->targetIndex];
+            if (m_jumpsLeft <= 1) goto OpGoto;
+            if (const uint8_t due = ret->due & m_attention) {
+                if (due != DueStatement || !quietStatements) goto OpGoto;
+                NoteStatement(r->target); // as CONTINUE_AT would, with the jump's target as the place
+            }
+            --m_jumpsLeft;
+            ip = r->targetIndex;
+            r = ret;
+            m_instrStart = r->start;
+            m_pos = r->end;
+            goto OpRet;
+        }
         // Bare packed elements read and written in place; anything else as the record's own
         // handler would run it.
         ElementLoad:
@@ -1906,7 +1954,7 @@ void TQuorExec::RunLoop() {
                 goto OpPushType;
             PQoVariant target = ResolveOperand(setPointer->b, false);
             if (!target) goto OpPushType;
-            PQoVariant pointer = NewStackCell(r->type);
+            PQoVariant pointer = NewStackCell(r->type, true); // a Pointer
             if (!pointer) { // as OpPushType would stop
                 CMD_Err(erOutOfMemory);
                 completed = false;
@@ -1941,6 +1989,7 @@ void TQuorExec::RunLoop() {
             ip = 0;
             if (m_attention) [[unlikely]]
                 goto quietTransfer;
+            r = m_translated->records.data();
             goto entered;
         }
         OpRet:
@@ -1951,16 +2000,16 @@ void TQuorExec::RunLoop() {
             if (!m_translated) FINISH(NoIndex);
             if (m_attention) [[unlikely]]
                 goto quietTransfer;
-            if (ip >= m_translated->records.size() || m_translated->records[ip].start != m_pos) [[unlikely]] {
+            if (ip >= m_translated->records.size() || (r = &m_translated->records[ip])->start != m_pos) [[unlikely]] {
                 ip = RecordAt(m_pos);
                 goto enteredAnywhere;
             }
         entered:
-            // Nothing is due, [ip] is the record at the new position: straight there unless the
-            // jump budget ends or the procedure's statement marks are out of date.
+            // Nothing is due, [ip] is the record at the new position, [r] that record: straight
+            // there unless the jump budget ends or the procedure's statement marks are out of date.
             if (m_jumpsLeft > 1 && m_translated->statementsVersion == m_statementsVersion) [[likely]] {
                 --m_jumpsLeft;
-                goto dispatch;
+                goto dispatched;
             }
         enteredAnywhere:
             if (--m_jumpsLeft == 0) [[unlikely]]
@@ -2046,6 +2095,7 @@ void TQuorExec::RunLoop() {
         attend();
     }
 #undef CONTINUE_AT
+#undef CONTINUE_BEHIND
 #undef FINISH
 #undef ENTER_SECOND
 #if KELVORY_THREADED_DISPATCH

@@ -607,6 +607,25 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
     }
 }
 
+// Marks the pairs of pops and the jumps to a return (THandler::PopPair, GotoReturn): every member
+// a complete instruction, the second pop next to the first in the code. Last of the passes, since
+// the others look for plain pops and jumps.
+void FusePops(TTranslatedCode& code, size_t first) {
+    using detail::THandler;
+    auto& rs = code.records;
+    for (size_t i = first; i + 1 < rs.size(); ++i)
+        if (IsPlain(rs[i], TOpcode::OpPop) && IsPlain(rs[i + 1], TOpcode::OpPop) && rs[i + 1].start == rs[i].end)
+            rs[i++].handler = uint8_t(THandler::PopPair);
+    for (size_t i = first; i < rs.size(); ++i) {
+        TRecord& jump = rs[i];
+        if (!IsPlain(jump, TOpcode::OpGoto) || jump.target >= code.indexAt.size()) continue;
+        const uint32_t ret = code.indexAt[jump.target];
+        if (ret == NoIndex || !IsPlain(rs[ret], TOpcode::OpRet)) continue;
+        jump.targetIndex = ret; // where RecordAt would find it
+        jump.handler = uint8_t(THandler::GotoReturn);
+    }
+}
+
 // Marks the pairs of records [first, end) whose second member runs straight behind the first
 // (Translated_p.h). Both members must be complete instructions that the loop runs inline, next to
 // each other in the code.
@@ -684,6 +703,7 @@ void FusePairs(TTranslatedCode& code, size_t first) {
         back.targetIndex = test; // where RecordAt would find it
         back.handler = uint8_t(THandler::WhileRounds);
     }
+    FusePops(code, first);
 }
 
 // Where the expression group headed by record [head] stops when a callback follows statements:
@@ -737,6 +757,7 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
         case THandler::TempCalcWide: inside = startsOne(i + 1, i + 1 + r.calcCount + (r.tempUsed ? 2 : 0)); break;
         case THandler::TempCompare: inside = startsOne(i + 1, i + 4); break;
         case THandler::CallResult: inside = startsOne(i + 1, i + 2); break;
+        case THandler::PopPair: inside = startsOne(i + 1, i + 1); break;
         case THandler::ElementScan:
             // The body's own statement (the stepping, at [i + 2]) is noted by the record itself
             // when the host only notes statements: it is left out here.

@@ -180,8 +180,17 @@ enum class THandler : uint8_t {
     // the variable's type, the record assigns it without making either temporary; else OpPushType
     // and the members.
     ElementExpressionLoad,
+    // OpGoto whose target [targetIndex] is an OpRet: while the jump budget lasts and no line event
+    // falls at the OpRet (or the host only notes it), the jump is spent and the return taken at
+    // once. Else OpGoto.
+    GotoReturn,
+    // OpPop and the OpPop right behind it, as a call leaves its pointer and argument: when no line
+    // event falls at the second and the stack holds both above its floor, the record pops both; a
+    // release that raises attention (host code stopping or pausing the run) stops the record
+    // behind the first, as the members would. Else OpPop.
+    PopPair,
 };
-inline constexpr size_t HandlerCount = size_t(THandler::ElementExpressionLoad) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::PopPair) + 1;
 // The most temporaries alive at once in an expression group.
 inline constexpr uint32_t MaxGroupTemps = 4;
 inline constexpr uint8_t NoTemp = 0xFF;

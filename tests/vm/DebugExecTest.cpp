@@ -444,6 +444,57 @@ public:
     int lines = 0;
 };
 
+// Two pops in a row, as a call leaves its pointer and argument:
+//   0 push Integer | 5 push Integer | 10 pop | 11 pop | 12 g0 := g0 + 1 | 28 return
+// A statement at the second pop is heard there.
+TEST(LineEvents, DebuggerGetsThemAtTheSecondOfTwoPops) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Global(0);
+    b.Proc(Code().PushType(0).PushType(0).Pop().Pop().Calc(TCalcOperator::Add).Var(0).ConstS32(0, 1).Ret());
+    const StatementCase cases[] = {
+        {{0, 11}, {{0, 0}, {0, 11}}},
+        {{0, 10, 12}, {{0, 0}, {0, 10}, {0, 12}}},
+        {{0, 11, 28}, {{0, 0}, {0, 11}, {0, 28}}},
+    };
+    ExpectLineEvents(b.Build(0), cases, [](TQuorDebugExec& exec) { EXPECT_EQ(exec.GetVarNo(0)->s32, 1); });
+}
+
+// The test of an IF, as the compiler gives it (if g0 < 5 then g1 := g1 + 1):
+//   0 push Boolean | 5 l0 := g0 < 5 | 26 flag := not l0 | 33 pop | 34 if flag goto 55
+//   | 39 g1 := g1 + 1 | 55 return
+// A statement behind the branch is heard there when the test does not jump (g0 = 0), and the
+// one at the target when it does (g0 = 9).
+TEST(LineEvents, DebuggerGetsThemBehindTheTestOfAnIfAndAtItsTarget) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Type(TBaseType::U8);
+    b.Global(0);
+    b.Global(0);
+    Code c;
+    c.PushType(1).Compare(TCompareOperator::Less).Local(0).Var(0).ConstS32(0, 5);
+    c.Op(TOpcode::OpSetFlag).Local(0).U8(uint8_t(TSetFlagMode::IfZero)).Pop();
+    ASSERT_EQ(c.Here(), 34u);
+    const size_t jump = c.Jump(TOpcode::OpGotoIfFlag);
+    c.Calc(TCalcOperator::Add).Var(1).ConstS32(0, 1);
+    ASSERT_EQ(c.Here(), 55u);
+    c.PatchJump(jump, 55);
+    const std::string image = b.Build(b.Proc(c.Ret()));
+    for (const int32_t g0 : {0, 9}) {
+        SCOPED_TRACE(g0);
+        const bool jumps = g0 >= 5;
+        const StatementCase cases[] = {
+            {{0, 39}, jumps ? std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}}
+                            : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {0, 39}}},
+            {{0, 39, 55}, jumps ? std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {0, 55}}
+                                : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {0, 39}, {0, 55}}},
+        };
+        ExpectLineEvents(
+            image, cases, [&](TQuorDebugExec& exec) { EXPECT_EQ(exec.GetVarNo(1)->s32, jumps ? 0 : 1); },
+            [&](TQuorDebugExec& exec) { exec.GetVarNo(0)->s32 = g0; });
+    }
+}
+
 TEST(LineEvents, HostThatDoesNotOptInGetsThemAfterEveryInstruction) {
     CountingExec exec;
     ASSERT_TRUE(exec.LoadData(LineProgram(false)));
@@ -977,6 +1028,89 @@ TEST(JumpBudget, EndsAtTheCallOrTheReturnThatSpendsIt) {
         }
 }
 
+// The source position a native reads under the debugger; NoPos under the plain executor.
+std::vector<uint32_t> s_sourcesRead;
+bool ReadSource(TQuorExec& e, TQoProcRec&, TCellList&, TCellList&) {
+    auto* debugger = dynamic_cast<TQuorDebugExec*>(&e);
+    s_sourcesRead.push_back(debugger ? debugger->CurrentSourcePos() : NoPos);
+    return true;
+}
+
+// A jump straight to a return, as the compiler gives the end of an IF's THEN part:
+//   P (procedure 0): 0 g0 := g0 + 1 | 16 g1 := 7 | 31 goto 52 | 36 g0 := g0 + 100 | 52 return
+//   main (procedure 2): 0 call P | 5 call P | 10 call READSOURCE (procedure 1) | 15 return
+// Under the debugger P's statements are at 0 (200) and at its return (300), main's at 0, 5 and 15
+// (100, 101, 103). The jumps are the calls, the jumps to the return, the returns and the native
+// call, in that order; the one that spends the budget stops the run right behind it, the jump to
+// the return before the return. READSOURCE, behind the second return (no statement there), reads
+// the last statement the run passed: P's return. A listener hears the statements, the calls and
+// the returns, P's return statement each time.
+TEST(JumpBudget, AJumpToAReturnSpendsItAndTheReturnsStatementIsPassed) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Global(0);
+    b.Global(0);
+    Code p;
+    p.Calc(TCalcOperator::Add).Var(0).ConstS32(0, 1).Assign().Var(1).ConstS32(0, 7);
+    const size_t jump = p.Jump(TOpcode::OpGoto);
+    p.Calc(TCalcOperator::Add).Var(0).ConstS32(0, 100);
+    ASSERT_EQ(p.Here(), 52u);
+    p.PatchJump(jump, 52);
+    b.Proc(p.Ret());
+    b.External("READSOURCE");
+    b.Proc(Code().Call(0).Call(0).Call(1).Ret());
+    const std::string image = b.Build(2);
+    const struct {
+        uint64_t budget;
+        int32_t count;
+        uint32_t source; // under the debugger where the run ended
+        std::vector<uint32_t> read; // under the debugger
+    } cases[] = {
+        {1, 0, 200, {}},  {2, 1, 300, {}},  {3, 1, 101, {}}, {5, 2, 300, {}},
+        {UINT64_MAX, 2, 103, {300}},
+    };
+    for (const int executor : {0, 1, 2}) // plain, quiet debugger, debugger with a listener
+        for (const auto& k : cases) {
+            SCOPED_TRACE(testing::Message() << executor << ' ' << k.budget);
+            std::unique_ptr<TQuorExec> exec;
+            if (executor) {
+                auto debugExec = std::make_unique<TQuorDebugExec>();
+                debugExec->RegisterFunctionName("READSOURCE", ReadSource, 0, 0);
+                ASSERT_TRUE(debugExec->LoadData(image));
+                debugExec->LoadDebugData(Stream()
+                                             .Position(0, 0, 200)
+                                             .Position(0, 52, 300)
+                                             .Position(2, 0, 100)
+                                             .Position(2, 5, 101)
+                                             .Position(2, 15, 103)
+                                             .Text());
+                if (executor == 2) debugExec->SetOnRunLine(RecordRunLine, nullptr);
+                exec = std::move(debugExec);
+            } else {
+                exec = std::make_unique<TQuorExec>();
+                exec->RegisterFunctionName("READSOURCE", ReadSource, 0, 0);
+                ASSERT_TRUE(exec->LoadData(image));
+            }
+            s_sourcesRead.clear();
+            s_runLines.clear();
+            exec->SetJumpBudget(k.budget);
+            EXPECT_TRUE(exec->RunScript());
+            EXPECT_EQ(exec->Status(), TExecStatus::Loaded);
+            EXPECT_EQ(exec->GetVarNo(0)->s32, k.count);
+            if (executor) {
+                EXPECT_EQ(static_cast<TQuorDebugExec&>(*exec).CurrentSourcePos(), k.source);
+                EXPECT_EQ(s_sourcesRead, k.read);
+                if (executor == 2 && k.budget == UINT64_MAX) {
+                    const std::vector<std::pair<uint32_t, uint32_t>> heard = {{2, 0}, {0, 0},  {0, 52}, {2, 5},
+                                                                              {0, 0}, {0, 52}, {2, 10}, {2, 15}};
+                    EXPECT_EQ(s_runLines, heard);
+                }
+            } else {
+                EXPECT_EQ(s_sourcesRead, k.budget == UINT64_MAX ? std::vector<uint32_t>{NoPos} : std::vector<uint32_t>{});
+            }
+        }
+}
+
 // ---- Stop and Pause from host code inside an instruction ----------------------------------------
 
 // Releasing a resource runs host code in the middle of an ordinary instruction (no native call,
@@ -1065,6 +1199,69 @@ TEST(Attention, StopOrPauseFromAReleaseActsAfterThatInstruction) {
             EXPECT_EQ(exec.GetVarNo(0)->s32, 2);
             EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
         }
+    }
+}
+
+// A steering resource that hands its steering on to its copies.
+bool SteerOnReleaseOfACopy(int mode, PQoVariant cell, PQoVariant other) {
+    if (mode == ResourceCopy) {
+        other->res.handler = SteerOnReleaseOfACopy;
+        return true;
+    }
+    return SteerOnRelease(mode, cell, other);
+}
+
+// Two pops in a row, the first releasing a resource that steers:
+//   0 push Integer | 5 push ResourcePointer | 10 l1 := g1 | 21 pop | 22 pop | 23 g0 := 1 | 38 return
+// The run stops or pauses behind the first pop, with the Integer still on the stack; a pause
+// goes on from the second pop. The debugger (statements at 0 and 23) holds its pause at 23.
+TEST(Attention, StopOrPauseFromTheFirstOfTwoPopsActsBeforeTheSecond) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Type(TBaseType::ResourcePointer);
+    b.Global(0);
+    b.Global(1);
+    b.Proc(Code().PushType(0).PushType(1).Assign().Local(1).Var(1).Pop().Pop().Assign().Var(0).ConstS32(0, 1).Ret());
+    const std::string image = b.Build(0);
+    const std::string stream = Stream().Position(0, 0, 100).Position(0, 23, 200).Text();
+    const SteerCase cases[] = {
+        {"plain stop", Executor::Plain, false, TExecStatus::Loaded, {}},
+        {"plain pause", Executor::Plain, true, TExecStatus::Paused, {}},
+        {"hook pause", Executor::Hook, true, TExecStatus::Paused, {}},
+        {"debugger pause", Executor::Debugger, true, TExecStatus::Loaded, {23}},
+    };
+    for (const SteerCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::unique_ptr<TQuorExec> owned;
+        if (k.executor == Executor::Debugger) {
+            auto debugger = std::make_unique<TQuorDebugExec>();
+            ASSERT_TRUE(debugger->LoadData(image));
+            debugger->LoadDebugData(stream);
+            debugger->SetOnIdle(IdleAndGoOn, nullptr);
+            owned = std::move(debugger);
+        } else {
+            owned = std::make_unique<TQuorExec>();
+            ASSERT_TRUE(owned->LoadData(image));
+            if (k.executor == Executor::Hook) owned->SetOnRunLine([](TQuorExec&, void*) {}, nullptr);
+        }
+        TQuorExec& exec = *owned;
+        exec.GetVarNo(1)->res.handler = SteerOnReleaseOfACopy;
+        s_steered = &exec;
+        s_pauseOnRelease = k.pause;
+        s_idlePositions.clear();
+        EXPECT_TRUE(exec.RunScript());
+        EXPECT_EQ(exec.Status(), k.status);
+        EXPECT_EQ(s_idlePositions, k.idleAt);
+        if (k.status == TExecStatus::Paused) {
+            EXPECT_EQ(exec.CurrentPos(), 22u);
+            EXPECT_EQ(exec.Stack().size(), 1u);
+            EXPECT_EQ(exec.GetVarNo(0)->s32, 0);
+            s_pauseOnRelease = false;
+            EXPECT_TRUE(exec.RunScript());
+            EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
+        }
+        EXPECT_EQ(exec.GetVarNo(0)->s32, k.pause ? 1 : 0);
+        exec.GetVarNo(1)->res.handler = nullptr;
     }
 }
 

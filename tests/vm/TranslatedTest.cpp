@@ -265,6 +265,9 @@ const TranslatedCase Cases[] = {
                     .Call(1).Pop().Pop().Ret());
          b.Proc(Factorial());
      }, {Succeeds({{0, "6"}, {1, "3"}}), Succeeds({{0, "720"}, {1, "6"}}), Succeeds({{0, "362880"}, {1, "9"}})}},
+    {"two pops with one cell on the stack", [](ImageBuilder& b) {
+         b.Proc(Code().PushType(S32).Pop().Pop().Ret());
+     }, All(Fails(erOutOfStackRange, 7, 6))},
     {"recursion to the stack limit", [](ImageBuilder& b) {
          b.Proc(Code().Call(1).Ret());
          b.Proc(Code().PushType(S32).Call(1).Ret());

@@ -5,9 +5,10 @@
 //
 // Binding is possible because nothing the rounds run changes the stack, a cell's type or which
 // cell a global holds: each step either writes a value of its destination's own type or refuses
-// with nothing written. A group with a step that binding does not know, or a cell of another type
-// than the step expects (a Byte, an Extended, a reference, a Variant), is not bound; it runs its
-// own steps as before.
+// with nothing written, and nothing else runs between the rounds' steps. A reference (a var
+// parameter) is followed to its cell, as the general steps follow it. A group with a step that
+// binding does not know, or a cell of a type the steps do not take (an Extended or a Byte
+// variable, a Variant), is not bound; it runs its own steps as before.
 #pragma once
 
 #include "vm/Arith_p.h"
@@ -129,9 +130,10 @@ struct TFrameCells {
     }
 };
 
-// Binds the group from [step] to its End step into [out] (room for MaxBoundSteps), with the
-// temporaries in [temps] and the frame's cells [stackCells] below [height] from [frameBase].
-// False when some step cannot be bound: the group then runs its own steps.
+// Binds the group from [step] to its End step into [out] (room for MaxBoundSteps), its variables
+// found in [frame] and kept among [rounds]' guards, its temporaries and constants in [rounds].
+// Refused when a cell's type is not one the steps take, Never when a step is one binding does
+// not know (or there are too many steps, variables or constants).
 inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRounds& rounds, const TFrameCells& frame) {
     using K = TBoundStep;
     TBoundValue* const temps = rounds.temps;
@@ -252,7 +254,8 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
                 return;
             }
             // A value worked out in a temporary and stored at once into a variable of its type.
-            const bool intStore = s.kind == K::IntMov && last.kind >= K::IntMov && last.kind <= K::IntCalc;
+            const bool intStore =
+                s.kind == K::IntMov && (last.kind == K::IntMov || (last.kind >= K::IntAdd && last.kind <= K::IntCalc));
             const bool realStore = s.kind == K::RealMov && last.kind >= K::RealMov && last.kind <= K::RealByExtended &&
                                    (last.kind < K::RealMovAdd || last.kind > K::RealMovDiv);
             if ((intStore || realStore) && isTemp(last.a) && s.b == last.a && !isTemp(s.a) && last.part == s.part) {
@@ -493,12 +496,13 @@ namespace kelvory::vm {
 #if KELVORY_THREADED_BOUND
     static_assert(K::BoolXor == 33, "one label per step kind below, in the order of TBoundStep");
     static const void* const table[] = {
-        &&End,         &&Zero,         &&IntMov,   &&ByteMov,        &&IntAdd,          &&IntSub,        &&IntMul,
-        &&IntCalc,     &&RealMov,      &&RealAdd,         &&RealSub,         &&RealMul,       &&RealDiv,
-        &&RealMovAdd,  &&RealMovSub,   &&RealMovMul,      &&RealMovDiv,      &&RealByInt,     &&RealByExtended, &&IntLess,
-        &&IntLessEqual, &&IntGreater,  &&IntGreaterEqual, &&IntEqual,        &&IntNotEqual,   &&RealLess,
-        &&RealLessEqual, &&RealGreater, &&RealGreaterEqual, &&RealEqual,     &&RealNotEqual,  &&BoolAnd,
-        &&BoolOr,      &&BoolXor,
+        &&End,          &&Zero,          &&IntMov,          &&ByteMov,          &&IntAdd,
+        &&IntSub,       &&IntMul,        &&IntCalc,         &&RealMov,          &&RealAdd,
+        &&RealSub,      &&RealMul,       &&RealDiv,         &&RealMovAdd,       &&RealMovSub,
+        &&RealMovMul,   &&RealMovDiv,    &&RealByInt,       &&RealByExtended,   &&IntLess,
+        &&IntLessEqual, &&IntGreater,    &&IntGreaterEqual, &&IntEqual,         &&IntNotEqual,
+        &&RealLess,     &&RealLessEqual, &&RealGreater,     &&RealGreaterEqual, &&RealEqual,
+        &&RealNotEqual, &&BoolAnd,       &&BoolOr,          &&BoolXor,
     };
 #define BOUND(kind) kind:
 #define NEXT_BOUND                                                                                                     \

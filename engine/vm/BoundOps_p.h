@@ -74,6 +74,14 @@ struct TBoundStep {
         BoolAnd,
         BoolOr,
         BoolXor,
+        // A comparison of two Doubles into a temporary that a BoolAnd then takes into [a] (the
+        // test (k < 50) and (x * x <= 4.0)): [a] := [a] and ([b] op [c]).
+        AndRealLess,
+        AndRealLessEqual,
+        AndRealGreater,
+        AndRealGreaterEqual,
+        AndRealEqual,
+        AndRealNotEqual,
     };
     void* a = nullptr;
     const void* b = nullptr;
@@ -259,6 +267,13 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
             const bool realStore = s.kind == K::RealMov && last.kind >= K::RealMov && last.kind <= K::RealByExtended &&
                                    (last.kind < K::RealMovAdd || last.kind > K::RealMovDiv);
             if ((intStore || realStore) && isTemp(last.a) && s.b == last.a && !isTemp(s.a) && last.part == s.part) {
+                last.a = s.a;
+                return;
+            }
+            // A comparison of Doubles into a temporary taken at once by an and into a variable.
+            if (last.kind >= K::RealLess && last.kind <= K::RealNotEqual && isTemp(last.a) && s.kind == K::BoolAnd &&
+                s.b == s.a && s.c == last.a && !isTemp(s.a) && last.part == s.part) {
+                last.kind = K::TKind(last.kind - K::RealLess + K::AndRealLess);
                 last.a = s.a;
                 return;
             }
@@ -493,8 +508,9 @@ namespace kelvory::vm {
     auto intTo = [](void* p, uint32_t v) { *static_cast<uint32_t*>(p) = v; };
     auto realTo = [](void* p, double v) { *static_cast<double*>(p) = v; };
     auto boolTo = [](void* p, bool v) { *static_cast<uint8_t*>(p) = v ? 1 : 0; };
+    auto andTo = [](void* p, bool v) { *static_cast<uint8_t*>(p) &= v ? 1 : 0; };
 #if KELVORY_THREADED_BOUND
-    static_assert(K::BoolXor == 33, "one label per step kind below, in the order of TBoundStep");
+    static_assert(K::AndRealNotEqual == 39, "one label per step kind below, in the order of TBoundStep");
     static const void* const table[] = {
         &&End,          &&Zero,          &&IntMov,          &&ByteMov,          &&IntAdd,
         &&IntSub,       &&IntMul,        &&IntCalc,         &&RealMov,          &&RealAdd,
@@ -502,7 +518,8 @@ namespace kelvory::vm {
         &&RealMovMul,   &&RealMovDiv,    &&RealByInt,       &&RealByExtended,   &&IntLess,
         &&IntLessEqual, &&IntGreater,    &&IntGreaterEqual, &&IntEqual,         &&IntNotEqual,
         &&RealLess,     &&RealLessEqual, &&RealGreater,     &&RealGreaterEqual, &&RealEqual,
-        &&RealNotEqual, &&BoolAnd,       &&BoolOr,          &&BoolXor,
+        &&RealNotEqual, &&BoolAnd,       &&BoolOr,          &&BoolXor,          &&AndRealLess,
+        &&AndRealLessEqual, &&AndRealGreater, &&AndRealGreaterEqual, &&AndRealEqual, &&AndRealNotEqual,
     };
 #define BOUND(kind) kind:
 #define NEXT_BOUND                                                                                                     \
@@ -596,33 +613,34 @@ namespace kelvory::vm {
         REAL_BY(RealByInt, s32(step->c))
         REAL_BY(RealByExtended, *static_cast<const Extended*>(step->c))
 #undef REAL_BY
-#define COMPARE_STEPS(type, read)                                                                                      \
+#define COMPARE_STEPS(type, read, store)                                                                               \
     BOUND(type##Less) {                                                                                                \
-        boolTo(step->a, read(step->b) < read(step->c));                                                                \
+        store(step->a, read(step->b) < read(step->c));                                                                 \
         NEXT_BOUND;                                                                                                    \
     }                                                                                                                  \
     BOUND(type##LessEqual) {                                                                                           \
-        boolTo(step->a, read(step->b) <= read(step->c));                                                               \
+        store(step->a, read(step->b) <= read(step->c));                                                                \
         NEXT_BOUND;                                                                                                    \
     }                                                                                                                  \
     BOUND(type##Greater) {                                                                                             \
-        boolTo(step->a, read(step->b) > read(step->c));                                                                \
+        store(step->a, read(step->b) > read(step->c));                                                                 \
         NEXT_BOUND;                                                                                                    \
     }                                                                                                                  \
     BOUND(type##GreaterEqual) {                                                                                        \
-        boolTo(step->a, read(step->b) >= read(step->c));                                                               \
+        store(step->a, read(step->b) >= read(step->c));                                                                \
         NEXT_BOUND;                                                                                                    \
     }                                                                                                                  \
     BOUND(type##Equal) {                                                                                               \
-        boolTo(step->a, read(step->b) == read(step->c));                                                               \
+        store(step->a, read(step->b) == read(step->c));                                                                \
         NEXT_BOUND;                                                                                                    \
     }                                                                                                                  \
     BOUND(type##NotEqual) {                                                                                            \
-        boolTo(step->a, read(step->b) != read(step->c));                                                               \
+        store(step->a, read(step->b) != read(step->c));                                                                \
         NEXT_BOUND;                                                                                                    \
     }
-        COMPARE_STEPS(Int, s32)
-        COMPARE_STEPS(Real, dbl)
+        COMPARE_STEPS(Int, s32, boolTo)
+        COMPARE_STEPS(Real, dbl, boolTo)
+        COMPARE_STEPS(AndReal, dbl, andTo)
 #undef COMPARE_STEPS
         BOUND(BoolAnd) {
             *static_cast<uint8_t*>(step->a) = u8(step->b) & u8(step->c);

@@ -689,8 +689,9 @@ inline bool BindRounds(TBoundRounds& rounds, const TGroupStep* test, const TGrou
     rounds.constantCount = 0;
     TBindResult result = BindGroup(test, rounds.test, rounds, frame);
     if (result == TBindResult::Bound) result = BindGroup(body, rounds.body, rounds, frame);
+    // Only bound groups end in an End step within their room.
     const void* const* codes = nullptr;
-    RunBoundGroup(nullptr, &codes);
+    if (result == TBindResult::Bound) RunBoundGroup(nullptr, &codes);
     if (codes)
         for (TBoundStep* group : {rounds.test, rounds.body})
             for (TBoundStep* step = group;; ++step) {

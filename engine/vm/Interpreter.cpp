@@ -15,6 +15,7 @@
 #include "common/ImageFormat.h"
 #include "common/Instruction.h"
 #include "vm/Arith_p.h"
+#include "vm/BoundOps_p.h"
 #include "vm/ElementOps_p.h"
 #include "vm/FusedOps_p.h"
 #include "vm/Translated_p.h"
@@ -979,6 +980,23 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
     return true;
 }
 
+void detail::TBoundRoundsDeleter::operator()(TBoundRounds* rounds) const { delete rounds; }
+
+namespace {
+
+// The bound groups of WhileRounds record [ip], made on first use; nullptr without memory for them.
+detail::TBoundRounds* BoundRoundsOf(detail::TTranslatedCode& code, uint32_t ip) {
+    try {
+        auto& rounds = code.boundRounds[ip];
+        if (!rounds) rounds.reset(new detail::TBoundRounds);
+        return rounds.get();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
 // The record a jump of record [ip] goes to, kept in the record once known.
 uint32_t TQuorExec::JumpTarget(uint32_t ip) {
     const uint32_t index = RecordAt(m_translated->records[ip].target);
@@ -1591,21 +1609,32 @@ void TQuorExec::RunLoop() {
             const uint32_t atBack = backDue ? r->start : bodyLast ? bodyLast->start : NoPos;
             const detail::TGroupStep* const testSteps = m_translated->groupSteps.data() + test->groupStep;
             const detail::TGroupStep* const bodySteps = m_translated->groupSteps.data() + body->groupStep;
+            // Both groups bound to their cells (BoundOps_p.h) where every step of each can be:
+            // the rounds then run the bound steps instead of the groups' own.
+            detail::TBoundRounds* const boundRounds = BoundRoundsOf(*m_translated, ip);
+            const bool bound = boundRounds && detail::BindRounds(*boundRounds, testSteps, bodySteps,
+                                                                 {m_stack.data(), height, m_frameBase});
             // The rounds: 0 when the body's group stops, 1 when the test's group stops, 2 when
             // the test ends the loop (or it is the test's turn to decide something unusual), 3
             // when the body ran and the jump back is left to its record.
-            auto rounds = [&](auto noted) -> int {
+            auto rounds = [&](auto noted, auto isBound) -> int {
                 for (;;) {
                     --m_jumpsLeft; // the jump back, which cannot spend the budget (above)
                     if constexpr (decltype(noted)::value)
                         if (atTest != NoPos) NoteStatement(atTest);
-                    groupPart = RunGroup(testSteps);
+                    if constexpr (decltype(isBound)::value)
+                        groupPart = RunBoundGroup(boundRounds->test);
+                    else
+                        groupPart = RunGroup(testSteps);
                     if (groupPart != NoIndex) [[unlikely]]
                         return 1;
                     if ((flag->u8 == 0) == goesOnIf) return 2;
                     if constexpr (decltype(noted)::value)
                         if (beforeBody != NoPos) NoteStatement(beforeBody);
-                    groupPart = RunGroup(bodySteps);
+                    if constexpr (decltype(isBound)::value)
+                        groupPart = RunBoundGroup(boundRounds->body);
+                    else
+                        groupPart = RunGroup(bodySteps);
                     if (groupPart != NoIndex) [[unlikely]]
                         return 0;
                     if (m_attention != attention || m_jumpsLeft <= 1) return 3;
@@ -1613,7 +1642,10 @@ void TQuorExec::RunLoop() {
                         if (atBack != NoPos) NoteStatement(atBack);
                 }
             };
-            const int ended = noting ? rounds(std::true_type{}) : rounds(std::false_type{});
+            const int ended = bound ? (noting ? rounds(std::true_type{}, std::true_type{})
+                                              : rounds(std::false_type{}, std::true_type{}))
+                                    : (noting ? rounds(std::true_type{}, std::false_type{})
+                                              : rounds(std::false_type{}, std::false_type{}));
             r = ended == 0 || ended == 3 ? body : test;
             if (ended <= 1) goto GroupStopped;
             goto GroupRan;

@@ -340,6 +340,12 @@ struct TGroupStep {
     TRecordOperand oa, ob, oc;
 };
 
+// A WHILE loop's groups bound to their cells (BoundOps_p.h), made at the loop's first start.
+struct TBoundRounds;
+struct TBoundRoundsDeleter {
+    void operator()(TBoundRounds* rounds) const;
+};
+
 // The translation of one procedure.
 struct TTranslatedCode {
     std::vector<TRecord> records;
@@ -350,6 +356,8 @@ struct TTranslatedCode {
     const uint32_t* statements = nullptr;
     uint32_t statementsVersion = 0;
     std::vector<TGroupStep> groupSteps; // the steps of every expression group (THandler::Group)
+    // The bound groups of each WhileRounds record, by the record's index.
+    std::unordered_map<uint32_t, std::unique_ptr<TBoundRounds, TBoundRoundsDeleter>> boundRounds;
 };
 
 } // namespace kelvory::vm::detail

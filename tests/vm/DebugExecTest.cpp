@@ -964,6 +964,85 @@ TEST(LineEvents, AWhileLoopOverGroupsEndsAsItsMembersWouldUnderEveryExecutor) {
     ExpectLoopRuns({b.Build(0), 720720, {0, 15, 114, 130, 142, 191}, {0, 191}, {15, 114, 130, 142}, 142}, cases);
 }
 
+// while (g0 < 9) and (g3 + g3 >= 0) do start g3 := g2 * g2; g2 := g2 * g4; g0 := g0 + 1 stop
+// over Doubles g2, g3 and g4 (g0 an Integer, g1 a Boolean), its test and its body each a group:
+//   0 g0 := 0 | 15 g1 := g0 < 9 | 36 push Boolean | 41 push Double | 46 l1 := g3 | 57 l1 := l1 + g3
+//   | 69 l0 := l1 >= 0 | 94 pop | 95 g1 := g1 and l0 | 107 pop | 108 if not g1 goto 230
+//   | 118 g3 := g2 | 129 g3 := g3 * g2 | 141 push Double | 146 l0 := g2 | 157 l0 := l0 * g4
+//   | 169 g2 := l0 | 180 pop | 181 push Integer | 186 l0 := g0 | 197 l0 := l0 + 1 | 213 g0 := l0
+//   | 224 pop | 225 goto 15 | 230 return
+// with g2 = 1e100 and g4 = 1e10: g2 is about 1e160 in the seventh round, whose square overflows
+// (a Math error at 141, behind the multiplication) after g3 := g2 made by its own member. Every
+// executor must see the run the members give: the values, the error, and the statements heard
+// or noted (statements at 0, 15, 118, 141, 181 and 230, source positions 10 to 60).
+TEST(LineEvents, AWhileLoopOverDoublesFailsAsItsMembersWouldUnderEveryExecutor) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Type(TBaseType::U8);
+    b.Type(TBaseType::Double);
+    b.Global(0);
+    b.Global(1);
+    b.Global(2);
+    b.Global(2);
+    b.Global(2);
+    Code c;
+    c.Assign().Var(0).ConstS32(0, 0);
+    ASSERT_EQ(c.Here(), 15u);
+    c.Compare(TCompareOperator::Less).Var(1).Var(0).ConstS32(0, 9);
+    c.PushType(1).PushType(2).Assign().Local(1).Var(3).Calc(TCalcOperator::Add).Local(1).Var(3);
+    c.Compare(TCompareOperator::GreaterEqual).Local(0).Local(1).ConstDouble(2, 0).Pop();
+    c.Calc(TCalcOperator::And).Var(1).Local(0).Pop();
+    ASSERT_EQ(c.Here(), 108u);
+    const size_t exit = c.Jump(TOpcode::OpGotoIfFalse);
+    c.Var(1);
+    ASSERT_EQ(c.Here(), 118u);
+    c.Assign().Var(3).Var(2).Calc(TCalcOperator::Multiply).Var(3).Var(2);
+    ASSERT_EQ(c.Here(), 141u);
+    c.PushType(2).Assign().Local(0).Var(2).Calc(TCalcOperator::Multiply).Local(0).Var(4).Assign().Var(2).Local(0).Pop();
+    ASSERT_EQ(c.Here(), 181u);
+    c.PushType(0).Assign().Local(0).Var(0).Calc(TCalcOperator::Add).Local(0).ConstS32(0, 1);
+    c.Assign().Var(0).Local(0).Pop();
+    c.PatchJump(c.Jump(TOpcode::OpGoto), 15);
+    ASSERT_EQ(c.Here(), 230u);
+    c.Patch(exit, 230, exit + 9);
+    b.Proc(c.Ret());
+    const std::string image = b.Build(0);
+    const std::vector<uint32_t> statements{0, 15, 118, 141, 181, 230};
+    enum Executor { Plain, Noting, Following };
+    for (const Executor e : {Plain, Noting, Following}) {
+        SCOPED_TRACE(int(e));
+        std::unique_ptr<TQuorExec> exec = e == Plain ? std::make_unique<TQuorExec>() : std::make_unique<TQuorDebugExec>();
+        ASSERT_TRUE(exec->LoadData(image));
+        auto* const debug = e == Plain ? nullptr : static_cast<TQuorDebugExec*>(exec.get());
+        if (debug) {
+            Stream stream;
+            for (uint32_t i = 0; i < statements.size(); ++i) stream.Position(0, statements[i], 10 * (i + 1));
+            debug->LoadDebugData(stream.Text());
+        }
+        s_runLines.clear();
+        if (e == Following) exec->SetOnRunLine(RecordRunLine, nullptr);
+        exec->GetVarNo(2)->dbl = 1e100;
+        exec->GetVarNo(4)->dbl = 1e10;
+        EXPECT_FALSE(exec->RunScript());
+        EXPECT_EQ(exec->ExceptionCode(), ErMathError);
+        EXPECT_EQ(exec->ExceptionPos(), 141u);
+        EXPECT_EQ(exec->GetVarNo(0)->s32, 6);
+        EXPECT_GT(exec->GetVarNo(2)->dbl, 1e159);
+        EXPECT_EQ(exec->GetVarNo(3)->dbl, exec->GetVarNo(2)->dbl);
+        if (e == Noting) {
+            EXPECT_EQ(debug->CurrentSourcePos(), 30u);
+        }
+        if (e == Following) {
+            std::vector<std::pair<uint32_t, uint32_t>> expected{{0, 0}};
+            for (int round = 0; round < 6; ++round)
+                for (const uint32_t at : {15u, 118u, 141u, 181u}) expected.emplace_back(0, at);
+            expected.emplace_back(0, 15);
+            expected.emplace_back(0, 118);
+            EXPECT_EQ(s_runLines, expected);
+        }
+    }
+}
+
 // Debug data loaded after a run: the next run has its line events at the new statements.
 TEST(LineEvents, DebugDataLoadedBetweenRunsMovesThem) {
     TQuorDebugExec exec;

@@ -1,0 +1,707 @@
+// BoundOps_p.h — an expression group bound to its cells for a run of rounds (the WHILE rounds of
+// the loop): the group's steps (TGroupStep) with every variable found and its type checked once,
+// so that each round reads and writes the values straight through pointers, without the type
+// tests and the lookups the group's own steps make at every step.
+//
+// Binding is possible because nothing the rounds run changes the stack, a cell's type or which
+// cell a global holds: each step either writes a value of its destination's own type or refuses
+// with nothing written, and nothing else runs between the rounds' steps. A reference (a var
+// parameter) is followed to its cell, as the general steps follow it. A group with a step that
+// binding does not know, or a cell of a type the steps do not take (an Extended or a Byte
+// variable, a Variant), is not bound; it runs its own steps as before.
+#pragma once
+
+#include "vm/Arith_p.h"
+#include "vm/Translated_p.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace kelvory::vm::detail {
+
+// A temporary of a bound group: its value as the cell would hold it.
+union TBoundValue {
+    uint8_t u8;
+    uint32_t u32;
+    int32_t s32;
+    double dbl;
+    Extended ext; // a constant only
+};
+
+// One step of a bound group: [a] := [b] op [c], each a pointer to the value of its type (the
+// union member of a cell or a temporary, or a step's constant).
+struct TBoundStep {
+    enum TKind : uint8_t {
+        End, // the group is over
+        Zero, // temporary [a] starts as zero
+        IntMov,
+        ByteMov,
+        IntAdd, // Integers wrap, as Calc32
+        IntSub,
+        IntMul,
+        IntCalc, // any other operator [op] of Calc32; refuses where it fails
+        RealMov,
+        // Double op Double in double precision; a result that is not finite, or a division by
+        // zero, refuses.
+        RealAdd,
+        RealSub,
+        RealMul,
+        RealDiv,
+        // A Double variable assigned [b] in one part and calculated by [c] in the next
+        // (t := x; t := t * y): on a refusal of the calculation the assignment is made first, as
+        // its own part would have made it.
+        RealMovAdd,
+        RealMovSub,
+        RealMovMul,
+        RealMovDiv,
+        // A Double by an Integer or an Extended constant [c]: in Extended and rounded to Double,
+        // as the general operation.
+        RealByInt,
+        RealByExtended,
+        // Comparisons into a Boolean: two Integers, two Doubles.
+        IntLess,
+        IntLessEqual,
+        IntGreater,
+        IntGreaterEqual,
+        IntEqual,
+        IntNotEqual,
+        RealLess,
+        RealLessEqual,
+        RealGreater,
+        RealGreaterEqual,
+        RealEqual,
+        RealNotEqual,
+        BoolAnd,
+        BoolOr,
+        BoolXor,
+        // A comparison of two Doubles into a temporary that a BoolAnd then takes into [a] (the
+        // test (k < 50) and (x * x <= 4.0)): [a] := [a] and ([b] op [c]).
+        AndRealLess,
+        AndRealLessEqual,
+        AndRealGreater,
+        AndRealGreaterEqual,
+        AndRealEqual,
+        AndRealNotEqual,
+    };
+    void* a = nullptr;
+    const void* b = nullptr;
+    const void* c = nullptr;
+    // Where RunBoundGroup runs the step, where it has computed gotos (else nullptr: by [kind]).
+    const void* code = nullptr;
+    TKind kind = End;
+    uint8_t op = 0;
+    uint32_t part = 0; // where the group's own steps would stop on a refusal
+};
+
+// The most steps of one bound group, and the most variables the groups of a loop name.
+inline constexpr size_t MaxBoundSteps = 32;
+inline constexpr size_t MaxBoundGuards = 16;
+
+// A variable the bound steps read or write: the cell it held and that cell's type when bound.
+struct TBoundGuard {
+    TRecordOperand operand; // its class, and its global's slot or its frame slot
+    PQoVariant cell = nullptr;
+    PQoVariant value = nullptr; // the cell a reference refers to; else [cell]
+    TBaseType base = BaseNull;
+};
+
+// The test and the body of a WHILE loop's rounds bound to their cells (THandler::WhileRounds),
+// kept with the translation for the loop's next start: bound again only when a variable holds
+// another cell or a cell of another type than when last bound.
+struct TBoundRounds {
+    enum TState : uint8_t {
+        Unbound,
+        Bound,
+        Refused, // a cell's type was not the one a step needs
+        Never, // a step binding does not know, or too many
+    };
+    TState state = Unbound;
+    uint8_t guardCount = 0;
+    uint8_t constantCount = 0;
+    TBoundGuard guards[MaxBoundGuards];
+    TBoundValue constants[MaxBoundSteps] = {}; // the steps' constants (copied)
+    TBoundValue temps[MaxGroupTemps] = {};
+    TBoundStep test[MaxBoundSteps], body[MaxBoundSteps];
+};
+
+enum class TBindResult : uint8_t { Bound, Refused, Never };
+
+// Where a variable operand's cell is found: the globals' slots and the frame's cells.
+struct TFrameCells {
+    PQoVariant const* stackCells;
+    size_t height;
+    uint32_t frameBase;
+    PQoVariant Variable(const TRecordOperand& o) const {
+        if (o.cls == TOperandClass::Global) return *o.global;
+        const uint32_t index = frameBase + o.slot; // wraps, as ResolveOperand: the main body's base is -1
+        return index < height ? stackCells[index] : nullptr;
+    }
+};
+
+// Binds the group from [step] to its End step into [out] (room for MaxBoundSteps), its variables
+// found in [frame] and kept among [rounds]' guards, its temporaries and constants in [rounds].
+// Refused when a cell's type is not one the steps take, Never when a step is one binding does
+// not know (or there are too many steps, variables or constants).
+inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRounds& rounds, const TFrameCells& frame) {
+    using K = TBoundStep;
+    TBoundValue* const temps = rounds.temps;
+    TBaseType tempBase[MaxGroupTemps] = {};
+    size_t count = 0;
+    bool tooMany = false; // more variables than guards, or more constants than room
+    auto refused = [&] { return tooMany ? TBindResult::Never : TBindResult::Refused; };
+    // A constant of a step, copied: the steps may move when more of the procedure is translated.
+    auto constant = [&](const TBoundValue& v) -> TBoundValue* {
+        if (rounds.constantCount == MaxBoundSteps) {
+            tooMany = true;
+            return &rounds.constants[0];
+        }
+        rounds.constants[rounds.constantCount] = v;
+        return &rounds.constants[rounds.constantCount++];
+    };
+    auto intConstant = [&](uint32_t k) { return &constant(TBoundValue{.u32 = k})->u32; };
+    auto realConstant = [&](double k) {
+        TBoundValue v;
+        v.dbl = k;
+        return &constant(v)->dbl;
+    };
+    auto extendedConstant = [&](Extended k) {
+        TBoundValue v;
+        v.ext = k;
+        return &constant(v)->ext;
+    };
+    // The cell of a constant, or of a variable behind its reference, the variable's kept among
+    // the guards; nullptr for anything else.
+    auto cellOf = [&](const TRecordOperand& o) -> PQoVariant {
+        if (o.cls == TOperandClass::Const) return o.constant;
+        if (o.cls != TOperandClass::Global && o.cls != TOperandClass::Stack) return nullptr;
+        const PQoVariant cell = frame.Variable(o);
+        const PQoVariant value = cell && cell->base == TBaseType::Pointer ? cell->target : cell;
+        for (uint8_t g = 0; g < rounds.guardCount; ++g)
+            if (const TRecordOperand& kept = rounds.guards[g].operand;
+                kept.cls == o.cls && (o.cls == TOperandClass::Global ? kept.global == o.global : kept.slot == o.slot))
+                return value;
+        if (rounds.guardCount == MaxBoundGuards) {
+            tooMany = true;
+            return nullptr;
+        }
+        TBoundGuard& guard = rounds.guards[rounds.guardCount++];
+        guard.operand.cls = o.cls;
+        guard.operand.global = o.cls == TOperandClass::Global ? o.global : nullptr;
+        guard.operand.slot = o.cls == TOperandClass::Stack ? o.slot : 0;
+        guard.cell = cell;
+        guard.value = value;
+        guard.base = value ? value->base : BaseNull;
+        return value;
+    };
+    // An operand (temporary [temp] or [o]) with its type [base] and its value's address ([cell]:
+    // the cell of a variable, behind its reference, or a constant).
+    struct TFound {
+        TBaseType base = BaseNull;
+        void* value = nullptr;
+        PQoVariant cell = nullptr;
+        bool constant = false;
+    };
+    auto find = [&](uint8_t temp, const TRecordOperand& o) {
+        TFound f;
+        if (temp != NoTemp) {
+            f.base = tempBase[temp];
+            f.value = &temps[temp];
+        } else if ((f.cell = cellOf(o))) {
+            f.base = f.cell->base;
+            f.value = &f.cell->u8; // the value's union
+            f.constant = o.cls == TOperandClass::Const;
+        }
+        return f;
+    };
+    auto isInteger = [](TBaseType b) { return b == TBaseType::S32 || b == TBaseType::U32; };
+    auto isBoolean = [](TBaseType b) { return b == TBaseType::U8 || b == TBaseType::S8; };
+    auto intKind = [](uint8_t op) {
+        switch (static_cast<TCalcOperator>(op)) {
+        case TCalcOperator::Add: return K::IntAdd;
+        case TCalcOperator::Subtract: return K::IntSub;
+        case TCalcOperator::Multiply: return K::IntMul;
+        default: return K::IntCalc;
+        }
+    };
+    // Double op [op]; End for an operator no Double calculation has.
+    auto realKind = [](uint8_t op) {
+        switch (static_cast<TCalcOperator>(op)) {
+        case TCalcOperator::Add: return K::RealAdd;
+        case TCalcOperator::Subtract: return K::RealSub;
+        case TCalcOperator::Multiply: return K::RealMul;
+        case TCalcOperator::Divide: return K::RealDiv;
+        default: return K::End;
+        }
+    };
+    auto compareKind = [](uint8_t op, bool real) {
+        const auto first = real ? K::RealLess : K::IntLess;
+        switch (static_cast<TCompareOperator>(op)) {
+        case TCompareOperator::Less: return first;
+        case TCompareOperator::LessEqual: return K::TKind(first + 1);
+        case TCompareOperator::Greater: return K::TKind(first + 2);
+        case TCompareOperator::GreaterEqual: return K::TKind(first + 3);
+        case TCompareOperator::Equal: return K::TKind(first + 4);
+        case TCompareOperator::NotEqual: return K::TKind(first + 5);
+        }
+        return K::End;
+    };
+    auto isTemp = [&](const void* p) {
+        return p >= static_cast<const void*>(temps) && p < static_cast<const void*>(temps + MaxGroupTemps);
+    };
+    auto emit = [&](K s) {
+        // A temporary just assigned and read at once by the step that ends its life or writes it
+        // anew (t := x; t := t * y, or t := x; v := t + 1): the step reads x itself.
+        if (count > 0) {
+            K& last = out[count - 1];
+            if ((last.kind == K::IntMov || last.kind == K::RealMov) && isTemp(last.a) && last.part == s.part &&
+                s.kind != K::End && s.kind != K::Zero && (s.b == last.a || s.c == last.a) &&
+                (s.a == last.a || !isTemp(s.a))) {
+                if (s.b == last.a) s.b = last.b;
+                if (s.c == last.a) s.c = last.b;
+                last = s;
+                return;
+            }
+            // A value worked out in a temporary and stored at once into a variable of its type.
+            const bool intStore =
+                s.kind == K::IntMov && (last.kind == K::IntMov || (last.kind >= K::IntAdd && last.kind <= K::IntCalc));
+            const bool realStore = s.kind == K::RealMov && last.kind >= K::RealMov && last.kind <= K::RealByExtended &&
+                                   (last.kind < K::RealMovAdd || last.kind > K::RealMovDiv);
+            if ((intStore || realStore) && isTemp(last.a) && s.b == last.a && !isTemp(s.a) && last.part == s.part) {
+                last.a = s.a;
+                return;
+            }
+            // A comparison of Doubles into a temporary taken at once by an and into a variable.
+            if (last.kind >= K::RealLess && last.kind <= K::RealNotEqual && isTemp(last.a) && s.kind == K::BoolAnd &&
+                s.b == s.a && s.c == last.a && !isTemp(s.a) && last.part == s.part) {
+                last.kind = K::TKind(last.kind - K::RealLess + K::AndRealLess);
+                last.a = s.a;
+                return;
+            }
+            // A Double variable assigned in one part and calculated in the next.
+            if (last.kind == K::RealMov && !isTemp(last.a) && s.kind >= K::RealAdd && s.kind <= K::RealDiv &&
+                s.a == last.a && s.b == last.a && last.b != last.a) {
+                s.kind = K::TKind(s.kind - K::RealAdd + K::RealMovAdd);
+                s.b = last.b;
+                if (s.c == last.a) s.c = last.b;
+                last = s;
+                return;
+            }
+        }
+        if (count == MaxBoundSteps) {
+            tooMany = true;
+            return;
+        }
+        out[count++] = s;
+    };
+    for (;; ++step) {
+        if (count == MaxBoundSteps || tooMany) return TBindResult::Never;
+        K s;
+        s.part = step->part;
+        s.op = step->op;
+        // Every other step does what its general form (Assign, Calc, Compare) does with the
+        // types its cells have now: a settled step whose cell has another type than it expects
+        // takes its general form, and a Set starts its temporary as an Integer or a Double.
+        enum { Assign, Calc, Compare } what = Assign;
+        TFound d, x, y; // the destination and the sources
+        switch (step->kind) {
+        case TGroupStep::End: {
+            emit(s);
+            if (tooMany) return TBindResult::Never;
+            // A temporary's zero start is left out where its part writes the temporary before
+            // reading it, or never reads it.
+            size_t kept = 0;
+            for (size_t i = 0; i < count; ++i) {
+                bool needed = false;
+                for (size_t j = i + 1; out[i].kind == K::Zero && j < count && out[j].part == out[i].part; ++j) {
+                    const K& later = out[j];
+                    if (later.b == out[i].a || later.c == out[i].a) {
+                        needed = true;
+                        break;
+                    }
+                    if (later.a == out[i].a) break;
+                }
+                if (out[i].kind != K::Zero || needed) out[kept++] = out[i];
+            }
+            return TBindResult::Bound;
+        }
+        case TGroupStep::Start: {
+            tempBase[step->a] = step->type->base;
+            s.kind = K::Zero;
+            s.a = &temps[step->a];
+            emit(s);
+            continue;
+        }
+        case TGroupStep::IntSetK:
+        case TGroupStep::RealSetK: {
+            const bool real = step->kind == TGroupStep::RealSetK;
+            tempBase[step->a] = real ? TBaseType::Double : TBaseType::S32;
+            s.kind = real ? K::RealMov : K::IntMov;
+            s.a = &temps[step->a];
+            s.b = real ? static_cast<const void*>(realConstant(step->kd)) : intConstant(step->k);
+            emit(s);
+            continue;
+        }
+        case TGroupStep::IntSet:
+        case TGroupStep::IntSetG:
+        case TGroupStep::IntSetS:
+        case TGroupStep::RealSet:
+        case TGroupStep::RealSetG:
+        case TGroupStep::RealSetS:
+            tempBase[step->a] = step->kind == TGroupStep::RealSet || step->kind == TGroupStep::RealSetG ||
+                                        step->kind == TGroupStep::RealSetS
+                                    ? TBaseType::Double
+                                    : TBaseType::S32;
+            [[fallthrough]];
+        case TGroupStep::Assign:
+        case TGroupStep::StoreIntG:
+        case TGroupStep::StoreIntS:
+        case TGroupStep::StoreRealG:
+        case TGroupStep::StoreRealS:
+        case TGroupStep::IntVarSet:
+        case TGroupStep::RealVarSet:
+            what = Assign;
+            d = find(step->a, step->oa);
+            x = find(step->b, step->ob);
+            break;
+        case TGroupStep::IntCalcK:
+        case TGroupStep::IntAddK:
+        case TGroupStep::IntSubK:
+        case TGroupStep::IntMulK:
+        case TGroupStep::IntDivK:
+        case TGroupStep::IntModK:
+        case TGroupStep::StoreIntCalcK:
+            // [a] op the constant, into [a] or (StoreIntCalcK) into variable [oa].
+            what = Calc;
+            d = step->kind == TGroupStep::StoreIntCalcK ? find(NoTemp, step->oa) : find(step->a, step->oa);
+            x = find(step->a, step->oa);
+            y.base = TBaseType::S32;
+            y.constant = true;
+            y.value = intConstant(step->k);
+            break;
+        case TGroupStep::RealCalcK:
+            what = Calc;
+            d = x = find(step->a, step->oa);
+            y.base = TBaseType::Double;
+            y.constant = true;
+            y.value = realConstant(step->kd);
+            break;
+        case TGroupStep::IntCalc:
+        case TGroupStep::IntCalcG:
+        case TGroupStep::IntCalcS:
+        case TGroupStep::IntCalcT:
+        case TGroupStep::IntAddT:
+        case TGroupStep::RealCalc:
+        case TGroupStep::RealCalcG:
+        case TGroupStep::RealCalcS:
+        case TGroupStep::RealCalcT:
+        case TGroupStep::RealAddG:
+        case TGroupStep::RealSubG:
+        case TGroupStep::RealMulG:
+        case TGroupStep::Calc:
+        case TGroupStep::IntVarCalc:
+        case TGroupStep::RealVarCalc:
+        case TGroupStep::RealVarAdd:
+        case TGroupStep::RealVarSub:
+        case TGroupStep::RealVarMul:
+        case TGroupStep::BoolVarCalc:
+            what = Calc;
+            d = x = find(step->a, step->oa);
+            y = find(step->b, step->ob);
+            break;
+        case TGroupStep::CompareIntK:
+        case TGroupStep::CompareRealK:
+            what = Compare;
+            d = find(step->a, step->oa);
+            x = find(step->b, step->ob);
+            y.constant = true;
+            if (step->kind == TGroupStep::CompareIntK) {
+                y.base = TBaseType::S32;
+                y.value = intConstant(step->k);
+            } else {
+                y.base = TBaseType::Double;
+                y.value = realConstant(step->kd);
+            }
+            break;
+        case TGroupStep::Compare:
+        case TGroupStep::CompareCells:
+            what = Compare;
+            d = find(step->a, step->oa);
+            x = find(step->b, step->ob);
+            y = find(step->c, step->oc);
+            break;
+        default: return TBindResult::Never; // SetFlag: the flag is the loop's own
+        }
+        if (tooMany) return TBindResult::Never;
+        if (!d.value || !x.value || (what != Assign && !y.value)) return refused();
+        s.a = d.value;
+        s.b = x.value;
+        s.c = y.value;
+        if (what == Assign) {
+            // As AssignCommon.
+            if (isInteger(d.base) && isInteger(x.base))
+                s.kind = K::IntMov;
+            else if (d.base == TBaseType::U8 && x.base == TBaseType::U8)
+                s.kind = K::ByteMov;
+            else if (d.base == TBaseType::Double && x.base == TBaseType::Double)
+                s.kind = K::RealMov;
+            else if (d.base == TBaseType::Double && x.base == TBaseType::Extended && x.constant) {
+                s.kind = K::RealMov;
+                s.b = realConstant(static_cast<double>(x.cell->GetExtended()));
+            } else
+                return refused();
+        } else if (what == Calc) {
+            // As CalcCommon.
+            if (d.base == TBaseType::S32 && y.base == TBaseType::S32 && step->op <= LastCalcOperator)
+                s.kind = intKind(step->op);
+            else if (d.base == TBaseType::Double) {
+                if (realKind(step->op) == K::End) return TBindResult::Never;
+                if (y.base == TBaseType::Double)
+                    s.kind = realKind(step->op);
+                else if (y.base == TBaseType::S32)
+                    s.kind = K::RealByInt;
+                else if (y.base == TBaseType::Extended && y.constant) {
+                    s.kind = K::RealByExtended;
+                    s.c = extendedConstant(y.cell->GetExtended());
+                } else
+                    return refused();
+            } else if (d.base == TBaseType::U8 && y.base == TBaseType::U8 && step->op >= uint8_t(TCalcOperator::And) &&
+                       step->op <= uint8_t(TCalcOperator::Xor))
+                s.kind = step->op == uint8_t(TCalcOperator::And)  ? K::BoolAnd
+                         : step->op == uint8_t(TCalcOperator::Or) ? K::BoolOr
+                                                                  : K::BoolXor;
+            else
+                return refused();
+        } else {
+            // As CompareCommon, but for the Extended comparisons.
+            if (!isBoolean(d.base) || x.base != y.base || (x.base != TBaseType::S32 && x.base != TBaseType::Double))
+                return refused();
+            s.kind = compareKind(step->op, x.base == TBaseType::Double);
+            if (s.kind == K::End) return TBindResult::Never;
+        }
+        if (tooMany) return TBindResult::Never;
+        emit(s);
+    }
+}
+
+} // namespace kelvory::vm::detail
+
+namespace kelvory::vm {
+
+#if defined(__GNUC__) && !defined(KELVORY_SWITCH_DISPATCH)
+#define KELVORY_THREADED_BOUND 1
+#endif
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic" // labels as values
+#pragma GCC diagnostic ignored "-Wunused-label"
+#endif
+
+// Runs a bound group from [step] to its End step. Returns NoIndex when every step ran, else the
+// part a step refused at, as RunGroup: nothing of that part has been written.
+// [codes]: where the table of the step kinds' code is wanted (TBoundStep::code), instead of a run.
+[[gnu::noinline]] inline uint32_t RunBoundGroup(const detail::TBoundStep* step, const void* const** codes = nullptr) {
+    using K = detail::TBoundStep;
+    auto u32 = [](const void* p) { return *static_cast<const uint32_t*>(p); };
+    auto dbl = [](const void* p) { return *static_cast<const double*>(p); };
+    auto u8 = [](const void* p) { return *static_cast<const uint8_t*>(p); };
+    auto s32 = [](const void* p) { return *static_cast<const int32_t*>(p); };
+    auto intTo = [](void* p, uint32_t v) { *static_cast<uint32_t*>(p) = v; };
+    auto realTo = [](void* p, double v) { *static_cast<double*>(p) = v; };
+    auto boolTo = [](void* p, bool v) { *static_cast<uint8_t*>(p) = v ? 1 : 0; };
+    auto andTo = [](void* p, bool v) { *static_cast<uint8_t*>(p) &= v ? 1 : 0; };
+#if KELVORY_THREADED_BOUND
+    static_assert(K::AndRealNotEqual == 39, "one label per step kind below, in the order of TBoundStep");
+    static const void* const table[] = {
+        &&End,          &&Zero,          &&IntMov,          &&ByteMov,          &&IntAdd,
+        &&IntSub,       &&IntMul,        &&IntCalc,         &&RealMov,          &&RealAdd,
+        &&RealSub,      &&RealMul,       &&RealDiv,         &&RealMovAdd,       &&RealMovSub,
+        &&RealMovMul,   &&RealMovDiv,    &&RealByInt,       &&RealByExtended,   &&IntLess,
+        &&IntLessEqual, &&IntGreater,    &&IntGreaterEqual, &&IntEqual,         &&IntNotEqual,
+        &&RealLess,     &&RealLessEqual, &&RealGreater,     &&RealGreaterEqual, &&RealEqual,
+        &&RealNotEqual, &&BoolAnd,       &&BoolOr,          &&BoolXor,          &&AndRealLess,
+        &&AndRealLessEqual, &&AndRealGreater, &&AndRealGreaterEqual, &&AndRealEqual, &&AndRealNotEqual,
+    };
+#define BOUND(kind) kind:
+#define NEXT_BOUND                                                                                                     \
+    do {                                                                                                               \
+        ++step;                                                                                                        \
+        goto* step->code;                                                                                              \
+    } while (0)
+    if (codes) [[unlikely]] {
+        *codes = table;
+        return detail::NoIndex;
+    }
+    goto* step->code;
+    {
+#else
+#define BOUND(kind)                                                                                                    \
+    case K::kind:                                                                                                      \
+    kind:
+#define NEXT_BOUND continue
+    if (codes) return detail::NoIndex; // the steps go by their kinds
+    for (;; ++step) {
+        switch (step->kind) {
+#endif
+        BOUND(End) return detail::NoIndex;
+        BOUND(Zero) {
+            *static_cast<detail::TBoundValue*>(step->a) = {};
+            NEXT_BOUND;
+        }
+        BOUND(IntMov) {
+            intTo(step->a, u32(step->b));
+            NEXT_BOUND;
+        }
+        BOUND(ByteMov) {
+            *static_cast<uint8_t*>(step->a) = u8(step->b);
+            NEXT_BOUND;
+        }
+        BOUND(IntAdd) {
+            intTo(step->a, u32(step->b) + u32(step->c));
+            NEXT_BOUND;
+        }
+        BOUND(IntSub) {
+            intTo(step->a, u32(step->b) - u32(step->c));
+            NEXT_BOUND;
+        }
+        BOUND(IntMul) {
+            intTo(step->a, u32(step->b) * u32(step->c));
+            NEXT_BOUND;
+        }
+        BOUND(IntCalc) {
+            uint32_t result;
+            if (detail::Calc32(u32(step->b), u32(step->c), step->op, true, result) != ErNoError) return step->part;
+            intTo(step->a, result);
+            NEXT_BOUND;
+        }
+        BOUND(RealMov) {
+            realTo(step->a, dbl(step->b));
+            NEXT_BOUND;
+        }
+#define REAL_STEP(kind, expression, refuses)                                                                           \
+    BOUND(Real##kind) {                                                                                                \
+        const double x = dbl(step->b), y = dbl(step->c);                                                               \
+        const double result = expression;                                                                              \
+        if (refuses || !std::isfinite(result)) return step->part;                                                      \
+        realTo(step->a, result);                                                                                       \
+        NEXT_BOUND;                                                                                                    \
+    }                                                                                                                  \
+    BOUND(RealMov##kind) {                                                                                             \
+        const double x = dbl(step->b), y = dbl(step->c);                                                               \
+        const double result = expression;                                                                              \
+        if (refuses || !std::isfinite(result)) {                                                                       \
+            realTo(step->a, x);                                                                                        \
+            return step->part;                                                                                         \
+        }                                                                                                              \
+        realTo(step->a, result);                                                                                       \
+        NEXT_BOUND;                                                                                                    \
+    }
+        REAL_STEP(Add, x + y, false)
+        REAL_STEP(Sub, x - y, false)
+        REAL_STEP(Mul, x * y, false)
+        REAL_STEP(Div, y == 0 ? 0.0 : x / y, y == 0)
+#undef REAL_STEP
+#define REAL_BY(kind, source)                                                                                          \
+    BOUND(kind) {                                                                                                      \
+        /* as CalcDouble with such a source */                                                                         \
+        Extended result;                                                                                               \
+        if (detail::CalcExtended(dbl(step->b), source, step->op, result) != ErNoError) return step->part;              \
+        const double rounded = static_cast<double>(result);                                                            \
+        if (!std::isfinite(rounded)) return step->part;                                                                \
+        realTo(step->a, rounded);                                                                                      \
+        NEXT_BOUND;                                                                                                    \
+    }
+        REAL_BY(RealByInt, s32(step->c))
+        REAL_BY(RealByExtended, *static_cast<const Extended*>(step->c))
+#undef REAL_BY
+#define COMPARE_STEPS(type, read, store)                                                                               \
+    BOUND(type##Less) {                                                                                                \
+        store(step->a, read(step->b) < read(step->c));                                                                 \
+        NEXT_BOUND;                                                                                                    \
+    }                                                                                                                  \
+    BOUND(type##LessEqual) {                                                                                           \
+        store(step->a, read(step->b) <= read(step->c));                                                                \
+        NEXT_BOUND;                                                                                                    \
+    }                                                                                                                  \
+    BOUND(type##Greater) {                                                                                             \
+        store(step->a, read(step->b) > read(step->c));                                                                 \
+        NEXT_BOUND;                                                                                                    \
+    }                                                                                                                  \
+    BOUND(type##GreaterEqual) {                                                                                        \
+        store(step->a, read(step->b) >= read(step->c));                                                                \
+        NEXT_BOUND;                                                                                                    \
+    }                                                                                                                  \
+    BOUND(type##Equal) {                                                                                               \
+        store(step->a, read(step->b) == read(step->c));                                                                \
+        NEXT_BOUND;                                                                                                    \
+    }                                                                                                                  \
+    BOUND(type##NotEqual) {                                                                                            \
+        store(step->a, read(step->b) != read(step->c));                                                                \
+        NEXT_BOUND;                                                                                                    \
+    }
+        COMPARE_STEPS(Int, s32, boolTo)
+        COMPARE_STEPS(Real, dbl, boolTo)
+        COMPARE_STEPS(AndReal, dbl, andTo)
+#undef COMPARE_STEPS
+        BOUND(BoolAnd) {
+            *static_cast<uint8_t*>(step->a) = u8(step->b) & u8(step->c);
+            NEXT_BOUND;
+        }
+        BOUND(BoolOr) {
+            *static_cast<uint8_t*>(step->a) = u8(step->b) | u8(step->c);
+            NEXT_BOUND;
+        }
+        BOUND(BoolXor) {
+            *static_cast<uint8_t*>(step->a) = u8(step->b) ^ u8(step->c);
+            NEXT_BOUND;
+        }
+#if !KELVORY_THREADED_BOUND
+        default: __builtin_unreachable();
+        }
+#endif
+    }
+#undef BOUND
+#undef NEXT_BOUND
+}
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+} // namespace kelvory::vm
+
+namespace kelvory::vm::detail {
+
+// Whether [rounds] are bound to the cells the loop's variables hold now, binding them again when
+// a variable holds another cell or its cell another type; false when they cannot be bound.
+inline bool BindRounds(TBoundRounds& rounds, const TGroupStep* test, const TGroupStep* body, const TFrameCells& frame) {
+    if (rounds.state == TBoundRounds::Never) return false;
+    if (rounds.state != TBoundRounds::Unbound) {
+        bool same = true;
+        for (uint8_t g = 0; same && g < rounds.guardCount; ++g) {
+            const TBoundGuard& guard = rounds.guards[g];
+            const PQoVariant cell = frame.Variable(guard.operand);
+            const PQoVariant value = cell && cell->base == TBaseType::Pointer ? cell->target : cell;
+            same = cell == guard.cell && value == guard.value && (!value || value->base == guard.base);
+        }
+        if (same) return rounds.state == TBoundRounds::Bound;
+    }
+    rounds.guardCount = 0;
+    rounds.constantCount = 0;
+    TBindResult result = BindGroup(test, rounds.test, rounds, frame);
+    if (result == TBindResult::Bound) result = BindGroup(body, rounds.body, rounds, frame);
+    // Only bound groups end in an End step within their room.
+    const void* const* codes = nullptr;
+    if (result == TBindResult::Bound) RunBoundGroup(nullptr, &codes);
+    if (codes)
+        for (TBoundStep* group : {rounds.test, rounds.body})
+            for (TBoundStep* step = group;; ++step) {
+                step->code = codes[step->kind];
+                if (step->kind == TBoundStep::End) break;
+            }
+    rounds.state = result == TBindResult::Bound     ? TBoundRounds::Bound
+                   : result == TBindResult::Refused ? TBoundRounds::Refused
+                                                    : TBoundRounds::Never;
+    return rounds.state == TBoundRounds::Bound;
+}
+
+} // namespace kelvory::vm::detail

@@ -68,9 +68,10 @@ TEST_F(PlayerProcess, LoadsItsFormAndRunsItsScriptFromAnotherFolder) {
             const std::string fifo = home / "log";
             std::filesystem::remove(fifo);
             ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+            // The answers are in place before the program starts: it reads them as it starts.
+            WriteFile(home / "answers", "hello\n");
             const pid_t pid = Start(fifo);
             ASSERT_GT(pid, 0);
-            WriteFile(home / "answers", "hello\n");
             const std::string expected = "InputBox|" + (home / "app/Demo") + "|ready|hello";
             std::string transcript;
             while (transcript.find(expected) == std::string::npos) {

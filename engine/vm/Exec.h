@@ -35,6 +35,7 @@ namespace detail {
 struct TTranslatedCode;
 struct TRecord;
 struct TGroupStep;
+struct TIntOp;
 struct TRecordOperand;
 struct TTranslatedCodeDeleter {
     void operator()(TTranslatedCode* code) const;
@@ -335,6 +336,8 @@ private:
     PQoVariant VariableCell(const detail::TRecordOperand& operand) const;
     PQoVariant ResolveElement(const detail::TRecordOperand& operand) const;
     uint32_t RunGroup(const detail::TGroupStep* step);
+    uint32_t RunIntRounds(const detail::TIntOp* program, PQoVariant var, PQoVariant end, PQoVariant result,
+                          int32_t delta, uint8_t attention, uint32_t note);
     PQoVariant ElementContainer(const detail::TRecordOperand& operand, uint32_t& index) const;
     // instructions with element operands (see Interpreter.cpp)
     enum class TElementStep : uint8_t { Done, Failed, General };

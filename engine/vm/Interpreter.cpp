@@ -17,6 +17,7 @@
 #include "vm/Arith_p.h"
 #include "vm/ElementOps_p.h"
 #include "vm/FusedOps_p.h"
+#include "vm/IntRounds_p.h"
 #include "vm/Translated_p.h"
 #include "vm/WideOps_p.h"
 
@@ -1514,6 +1515,13 @@ void TQuorExec::RunLoop() {
                 if (const TRecord* const noted = detail::GroupLastStatement(r, records)) roundNote = noted->start;
             const detail::TGroupStep* const steps = m_translated->groupSteps.data() + r->groupStep;
             const int32_t delta = forStep->forDelta;
+            if (steps->intOps != NoIndex) {
+                // A group of Integers: its cells tested once, then the rounds without tests.
+                groupPart = RunIntRounds(m_translated->intOps.data() + steps->intOps, var, end, result, delta,
+                                         attention, roundNote);
+                if (groupPart == NoIndex) goto GroupRan;
+                if (groupPart != detail::IntsRefused) goto GroupStopped;
+            }
             // The rounds; false when the group stops at [groupPart]. Built twice, so that a run
             // that notes nothing pays nothing for it.
             auto rounds = [&](auto noting) {

@@ -599,8 +599,9 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
             end.part = static_cast<uint32_t>(done);
             const auto endStep = static_cast<uint32_t>(code.groupSteps.size());
             code.groupSteps.push_back(end);
-            // The first part's Integer program, for a FOR loop whose body the group is.
-            if (endStep > firstStep)
+            // The first part's Integer program, for a FOR loop whose body the group is (behind
+            // the branch of the loop's test).
+            if (endStep > firstStep && i > 0 && rs[i - 1].opcode == uint8_t(TOpcode::OpGotoIfFalse))
                 code.groupSteps[firstStep].intOps =
                     IntProgram(code.groupSteps.data() + firstStep, code.groupSteps.data() + endStep + 1, code.intOps);
             nests = false;

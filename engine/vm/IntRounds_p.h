@@ -17,18 +17,20 @@ namespace kelvory::vm {
 #pragma GCC diagnostic ignored "-Wpedantic" // labels as values
 #endif
 
-// Runs the rounds of the FOR loop counting [var] by [delta] up to or down to [end], with the test's
-// Boolean [result], its body the group of Integer program [program]: as the ForRounds label of the
-// loop (Interpreter.cpp) does with RunGroup, noting statement [note] after each round unless it is
-// NoPos. Returns IntsRefused, having run nothing, when a cell of the program is missing or not of
-// the type its operations need; NoIndex when the rounds ended with the group run and the step
-// not taken (the last round, something due, the jump budget); else the record that starts the part
-// whose operation failed (a division by zero), nothing of that part written.
-[[gnu::noinline]] inline uint32_t TQuorExec::RunIntRounds(const detail::TIntOp* program, PQoVariant var,
-                                                          PQoVariant end, PQoVariant result, int32_t delta,
-                                                          uint8_t attention, uint32_t note) {
+// Runs the rounds of the FOR loop counting [var] by [delta] up to or down to [end], with the
+// test's Boolean [result], its body the group whose Integer program starts at [first] among the
+// procedure's: as the ForRounds label of the loop (Interpreter.cpp) does with RunGroup, noting
+// statement [note] after each round unless it is NoPos. Returns IntsRefused, having run nothing,
+// when a cell of the program is missing or not of the type its operations need; NoIndex when the
+// rounds ended with the group run and the step not taken (the last round, something due, the
+// jump budget); else the record that starts the part whose operation failed (a division by
+// zero), nothing of that part written.
+[[gnu::noinline]] inline uint32_t TQuorExec::RunIntRounds(uint32_t first, PQoVariant var, PQoVariant end,
+                                                          PQoVariant result, int32_t delta, uint8_t attention,
+                                                          uint32_t note) {
     using detail::TIntOp;
     using detail::TIntOperand;
+    const TIntOp* const program = m_translated->intOps.data() + first;
     struct TBound {
 #if KELVORY_THREADED_INTS
         const void* label;
@@ -57,7 +59,9 @@ namespace kelvory::vm {
         case TIntOperand::Temp: return &temps[o.temp];
         case TIntOperand::Const: k = o.value; return &k;
         case TIntOperand::Global: cell = *o.global; break;
-        case TIntOperand::Stack: cell = m_frameBase + o.value < height ? stackCells[m_frameBase + o.value] : nullptr; break;
+        case TIntOperand::Stack:
+            cell = m_frameBase + o.value < height ? stackCells[m_frameBase + o.value] : nullptr;
+            break;
         case TIntOperand::None: return nullptr;
         }
         if (!cell || !(cell->base == TBaseType::S32 || (!o.signedOnly && cell->base == TBaseType::U32))) return nullptr;
@@ -168,7 +172,8 @@ namespace kelvory::vm {
         // are its own.
         const int32_t now = var->s32, last = end->s32;
         const int32_t stepped = int32_t(uint32_t(now) + uint32_t(delta)); // wraps, as the step's addition
-        if (m_attention != attention || m_jumpsLeft <= 1 || now == last || (delta > 0 ? stepped > last : stepped < last))
+        if (m_attention != attention || m_jumpsLeft <= 1 || now == last ||
+            (delta > 0 ? stepped > last : stepped < last))
             return detail::NoIndex;
         var->s32 = stepped;
         --m_jumpsLeft;

@@ -1517,7 +1517,7 @@ void TQuorExec::RunLoop() {
             const int32_t delta = forStep->forDelta;
             if (steps->intOps != NoIndex) {
                 // A group of Integers: its cells tested once, then the rounds without tests.
-                groupPart = RunIntRounds(m_translated->intOps.data() + steps->intOps, var, end, result, delta,
+                groupPart = RunIntRounds(steps->intOps, var, end, result, delta,
                                          attention, roundNote);
                 if (groupPart == NoIndex) goto GroupRan;
                 if (groupPart != detail::IntsRefused) goto GroupStopped;

@@ -298,9 +298,7 @@ uint32_t IntProgram(const detail::TGroupStep* first, const detail::TGroupStep* e
             return constant(r.constant->u32);
         return variable(r, signedOnly);
     };
-    auto divides = [](uint8_t op) {
-        return op == uint8_t(TCalcOperator::Divide) || op == uint8_t(TCalcOperator::Mod);
-    };
+    auto divides = [](uint8_t op) { return op == uint8_t(TCalcOperator::Divide) || op == uint8_t(TCalcOperator::Mod); };
     // The operation of calculation [op] by [y]: by a constant divisor other than 0 and -1 without tests.
     auto calc = [&](uint8_t op, const TIntOperand& y) {
         if (y.cls == TIntOperand::Const && divides(op) && y.value != 0 && y.value != 0xFFFFFFFFu)
@@ -367,9 +365,7 @@ uint32_t IntProgram(const detail::TGroupStep* first, const detail::TGroupStep* e
     }
     if (program.empty() || program.back().kind != TIntOp::End) return NoIndex;
     auto isTemp = [](const TIntOperand& o, uint8_t t) { return o.cls == TIntOperand::Temp && o.temp == t; };
-    auto writesVariable = [](const TIntOp& o) {
-        return o.kind != TIntOp::End && o.d.cls != TIntOperand::Temp;
-    };
+    auto writesVariable = [](const TIntOp& o) { return o.kind != TIntOp::End && o.d.cls != TIntOperand::Temp; };
     // A Move into temporary t, and a later operation t := t op y of the same part: the operation
     // takes the Move's source, which nothing between changes (no variable is written there, nor
     // the source if it is a temporary, and t is neither read nor written), and the Move goes.

@@ -1061,7 +1061,7 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 45, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 46, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
@@ -1072,6 +1072,7 @@ void TQuorExec::RunLoop() {
         &&ElementLoad,   &&ElementStore, &&ElementCompareBranch, &&ElementCalc, &&ElementScan,
         &&ElementScanLoop, &&ElementSwap, &&ElementRefLoad, &&WhileRounds,
         &&TempCalcWide,  &&ElementExpressionLoad,
+        &&TempCalcCompare,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due before it.
@@ -1166,6 +1167,7 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::WhileRounds): goto WhileRounds;
             case uint8_t(detail::THandler::TempCalcWide): goto TempCalcWide;
             case uint8_t(detail::THandler::ElementExpressionLoad): goto ElementExpressionLoad;
+            case uint8_t(detail::THandler::TempCalcCompare): goto TempCalcCompare;
             default: goto Slow;
             }
 #endif
@@ -1371,6 +1373,44 @@ void TQuorExec::RunLoop() {
                 }
             }
             // Behind the group's OpPop, as if its members had run one by one.
+            ip += r->calcCount + 3;
+            r = &m_translated->records[ip];
+            m_instrStart = r->start;
+            m_pos = r->end;
+            CONTINUE_AT(ip + 1);
+        }
+        TempCalcCompare : {
+            // As TempCalc, the use a comparison into a Boolean variable of an Integer variable or
+            // constant with the temporary (Translated_p.h); anything else is TempCalc's, which
+            // gives the value its cell for the members behind it.
+            const TRecord* const assign = r + 1;
+            const TRecord* const compare = assign + 1 + r->calcCount;
+            const size_t height = m_stack.size();
+            if (m_frameBase + assign->a.slot != height || height >= m_stackLimit || (r->groupDue & m_attention))
+                goto TempCalc;
+            PQoVariant x = ResolveOperand(assign->b, false);
+            if (!x || (x->base == TBaseType::Pointer && !(x = x->target)) ||
+                (x->base != TBaseType::S32 && x->base != TBaseType::U32))
+                goto TempCalc;
+            uint32_t v = x->u32;
+            for (const TRecord* c = assign + 1; c != compare; ++c) {
+                const PQoVariant y = ResolveOperand(c->b, true);
+                if (!y || y->base != TBaseType::S32 || c->op > LastCalcOperator ||
+                    detail::Calc32(v, y->u32, c->op, true, v) != ErNoError)
+                    goto TempCalc;
+            }
+            const bool tempLeft = compare->b.cls == TOperandClass::Stack && compare->b.number == assign->a.number;
+            const PQoVariant result = ResolveOperand(compare->a, true);
+            const PQoVariant other = ResolveOperand(tempLeft ? compare->c : compare->b, false);
+            if (!result || !other || (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
+                other->base != TBaseType::S32 || compare->op > LastCompareOperator)
+                goto TempCalc;
+            const int32_t value = static_cast<int32_t>(v);
+            result->u8 = (tempLeft ? detail::Holds(value, other->s32, compare->op)
+                                   : detail::Holds(other->s32, value, compare->op))
+                             ? 1
+                             : 0;
+            // Behind the OpPop, as if the members had run one by one.
             ip += r->calcCount + 3;
             r = &m_translated->records[ip];
             m_instrStart = r->start;

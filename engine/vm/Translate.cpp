@@ -108,6 +108,17 @@ void FuseTemporaries(TTranslatedCode& code, size_t first) {
         if (j + 1 >= rs.size()) continue;
         const TRecord& use = rs[j];
         const TRecord& pop = rs[j + 1];
+        if (!wide && push.type->base == TBaseType::S32 && IsPlain(use, TOpcode::OpCompare) &&
+            IsPlain(pop, TOpcode::OpPop) && use.start == rs[j - 1].end && pop.start == use.end &&
+            IsVariable(use.a) && !Touches(use.a, temp)) {
+            // Compared with a variable or a constant on either side: TempCalcCompare.
+            auto isTemp = [&](const TRecordOperand& o) { return o.cls == TOperandClass::Stack && o.number == temp; };
+            if ((isTemp(use.b) && !Touches(use.c, temp)) || (isTemp(use.c) && !Touches(use.b, temp))) {
+                push.handler = uint8_t(THandler::TempCalcCompare);
+                i = j + 1;
+                continue;
+            }
+        }
         if (calcs == 0 || use.start != rs[j - 1].end || pop.start != use.end || !IsPlain(pop, TOpcode::OpPop) ||
             !(IsPlain(use, TOpcode::OpAssign) || IsPlain(use, TOpcode::OpCalc)) || use.b.cls != TOperandClass::Stack ||
             use.b.number != temp || Touches(use.a, temp))
@@ -880,6 +891,7 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
         case THandler::TempCalc:
         case THandler::TempCalcWide: inside = startsOne(i + 1, i + 1 + r.calcCount + (r.tempUsed ? 2 : 0)); break;
         case THandler::TempCompare: inside = startsOne(i + 1, i + 4); break;
+        case THandler::TempCalcCompare: inside = startsOne(i + 1, i + 3 + r.calcCount); break;
         case THandler::CallResult: inside = startsOne(i + 1, i + 2); break;
         case THandler::ElementScan:
             // The body's own statement (the stepping, at [i + 2]) is noted by the record itself

@@ -180,8 +180,15 @@ enum class THandler : uint8_t {
     // the variable's type, the record assigns it without making either temporary; else OpPushType
     // and the members.
     ElementExpressionLoad,
+    // An Integer temporary worked out to be compared, as a FOR loop's end that is an expression
+    // is at each test: OpPushType of an Integer, OpAssign of a value into the new cell, up to
+    // three OpCalc on it, OpCompare of a variable or a constant with it (either side) into a
+    // Boolean variable, and OpPop. On TempCalc's terms, with the values Integers, the record
+    // writes the comparison's result without making the cell and goes on behind the OpPop; else
+    // TempCalc, which keeps the value in the new cell for the members behind it.
+    TempCalcCompare,
 };
-inline constexpr size_t HandlerCount = size_t(THandler::ElementExpressionLoad) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::TempCalcCompare) + 1;
 // The most temporaries alive at once in an expression group.
 inline constexpr uint32_t MaxGroupTemps = 4;
 inline constexpr uint8_t NoTemp = 0xFF;

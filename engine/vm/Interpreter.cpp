@@ -1007,6 +1007,38 @@ uint32_t TQuorExec::JumpTarget(uint32_t ip) {
     }
 }
 
+// The members of TempCalcCompare [r] at once: the temporary worked out and compared, the result
+// written; false, with nothing written, where the stack, a type or a calculation is not the common
+// one.
+bool TQuorExec::CompareTemporary(const TRecord* r) {
+    const TRecord* const assign = r + 1;
+    const TRecord* const compare = assign + 1 + r->calcCount;
+    const size_t height = m_stack.size();
+    if (m_frameBase + assign->a.slot != height || height >= m_stackLimit) return false;
+    PQoVariant x = ResolveOperand(assign->b, false);
+    if (!x || (x->base == TBaseType::Pointer && !(x = x->target)) ||
+        (x->base != TBaseType::S32 && x->base != TBaseType::U32))
+        return false;
+    uint32_t v = x->u32;
+    for (const TRecord* c = assign + 1; c != compare; ++c) {
+        const PQoVariant y = ResolveOperand(c->b, true);
+        if (!y || y->base != TBaseType::S32 || c->op > LastCalcOperator ||
+            detail::Calc32(v, y->u32, c->op, true, v) != ErNoError)
+            return false;
+    }
+    const bool tempLeft = compare->b.cls == TOperandClass::Stack && compare->b.number == assign->a.number;
+    const PQoVariant result = ResolveOperand(compare->a, true);
+    const PQoVariant other = ResolveOperand(tempLeft ? compare->c : compare->b, false);
+    if (!result || !other || (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
+        other->base != TBaseType::S32 || compare->op > LastCompareOperator)
+        return false;
+    const int32_t value = static_cast<int32_t>(v);
+    const bool holds = tempLeft ? detail::Holds(value, other->s32, compare->op)
+                                : detail::Holds(other->s32, value, compare->op);
+    result->u8 = holds ? 1 : 0;
+    return true;
+}
+
 // ==== the loop ==================================================================================
 //
 // The loop keeps the record index in a local and dispatches on each record's handler: with
@@ -1380,36 +1412,10 @@ void TQuorExec::RunLoop() {
             CONTINUE_AT(ip + 1);
         }
         TempCalcCompare : {
-            // As TempCalc, the use a comparison into a Boolean variable of an Integer variable or
-            // constant with the temporary (Translated_p.h); anything else is TempCalc's, which
-            // gives the value its cell for the members behind it.
-            const TRecord* const assign = r + 1;
-            const TRecord* const compare = assign + 1 + r->calcCount;
-            const size_t height = m_stack.size();
-            if (m_frameBase + assign->a.slot != height || height >= m_stackLimit || (r->groupDue & m_attention))
-                goto TempCalc;
-            PQoVariant x = ResolveOperand(assign->b, false);
-            if (!x || (x->base == TBaseType::Pointer && !(x = x->target)) ||
-                (x->base != TBaseType::S32 && x->base != TBaseType::U32))
-                goto TempCalc;
-            uint32_t v = x->u32;
-            for (const TRecord* c = assign + 1; c != compare; ++c) {
-                const PQoVariant y = ResolveOperand(c->b, true);
-                if (!y || y->base != TBaseType::S32 || c->op > LastCalcOperator ||
-                    detail::Calc32(v, y->u32, c->op, true, v) != ErNoError)
-                    goto TempCalc;
-            }
-            const bool tempLeft = compare->b.cls == TOperandClass::Stack && compare->b.number == assign->a.number;
-            const PQoVariant result = ResolveOperand(compare->a, true);
-            const PQoVariant other = ResolveOperand(tempLeft ? compare->c : compare->b, false);
-            if (!result || !other || (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
-                other->base != TBaseType::S32 || compare->op > LastCompareOperator)
-                goto TempCalc;
-            const int32_t value = static_cast<int32_t>(v);
-            result->u8 = (tempLeft ? detail::Holds(value, other->s32, compare->op)
-                                   : detail::Holds(other->s32, value, compare->op))
-                             ? 1
-                             : 0;
+            // As TempCalc, the use a comparison into a Boolean of an Integer variable or constant
+            // with the temporary (Translated_p.h); anything else is TempCalc's, which gives the
+            // value its cell for the members behind it.
+            if (r->groupDue & m_attention || !CompareTemporary(r)) goto TempCalc;
             // Behind the OpPop, as if the members had run one by one.
             ip += r->calcCount + 3;
             r = &m_translated->records[ip];

@@ -35,7 +35,6 @@ namespace detail {
 struct TTranslatedCode;
 struct TRecord;
 struct TGroupStep;
-struct TIntOp;
 struct TRecordOperand;
 struct TTranslatedCodeDeleter {
     void operator()(TTranslatedCode* code) const;
@@ -337,7 +336,7 @@ private:
     PQoVariant ResolveElement(const detail::TRecordOperand& operand) const;
     uint32_t RunGroup(const detail::TGroupStep* step);
     bool CompareTemporary(const detail::TRecord* r);
-    uint32_t RunIntRounds(uint32_t program, PQoVariant var, PQoVariant end, PQoVariant result,
+    uint32_t RunIntRounds(uint32_t first, PQoVariant var, PQoVariant end, PQoVariant result,
                           int32_t delta, uint8_t attention, uint32_t note);
     PQoVariant ElementContainer(const detail::TRecordOperand& operand, uint32_t& index) const;
     // instructions with element operands (see Interpreter.cpp)

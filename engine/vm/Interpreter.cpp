@@ -1415,7 +1415,7 @@ void TQuorExec::RunLoop() {
             // As TempCalc, the use a comparison into a Boolean of an Integer variable or constant
             // with the temporary (Translated_p.h); anything else is TempCalc's, which gives the
             // value its cell for the members behind it.
-            if (r->groupDue & m_attention || !CompareTemporary(r)) goto TempCalc;
+            if ((r->groupDue & m_attention) || !CompareTemporary(r)) goto TempCalc;
             // Behind the OpPop, as if the members had run one by one.
             ip += r->calcCount + 3;
             r = &m_translated->records[ip];
@@ -1562,9 +1562,9 @@ void TQuorExec::RunLoop() {
             const detail::TGroupStep* const steps = m_translated->groupSteps.data() + r->groupStep;
             const int32_t delta = forStep->forDelta;
             if (steps->intOps != NoIndex) {
-                // A group of Integers: its cells tested once, then the rounds without tests.
-                groupPart = RunIntRounds(steps->intOps, var, end, result, delta,
-                                         attention, roundNote);
+                // A group of Integers (IntRounds_p.h): its cells tested once, then the rounds
+                // without tests; where a cell is not as its program needs, the rounds below.
+                groupPart = RunIntRounds(steps->intOps, var, end, result, delta, attention, roundNote);
                 if (groupPart == NoIndex) goto GroupRan;
                 if (groupPart != detail::IntsRefused) goto GroupStopped;
             }

@@ -334,7 +334,8 @@ struct TGroupStep {
     uint32_t part = 0; // the record that starts this step's part
     TQoTypeRec* type = nullptr; // Start, the Sets
     uint32_t k = 0;
-    // A part's first step: its Integer program in TTranslatedCode::intOps (TIntOp), or NoIndex.
+    // The first step of a group that can be a FOR loop's body: the group's Integer program in
+    // TTranslatedCode::intOps (TIntOp), or NoIndex.
     uint32_t intOps = NoIndex;
     double kd = 0;
     TRecordOperand oa, ob, oc;

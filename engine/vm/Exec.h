@@ -335,6 +335,9 @@ private:
     PQoVariant VariableCell(const detail::TRecordOperand& operand) const;
     PQoVariant ResolveElement(const detail::TRecordOperand& operand) const;
     uint32_t RunGroup(const detail::TGroupStep* step);
+    bool CompareTemporary(const detail::TRecord* r);
+    uint32_t RunIntRounds(uint32_t first, PQoVariant var, PQoVariant end, PQoVariant result,
+                          int32_t delta, uint8_t attention, uint32_t note);
     PQoVariant ElementContainer(const detail::TRecordOperand& operand, uint32_t& index) const;
     // instructions with element operands (see Interpreter.cpp)
     enum class TElementStep : uint8_t { Done, Failed, General };

@@ -18,6 +18,7 @@
 #include "vm/BoundOps_p.h"
 #include "vm/ElementOps_p.h"
 #include "vm/FusedOps_p.h"
+#include "vm/IntRounds_p.h"
 #include "vm/Translated_p.h"
 #include "vm/WideOps_p.h"
 
@@ -1025,6 +1026,38 @@ uint32_t TQuorExec::JumpTarget(uint32_t ip) {
     }
 }
 
+// The members of TempCalcCompare [r] at once: the temporary worked out and compared, the result
+// written; false, with nothing written, where the stack, a type or a calculation is not the common
+// one.
+bool TQuorExec::CompareTemporary(const TRecord* r) {
+    const TRecord* const assign = r + 1;
+    const TRecord* const compare = assign + 1 + r->calcCount;
+    const size_t height = m_stack.size();
+    if (m_frameBase + assign->a.slot != height || height >= m_stackLimit) return false;
+    PQoVariant x = ResolveOperand(assign->b, false);
+    if (!x || (x->base == TBaseType::Pointer && !(x = x->target)) ||
+        (x->base != TBaseType::S32 && x->base != TBaseType::U32))
+        return false;
+    uint32_t v = x->u32;
+    for (const TRecord* c = assign + 1; c != compare; ++c) {
+        const PQoVariant y = ResolveOperand(c->b, true);
+        if (!y || y->base != TBaseType::S32 || c->op > LastCalcOperator ||
+            detail::Calc32(v, y->u32, c->op, true, v) != ErNoError)
+            return false;
+    }
+    const bool tempLeft = compare->b.cls == TOperandClass::Stack && compare->b.number == assign->a.number;
+    const PQoVariant result = ResolveOperand(compare->a, true);
+    const PQoVariant other = ResolveOperand(tempLeft ? compare->c : compare->b, false);
+    if (!result || !other || (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
+        other->base != TBaseType::S32 || compare->op > LastCompareOperator)
+        return false;
+    const int32_t value = static_cast<int32_t>(v);
+    const bool holds = tempLeft ? detail::Holds(value, other->s32, compare->op)
+                                : detail::Holds(other->s32, value, compare->op);
+    result->u8 = holds ? 1 : 0;
+    return true;
+}
+
 // ==== the loop ==================================================================================
 //
 // The loop keeps the record index in a local and dispatches on each record's handler: with
@@ -1079,7 +1112,7 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 47, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 48, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
@@ -1090,7 +1123,7 @@ void TQuorExec::RunLoop() {
         &&ElementLoad,   &&ElementStore, &&ElementCompareBranch, &&ElementCalc, &&ElementScan,
         &&ElementScanLoop, &&ElementSwap, &&ElementRefLoad, &&WhileRounds,
         &&TempCalcWide,  &&ElementExpressionLoad,
-        &&GotoReturn,    &&PopPair,
+        &&GotoReturn,    &&PopPair,      &&TempCalcCompare,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due before it.
@@ -1206,6 +1239,7 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::ElementExpressionLoad): goto ElementExpressionLoad;
             case uint8_t(detail::THandler::PopPair): goto PopPair;
             case uint8_t(detail::THandler::GotoReturn): goto GotoReturn;
+            case uint8_t(detail::THandler::TempCalcCompare): goto TempCalcCompare;
             default: goto Slow;
             }
 #endif
@@ -1409,6 +1443,14 @@ void TQuorExec::RunLoop() {
             // Behind the group's OpPop, as if its members had run one by one.
             CONTINUE_BEHIND(ip + r->calcCount + 3);
         }
+        TempCalcCompare : {
+            // As TempCalc, the use a comparison into a Boolean of an Integer variable or constant
+            // with the temporary (Translated_p.h); anything else is TempCalc's, which gives the
+            // value its cell for the members behind it.
+            if ((r->groupDue & m_attention) || !CompareTemporary(r)) goto TempCalc;
+            // Behind the OpPop, as if the members had run one by one.
+            CONTINUE_BEHIND(ip + r->calcCount + 3);
+        }
         TempCalcWide : {
             // As TempCalc, for an Int64 or a Cardinal temporary.
             const size_t height = m_stack.size();
@@ -1550,6 +1592,13 @@ void TQuorExec::RunLoop() {
                 if (const TRecord* const noted = detail::GroupLastStatement(r, records)) roundNote = noted->start;
             const detail::TGroupStep* const steps = m_translated->groupSteps.data() + r->groupStep;
             const int32_t delta = forStep->forDelta;
+            if (steps->intOps != NoIndex) {
+                // A group of Integers (IntRounds_p.h): its cells tested once, then the rounds
+                // without tests; where a cell is not as its program needs, the rounds below.
+                groupPart = RunIntRounds(steps->intOps, var, end, result, delta, attention, roundNote);
+                if (groupPart == NoIndex) goto GroupRan;
+                if (groupPart != detail::IntsRefused) goto GroupStopped;
+            }
             // The rounds; false when the group stops at [groupPart]. Built twice, so that a run
             // that notes nothing pays nothing for it.
             auto rounds = [&](auto noting) {

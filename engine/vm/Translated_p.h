@@ -189,8 +189,15 @@ enum class THandler : uint8_t {
     // release that raises attention (host code stopping or pausing the run) stops the record
     // behind the first, as the members would. Else OpPop.
     PopPair,
+    // An Integer temporary worked out to be compared, as a FOR loop's end that is an expression
+    // is at each test: OpPushType of an Integer, OpAssign of a value into the new cell, up to
+    // three OpCalc on it, OpCompare of a variable or a constant with it (either side) into a
+    // Boolean variable, and OpPop. On TempCalc's terms, with the values Integers, the record
+    // writes the comparison's result without making the cell and goes on behind the OpPop; else
+    // TempCalc, which keeps the value in the new cell for the members behind it.
+    TempCalcCompare,
 };
-inline constexpr size_t HandlerCount = size_t(THandler::PopPair) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::TempCalcCompare) + 1;
 // The most temporaries alive at once in an expression group.
 inline constexpr uint32_t MaxGroupTemps = 4;
 inline constexpr uint8_t NoTemp = 0xFF;
@@ -336,6 +343,9 @@ struct TGroupStep {
     uint32_t part = 0; // the record that starts this step's part
     TQoTypeRec* type = nullptr; // Start, the Sets
     uint32_t k = 0;
+    // The first step of a group that can be a FOR loop's body: the group's Integer program in
+    // TTranslatedCode::intOps (TIntOp), or NoIndex.
+    uint32_t intOps = NoIndex;
     double kd = 0;
     TRecordOperand oa, ob, oc;
 };
@@ -345,6 +355,32 @@ struct TBoundRounds;
 struct TBoundRoundsDeleter {
     void operator()(TBoundRounds* rounds) const;
 };
+
+// An expression group whose steps all work on Integers, as a program of three-address operations
+// over Integer cells: each operand a temporary, a constant, or a variable (a global or a frame
+// cell) whose type is tested once, for every operation, before the program runs (IntRounds_p.h).
+// Within a round a group writes variables' values but never their types, and the stack stays as
+// it is, so cells found and tested at the start of a FOR loop's rounds hold for all of them.
+struct TIntOperand {
+    enum TClass : uint8_t { None, Temp, Const, Global, Stack };
+    TClass cls = None;
+    // The cell must be an Integer; else an Integer or a Cardinal (read or written as 32 bits).
+    bool signedOnly = false;
+    uint8_t temp = 0;
+    uint32_t value = 0; // Const: the constant; Stack: the slot
+    PQoVariant* global = nullptr;
+};
+struct TIntOp {
+    // d := x, or d := x op y with the operators in TCalcOperator's order (Add + op); DivK and
+    // ModK divide by a constant that is neither 0 nor -1, so they need no test.
+    enum TKind : uint8_t { Move, Add, Sub, Mul, Div, Mod, Shl, Shr, And, Or, Xor, DivK, ModK, End };
+    TKind kind = End;
+    uint32_t part = 0; // the record that starts the operation's part: where a failing one stops
+    TIntOperand d, x, y;
+};
+inline constexpr size_t MaxIntOps = 16;
+// TQuorExec::RunIntRounds: the program's cells are not all there, or not of its types.
+inline constexpr uint32_t IntsRefused = NoIndex - 1;
 
 // The translation of one procedure.
 struct TTranslatedCode {
@@ -358,6 +394,7 @@ struct TTranslatedCode {
     std::vector<TGroupStep> groupSteps; // the steps of every expression group (THandler::Group)
     // The bound groups of each WhileRounds record, by the record's index.
     std::unordered_map<uint32_t, std::unique_ptr<TBoundRounds, TBoundRoundsDeleter>> boundRounds;
+    std::vector<TIntOp> intOps; // the Integer programs of groups that have one, each up to its End
 };
 
 } // namespace kelvory::vm::detail

@@ -926,6 +926,89 @@ TEST(LineEvents, ACountedLoopOverARowEndsAsItsMembersWouldUnderEveryExecutor) {
     };
     ExpectLoopRuns({b.Build(0), 30240, {0, 15, 46, 62, 126}, {0, 126}, {15, 46, 62}, 74}, cases);
 }
+// for g0 := 1 to 5 do start g3 := g3 - 1; g2 := (g2 + g0 * 2) div g3 stop, its body a group whose
+// second statement works in two Integer temporaries, in the shape the compiler gives it:
+//   0 g0 := 1 | 15 g1 := g0 <= 5 | 36 if not g1 goto 199 | 46 g3 := g3 - 1 | 62 push Integer
+//   | 67 l0 := g2 | 78 push Integer | 83 l1 := g0 | 94 l1 := l1 * 2 | 110 l0 := l0 + l1 | 122 pop
+//   | 123 l0 := l0 div g3 | 135 g2 := l0 | 146 pop | 147 g1 := g0 <> 5 | 168 if not g1 goto 199
+//   | 178 g0 := g0 + 1 | 194 goto 15 | 199 return
+// with g2 = 1000 and g3 = [counter] at the start. The loop's rounds run the group as Integer
+// operations on cells tested once; every executor must see the run the members give, the
+// division by zero recorded behind the division (at 135) with the first statement of its round
+// kept.
+TEST(LineEvents, ACountedLoopOverIntegerTemporariesEndsAsItsMembersWouldUnderEveryExecutor) {
+    ImageBuilder b = LoopGlobals();
+    Code c;
+    c.Assign().Var(0).ConstS32(0, 1);
+    c.Compare(TCompareOperator::LessEqual).Var(1).Var(0).ConstS32(0, 5);
+    const size_t exit1 = c.Jump(TOpcode::OpGotoIfFalse);
+    c.Var(1);
+    ASSERT_EQ(c.Here(), 46u);
+    c.Calc(TCalcOperator::Subtract).Var(3).ConstS32(0, 1);
+    ASSERT_EQ(c.Here(), 62u);
+    c.PushType(0).Assign().Local(0).Var(2).PushType(0).Assign().Local(1).Var(0);
+    c.Calc(TCalcOperator::Multiply).Local(1).ConstS32(0, 2).Calc(TCalcOperator::Add).Local(0).Local(1).Pop();
+    c.Calc(TCalcOperator::Divide).Local(0).Var(3);
+    ASSERT_EQ(c.Here(), 135u);
+    c.Assign().Var(2).Local(0).Pop();
+    ASSERT_EQ(c.Here(), 147u);
+    c.Compare(TCompareOperator::NotEqual).Var(1).Var(0).ConstS32(0, 5);
+    const size_t exit2 = c.Jump(TOpcode::OpGotoIfFalse);
+    c.Var(1).Calc(TCalcOperator::Add).Var(0).ConstS32(0, 1);
+    c.PatchJump(c.Jump(TOpcode::OpGoto), 15);
+    ASSERT_EQ(c.Here(), 199u);
+    c.Patch(exit1, 199, exit1 + 9);
+    c.Patch(exit2, 199, exit2 + 9);
+    b.Proc(c.Ret());
+    // g3 from 11: (1000 + 2) div 10 = 100, (100 + 4) div 9 = 11, (11 + 6) div 8 = 2,
+    // (2 + 8) div 7 = 1, (1 + 10) div 6 = 1. From 3: 1002 div 2 = 501, 505 div 1 = 505, then
+    // g3 reaches 0 in the third round, whose first statement has run. Two jumps back are two
+    // rounds: 11, with g0 stepped to 3 and g3 at 9.
+    const LoopRun cases[] = {
+        {11, UINT64_MAX, true, 5, 1, 6, 50, 5, {199}},
+        {3, UINT64_MAX, false, 3, 505, 0, 40, 3, {}},
+        {11, 2, true, 3, 11, 9, 20, 2, {15}},
+    };
+    ExpectLoopRuns({b.Build(0), 1000, {0, 15, 46, 62, 199}, {0, 199}, {15, 46, 62}, 135}, cases);
+}
+// for g0 := 1 to g3 - 1 do start g3 := g3 - 1; g2 := g2 div g3 stop, its end an expression the
+// body moves, worked out in an Integer temporary at each test, in the shape the compiler gives it:
+//   0 g0 := 1 | 15 push Integer | 20 l0 := g3 | 31 l0 := l0 - 1 | 47 g1 := g0 <= l0 | 64 pop
+//   | 65 if not g1 goto 184 | 75 g3 := g3 - 1 | 91 g2 := g2 div g3 | 103 push Integer
+//   | 108 l0 := g3 | 119 l0 := l0 - 1 | 135 g1 := g0 <> l0 | 152 pop | 153 if not g1 goto 184
+//   | 163 g0 := g0 + 1 | 179 goto 15 | 184 return
+// with g2 = 720720 and g3 = 20 at the start. Each round makes g3 smaller by one, so the end comes
+// nearer from both sides: ten rounds, the last one's step to 11 is past the end 9 at the top.
+TEST(LineEvents, ACountedLoopUpToAnExpressionEndsAsItsMembersWouldUnderEveryExecutor) {
+    ImageBuilder b = LoopGlobals();
+    Code c;
+    c.Assign().Var(0).ConstS32(0, 1);
+    ASSERT_EQ(c.Here(), 15u);
+    c.PushType(0).Assign().Local(0).Var(3).Calc(TCalcOperator::Subtract).Local(0).ConstS32(0, 1);
+    c.Compare(TCompareOperator::LessEqual).Var(1).Var(0).Local(0).Pop();
+    const size_t exit1 = c.Jump(TOpcode::OpGotoIfFalse);
+    c.Var(1);
+    ASSERT_EQ(c.Here(), 75u);
+    c.Calc(TCalcOperator::Subtract).Var(3).ConstS32(0, 1).Calc(TCalcOperator::Divide).Var(2).Var(3);
+    ASSERT_EQ(c.Here(), 103u);
+    c.PushType(0).Assign().Local(0).Var(3).Calc(TCalcOperator::Subtract).Local(0).ConstS32(0, 1);
+    c.Compare(TCompareOperator::NotEqual).Var(1).Var(0).Local(0).Pop();
+    const size_t exit2 = c.Jump(TOpcode::OpGotoIfFalse);
+    c.Var(1).Calc(TCalcOperator::Add).Var(0).ConstS32(0, 1);
+    c.PatchJump(c.Jump(TOpcode::OpGoto), 15);
+    ASSERT_EQ(c.Here(), 184u);
+    c.Patch(exit1, 184, exit1 + 9);
+    c.Patch(exit2, 184, exit2 + 9);
+    b.Proc(c.Ret());
+    // 720720 / 19 = 37932, / 18 = 2107, / 17 = 123, / 16 = 7, / 15 = 0, with g3 down to 10 after
+    // ten rounds; the jump back that ends the run at the top is heard (or noted) there. Two jumps
+    // back are two rounds: 2107, with g0 stepped to 3 and g3 at 18.
+    const LoopRun cases[] = {
+        {20, UINT64_MAX, true, 11, 0, 10, 50, 10, {15, 184}},
+        {20, 2, true, 3, 2107, 18, 20, 2, {15}},
+    };
+    ExpectLoopRuns({b.Build(0), 720720, {0, 15, 75, 91, 184}, {0, 184}, {15, 75, 91}, 0}, cases);
+}
 // while (g0 < 5) and (g2 + g0 < 1000000000) do start g3 := g3 - 1; g2 := g2 div g3;
 // g0 := g0 + 1 stop, its test and its body each a group, in the shape the compiler gives it:
 //   0 g0 := 0 | 15 g1 := g0 < 5 | 36 push Boolean | 41 push Integer | 46 l1 := g2 | 57 l1 := l1 + g0

@@ -557,6 +557,40 @@ TEST(JumpBudget, EndsAFusedForLoopAtTheSameJump) {
     EXPECT_EQ(exec.GetVarNo(1)->s32, 55);
 }
 
+// for g0 := 1 to 3 do g1 := t0 + t1 with t0 := g1, t1 := t0, t0 := t0 + 5, t1 := t1 * 2: the loop
+// runs its rounds as Integer operations, where a temporary calculated from a copy of a value takes
+// the value itself; neither copy here may be skipped, since the copy of t0 is read before t0 is
+// calculated, and t0 changes before its copy t1 is. Each round makes g1 three times itself plus 5:
+// 1, 8, 29, 92.
+TEST(IntegerGroups, ACopiedTemporaryKeepsTheValueItWasCopiedWith) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Type(TBaseType::U8);
+    for (int i = 0; i < 3; ++i) b.Global(0);
+    b.Global(1);
+    Code c;
+    c.Assign().Var(0).ConstS32(0, 1).Assign().Var(1).ConstS32(0, 1);
+    const size_t top = c.Here();
+    c.Compare(Cmp::LessEqual).Var(3).Var(0).ConstS32(0, 3);
+    const size_t exit1 = c.Jump(TOpcode::OpGotoIfFalse);
+    c.Var(3);
+    c.PushType(0).Assign().Local(0).Var(1).PushType(0).Assign().Local(1).Local(0);
+    c.Calc(Calc::Add).Local(0).ConstS32(0, 5).Calc(Calc::Multiply).Local(1).ConstS32(0, 2);
+    c.Calc(Calc::Add).Local(0).Local(1).Pop().Assign().Var(1).Local(0).Pop();
+    c.Compare(Cmp::NotEqual).Var(3).Var(0).ConstS32(0, 3);
+    const size_t exit2 = c.Jump(TOpcode::OpGotoIfFalse);
+    c.Var(3).Calc(Calc::Add).Var(0).ConstS32(0, 1);
+    c.PatchJump(c.Jump(TOpcode::OpGoto), top);
+    c.Patch(exit1, c.Here(), exit1 + 9);
+    c.Patch(exit2, c.Here(), exit2 + 9);
+    b.Proc(c.Ret());
+    TQuorExec exec;
+    ASSERT_TRUE(exec.LoadData(b.Build(0)));
+    EXPECT_TRUE(exec.RunScript());
+    EXPECT_EQ(exec.GetVarNo(0)->s32, 3);
+    EXPECT_EQ(exec.GetVarNo(1)->s32, 92);
+}
+
 // The scan of ElementScanImage (with READPOS behind it) over 100 zeros: without a budget it runs
 // off the end of the array; with one, the jump back that ends it stops the run with the index at
 // the budget. Over [1, 7] the loop's last jump is the branch out of it: a budget of 2 ends there,

@@ -1126,12 +1126,15 @@ void TQuorExec::RunLoop() {
         &&GotoReturn,    &&PopPair,      &&TempCalcCompare,
     };
 #endif
-    // Plain completion: straight on to record [index] unless something is due before it.
-#define CONTINUE_AT(index)                                                                                             \
+    // Plain completion: straight on to record [index] unless something is due before it; then
+    // [placeBefore] runs first (writing the place where the record before [index] ended, when that
+    // was left to the dispatch).
+#define CONTINUE_TO(index, placeBefore)                                                                                \
     do {                                                                                                               \
         ip = (index);                                                                                                  \
         r = &m_translated->records[ip];                                                                                \
         if (r->due & m_attention) [[unlikely]] {                                                                       \
+            placeBefore;                                                                                               \
             if ((r->due & m_attention) == DueStatement && quietStatements) {                                           \
                 /* nothing pending, the host only notes the statement: as the epilogue would */                        \
                 NoteStatement(m_pos);                                                                                  \
@@ -1142,25 +1145,11 @@ void TQuorExec::RunLoop() {
         }                                                                                                              \
         goto dispatched;                                                                                               \
     } while (0)
-// A fused record's members completed plainly up to record [last]: on to the record behind it as
-// CONTINUE_AT, with [last]'s place written only where something is due there (the next record's
-// dispatch writes its own).
-#define CONTINUE_BEHIND(last)                                                                                          \
-    do {                                                                                                               \
-        ip = (last) + 1;                                                                                               \
-        r = &m_translated->records[ip];                                                                                \
-        if (r->due & m_attention) [[unlikely]] {                                                                       \
-            m_instrStart = r[-1].start;                                                                                \
-            m_pos = r[-1].end;                                                                                         \
-            if ((r->due & m_attention) == DueStatement && quietStatements) {                                           \
-                NoteStatement(m_pos);                                                                                  \
-                goto dispatched;                                                                                       \
-            }                                                                                                          \
-            next = ip;                                                                                                 \
-            goto epilogue;                                                                                             \
-        }                                                                                                              \
-        goto dispatched;                                                                                               \
-    } while (0)
+#define CONTINUE_AT(index) CONTINUE_TO(index, (void)0)
+// A fused record's members completed plainly up to record [last]: on to the record behind it,
+// with [last]'s place written only where something is due there (the next record's dispatch
+// writes its own).
+#define CONTINUE_BEHIND(last) CONTINUE_TO((last) + 1, (m_instrStart = r[-1].start, m_pos = r[-1].end))
 #define FINISH(index)                                                                                                  \
     do {                                                                                                               \
         next = (index);                                                                                                \
@@ -2177,6 +2166,7 @@ void TQuorExec::RunLoop() {
     }
 #undef CONTINUE_AT
 #undef CONTINUE_BEHIND
+#undef CONTINUE_TO
 #undef FINISH
 #undef ENTER_SECOND
 #if KELVORY_THREADED_DISPATCH

@@ -33,6 +33,7 @@
 #include "winlib/Dialogs.h"
 #include "winlib/ExtCtrls.h"
 #include "winlib/Forms.h"
+#include "winlib/StartHeap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -157,6 +158,7 @@ BENCHMARK(BareQtTenWindows)->Unit(benchmark::kMillisecond);
 // One start in this new process with F = [folder], then the marker line; the parent kills the
 // process.
 int Child(const std::string& which, const std::string& folder) {
+    if (which == "env") winlib::PrepareStartHeap(); // as the environment's main does
     App();
     kelvory::ide::SetEnvironmentFolder(folder);
     if (which == "env") {

@@ -29,7 +29,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include <sys/mman.h>
 
 namespace winlib {
 
@@ -58,31 +57,6 @@ const TTypeInfo& CursorPropertyType() {
 
 // ==== TCanvasSurface =============================================================================
 
-namespace {
-
-// An RGB32 image whose pixel memory is mapped with its pages already in place. A window's
-// surface is filled as soon as it is made, so every page of it is written at once; mapping the
-// pages in one call spares a page fault for each, which is much of the cost of showing a large
-// window. A null image when the memory cannot be had this way.
-QImage MakeSurfaceImage(QSize size) {
-    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
-    const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
-    if (bytes < SurfacePopulateBytes) return {};
-    void* pixels = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (pixels == MAP_FAILED) return {};
-    auto* mapping = new std::pair<void*, size_t>(pixels, bytes);
-    return QImage(
-        static_cast<uchar*>(pixels), size.width(), size.height(), bytesPerLine, QImage::Format_RGB32,
-        [](void* info) {
-            auto* m = static_cast<std::pair<void*, size_t>*>(info);
-            ::munmap(m->first, m->second);
-            delete m;
-        },
-        mapping);
-}
-
-} // namespace
-
 TCanvasSurface::TCanvasSurface() = default;
 TCanvasSurface::~TCanvasSurface() = default;
 
@@ -96,8 +70,7 @@ void TCanvasSurface::Fit(QSize size, TColor fill) {
     // process can hold, and drawing beyond it is clipped.
     size = size.expandedTo(QSize(1, 1)).boundedTo(QSize(MaxSurfaceSide, MaxSurfaceSide));
     if (m_image && m_image->size() == size) return;
-    auto image = std::make_shared<QImage>(MakeSurfaceImage(size));
-    if (image->isNull()) *image = QImage(size, QImage::Format_RGB32);
+    auto image = std::make_shared<QImage>(size, QImage::Format_RGB32);
     image->fill(QColor(ColorToQRgb(fill)));
     if (m_image) {
         QPainter p(image.get());

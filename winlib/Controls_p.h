@@ -22,8 +22,6 @@ namespace detail {
 
 // A drawing surface never grows past this side, whatever size a script gives a control.
 constexpr int MaxSurfaceSide = 8192;
-// Surfaces of at least this many bytes get their pages mapped at once (MakeSurfaceImage).
-constexpr size_t SurfacePopulateBytes = 256 * 1024;
 
 std::unordered_map<THandle, TWinControl*>& HandleTable();
 // A fresh handle for [control], entered in the handle table.

@@ -56,6 +56,12 @@
 
 namespace {
 
+// A child that stands for the environment prepares its heap before the program's static objects
+// are made, as the environment does.
+[[gnu::constructor(101)]] void PrepareChildHeap(int argc, char** argv, char**) {
+    if (argc == 4 && std::string_view(argv[1]) == "--child" && std::string_view(argv[2]) == "env") winlib::PrepareStartHeap();
+}
+
 QApplication& App() {
     static int argc = 1;
     static char name[] = "env_startup_bench";
@@ -158,7 +164,6 @@ BENCHMARK(BareQtTenWindows)->Unit(benchmark::kMillisecond);
 // One start in this new process with F = [folder], then the marker line; the parent kills the
 // process.
 int Child(const std::string& which, const std::string& folder) {
-    if (which == "env") winlib::PrepareStartHeap(); // as the environment's main does
     App();
     kelvory::ide::SetEnvironmentFolder(folder);
     if (which == "env") {

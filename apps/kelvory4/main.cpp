@@ -5,8 +5,11 @@
 
 #include <QApplication>
 
+// The heap is prepared before the program's static objects (the class and property tables) are
+// made, so they are on it too.
+[[gnu::constructor(101)]] static void PrepareHeap() { winlib::PrepareStartHeap(); }
+
 int main(int argc, char** argv) {
-    winlib::PrepareStartHeap();
     QApplication qt(argc, argv);
     return kelvory::ide::RunEnvironment();
 }

@@ -391,6 +391,7 @@ private:
     PQoVariant NewStackCell(TQoTypeRec* type, bool contentFree = false);
     void ReleaseStackCell(PQoVariant cell);
     void ReleaseDepthCells();
+    void TakePlace(const detail::TRecord* r);
     void CutStack(size_t count);
     void ReleaseTemporary(const TOperand& operand) {
         if (operand.temporary && !operand.shared) DisposeVariant(m_pool, operand.cell);
@@ -430,6 +431,9 @@ private:
     TExecStatus m_status = TExecStatus::NotLoaded;
     uint32_t m_generation = 0;
     TQoProcRec* m_currentProc = nullptr;
+    // Position of the instruction being executed, and of the one behind it: side by side as a
+    // record's start and end are, so that the loop writes both with one store per record.
+    alignas(8) uint32_t m_instrStart = 0;
     uint32_t m_pos = 0;
     uint32_t m_frameBase = NoPos;
     TRunLineHandler m_onRunLine = nullptr;
@@ -443,7 +447,6 @@ private:
     // run state
     detail::TTranslatedCode* m_translated = nullptr; // the current procedure's records
     std::vector<TBaseType> m_constantBases; // the base of each type, for decoding constants
-    uint32_t m_instrStart = 0; // position of the instruction being executed
     bool m_unwindPending = false; // an error waits to be passed to a script handler
     bool m_fatalError = false; // the pending error stopped an instruction: unhandled, it ends the run
     bool m_stopRequested = false; // Stop was called during this run (sticky across RunProc)

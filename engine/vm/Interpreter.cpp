@@ -1074,6 +1074,16 @@ bool TQuorExec::CompareTemporary(const TRecord* r) {
 #define KELVORY_THREADED_DISPATCH 1
 #endif
 
+// The places of record [r]'s instruction: its start and the position behind it, read and written
+// together, as they lie side by side in both.
+[[gnu::always_inline]] inline void TQuorExec::TakePlace(const detail::TRecord* r) {
+    static_assert(offsetof(TRecord, end) == offsetof(TRecord, start) + 4 && offsetof(TRecord, start) % 4 == 0);
+    uint64_t place;
+    std::memcpy(&place, &r->start, sizeof place);
+    m_instrStart = uint32_t(place);
+    m_pos = uint32_t(place >> 32);
+}
+
 void TQuorExec::RunLoop() {
     using detail::DueAlways;
     using detail::DueStatement;
@@ -1126,6 +1136,18 @@ void TQuorExec::RunLoop() {
         &&GotoReturn,    &&PopPair,      &&TempCalcCompare,
     };
 #endif
+    // Each plain completion dispatches the next record itself: one shared indirect jump for every
+    // record would be predicted only from the jump's own last target, a jump per completion site
+    // from the record that completed there.
+#if KELVORY_THREADED_DISPATCH
+#define DISPATCH_HERE()                                                                                                \
+    do {                                                                                                               \
+        TakePlace(r);                                                                                                  \
+        goto* table[r->handler];                                                                                       \
+    } while (0)
+#else
+#define DISPATCH_HERE() goto dispatched
+#endif
     // Plain completion: straight on to record [index] unless something is due before it; then
     // [placeBefore] runs first (writing the place where the record before [index] ended, when that
     // was left to the dispatch).
@@ -1143,7 +1165,7 @@ void TQuorExec::RunLoop() {
             next = ip;                                                                                                 \
             goto epilogue;                                                                                             \
         }                                                                                                              \
-        goto dispatched;                                                                                               \
+        DISPATCH_HERE();                                                                                               \
     } while (0)
 #define CONTINUE_AT(index) CONTINUE_TO(index, (void)0)
 // A fused record's members completed plainly up to record [last]: on to the record behind it,
@@ -1165,8 +1187,7 @@ void TQuorExec::RunLoop() {
             next = ip;                                                                                                 \
             goto epilogue;                                                                                             \
         }                                                                                                              \
-        m_instrStart = r->start;                                                                                       \
-        m_pos = r->end;                                                                                                \
+        TakePlace(r);                                                                                                  \
         goto label;                                                                                                    \
     } while (0)
 
@@ -1181,8 +1202,7 @@ void TQuorExec::RunLoop() {
         dispatch:
             r = &m_translated->records[ip];
         dispatched:
-            m_instrStart = r->start;
-            m_pos = r->end;
+            TakePlace(r);
 #if KELVORY_THREADED_DISPATCH
             goto* table[r->handler];
 #else
@@ -1346,8 +1366,7 @@ void TQuorExec::RunLoop() {
                 }
             }
             r = &m_translated->records[ip];
-            m_instrStart = r->start;
-            m_pos = r->end;
+            TakePlace(r);
             goto BranchOnHolds;
         }
         TempCalc : {
@@ -1466,8 +1485,7 @@ void TQuorExec::RunLoop() {
                 ip += r->calcCount + 3; // the group's OpPop
             }
             r = &m_translated->records[ip];
-            m_instrStart = r->start;
-            m_pos = r->end;
+            TakePlace(r);
             CONTINUE_AT(ip + 1);
         }
         TempCompare : {
@@ -1495,8 +1513,7 @@ void TQuorExec::RunLoop() {
             if (!m_flag) CONTINUE_BEHIND(ip + 4);
             ip += 4;
             r += 4;
-            m_instrStart = r->start;
-            m_pos = r->end;
+            TakePlace(r);
             goto OpGotoIfFlag;
         }
         Group : {
@@ -1523,8 +1540,7 @@ void TQuorExec::RunLoop() {
             ip = stop;
             if (records[stop].due & m_attention) [[unlikely]] {
                 r = records + stop - 1;
-                m_instrStart = r->start;
-                m_pos = r->end;
+                TakePlace(r);
                 CONTINUE_AT(stop);
             }
             r = records + stop;
@@ -1539,8 +1555,7 @@ void TQuorExec::RunLoop() {
                     NoteStatement(noted->start);
             ip = groupPart;
             r = records + groupPart;
-            m_instrStart = r->start;
-            m_pos = r->end;
+            TakePlace(r);
             goto GroupMember;
         }
         ForRounds : {
@@ -1549,8 +1564,7 @@ void TQuorExec::RunLoop() {
             // the body. Nothing a group runs changes the stack, a cell's type or what is due, so
             // what is checked here once holds in every round (the attention is looked at again in
             // each); a round that does not simply go on is left to the step record.
-            m_instrStart = r->start;
-            m_pos = r->end;
+            TakePlace(r);
             const TRecord* const records = m_translated->records.data();
             const TRecord* const forStep = records + r->targetIndex;
             const TRecord* const top = records + forStep[3].targetIndex;
@@ -1889,8 +1903,7 @@ void TQuorExec::RunLoop() {
             --m_jumpsLeft;
             ip = r->targetIndex;
             r = ret;
-            m_instrStart = r->start;
-            m_pos = r->end;
+            TakePlace(r);
             goto OpRet;
         }
         // Bare packed elements read and written in place; anything else as the record's own
@@ -1906,16 +1919,14 @@ void TQuorExec::RunLoop() {
             if ((r->groupDue & m_attention) || !LoadElementByRef(r)) goto Elements;
             ip += 3;
             r += 3;
-            m_instrStart = r->start;
-            m_pos = r->end;
+            TakePlace(r);
             CONTINUE_AT(ip + 1);
         ElementExpressionLoad : {
             // The members one by one when a line event falls between them or anything is unusual.
             if ((r->groupDue & m_attention) || !LoadElementByExpression(r)) goto OpPushType;
             ip += 7 + r[2].calcCount; // the pop of the pointer
             r = &m_translated->records[ip];
-            m_instrStart = r->start;
-            m_pos = r->end;
+            TakePlace(r);
             CONTINUE_AT(ip + 1);
         }
         ElementSwap:
@@ -1931,8 +1942,7 @@ void TQuorExec::RunLoop() {
             }
             ip += 2;
             r += 2;
-            m_instrStart = r->start;
-            m_pos = r->end;
+            TakePlace(r);
             CONTINUE_AT(ip + 1);
         ElementScan : {
             // The rounds one by one when a line event may fall between the members, unless the
@@ -1988,8 +1998,7 @@ void TQuorExec::RunLoop() {
                 NoteStatement(pop->start);
             ip += 9;
             r = pop;
-            m_instrStart = r->start;
-            m_pos = r->end;
+            TakePlace(r);
             CONTINUE_AT(ip + 1);
         }
 #define ELEMENT_STEP(step)                                                                                             \
@@ -2036,8 +2045,7 @@ void TQuorExec::RunLoop() {
             pointer->target = target;
             ip += 2;
             r += 2;
-            m_instrStart = r->start;
-            m_pos = r->end;
+            TakePlace(r);
             goto OpCall;
         }
         // A call of a script procedure and a return go straight on at their new place unless a
@@ -2169,6 +2177,7 @@ void TQuorExec::RunLoop() {
 #undef CONTINUE_TO
 #undef FINISH
 #undef ENTER_SECOND
+#undef DISPATCH_HERE
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic pop
 #endif

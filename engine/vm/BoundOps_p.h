@@ -12,8 +12,10 @@
 #pragma once
 
 #include "vm/Arith_p.h"
+#include "vm/Exec.h"
 #include "vm/Translated_p.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -82,6 +84,12 @@ struct TBoundStep {
         AndRealGreaterEqual,
         AndRealEqual,
         AndRealNotEqual,
+        // Integer div and mod by a constant [c] that is neither 0 nor -1: nothing to refuse.
+        IntDivK,
+        IntModK,
+        // The counted step of a FOR loop's round, in place of the End of its body
+        // (TQuorExec::RunBoundSteps, TBoundCount): on into the next round, or the rounds are over.
+        Count,
     };
     void* a = nullptr;
     const void* b = nullptr;
@@ -105,9 +113,11 @@ struct TBoundGuard {
     TBaseType base = BaseNull;
 };
 
-// The test and the body of a WHILE loop's rounds bound to their cells (THandler::WhileRounds),
-// kept with the translation for the loop's next start: bound again only when a variable holds
-// another cell or a cell of another type than when last bound.
+// The groups of a loop's rounds bound to their cells, kept with the translation for the loop's
+// next start (TRecord::rounds): bound again only when a variable holds another cell or a cell of
+// another type than when last bound. A WHILE loop (THandler::WhileRounds) has a test and a body;
+// a counted FOR loop (the ForRounds label of the loop) has only a body, which ends in its counted
+// step (TBoundStep::Count) instead of End.
 struct TBoundRounds {
     enum TState : uint8_t {
         Unbound,
@@ -125,6 +135,18 @@ struct TBoundRounds {
 };
 
 enum class TBindResult : uint8_t { Bound, Refused, Never };
+
+// What the counted step of a FOR loop's rounds works with (TBoundStep::Count): [var] counted by
+// [delta] up or down to [end], the loop test's Boolean [result], the statement [note] noted after
+// each round unless it is NoPos, and the attention the rounds started with.
+struct TBoundCount {
+    int32_t* var;
+    const int32_t* end;
+    uint8_t* result;
+    int32_t delta;
+    uint32_t note;
+    uint8_t attention;
+};
 
 // Where a variable operand's cell is found: the globals' slots and the frame's cells.
 struct TFrameCells {
@@ -201,8 +223,12 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
         PQoVariant cell = nullptr;
         bool constant = false;
     };
+    bool unbindable = false; // an operand that is neither a temporary, a constant nor a variable
     auto find = [&](uint8_t temp, const TRecordOperand& o) {
         TFound f;
+        if (temp == NoTemp && o.cls != TOperandClass::Const && o.cls != TOperandClass::Global &&
+            o.cls != TOperandClass::Stack)
+            unbindable = true;
         if (temp != NoTemp) {
             f.base = tempBase[temp];
             f.value = &temps[temp];
@@ -307,6 +333,30 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
         case TGroupStep::End: {
             emit(s);
             if (tooMany) return TBindResult::Never;
+            // A temporary set from a value and calculated from it further on in its part, with
+            // nothing between reading or writing it, writing a variable or writing the value's
+            // temporary: the calculation reads the value itself (t := s; u := i mod 7; t := t + u).
+            for (size_t i = 0; i < count; ++i) {
+                const K& move = out[i];
+                if ((move.kind != K::IntMov && move.kind != K::RealMov) || !isTemp(move.a)) continue;
+                for (size_t j = i + 1; j < count && out[j].part == move.part && out[j].kind != K::End; ++j) {
+                    K& use = out[j];
+                    const bool calculates = (use.kind >= K::IntAdd && use.kind <= K::IntCalc) ||
+                                            (use.kind >= K::RealAdd && use.kind <= K::RealDiv) ||
+                                            use.kind == K::RealByInt || use.kind == K::RealByExtended ||
+                                            use.kind == K::IntDivK || use.kind == K::IntModK;
+                    if (calculates && use.a == move.a && use.b == move.a) {
+                        use.b = move.b;
+                        if (use.c == move.a) use.c = move.b;
+                        std::copy(out + i + 1, out + count, out + i);
+                        --count;
+                        --i;
+                        break;
+                    }
+                    if (use.a == move.a || use.b == move.a || use.c == move.a || !isTemp(use.a) || use.a == move.b)
+                        break;
+                }
+            }
             // A temporary's zero start is left out where its part writes the temporary before
             // reading it, or never reads it.
             size_t kept = 0;
@@ -431,7 +481,7 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
             break;
         default: return TBindResult::Never; // SetFlag: the flag is the loop's own
         }
-        if (tooMany) return TBindResult::Never;
+        if (tooMany || unbindable) return TBindResult::Never;
         if (!d.value || !x.value || (what != Assign && !y.value)) return refused();
         s.a = d.value;
         s.b = x.value;
@@ -451,8 +501,13 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
                 return refused();
         } else if (what == Calc) {
             // As CalcCommon.
-            if (d.base == TBaseType::S32 && y.base == TBaseType::S32 && step->op <= LastCalcOperator)
+            if (d.base == TBaseType::S32 && y.base == TBaseType::S32 && step->op <= LastCalcOperator) {
                 s.kind = intKind(step->op);
+                const bool divides = step->op == uint8_t(TCalcOperator::Divide) || step->op == uint8_t(TCalcOperator::Mod);
+                if (divides && y.constant && *static_cast<const uint32_t*>(y.value) != 0 &&
+                    *static_cast<const uint32_t*>(y.value) != 0xFFFFFFFFu)
+                    s.kind = step->op == uint8_t(TCalcOperator::Divide) ? K::IntDivK : K::IntModK;
+            }
             else if (d.base == TBaseType::Double) {
                 if (realKind(step->op) == K::End) return TBindResult::Never;
                 if (y.base == TBaseType::Double)
@@ -496,11 +551,15 @@ namespace kelvory::vm {
 #pragma GCC diagnostic ignored "-Wunused-label"
 #endif
 
-// Runs a bound group from [step] to its End step. Returns NoIndex when every step ran, else the
-// part a step refused at, as RunGroup: nothing of that part has been written.
+// Runs a bound group from [step] to its End step, or round after round to its Count step with the
+// counted step [count] between them. Returns NoIndex when every step ran (for rounds: the group
+// ran and the counted step was not taken: the last round, something due, the jump budget), else
+// the part a step refused at, as RunGroup: nothing of that part has been written.
 // [codes]: where the table of the step kinds' code is wanted (TBoundStep::code), instead of a run.
-[[gnu::noinline]] inline uint32_t RunBoundGroup(const detail::TBoundStep* step, const void* const** codes = nullptr) {
+[[gnu::noinline]] inline uint32_t TQuorExec::RunBoundSteps(const detail::TBoundStep* step,
+                                                           const detail::TBoundCount* count, const void* const** codes) {
     using K = detail::TBoundStep;
+    const K* const first = step;
     auto u32 = [](const void* p) { return *static_cast<const uint32_t*>(p); };
     auto dbl = [](const void* p) { return *static_cast<const double*>(p); };
     auto u8 = [](const void* p) { return *static_cast<const uint8_t*>(p); };
@@ -510,7 +569,7 @@ namespace kelvory::vm {
     auto boolTo = [](void* p, bool v) { *static_cast<uint8_t*>(p) = v ? 1 : 0; };
     auto andTo = [](void* p, bool v) { *static_cast<uint8_t*>(p) &= v ? 1 : 0; };
 #if KELVORY_THREADED_BOUND
-    static_assert(K::AndRealNotEqual == 39, "one label per step kind below, in the order of TBoundStep");
+    static_assert(K::Count == 42, "one label per step kind below, in the order of TBoundStep");
     static const void* const table[] = {
         &&End,          &&Zero,          &&IntMov,          &&ByteMov,          &&IntAdd,
         &&IntSub,       &&IntMul,        &&IntCalc,         &&RealMov,          &&RealAdd,
@@ -520,11 +579,12 @@ namespace kelvory::vm {
         &&RealLess,     &&RealLessEqual, &&RealGreater,     &&RealGreaterEqual, &&RealEqual,
         &&RealNotEqual, &&BoolAnd,       &&BoolOr,          &&BoolXor,          &&AndRealLess,
         &&AndRealLessEqual, &&AndRealGreater, &&AndRealGreaterEqual, &&AndRealEqual, &&AndRealNotEqual,
+        &&IntDivK,      &&IntModK,       &&Count,
     };
 #define BOUND(kind) kind:
-#define NEXT_BOUND                                                                                                     \
+#define GO_TO(next)                                                                                                     \
     do {                                                                                                               \
-        ++step;                                                                                                        \
+        step = next;                                                                                                   \
         goto* step->code;                                                                                              \
     } while (0)
     if (codes) [[unlikely]] {
@@ -537,11 +597,16 @@ namespace kelvory::vm {
 #define BOUND(kind)                                                                                                    \
     case K::kind:                                                                                                      \
     kind:
-#define NEXT_BOUND continue
+#define GO_TO(next)                                                                                                     \
+    {                                                                                                                  \
+        step = next;                                                                                                   \
+        continue;                                                                                                      \
+    }
     if (codes) return detail::NoIndex; // the steps go by their kinds
-    for (;; ++step) {
+    for (;;) {
         switch (step->kind) {
 #endif
+#define NEXT_BOUND GO_TO(step + 1)
         BOUND(End) return detail::NoIndex;
         BOUND(Zero) {
             *static_cast<detail::TBoundValue*>(step->a) = {};
@@ -654,6 +719,27 @@ namespace kelvory::vm {
             *static_cast<uint8_t*>(step->a) = u8(step->b) ^ u8(step->c);
             NEXT_BOUND;
         }
+        BOUND(IntDivK) {
+            intTo(step->a, static_cast<uint32_t>(s32(step->b) / s32(step->c)));
+            NEXT_BOUND;
+        }
+        BOUND(IntModK) {
+            intTo(step->a, static_cast<uint32_t>(s32(step->b) % s32(step->c)));
+            NEXT_BOUND;
+        }
+        BOUND(Count) {
+            // As the step record's counted round; its last round and anything due are its own.
+            const int32_t now = *count->var, last = *count->end;
+            const int32_t stepped = int32_t(uint32_t(now) + uint32_t(count->delta)); // wraps, as the step's addition
+            if (m_attention != count->attention || m_jumpsLeft <= 1 || now == last ||
+                (count->delta > 0 ? stepped > last : stepped < last))
+                return detail::NoIndex;
+            *count->var = stepped;
+            --m_jumpsLeft;
+            *count->result = 1;
+            if (count->note != NoPos) NoteStatement(count->note);
+            GO_TO(first);
+        }
 #if !KELVORY_THREADED_BOUND
         default: __builtin_unreachable();
         }
@@ -661,6 +747,7 @@ namespace kelvory::vm {
     }
 #undef BOUND
 #undef NEXT_BOUND
+#undef GO_TO
 }
 
 #if defined(__GNUC__)
@@ -673,7 +760,11 @@ namespace kelvory::vm::detail {
 
 // Whether [rounds] are bound to the cells the loop's variables hold now, binding them again when
 // a variable holds another cell or its cell another type; false when they cannot be bound.
-inline bool BindRounds(TBoundRounds& rounds, const TGroupStep* test, const TGroupStep* body, const TFrameCells& frame) {
+// [test]: nullptr for the rounds of a counted loop, whose [body] then ends in its counted step.
+// [codes]: gives the table of the step kinds' code (TBoundStep::code), or nullptr.
+template <typename TCodes>
+bool BindRounds(TBoundRounds& rounds, const TGroupStep* test, const TGroupStep* body, const TFrameCells& frame,
+                TCodes codes) {
     if (rounds.state == TBoundRounds::Never) return false;
     if (rounds.state != TBoundRounds::Unbound) {
         bool same = true;
@@ -687,21 +778,22 @@ inline bool BindRounds(TBoundRounds& rounds, const TGroupStep* test, const TGrou
     }
     rounds.guardCount = 0;
     rounds.constantCount = 0;
-    TBindResult result = BindGroup(test, rounds.test, rounds, frame);
+    rounds.test[0] = TBoundStep{};
+    TBindResult result = test ? BindGroup(test, rounds.test, rounds, frame) : TBindResult::Bound;
     if (result == TBindResult::Bound) result = BindGroup(body, rounds.body, rounds, frame);
-    // Only bound groups end in an End step within their room.
-    const void* const* codes = nullptr;
-    if (result == TBindResult::Bound) RunBoundGroup(nullptr, &codes);
-    if (codes)
-        for (TBoundStep* group : {rounds.test, rounds.body})
-            for (TBoundStep* step = group;; ++step) {
-                step->code = codes[step->kind];
-                if (step->kind == TBoundStep::End) break;
-            }
     rounds.state = result == TBindResult::Bound     ? TBoundRounds::Bound
                    : result == TBindResult::Refused ? TBoundRounds::Refused
                                                     : TBoundRounds::Never;
-    return rounds.state == TBoundRounds::Bound;
+    if (rounds.state != TBoundRounds::Bound) return false;
+    // Only bound groups end in an End step within their room.
+    const void* const* const table = codes();
+    for (TBoundStep* group : {rounds.test, rounds.body})
+        for (TBoundStep* step = group;; ++step) {
+            if (step->kind == TBoundStep::End && !test && group == rounds.body) step->kind = TBoundStep::Count;
+            if (table) step->code = table[step->kind];
+            if (step->kind == TBoundStep::End || step->kind == TBoundStep::Count) break;
+        }
+    return true;
 }
 
 } // namespace kelvory::vm::detail

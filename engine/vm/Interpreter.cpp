@@ -18,7 +18,6 @@
 #include "vm/BoundOps_p.h"
 #include "vm/ElementOps_p.h"
 #include "vm/FusedOps_p.h"
-#include "vm/IntRounds_p.h"
 #include "vm/Translated_p.h"
 #include "vm/WideOps_p.h"
 
@@ -985,15 +984,20 @@ void detail::TBoundRoundsDeleter::operator()(TBoundRounds* rounds) const { delet
 
 namespace {
 
-// The bound groups of WhileRounds record [ip], made on first use; nullptr without memory for them.
+// The bound groups of the loop at record [ip] (TRecord::rounds), made on first use; nullptr without
+// memory for them.
 detail::TBoundRounds* BoundRoundsOf(detail::TTranslatedCode& code, uint32_t ip) {
+    uint32_t& at = code.records[ip].rounds;
+    if (at != NoIndex) [[likely]]
+        return code.boundRounds[at].get();
     try {
-        auto& rounds = code.boundRounds[ip];
-        if (!rounds) rounds.reset(new detail::TBoundRounds);
-        return rounds.get();
+        std::unique_ptr<detail::TBoundRounds, detail::TBoundRoundsDeleter> rounds(new detail::TBoundRounds);
+        code.boundRounds.push_back(std::move(rounds));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    at = uint32_t(code.boundRounds.size() - 1);
+    return code.boundRounds.back().get();
 }
 
 } // namespace
@@ -1095,6 +1099,12 @@ void TQuorExec::RunLoop() {
     // Whether a record with [due] (of what needs attention) is run without stopping before it:
     // nothing is due, or only a statement start the host merely notes.
     auto quietly = [&](uint8_t due) { return !due || (due == DueStatement && quietStatements); };
+    // The table of the bound steps' code (TBoundStep::code), for a loop bound anew.
+    auto boundCodes = [this] {
+        const void* const* codes = nullptr;
+        RunBoundSteps(nullptr, nullptr, &codes);
+        return codes;
+    };
     // Whether expression group [g] finds the stack [height] as its translation saw it, with room
     // for its temporaries.
     auto groupStackHolds = [&](const TRecord* g, size_t height) {
@@ -1581,12 +1591,15 @@ void TQuorExec::RunLoop() {
                 if (const TRecord* const noted = detail::GroupLastStatement(r, records)) roundNote = noted->start;
             const detail::TGroupStep* const steps = m_translated->groupSteps.data() + r->groupStep;
             const int32_t delta = forStep->forDelta;
-            if (steps->intOps != NoIndex) {
-                // A group of Integers (IntRounds_p.h): its cells tested once, then the rounds
-                // without tests; where a cell is not as its program needs, the rounds below.
-                groupPart = RunIntRounds(steps->intOps, var, end, result, delta, attention, roundNote);
+            // The group bound to its cells (BoundOps_p.h) where every step can be: the rounds
+            // then run the bound steps, the counted step the last of them.
+            if (detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, ip);
+                bound && detail::BindRounds(*bound, nullptr, steps, {m_stack.data(), m_stack.size(), m_frameBase},
+                                            boundCodes)) {
+                const detail::TBoundCount count{&var->s32, &end->s32, &result->u8, delta, roundNote, attention};
+                groupPart = RunBoundSteps(bound->body, &count);
                 if (groupPart == NoIndex) goto GroupRan;
-                if (groupPart != detail::IntsRefused) goto GroupStopped;
+                goto GroupStopped;
             }
             // The rounds; false when the group stops at [groupPart]. Built twice, so that a run
             // that notes nothing pays nothing for it.
@@ -1651,7 +1664,7 @@ void TQuorExec::RunLoop() {
             // the rounds then run the bound steps instead of the groups' own.
             detail::TBoundRounds* const boundRounds = BoundRoundsOf(*m_translated, ip);
             const bool bound = boundRounds && detail::BindRounds(*boundRounds, testSteps, bodySteps,
-                                                                 {m_stack.data(), height, m_frameBase});
+                                                                 {m_stack.data(), height, m_frameBase}, boundCodes);
             // The rounds: 0 when the body's group stops, 1 when the test's group stops, 2 when
             // the test ends the loop (or it is the test's turn to decide something unusual), 3
             // when the body ran and the jump back is left to its record.
@@ -1661,7 +1674,7 @@ void TQuorExec::RunLoop() {
                     if constexpr (decltype(noted)::value)
                         if (atTest != NoPos) NoteStatement(atTest);
                     if constexpr (decltype(isBound)::value)
-                        groupPart = RunBoundGroup(boundRounds->test);
+                        groupPart = RunBoundSteps(boundRounds->test, nullptr);
                     else
                         groupPart = RunGroup(testSteps);
                     if (groupPart != NoIndex) [[unlikely]]
@@ -1670,7 +1683,7 @@ void TQuorExec::RunLoop() {
                     if constexpr (decltype(noted)::value)
                         if (beforeBody != NoPos) NoteStatement(beforeBody);
                     if constexpr (decltype(isBound)::value)
-                        groupPart = RunBoundGroup(boundRounds->body);
+                        groupPart = RunBoundSteps(boundRounds->body, nullptr);
                     else
                         groupPart = RunGroup(bodySteps);
                     if (groupPart != NoIndex) [[unlikely]]

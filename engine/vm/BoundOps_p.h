@@ -1,7 +1,8 @@
-// BoundOps_p.h — an expression group bound to its cells for a run of rounds (the WHILE rounds of
-// the loop): the group's steps (TGroupStep) with every variable found and its type checked once,
-// so that each round reads and writes the values straight through pointers, without the type
-// tests and the lookups the group's own steps make at every step.
+// BoundOps_p.h — an expression group bound to its cells for a run of rounds (the WHILE rounds and
+// the counted FOR rounds of the loop): the group's steps (TGroupStep) with every variable found
+// and its type checked once, so that each round reads and writes the values straight through
+// pointers, without the type tests and the lookups the group's own steps make at every step. A
+// FOR loop's counted step is the last bound step of its body, so its rounds run in one call.
 //
 // Binding is possible because nothing the rounds run changes the stack, a cell's type or which
 // cell a global holds: each step either writes a value of its destination's own type or refuses
@@ -89,7 +90,9 @@ struct TBoundStep {
         IntModK,
         // The counted step of a FOR loop's round, in place of the End of its body
         // (TQuorExec::RunBoundSteps, TBoundCount): on into the next round, or the rounds are over.
+        // CountTo for an end worked out at each test.
         Count,
+        CountTo,
     };
     void* a = nullptr;
     const void* b = nullptr;
@@ -136,9 +139,19 @@ struct TBoundRounds {
 
 enum class TBindResult : uint8_t { Bound, Refused, Never };
 
+// The end of a FOR loop worked out at its test (THandler::ForStepToExpression): [v] op [k],
+// wrapping as Calc32, for the operators the translation lets through (add, subtract, multiply).
+inline int32_t CountedEnd(int32_t v, uint8_t op, uint32_t k) {
+    const uint32_t u = uint32_t(v);
+    return int32_t(op == uint8_t(TCalcOperator::Add)        ? u + k
+                   : op == uint8_t(TCalcOperator::Subtract) ? u - k
+                                                            : u * k);
+}
+
 // What the counted step of a FOR loop's rounds works with (TBoundStep::Count): [var] counted by
-// [delta] up or down to [end], the loop test's Boolean [result], the statement [note] noted after
-// each round unless it is NoPos, and the attention the rounds started with.
+// [delta] up or down to [end] (CountTo: to [end] [endOp] [endK]), the loop test's Boolean
+// [result], the statement [note] noted after each round unless it is NoPos, and the attention the
+// rounds started with.
 struct TBoundCount {
     int32_t* var;
     const int32_t* end;
@@ -146,6 +159,10 @@ struct TBoundCount {
     int32_t delta;
     uint32_t note;
     uint8_t attention;
+    uint8_t endOp;
+    uint32_t endK;
+    int32_t Last() const { return endOp == NoEndOp ? *end : CountedEnd(*end, endOp, endK); }
+    static constexpr uint8_t NoEndOp = 0xFF;
 };
 
 // Where a variable operand's cell is found: the globals' slots and the frame's cells.
@@ -551,15 +568,35 @@ namespace kelvory::vm {
 #pragma GCC diagnostic ignored "-Wunused-label"
 #endif
 
-// Runs a bound group from [step] to its End step, or round after round to its Count step with the
-// counted step [count] between them. Returns NoIndex when every step ran (for rounds: the group
-// ran and the counted step was not taken: the last round, something due, the jump budget), else
-// the part a step refused at, as RunGroup: nothing of that part has been written.
-// [codes]: where the table of the step kinds' code is wanted (TBoundStep::code), instead of a run.
+// Runs a bound group from [step] to its End step, or ([Counted]) round after round to its Count
+// or CountTo step with the counted step [count] between them. Returns NoIndex when every step ran
+// (for rounds: the group ran and the counted step was not taken: the last round, something due,
+// the jump budget), else the part a step refused at, as RunGroup: nothing of that part has been
+// written. Each form has its own code, so that a WHILE loop's groups keep nothing at hand for a
+// count. [codes]: where the table of the step kinds' code is wanted (TBoundStep::code), instead
+// of a run; the steps must then be run by the same form.
+template <bool Counted>
 [[gnu::noinline]] inline uint32_t TQuorExec::RunBoundSteps(const detail::TBoundStep* step,
                                                            const detail::TBoundCount* count, const void* const** codes) {
     using K = detail::TBoundStep;
-    const K* const first = step;
+    // For rounds: the count, the first step and the jump budget at hand (nothing the steps run
+    // touches the budget; it is written back however the rounds end).
+    [[maybe_unused]] const K* const first = step;
+    [[maybe_unused]] const void* firstCode = nullptr;
+    [[maybe_unused]] detail::TBoundCount c{};
+    [[maybe_unused]] uint64_t jumpsLeft = m_jumpsLeft;
+    struct TWriteBack {
+        uint64_t& budget;
+        const uint64_t& left;
+        ~TWriteBack() {
+            if constexpr (Counted) budget = left;
+        }
+    } writeBack{m_jumpsLeft, jumpsLeft};
+    if constexpr (Counted)
+        if (!codes) {
+            c = *count;
+            firstCode = first->code;
+        }
     auto u32 = [](const void* p) { return *static_cast<const uint32_t*>(p); };
     auto dbl = [](const void* p) { return *static_cast<const double*>(p); };
     auto u8 = [](const void* p) { return *static_cast<const uint8_t*>(p); };
@@ -569,7 +606,7 @@ namespace kelvory::vm {
     auto boolTo = [](void* p, bool v) { *static_cast<uint8_t*>(p) = v ? 1 : 0; };
     auto andTo = [](void* p, bool v) { *static_cast<uint8_t*>(p) &= v ? 1 : 0; };
 #if KELVORY_THREADED_BOUND
-    static_assert(K::Count == 42, "one label per step kind below, in the order of TBoundStep");
+    static_assert(K::CountTo == 43, "one label per step kind below, in the order of TBoundStep");
     static const void* const table[] = {
         &&End,          &&Zero,          &&IntMov,          &&ByteMov,          &&IntAdd,
         &&IntSub,       &&IntMul,        &&IntCalc,         &&RealMov,          &&RealAdd,
@@ -579,13 +616,18 @@ namespace kelvory::vm {
         &&RealLess,     &&RealLessEqual, &&RealGreater,     &&RealGreaterEqual, &&RealEqual,
         &&RealNotEqual, &&BoolAnd,       &&BoolOr,          &&BoolXor,          &&AndRealLess,
         &&AndRealLessEqual, &&AndRealGreater, &&AndRealGreaterEqual, &&AndRealEqual, &&AndRealNotEqual,
-        &&IntDivK,      &&IntModK,       &&Count,
+        &&IntDivK,      &&IntModK,       &&Count,           &&CountTo,
     };
 #define BOUND(kind) kind:
 #define GO_TO(next)                                                                                                     \
     do {                                                                                                               \
         step = next;                                                                                                   \
         goto* step->code;                                                                                              \
+    } while (0)
+#define RESTART                                                                                                        \
+    do {                                                                                                               \
+        step = first;                                                                                                  \
+        goto* firstCode;                                                                                               \
     } while (0)
     if (codes) [[unlikely]] {
         *codes = table;
@@ -602,6 +644,7 @@ namespace kelvory::vm {
         step = next;                                                                                                   \
         continue;                                                                                                      \
     }
+#define RESTART GO_TO(first)
     if (codes) return detail::NoIndex; // the steps go by their kinds
     for (;;) {
         switch (step->kind) {
@@ -727,19 +770,24 @@ namespace kelvory::vm {
             intTo(step->a, static_cast<uint32_t>(s32(step->b) % s32(step->c)));
             NEXT_BOUND;
         }
-        BOUND(Count) {
-            // As the step record's counted round; its last round and anything due are its own.
-            const int32_t now = *count->var, last = *count->end;
-            const int32_t stepped = int32_t(uint32_t(now) + uint32_t(count->delta)); // wraps, as the step's addition
-            if (m_attention != count->attention || m_jumpsLeft <= 1 || now == last ||
-                (count->delta > 0 ? stepped > last : stepped < last))
-                return detail::NoIndex;
-            *count->var = stepped;
-            --m_jumpsLeft;
-            *count->result = 1;
-            if (count->note != NoPos) NoteStatement(count->note);
-            GO_TO(first);
-        }
+        // As the step record's counted round; its last round and anything due are its own.
+#define COUNT_ROUND(end)                                                                                               \
+    if constexpr (Counted) {                                                                                           \
+        const int32_t now = *c.var, last = end;                                                                        \
+        const int32_t stepped = int32_t(uint32_t(now) + uint32_t(c.delta)); /* wraps, as the step's addition */        \
+        if (m_attention != c.attention || jumpsLeft <= 1 || now == last ||                                             \
+            (c.delta > 0 ? stepped > last : stepped < last))                                                           \
+            return detail::NoIndex;                                                                                    \
+        *c.var = stepped;                                                                                              \
+        --jumpsLeft;                                                                                                   \
+        *c.result = 1;                                                                                                 \
+        if (c.note != NoPos) NoteStatement(c.note);                                                                    \
+        RESTART;                                                                                                       \
+    }                                                                                                                  \
+    __builtin_unreachable();
+        BOUND(Count) { COUNT_ROUND(*c.end) }
+        BOUND(CountTo) { COUNT_ROUND(detail::CountedEnd(*c.end, c.endOp, c.endK)) }
+#undef COUNT_ROUND
 #if !KELVORY_THREADED_BOUND
         default: __builtin_unreachable();
         }
@@ -748,6 +796,7 @@ namespace kelvory::vm {
 #undef BOUND
 #undef NEXT_BOUND
 #undef GO_TO
+#undef RESTART
 }
 
 #if defined(__GNUC__)
@@ -760,11 +809,12 @@ namespace kelvory::vm::detail {
 
 // Whether [rounds] are bound to the cells the loop's variables hold now, binding them again when
 // a variable holds another cell or its cell another type; false when they cannot be bound.
-// [test]: nullptr for the rounds of a counted loop, whose [body] then ends in its counted step.
+// [test]: nullptr for the rounds of a counted loop, whose [body] then ends in its counted step
+// [bodyEnd] (Count or CountTo; End for a WHILE loop's).
 // [codes]: gives the table of the step kinds' code (TBoundStep::code), or nullptr.
 template <typename TCodes>
 bool BindRounds(TBoundRounds& rounds, const TGroupStep* test, const TGroupStep* body, const TFrameCells& frame,
-                TCodes codes) {
+                TCodes codes, TBoundStep::TKind bodyEnd = TBoundStep::End) {
     if (rounds.state == TBoundRounds::Never) return false;
     if (rounds.state != TBoundRounds::Unbound) {
         bool same = true;
@@ -789,9 +839,10 @@ bool BindRounds(TBoundRounds& rounds, const TGroupStep* test, const TGroupStep* 
     const void* const* const table = codes();
     for (TBoundStep* group : {rounds.test, rounds.body})
         for (TBoundStep* step = group;; ++step) {
-            if (step->kind == TBoundStep::End && !test && group == rounds.body) step->kind = TBoundStep::Count;
+            const bool last = step->kind == TBoundStep::End;
+            if (last && group == rounds.body) step->kind = bodyEnd;
             if (table) step->code = table[step->kind];
-            if (step->kind == TBoundStep::End || step->kind == TBoundStep::Count) break;
+            if (last) break;
         }
     return true;
 }

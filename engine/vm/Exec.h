@@ -338,6 +338,7 @@ private:
     PQoVariant ResolveElement(const detail::TRecordOperand& operand) const;
     uint32_t RunGroup(const detail::TGroupStep* step);
     bool CompareTemporary(const detail::TRecord* r);
+    template <bool Counted>
     uint32_t RunBoundSteps(const detail::TBoundStep* step, const detail::TBoundCount* count,
                            const void* const** codes = nullptr);
     PQoVariant ElementContainer(const detail::TRecordOperand& operand, uint32_t& index) const;

@@ -1099,10 +1099,16 @@ void TQuorExec::RunLoop() {
     // Whether a record with [due] (of what needs attention) is run without stopping before it:
     // nothing is due, or only a statement start the host merely notes.
     auto quietly = [&](uint8_t due) { return !due || (due == DueStatement && quietStatements); };
-    // The table of the bound steps' code (TBoundStep::code), for a loop bound anew.
+    // The tables of the bound steps' code (TBoundStep::code) for a loop bound anew: a WHILE
+    // loop's, and a counted FOR loop's.
     auto boundCodes = [this] {
         const void* const* codes = nullptr;
-        RunBoundSteps(nullptr, nullptr, &codes);
+        RunBoundSteps<false>(nullptr, nullptr, &codes);
+        return codes;
+    };
+    auto countedCodes = [this] {
+        const void* const* codes = nullptr;
+        RunBoundSteps<true>(nullptr, nullptr, &codes);
         return codes;
     };
     // Whether expression group [g] finds the stack [height] as its translation saw it, with room
@@ -1115,6 +1121,11 @@ void TQuorExec::RunLoop() {
     attend();
     bool completed = true;
     bool holds = false; // the comparison of a CompareBranch pair
+    // A FOR loop's round that goes on (ForRound): its step record (OpCalc of the step, then the
+    // jump back), the branch of the test at the top, and the test's Boolean.
+    const TRecord* roundStep = nullptr;
+    uint32_t roundTopBranch = 0;
+    PQoVariant roundResult = nullptr;
     uint32_t groupPart = NoIndex; // where an expression group stopped (RunGroup)
     uint32_t next = NoIndex; // behind the instruction: its record, or NoIndex for the one at m_pos
     const TRecord* r = nullptr;
@@ -1122,7 +1133,7 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 48, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 49, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
@@ -1134,6 +1145,7 @@ void TQuorExec::RunLoop() {
         &&ElementScanLoop, &&ElementSwap, &&ElementRefLoad, &&WhileRounds,
         &&TempCalcWide,  &&ElementExpressionLoad,
         &&GotoReturn,    &&PopPair,      &&TempCalcCompare,
+        &&ForStepToExpression,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due before it; then
@@ -1238,6 +1250,7 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::ElementExpressionLoad): goto ElementExpressionLoad;
             case uint8_t(detail::THandler::PopPair): goto PopPair;
             case uint8_t(detail::THandler::GotoReturn): goto GotoReturn;
+            case uint8_t(detail::THandler::ForStepToExpression): goto ForStepToExpression;
             case uint8_t(detail::THandler::TempCalcCompare): goto TempCalcCompare;
             default: goto Slow;
             }
@@ -1321,25 +1334,56 @@ void TQuorExec::RunLoop() {
                 var->u32 = stepped;
                 holds = detail::Holds(var->s32, last->s32, top->op);
             }
-            // The round goes on: the test's result, the step, the jump back and the test at the top.
+            roundStep = step;
+            roundTopBranch = step[1].targetIndex + 1;
+            roundResult = result;
+            goto ForRound;
+        }
+        ForStepToExpression : {
+            // As ForStep, the end worked out at each test (Translated_p.h); anything else is
+            // TempCalcCompare's, the stack as it needs it included.
+            if ((r->groupDue & m_attention) || m_jumpsLeft <= 1) goto TempCalcCompare;
+            const size_t height = m_stack.size();
+            const PQoVariant result = VariableCell(r[3].a);
+            const PQoVariant var = VariableCell(r[3].b);
+            PQoVariant source = VariableCell(r[1].b);
+            if (m_frameBase + r[1].a.slot != height || height >= m_stackLimit || !result || !var || !source ||
+                (source->base == TBaseType::Pointer && !(source = source->target)) ||
+                (result->base != TBaseType::U8 && result->base != TBaseType::S8) || var->base != TBaseType::S32 ||
+                source->base != TBaseType::S32 || source == var)
+                goto TempCalcCompare;
+            const int32_t last = detail::CountedEnd(source->s32, r[2].op, r[2].b.constant->u32);
+            // The last round leaves the loop through the members.
+            if (var->s32 == last) goto TempCalcCompare;
+            var->u32 += static_cast<uint32_t>(int32_t(r->forDelta)); // wraps, as the step's addition
+            holds = r->forDelta > 0 ? var->s32 <= last : var->s32 >= last;
+            roundStep = r + 6;
+            roundTopBranch = r[7].targetIndex + 5;
+            roundResult = result;
+            goto ForRound;
+        }
+        ForRound : {
+            // The round of ForStep [r] goes on: the test's result, the step, the jump back and the
+            // test at the top, whose result is [holds].
+            const TRecord* const top = &m_translated->records[roundStep[1].targetIndex];
             --m_jumpsLeft;
             if (const uint8_t due = top->due & m_attention) {
                 if (due == DueStatement && quietStatements) {
                     // The host only notes the loop's own statement: noted here, as at the top.
-                    NoteStatement(step[1].target);
+                    NoteStatement(roundStep[1].target);
                 } else {
                     // A line event falls at the top: the round stops there, behind the jump back,
                     // as the members would.
-                    result->u8 = 1;
-                    ip += 3;
-                    r = &m_translated->records[ip];
+                    roundResult->u8 = 1;
+                    ip = uint32_t(roundStep + 1 - m_translated->records.data());
+                    r = roundStep + 1;
                     m_instrStart = r->start;
                     m_pos = r->target;
                     CONTINUE_AT(r->targetIndex);
                 }
             }
-            result->u8 = holds ? 1 : 0;
-            ip = step[1].targetIndex + 1;
+            roundResult->u8 = holds ? 1 : 0;
+            ip = roundTopBranch;
             if (holds) [[likely]] {
                 // The top's branch (OpGotoIfFalse, Translate.cpp) goes on into the body: straight
                 // there, with the branch's place written only where something is due.
@@ -1563,7 +1607,11 @@ void TQuorExec::RunLoop() {
             m_pos = r->end;
             const TRecord* const records = m_translated->records.data();
             const TRecord* const forStep = records + r->targetIndex;
-            const TRecord* const top = records + forStep[3].targetIndex;
+            // ForStep, or ForStepToExpression with its test and jump back further on.
+            const bool toExpression = forStep->handler == uint8_t(detail::THandler::ForStepToExpression);
+            const TRecord* const test = toExpression ? forStep + 3 : forStep;
+            const TRecord* const back = toExpression ? forStep + 7 : forStep + 3;
+            const TRecord* const top = records + back->targetIndex;
             const uint8_t attention = m_attention;
             const uint8_t bodyDue = r->due & attention, topDue = top->due & attention;
             const uint8_t stepDue = forStep->due & attention;
@@ -1571,12 +1619,16 @@ void TQuorExec::RunLoop() {
                 !quietly(stepDue) || (m_callRunLine && !quietStatements && r->groupStop != r->targetIndex) ||
                 !groupStackHolds(r, m_stack.size()))
                 goto Group;
-            const PQoVariant result = VariableCell(forStep->a);
-            const PQoVariant var = VariableCell(forStep->b);
-            const PQoVariant end =
-                forStep->c.cls == TOperandClass::Const ? forStep->c.constant : VariableCell(forStep->c);
+            const PQoVariant result = VariableCell(test->a);
+            const PQoVariant var = VariableCell(test->b);
+            PQoVariant end = toExpression ? VariableCell(forStep[1].b)
+                             : forStep->c.cls == TOperandClass::Const ? forStep->c.constant
+                                                                      : VariableCell(forStep->c);
+            if (end && toExpression && end->base == TBaseType::Pointer) end = end->target;
             if (!result || !var || !end || (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
-                var->base != TBaseType::S32 || end->base != TBaseType::S32)
+                var->base != TBaseType::S32 || end->base != TBaseType::S32 ||
+                (toExpression && (end == var || m_frameBase + forStep[1].a.slot != m_stack.size() ||
+                                  m_stack.size() >= m_stackLimit)))
                 goto Group;
             // For a host that only notes statement starts, the last one a round passes: the body's,
             // the loop's own at the top, the step record's, or the group's last.
@@ -1584,20 +1636,28 @@ void TQuorExec::RunLoop() {
             if (bodyDue)
                 roundNote = r->start;
             else if (topDue)
-                roundNote = forStep[3].target;
+                roundNote = back->target;
             else if (stepDue)
                 roundNote = forStep[-1].end;
             else if (m_callRunLine && quietStatements)
                 if (const TRecord* const noted = detail::GroupLastStatement(r, records)) roundNote = noted->start;
             const detail::TGroupStep* const steps = m_translated->groupSteps.data() + r->groupStep;
             const int32_t delta = forStep->forDelta;
+            const detail::TBoundCount count{&var->s32,
+                                            &end->s32,
+                                            &result->u8,
+                                            delta,
+                                            roundNote,
+                                            attention,
+                                            toExpression ? forStep[2].op : detail::TBoundCount::NoEndOp,
+                                            toExpression ? forStep[2].b.constant->u32 : 0};
             // The group bound to its cells (BoundOps_p.h) where every step can be: the rounds
             // then run the bound steps, the counted step the last of them.
             if (detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, ip);
                 bound && detail::BindRounds(*bound, nullptr, steps, {m_stack.data(), m_stack.size(), m_frameBase},
-                                            boundCodes)) {
-                const detail::TBoundCount count{&var->s32, &end->s32, &result->u8, delta, roundNote, attention};
-                groupPart = RunBoundSteps(bound->body, &count);
+                                            countedCodes, toExpression ? detail::TBoundStep::CountTo
+                                                                     : detail::TBoundStep::Count)) {
+                groupPart = RunBoundSteps<true>(bound->body, &count);
                 if (groupPart == NoIndex) goto GroupRan;
                 goto GroupStopped;
             }
@@ -1609,7 +1669,7 @@ void TQuorExec::RunLoop() {
                     if (groupPart != NoIndex) [[unlikely]]
                         return false;
                     // As the step record's counted round; its last round and anything due are its own.
-                    const int32_t now = var->s32, last = end->s32;
+                    const int32_t now = var->s32, last = count.Last();
                     const int32_t stepped = int32_t(uint32_t(now) + uint32_t(delta)); // wraps, as the step's addition
                     if (m_attention != attention || m_jumpsLeft <= 1 || now == last ||
                         (delta > 0 ? stepped > last : stepped < last))
@@ -1674,7 +1734,7 @@ void TQuorExec::RunLoop() {
                     if constexpr (decltype(noted)::value)
                         if (atTest != NoPos) NoteStatement(atTest);
                     if constexpr (decltype(isBound)::value)
-                        groupPart = RunBoundSteps(boundRounds->test, nullptr);
+                        groupPart = RunBoundSteps<false>(boundRounds->test, nullptr);
                     else
                         groupPart = RunGroup(testSteps);
                     if (groupPart != NoIndex) [[unlikely]]
@@ -1683,7 +1743,7 @@ void TQuorExec::RunLoop() {
                     if constexpr (decltype(noted)::value)
                         if (beforeBody != NoPos) NoteStatement(beforeBody);
                     if constexpr (decltype(isBound)::value)
-                        groupPart = RunBoundSteps(boundRounds->body, nullptr);
+                        groupPart = RunBoundSteps<false>(boundRounds->body, nullptr);
                     else
                         groupPart = RunGroup(bodySteps);
                     if (groupPart != NoIndex) [[unlikely]]

@@ -692,6 +692,52 @@ void FusePairs(TTranslatedCode& code, size_t first) {
             step.b.constant->s32 == 1 && (up || down))
             test.forDelta = up ? 1 : -1;
     }
+    // A FOR step whose end is an expression v op k (THandler::ForStepToExpression): the same
+    // shape with TempCalcCompare members in place of each test's OpCompare.
+    auto endOf = [](const TRecord* test, const TRecord* other) {
+        const TRecord& assign = test[1];
+        const TRecord& calc = test[2];
+        const TRecord& compare = test[3];
+        const bool tempRight = compare.c.cls == TOperandClass::Stack && compare.c.number == assign.a.number;
+        if (!tempRight || !IsVariable(assign.b) || calc.b.cls != TOperandClass::Const ||
+            calc.b.constant->base != TBaseType::S32 ||
+            (calc.op != uint8_t(TCalcOperator::Add) && calc.op != uint8_t(TCalcOperator::Subtract) &&
+             calc.op != uint8_t(TCalcOperator::Multiply)) ||
+            !IsVariable(compare.b) || !IsPlain(test[5], TOpcode::OpGotoIfFalse) || test[5].start != test[4].end ||
+            !SameVariable(test[5].a, compare.a))
+            return false;
+        return !other || (SameVariable(other[1].b, assign.b) && other[1].a.number == assign.a.number &&
+                          other[2].op == calc.op &&
+                          other[2].b.cls == TOperandClass::Const &&
+                          other[2].b.constant->base == TBaseType::S32 &&
+                          other[2].b.constant->u32 == calc.b.constant->u32 && SameVariable(other[3].a, compare.a) &&
+                          SameVariable(other[3].b, compare.b) && other[5].target == test[5].target);
+    };
+    for (size_t i = first; i + 7 < code.records.size(); ++i) {
+        TRecord& test = code.records[i];
+        const TRecord& step = code.records[i + 6];
+        TRecord& back = code.records[i + 7];
+        if (test.handler != uint8_t(THandler::TempCalcCompare) || test.calcCount != 1 ||
+            step.handler != uint8_t(THandler::CalcGoto) || step.start != code.records[i + 5].end ||
+            back.target >= code.indexAt.size() || !endOf(&test, nullptr))
+            continue;
+        const uint32_t top = code.indexAt[back.target];
+        if (top == NoIndex || top + 5 >= code.records.size() ||
+            code.records[top].handler != uint8_t(THandler::TempCalcCompare) || code.records[top].calcCount != 1 ||
+            !endOf(&code.records[top], &test))
+            continue;
+        const uint8_t topOp = code.records[top + 3].op;
+        const bool up = step.op == uint8_t(TCalcOperator::Add) && topOp == uint8_t(TCompareOperator::LessEqual);
+        const bool down =
+            step.op == uint8_t(TCalcOperator::Subtract) && topOp == uint8_t(TCompareOperator::GreaterEqual);
+        if (code.records[i + 3].op != uint8_t(TCompareOperator::NotEqual) || !SameVariable(step.a, code.records[i + 3].b) ||
+            step.b.cls != TOperandClass::Const || step.b.constant->base != TBaseType::S32 ||
+            step.b.constant->s32 != 1 || !(up || down))
+            continue;
+        back.targetIndex = top; // where RecordAt would find it
+        test.handler = uint8_t(THandler::ForStepToExpression);
+        test.forDelta = up ? 1 : -1;
+    }
     MarkElementRecords(code.records, first);
     // The jump back of a WHILE loop whose test and body are groups, with the branch out between
     // them (THandler::WhileRounds).
@@ -766,6 +812,12 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
         case THandler::TempCalcWide: inside = startsOne(i + 1, i + 1 + r.calcCount + (r.tempUsed ? 2 : 0)); break;
         case THandler::TempCompare: inside = startsOne(i + 1, i + 4); break;
         case THandler::TempCalcCompare: inside = startsOne(i + 1, i + 3 + r.calcCount); break;
+        case THandler::ForStepToExpression: {
+            // As ForStep's, with the members of each test.
+            const uint32_t top = rs[i + 7].targetIndex;
+            inside = startsOne(i + 1, i + 7) || startsOne(top + 1, top + 5);
+            break;
+        }
         case THandler::CallResult: inside = startsOne(i + 1, i + 2); break;
         case THandler::PopPair: inside = startsOne(i + 1, i + 1); break;
         case THandler::ElementScan:

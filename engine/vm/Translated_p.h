@@ -196,8 +196,17 @@ enum class THandler : uint8_t {
     // writes the comparison's result without making the cell and goes on behind the OpPop; else
     // TempCalc, which keeps the value in the new cell for the members behind it.
     TempCalcCompare,
+    // The end of a FOR loop's round (as ForStep) whose end is an expression of one variable and
+    // one Integer constant (v + k, v - k, v * k), worked out at each test: the TempCalcCompare
+    // members of the test <> with the end, OpGotoIfFalse, OpCalc and OpGoto of the step, and at
+    // the top the TempCalcCompare members of the test <= (+1 here, [forDelta]) or >= (-1) with the
+    // same end and its OpGotoIfFalse. The end is worked out in every round, as the members would;
+    // the step cannot change it, since the loop's variable is not its variable. On ForStep's
+    // terms, with the stack as TempCalcCompare needs it, the record runs the round; else
+    // TempCalcCompare.
+    ForStepToExpression,
 };
-inline constexpr size_t HandlerCount = size_t(THandler::TempCalcCompare) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::ForStepToExpression) + 1;
 // The most temporaries alive at once in an expression group.
 inline constexpr uint32_t MaxGroupTemps = 4;
 inline constexpr uint8_t NoTemp = 0xFF;

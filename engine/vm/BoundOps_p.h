@@ -90,9 +90,7 @@ struct TBoundStep {
         IntModK,
         // The counted step of a FOR loop's round, in place of the End of its body
         // (TQuorExec::RunBoundSteps, TBoundCount): on into the next round, or the rounds are over.
-        // CountTo for an end worked out at each test.
         Count,
-        CountTo,
     };
     void* a = nullptr;
     const void* b = nullptr;
@@ -149,9 +147,8 @@ inline int32_t CountedEnd(int32_t v, uint8_t op, uint32_t k) {
 }
 
 // What the counted step of a FOR loop's rounds works with (TBoundStep::Count): [var] counted by
-// [delta] up or down to [end] (CountTo: to [end] [endOp] [endK]), the loop test's Boolean
-// [result], the statement [note] noted after each round unless it is NoPos, and the attention the
-// rounds started with.
+// [delta] up or down to [end], the loop test's Boolean [result], the statement [note] noted after
+// each round unless it is NoPos, and the attention the rounds started with.
 struct TBoundCount {
     int32_t* var;
     const int32_t* end;
@@ -159,10 +156,6 @@ struct TBoundCount {
     int32_t delta;
     uint32_t note;
     uint8_t attention;
-    uint8_t endOp;
-    uint32_t endK;
-    int32_t Last() const { return endOp == NoEndOp ? *end : CountedEnd(*end, endOp, endK); }
-    static constexpr uint8_t NoEndOp = 0xFF;
 };
 
 // Where a variable operand's cell is found: the globals' slots and the frame's cells.
@@ -569,7 +562,7 @@ namespace kelvory::vm {
 #endif
 
 // Runs a bound group from [step] to its End step, or ([Counted]) round after round to its Count
-// or CountTo step with the counted step [count] between them. Returns NoIndex when every step ran
+// step with the counted step [count] between them. Returns NoIndex when every step ran
 // (for rounds: the group ran and the counted step was not taken: the last round, something due,
 // the jump budget), else the part a step refused at, as RunGroup: nothing of that part has been
 // written. Each form has its own code, so that a WHILE loop's groups keep nothing at hand for a
@@ -606,7 +599,7 @@ template <bool Counted>
     auto boolTo = [](void* p, bool v) { *static_cast<uint8_t*>(p) = v ? 1 : 0; };
     auto andTo = [](void* p, bool v) { *static_cast<uint8_t*>(p) &= v ? 1 : 0; };
 #if KELVORY_THREADED_BOUND
-    static_assert(K::CountTo == 43, "one label per step kind below, in the order of TBoundStep");
+    static_assert(K::Count == 42, "one label per step kind below, in the order of TBoundStep");
     static const void* const table[] = {
         &&End,          &&Zero,          &&IntMov,          &&ByteMov,          &&IntAdd,
         &&IntSub,       &&IntMul,        &&IntCalc,         &&RealMov,          &&RealAdd,
@@ -616,7 +609,7 @@ template <bool Counted>
         &&RealLess,     &&RealLessEqual, &&RealGreater,     &&RealGreaterEqual, &&RealEqual,
         &&RealNotEqual, &&BoolAnd,       &&BoolOr,          &&BoolXor,          &&AndRealLess,
         &&AndRealLessEqual, &&AndRealGreater, &&AndRealGreaterEqual, &&AndRealEqual, &&AndRealNotEqual,
-        &&IntDivK,      &&IntModK,       &&Count,           &&CountTo,
+        &&IntDivK,      &&IntModK,       &&Count,
     };
 #define BOUND(kind) kind:
 #define GO_TO(next)                                                                                                     \
@@ -770,24 +763,22 @@ template <bool Counted>
             intTo(step->a, static_cast<uint32_t>(s32(step->b) % s32(step->c)));
             NEXT_BOUND;
         }
-        // As the step record's counted round; its last round and anything due are its own.
-#define COUNT_ROUND(end)                                                                                               \
-    if constexpr (Counted) {                                                                                           \
-        const int32_t now = *c.var, last = end;                                                                        \
-        const int32_t stepped = int32_t(uint32_t(now) + uint32_t(c.delta)); /* wraps, as the step's addition */        \
-        if (m_attention != c.attention || jumpsLeft <= 1 || now == last ||                                             \
-            (c.delta > 0 ? stepped > last : stepped < last))                                                           \
-            return detail::NoIndex;                                                                                    \
-        *c.var = stepped;                                                                                              \
-        --jumpsLeft;                                                                                                   \
-        *c.result = 1;                                                                                                 \
-        if (c.note != NoPos) NoteStatement(c.note);                                                                    \
-        RESTART;                                                                                                       \
-    }                                                                                                                  \
-    __builtin_unreachable();
-        BOUND(Count) { COUNT_ROUND(*c.end) }
-        BOUND(CountTo) { COUNT_ROUND(detail::CountedEnd(*c.end, c.endOp, c.endK)) }
-#undef COUNT_ROUND
+        BOUND(Count) {
+            // As the step record's counted round; its last round and anything due are its own.
+            if constexpr (Counted) {
+                const int32_t now = *c.var, last = *c.end;
+                const int32_t stepped = int32_t(uint32_t(now) + uint32_t(c.delta)); // wraps, as the step's addition
+                if (m_attention != c.attention || jumpsLeft <= 1 || now == last ||
+                    (c.delta > 0 ? stepped > last : stepped < last))
+                    return detail::NoIndex;
+                *c.var = stepped;
+                --jumpsLeft;
+                *c.result = 1;
+                if (c.note != NoPos) NoteStatement(c.note);
+                RESTART;
+            }
+            __builtin_unreachable();
+        }
 #if !KELVORY_THREADED_BOUND
         default: __builtin_unreachable();
         }
@@ -810,7 +801,7 @@ namespace kelvory::vm::detail {
 // Whether [rounds] are bound to the cells the loop's variables hold now, binding them again when
 // a variable holds another cell or its cell another type; false when they cannot be bound.
 // [test]: nullptr for the rounds of a counted loop, whose [body] then ends in its counted step
-// [bodyEnd] (Count or CountTo; End for a WHILE loop's).
+// [bodyEnd] (Count; End for a WHILE loop's).
 // [codes]: gives the table of the step kinds' code (TBoundStep::code), or nullptr.
 template <typename TCodes>
 bool BindRounds(TBoundRounds& rounds, const TGroupStep* test, const TGroupStep* body, const TFrameCells& frame,

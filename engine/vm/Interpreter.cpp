@@ -1607,28 +1607,22 @@ void TQuorExec::RunLoop() {
             m_pos = r->end;
             const TRecord* const records = m_translated->records.data();
             const TRecord* const forStep = records + r->targetIndex;
-            // ForStep, or ForStepToExpression with its test and jump back further on.
-            const bool toExpression = forStep->handler == uint8_t(detail::THandler::ForStepToExpression);
-            const TRecord* const test = toExpression ? forStep + 3 : forStep;
-            const TRecord* const back = toExpression ? forStep + 7 : forStep + 3;
-            const TRecord* const top = records + back->targetIndex;
+            const TRecord* const top = records + forStep[3].targetIndex;
             const uint8_t attention = m_attention;
             const uint8_t bodyDue = r->due & attention, topDue = top->due & attention;
             const uint8_t stepDue = forStep->due & attention;
-            if (!forStep->forDelta || (forStep->groupDue & attention) || !quietly(bodyDue) || !quietly(topDue) ||
+            // (A body group ending at ForStepToExpression's record would have taken its test in.)
+            if (forStep->handler != uint8_t(detail::THandler::ForStep) || !forStep->forDelta ||
+                (forStep->groupDue & attention) || !quietly(bodyDue) || !quietly(topDue) ||
                 !quietly(stepDue) || (m_callRunLine && !quietStatements && r->groupStop != r->targetIndex) ||
                 !groupStackHolds(r, m_stack.size()))
                 goto Group;
-            const PQoVariant result = VariableCell(test->a);
-            const PQoVariant var = VariableCell(test->b);
-            PQoVariant end = toExpression ? VariableCell(forStep[1].b)
-                             : forStep->c.cls == TOperandClass::Const ? forStep->c.constant
-                                                                      : VariableCell(forStep->c);
-            if (end && toExpression && end->base == TBaseType::Pointer) end = end->target;
+            const PQoVariant result = VariableCell(forStep->a);
+            const PQoVariant var = VariableCell(forStep->b);
+            const PQoVariant end =
+                forStep->c.cls == TOperandClass::Const ? forStep->c.constant : VariableCell(forStep->c);
             if (!result || !var || !end || (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
-                var->base != TBaseType::S32 || end->base != TBaseType::S32 ||
-                (toExpression && (end == var || m_frameBase + forStep[1].a.slot != m_stack.size() ||
-                                  m_stack.size() >= m_stackLimit)))
+                var->base != TBaseType::S32 || end->base != TBaseType::S32)
                 goto Group;
             // For a host that only notes statement starts, the last one a round passes: the body's,
             // the loop's own at the top, the step record's, or the group's last.
@@ -1636,27 +1630,19 @@ void TQuorExec::RunLoop() {
             if (bodyDue)
                 roundNote = r->start;
             else if (topDue)
-                roundNote = back->target;
+                roundNote = forStep[3].target;
             else if (stepDue)
                 roundNote = forStep[-1].end;
             else if (m_callRunLine && quietStatements)
                 if (const TRecord* const noted = detail::GroupLastStatement(r, records)) roundNote = noted->start;
             const detail::TGroupStep* const steps = m_translated->groupSteps.data() + r->groupStep;
             const int32_t delta = forStep->forDelta;
-            const detail::TBoundCount count{&var->s32,
-                                            &end->s32,
-                                            &result->u8,
-                                            delta,
-                                            roundNote,
-                                            attention,
-                                            toExpression ? forStep[2].op : detail::TBoundCount::NoEndOp,
-                                            toExpression ? forStep[2].b.constant->u32 : 0};
+            const detail::TBoundCount count{&var->s32, &end->s32, &result->u8, delta, roundNote, attention};
             // The group bound to its cells (BoundOps_p.h) where every step can be: the rounds
             // then run the bound steps, the counted step the last of them.
             if (detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, ip);
                 bound && detail::BindRounds(*bound, nullptr, steps, {m_stack.data(), m_stack.size(), m_frameBase},
-                                            countedCodes, toExpression ? detail::TBoundStep::CountTo
-                                                                     : detail::TBoundStep::Count)) {
+                                            countedCodes, detail::TBoundStep::Count)) {
                 groupPart = RunBoundSteps<true>(bound->body, &count);
                 if (groupPart == NoIndex) goto GroupRan;
                 goto GroupStopped;
@@ -1669,7 +1655,7 @@ void TQuorExec::RunLoop() {
                     if (groupPart != NoIndex) [[unlikely]]
                         return false;
                     // As the step record's counted round; its last round and anything due are its own.
-                    const int32_t now = var->s32, last = count.Last();
+                    const int32_t now = var->s32, last = end->s32;
                     const int32_t stepped = int32_t(uint32_t(now) + uint32_t(delta)); // wraps, as the step's addition
                     if (m_attention != attention || m_jumpsLeft <= 1 || now == last ||
                         (delta > 0 ? stepped > last : stepped < last))

@@ -89,8 +89,10 @@ struct TBoundStep {
         IntDivK,
         IntModK,
         // The counted step of a FOR loop's round, in place of the End of its body
-        // (TQuorExec::RunBoundSteps, TBoundCount): on into the next round, or the rounds are over.
-        Count,
+        // (TQuorExec::RunBoundSteps, TBoundCount), counting up or down: on into the next round, or
+        // the rounds are over.
+        CountUp,
+        CountDown,
     };
     void* a = nullptr;
     const void* b = nullptr;
@@ -146,14 +148,13 @@ inline int32_t CountedEnd(int32_t v, uint8_t op, uint32_t k) {
                                                             : u * k);
 }
 
-// What the counted step of a FOR loop's rounds works with (TBoundStep::Count): [var] counted by
-// [delta] up or down to [end], the loop test's Boolean [result], the statement [note] noted after
+// What the counted step of a FOR loop's rounds works with (TBoundStep::CountUp, CountDown): [var]
+// counted up or down to [end], the loop test's Boolean [result], the statement [note] noted after
 // each round unless it is NoPos, and the attention the rounds started with.
 struct TBoundCount {
     int32_t* var;
     const int32_t* end;
     uint8_t* result;
-    int32_t delta;
     uint32_t note;
     uint8_t attention;
 };
@@ -561,8 +562,8 @@ namespace kelvory::vm {
 #pragma GCC diagnostic ignored "-Wunused-label"
 #endif
 
-// Runs a bound group from [step] to its End step, or ([Counted]) round after round to its Count
-// step with the counted step [count] between them. Returns NoIndex when every step ran
+// Runs a bound group from [step] to its End step, or ([Counted]) round after round to its
+// CountUp or CountDown step with the counted step [count] between them. Returns NoIndex when every step ran
 // (for rounds: the group ran and the counted step was not taken: the last round, something due,
 // the jump budget), else the part a step refused at, as RunGroup: nothing of that part has been
 // written. Each form has its own code, so that a WHILE loop's groups keep nothing at hand for a
@@ -599,7 +600,7 @@ template <bool Counted>
     auto boolTo = [](void* p, bool v) { *static_cast<uint8_t*>(p) = v ? 1 : 0; };
     auto andTo = [](void* p, bool v) { *static_cast<uint8_t*>(p) &= v ? 1 : 0; };
 #if KELVORY_THREADED_BOUND
-    static_assert(K::Count == 42, "one label per step kind below, in the order of TBoundStep");
+    static_assert(K::CountDown == 43, "one label per step kind below, in the order of TBoundStep");
     static const void* const table[] = {
         &&End,          &&Zero,          &&IntMov,          &&ByteMov,          &&IntAdd,
         &&IntSub,       &&IntMul,        &&IntCalc,         &&RealMov,          &&RealAdd,
@@ -609,7 +610,7 @@ template <bool Counted>
         &&RealLess,     &&RealLessEqual, &&RealGreater,     &&RealGreaterEqual, &&RealEqual,
         &&RealNotEqual, &&BoolAnd,       &&BoolOr,          &&BoolXor,          &&AndRealLess,
         &&AndRealLessEqual, &&AndRealGreater, &&AndRealGreaterEqual, &&AndRealEqual, &&AndRealNotEqual,
-        &&IntDivK,      &&IntModK,       &&Count,
+        &&IntDivK,      &&IntModK,       &&CountUp,         &&CountDown,
     };
 #define BOUND(kind) kind:
 #define GO_TO(next)                                                                                                     \
@@ -763,22 +764,23 @@ template <bool Counted>
             intTo(step->a, static_cast<uint32_t>(s32(step->b) % s32(step->c)));
             NEXT_BOUND;
         }
-        BOUND(Count) {
-            // As the step record's counted round; its last round and anything due are its own.
-            if constexpr (Counted) {
-                const int32_t now = *c.var, last = *c.end;
-                const int32_t stepped = int32_t(uint32_t(now) + uint32_t(c.delta)); // wraps, as the step's addition
-                if (m_attention != c.attention || jumpsLeft <= 1 || now == last ||
-                    (c.delta > 0 ? stepped > last : stepped < last))
-                    return detail::NoIndex;
-                *c.var = stepped;
-                --jumpsLeft;
-                *c.result = 1;
-                if (c.note != NoPos) NoteStatement(c.note);
-                RESTART;
-            }
-            __builtin_unreachable();
-        }
+        // As the step record's counted round, which goes on when the variable is not at the end
+        // and the step keeps it within: short of the end, as the step cannot wrap from there. Its
+        // last round, a step that wraps and anything due are the record's own.
+#define COUNT_ROUND(shortOfEnd, delta)                                                                                 \
+    if constexpr (Counted) {                                                                                           \
+        const int32_t now = *c.var, last = *c.end;                                                                     \
+        if (m_attention != c.attention || jumpsLeft <= 1 || !(shortOfEnd)) return detail::NoIndex;                     \
+        *c.var = now + delta;                                                                                          \
+        --jumpsLeft;                                                                                                   \
+        *c.result = 1;                                                                                                 \
+        if (c.note != NoPos) NoteStatement(c.note);                                                                    \
+        RESTART;                                                                                                       \
+    }                                                                                                                  \
+    __builtin_unreachable();
+        BOUND(CountUp) { COUNT_ROUND(now < last, 1) }
+        BOUND(CountDown) { COUNT_ROUND(now > last, -1) }
+#undef COUNT_ROUND
 #if !KELVORY_THREADED_BOUND
         default: __builtin_unreachable();
         }
@@ -801,7 +803,7 @@ namespace kelvory::vm::detail {
 // Whether [rounds] are bound to the cells the loop's variables hold now, binding them again when
 // a variable holds another cell or its cell another type; false when they cannot be bound.
 // [test]: nullptr for the rounds of a counted loop, whose [body] then ends in its counted step
-// [bodyEnd] (Count; End for a WHILE loop's).
+// [bodyEnd] (CountUp or CountDown; End for a WHILE loop's).
 // [codes]: gives the table of the step kinds' code (TBoundStep::code), or nullptr.
 template <typename TCodes>
 bool BindRounds(TBoundRounds& rounds, const TGroupStep* test, const TGroupStep* body, const TFrameCells& frame,

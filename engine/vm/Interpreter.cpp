@@ -1637,12 +1637,13 @@ void TQuorExec::RunLoop() {
                 if (const TRecord* const noted = detail::GroupLastStatement(r, records)) roundNote = noted->start;
             const detail::TGroupStep* const steps = m_translated->groupSteps.data() + r->groupStep;
             const int32_t delta = forStep->forDelta;
-            const detail::TBoundCount count{&var->s32, &end->s32, &result->u8, delta, roundNote, attention};
+            const detail::TBoundCount count{&var->s32, &end->s32, &result->u8, roundNote, attention};
             // The group bound to its cells (BoundOps_p.h) where every step can be: the rounds
             // then run the bound steps, the counted step the last of them.
             if (detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, ip);
                 bound && detail::BindRounds(*bound, nullptr, steps, {m_stack.data(), m_stack.size(), m_frameBase},
-                                            countedCodes, detail::TBoundStep::Count)) {
+                                            countedCodes,
+                                            delta > 0 ? detail::TBoundStep::CountUp : detail::TBoundStep::CountDown)) {
                 groupPart = RunBoundSteps<true>(bound->body, &count);
                 if (groupPart == NoIndex) goto GroupRan;
                 goto GroupStopped;

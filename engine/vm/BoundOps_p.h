@@ -90,9 +90,12 @@ struct TBoundStep {
         IntModK,
         // The counted step of a FOR loop's round, in place of the End of its body
         // (TQuorExec::RunBoundSteps, TBoundCount), counting up or down: on into the next round, or
-        // the rounds are over.
+        // the rounds are over. To: behind a test worked out by the body, to an end worked out at
+        // each count (THandler::ForBranchToExpression).
         CountUp,
         CountDown,
+        CountUpTo,
+        CountDownTo,
     };
     void* a = nullptr;
     const void* b = nullptr;
@@ -148,15 +151,18 @@ inline int32_t CountedEnd(int32_t v, uint8_t op, uint32_t k) {
                                                             : u * k);
 }
 
-// What the counted step of a FOR loop's rounds works with (TBoundStep::CountUp, CountDown): [var]
-// counted up or down to [end], the loop test's Boolean [result], the statement [note] noted after
-// each round unless it is NoPos, and the attention the rounds started with.
+// What the counted step of a FOR loop's rounds works with (TBoundStep::CountUp to CountDownTo):
+// [var] counted up or down to [end] (the To steps: to [end] [endOp] [endK]), the loop test's
+// Boolean [result], the statement [note] noted after each round unless it is NoPos, and the
+// attention the rounds started with.
 struct TBoundCount {
     int32_t* var;
     const int32_t* end;
     uint8_t* result;
     uint32_t note;
     uint8_t attention;
+    uint8_t endOp = 0;
+    uint32_t endK = 0;
 };
 
 // Where a variable operand's cell is found: the globals' slots and the frame's cells.
@@ -514,12 +520,12 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
             // As CalcCommon.
             if (d.base == TBaseType::S32 && y.base == TBaseType::S32 && step->op <= LastCalcOperator) {
                 s.kind = intKind(step->op);
-                const bool divides = step->op == uint8_t(TCalcOperator::Divide) || step->op == uint8_t(TCalcOperator::Mod);
+                const bool divides =
+                    step->op == uint8_t(TCalcOperator::Divide) || step->op == uint8_t(TCalcOperator::Mod);
                 if (divides && y.constant && *static_cast<const uint32_t*>(y.value) != 0 &&
                     *static_cast<const uint32_t*>(y.value) != 0xFFFFFFFFu)
                     s.kind = step->op == uint8_t(TCalcOperator::Divide) ? K::IntDivK : K::IntModK;
-            }
-            else if (d.base == TBaseType::Double) {
+            } else if (d.base == TBaseType::Double) {
                 if (realKind(step->op) == K::End) return TBindResult::Never;
                 if (y.base == TBaseType::Double)
                     s.kind = realKind(step->op);
@@ -563,7 +569,7 @@ namespace kelvory::vm {
 #endif
 
 // Runs a bound group from [step] to its End step, or ([Counted]) round after round to its
-// CountUp or CountDown step with the counted step [count] between them. Returns NoIndex when every step ran
+// CountUp to CountDownTo step with the counted step [count] between them. Returns NoIndex when every step ran
 // (for rounds: the group ran and the counted step was not taken: the last round, something due,
 // the jump budget), else the part a step refused at, as RunGroup: nothing of that part has been
 // written. Each form has its own code, so that a WHILE loop's groups keep nothing at hand for a
@@ -600,7 +606,7 @@ template <bool Counted>
     auto boolTo = [](void* p, bool v) { *static_cast<uint8_t*>(p) = v ? 1 : 0; };
     auto andTo = [](void* p, bool v) { *static_cast<uint8_t*>(p) &= v ? 1 : 0; };
 #if KELVORY_THREADED_BOUND
-    static_assert(K::CountDown == 43, "one label per step kind below, in the order of TBoundStep");
+    static_assert(K::CountDownTo == 45, "one label per step kind below, in the order of TBoundStep");
     static const void* const table[] = {
         &&End,          &&Zero,          &&IntMov,          &&ByteMov,          &&IntAdd,
         &&IntSub,       &&IntMul,        &&IntCalc,         &&RealMov,          &&RealAdd,
@@ -610,7 +616,8 @@ template <bool Counted>
         &&RealLess,     &&RealLessEqual, &&RealGreater,     &&RealGreaterEqual, &&RealEqual,
         &&RealNotEqual, &&BoolAnd,       &&BoolOr,          &&BoolXor,          &&AndRealLess,
         &&AndRealLessEqual, &&AndRealGreater, &&AndRealGreaterEqual, &&AndRealEqual, &&AndRealNotEqual,
-        &&IntDivK,      &&IntModK,       &&CountUp,         &&CountDown,
+        &&IntDivK,      &&IntModK,       &&CountUp,         &&CountDown,        &&CountUpTo,
+        &&CountDownTo,
     };
 #define BOUND(kind) kind:
 #define GO_TO(next)                                                                                                     \
@@ -766,10 +773,11 @@ template <bool Counted>
         }
         // As the step record's counted round, which goes on when the variable is not at the end
         // and the step keeps it within: short of the end, as the step cannot wrap from there. Its
-        // last round, a step that wraps and anything due are the record's own.
-#define COUNT_ROUND(shortOfEnd, delta)                                                                                 \
+        // last round, a step that wraps and anything due are the record's own. Behind a test the
+        // body worked out, the round goes on only where that test holds, as its branch would.
+#define COUNT_ROUND(end, shortOfEnd, delta)                                                                            \
     if constexpr (Counted) {                                                                                           \
-        const int32_t now = *c.var, last = *c.end;                                                                     \
+        const int32_t now = *c.var, last = end;                                                                        \
         if (m_attention != c.attention || jumpsLeft <= 1 || !(shortOfEnd)) return detail::NoIndex;                     \
         *c.var = now + delta;                                                                                          \
         --jumpsLeft;                                                                                                   \
@@ -778,8 +786,16 @@ template <bool Counted>
         RESTART;                                                                                                       \
     }                                                                                                                  \
     __builtin_unreachable();
-        BOUND(CountUp) { COUNT_ROUND(now < last, 1) }
-        BOUND(CountDown) { COUNT_ROUND(now > last, -1) }
+        BOUND(CountUp) { COUNT_ROUND(*c.end, now < last, 1) }
+        BOUND(CountDown) { COUNT_ROUND(*c.end, now > last, -1) }
+        // (The end's operator and constant are read where they are: kept at hand, they would
+        // crowd out what every other count keeps.)
+        BOUND(CountUpTo) {
+            COUNT_ROUND(detail::CountedEnd(*c.end, count->endOp, count->endK), *c.result && now < last, 1)
+        }
+        BOUND(CountDownTo) {
+            COUNT_ROUND(detail::CountedEnd(*c.end, count->endOp, count->endK), *c.result && now > last, -1)
+        }
 #undef COUNT_ROUND
 #if !KELVORY_THREADED_BOUND
         default: __builtin_unreachable();
@@ -803,7 +819,7 @@ namespace kelvory::vm::detail {
 // Whether [rounds] are bound to the cells the loop's variables hold now, binding them again when
 // a variable holds another cell or its cell another type; false when they cannot be bound.
 // [test]: nullptr for the rounds of a counted loop, whose [body] then ends in its counted step
-// [bodyEnd] (CountUp or CountDown; End for a WHILE loop's).
+// [bodyEnd] (CountUp to CountDownTo; End for a WHILE loop's).
 // [codes]: gives the table of the step kinds' code (TBoundStep::code), or nullptr.
 template <typename TCodes>
 bool BindRounds(TBoundRounds& rounds, const TGroupStep* test, const TGroupStep* body, const TFrameCells& frame,

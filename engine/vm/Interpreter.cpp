@@ -1133,7 +1133,7 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 49, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 50, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
@@ -1145,7 +1145,7 @@ void TQuorExec::RunLoop() {
         &&ElementScanLoop, &&ElementSwap, &&ElementRefLoad, &&WhileRounds,
         &&TempCalcWide,  &&ElementExpressionLoad,
         &&GotoReturn,    &&PopPair,      &&TempCalcCompare,
-        &&ForStepToExpression,
+        &&ForStepToExpression, &&ForBranchToExpression,
     };
 #endif
     // Plain completion: straight on to record [index] unless something is due before it; then
@@ -1251,6 +1251,7 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::PopPair): goto PopPair;
             case uint8_t(detail::THandler::GotoReturn): goto GotoReturn;
             case uint8_t(detail::THandler::ForStepToExpression): goto ForStepToExpression;
+            case uint8_t(detail::THandler::ForBranchToExpression): goto ForBranchToExpression;
             case uint8_t(detail::THandler::TempCalcCompare): goto TempCalcCompare;
             default: goto Slow;
             }
@@ -1359,6 +1360,28 @@ void TQuorExec::RunLoop() {
             holds = r->forDelta > 0 ? var->s32 <= last : var->s32 >= last;
             roundStep = r + 6;
             roundTopBranch = r[7].targetIndex + 5;
+            roundResult = result;
+            goto ForRound;
+        }
+        ForBranchToExpression : {
+            // As ForStepToExpression, its test worked out before its branch (Translated_p.h):
+            // anything else, and a test that ends the loop, is the branch's.
+            if ((r->groupDue & m_attention) || m_jumpsLeft <= 1) goto OpGotoIfFalse;
+            const TRecord* const top = &m_translated->records[r[2].targetIndex];
+            const size_t height = m_stack.size();
+            const PQoVariant result = VariableCell(r->a);
+            const PQoVariant var = VariableCell(r[1].a);
+            PQoVariant source = VariableCell(top[1].b);
+            if (m_frameBase + top[1].a.slot != height || height >= m_stackLimit || !result || !var || !source ||
+                (source->base == TBaseType::Pointer && !(source = source->target)) ||
+                (result->base != TBaseType::U8 && result->base != TBaseType::S8) || !result->u8 ||
+                var->base != TBaseType::S32 || source->base != TBaseType::S32 || source == var)
+                goto OpGotoIfFalse;
+            const int32_t last = detail::CountedEnd(source->s32, top[2].op, top[2].b.constant->u32);
+            var->u32 += static_cast<uint32_t>(int32_t(r->forDelta)); // wraps, as the step's addition
+            holds = r->forDelta > 0 ? var->s32 <= last : var->s32 >= last;
+            roundStep = r + 1;
+            roundTopBranch = r[2].targetIndex + 5;
             roundResult = result;
             goto ForRound;
         }
@@ -1607,22 +1630,30 @@ void TQuorExec::RunLoop() {
             m_pos = r->end;
             const TRecord* const records = m_translated->records.data();
             const TRecord* const forStep = records + r->targetIndex;
-            const TRecord* const top = records + forStep[3].targetIndex;
+            // ForStep, or ForBranchToExpression: the test in the group, the step and the jump back
+            // behind it, the end v op k worked out at the top. (A body group never ends at
+            // ForStepToExpression's record: it would have taken its test in.)
+            const bool behind = forStep->handler == uint8_t(detail::THandler::ForBranchToExpression);
+            const TRecord* const back = behind ? forStep + 2 : forStep + 3;
+            const TRecord* const top = records + back->targetIndex;
             const uint8_t attention = m_attention;
             const uint8_t bodyDue = r->due & attention, topDue = top->due & attention;
             const uint8_t stepDue = forStep->due & attention;
-            // (A body group ending at ForStepToExpression's record would have taken its test in.)
-            if (forStep->handler != uint8_t(detail::THandler::ForStep) || !forStep->forDelta ||
+            if ((!behind && forStep->handler != uint8_t(detail::THandler::ForStep)) || !forStep->forDelta ||
                 (forStep->groupDue & attention) || !quietly(bodyDue) || !quietly(topDue) ||
                 !quietly(stepDue) || (m_callRunLine && !quietStatements && r->groupStop != r->targetIndex) ||
                 !groupStackHolds(r, m_stack.size()))
                 goto Group;
             const PQoVariant result = VariableCell(forStep->a);
-            const PQoVariant var = VariableCell(forStep->b);
-            const PQoVariant end =
-                forStep->c.cls == TOperandClass::Const ? forStep->c.constant : VariableCell(forStep->c);
+            const PQoVariant var = VariableCell(behind ? forStep[1].a : forStep->b);
+            PQoVariant end = behind                                   ? VariableCell(top[1].b)
+                             : forStep->c.cls == TOperandClass::Const ? forStep->c.constant
+                                                                      : VariableCell(forStep->c);
+            if (behind && end && end->base == TBaseType::Pointer) end = end->target;
             if (!result || !var || !end || (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
-                var->base != TBaseType::S32 || end->base != TBaseType::S32)
+                var->base != TBaseType::S32 || end->base != TBaseType::S32 ||
+                (behind && (end == var || m_frameBase + top[1].a.slot != m_stack.size() ||
+                            m_stack.size() >= m_stackLimit)))
                 goto Group;
             // For a host that only notes statement starts, the last one a round passes: the body's,
             // the loop's own at the top, the step record's, or the group's last.
@@ -1630,20 +1661,24 @@ void TQuorExec::RunLoop() {
             if (bodyDue)
                 roundNote = r->start;
             else if (topDue)
-                roundNote = forStep[3].target;
+                roundNote = back->target;
             else if (stepDue)
                 roundNote = forStep[-1].end;
             else if (m_callRunLine && quietStatements)
                 if (const TRecord* const noted = detail::GroupLastStatement(r, records)) roundNote = noted->start;
             const detail::TGroupStep* const steps = m_translated->groupSteps.data() + r->groupStep;
             const int32_t delta = forStep->forDelta;
-            const detail::TBoundCount count{&var->s32, &end->s32, &result->u8, roundNote, attention};
+            const uint8_t endOp = behind ? top[2].op : 0;
+            const uint32_t endK = behind ? top[2].b.constant->u32 : 0;
+            const detail::TBoundCount count{&var->s32, &end->s32, &result->u8, roundNote, attention, endOp, endK};
+            using K = detail::TBoundStep;
+            const K::TKind counted = behind ? (delta > 0 ? K::CountUpTo : K::CountDownTo)
+                                            : (delta > 0 ? K::CountUp : K::CountDown);
             // The group bound to its cells (BoundOps_p.h) where every step can be: the rounds
             // then run the bound steps, the counted step the last of them.
             if (detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, ip);
                 bound && detail::BindRounds(*bound, nullptr, steps, {m_stack.data(), m_stack.size(), m_frameBase},
-                                            countedCodes,
-                                            delta > 0 ? detail::TBoundStep::CountUp : detail::TBoundStep::CountDown)) {
+                                            countedCodes, counted)) {
                 groupPart = RunBoundSteps<true>(bound->body, &count);
                 if (groupPart == NoIndex) goto GroupRan;
                 goto GroupStopped;
@@ -1656,9 +1691,10 @@ void TQuorExec::RunLoop() {
                     if (groupPart != NoIndex) [[unlikely]]
                         return false;
                     // As the step record's counted round; its last round and anything due are its own.
-                    const int32_t now = var->s32, last = end->s32;
+                    // Behind a test the group worked out, only where it holds, as its branch.
+                    const int32_t now = var->s32, last = behind ? detail::CountedEnd(end->s32, endOp, endK) : end->s32;
                     const int32_t stepped = int32_t(uint32_t(now) + uint32_t(delta)); // wraps, as the step's addition
-                    if (m_attention != attention || m_jumpsLeft <= 1 || now == last ||
+                    if (m_attention != attention || m_jumpsLeft <= 1 || now == last || (behind && !result->u8) ||
                         (delta > 0 ? stepped > last : stepped < last))
                         return true;
                     var->s32 = stepped;

@@ -730,13 +730,38 @@ void FusePairs(TTranslatedCode& code, size_t first) {
         const bool up = step.op == uint8_t(TCalcOperator::Add) && topOp == uint8_t(TCompareOperator::LessEqual);
         const bool down =
             step.op == uint8_t(TCalcOperator::Subtract) && topOp == uint8_t(TCompareOperator::GreaterEqual);
-        if (code.records[i + 3].op != uint8_t(TCompareOperator::NotEqual) || !SameVariable(step.a, code.records[i + 3].b) ||
-            step.b.cls != TOperandClass::Const || step.b.constant->base != TBaseType::S32 ||
-            step.b.constant->s32 != 1 || !(up || down))
+        if (code.records[i + 3].op != uint8_t(TCompareOperator::NotEqual) ||
+            !SameVariable(step.a, code.records[i + 3].b) || step.b.cls != TOperandClass::Const ||
+            step.b.constant->base != TBaseType::S32 || step.b.constant->s32 != 1 || !(up || down))
             continue;
         back.targetIndex = top; // where RecordAt would find it
         test.handler = uint8_t(THandler::ForStepToExpression);
         test.forDelta = up ? 1 : -1;
+    }
+    // The same step behind a test worked out before its branch (THandler::ForBranchToExpression).
+    for (size_t i = first; i + 2 < code.records.size(); ++i) {
+        TRecord& branch = code.records[i];
+        const TRecord& step = code.records[i + 1];
+        TRecord& back = code.records[i + 2];
+        if (!IsPlain(branch, TOpcode::OpGotoIfFalse) || step.handler != uint8_t(THandler::CalcGoto) ||
+            step.start != branch.end || back.target >= code.indexAt.size())
+            continue;
+        const uint32_t top = code.indexAt[back.target];
+        if (top == NoIndex || top + 5 >= code.records.size() ||
+            code.records[top].handler != uint8_t(THandler::TempCalcCompare) || code.records[top].calcCount != 1 ||
+            !endOf(&code.records[top], nullptr))
+            continue;
+        const TRecord& topTest = code.records[top + 3];
+        const bool up = step.op == uint8_t(TCalcOperator::Add) && topTest.op == uint8_t(TCompareOperator::LessEqual);
+        const bool down =
+            step.op == uint8_t(TCalcOperator::Subtract) && topTest.op == uint8_t(TCompareOperator::GreaterEqual);
+        if (!SameVariable(branch.a, topTest.a) || code.records[top + 5].target != branch.target ||
+            !SameVariable(step.a, topTest.b) || step.b.cls != TOperandClass::Const ||
+            step.b.constant->base != TBaseType::S32 || step.b.constant->s32 != 1 || !(up || down))
+            continue;
+        back.targetIndex = top; // where RecordAt would find it
+        branch.handler = uint8_t(THandler::ForBranchToExpression);
+        branch.forDelta = up ? 1 : -1;
     }
     MarkElementRecords(code.records, first);
     // The jump back of a WHILE loop whose test and body are groups, with the branch out between
@@ -816,6 +841,11 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             // As ForStep's, with the members of each test.
             const uint32_t top = rs[i + 7].targetIndex;
             inside = startsOne(i + 1, i + 7) || startsOne(top + 1, top + 5);
+            break;
+        }
+        case THandler::ForBranchToExpression: {
+            const uint32_t top = rs[i + 2].targetIndex;
+            inside = startsOne(i + 1, i + 2) || startsOne(top + 1, top + 5);
             break;
         }
         case THandler::CallResult: inside = startsOne(i + 1, i + 2); break;

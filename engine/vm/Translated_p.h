@@ -205,8 +205,13 @@ enum class THandler : uint8_t {
     // terms, with the stack as TempCalcCompare needs it, the record runs the round; else
     // TempCalcCompare.
     ForStepToExpression,
+    // The same round behind a test that is worked out before its branch (by the body's expression
+    // group, which takes the test in): OpGotoIfFalse on the test's Boolean, OpCalc and OpGoto of
+    // the step, and the top's TempCalcCompare members and OpGotoIfFalse as for ForStepToExpression.
+    // On the same terms, with the Boolean true, the record runs the round; else OpGotoIfFalse.
+    ForBranchToExpression,
 };
-inline constexpr size_t HandlerCount = size_t(THandler::ForStepToExpression) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::ForBranchToExpression) + 1;
 // The most temporaries alive at once in an expression group.
 inline constexpr uint32_t MaxGroupTemps = 4;
 inline constexpr uint8_t NoTemp = 0xFF;

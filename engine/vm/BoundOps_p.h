@@ -1,7 +1,8 @@
-// BoundOps_p.h — an expression group bound to its cells for a run of rounds (the WHILE rounds of
-// the loop): the group's steps (TGroupStep) with every variable found and its type checked once,
-// so that each round reads and writes the values straight through pointers, without the type
-// tests and the lookups the group's own steps make at every step.
+// BoundOps_p.h — an expression group bound to its cells for a run of rounds (the WHILE rounds and
+// the counted FOR rounds of the loop): the group's steps (TGroupStep) with every variable found
+// and its type checked once, so that each round reads and writes the values straight through
+// pointers, without the type tests and the lookups the group's own steps make at every step. A
+// FOR loop's counted step is the last bound step of its body, so its rounds run in one call.
 //
 // Binding is possible because nothing the rounds run changes the stack, a cell's type or which
 // cell a global holds: each step either writes a value of its destination's own type or refuses
@@ -12,8 +13,10 @@
 #pragma once
 
 #include "vm/Arith_p.h"
+#include "vm/Exec.h"
 #include "vm/Translated_p.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -82,6 +85,17 @@ struct TBoundStep {
         AndRealGreaterEqual,
         AndRealEqual,
         AndRealNotEqual,
+        // Integer div and mod by a constant [c] that is neither 0 nor -1: nothing to refuse.
+        IntDivK,
+        IntModK,
+        // The counted step of a FOR loop's round, in place of the End of its body
+        // (TQuorExec::RunBoundSteps, TBoundCount), counting up or down: on into the next round, or
+        // the rounds are over. To: behind a test worked out by the body, to an end worked out at
+        // each count (THandler::ForBranchToExpression).
+        CountUp,
+        CountDown,
+        CountUpTo,
+        CountDownTo,
     };
     void* a = nullptr;
     const void* b = nullptr;
@@ -105,9 +119,11 @@ struct TBoundGuard {
     TBaseType base = BaseNull;
 };
 
-// The test and the body of a WHILE loop's rounds bound to their cells (THandler::WhileRounds),
-// kept with the translation for the loop's next start: bound again only when a variable holds
-// another cell or a cell of another type than when last bound.
+// The groups of a loop's rounds bound to their cells, kept with the translation for the loop's
+// next start (TRecord::rounds): bound again only when a variable holds another cell or a cell of
+// another type than when last bound. A WHILE loop (THandler::WhileRounds) has a test and a body;
+// a counted FOR loop (the ForRounds label of the loop) has only a body, which ends in its counted
+// step (TBoundStep::Count) instead of End.
 struct TBoundRounds {
     enum TState : uint8_t {
         Unbound,
@@ -125,6 +141,29 @@ struct TBoundRounds {
 };
 
 enum class TBindResult : uint8_t { Bound, Refused, Never };
+
+// The end of a FOR loop worked out at its test (THandler::ForStepToExpression): [v] op [k],
+// wrapping as Calc32, for the operators the translation lets through (add, subtract, multiply).
+inline int32_t CountedEnd(int32_t v, uint8_t op, uint32_t k) {
+    const uint32_t u = uint32_t(v);
+    return int32_t(op == uint8_t(TCalcOperator::Add)        ? u + k
+                   : op == uint8_t(TCalcOperator::Subtract) ? u - k
+                                                            : u * k);
+}
+
+// What the counted step of a FOR loop's rounds works with (TBoundStep::CountUp to CountDownTo):
+// [var] counted up or down to [end] (the To steps: to [end] [endOp] [endK]), the loop test's
+// Boolean [result], the statement [note] noted after each round unless it is NoPos, and the
+// attention the rounds started with.
+struct TBoundCount {
+    int32_t* var;
+    const int32_t* end;
+    uint8_t* result;
+    uint32_t note;
+    uint8_t attention;
+    uint8_t endOp = 0;
+    uint32_t endK = 0;
+};
 
 // Where a variable operand's cell is found: the globals' slots and the frame's cells.
 struct TFrameCells {
@@ -201,8 +240,12 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
         PQoVariant cell = nullptr;
         bool constant = false;
     };
+    bool unbindable = false; // an operand that is neither a temporary, a constant nor a variable
     auto find = [&](uint8_t temp, const TRecordOperand& o) {
         TFound f;
+        if (temp == NoTemp && o.cls != TOperandClass::Const && o.cls != TOperandClass::Global &&
+            o.cls != TOperandClass::Stack)
+            unbindable = true;
         if (temp != NoTemp) {
             f.base = tempBase[temp];
             f.value = &temps[temp];
@@ -307,6 +350,30 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
         case TGroupStep::End: {
             emit(s);
             if (tooMany) return TBindResult::Never;
+            // A temporary set from a value and calculated from it further on in its part, with
+            // nothing between reading or writing it, writing a variable or writing the value's
+            // temporary: the calculation reads the value itself (t := s; u := i mod 7; t := t + u).
+            for (size_t i = 0; i < count; ++i) {
+                const K& move = out[i];
+                if ((move.kind != K::IntMov && move.kind != K::RealMov) || !isTemp(move.a)) continue;
+                for (size_t j = i + 1; j < count && out[j].part == move.part && out[j].kind != K::End; ++j) {
+                    K& use = out[j];
+                    const bool calculates = (use.kind >= K::IntAdd && use.kind <= K::IntCalc) ||
+                                            (use.kind >= K::RealAdd && use.kind <= K::RealDiv) ||
+                                            use.kind == K::RealByInt || use.kind == K::RealByExtended ||
+                                            use.kind == K::IntDivK || use.kind == K::IntModK;
+                    if (calculates && use.a == move.a && use.b == move.a) {
+                        use.b = move.b;
+                        if (use.c == move.a) use.c = move.b;
+                        std::copy(out + i + 1, out + count, out + i);
+                        --count;
+                        --i;
+                        break;
+                    }
+                    if (use.a == move.a || use.b == move.a || use.c == move.a || !isTemp(use.a) || use.a == move.b)
+                        break;
+                }
+            }
             // A temporary's zero start is left out where its part writes the temporary before
             // reading it, or never reads it.
             size_t kept = 0;
@@ -431,7 +498,7 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
             break;
         default: return TBindResult::Never; // SetFlag: the flag is the loop's own
         }
-        if (tooMany) return TBindResult::Never;
+        if (tooMany || unbindable) return TBindResult::Never;
         if (!d.value || !x.value || (what != Assign && !y.value)) return refused();
         s.a = d.value;
         s.b = x.value;
@@ -451,9 +518,14 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
                 return refused();
         } else if (what == Calc) {
             // As CalcCommon.
-            if (d.base == TBaseType::S32 && y.base == TBaseType::S32 && step->op <= LastCalcOperator)
+            if (d.base == TBaseType::S32 && y.base == TBaseType::S32 && step->op <= LastCalcOperator) {
                 s.kind = intKind(step->op);
-            else if (d.base == TBaseType::Double) {
+                const bool divides =
+                    step->op == uint8_t(TCalcOperator::Divide) || step->op == uint8_t(TCalcOperator::Mod);
+                if (divides && y.constant && *static_cast<const uint32_t*>(y.value) != 0 &&
+                    *static_cast<const uint32_t*>(y.value) != 0xFFFFFFFFu)
+                    s.kind = step->op == uint8_t(TCalcOperator::Divide) ? K::IntDivK : K::IntModK;
+            } else if (d.base == TBaseType::Double) {
                 if (realKind(step->op) == K::End) return TBindResult::Never;
                 if (y.base == TBaseType::Double)
                     s.kind = realKind(step->op);
@@ -496,11 +568,35 @@ namespace kelvory::vm {
 #pragma GCC diagnostic ignored "-Wunused-label"
 #endif
 
-// Runs a bound group from [step] to its End step. Returns NoIndex when every step ran, else the
-// part a step refused at, as RunGroup: nothing of that part has been written.
-// [codes]: where the table of the step kinds' code is wanted (TBoundStep::code), instead of a run.
-[[gnu::noinline]] inline uint32_t RunBoundGroup(const detail::TBoundStep* step, const void* const** codes = nullptr) {
+// Runs a bound group from [step] to its End step, or ([Counted]) round after round to its
+// CountUp to CountDownTo step with the counted step [count] between them. Returns NoIndex when every step ran
+// (for rounds: the group ran and the counted step was not taken: the last round, something due,
+// the jump budget), else the part a step refused at, as RunGroup: nothing of that part has been
+// written. Each form has its own code, so that a WHILE loop's groups keep nothing at hand for a
+// count. [codes]: where the table of the step kinds' code is wanted (TBoundStep::code), instead
+// of a run; the steps must then be run by the same form.
+template <bool Counted>
+[[gnu::noinline]] inline uint32_t TQuorExec::RunBoundSteps(const detail::TBoundStep* step,
+                                                           const detail::TBoundCount* count, const void* const** codes) {
     using K = detail::TBoundStep;
+    // For rounds: the count, the first step and the jump budget at hand (nothing the steps run
+    // touches the budget; it is written back however the rounds end).
+    [[maybe_unused]] const K* const first = step;
+    [[maybe_unused]] const void* firstCode = nullptr;
+    [[maybe_unused]] detail::TBoundCount c{};
+    [[maybe_unused]] uint64_t jumpsLeft = m_jumpsLeft;
+    struct TWriteBack {
+        uint64_t& budget;
+        const uint64_t& left;
+        ~TWriteBack() {
+            if constexpr (Counted) budget = left;
+        }
+    } writeBack{m_jumpsLeft, jumpsLeft};
+    if constexpr (Counted)
+        if (!codes) {
+            c = *count;
+            firstCode = first->code;
+        }
     auto u32 = [](const void* p) { return *static_cast<const uint32_t*>(p); };
     auto dbl = [](const void* p) { return *static_cast<const double*>(p); };
     auto u8 = [](const void* p) { return *static_cast<const uint8_t*>(p); };
@@ -510,7 +606,7 @@ namespace kelvory::vm {
     auto boolTo = [](void* p, bool v) { *static_cast<uint8_t*>(p) = v ? 1 : 0; };
     auto andTo = [](void* p, bool v) { *static_cast<uint8_t*>(p) &= v ? 1 : 0; };
 #if KELVORY_THREADED_BOUND
-    static_assert(K::AndRealNotEqual == 39, "one label per step kind below, in the order of TBoundStep");
+    static_assert(K::CountDownTo == 45, "one label per step kind below, in the order of TBoundStep");
     static const void* const table[] = {
         &&End,          &&Zero,          &&IntMov,          &&ByteMov,          &&IntAdd,
         &&IntSub,       &&IntMul,        &&IntCalc,         &&RealMov,          &&RealAdd,
@@ -520,12 +616,19 @@ namespace kelvory::vm {
         &&RealLess,     &&RealLessEqual, &&RealGreater,     &&RealGreaterEqual, &&RealEqual,
         &&RealNotEqual, &&BoolAnd,       &&BoolOr,          &&BoolXor,          &&AndRealLess,
         &&AndRealLessEqual, &&AndRealGreater, &&AndRealGreaterEqual, &&AndRealEqual, &&AndRealNotEqual,
+        &&IntDivK,      &&IntModK,       &&CountUp,         &&CountDown,        &&CountUpTo,
+        &&CountDownTo,
     };
 #define BOUND(kind) kind:
-#define NEXT_BOUND                                                                                                     \
+#define GO_TO(next)                                                                                                     \
     do {                                                                                                               \
-        ++step;                                                                                                        \
+        step = next;                                                                                                   \
         goto* step->code;                                                                                              \
+    } while (0)
+#define RESTART                                                                                                        \
+    do {                                                                                                               \
+        step = first;                                                                                                  \
+        goto* firstCode;                                                                                               \
     } while (0)
     if (codes) [[unlikely]] {
         *codes = table;
@@ -537,11 +640,17 @@ namespace kelvory::vm {
 #define BOUND(kind)                                                                                                    \
     case K::kind:                                                                                                      \
     kind:
-#define NEXT_BOUND continue
+#define GO_TO(next)                                                                                                     \
+    {                                                                                                                  \
+        step = next;                                                                                                   \
+        continue;                                                                                                      \
+    }
+#define RESTART GO_TO(first)
     if (codes) return detail::NoIndex; // the steps go by their kinds
-    for (;; ++step) {
+    for (;;) {
         switch (step->kind) {
 #endif
+#define NEXT_BOUND GO_TO(step + 1)
         BOUND(End) return detail::NoIndex;
         BOUND(Zero) {
             *static_cast<detail::TBoundValue*>(step->a) = {};
@@ -654,6 +763,40 @@ namespace kelvory::vm {
             *static_cast<uint8_t*>(step->a) = u8(step->b) ^ u8(step->c);
             NEXT_BOUND;
         }
+        BOUND(IntDivK) {
+            intTo(step->a, static_cast<uint32_t>(s32(step->b) / s32(step->c)));
+            NEXT_BOUND;
+        }
+        BOUND(IntModK) {
+            intTo(step->a, static_cast<uint32_t>(s32(step->b) % s32(step->c)));
+            NEXT_BOUND;
+        }
+        // As the step record's counted round, which goes on when the variable is not at the end
+        // and the step keeps it within: short of the end, as the step cannot wrap from there. Its
+        // last round, a step that wraps and anything due are the record's own. Behind a test the
+        // body worked out, the round goes on only where that test holds, as its branch would.
+#define COUNT_ROUND(end, shortOfEnd, delta)                                                                            \
+    if constexpr (Counted) {                                                                                           \
+        const int32_t now = *c.var, last = end;                                                                        \
+        if (m_attention != c.attention || jumpsLeft <= 1 || !(shortOfEnd)) return detail::NoIndex;                     \
+        *c.var = now + delta;                                                                                          \
+        --jumpsLeft;                                                                                                   \
+        *c.result = 1;                                                                                                 \
+        if (c.note != NoPos) NoteStatement(c.note);                                                                    \
+        RESTART;                                                                                                       \
+    }                                                                                                                  \
+    __builtin_unreachable();
+        BOUND(CountUp) { COUNT_ROUND(*c.end, now < last, 1) }
+        BOUND(CountDown) { COUNT_ROUND(*c.end, now > last, -1) }
+        // (The end's operator and constant are read where they are: kept at hand, they would
+        // crowd out what every other count keeps.)
+        BOUND(CountUpTo) {
+            COUNT_ROUND(detail::CountedEnd(*c.end, count->endOp, count->endK), *c.result && now < last, 1)
+        }
+        BOUND(CountDownTo) {
+            COUNT_ROUND(detail::CountedEnd(*c.end, count->endOp, count->endK), *c.result && now > last, -1)
+        }
+#undef COUNT_ROUND
 #if !KELVORY_THREADED_BOUND
         default: __builtin_unreachable();
         }
@@ -661,6 +804,8 @@ namespace kelvory::vm {
     }
 #undef BOUND
 #undef NEXT_BOUND
+#undef GO_TO
+#undef RESTART
 }
 
 #if defined(__GNUC__)
@@ -673,7 +818,12 @@ namespace kelvory::vm::detail {
 
 // Whether [rounds] are bound to the cells the loop's variables hold now, binding them again when
 // a variable holds another cell or its cell another type; false when they cannot be bound.
-inline bool BindRounds(TBoundRounds& rounds, const TGroupStep* test, const TGroupStep* body, const TFrameCells& frame) {
+// [test]: nullptr for the rounds of a counted loop, whose [body] then ends in its counted step
+// [bodyEnd] (CountUp to CountDownTo; End for a WHILE loop's).
+// [codes]: gives the table of the step kinds' code (TBoundStep::code), or nullptr.
+template <typename TCodes>
+bool BindRounds(TBoundRounds& rounds, const TGroupStep* test, const TGroupStep* body, const TFrameCells& frame,
+                TCodes codes, TBoundStep::TKind bodyEnd = TBoundStep::End) {
     if (rounds.state == TBoundRounds::Never) return false;
     if (rounds.state != TBoundRounds::Unbound) {
         bool same = true;
@@ -687,21 +837,23 @@ inline bool BindRounds(TBoundRounds& rounds, const TGroupStep* test, const TGrou
     }
     rounds.guardCount = 0;
     rounds.constantCount = 0;
-    TBindResult result = BindGroup(test, rounds.test, rounds, frame);
+    rounds.test[0] = TBoundStep{};
+    TBindResult result = test ? BindGroup(test, rounds.test, rounds, frame) : TBindResult::Bound;
     if (result == TBindResult::Bound) result = BindGroup(body, rounds.body, rounds, frame);
-    // Only bound groups end in an End step within their room.
-    const void* const* codes = nullptr;
-    if (result == TBindResult::Bound) RunBoundGroup(nullptr, &codes);
-    if (codes)
-        for (TBoundStep* group : {rounds.test, rounds.body})
-            for (TBoundStep* step = group;; ++step) {
-                step->code = codes[step->kind];
-                if (step->kind == TBoundStep::End) break;
-            }
     rounds.state = result == TBindResult::Bound     ? TBoundRounds::Bound
                    : result == TBindResult::Refused ? TBoundRounds::Refused
                                                     : TBoundRounds::Never;
-    return rounds.state == TBoundRounds::Bound;
+    if (rounds.state != TBoundRounds::Bound) return false;
+    // Only bound groups end in an End step within their room.
+    const void* const* const table = codes();
+    for (TBoundStep* group : {rounds.test, rounds.body})
+        for (TBoundStep* step = group;; ++step) {
+            const bool last = step->kind == TBoundStep::End;
+            if (last && group == rounds.body) step->kind = bodyEnd;
+            if (table) step->code = table[step->kind];
+            if (last) break;
+        }
+    return true;
 }
 
 } // namespace kelvory::vm::detail

@@ -36,6 +36,8 @@ struct TTranslatedCode;
 struct TRecord;
 struct TGroupStep;
 struct TRecordOperand;
+struct TBoundStep;
+struct TBoundCount;
 struct TTranslatedCodeDeleter {
     void operator()(TTranslatedCode* code) const;
 };
@@ -336,8 +338,9 @@ private:
     PQoVariant ResolveElement(const detail::TRecordOperand& operand) const;
     uint32_t RunGroup(const detail::TGroupStep* step);
     bool CompareTemporary(const detail::TRecord* r);
-    uint32_t RunIntRounds(uint32_t first, PQoVariant var, PQoVariant end, PQoVariant result,
-                          int32_t delta, uint8_t attention, uint32_t note);
+    template <bool Counted>
+    uint32_t RunBoundSteps(const detail::TBoundStep* step, const detail::TBoundCount* count,
+                           const void* const** codes = nullptr);
     PQoVariant ElementContainer(const detail::TRecordOperand& operand, uint32_t& index) const;
     // instructions with element operands (see Interpreter.cpp)
     enum class TElementStep : uint8_t { Done, Failed, General };

@@ -18,7 +18,6 @@
 #include "vm/BoundOps_p.h"
 #include "vm/ElementOps_p.h"
 #include "vm/FusedOps_p.h"
-#include "vm/IntRounds_p.h"
 #include "vm/Translated_p.h"
 #include "vm/WideOps_p.h"
 
@@ -985,15 +984,20 @@ void detail::TBoundRoundsDeleter::operator()(TBoundRounds* rounds) const { delet
 
 namespace {
 
-// The bound groups of WhileRounds record [ip], made on first use; nullptr without memory for them.
+// The bound groups of the loop at record [ip] (TRecord::rounds), made on first use; nullptr without
+// memory for them.
 detail::TBoundRounds* BoundRoundsOf(detail::TTranslatedCode& code, uint32_t ip) {
+    uint32_t& at = code.records[ip].rounds;
+    if (at != NoIndex) [[likely]]
+        return code.boundRounds[at].get();
     try {
-        auto& rounds = code.boundRounds[ip];
-        if (!rounds) rounds.reset(new detail::TBoundRounds);
-        return rounds.get();
+        std::unique_ptr<detail::TBoundRounds, detail::TBoundRoundsDeleter> rounds(new detail::TBoundRounds);
+        code.boundRounds.push_back(std::move(rounds));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    at = uint32_t(code.boundRounds.size() - 1);
+    return code.boundRounds.back().get();
 }
 
 } // namespace
@@ -1105,6 +1109,18 @@ void TQuorExec::RunLoop() {
     // Whether a record with [due] (of what needs attention) is run without stopping before it:
     // nothing is due, or only a statement start the host merely notes.
     auto quietly = [&](uint8_t due) { return !due || (due == DueStatement && quietStatements); };
+    // The tables of the bound steps' code (TBoundStep::code) for a loop bound anew: a WHILE
+    // loop's, and a counted FOR loop's.
+    auto boundCodes = [this] {
+        const void* const* codes = nullptr;
+        RunBoundSteps<false>(nullptr, nullptr, &codes);
+        return codes;
+    };
+    auto countedCodes = [this] {
+        const void* const* codes = nullptr;
+        RunBoundSteps<true>(nullptr, nullptr, &codes);
+        return codes;
+    };
     // Whether expression group [g] finds the stack [height] as its translation saw it, with room
     // for its temporaries.
     auto groupStackHolds = [&](const TRecord* g, size_t height) {
@@ -1115,6 +1131,11 @@ void TQuorExec::RunLoop() {
     attend();
     bool completed = true;
     bool holds = false; // the comparison of a CompareBranch pair
+    // A FOR loop's round that goes on (ForRound): its step record (OpCalc of the step, then the
+    // jump back), the branch of the test at the top, and the test's Boolean.
+    const TRecord* roundStep = nullptr;
+    uint32_t roundTopBranch = 0;
+    PQoVariant roundResult = nullptr;
     uint32_t groupPart = NoIndex; // where an expression group stopped (RunGroup)
     uint32_t next = NoIndex; // behind the instruction: its record, or NoIndex for the one at m_pos
     const TRecord* r = nullptr;
@@ -1122,7 +1143,7 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 48, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 50, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
@@ -1134,6 +1155,7 @@ void TQuorExec::RunLoop() {
         &&ElementScanLoop, &&ElementSwap, &&ElementRefLoad, &&WhileRounds,
         &&TempCalcWide,  &&ElementExpressionLoad,
         &&GotoReturn,    &&PopPair,      &&TempCalcCompare,
+        &&ForStepToExpression, &&ForBranchToExpression,
     };
 #endif
     // Each plain completion dispatches the next record itself: one shared indirect jump for every
@@ -1248,6 +1270,8 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::ElementExpressionLoad): goto ElementExpressionLoad;
             case uint8_t(detail::THandler::PopPair): goto PopPair;
             case uint8_t(detail::THandler::GotoReturn): goto GotoReturn;
+            case uint8_t(detail::THandler::ForStepToExpression): goto ForStepToExpression;
+            case uint8_t(detail::THandler::ForBranchToExpression): goto ForBranchToExpression;
             case uint8_t(detail::THandler::TempCalcCompare): goto TempCalcCompare;
             default: goto Slow;
             }
@@ -1331,25 +1355,78 @@ void TQuorExec::RunLoop() {
                 var->u32 = stepped;
                 holds = detail::Holds(var->s32, last->s32, top->op);
             }
-            // The round goes on: the test's result, the step, the jump back and the test at the top.
+            roundStep = step;
+            roundTopBranch = step[1].targetIndex + 1;
+            roundResult = result;
+            goto ForRound;
+        }
+        ForStepToExpression : {
+            // As ForStep, the end worked out at each test (Translated_p.h); anything else is
+            // TempCalcCompare's, the stack as it needs it included.
+            if ((r->groupDue & m_attention) || m_jumpsLeft <= 1) goto TempCalcCompare;
+            const size_t height = m_stack.size();
+            const PQoVariant result = VariableCell(r[3].a);
+            const PQoVariant var = VariableCell(r[3].b);
+            PQoVariant source = VariableCell(r[1].b);
+            if (m_frameBase + r[1].a.slot != height || height >= m_stackLimit || !result || !var || !source ||
+                (source->base == TBaseType::Pointer && !(source = source->target)) ||
+                (result->base != TBaseType::U8 && result->base != TBaseType::S8) || var->base != TBaseType::S32 ||
+                source->base != TBaseType::S32 || source == var)
+                goto TempCalcCompare;
+            const int32_t last = detail::CountedEnd(source->s32, r[2].op, r[2].b.constant->u32);
+            // The last round leaves the loop through the members.
+            if (var->s32 == last) goto TempCalcCompare;
+            var->u32 += static_cast<uint32_t>(int32_t(r->forDelta)); // wraps, as the step's addition
+            holds = r->forDelta > 0 ? var->s32 <= last : var->s32 >= last;
+            roundStep = r + 6;
+            roundTopBranch = r[7].targetIndex + 5;
+            roundResult = result;
+            goto ForRound;
+        }
+        ForBranchToExpression : {
+            // As ForStepToExpression, its test worked out before its branch (Translated_p.h):
+            // anything else, and a test that ends the loop, is the branch's.
+            if ((r->groupDue & m_attention) || m_jumpsLeft <= 1) goto OpGotoIfFalse;
+            const TRecord* const top = &m_translated->records[r[2].targetIndex];
+            const size_t height = m_stack.size();
+            const PQoVariant result = VariableCell(r->a);
+            const PQoVariant var = VariableCell(r[1].a);
+            PQoVariant source = VariableCell(top[1].b);
+            if (m_frameBase + top[1].a.slot != height || height >= m_stackLimit || !result || !var || !source ||
+                (source->base == TBaseType::Pointer && !(source = source->target)) ||
+                (result->base != TBaseType::U8 && result->base != TBaseType::S8) || !result->u8 ||
+                var->base != TBaseType::S32 || source->base != TBaseType::S32 || source == var)
+                goto OpGotoIfFalse;
+            const int32_t last = detail::CountedEnd(source->s32, top[2].op, top[2].b.constant->u32);
+            var->u32 += static_cast<uint32_t>(int32_t(r->forDelta)); // wraps, as the step's addition
+            holds = r->forDelta > 0 ? var->s32 <= last : var->s32 >= last;
+            roundStep = r + 1;
+            roundTopBranch = r[2].targetIndex + 5;
+            roundResult = result;
+            goto ForRound;
+        }
+        ForRound : {
+            // The round of ForStep [r] goes on: the test's result, the step, the jump back and the
+            // test at the top, whose result is [holds].
+            const TRecord* const top = &m_translated->records[roundStep[1].targetIndex];
             --m_jumpsLeft;
             if (const uint8_t due = top->due & m_attention) {
                 if (due == DueStatement && quietStatements) {
                     // The host only notes the loop's own statement: noted here, as at the top.
-                    NoteStatement(step[1].target);
+                    NoteStatement(roundStep[1].target);
                 } else {
                     // A line event falls at the top: the round stops there, behind the jump back,
                     // as the members would.
-                    result->u8 = 1;
-                    ip += 3;
-                    r = &m_translated->records[ip];
+                    roundResult->u8 = 1;
+                    ip = uint32_t(roundStep + 1 - m_translated->records.data());
+                    r = roundStep + 1;
                     m_instrStart = r->start;
                     m_pos = r->target;
                     CONTINUE_AT(r->targetIndex);
                 }
             }
-            result->u8 = holds ? 1 : 0;
-            ip = step[1].targetIndex + 1;
+            roundResult->u8 = holds ? 1 : 0;
+            ip = roundTopBranch;
             if (holds) [[likely]] {
                 // The top's branch (OpGotoIfFalse, Translate.cpp) goes on into the body: straight
                 // there, with the branch's place written only where something is due.
@@ -1567,20 +1644,30 @@ void TQuorExec::RunLoop() {
             TakePlace(r);
             const TRecord* const records = m_translated->records.data();
             const TRecord* const forStep = records + r->targetIndex;
-            const TRecord* const top = records + forStep[3].targetIndex;
+            // ForStep, or ForBranchToExpression: the test in the group, the step and the jump back
+            // behind it, the end v op k worked out at the top. (A body group never ends at
+            // ForStepToExpression's record: it would have taken its test in.)
+            const bool behind = forStep->handler == uint8_t(detail::THandler::ForBranchToExpression);
+            const TRecord* const back = behind ? forStep + 2 : forStep + 3;
+            const TRecord* const top = records + back->targetIndex;
             const uint8_t attention = m_attention;
             const uint8_t bodyDue = r->due & attention, topDue = top->due & attention;
             const uint8_t stepDue = forStep->due & attention;
-            if (!forStep->forDelta || (forStep->groupDue & attention) || !quietly(bodyDue) || !quietly(topDue) ||
+            if ((!behind && forStep->handler != uint8_t(detail::THandler::ForStep)) || !forStep->forDelta ||
+                (forStep->groupDue & attention) || !quietly(bodyDue) || !quietly(topDue) ||
                 !quietly(stepDue) || (m_callRunLine && !quietStatements && r->groupStop != r->targetIndex) ||
                 !groupStackHolds(r, m_stack.size()))
                 goto Group;
             const PQoVariant result = VariableCell(forStep->a);
-            const PQoVariant var = VariableCell(forStep->b);
-            const PQoVariant end =
-                forStep->c.cls == TOperandClass::Const ? forStep->c.constant : VariableCell(forStep->c);
+            const PQoVariant var = VariableCell(behind ? forStep[1].a : forStep->b);
+            PQoVariant end = behind                                   ? VariableCell(top[1].b)
+                             : forStep->c.cls == TOperandClass::Const ? forStep->c.constant
+                                                                      : VariableCell(forStep->c);
+            if (behind && end && end->base == TBaseType::Pointer) end = end->target;
             if (!result || !var || !end || (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
-                var->base != TBaseType::S32 || end->base != TBaseType::S32)
+                var->base != TBaseType::S32 || end->base != TBaseType::S32 ||
+                (behind && (end == var || m_frameBase + top[1].a.slot != m_stack.size() ||
+                            m_stack.size() >= m_stackLimit)))
                 goto Group;
             // For a host that only notes statement starts, the last one a round passes: the body's,
             // the loop's own at the top, the step record's, or the group's last.
@@ -1588,19 +1675,27 @@ void TQuorExec::RunLoop() {
             if (bodyDue)
                 roundNote = r->start;
             else if (topDue)
-                roundNote = forStep[3].target;
+                roundNote = back->target;
             else if (stepDue)
                 roundNote = forStep[-1].end;
             else if (m_callRunLine && quietStatements)
                 if (const TRecord* const noted = detail::GroupLastStatement(r, records)) roundNote = noted->start;
             const detail::TGroupStep* const steps = m_translated->groupSteps.data() + r->groupStep;
             const int32_t delta = forStep->forDelta;
-            if (steps->intOps != NoIndex) {
-                // A group of Integers (IntRounds_p.h): its cells tested once, then the rounds
-                // without tests; where a cell is not as its program needs, the rounds below.
-                groupPart = RunIntRounds(steps->intOps, var, end, result, delta, attention, roundNote);
+            const uint8_t endOp = behind ? top[2].op : 0;
+            const uint32_t endK = behind ? top[2].b.constant->u32 : 0;
+            const detail::TBoundCount count{&var->s32, &end->s32, &result->u8, roundNote, attention, endOp, endK};
+            using K = detail::TBoundStep;
+            const K::TKind counted = behind ? (delta > 0 ? K::CountUpTo : K::CountDownTo)
+                                            : (delta > 0 ? K::CountUp : K::CountDown);
+            // The group bound to its cells (BoundOps_p.h) where every step can be: the rounds
+            // then run the bound steps, the counted step the last of them.
+            if (detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, ip);
+                bound && detail::BindRounds(*bound, nullptr, steps, {m_stack.data(), m_stack.size(), m_frameBase},
+                                            countedCodes, counted)) {
+                groupPart = RunBoundSteps<true>(bound->body, &count);
                 if (groupPart == NoIndex) goto GroupRan;
-                if (groupPart != detail::IntsRefused) goto GroupStopped;
+                goto GroupStopped;
             }
             // The rounds; false when the group stops at [groupPart]. Built twice, so that a run
             // that notes nothing pays nothing for it.
@@ -1610,9 +1705,10 @@ void TQuorExec::RunLoop() {
                     if (groupPart != NoIndex) [[unlikely]]
                         return false;
                     // As the step record's counted round; its last round and anything due are its own.
-                    const int32_t now = var->s32, last = end->s32;
+                    // Behind a test the group worked out, only where it holds, as its branch.
+                    const int32_t now = var->s32, last = behind ? detail::CountedEnd(end->s32, endOp, endK) : end->s32;
                     const int32_t stepped = int32_t(uint32_t(now) + uint32_t(delta)); // wraps, as the step's addition
-                    if (m_attention != attention || m_jumpsLeft <= 1 || now == last ||
+                    if (m_attention != attention || m_jumpsLeft <= 1 || now == last || (behind && !result->u8) ||
                         (delta > 0 ? stepped > last : stepped < last))
                         return true;
                     var->s32 = stepped;
@@ -1665,7 +1761,7 @@ void TQuorExec::RunLoop() {
             // the rounds then run the bound steps instead of the groups' own.
             detail::TBoundRounds* const boundRounds = BoundRoundsOf(*m_translated, ip);
             const bool bound = boundRounds && detail::BindRounds(*boundRounds, testSteps, bodySteps,
-                                                                 {m_stack.data(), height, m_frameBase});
+                                                                 {m_stack.data(), height, m_frameBase}, boundCodes);
             // The rounds: 0 when the body's group stops, 1 when the test's group stops, 2 when
             // the test ends the loop (or it is the test's turn to decide something unusual), 3
             // when the body ran and the jump back is left to its record.
@@ -1675,7 +1771,7 @@ void TQuorExec::RunLoop() {
                     if constexpr (decltype(noted)::value)
                         if (atTest != NoPos) NoteStatement(atTest);
                     if constexpr (decltype(isBound)::value)
-                        groupPart = RunBoundGroup(boundRounds->test);
+                        groupPart = RunBoundSteps<false>(boundRounds->test, nullptr);
                     else
                         groupPart = RunGroup(testSteps);
                     if (groupPart != NoIndex) [[unlikely]]
@@ -1684,7 +1780,7 @@ void TQuorExec::RunLoop() {
                     if constexpr (decltype(noted)::value)
                         if (beforeBody != NoPos) NoteStatement(beforeBody);
                     if constexpr (decltype(isBound)::value)
-                        groupPart = RunBoundGroup(boundRounds->body);
+                        groupPart = RunBoundSteps<false>(boundRounds->body, nullptr);
                     else
                         groupPart = RunGroup(bodySteps);
                     if (groupPart != NoIndex) [[unlikely]]

@@ -266,145 +266,6 @@ void SettleOperandClass(detail::TGroupStep& step, const TBaseType (&tempBase)[de
     }
 }
 
-// The Integer program (TIntOp) of the group steps [first, end), its End step included, appended
-// to [ops]; NoIndex when a step is not one of the Integer steps or the program would be too long.
-// Each step becomes the operation that computes what it computes once the types it tests hold;
-// then a temporary set from a value and next calculated from it, with nothing in between touching
-// it or writing a variable, is calculated from the value itself.
-uint32_t IntProgram(const detail::TGroupStep* first, const detail::TGroupStep* end, std::vector<detail::TIntOp>& ops) {
-    using detail::NoTemp;
-    using detail::TGroupStep;
-    using detail::TIntOp;
-    using detail::TIntOperand;
-    auto temp = [](uint8_t t) {
-        TIntOperand o;
-        o.cls = TIntOperand::Temp;
-        o.temp = t;
-        return o;
-    };
-    auto constant = [](uint32_t k) {
-        TIntOperand o;
-        o.cls = TIntOperand::Const;
-        o.value = k;
-        return o;
-    };
-    // A variable operand; None for any other.
-    auto variable = [](const TRecordOperand& r, bool signedOnly) {
-        TIntOperand o;
-        o.signedOnly = signedOnly;
-        if (r.cls == TOperandClass::Global) {
-            o.cls = TIntOperand::Global;
-            o.global = r.global;
-        } else if (r.cls == TOperandClass::Stack) {
-            o.cls = TIntOperand::Stack;
-            o.value = r.slot;
-        }
-        return o;
-    };
-    // The source of a step into a variable: a temporary, an Integer constant or a variable.
-    auto source = [&](uint8_t t, const TRecordOperand& r, bool signedOnly) {
-        if (t != NoTemp) return temp(t);
-        if (r.cls == TOperandClass::Const && r.constant &&
-            (r.constant->base == TBaseType::S32 || (!signedOnly && r.constant->base == TBaseType::U32)))
-            return constant(r.constant->u32);
-        return variable(r, signedOnly);
-    };
-    auto divides = [](uint8_t op) { return op == uint8_t(TCalcOperator::Divide) || op == uint8_t(TCalcOperator::Mod); };
-    // The operation of calculation [op] by [y]: by a constant divisor other than 0 and -1 without tests.
-    auto calc = [&](uint8_t op, const TIntOperand& y) {
-        if (y.cls == TIntOperand::Const && divides(op) && y.value != 0 && y.value != 0xFFFFFFFFu)
-            return op == uint8_t(TCalcOperator::Divide) ? TIntOp::DivK : TIntOp::ModK;
-        return TIntOp::TKind(TIntOp::Add + op);
-    };
-    std::vector<TIntOp> program;
-    for (const TGroupStep* s = first; s != end; ++s) {
-        TIntOp o;
-        o.part = s->part;
-        const uint8_t a = s->a;
-        switch (s->kind) {
-        case TGroupStep::Start:
-            if (!s->type || s->type->base != TBaseType::S32) return NoIndex;
-            o = {TIntOp::Move, s->part, temp(a), constant(0), {}};
-            break;
-        case TGroupStep::IntSet:
-            if (s->b == NoTemp) return NoIndex;
-            o = {TIntOp::Move, s->part, temp(a), temp(s->b), {}};
-            break;
-        case TGroupStep::IntSetK: o = {TIntOp::Move, s->part, temp(a), constant(s->k), {}}; break;
-        case TGroupStep::IntSetG:
-        case TGroupStep::IntSetS: o = {TIntOp::Move, s->part, temp(a), variable(s->ob, false), {}}; break;
-        case TGroupStep::IntCalcK:
-            if (s->op > LastCalcOperator) return NoIndex;
-            o = {calc(s->op, constant(s->k)), s->part, temp(a), temp(a), constant(s->k)};
-            break;
-        case TGroupStep::IntCalcG:
-        case TGroupStep::IntCalcS:
-            if (s->op > LastCalcOperator) return NoIndex;
-            o = {TIntOp::TKind(TIntOp::Add + s->op), s->part, temp(a), temp(a), variable(s->ob, true)};
-            break;
-        case TGroupStep::IntCalcT:
-        case TGroupStep::IntAddT:
-            if (s->op > LastCalcOperator) return NoIndex;
-            o = {TIntOp::TKind(TIntOp::Add + s->op), s->part, temp(a), temp(a), temp(s->b)};
-            break;
-        case TGroupStep::IntAddK:
-        case TGroupStep::IntSubK:
-        case TGroupStep::IntMulK:
-        case TGroupStep::IntDivK:
-        case TGroupStep::IntModK: o = {calc(s->op, constant(s->k)), s->part, temp(a), temp(a), constant(s->k)}; break;
-        case TGroupStep::StoreIntG:
-        case TGroupStep::StoreIntS: o = {TIntOp::Move, s->part, variable(s->oa, false), temp(s->b), {}}; break;
-        case TGroupStep::StoreIntCalcK:
-            o = {calc(s->op, constant(s->k)), s->part, variable(s->oa, false), temp(a), constant(s->k)};
-            break;
-        case TGroupStep::IntVarSet:
-            o = {TIntOp::Move, s->part, variable(s->oa, false), source(s->b, s->ob, false), {}};
-            break;
-        case TGroupStep::IntVarCalc: {
-            if (s->op > LastCalcOperator) return NoIndex;
-            const TIntOperand y = source(s->b, s->ob, true);
-            o = {calc(s->op, y), s->part, variable(s->oa, true), variable(s->oa, true), y};
-            break;
-        }
-        case TGroupStep::End: o.part = s->part; break;
-        default: return NoIndex;
-        }
-        if (o.kind != TIntOp::End && (o.d.cls == TIntOperand::None || o.x.cls == TIntOperand::None ||
-                                      (o.kind != TIntOp::Move && o.y.cls == TIntOperand::None)))
-            return NoIndex;
-        program.push_back(o);
-    }
-    if (program.empty() || program.back().kind != TIntOp::End) return NoIndex;
-    auto isTemp = [](const TIntOperand& o, uint8_t t) { return o.cls == TIntOperand::Temp && o.temp == t; };
-    auto writesVariable = [](const TIntOp& o) { return o.kind != TIntOp::End && o.d.cls != TIntOperand::Temp; };
-    // A Move into temporary t, and a later operation t := t op y of the same part: the operation
-    // takes the Move's source, which nothing between changes (no variable is written there, nor
-    // the source if it is a temporary, and t is neither read nor written), and the Move goes.
-    for (size_t i = 0; i < program.size(); ++i) {
-        const TIntOp& move = program[i];
-        if (move.kind != TIntOp::Move || move.d.cls != TIntOperand::Temp) continue;
-        const uint8_t t = move.d.temp;
-        for (size_t j = i + 1; j < program.size(); ++j) {
-            TIntOp& use = program[j];
-            if (use.kind == TIntOp::End || use.part != move.part) break;
-            if (use.kind != TIntOp::Move && isTemp(use.d, t) && isTemp(use.x, t)) {
-                use.x = move.x;
-                if (isTemp(use.y, t)) use.y = move.x;
-                program.erase(program.begin() + static_cast<std::ptrdiff_t>(i));
-                --i;
-                break;
-            }
-            if (isTemp(use.d, t) || isTemp(use.x, t) || isTemp(use.y, t) || writesVariable(use) ||
-                (move.x.cls == TIntOperand::Temp && isTemp(use.d, move.x.temp)))
-                break;
-        }
-    }
-    if (program.size() > detail::MaxIntOps) return NoIndex;
-    const auto at = static_cast<uint32_t>(ops.size());
-    ops.insert(ops.end(), program.begin(), program.end());
-    return at;
-}
-
 // Marks the expression groups among the records [first, end) (THandler::Group): each as long as
 // its members are complete instructions in a row that the group can run, cut behind its last
 // complete part.
@@ -604,13 +465,7 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
             }
             TGroupStep end;
             end.part = static_cast<uint32_t>(done);
-            const auto endStep = static_cast<uint32_t>(code.groupSteps.size());
             code.groupSteps.push_back(end);
-            // The first part's Integer program, for a FOR loop whose body the group is (behind
-            // the branch of the loop's test).
-            if (endStep > firstStep && i > 0 && rs[i - 1].opcode == uint8_t(TOpcode::OpGotoIfFalse))
-                code.groupSteps[firstStep].intOps =
-                    IntProgram(code.groupSteps.data() + firstStep, code.groupSteps.data() + endStep + 1, code.intOps);
             nests = false;
             for (size_t n = parts.size(); n-- > 0;) {
                 const size_t p = parts[n];
@@ -620,7 +475,6 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
                 rs[p].target = groupBase;
                 rs[p].calcCount = static_cast<uint8_t>(groupMost);
                 rs[p].targetIndex = static_cast<uint32_t>(done);
-                rs[p].groupEnd = endStep;
             }
         }
         i = done > i ? done : i + 1;
@@ -838,6 +692,77 @@ void FusePairs(TTranslatedCode& code, size_t first) {
             step.b.constant->s32 == 1 && (up || down))
             test.forDelta = up ? 1 : -1;
     }
+    // A FOR step whose end is an expression v op k (THandler::ForStepToExpression): the same
+    // shape with TempCalcCompare members in place of each test's OpCompare.
+    auto endOf = [](const TRecord* test, const TRecord* other) {
+        const TRecord& assign = test[1];
+        const TRecord& calc = test[2];
+        const TRecord& compare = test[3];
+        const bool tempRight = compare.c.cls == TOperandClass::Stack && compare.c.number == assign.a.number;
+        if (!tempRight || !IsVariable(assign.b) || calc.b.cls != TOperandClass::Const ||
+            calc.b.constant->base != TBaseType::S32 ||
+            (calc.op != uint8_t(TCalcOperator::Add) && calc.op != uint8_t(TCalcOperator::Subtract) &&
+             calc.op != uint8_t(TCalcOperator::Multiply)) ||
+            !IsVariable(compare.b) || !IsPlain(test[5], TOpcode::OpGotoIfFalse) || test[5].start != test[4].end ||
+            !SameVariable(test[5].a, compare.a))
+            return false;
+        return !other || (SameVariable(other[1].b, assign.b) && other[1].a.number == assign.a.number &&
+                          other[2].op == calc.op &&
+                          other[2].b.cls == TOperandClass::Const &&
+                          other[2].b.constant->base == TBaseType::S32 &&
+                          other[2].b.constant->u32 == calc.b.constant->u32 && SameVariable(other[3].a, compare.a) &&
+                          SameVariable(other[3].b, compare.b) && other[5].target == test[5].target);
+    };
+    for (size_t i = first; i + 7 < code.records.size(); ++i) {
+        TRecord& test = code.records[i];
+        const TRecord& step = code.records[i + 6];
+        TRecord& back = code.records[i + 7];
+        if (test.handler != uint8_t(THandler::TempCalcCompare) || test.calcCount != 1 ||
+            step.handler != uint8_t(THandler::CalcGoto) || step.start != code.records[i + 5].end ||
+            back.target >= code.indexAt.size() || !endOf(&test, nullptr))
+            continue;
+        const uint32_t top = code.indexAt[back.target];
+        if (top == NoIndex || top + 5 >= code.records.size() ||
+            code.records[top].handler != uint8_t(THandler::TempCalcCompare) || code.records[top].calcCount != 1 ||
+            !endOf(&code.records[top], &test))
+            continue;
+        const uint8_t topOp = code.records[top + 3].op;
+        const bool up = step.op == uint8_t(TCalcOperator::Add) && topOp == uint8_t(TCompareOperator::LessEqual);
+        const bool down =
+            step.op == uint8_t(TCalcOperator::Subtract) && topOp == uint8_t(TCompareOperator::GreaterEqual);
+        if (code.records[i + 3].op != uint8_t(TCompareOperator::NotEqual) ||
+            !SameVariable(step.a, code.records[i + 3].b) || step.b.cls != TOperandClass::Const ||
+            step.b.constant->base != TBaseType::S32 || step.b.constant->s32 != 1 || !(up || down))
+            continue;
+        back.targetIndex = top; // where RecordAt would find it
+        test.handler = uint8_t(THandler::ForStepToExpression);
+        test.forDelta = up ? 1 : -1;
+    }
+    // The same step behind a test worked out before its branch (THandler::ForBranchToExpression).
+    for (size_t i = first; i + 2 < code.records.size(); ++i) {
+        TRecord& branch = code.records[i];
+        const TRecord& step = code.records[i + 1];
+        TRecord& back = code.records[i + 2];
+        if (!IsPlain(branch, TOpcode::OpGotoIfFalse) || step.handler != uint8_t(THandler::CalcGoto) ||
+            step.start != branch.end || back.target >= code.indexAt.size())
+            continue;
+        const uint32_t top = code.indexAt[back.target];
+        if (top == NoIndex || top + 5 >= code.records.size() ||
+            code.records[top].handler != uint8_t(THandler::TempCalcCompare) || code.records[top].calcCount != 1 ||
+            !endOf(&code.records[top], nullptr))
+            continue;
+        const TRecord& topTest = code.records[top + 3];
+        const bool up = step.op == uint8_t(TCalcOperator::Add) && topTest.op == uint8_t(TCompareOperator::LessEqual);
+        const bool down =
+            step.op == uint8_t(TCalcOperator::Subtract) && topTest.op == uint8_t(TCompareOperator::GreaterEqual);
+        if (!SameVariable(branch.a, topTest.a) || code.records[top + 5].target != branch.target ||
+            !SameVariable(step.a, topTest.b) || step.b.cls != TOperandClass::Const ||
+            step.b.constant->base != TBaseType::S32 || step.b.constant->s32 != 1 || !(up || down))
+            continue;
+        back.targetIndex = top; // where RecordAt would find it
+        branch.handler = uint8_t(THandler::ForBranchToExpression);
+        branch.forDelta = up ? 1 : -1;
+    }
     MarkElementRecords(code.records, first);
     // The jump back of a WHILE loop whose test and body are groups, with the branch out between
     // them (THandler::WhileRounds).
@@ -912,6 +837,17 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
         case THandler::TempCalcWide: inside = startsOne(i + 1, i + 1 + r.calcCount + (r.tempUsed ? 2 : 0)); break;
         case THandler::TempCompare: inside = startsOne(i + 1, i + 4); break;
         case THandler::TempCalcCompare: inside = startsOne(i + 1, i + 3 + r.calcCount); break;
+        case THandler::ForStepToExpression: {
+            // As ForStep's, with the members of each test.
+            const uint32_t top = rs[i + 7].targetIndex;
+            inside = startsOne(i + 1, i + 7) || startsOne(top + 1, top + 5);
+            break;
+        }
+        case THandler::ForBranchToExpression: {
+            const uint32_t top = rs[i + 2].targetIndex;
+            inside = startsOne(i + 1, i + 2) || startsOne(top + 1, top + 5);
+            break;
+        }
         case THandler::CallResult: inside = startsOne(i + 1, i + 2); break;
         case THandler::PopPair: inside = startsOne(i + 1, i + 1); break;
         case THandler::ElementScan:

@@ -196,8 +196,22 @@ enum class THandler : uint8_t {
     // writes the comparison's result without making the cell and goes on behind the OpPop; else
     // TempCalc, which keeps the value in the new cell for the members behind it.
     TempCalcCompare,
+    // The end of a FOR loop's round (as ForStep) whose end is an expression of one variable and
+    // one Integer constant (v + k, v - k, v * k), worked out at each test: the TempCalcCompare
+    // members of the test <> with the end, OpGotoIfFalse, OpCalc and OpGoto of the step, and at
+    // the top the TempCalcCompare members of the test <= (+1 here, [forDelta]) or >= (-1) with the
+    // same end and its OpGotoIfFalse. The end is worked out in every round, as the members would;
+    // the step cannot change it, since the loop's variable is not its variable. On ForStep's
+    // terms, with the stack as TempCalcCompare needs it, the record runs the round; else
+    // TempCalcCompare.
+    ForStepToExpression,
+    // The same round behind a test that is worked out before its branch (by the body's expression
+    // group, which takes the test in): OpGotoIfFalse on the test's Boolean, OpCalc and OpGoto of
+    // the step, and the top's TempCalcCompare members and OpGotoIfFalse as for ForStepToExpression.
+    // On the same terms, with the Boolean true, the record runs the round; else OpGotoIfFalse.
+    ForBranchToExpression,
 };
-inline constexpr size_t HandlerCount = size_t(THandler::TempCalcCompare) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::ForBranchToExpression) + 1;
 // The most temporaries alive at once in an expression group.
 inline constexpr uint32_t MaxGroupTemps = 4;
 inline constexpr uint8_t NoTemp = 0xFF;
@@ -245,7 +259,9 @@ struct TRecord {
     // statement (0: none does; FarStatement: that many or more), for a host that only notes
     // statement starts.
     uint16_t groupLastStatement = 0;
-    uint32_t groupEnd = 0; // an expression group's part: the group's End step
+    // WhileRounds, and the body group of a counted FOR loop: its bound rounds (BoundOps_p.h) in
+    // TTranslatedCode::boundRounds, once made.
+    uint32_t rounds = NoIndex;
 };
 
 // The last record in [from, to) at which a statement starts; nullptr when none does.
@@ -343,44 +359,15 @@ struct TGroupStep {
     uint32_t part = 0; // the record that starts this step's part
     TQoTypeRec* type = nullptr; // Start, the Sets
     uint32_t k = 0;
-    // The first step of a group that can be a FOR loop's body: the group's Integer program in
-    // TTranslatedCode::intOps (TIntOp), or NoIndex.
-    uint32_t intOps = NoIndex;
     double kd = 0;
     TRecordOperand oa, ob, oc;
 };
 
-// A WHILE loop's groups bound to their cells (BoundOps_p.h), made at the loop's first start.
+// A loop's groups bound to their cells (BoundOps_p.h), made at the loop's first start.
 struct TBoundRounds;
 struct TBoundRoundsDeleter {
     void operator()(TBoundRounds* rounds) const;
 };
-
-// An expression group whose steps all work on Integers, as a program of three-address operations
-// over Integer cells: each operand a temporary, a constant, or a variable (a global or a frame
-// cell) whose type is tested once, for every operation, before the program runs (IntRounds_p.h).
-// Within a round a group writes variables' values but never their types, and the stack stays as
-// it is, so cells found and tested at the start of a FOR loop's rounds hold for all of them.
-struct TIntOperand {
-    enum TClass : uint8_t { None, Temp, Const, Global, Stack };
-    TClass cls = None;
-    // The cell must be an Integer; else an Integer or a Cardinal (read or written as 32 bits).
-    bool signedOnly = false;
-    uint8_t temp = 0;
-    uint32_t value = 0; // Const: the constant; Stack: the slot
-    PQoVariant* global = nullptr;
-};
-struct TIntOp {
-    // d := x, or d := x op y with the operators in TCalcOperator's order (Add + op); DivK and
-    // ModK divide by a constant that is neither 0 nor -1, so they need no test.
-    enum TKind : uint8_t { Move, Add, Sub, Mul, Div, Mod, Shl, Shr, And, Or, Xor, DivK, ModK, End };
-    TKind kind = End;
-    uint32_t part = 0; // the record that starts the operation's part: where a failing one stops
-    TIntOperand d, x, y;
-};
-inline constexpr size_t MaxIntOps = 16;
-// TQuorExec::RunIntRounds: the program's cells are not all there, or not of its types.
-inline constexpr uint32_t IntsRefused = NoIndex - 1;
 
 // The translation of one procedure.
 struct TTranslatedCode {
@@ -392,9 +379,8 @@ struct TTranslatedCode {
     const uint32_t* statements = nullptr;
     uint32_t statementsVersion = 0;
     std::vector<TGroupStep> groupSteps; // the steps of every expression group (THandler::Group)
-    // The bound groups of each WhileRounds record, by the record's index.
-    std::unordered_map<uint32_t, std::unique_ptr<TBoundRounds, TBoundRoundsDeleter>> boundRounds;
-    std::vector<TIntOp> intOps; // the Integer programs of groups that have one, each up to its End
+    // The bound groups of the loops that have been run (TRecord::rounds).
+    std::vector<std::unique_ptr<TBoundRounds, TBoundRoundsDeleter>> boundRounds;
 };
 
 } // namespace kelvory::vm::detail

@@ -98,7 +98,7 @@ void TForm2::FormShow(TObject*) {
 void TForm2::EditStrings(TComponent& component, const char* name) {
     StringEditor->ShowModal();
     // The editor's text goes in whatever closed it.
-    if (const TPropInfo* prop = component.ClassType().FindProperty(name); prop && prop->SetObject)
+    if (const TPropInfo* prop = component.ClassType().FindProperty(name); prop && prop->CanSet(TPropCategory::Object))
         prop->SetObject(component, StringEditor->Memo1->GetLines());
 }
 

@@ -192,7 +192,7 @@ void TInspectorGrid::AddProperties(TInspectorRow& parent, TObject& object, TComp
                 element->Tracked = tracked;
                 AddRow(added, std::move(element));
             }
-        } else if (prop->Kind() == TTypeKind::Class && prop->GetObject && Depth(added) < MaxDepth) {
+        } else if (prop->Kind() == TTypeKind::Class && prop->CanGet(TPropCategory::Object) && Depth(added) < MaxDepth) {
             // A persistent object that is not a component of its own shows its properties below.
             TObject* value = Dead(added) ? nullptr : prop->GetObject(object);
             if (value && !value->Is<TComponent>()) AddProperties(added, *value, root);
@@ -256,7 +256,7 @@ std::string TInspectorGrid::ValueText(const TInspectorRow& row) const {
     case TTypeKind::String:
     case TTypeKind::WString: return prop.GetString(object);
     case TTypeKind::Class: {
-        TObject* value = prop.GetObject ? prop.GetObject(object) : nullptr;
+        TObject* value = prop.CanGet(TPropCategory::Object) ? prop.GetObject(object) : nullptr;
         if (!value) return {};
         if (const auto* component = value->As<TComponent>()) return component->GetName();
         return "(" + value->ClassType().ClassName() + ")";

@@ -220,7 +220,7 @@ void SetPropertyText(TComponent& component, std::string_view path, std::string_v
         const size_t dot = name.find('.');
         if (dot == std::string_view::npos) break;
         const TPropInfo* holder = object->ClassType().FindProperty(name.substr(0, dot));
-        if (!holder || !holder->GetObject || !holder->GetObject(*object)) NoSuch(component, path);
+        if (!holder || !holder->CanGet(TPropCategory::Object) || !holder->GetObject(*object)) NoSuch(component, path);
         object = holder->GetObject(*object);
         name.remove_prefix(dot + 1);
     }
@@ -241,7 +241,7 @@ void SetPropertyText(TComponent& component, std::string_view path, std::string_v
         prop->SetOrdinal(*object, static_cast<uint8_t>(value[0]));
         break;
     case TTypeKind::Class: {
-        TObject* held = prop->GetObject ? prop->GetObject(*object) : nullptr;
+        TObject* held = prop->CanGet(TPropCategory::Object) ? prop->GetObject(*object) : nullptr;
         auto* lines = held ? held->As<TStrings>() : nullptr;
         if (!lines) NoSuch(component, path);
         lines->SetTextStr(value);

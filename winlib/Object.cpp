@@ -11,7 +11,25 @@ namespace winlib {
 
 namespace {
 uint64_t s_nextInstanceId = 1;
+
+// A hash of [name] as UpperCase spells it (FNV-1a); equal keys still need SameText.
+uint32_t NameKey(std::string_view name) {
+    uint32_t key = 2166136261u;
+    for (char c : name) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        key = (key ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    return key;
 }
+
+// The position of the row named [name] in [properties], or -1.
+int FindRow(const std::vector<const TPropInfo*>& properties, const std::vector<uint32_t>& keys,
+            std::string_view name, uint32_t key) {
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] == key && SameText(properties[i]->Name, name)) return static_cast<int>(i);
+    return -1;
+}
+} // namespace
 
 // ============================================================================ TObject
 
@@ -36,10 +54,13 @@ bool TObject::InheritsFrom(const TClass& ancestor) const { return ClassType().In
 
 // ============================================================================ TClass
 
+// A class's members point at its parent's rows instead of copying them; a property is found by
+// a scan of the case-folded name keys of the full table, which costs less to build per class than
+// a name map and about as much to search at these table sizes.
 struct TClass::TMembers {
     std::vector<TPropInfo> ownProperties;
     std::vector<const TPropInfo*> properties; // full table, inherited first
-    std::unordered_map<std::string, const TPropInfo*> byName; // upper-case name
+    std::vector<uint32_t> propertyKeys; // NameKey of each row of [properties]
     std::vector<TPublishedMethod> ownMethods;
     std::unordered_map<std::string, const TPublishedMethod*> methods; // upper-case, inherited too
     std::unordered_map<std::type_index, std::any> constructors;
@@ -93,7 +114,7 @@ const TClass::TMembers& TClass::Members() const {
         if (m_def.Parent) {
             const TMembers& inherited = m_def.Parent->Members();
             members->properties = inherited.properties;
-            members->byName = inherited.byName;
+            members->propertyKeys = inherited.propertyKeys;
             members->methods = inherited.methods;
         }
         TClassMembers declared;
@@ -101,19 +122,20 @@ const TClass::TMembers& TClass::Members() const {
         members->ownProperties = std::move(declared.Properties);
         members->ownMethods = std::move(declared.Methods);
         for (auto& [signature, make] : declared.Constructors) members->constructors.emplace(signature, std::move(make));
+        members->properties.reserve(members->properties.size() + members->ownProperties.size());
+        members->propertyKeys.reserve(members->properties.capacity());
         for (TPropInfo& p : members->ownProperties) {
             p.Declaring = this;
-            const std::string key = UpperCase(p.Name);
-            const auto found = members->byName.find(key);
-            if (found != members->byName.end()) {
+            const uint32_t key = NameKey(p.Name);
+            const int found = FindRow(members->properties, members->propertyKeys, p.Name, key);
+            if (found >= 0) {
                 // A redeclared property keeps its inherited position.
-                p.Index = found->second->Index;
-                members->properties[static_cast<size_t>(p.Index)] = &p;
-                found->second = &p;
+                p.Index = found;
+                members->properties[static_cast<size_t>(found)] = &p;
             } else {
                 p.Index = static_cast<int>(members->properties.size());
                 members->properties.push_back(&p);
-                members->byName.emplace(key, &p);
+                members->propertyKeys.push_back(key);
             }
         }
         for (const TPublishedMethod& m : members->ownMethods) members->methods[UpperCase(m.Name)] = &m;
@@ -125,9 +147,9 @@ const TClass::TMembers& TClass::Members() const {
 const std::vector<const TPropInfo*>& TClass::Properties() const { return Members().properties; }
 
 const TPropInfo* TClass::FindProperty(std::string_view name) const {
-    const auto& byName = Members().byName;
-    const auto found = byName.find(UpperCase(name));
-    return found == byName.end() ? nullptr : found->second;
+    const TMembers& members = Members();
+    const int found = FindRow(members.properties, members.propertyKeys, name, NameKey(name));
+    return found < 0 ? nullptr : members.properties[static_cast<size_t>(found)];
 }
 
 const TPublishedMethod* TClass::FindMethod(std::string_view name) const {

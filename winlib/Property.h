@@ -24,8 +24,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -39,27 +39,63 @@ namespace winlib {
 // method.
 using TPropValue = std::variant<std::monostate, int64_t, long double, std::string, TObject*, TMethod>;
 
+// The value category of a property's accessors, from the C++ type of its getter.
+enum class TPropCategory : uint8_t { None, Ordinal, Float, String, Object, Method };
+
+struct TPropInfo;
+
+namespace detail {
+// Room for a getter, setter or stored test kept in its row: a member pointer, or a small callable
+// that is trivially copyable (a lambda holding a member pointer).
+struct TPropSlot {
+    alignas(8) unsigned char Bytes[16];
+};
+
+// The accessors of one combination of class, value type, getter and setter: one static table
+// shared by every row built from it, so a row holds a pointer and its slots instead of a set of
+// function objects. Only the category's own pair is set; a null setter means read-only.
+struct TPropOps {
+    TPropCategory Category = TPropCategory::None;
+    bool Writable = false;
+    int64_t (*GetOrdinal)(const TPropInfo&, const TObject&) = nullptr;
+    void (*SetOrdinal)(const TPropInfo&, TObject&, int64_t) = nullptr;
+    long double (*GetFloat)(const TPropInfo&, const TObject&) = nullptr;
+    void (*SetFloat)(const TPropInfo&, TObject&, long double) = nullptr;
+    std::string (*GetString)(const TPropInfo&, const TObject&) = nullptr;
+    void (*SetString)(const TPropInfo&, TObject&, const std::string&) = nullptr;
+    TObject* (*GetObject)(const TPropInfo&, const TObject&) = nullptr;
+    void (*SetObject)(const TPropInfo&, TObject&, TObject*) = nullptr;
+    TMethod (*GetMethod)(const TPropInfo&, const TObject&) = nullptr;
+    void (*SetMethod)(const TPropInfo&, TObject&, const TMethod&) = nullptr;
+};
+
+template<class F>
+void PutInSlot(TPropSlot& slot, const F& f) {
+    static_assert(sizeof(F) <= sizeof(slot.Bytes) && alignof(F) <= alignof(TPropSlot),
+                  "a property accessor must fit its slot: pass a member pointer or a small lambda");
+    static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>,
+                  "a property accessor is copied with its row: it may hold only plain values");
+    ::new (static_cast<void*>(slot.Bytes)) F(f);
+}
+template<class F>
+const F& InSlot(const TPropSlot& slot) {
+    return *std::launder(reinterpret_cast<const F*>(slot.Bytes));
+}
+} // namespace detail
+
 struct TPropInfo {
     std::string Name;
     const TTypeInfo* Type = nullptr;
     const TClass* Declaring = nullptr; // set when the class's table is built
     int Index = -1; // position in the declaring class's full table
+    bool StoredConstant = true;
     std::optional<int64_t> DefaultValue; // declared default of an ordinal or set property
 
-    // Accessors of the property's value category; a missing setter means read-only.
-    std::function<int64_t(const TObject&)> GetOrdinal;
-    std::function<void(TObject&, int64_t)> SetOrdinal;
-    std::function<long double(const TObject&)> GetFloat;
-    std::function<void(TObject&, long double)> SetFloat;
-    std::function<std::string(const TObject&)> GetString;
-    std::function<void(TObject&, const std::string&)> SetString;
-    std::function<TObject*(const TObject&)> GetObject;
-    std::function<void(TObject&, TObject*)> SetObject; // raises EConvertError for a foreign class
-    std::function<TMethod(const TObject&)> GetMethod;
-    std::function<void(TObject&, const TMethod&)> SetMethod;
-
-    bool StoredConstant = true;
-    std::function<bool(const TObject&)> StoredFunction;
+    // The accessors (see TPropOps) and what they read: filled by Prop().
+    const detail::TPropOps* Ops = nullptr;
+    detail::TPropSlot GetterData{}, SetterData{};
+    bool (*StoredTest)(const TPropInfo&, const TObject&) = nullptr;
+    detail::TPropSlot StoredData{};
 
     // ---- Declaration helpers (used on the row while building a table).
     TPropInfo& Default(int64_t value) {
@@ -68,20 +104,41 @@ struct TPropInfo {
     }
     TPropInfo& Stored(bool stored) {
         StoredConstant = stored;
-        StoredFunction = nullptr;
+        StoredTest = nullptr;
         return *this;
     }
     template<class C>
     TPropInfo& Stored(bool (C::*isStored)() const) {
-        StoredFunction = [isStored](const TObject& o) { return (static_cast<const C&>(o).*isStored)(); };
+        detail::PutInSlot(StoredData, isStored);
+        StoredTest = [](const TPropInfo& p, const TObject& o) {
+            return (static_cast<const C&>(o).*detail::InSlot<bool (C::*)() const>(p.StoredData))();
+        };
         return *this;
     }
 
     // ---- Questions.
     TTypeKind Kind() const { return Type->Kind(); }
-    bool IsReadable() const { return GetOrdinal || GetFloat || GetString || GetObject || GetMethod; }
-    bool IsWritable() const { return SetOrdinal || SetFloat || SetString || SetObject || SetMethod; }
-    bool IsStored(const TObject& object) const { return StoredFunction ? StoredFunction(object) : StoredConstant; }
+    TPropCategory Category() const { return Ops ? Ops->Category : TPropCategory::None; }
+    bool IsReadable() const { return Ops != nullptr; }
+    bool IsWritable() const { return Ops && Ops->Writable; }
+    // Whether the value can be read (or written) as [category].
+    bool CanGet(TPropCategory category) const { return category != TPropCategory::None && Category() == category; }
+    bool CanSet(TPropCategory category) const { return CanGet(category) && IsWritable(); }
+    bool IsStored(const TObject& object) const { return StoredTest ? StoredTest(*this, object) : StoredConstant; }
+
+    // ---- Access by category. A getter or setter of another category raises EConvertError; a
+    // setter of a read-only property raises EInvalidOperation. SetObject raises EConvertError for
+    // an object of a foreign class.
+    int64_t GetOrdinal(const TObject& object) const;
+    void SetOrdinal(TObject& object, int64_t value) const;
+    long double GetFloat(const TObject& object) const;
+    void SetFloat(TObject& object, long double value) const;
+    std::string GetString(const TObject& object) const;
+    void SetString(TObject& object, const std::string& value) const;
+    TObject* GetObject(const TObject& object) const;
+    void SetObject(TObject& object, TObject* value) const;
+    TMethod GetMethod(const TObject& object) const;
+    void SetMethod(TObject& object, const TMethod& value) const;
 
     // ---- Generic access; a value of the wrong category raises EConvertError.
     TPropValue GetValue(const TObject& object) const;
@@ -177,47 +234,75 @@ V FloatFrom(long double value) {
     return static_cast<V>(value);
 }
 
+// The accessors of a row built from getter G and setter S of class C with value type V.
+template<class C, class V, class G, class S>
+struct TPropThunks {
+    static const C& Self(const TObject& o) { return static_cast<const C&>(o); }
+    static C& Self(TObject& o) { return static_cast<C&>(o); }
+    static const G& Get(const TPropInfo& p) { return InSlot<G>(p.GetterData); }
+    static const S& Set(const TPropInfo& p) { return InSlot<S>(p.SetterData); }
+
+    static constexpr TPropOps MakeOps(bool writable) {
+        TPropOps ops;
+        ops.Writable = writable;
+        if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) {
+            ops.Category = TPropCategory::Ordinal;
+            ops.GetOrdinal = [](const TPropInfo& p, const TObject& o) { return OrdinalOf<V>(Get(p)(Self(o))); };
+            if (writable)
+                ops.SetOrdinal = [](const TPropInfo& p, TObject& o, int64_t v) {
+                    if (!OrdinalFits<V>(v)) {
+                        if constexpr (std::is_integral_v<V> && sizeof(V) < 8)
+                            OrdinalOutOfRange(p.Name, v, std::numeric_limits<V>::min(),
+                                              sizeof(V) == 4 ? int64_t{std::numeric_limits<uint32_t>::max()}
+                                                             : int64_t{std::numeric_limits<V>::max()});
+                    }
+                    Set(p)(Self(o), OrdinalFrom<V>(v));
+                };
+        } else if constexpr (std::is_floating_point_v<V>) {
+            ops.Category = TPropCategory::Float;
+            ops.GetFloat = [](const TPropInfo& p, const TObject& o) {
+                return static_cast<long double>(Get(p)(Self(o)));
+            };
+            if (writable)
+                ops.SetFloat = [](const TPropInfo& p, TObject& o, long double v) { Set(p)(Self(o), FloatFrom<V>(v)); };
+        } else if constexpr (std::is_same_v<V, std::string>) {
+            ops.Category = TPropCategory::String;
+            ops.GetString = [](const TPropInfo& p, const TObject& o) { return std::string(Get(p)(Self(o))); };
+            if (writable)
+                ops.SetString = [](const TPropInfo& p, TObject& o, const std::string& v) { Set(p)(Self(o), v); };
+        } else if constexpr (IsObjectPointer<V>::value) {
+            using T = std::remove_pointer_t<V>;
+            ops.Category = TPropCategory::Object;
+            ops.GetObject = [](const TPropInfo& p, const TObject& o) -> TObject* { return Get(p)(Self(o)); };
+            if (writable)
+                ops.SetObject = [](const TPropInfo& p, TObject& o, TObject* v) {
+                    if (v && !v->InheritsFrom(T::StaticClass()))
+                        throw EConvertError("Cannot assign a " + v->ClassName() + " to a " + p.Type->Name());
+                    Set(p)(Self(o), static_cast<T*>(v));
+                };
+        } else if constexpr (IsEvent<V>::value) {
+            ops.Category = TPropCategory::Method;
+            ops.GetMethod = [](const TPropInfo& p, const TObject& o) { return TMethod(Get(p)(Self(o)).Method()); };
+            if (writable) ops.SetMethod = [](const TPropInfo& p, TObject& o, const TMethod& m) { Set(p)(Self(o), V(m)); };
+        } else {
+            static_assert(sizeof(V) == 0, "unsupported property value type");
+        }
+        return ops;
+    }
+};
+template<class C, class V, class G, class S>
+inline constexpr TPropOps ReadWriteOps = TPropThunks<C, V, G, S>::MakeOps(true);
+template<class C, class V, class G, class S>
+inline constexpr TPropOps ReadOnlyOps = TPropThunks<C, V, G, S>::MakeOps(false);
+
 template<class C, class V, class G, class S>
 TPropInfo MakeProp(std::string name, const TTypeInfo& type, G get, S set, bool hasSetter) {
     TPropInfo p;
     p.Name = std::move(name);
     p.Type = &type;
-    const auto self = [](const TObject& o) -> const C& { return static_cast<const C&>(o); };
-    const auto selfMutable = [](TObject& o) -> C& { return static_cast<C&>(o); };
-    if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) {
-        p.GetOrdinal = [get, self](const TObject& o) { return OrdinalOf<V>(get(self(o))); };
-        if (hasSetter)
-            p.SetOrdinal = [set, selfMutable, name = p.Name](TObject& o, int64_t v) {
-                if (!OrdinalFits<V>(v)) {
-                    if constexpr (std::is_integral_v<V> && sizeof(V) < 8)
-                        OrdinalOutOfRange(name, v, std::numeric_limits<V>::min(),
-                                          sizeof(V) == 4 ? int64_t{std::numeric_limits<uint32_t>::max()}
-                                                         : int64_t{std::numeric_limits<V>::max()});
-                }
-                set(selfMutable(o), OrdinalFrom<V>(v));
-            };
-    } else if constexpr (std::is_floating_point_v<V>) {
-        p.GetFloat = [get, self](const TObject& o) { return static_cast<long double>(get(self(o))); };
-        if (hasSetter)
-            p.SetFloat = [set, selfMutable](TObject& o, long double v) { set(selfMutable(o), FloatFrom<V>(v)); };
-    } else if constexpr (std::is_same_v<V, std::string>) {
-        p.GetString = [get, self](const TObject& o) { return std::string(get(self(o))); };
-        if (hasSetter) p.SetString = [set, selfMutable](TObject& o, const std::string& v) { set(selfMutable(o), v); };
-    } else if constexpr (IsObjectPointer<V>::value) {
-        using T = std::remove_pointer_t<V>;
-        p.GetObject = [get, self](const TObject& o) -> TObject* { return get(self(o)); };
-        if (hasSetter)
-            p.SetObject = [set, selfMutable, &type](TObject& o, TObject* v) {
-                if (v && !v->InheritsFrom(T::StaticClass()))
-                    throw EConvertError("Cannot assign a " + v->ClassName() + " to a " + type.Name());
-                set(selfMutable(o), static_cast<T*>(v));
-            };
-    } else if constexpr (IsEvent<V>::value) {
-        p.GetMethod = [get, self](const TObject& o) { return TMethod(get(self(o)).Method()); };
-        if (hasSetter) p.SetMethod = [set, selfMutable](TObject& o, const TMethod& m) { set(selfMutable(o), V(m)); };
-    } else {
-        static_assert(sizeof(V) == 0, "unsupported property value type");
-    }
+    p.Ops = hasSetter ? &ReadWriteOps<C, V, G, S> : &ReadOnlyOps<C, V, G, S>;
+    PutInSlot(p.GetterData, get);
+    if (hasSetter) PutInSlot(p.SetterData, set);
     return p;
 }
 

@@ -616,7 +616,7 @@ void TReader::ReadProperty(TPersistent* instance, TComponent* component, int dep
         const std::string_view part(path.data() + start, dot - start);
         const TPropInfo* holder = part.empty() ? nullptr : target->ClassType().FindProperty(part);
         TObject* held =
-            holder && holder->Kind() == TTypeKind::Class && holder->GetObject ? holder->GetObject(*target) : nullptr;
+            holder && holder->CanGet(TPropCategory::Object) ? holder->GetObject(*target) : nullptr;
         TPersistent* next = held ? held->As<TPersistent>() : nullptr;
         if (!next) {
             validPath = false;

@@ -21,6 +21,7 @@ namespace kelvory::hostlib {
 
 using namespace vm;
 using winlib::TObject;
+using winlib::TPropCategory;
 
 namespace {
 
@@ -52,31 +53,31 @@ public:
     bool Read(TQuorExec& exec, void* object, PQoVariant result) const override {
         const TObject& self = *AsObject(object);
         if (m_info.Kind() == winlib::TTypeKind::Method) {
-            if (!m_info.GetMethod || (result->base != TBaseType::U32 && result->base != TBaseType::ProcPtr))
+            if (!m_info.CanGet(TPropCategory::Method) || (result->base != TBaseType::U32 && result->base != TBaseType::ProcPtr))
                 return false;
             result->u32 = getMethodNo(exec, m_info.GetMethod(self));
             return true;
         }
         const TBaseType base = result->base;
-        if (IsOrdinalBase(base)) return m_info.GetOrdinal && StoreOrdinal(result, m_info.GetOrdinal(self));
+        if (IsOrdinalBase(base)) return m_info.CanGet(TPropCategory::Ordinal) && StoreOrdinal(result, m_info.GetOrdinal(self));
         if (IsRealBase(base)) {
-            if (!m_info.GetFloat) return false;
+            if (!m_info.CanGet(TPropCategory::Float)) return false;
             StoreReal(result, m_info.GetFloat(self));
             return true;
         }
         if (base == TBaseType::String || base == TBaseType::PChar) {
-            if (!m_info.GetString) return false;
+            if (!m_info.CanGet(TPropCategory::String)) return false;
             SetCellString(result, QoString(m_info.GetString(self)));
             return true;
         }
         if (base == TBaseType::WideString) {
-            if (!m_info.GetString) return false;
+            if (!m_info.CanGet(TPropCategory::String)) return false;
             SetCellWideString(result, QoWideString(Utf8ToUtf16(m_info.GetString(self))));
             return true;
         }
         // Only a property that holds an object gives one: an ordinal is never taken for a pointer.
         if (base == TBaseType::ResourcePointer) {
-            if (m_info.Kind() != winlib::TTypeKind::Class || !m_info.GetObject) return false;
+            if (m_info.Kind() != winlib::TTypeKind::Class || !m_info.CanGet(TPropCategory::Object)) return false;
             TObject* value = m_info.GetObject(self);
             // A published object that is no component (a font, a brush, a line list) belongs to
             // its holder, which frees it: the script may use it but not free it.
@@ -89,24 +90,24 @@ public:
     bool Write(TQuorExec& exec, void* object, PQoVariant value) const override {
         TObject& self = *AsObject(object);
         if (m_info.Kind() == winlib::TTypeKind::Method) {
-            if (!m_info.SetMethod || (value->base != TBaseType::U32 && value->base != TBaseType::ProcPtr)) return false;
+            if (!m_info.CanSet(TPropCategory::Method) || (value->base != TBaseType::U32 && value->base != TBaseType::ProcPtr)) return false;
             m_info.SetMethod(self, MkMethod(exec, value->u32));
             return true;
         }
         const TBaseType base = value->base;
         if (IsOrdinalBase(base)) {
-            if (!m_info.SetOrdinal) return false;
+            if (!m_info.CanSet(TPropCategory::Ordinal)) return false;
             m_info.SetOrdinal(self, OrdinalOf(value));
             return true;
         }
         if (IsRealBase(base)) {
-            if (!m_info.SetFloat) return false;
+            if (!m_info.CanSet(TPropCategory::Float)) return false;
             bool ok = true;
             m_info.SetFloat(self, GetReal(value, ok));
             return ok;
         }
         if (base == TBaseType::String || base == TBaseType::PChar || base == TBaseType::WideString) {
-            if (!m_info.SetString) return false;
+            if (!m_info.CanSet(TPropCategory::String)) return false;
             bool ok = true;
             const QoString text = GetString(value, ok);
             if (!ok) return false;
@@ -114,7 +115,7 @@ public:
             return true;
         }
         if (base == TBaseType::ResourcePointer) {
-            if (m_info.Kind() != winlib::TTypeKind::Class || !m_info.SetObject) return false;
+            if (m_info.Kind() != winlib::TTypeKind::Class || !m_info.CanSet(TPropCategory::Object)) return false;
             if (value->res.handler && value->res.handler != DummyResourceFree) return false;
             // The setter checks the class (a foreign one raises EConvertError).
             m_info.SetObject(self, CheckedObjectOf(value, TObject::StaticClass()));

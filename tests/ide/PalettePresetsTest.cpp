@@ -30,7 +30,7 @@ std::string ValueAt(const TObject& object, std::string_view path) {
         const size_t dot = path.find('.');
         if (dot == std::string_view::npos) break;
         const TPropInfo* prop = holder->ClassType().FindProperty(path.substr(0, dot));
-        holder = prop && prop->GetObject ? prop->GetObject(*holder) : nullptr;
+        holder = prop && prop->CanGet(TPropCategory::Object) ? prop->GetObject(*holder) : nullptr;
         if (!holder) return "<no " + std::string(path.substr(0, dot)) + ">";
         path.remove_prefix(dot + 1);
     }

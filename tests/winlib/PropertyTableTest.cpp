@@ -218,6 +218,86 @@ TEST(PropertyTable, ObjectPropertiesRefuseForeignClasses) {
     EXPECT_EQ(g.buddy, nullptr);
 }
 
+// An accessor of another category than the property's, or a setter of a read-only one, is an
+// error the caller can report, never a call through nothing.
+TEST(PropertyTable, AccessOfAnotherCategoryOrToAReadOnlyPropertyRaises) {
+    TGadget g(nullptr);
+    const TClass& cls = TGadget::StaticClass();
+    enum class Error { Convert, ReadOnly };
+    struct Case {
+        const char* property;
+        const char* call;
+        void (*access)(const TPropInfo&, TGadget&);
+        Error error;
+    };
+    const Case cases[] = {
+        {"Active", "GetString", [](const TPropInfo& p, TGadget& o) { (void)p.GetString(o); }, Error::Convert},
+        {"Caption", "GetOrdinal", [](const TPropInfo& p, TGadget& o) { (void)p.GetOrdinal(o); }, Error::Convert},
+        {"Caption", "SetObject", [](const TPropInfo& p, TGadget& o) { p.SetObject(o, nullptr); }, Error::Convert},
+        {"Ratio", "SetOrdinal", [](const TPropInfo& p, TGadget& o) { p.SetOrdinal(o, 1); }, Error::Convert},
+        {"Buddy", "GetMethod", [](const TPropInfo& p, TGadget& o) { (void)p.GetMethod(o); }, Error::Convert},
+        {"OnClick", "SetString", [](const TPropInfo& p, TGadget& o) { p.SetString(o, "x"); }, Error::Convert},
+        {"Big", "GetFloat", [](const TPropInfo& p, TGadget& o) { (void)p.GetFloat(o); }, Error::Convert},
+        {"Count", "SetOrdinal", [](const TPropInfo& p, TGadget& o) { p.SetOrdinal(o, 4); }, Error::ReadOnly},
+        {"Count", "SetString", [](const TPropInfo& p, TGadget& o) { p.SetString(o, "4"); }, Error::Convert},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.property) + "." + c.call);
+        const TPropInfo* p = cls.FindProperty(c.property);
+        ASSERT_NE(p, nullptr);
+        try {
+            c.access(*p, g);
+            ADD_FAILURE() << "no error";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(c.error, Error::Convert);
+            EXPECT_EQ(e.Message(), std::string("Invalid value for property ") + c.property);
+        } catch (const EInvalidOperation& e) {
+            EXPECT_EQ(c.error, Error::ReadOnly);
+            EXPECT_EQ(e.Message(), std::string("Property ") + c.property + " is read-only");
+        }
+    }
+    EXPECT_EQ(g.caption, "");
+    EXPECT_EQ(g.ratio, 1.5);
+
+    // What a caller may ask before it calls.
+    const TPropInfo& count = *cls.FindProperty("Count");
+    EXPECT_TRUE(count.CanGet(TPropCategory::Ordinal));
+    EXPECT_FALSE(count.CanSet(TPropCategory::Ordinal));
+    EXPECT_FALSE(count.CanGet(TPropCategory::Float));
+    const TPropInfo& buddy = *cls.FindProperty("Buddy");
+    EXPECT_TRUE(buddy.CanSet(TPropCategory::Object));
+    EXPECT_FALSE(buddy.CanGet(TPropCategory::Ordinal));
+    EXPECT_FALSE(TPropInfo().CanGet(TPropCategory::None));
+}
+
+namespace {
+// Two names whose case-folded hashes (32-bit FNV-1a) are equal: the lookup must still tell them
+// apart by name.
+class TTwins : public TComponent {
+    WINLIB_OBJECT
+public:
+    explicit TTwins(TComponent* owner) : TComponent(owner) {}
+    int32_t first = 1;
+    int32_t second = 2;
+};
+WINLIB_DEFINE_CLASS(TTwins, TComponent, [](TClassMembers& m) {
+    m.Add(Prop("Aideqi", &TTwins::first));
+    m.Add(Prop("Aqbcaa", &TTwins::second));
+})
+} // namespace
+
+TEST(PropertyTable, NamesWithEqualHashesAreDifferentProperties) {
+    TTwins twins(nullptr);
+    const TClass& cls = TTwins::StaticClass();
+    const std::vector<std::string> names = {"Name", "Tag", "Aideqi", "Aqbcaa"};
+    EXPECT_EQ(NamesOf(cls), names);
+    ASSERT_NE(cls.FindProperty("AIDEQI"), nullptr);
+    ASSERT_NE(cls.FindProperty("aqbcaa"), nullptr);
+    EXPECT_EQ(cls.FindProperty("AIDEQI")->GetOrdinal(twins), 1);
+    EXPECT_EQ(cls.FindProperty("aqbcaa")->GetOrdinal(twins), 2);
+    EXPECT_EQ(cls.FindProperty("Aqbcab"), nullptr);
+}
+
 TEST(Events, NativePublishedAndScriptHandlers) {
     auto form = std::make_unique<TGadget>(nullptr);
     TGadget* button = new TGadget(form.get());

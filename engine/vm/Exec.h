@@ -335,6 +335,11 @@ private:
     PQoVariant VarCell(uint32_t number) const;
     PQoVariant ResolveOperand(const detail::TRecordOperand& operand, bool deref) const;
     PQoVariant VariableCell(const detail::TRecordOperand& operand) const;
+    struct TExpressionRound {
+        PQoVariant result, var, source;
+    };
+    bool ExpressionRoundCells(const detail::TRecordOperand& result, const detail::TRecordOperand& var,
+                              const detail::TRecord& load, TExpressionRound& cells) const;
     PQoVariant ResolveElement(const detail::TRecordOperand& operand) const;
     uint32_t RunGroup(const detail::TGroupStep* step);
     bool CompareTemporary(const detail::TRecord* r);

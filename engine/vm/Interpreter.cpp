@@ -470,6 +470,23 @@ bool TQuorExec::Unwind() {
     return index < m_stack.size() ? m_stack[index] : nullptr;
 }
 
+// The cells of a FOR round to an end `v op k`, when they are as the fused round takes them: a
+// Boolean result, an Integer loop variable, and an Integer v (a var parameter followed to its
+// target) that is not the loop variable itself, with the end's temporary, which [load] makes,
+// due on top of the stack. Otherwise the round is left to the ordinary records.
+[[gnu::always_inline]] inline bool TQuorExec::ExpressionRoundCells(const TRecordOperand& result, const TRecordOperand& var,
+                                                                  const TRecord& load, TExpressionRound& cells) const {
+    const size_t height = m_stack.size();
+    cells.result = VariableCell(result);
+    cells.var = VariableCell(var);
+    cells.source = VariableCell(load.b);
+    if (m_frameBase + load.a.slot != height || height >= m_stackLimit || !cells.result || !cells.var || !cells.source)
+        return false;
+    if (cells.source->base == TBaseType::Pointer && !(cells.source = cells.source->target)) return false;
+    return (cells.result->base == TBaseType::U8 || cells.result->base == TBaseType::S8) &&
+           cells.var->base == TBaseType::S32 && cells.source->base == TBaseType::S32 && cells.source != cells.var;
+}
+
 // The cell of an operand, found as ReadOperand finds it; nullptr wherever ReadOperand would
 // record an error, so that the general path can record it.
 [[gnu::always_inline]] inline PQoVariant TQuorExec::ResolveOperand(const TRecordOperand& o, bool deref) const {
@@ -1364,16 +1381,11 @@ void TQuorExec::RunLoop() {
             // As ForStep, the end worked out at each test (Translated_p.h); anything else is
             // TempCalcCompare's, the stack as it needs it included.
             if ((r->groupDue & m_attention) || m_jumpsLeft <= 1) goto TempCalcCompare;
-            const size_t height = m_stack.size();
-            const PQoVariant result = VariableCell(r[3].a);
-            const PQoVariant var = VariableCell(r[3].b);
-            PQoVariant source = VariableCell(r[1].b);
-            if (m_frameBase + r[1].a.slot != height || height >= m_stackLimit || !result || !var || !source ||
-                (source->base == TBaseType::Pointer && !(source = source->target)) ||
-                (result->base != TBaseType::U8 && result->base != TBaseType::S8) || var->base != TBaseType::S32 ||
-                source->base != TBaseType::S32 || source == var)
-                goto TempCalcCompare;
-            const int32_t last = detail::CountedEnd(source->s32, r[2].op, r[2].b.constant->u32);
+            TExpressionRound cells;
+            if (!ExpressionRoundCells(r[3].a, r[3].b, r[1], cells)) goto TempCalcCompare;
+            const PQoVariant result = cells.result;
+            const PQoVariant var = cells.var;
+            const int32_t last = detail::CountedEnd(cells.source->s32, r[2].op, r[2].b.constant->u32);
             // The last round leaves the loop through the members.
             if (var->s32 == last) goto TempCalcCompare;
             var->u32 += static_cast<uint32_t>(int32_t(r->forDelta)); // wraps, as the step's addition
@@ -1388,16 +1400,11 @@ void TQuorExec::RunLoop() {
             // anything else, and a test that ends the loop, is the branch's.
             if ((r->groupDue & m_attention) || m_jumpsLeft <= 1) goto OpGotoIfFalse;
             const TRecord* const top = &m_translated->records[r[2].targetIndex];
-            const size_t height = m_stack.size();
-            const PQoVariant result = VariableCell(r->a);
-            const PQoVariant var = VariableCell(r[1].a);
-            PQoVariant source = VariableCell(top[1].b);
-            if (m_frameBase + top[1].a.slot != height || height >= m_stackLimit || !result || !var || !source ||
-                (source->base == TBaseType::Pointer && !(source = source->target)) ||
-                (result->base != TBaseType::U8 && result->base != TBaseType::S8) || !result->u8 ||
-                var->base != TBaseType::S32 || source->base != TBaseType::S32 || source == var)
-                goto OpGotoIfFalse;
-            const int32_t last = detail::CountedEnd(source->s32, top[2].op, top[2].b.constant->u32);
+            TExpressionRound cells;
+            if (!ExpressionRoundCells(r->a, r[1].a, top[1], cells) || !cells.result->u8) goto OpGotoIfFalse;
+            const PQoVariant result = cells.result;
+            const PQoVariant var = cells.var;
+            const int32_t last = detail::CountedEnd(cells.source->s32, top[2].op, top[2].b.constant->u32);
             var->u32 += static_cast<uint32_t>(int32_t(r->forDelta)); // wraps, as the step's addition
             holds = r->forDelta > 0 ? var->s32 <= last : var->s32 >= last;
             roundStep = r + 1;

@@ -151,6 +151,13 @@ inline int32_t CountedEnd(int32_t v, uint8_t op, uint32_t k) {
                                                             : u * k);
 }
 
+// A FOR loop's counted step on [var] by [delta] (+1 or -1), wrapping as the step's addition does:
+// whether the loop goes on to [last].
+inline bool StepCounted(int32_t& var, int8_t delta, int32_t last) {
+    var = int32_t(uint32_t(var) + uint32_t(int32_t(delta)));
+    return delta > 0 ? var <= last : var >= last;
+}
+
 // What the counted step of a FOR loop's rounds works with (TBoundStep::CountUp to CountDownTo):
 // [var] counted up or down to [end] (the To steps: to [end] [endOp] [endK]), the loop test's
 // Boolean [result], the statement [note] noted after each round unless it is NoPos, and the

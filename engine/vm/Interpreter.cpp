@@ -1350,8 +1350,7 @@ void TQuorExec::RunLoop() {
                 if (!result || !var || (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
                     var->base != TBaseType::S32 || var->s32 == last)
                     goto CompareBranch;
-                var->u32 += static_cast<uint32_t>(int32_t(r->forDelta)); // wraps, as the step's addition
-                holds = r->forDelta > 0 ? var->s32 <= last : var->s32 >= last;
+                holds = detail::StepCounted(var->s32, r->forDelta, last);
             } else {
                 // The test at the top names the same result and end as this one (Translate.cpp),
                 // and only the step runs between the two: the end read here is the end it reads,
@@ -1383,16 +1382,13 @@ void TQuorExec::RunLoop() {
             if ((r->groupDue & m_attention) || m_jumpsLeft <= 1) goto TempCalcCompare;
             TExpressionRound cells;
             if (!ExpressionRoundCells(r[3].a, r[3].b, r[1], cells)) goto TempCalcCompare;
-            const PQoVariant result = cells.result;
-            const PQoVariant var = cells.var;
             const int32_t last = detail::CountedEnd(cells.source->s32, r[2].op, r[2].b.constant->u32);
             // The last round leaves the loop through the members.
-            if (var->s32 == last) goto TempCalcCompare;
-            var->u32 += static_cast<uint32_t>(int32_t(r->forDelta)); // wraps, as the step's addition
-            holds = r->forDelta > 0 ? var->s32 <= last : var->s32 >= last;
+            if (cells.var->s32 == last) goto TempCalcCompare;
+            holds = detail::StepCounted(cells.var->s32, r->forDelta, last);
             roundStep = r + 6;
             roundTopBranch = r[7].targetIndex + 5;
-            roundResult = result;
+            roundResult = cells.result;
             goto ForRound;
         }
         ForBranchToExpression : {
@@ -1402,14 +1398,11 @@ void TQuorExec::RunLoop() {
             const TRecord* const top = &m_translated->records[r[2].targetIndex];
             TExpressionRound cells;
             if (!ExpressionRoundCells(r->a, r[1].a, top[1], cells) || !cells.result->u8) goto OpGotoIfFalse;
-            const PQoVariant result = cells.result;
-            const PQoVariant var = cells.var;
             const int32_t last = detail::CountedEnd(cells.source->s32, top[2].op, top[2].b.constant->u32);
-            var->u32 += static_cast<uint32_t>(int32_t(r->forDelta)); // wraps, as the step's addition
-            holds = r->forDelta > 0 ? var->s32 <= last : var->s32 >= last;
+            holds = detail::StepCounted(cells.var->s32, r->forDelta, last);
             roundStep = r + 1;
             roundTopBranch = r[2].targetIndex + 5;
-            roundResult = result;
+            roundResult = cells.result;
             goto ForRound;
         }
         ForRound : {

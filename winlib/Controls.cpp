@@ -27,8 +27,6 @@
 #include <cstdio>
 #include <limits>
 #include <unordered_map>
-#include <utility>
-
 
 namespace winlib {
 

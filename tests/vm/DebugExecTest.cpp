@@ -1299,6 +1299,33 @@ struct SteerCase {
     std::vector<uint32_t> idleAt; // the debugger's pauses (positions)
 };
 
+// An executor of [k]'s kind over [image] (the debugger reads [stream] and goes on from each
+// pause), global 1's resource steering through [steer], run once, its status and the debugger's
+// pauses checked against [k]. Null when the image does not load.
+std::unique_ptr<TQuorExec> RunSteered(const std::string& image, const std::string& stream, const SteerCase& k,
+                                      TResourceHandler steer) {
+    std::unique_ptr<TQuorExec> exec;
+    if (k.executor == Executor::Debugger) {
+        auto debugger = std::make_unique<TQuorDebugExec>();
+        if (!debugger->LoadData(image)) return nullptr;
+        debugger->LoadDebugData(stream);
+        debugger->SetOnIdle(IdleAndGoOn, nullptr);
+        exec = std::move(debugger);
+    } else {
+        exec = std::make_unique<TQuorExec>();
+        if (!exec->LoadData(image)) return nullptr;
+        if (k.executor == Executor::Hook) exec->SetOnRunLine([](TQuorExec&, void*) {}, nullptr);
+    }
+    exec->GetVarNo(1)->res.handler = steer;
+    s_steered = exec.get();
+    s_pauseOnRelease = k.pause;
+    s_idlePositions.clear();
+    EXPECT_TRUE(exec->RunScript());
+    EXPECT_EQ(exec->Status(), k.status);
+    EXPECT_EQ(s_idlePositions, k.idleAt);
+    return exec;
+}
+
 TEST(Attention, StopOrPauseFromAReleaseActsAfterThatInstruction) {
     // 0: g1 := g2 (the release of g1's resource steers) | 11: g0 := 1 | 26: g0 := g0 + 1 | 42: return
     ImageBuilder b;
@@ -1331,26 +1358,9 @@ TEST(Attention, StopOrPauseFromAReleaseActsAfterThatInstruction) {
     };
     for (const SteerCase& k : cases) {
         SCOPED_TRACE(k.name);
-        std::unique_ptr<TQuorExec> owned;
-        if (k.executor == Executor::Debugger) {
-            auto debugger = std::make_unique<TQuorDebugExec>();
-            ASSERT_TRUE(debugger->LoadData(image));
-            debugger->LoadDebugData(stream);
-            debugger->SetOnIdle(IdleAndGoOn, nullptr);
-            owned = std::move(debugger);
-        } else {
-            owned = std::make_unique<TQuorExec>();
-            ASSERT_TRUE(owned->LoadData(image));
-            if (k.executor == Executor::Hook) owned->SetOnRunLine([](TQuorExec&, void*) {}, nullptr);
-        }
+        const std::unique_ptr<TQuorExec> owned = RunSteered(image, stream, k, SteerOnRelease);
+        ASSERT_TRUE(owned);
         TQuorExec& exec = *owned;
-        exec.GetVarNo(1)->res.handler = SteerOnRelease;
-        s_steered = &exec;
-        s_pauseOnRelease = k.pause;
-        s_idlePositions.clear();
-        EXPECT_TRUE(exec.RunScript());
-        EXPECT_EQ(exec.Status(), k.status);
-        EXPECT_EQ(s_idlePositions, k.idleAt);
         if (k.executor == Executor::Debugger && k.pause) {
             EXPECT_EQ(exec.GetVarNo(0)->s32, 2); // the run went on from the pause
             continue;
@@ -1394,26 +1404,9 @@ TEST(Attention, StopOrPauseFromTheFirstOfTwoPopsActsBeforeTheSecond) {
     };
     for (const SteerCase& k : cases) {
         SCOPED_TRACE(k.name);
-        std::unique_ptr<TQuorExec> owned;
-        if (k.executor == Executor::Debugger) {
-            auto debugger = std::make_unique<TQuorDebugExec>();
-            ASSERT_TRUE(debugger->LoadData(image));
-            debugger->LoadDebugData(stream);
-            debugger->SetOnIdle(IdleAndGoOn, nullptr);
-            owned = std::move(debugger);
-        } else {
-            owned = std::make_unique<TQuorExec>();
-            ASSERT_TRUE(owned->LoadData(image));
-            if (k.executor == Executor::Hook) owned->SetOnRunLine([](TQuorExec&, void*) {}, nullptr);
-        }
+        const std::unique_ptr<TQuorExec> owned = RunSteered(image, stream, k, SteerOnReleaseOfACopy);
+        ASSERT_TRUE(owned);
         TQuorExec& exec = *owned;
-        exec.GetVarNo(1)->res.handler = SteerOnReleaseOfACopy;
-        s_steered = &exec;
-        s_pauseOnRelease = k.pause;
-        s_idlePositions.clear();
-        EXPECT_TRUE(exec.RunScript());
-        EXPECT_EQ(exec.Status(), k.status);
-        EXPECT_EQ(s_idlePositions, k.idleAt);
         if (k.status == TExecStatus::Paused) {
             EXPECT_EQ(exec.CurrentPos(), 22u);
             EXPECT_EQ(exec.Stack().size(), 1u);

@@ -1160,7 +1160,7 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 50, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 51, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
@@ -1173,6 +1173,7 @@ void TQuorExec::RunLoop() {
         &&TempCalcWide,  &&ElementExpressionLoad,
         &&GotoReturn,    &&PopPair,      &&TempCalcCompare,
         &&ForStepToExpression, &&ForBranchToExpression,
+        &&TempArgument,
     };
 #endif
     // Each plain completion dispatches the next record itself: one shared indirect jump for every
@@ -1290,6 +1291,7 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::ForStepToExpression): goto ForStepToExpression;
             case uint8_t(detail::THandler::ForBranchToExpression): goto ForBranchToExpression;
             case uint8_t(detail::THandler::TempCalcCompare): goto TempCalcCompare;
+            case uint8_t(detail::THandler::TempArgument): goto TempArgument;
             default: goto Slow;
             }
 #endif
@@ -1527,6 +1529,30 @@ void TQuorExec::RunLoop() {
             }
             // Behind the group's OpPop, as if its members had run one by one.
             CONTINUE_BEHIND(ip + r->calcCount + 3);
+        }
+        TempArgument : {
+            // As TempCalc, for its one common argument shape: an Integer variable and one
+            // operator with an Integer constant, known from translation.
+            const TRecord* const assign = r + 1;
+            const TRecord* const calc = r + 2;
+            const size_t height = m_stack.size();
+            if (m_frameBase + assign->a.slot != height || height >= m_stackLimit || (r->groupDue & m_attention))
+                goto OpPushType;
+            PQoVariant x = VariableCell(assign->b);
+            if (!x || (x->base == TBaseType::Pointer && !(x = x->target)) ||
+                (x->base != TBaseType::S32 && x->base != TBaseType::U32))
+                goto OpPushType;
+            uint32_t value;
+            if (detail::Calc32(x->u32, calc->b.constant->u32, calc->op, true, value) != ErNoError) goto OpPushType;
+            PQoVariant cell = NewStackCell(r->type, true); // an Integer
+            if (!cell) { // as the group's OpPushType would stop
+                CMD_Err(erOutOfMemory);
+                completed = false;
+                FINISH(ip + 1);
+            }
+            cell->u32 = value;
+            m_stack.push_back(cell);
+            CONTINUE_BEHIND(ip + 2);
         }
         TempCalcCompare : {
             // As TempCalc, the use a comparison into a Boolean of an Integer variable or constant

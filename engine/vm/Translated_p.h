@@ -210,8 +210,13 @@ enum class THandler : uint8_t {
     // the step, and the top's TempCalcCompare members and OpGotoIfFalse as for ForStepToExpression.
     // On the same terms, with the Boolean true, the record runs the round; else OpGotoIfFalse.
     ForBranchToExpression,
+    // TempCalc of a kept Integer temporary (an argument such as n - 1): OpPushType of an Integer,
+    // OpAssign of an Integer variable into the new cell and one OpCalc on it with an Integer
+    // constant. On TempCalc's terms the record works the value out into the new cell with the
+    // operator and the operands' kinds settled at translation; anything else runs as TempCalc.
+    TempArgument,
 };
-inline constexpr size_t HandlerCount = size_t(THandler::ForBranchToExpression) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::TempArgument) + 1;
 // The most temporaries alive at once in an expression group.
 inline constexpr uint32_t MaxGroupTemps = 4;
 inline constexpr uint8_t NoTemp = 0xFF;

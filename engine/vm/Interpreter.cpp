@@ -1160,7 +1160,7 @@ void TQuorExec::RunLoop() {
 #if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 51, "one label per handler below");
+    static_assert(OpcodeCount == 22 && detail::HandlerCount == 52, "one label per handler below");
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
@@ -1173,7 +1173,7 @@ void TQuorExec::RunLoop() {
         &&TempCalcWide,  &&ElementExpressionLoad,
         &&GotoReturn,    &&PopPair,      &&TempCalcCompare,
         &&ForStepToExpression, &&ForBranchToExpression,
-        &&TempArgument,
+        &&TempArgument,  &&TempTest,
     };
 #endif
     // Each plain completion dispatches the next record itself: one shared indirect jump for every
@@ -1292,6 +1292,7 @@ void TQuorExec::RunLoop() {
             case uint8_t(detail::THandler::ForBranchToExpression): goto ForBranchToExpression;
             case uint8_t(detail::THandler::TempCalcCompare): goto TempCalcCompare;
             case uint8_t(detail::THandler::TempArgument): goto TempArgument;
+            case uint8_t(detail::THandler::TempTest): goto TempTest;
             default: goto Slow;
             }
 #endif
@@ -1613,6 +1614,23 @@ void TQuorExec::RunLoop() {
             m_flag = compare[1].op == uint8_t(TSetFlagMode::IfNonZero) ? holds : !holds;
             // On at the group's OpGotoIfFlag, as if the members had run: when it does not jump,
             // straight behind it.
+            if (!m_flag) CONTINUE_BEHIND(ip + 4);
+            ip += 4;
+            r += 4;
+            TakePlace(r);
+            goto OpGotoIfFlag;
+        }
+        TempTest : {
+            // As TempCompare, for an Integer variable compared with an Integer constant.
+            const TRecord* const compare = r + 1;
+            const size_t height = m_stack.size();
+            if (m_frameBase + compare->a.slot != height || height >= m_stackLimit || (r->groupDue & m_attention))
+                goto OpPushType;
+            PQoVariant l = VariableCell(compare->b);
+            if (!l || (l->base == TBaseType::Pointer && !(l = l->target)) || l->base != TBaseType::S32)
+                goto TempCompare;
+            holds = detail::Holds(l->s32, compare->c.constant->s32, compare->op);
+            m_flag = compare[1].op == uint8_t(TSetFlagMode::IfNonZero) ? holds : !holds;
             if (!m_flag) CONTINUE_BEHIND(ip + 4);
             ip += 4;
             r += 4;

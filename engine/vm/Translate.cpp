@@ -146,7 +146,11 @@ void FuseTemporaries(TTranslatedCode& code, size_t first) {
             continue;
         bool inARow = true;
         for (size_t k = i + 1; k <= i + 4; ++k) inARow = inARow && rs[k].start == rs[k - 1].end;
-        if (inARow) push.handler = uint8_t(THandler::TempCompare);
+        if (!inARow) continue;
+        push.handler = uint8_t(THandler::TempCompare);
+        if (IsVariable(compare.b) && compare.c.cls == TOperandClass::Const &&
+            compare.c.constant->base == TBaseType::S32 && compare.op <= LastCompareOperator)
+            push.handler = uint8_t(THandler::TempTest);
     }
 }
 
@@ -842,7 +846,8 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
         case THandler::TempCalc:
         case THandler::TempArgument:
         case THandler::TempCalcWide: inside = startsOne(i + 1, i + 1 + r.calcCount + (r.tempUsed ? 2 : 0)); break;
-        case THandler::TempCompare: inside = startsOne(i + 1, i + 4); break;
+        case THandler::TempCompare:
+        case THandler::TempTest: inside = startsOne(i + 1, i + 4); break;
         case THandler::TempCalcCompare: inside = startsOne(i + 1, i + 3 + r.calcCount); break;
         case THandler::ForStepToExpression: {
             // As ForStep's, with the members of each test.

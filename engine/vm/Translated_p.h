@@ -215,8 +215,12 @@ enum class THandler : uint8_t {
     // constant. On TempCalc's terms the record works the value out into the new cell with the
     // operator and the operands' kinds settled at translation; anything else runs as TempCalc.
     TempArgument,
+    // TempCompare of an Integer variable with an Integer constant (n < 2): on TempCompare's terms,
+    // with the variable an Integer, the record sets the flag from the operands' kinds settled at
+    // translation; anything else runs as TempCompare.
+    TempTest,
 };
-inline constexpr size_t HandlerCount = size_t(THandler::TempArgument) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::TempTest) + 1;
 // The most temporaries alive at once in an expression group.
 inline constexpr uint32_t MaxGroupTemps = 4;
 inline constexpr uint8_t NoTemp = 0xFF;

@@ -282,6 +282,28 @@ const TranslatedCase Cases[] = {
          b.Proc(Code().PushType(Ptr).Op(TOpcode::OpSetPointer).Local(0).Var(0).Call(1).Pop().Ret());
          b.Proc(Code().PushType(Ptr).Op(TOpcode::OpSetPointer).Local(0).Param(1).Call(1).Pop().Ret());
      }, All(Fails(erOutOfStackRange, 21, 16, {}, 1)), [](TQuorExec& exec) { exec.SetStackLimit(501); }},
+    // An argument worked out from a variable (n - 1) and an IF's test against a constant make
+    // their cell, or stand for it, at the limit as the plain instructions would: each level
+    // pushes its argument at an odd height and its return address at an even one.
+    {"argument worked out at the stack limit", [](ImageBuilder& b) {
+         b.Proc(Code().Call(1).Ret());
+         b.Proc(Code().PushType(S32).Assign().Local(0).Var(1).Calc(Calc::Subtract).Local(0).ConstS32(S32, 1)
+                    .Call(1).Ret());
+     }, All(Fails(erOutOfStackRange, 5, 0, {}, 1)), [](TQuorExec& exec) { exec.SetStackLimit(501); }},
+    {"call behind an argument at the stack limit", [](ImageBuilder& b) {
+         b.Proc(Code().Call(1).Ret());
+         b.Proc(Code().PushType(S32).Assign().Local(0).Var(1).Calc(Calc::Subtract).Local(0).ConstS32(S32, 1)
+                    .Call(1).Ret());
+     }, All(Fails(erOutOfStackRange, 37, 32, {}, 1)), [](TQuorExec& exec) { exec.SetStackLimit(500); }},
+    {"test against a constant at the stack limit", [](ImageBuilder& b) {
+         b.Proc(Code().Call(1).Ret());
+         Code c;
+         c.PushType(U8).Compare(Cmp::Less).Local(0).Var(1).ConstS32(S32, 5);
+         c.Op(TOpcode::OpSetFlag).Local(0).U8(1).Pop();
+         const size_t next = c.Jump(TOpcode::OpGotoIfFlag);
+         c.PatchJump(next, c.Here());
+         b.Proc(c.Call(1).Ret());
+     }, All(Fails(erOutOfStackRange, 5, 0, {}, 1)), [](TQuorExec& exec) { exec.SetStackLimit(500); }},
     {"function call whose receiver is missing", [](ImageBuilder& b) {
          b.Proc(Code().PushType(Ptr).Op(TOpcode::OpSetPointer).Local(0).Local(5).Call(1).Pop().Ret());
          b.Proc(Code().Assign().Param(1).ConstS32(S32, 7).Ret());

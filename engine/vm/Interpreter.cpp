@@ -1611,15 +1611,17 @@ void TQuorExec::RunLoop() {
                 holds = detail::Holds(l->dbl, rr->dbl, compare->op);
             else
                 goto OpPushType;
-            m_flag = compare[1].op == uint8_t(TSetFlagMode::IfNonZero) ? holds : !holds;
-            // On at the group's OpGotoIfFlag, as if the members had run: when it does not jump,
+        }
+        TempHolds:
+            // [holds] is the comparison of the group at [r]: the flag is set from it and control is
+            // on at the group's OpGotoIfFlag, as if the members had run; when it does not jump,
             // straight behind it.
+            m_flag = r[2].op == uint8_t(TSetFlagMode::IfNonZero) ? holds : !holds;
             if (!m_flag) CONTINUE_BEHIND(ip + 4);
             ip += 4;
             r += 4;
             TakePlace(r);
             goto OpGotoIfFlag;
-        }
         TempTest : {
             // As TempCompare, for an Integer variable compared with an Integer constant.
             const TRecord* const compare = r + 1;
@@ -1630,12 +1632,7 @@ void TQuorExec::RunLoop() {
             if (!l || (l->base == TBaseType::Pointer && !(l = l->target)) || l->base != TBaseType::S32)
                 goto TempCompare;
             holds = detail::Holds(l->s32, compare->c.constant->s32, compare->op);
-            m_flag = compare[1].op == uint8_t(TSetFlagMode::IfNonZero) ? holds : !holds;
-            if (!m_flag) CONTINUE_BEHIND(ip + 4);
-            ip += 4;
-            r += 4;
-            TakePlace(r);
-            goto OpGotoIfFlag;
+            goto TempHolds;
         }
         Group : {
             // The group from this part on to its end. Where the values are not the common ones,

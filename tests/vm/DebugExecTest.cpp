@@ -1420,6 +1420,137 @@ TEST(Attention, StopOrPauseFromTheFirstOfTwoPopsActsBeforeTheSecond) {
     }
 }
 
+// A steering resource released by a pop right before a return, or by the first of the caller's two
+// pops right after one, stops or pauses the run behind that pop, before the return or the second
+// pop; released by the return itself, behind the return. Procedure 0 is called by procedure 1,
+// which then sets g0 := 1:
+//   before: P = 0 push Integer | 5 push ResourcePointer | 10 l1 := g1 | 21 pop | 22 pop | 23 return
+//           main = 0 call P | 5 g0 := 1 | 20 return
+//   behind: P = 0 return
+//           main = 0 call P | 5 push Integer | 10 push ResourcePointer | 15 l1 := g1 | 26 call P
+//           | 31 pop | 32 pop | 33 g0 := 1 | 48 return
+//           (the second call returns to a caller whose record behind the call is known)
+//   by the return: P = 0 push ResourcePointer | 5 if not g2 goto 26 | 15 l0 := g1 | 26 return
+//           main = 0 call P | 5 g2 := 1 | 20 call P | 25 g0 := 1 | 40 return
+//           (the first call leaves the local without a value, the second returns to a caller
+//           whose record behind the call is known)
+// A pause goes on from there. The debugger (statements of main at 0 and at the assignment) holds
+// its pause at the return into main or at the assignment.
+TEST(Attention, StopOrPauseFromAPopAroundAReturnActsBehindThatPop) {
+    struct Program {
+        const char* name;
+        Code callee, main;
+        uint32_t assignAt; // of g0 := 1 in main
+        TQoProcRec* (*pausedIn)(TQuorExec&); // where a pause holds, at [pausedAt]
+        uint32_t pausedAt;
+        size_t pausedStack; // cells on the stack then
+        uint32_t debuggerHoldsAt;
+    };
+    auto steeringLocal = [] { return Code().PushType(0).PushType(1).Assign().Local(1).Var(1); };
+    const Program programs[] = {
+        {"pops before a return", steeringLocal().Pop().Pop().Ret(), Code().Call(0).Assign().Var(0).ConstS32(0, 1).Ret(),
+         5, [](TQuorExec& e) { return e.GetProcNo(0); }, 22, 2, 5},
+        {"pops behind a return", Code().Ret(),
+         Code().Call(0).PushType(0).PushType(1).Assign().Local(1).Var(1).Call(0).Pop().Pop().Assign().Var(0).ConstS32(0, 1).Ret(),
+         33, [](TQuorExec& e) { return e.GetProcNo(1); }, 32, 1, 33},
+        {"cut by a return", [] {
+             Code c;
+             c.PushType(1);
+             const size_t skip = c.Jump(TOpcode::OpGotoIfFalse);
+             c.Var(2).Assign().Local(0).Var(1);
+             c.Patch(skip, c.Here(), skip + 9);
+             return c.Ret();
+         }(),
+         Code().Call(0).Assign().Var(2).ConstS32(0, 1).Call(0).Assign().Var(0).ConstS32(0, 1).Ret(), 25,
+         [](TQuorExec& e) { return e.GetProcNo(1); }, 25, 0, 25},
+    };
+    for (const Program& p : programs) {
+        SCOPED_TRACE(p.name);
+        ImageBuilder b;
+        b.Type(TBaseType::S32);
+        b.Type(TBaseType::ResourcePointer);
+        b.Global(0);
+        b.Global(1);
+        b.Global(0);
+        b.Proc(p.callee);
+        b.Proc(p.main);
+        const std::string image = b.Build(1);
+        const std::string stream = Stream().Position(1, 0, 100).Position(1, p.assignAt, 200).Text();
+        const SteerCase cases[] = {
+            {"plain stop", Executor::Plain, false, TExecStatus::Loaded, {}},
+            {"plain pause", Executor::Plain, true, TExecStatus::Paused, {}},
+            {"hook pause", Executor::Hook, true, TExecStatus::Paused, {}},
+            {"debugger stop", Executor::Debugger, false, TExecStatus::Loaded, {}},
+            {"debugger pause", Executor::Debugger, true, TExecStatus::Loaded, {p.debuggerHoldsAt}},
+        };
+        for (const SteerCase& k : cases) {
+            SCOPED_TRACE(k.name);
+            const std::unique_ptr<TQuorExec> owned = RunSteered(image, stream, k, SteerOnReleaseOfACopy);
+            ASSERT_TRUE(owned);
+            TQuorExec& exec = *owned;
+            if (k.status == TExecStatus::Paused) {
+                EXPECT_EQ(exec.CurrentProc(), p.pausedIn(exec));
+                EXPECT_EQ(exec.CurrentPos(), p.pausedAt);
+                EXPECT_EQ(exec.Stack().size(), p.pausedStack);
+                EXPECT_EQ(exec.GetVarNo(0)->s32, 0);
+                s_pauseOnRelease = false;
+                EXPECT_TRUE(exec.RunScript());
+                EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
+            }
+            EXPECT_EQ(exec.GetVarNo(0)->s32, k.pause ? 1 : 0);
+            exec.GetVarNo(1)->res.handler = nullptr;
+        }
+    }
+}
+
+// Pops right before a return in P, and the caller's two pops right behind the call (the second
+// call, whose record behind it is known since P was translated at the first):
+//   P = 0 push Integer | 5 push Integer | 10 pop | 11 pop | 12 return
+//   main = 0 call P | 5 push Integer | 10 push Integer | 15 call P | 20 pop | 21 pop
+//          | 22 call READPOS | 27 return
+// A statement at the second pop or at the return of P, or at either pop of main, is heard there
+// by a debugger that listens, and is the source position READPOS reads when it only notes them.
+TEST(LineEvents, StatementsAtThePopsAroundAReturn) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.External("READPOS");
+    b.Proc(Code().PushType(0).PushType(0).Pop().Pop().Ret());
+    b.Proc(Code().Call(1).PushType(0).PushType(0).Call(1).Pop().Pop().Call(0).Ret());
+    const std::string image = b.Build(2);
+    struct Case {
+        std::vector<uint32_t> inP, inMain; // statement starts besides each procedure's first
+        std::vector<std::pair<uint32_t, uint32_t>> heard;
+        uint32_t read;
+    };
+    // Source positions: 500 + n for P's statement at n, 200 + n for main's.
+    const Case cases[] = {
+        {{}, {}, {{2, 0}, {1, 0}, {2, 5}, {1, 0}, {2, 20}, {2, 27}}, 500},
+        {{11}, {}, {{2, 0}, {1, 0}, {1, 11}, {2, 5}, {1, 0}, {1, 11}, {2, 20}, {2, 27}}, 511},
+        {{12}, {}, {{2, 0}, {1, 0}, {1, 12}, {2, 5}, {1, 0}, {1, 12}, {2, 20}, {2, 27}}, 512},
+        {{10}, {}, {{2, 0}, {1, 0}, {1, 10}, {2, 5}, {1, 0}, {1, 10}, {2, 20}, {2, 27}}, 510},
+        {{}, {21}, {{2, 0}, {1, 0}, {2, 5}, {1, 0}, {2, 20}, {2, 21}, {2, 27}}, 221},
+        {{}, {20}, {{2, 0}, {1, 0}, {2, 5}, {1, 0}, {2, 20}, {2, 27}}, 220},
+    };
+    for (const Case& k : cases)
+        for (const bool listening : {false, true}) {
+            SCOPED_TRACE(testing::Message() << k.read << listening);
+            Stream stream;
+            stream.Position(1, 0, 500);
+            for (const uint32_t at : k.inP) stream.Position(1, at, 500 + at);
+            stream.Position(2, 0, 200);
+            for (const uint32_t at : k.inMain) stream.Position(2, at, 200 + at);
+            TQuorDebugExec exec;
+            LoadReadingPositions(exec, image, stream);
+            s_runLines.clear();
+            if (listening) exec.SetOnRunLine(RecordRunLine, nullptr);
+            EXPECT_TRUE(exec.RunScript());
+            EXPECT_EQ(s_readPositions, std::vector<uint32_t>{k.read});
+            if (listening) {
+                EXPECT_EQ(s_runLines, k.heard);
+            }
+        }
+}
+
 TEST(DebugExecFactory, MakesTheRequestedClass) {
     auto e = TQuorCustomDebugExec::Create<TQuorDebugExec>();
     EXPECT_EQ(e->CurrentSourcePos(), NoPos);

@@ -3,8 +3,9 @@
 // script procedures inside a fixed, valid image with one type and one global of every kind and
 // a few standard functions, so the interpreter itself is explored rather than the loader's
 // refusals. Even inputs are whole images; their bytes also go through the debug stream reader.
-// A run gets a budget of taken jumps and calls (no line callback, so the runs take the
-// interpreter's plain path), so every run ends.
+// Every input runs twice: on the plain executor, where nothing asks for line events and the loop
+// takes its quickest paths, and on the debugging executor, which follows statement starts. A run
+// gets a budget of taken jumps and calls, so every run ends.
 #include "common/BaseType.h"
 #include "common/ImageFormat.h"
 #include "vm/DebugExec.h"
@@ -84,6 +85,25 @@ std::string ImageAround(std::string_view main, std::string_view second) {
     Put(image, 0);
     return image + types + procs + externals + vars + blocks[0] + blocks[1];
 }
+// Loads [image] into [exec] and runs the main procedure, then procedure 1 on its own; false when
+// the image does not load. [debug]: [exec] as the debugging executor, which also reads the image
+// as a debug stream when [debugData] and works out the source position of an error.
+bool LoadAndRun(TQuorExec& exec, std::string_view image, TQuorDebugExec* debug, bool debugData) {
+    RegisterStandardLibrary_R(exec);
+    exec.SetStackLimit(1 << 16);
+    exec.Pool().SetCellLimit(1 << 20); // runs that build huge values end with erOutOfMemory
+    exec.SetJumpBudget(JumpBudget);
+    if (!exec.LoadData(image)) return false;
+    if (debug && debugData) debug->LoadDebugData(image);
+    exec.RunScript();
+    if (exec.Status() == TExecStatus::Paused) exec.Stop();
+    if (debug) (void)debug->TranslatePosition(exec.ExceptionProcNo(), exec.ExceptionPos());
+    if (exec.ProcCount() > 1) {
+        exec.SetJumpBudget(JumpBudget);
+        exec.RunProc({}, 1);
+    }
+    return true;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -98,19 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         built = ImageAround(code.substr(0, split), code.substr(std::min(split, code.size())));
         image = built;
     }
-    TQuorDebugExec exec;
-    RegisterStandardLibrary_R(exec);
-    exec.SetStackLimit(1 << 16);
-    exec.Pool().SetCellLimit(1 << 20); // runs that build huge values end with erOutOfMemory
-    exec.SetJumpBudget(JumpBudget);
-    if (!exec.LoadData(image)) return 0;
-    if (!codeMode) exec.LoadDebugData(image);
-    exec.RunScript();
-    if (exec.Status() == TExecStatus::Paused) exec.Stop();
-    (void)exec.TranslatePosition(exec.ExceptionProcNo(), exec.ExceptionPos());
-    if (exec.ProcCount() > 1) {
-        exec.SetJumpBudget(JumpBudget);
-        exec.RunProc({}, 1);
-    }
+    TQuorExec plain;
+    if (!LoadAndRun(plain, image, nullptr, false)) return 0;
+    TQuorDebugExec debug;
+    LoadAndRun(debug, image, &debug, !codeMode);
     return 0;
 }

@@ -1383,6 +1383,33 @@ bool SteerOnReleaseOfACopy(int mode, PQoVariant cell, PQoVariant other) {
     return SteerOnRelease(mode, cell, other);
 }
 
+// Runs [image] under each of [cases] with global 1's resource handing its steering on to its
+// copies. A paused run holds at [pausedAt] in the procedure [pausedIn] gives (any procedure when
+// null) with [pausedStack] cells on the stack and g0 still 0, and goes on to the end when run
+// again; at the end g0 is 1 after a pause and 0 after a stop.
+void ExpectSteeredByACopy(const std::string& image, const std::string& stream, std::span<const SteerCase> cases,
+                          TQoProcRec* (*pausedIn)(TQuorExec&), uint32_t pausedAt, size_t pausedStack) {
+    for (const SteerCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::unique_ptr<TQuorExec> owned = RunSteered(image, stream, k, SteerOnReleaseOfACopy);
+        ASSERT_TRUE(owned);
+        TQuorExec& exec = *owned;
+        if (k.status == TExecStatus::Paused) {
+            if (pausedIn) {
+                EXPECT_EQ(exec.CurrentProc(), pausedIn(exec));
+            }
+            EXPECT_EQ(exec.CurrentPos(), pausedAt);
+            EXPECT_EQ(exec.Stack().size(), pausedStack);
+            EXPECT_EQ(exec.GetVarNo(0)->s32, 0);
+            s_pauseOnRelease = false;
+            EXPECT_TRUE(exec.RunScript());
+            EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
+        }
+        EXPECT_EQ(exec.GetVarNo(0)->s32, k.pause ? 1 : 0);
+        exec.GetVarNo(1)->res.handler = nullptr;
+    }
+}
+
 // Two pops in a row, the first releasing a resource that steers:
 //   0 push Integer | 5 push ResourcePointer | 10 l1 := g1 | 21 pop | 22 pop | 23 g0 := 1 | 38 return
 // The run stops or pauses behind the first pop, with the Integer still on the stack; a pause
@@ -1402,22 +1429,7 @@ TEST(Attention, StopOrPauseFromTheFirstOfTwoPopsActsBeforeTheSecond) {
         {"hook pause", Executor::Hook, true, TExecStatus::Paused, {}},
         {"debugger pause", Executor::Debugger, true, TExecStatus::Loaded, {23}},
     };
-    for (const SteerCase& k : cases) {
-        SCOPED_TRACE(k.name);
-        const std::unique_ptr<TQuorExec> owned = RunSteered(image, stream, k, SteerOnReleaseOfACopy);
-        ASSERT_TRUE(owned);
-        TQuorExec& exec = *owned;
-        if (k.status == TExecStatus::Paused) {
-            EXPECT_EQ(exec.CurrentPos(), 22u);
-            EXPECT_EQ(exec.Stack().size(), 1u);
-            EXPECT_EQ(exec.GetVarNo(0)->s32, 0);
-            s_pauseOnRelease = false;
-            EXPECT_TRUE(exec.RunScript());
-            EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
-        }
-        EXPECT_EQ(exec.GetVarNo(0)->s32, k.pause ? 1 : 0);
-        exec.GetVarNo(1)->res.handler = nullptr;
-    }
+    ExpectSteeredByACopy(image, stream, cases, nullptr, 22, 1);
 }
 
 // A steering resource released by a pop right before a return, or by the first of the caller's two
@@ -1483,23 +1495,7 @@ TEST(Attention, StopOrPauseFromAPopAroundAReturnActsBehindThatPop) {
             {"debugger stop", Executor::Debugger, false, TExecStatus::Loaded, {}},
             {"debugger pause", Executor::Debugger, true, TExecStatus::Loaded, {p.debuggerHoldsAt}},
         };
-        for (const SteerCase& k : cases) {
-            SCOPED_TRACE(k.name);
-            const std::unique_ptr<TQuorExec> owned = RunSteered(image, stream, k, SteerOnReleaseOfACopy);
-            ASSERT_TRUE(owned);
-            TQuorExec& exec = *owned;
-            if (k.status == TExecStatus::Paused) {
-                EXPECT_EQ(exec.CurrentProc(), p.pausedIn(exec));
-                EXPECT_EQ(exec.CurrentPos(), p.pausedAt);
-                EXPECT_EQ(exec.Stack().size(), p.pausedStack);
-                EXPECT_EQ(exec.GetVarNo(0)->s32, 0);
-                s_pauseOnRelease = false;
-                EXPECT_TRUE(exec.RunScript());
-                EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
-            }
-            EXPECT_EQ(exec.GetVarNo(0)->s32, k.pause ? 1 : 0);
-            exec.GetVarNo(1)->res.handler = nullptr;
-        }
+        ExpectSteeredByACopy(image, stream, cases, p.pausedIn, p.pausedAt, p.pausedStack);
     }
 }
 

@@ -1148,6 +1148,9 @@ void TQuorExec::RunLoop() {
     attend();
     bool completed = true;
     bool holds = false; // the comparison of a CompareBranch pair
+    // The value a TempCalc group's temporary keeps on the stack, as the bytes of its cell's value
+    // (an Integer zero-extended, a Double's bits).
+    uint64_t keptValue = 0;
     // A FOR loop's round that goes on (ForRound): its step record (OpCalc of the step, then the
     // jump back), the branch of the test at the top, and the test's Boolean.
     const TRecord* roundStep = nullptr;
@@ -1485,19 +1488,8 @@ void TQuorExec::RunLoop() {
                 }
             }
             if (!r->tempUsed) {
-                // The value stays on the stack (an argument): the new cell gets it.
-                PQoVariant cell = NewStackCell(r->type, true); // an Integer or a Double
-                if (!cell) { // as the group's OpPushType would stop
-                    CMD_Err(erOutOfMemory);
-                    completed = false;
-                    FINISH(ip + 1);
-                }
-                if (integer)
-                    cell->u32 = vi;
-                else
-                    cell->dbl = vd;
-                m_stack.push_back(cell);
-                CONTINUE_BEHIND(ip + r->calcCount + 1); // the group's last OpCalc (or its OpAssign)
+                keptValue = integer ? vi : std::bit_cast<uint64_t>(vd);
+                goto TempKept;
             }
             if (use->opcode == uint8_t(TOpcode::OpAssign)) {
                 PQoVariant z = ResolveOperand(use->a, false);
@@ -1531,6 +1523,19 @@ void TQuorExec::RunLoop() {
             // Behind the group's OpPop, as if its members had run one by one.
             CONTINUE_BEHIND(ip + r->calcCount + 3);
         }
+        TempKept : {
+            // The temporary of group [r] stays on the stack (an argument): a new cell, zeroed,
+            // gets the value's bytes.
+            PQoVariant cell = NewStackCell(r->type, true); // an Integer or a Double
+            if (!cell) { // as the group's OpPushType would stop
+                CMD_Err(erOutOfMemory);
+                completed = false;
+                FINISH(ip + 1);
+            }
+            std::memcpy(cell->bytes, &keptValue, sizeof keptValue);
+            m_stack.push_back(cell);
+            CONTINUE_BEHIND(ip + r->calcCount + 1); // the group's last OpCalc (or its OpAssign)
+        }
         TempArgument : {
             // As TempCalc, for its one common argument shape: an Integer variable and one
             // operator with an Integer constant, known from translation.
@@ -1545,15 +1550,8 @@ void TQuorExec::RunLoop() {
                 goto OpPushType;
             uint32_t value;
             if (detail::Calc32(x->u32, calc->b.constant->u32, calc->op, true, value) != ErNoError) goto OpPushType;
-            PQoVariant cell = NewStackCell(r->type, true); // an Integer
-            if (!cell) { // as the group's OpPushType would stop
-                CMD_Err(erOutOfMemory);
-                completed = false;
-                FINISH(ip + 1);
-            }
-            cell->u32 = value;
-            m_stack.push_back(cell);
-            CONTINUE_BEHIND(ip + 2);
+            keptValue = value;
+            goto TempKept;
         }
         TempCalcCompare : {
             // As TempCalc, the use a comparison into a Boolean of an Integer variable or constant

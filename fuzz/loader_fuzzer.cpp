@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 using namespace kelvory;
@@ -86,18 +87,21 @@ std::string ImageAround(std::string_view main, std::string_view second) {
     return image + types + procs + externals + vars + blocks[0] + blocks[1];
 }
 // Loads [image] into [exec] and runs the main procedure, then procedure 1 on its own; false when
-// the image does not load. [debug]: [exec] as the debugging executor, which also reads the image
-// as a debug stream when [debugData] and works out the source position of an error.
-bool LoadAndRun(TQuorExec& exec, std::string_view image, TQuorDebugExec* debug, bool debugData) {
+// the image does not load. The debugging executor also reads [stream] as the image's debug stream
+// (none when empty) and works out the source position of an error.
+template<class TExec>
+bool LoadAndRun(TExec& exec, std::string_view image, std::string_view stream) {
     RegisterStandardLibrary_R(exec);
     exec.SetStackLimit(1 << 16);
     exec.Pool().SetCellLimit(1 << 20); // runs that build huge values end with erOutOfMemory
     exec.SetJumpBudget(JumpBudget);
     if (!exec.LoadData(image)) return false;
-    if (debug && debugData) debug->LoadDebugData(image);
+    constexpr bool debugging = std::is_same_v<TExec, TQuorDebugExec>;
+    if constexpr (debugging)
+        if (!stream.empty()) exec.LoadDebugData(stream);
     exec.RunScript();
     if (exec.Status() == TExecStatus::Paused) exec.Stop();
-    if (debug) (void)debug->TranslatePosition(exec.ExceptionProcNo(), exec.ExceptionPos());
+    if constexpr (debugging) (void)exec.TranslatePosition(exec.ExceptionProcNo(), exec.ExceptionPos());
     if (exec.ProcCount() > 1) {
         exec.SetJumpBudget(JumpBudget);
         exec.RunProc({}, 1);
@@ -119,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         image = built;
     }
     TQuorExec plain;
-    if (!LoadAndRun(plain, image, nullptr, false)) return 0;
+    if (!LoadAndRun(plain, image, {})) return 0;
     TQuorDebugExec debug;
-    LoadAndRun(debug, image, &debug, !codeMode);
+    LoadAndRun(debug, image, codeMode ? std::string_view() : image);
     return 0;
 }

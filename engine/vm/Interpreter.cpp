@@ -22,6 +22,7 @@
 #include "vm/WideOps_p.h"
 
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -1193,11 +1194,14 @@ void TQuorExec::RunLoop() {
 #endif
     // Plain completion: straight on to record [index] unless something is due before it; then
     // [placeBefore] runs first (writing the place where the record before [index] ended, when that
-    // was left to the dispatch).
+    // was left to the dispatch). [r] is record [ip] here, so the next one is found from it: the
+    // following record is the one after it (the distance a constant), without a look into the list.
 #define CONTINUE_TO(index, placeBefore)                                                                                \
     do {                                                                                                               \
-        ip = (index);                                                                                                  \
-        r = &m_translated->records[ip];                                                                                \
+        assert(r == &m_translated->records[ip] && "the record in hand is the one at ip");                              \
+        const uint32_t goesTo = (index);                                                                               \
+        r += int32_t(goesTo - ip);                                                                                     \
+        ip = goesTo;                                                                                                   \
         if (r->due & m_attention) [[unlikely]] {                                                                       \
             placeBefore;                                                                                               \
             if ((r->due & m_attention) == DueStatement && quietStatements) {                                           \
@@ -1224,8 +1228,9 @@ void TQuorExec::RunLoop() {
 // unless something is due between them, exactly as if it were dispatched on its own.
 #define ENTER_SECOND(label)                                                                                            \
     do {                                                                                                               \
+        assert(r == &m_translated->records[ip] && "the record in hand is the one at ip");                              \
         ++ip;                                                                                                          \
-        r = &m_translated->records[ip];                                                                                \
+        ++r;                                                                                                           \
         if (r->due & m_attention) [[unlikely]] {                                                                       \
             next = ip;                                                                                                 \
             goto epilogue;                                                                                             \
@@ -1653,13 +1658,14 @@ void TQuorExec::RunLoop() {
             if (m_callRunLine && quietStatements && r->groupLastStatement) [[unlikely]]
                 if (const TRecord* const noted = detail::GroupLastStatement(r, records))
                     NoteStatement(noted->start);
-            ip = stop;
+            ip = stop - 1;
+            r = records + ip;
             if (records[stop].due & m_attention) [[unlikely]] {
-                r = records + stop - 1;
                 TakePlace(r);
                 CONTINUE_AT(stop);
             }
-            r = records + stop;
+            ++ip;
+            ++r;
             goto dispatched;
         }
         GroupStopped : {

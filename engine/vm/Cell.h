@@ -14,6 +14,7 @@
 #include "vm/Forward.h"
 #include "vm/QoString.h"
 
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -302,10 +303,12 @@ PQoVariant CreateVariantSlow(TQoVariantMemoryManager& pool, TQoTypeRec* type);
 // bytes (not Record, not Variant).
 inline void ResetCell(PQoVariant cell, TQoTypeRec* type) {
     cell->type = type;
-    cell->base = type->base;
-    cell->refCount = 0;
-    cell->varMark = 0;
-    cell->elementSlot = 0;
+    // The count, base, var mark and element slot side by side: one word store, the base in it.
+    static_assert(offsetof(TQoVariant, refCount) == 8 && offsetof(TQoVariant, base) == 12 &&
+                  offsetof(TQoVariant, varMark) == 13 && offsetof(TQoVariant, elementSlot) == 14);
+    static_assert(std::endian::native == std::endian::little);
+    const uint64_t header = uint64_t(static_cast<uint8_t>(type->base)) << 32;
+    std::memcpy(reinterpret_cast<unsigned char*>(cell) + offsetof(TQoVariant, refCount), &header, sizeof header);
     // Three word stores: a memset of the 24 bytes may become a string instruction, slow to start.
     constexpr uint64_t zero = 0;
     std::memcpy(cell->bytes, &zero, 8);

@@ -132,7 +132,7 @@ protected:
 // takes it from there. A push then neither allocates nor looks anywhere else, and the pop of a
 // cell that owns nothing only lowers the count.
 //
-// The slots from the count up to KeptEnd() hold a kept cell or nullptr, the slots beyond it
+// The slots from the count up to m_keptEnd hold a kept cell or nullptr, the slots beyond it
 // nullptr. The executor decides what is kept (a cell that owns nothing and that nothing refers
 // to) and gives the kept cells back to its pool. Natives see the stack as a TCellList: they read
 // and write the cells below its count and never change the count.
@@ -175,7 +175,6 @@ public:
         std::fill(m_cells + count, m_cells + m_count, nullptr);
         m_count = count;
     }
-    size_t KeptEnd() const { return m_keptEnd; }
     // Hands every kept cell to [release] and empties its slot.
     template <class F>
     void ReleaseKept(F&& release) {

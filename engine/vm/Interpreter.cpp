@@ -69,8 +69,8 @@ void TQuorExec::PushOther(PQoVariant cell) {
 
 // A zeroed cell of [type] for the top of the stack, in the slot of the next push: the cell kept
 // there when there is one, else a new one; nullptr when memory ran out. The caller pushes it
-// (PushCell, or PushKept after its own checks); until then it stays the cell kept at that height,
-// which it may be only while it owns nothing. [contentFree]: the caller knows [type] is neither a
+// (PushCell, or PushKept after its own checks) before anything else is pushed; until then it
+// stays the cell kept at that height, which it may be only while it owns nothing. [contentFree]: the caller knows [type] is neither a
 // Record nor a Variant, whose new cells have content.
 [[gnu::always_inline]] inline PQoVariant TQuorExec::NewStackCell(TQoTypeRec* type, bool contentFree) {
     const PQoVariant cell = m_stack.Kept();

@@ -22,6 +22,7 @@
 #include "vm/WideOps_p.h"
 
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -39,19 +40,15 @@ void TQuorExec::EnterProc(TQoProcRec* proc) {
     m_translated = proc && proc->translated ? proc->translated.get() : Translation(proc);
 }
 
-// Pushes [cell]: the cell NewStackCell gave, which is in the slot of the push already, or one made
-// elsewhere (PushOther). At the stack's limit the cell is released and the push fails.
+// Pushes [cell], which NewStackCell gave: it is in the slot of the push already. At the stack's
+// limit the cell is released and the push fails.
 [[gnu::always_inline]] inline bool TQuorExec::PushCell(PQoVariant cell) {
-    const PQoVariant kept = m_stack.Kept();
+    assert(m_stack.Kept() == cell && "a cell made elsewhere is pushed with PushOther");
     if (m_stack.size() >= m_stackLimit) [[unlikely]] {
-        if (kept == cell) m_stack.Place(nullptr); // handed out by NewStackCell: released below
+        m_stack.Place(nullptr);
         DisposeVariant(m_pool, cell);
         CMD_Err(erOutOfStackRange);
         return false;
-    }
-    if (kept != cell) [[unlikely]] {
-        PushOther(cell);
-        return true;
     }
     m_stack.PushKept();
     return true;
@@ -793,7 +790,7 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
     case TOpcode::OpPush: {
         TOperand v;
         if (!ReadOperand(r.a, v, true)) return false;
-        PQoVariant copy = CreateVariant(m_pool, v.cell->type);
+        PQoVariant copy = v.cell->type ? NewStackCell(v.cell->type) : nullptr;
         if (!copy) {
             CMD_Err(erOutOfMemory);
             return false;

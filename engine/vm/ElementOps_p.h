@@ -211,11 +211,8 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
     const PQoVariant dest = VariableCell(r[2].a);
     if (!dest || !detail::RawAssignable(dest->base, list->packedBase)) return false;
     LoadPacked(list, index, dest);
-    for (int n = 0; n < 2; ++n) {
-        const PQoVariant top = m_stack.back();
-        m_stack.pop_back();
-        ReleaseStackCell(top);
-    }
+    PopStackCell();
+    PopStackCell();
     return true;
 }
 

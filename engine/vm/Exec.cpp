@@ -50,9 +50,8 @@ void TQuorExec::ClearProgram() {
     m_frames.clear();
     m_exportedVars.clear();
     // Values go before the resources: a resource handler of a cell may live in a resource.
-    for (PQoVariant cell : m_stack) DisposeVariant(m_pool, cell);
-    m_stack.clear();
-    ReleaseDepthCells();
+    ReleaseStack();
+    ReleaseKeptCells();
     ReleaseTranslations();
     m_procs.clear();
     for (PQoVariant cell : m_globals) DisposeVariant(m_pool, cell);

@@ -396,9 +396,12 @@ private:
     bool EndTry(uint8_t part);
     bool Unwind();
     bool PushCell(PQoVariant cell);
+    void PushOther(PQoVariant cell);
     PQoVariant NewStackCell(TQoTypeRec* type, bool contentFree = false);
-    void ReleaseStackCell(PQoVariant cell);
-    void ReleaseDepthCells();
+    PQoVariant PlaceNewStackCell(TQoTypeRec* type);
+    void PopStackCell();
+    void ReleaseStack();
+    void ReleaseKeptCells();
     void TakePlace(const detail::TRecord* r);
     void CutStack(size_t count);
     void ReleaseTemporary(const TOperand& operand) {
@@ -429,12 +432,9 @@ private:
     std::vector<std::unique_ptr<TQoTypeRec>> m_types;
     std::vector<std::unique_ptr<TQoProcRec>> m_procs;
     TCellList m_globals;
-    TCellList m_stack;
-    // Per stack height, a released cell kept for the next push at that height (nullptr: none):
-    // temporaries, locals and return addresses are pushed and popped at the same heights over and
-    // over, so they reuse their cells instead of going through the pool. Only cells that own
-    // nothing and that nothing refers to are kept; they go back to the pool when a run ends.
-    TCellList m_depthCells;
+    // Keeps a released cell per height for the next push there (CellList.h): only cells that own
+    // nothing and that nothing refers to; they go back to the pool when a run ends.
+    TValueStack m_stack;
     uint32_t m_mainProc = 0;
     TExecStatus m_status = TExecStatus::NotLoaded;
     uint32_t m_generation = 0;

@@ -40,77 +40,90 @@ void TQuorExec::EnterProc(TQoProcRec* proc) {
     m_translated = proc && proc->translated ? proc->translated.get() : Translation(proc);
 }
 
+// Pushes [cell], which NewStackCell gave: it is in the slot of the push already. At the stack's
+// limit the cell is released and the push fails.
 [[gnu::always_inline]] inline bool TQuorExec::PushCell(PQoVariant cell) {
+    assert(m_stack.Kept() == cell && "a cell made elsewhere is pushed with PushOther");
     if (m_stack.size() >= m_stackLimit) [[unlikely]] {
+        m_stack.Place(nullptr);
         DisposeVariant(m_pool, cell);
         CMD_Err(erOutOfStackRange);
         return false;
     }
-    m_stack.push_back(cell);
+    m_stack.PushKept();
     return true;
 }
 
-// A zeroed cell of [type] for the top of the stack: the cell kept at that height when there is
-// one, else a new one; nullptr when memory ran out. [contentFree]: the caller knows [type] is
-// neither a Record nor a Variant, whose new cells have content.
+// Pushes a cell that is not the one kept at that height (a copy, a variable's own cell, a
+// caller's parameter): the kept cell goes back to the pool. std::bad_alloc when the stack's
+// storage cannot grow; nothing has changed then.
+void TQuorExec::PushOther(PQoVariant cell) {
+    m_stack.MakeRoom();
+    if (const PQoVariant kept = m_stack.Kept()) m_pool.DisposeItem(kept);
+    m_stack.Place(cell);
+    m_stack.PushKept();
+}
+
+// A zeroed cell of [type] for the top of the stack, in the slot of the next push: the cell kept
+// there when there is one, else a new one; nullptr when memory ran out. The caller pushes it
+// (PushCell, or PushKept after its own checks) before anything else is pushed; until then it
+// stays the cell kept at that height, which it may be only while it owns nothing. [contentFree]: the caller knows [type] is neither a
+// Record nor a Variant, whose new cells have content.
 [[gnu::always_inline]] inline PQoVariant TQuorExec::NewStackCell(TQoTypeRec* type, bool contentFree) {
-    const size_t height = m_stack.size();
-    if (height < m_depthCells.size() && m_depthCells[height] &&
-        (contentFree || (type->base != TBaseType::Record && type->base != TBaseType::Variant))) [[likely]] {
-        PQoVariant cell = m_depthCells[height];
-        m_depthCells[height] = nullptr;
+    const PQoVariant cell = m_stack.Kept();
+    if (cell && (contentFree || (type->base != TBaseType::Record && type->base != TBaseType::Variant))) [[likely]] {
         ResetCell(cell, type);
         return cell;
     }
-    return CreateVariant(m_pool, type);
+    return PlaceNewStackCell(type);
 }
 
-// Releases [cell], just taken off the top of the stack: kept for the next push at that height
-// when it owns nothing and has no other holder (a pointer gives its target's count back first),
-// else released as any value.
-[[gnu::always_inline]] inline void TQuorExec::ReleaseStackCell(PQoVariant cell) {
-    const size_t height = m_stack.size();
+// NewStackCell where no kept cell will do: a new cell takes the slot (std::bad_alloc when the
+// stack's storage cannot grow, before anything is made).
+PQoVariant TQuorExec::PlaceNewStackCell(TQoTypeRec* type) {
+    m_stack.MakeRoom();
+    const PQoVariant cell = CreateVariant(m_pool, type);
+    if (!cell) return nullptr;
+    if (const PQoVariant kept = m_stack.Kept()) m_pool.DisposeItem(kept);
+    m_stack.Place(cell);
+    return cell;
+}
+
+// Takes the top cell off the stack: kept in its slot for the next push at that height when it
+// owns nothing and has no other holder (a pointer gives its target's count back first), else
+// released as any value, once its slot is empty.
+[[gnu::always_inline]] inline void TQuorExec::PopStackCell() {
+    const PQoVariant cell = m_stack.back();
     // An element's cell of a packed array belongs to the array's register: never kept here.
     if (cell->refCount == 0 && cell->elementSlot == 0) [[likely]] {
-        bool keep = !OwnsContent(cell->base);
         if (cell->base == TBaseType::Pointer && (!cell->target || cell->target->refCount != 0)) {
             if (cell->target) DropReference(m_pool, cell->target);
             cell->base = TBaseType::ReturnAddress; // owns nothing any more
-            keep = true;
+            m_stack.PopKeeping();
+            return;
         }
-        if (keep) {
-            if (height >= m_depthCells.size()) [[unlikely]] {
-                try {
-                    m_depthCells.resize(std::max<size_t>(height + 1, m_stack.capacity()), nullptr);
-                } catch (const std::bad_alloc&) {
-                    m_pool.DisposeItem(cell);
-                    return;
-                }
-            }
-            if (!m_depthCells[height]) {
-                m_depthCells[height] = cell;
-                return;
-            }
-            m_pool.DisposeItem(cell);
+        if (!OwnsContent(cell->base)) {
+            m_stack.PopKeeping();
             return;
         }
     }
+    m_stack.PopEmptying();
     DisposeVariant(m_pool, cell);
 }
 
+// Releases the cells on the stack and empties it (the stack's end, when a run or the program ends).
+void TQuorExec::ReleaseStack() {
+    for (PQoVariant cell : m_stack) DisposeVariant(m_pool, cell);
+    m_stack.DropTo(0);
+}
+
 // Gives the kept cells back to the pool (the end of a run, the program's release).
-void TQuorExec::ReleaseDepthCells() {
-    for (PQoVariant cell : m_depthCells)
-        if (cell) m_pool.DisposeItem(cell);
-    m_depthCells.clear();
+void TQuorExec::ReleaseKeptCells() {
+    m_stack.ReleaseKept([this](PQoVariant cell) { m_pool.DisposeItem(cell); });
 }
 
 [[gnu::always_inline]] inline void TQuorExec::CutStack(size_t count) {
-    while (m_stack.size() > count) {
-        PQoVariant top = m_stack.back();
-        m_stack.pop_back();
-        ReleaseStackCell(top);
-    }
+    while (m_stack.size() > count) PopStackCell();
 }
 
 bool TQuorExec::RefuseTemporary(const TOperand& operand) {
@@ -276,13 +289,14 @@ bool TQuorExec::CallProc(TQoProcRec* proc) {
 // reuses the cell kept at its height: a call allocates nothing once its depth has been reached.
 [[gnu::always_inline]] inline bool TQuorExec::EnterScriptProc(TQoProcRec* proc, uint32_t returnRecord) {
     const size_t height = m_stack.size();
-    PQoVariant ret = nullptr;
-    if (height < m_depthCells.size() && m_depthCells[height]) [[likely]] {
-        ret = m_depthCells[height];
-        m_depthCells[height] = nullptr;
-    } else if (!(ret = m_pool.Alloc())) {
-        CMD_Err(erOutOfMemory);
-        return false;
+    PQoVariant ret = m_stack.Kept();
+    if (!ret) [[unlikely]] {
+        m_stack.MakeRoom();
+        if (!(ret = m_pool.Alloc())) {
+            CMD_Err(erOutOfMemory);
+            return false;
+        }
+        m_stack.Place(ret);
     }
     ret->type = &m_returnAddressType;
     ret->refCount = 0;
@@ -296,7 +310,11 @@ bool TQuorExec::CallProc(TQoProcRec* proc) {
     ret->ret.pos = m_pos;
     ret->ret.frameBase = m_frameBase;
     ret->ret.record = returnRecord;
-    if (!PushCell(ret)) return false;
+    if (height >= m_stackLimit) [[unlikely]] { // the cell stays kept: it owns nothing
+        CMD_Err(erOutOfStackRange);
+        return false;
+    }
+    m_stack.PushKept();
     m_frameBase = static_cast<uint32_t>(height);
     EnterProc(proc);
     m_pos = 0;
@@ -342,19 +360,19 @@ bool TQuorExec::ReturnThroughFinally() {
         return false;
     }
     CutStack(size_t(m_frameBase) + 1);
-    PQoVariant ret = m_stack.back();
-    m_stack.pop_back();
+    const PQoVariant ret = m_stack.back();
     TQoProcRec* proc = ret->ret.proc;
     m_pos = ret->ret.pos;
     m_frameBase = ret->ret.frameBase;
     record = ret->ret.record;
     // The return address owns nothing: unless something refers to it, it stays for the next
     // call at this height.
-    const size_t height = m_stack.size();
-    if (ret->refCount == 0 && height < m_depthCells.size() && !m_depthCells[height]) [[likely]]
-        m_depthCells[height] = ret;
-    else
-        ReleaseStackCell(ret);
+    if (ret->refCount == 0) [[likely]] {
+        m_stack.PopKeeping();
+    } else {
+        m_stack.PopEmptying();
+        DisposeVariant(m_pool, ret);
+    }
     EnterProc(proc);
     return proc != nullptr; // nil: the return cell of RunProc, whose run ends here
 }
@@ -772,7 +790,7 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
     case TOpcode::OpPush: {
         TOperand v;
         if (!ReadOperand(r.a, v, true)) return false;
-        PQoVariant copy = CreateVariant(m_pool, v.cell->type);
+        PQoVariant copy = v.cell->type ? NewStackCell(v.cell->type) : nullptr;
         if (!copy) {
             CMD_Err(erOutOfMemory);
             return false;
@@ -798,7 +816,7 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
             return false;
         }
         ++c->refCount;
-        m_stack.push_back(c);
+        PushOther(c);
         return true;
     }
     case TOpcode::OpPop: {
@@ -806,9 +824,7 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
             CMD_Err(erOutOfStackRange);
             return false;
         }
-        PQoVariant top = m_stack.back();
-        m_stack.pop_back();
-        ReleaseStackCell(top);
+        PopStackCell();
         return true;
     }
     case TOpcode::OpCall: {
@@ -1538,7 +1554,7 @@ void TQuorExec::RunLoop() {
                 FINISH(ip + 1);
             }
             std::memcpy(cell->bytes, &keptValue, sizeof keptValue);
-            m_stack.push_back(cell);
+            m_stack.PushKept();
             CONTINUE_BEHIND(ip + r->calcCount + 1); // the group's last OpCalc (or its OpAssign)
         }
         TempArgument : {
@@ -1585,7 +1601,7 @@ void TQuorExec::RunLoop() {
                     cell->s64 = value;
                 else
                     cell->u32 = static_cast<uint32_t>(value);
-                m_stack.push_back(cell);
+                m_stack.PushKept();
                 ip += r->calcCount + 1; // the group's last OpCalc (or its OpAssign)
             } else {
                 if (!UseWideTemporary(r, value)) goto OpPushType;
@@ -2013,23 +2029,17 @@ void TQuorExec::RunLoop() {
         }
         OpPop : {
             if (m_stack.size() <= m_stackFloor) goto Slow;
-            PQoVariant top = m_stack.back();
-            m_stack.pop_back();
-            ReleaseStackCell(top);
+            PopStackCell();
             CONTINUE_AT(ip + 1);
         }
         PopPair : {
             // Both pops; nothing is due at the second, so only a release that raises attention
             // can stop the record, behind the first pop.
             if ((r->groupDue & m_attention) || m_stack.size() < m_stackFloor + 2) goto OpPop;
-            PQoVariant top = m_stack.back();
-            m_stack.pop_back();
-            ReleaseStackCell(top);
+            PopStackCell();
             if (m_attention & DueAlways) [[unlikely]]
                 CONTINUE_AT(ip + 1);
-            top = m_stack.back();
-            m_stack.pop_back();
-            ReleaseStackCell(top);
+            PopStackCell();
             CONTINUE_BEHIND(ip + 1);
         }
         GotoReturn : {
@@ -2180,7 +2190,7 @@ void TQuorExec::RunLoop() {
                 completed = false;
                 FINISH(ip + 1);
             }
-            m_stack.push_back(pointer);
+            m_stack.PushKept();
             if (target->base == TBaseType::Pointer) target = target->target; // a nil source points nowhere
             if (target) ++target->refCount;
             pointer->target = target;
@@ -2341,12 +2351,11 @@ void TQuorExec::RecordHostException() {
 void TQuorExec::EndRun() {
     if (m_status == TExecStatus::Running) m_status = TExecStatus::Loaded;
     if (m_status == TExecStatus::Loaded) {
-        for (PQoVariant cell : m_stack) DisposeVariant(m_pool, cell);
-        m_stack.clear();
+        ReleaseStack();
         m_frames.clear();
         if (m_resetGlobals) Cleanup();
     }
-    ReleaseDepthCells();
+    ReleaseKeptCells();
 }
 
 bool TQuorExec::RunScript() {
@@ -2413,12 +2422,12 @@ bool TQuorExec::RunProc(const TCellList& params, uint32_t procNo) {
 
     PQoVariant ret = CreateVariant(m_pool, &m_returnAddressType);
     if (!ret) return false;
-    for (PQoVariant p : params) m_stack.push_back(p);
+    for (PQoVariant p : params) PushOther(p);
     ret->ret.proc = nullptr;
     ret->ret.pos = m_pos;
     ret->ret.frameBase = m_frameBase;
     ret->ret.record = NoIndex;
-    m_stack.push_back(ret);
+    PushOther(ret);
     const size_t retIndex = m_stack.size() - 1;
     m_frameBase = static_cast<uint32_t>(retIndex);
     m_frameFloor = m_frames.size();
@@ -2440,7 +2449,7 @@ bool TQuorExec::RunProc(const TCellList& params, uint32_t procNo) {
     // Back to the surrounding run: cells above the parameters go (the return cell among them),
     // the parameters are removed without being released (they belong to the caller).
     if (m_stack.size() > height + params.size()) CutStack(height + params.size());
-    m_stack.resize(std::min(m_stack.size(), height));
+    m_stack.DropTo(std::min(m_stack.size(), height)); // never kept: they are the caller's
     m_frames.resize(std::min(m_frames.size(), savedFrames));
     const bool result = m_error.code == ErNoError;
     m_procError = m_error;
@@ -2456,7 +2465,7 @@ bool TQuorExec::RunProc(const TCellList& params, uint32_t procNo) {
     RaiseAttention(); // the surrounding loop looks at the restored state
     EnterProc(savedProc);
     m_status = savedStatus;
-    if (m_runDepth == 0) ReleaseDepthCells();
+    if (m_runDepth == 0) ReleaseKeptCells();
     if (m_stopRequested && (savedStatus == TExecStatus::Running || savedStatus == TExecStatus::Paused)) {
         // Stop during the nested run ends the surrounding one too; only the outermost run
         // releases the stack, so a stopped paused program is released here.
@@ -2477,8 +2486,7 @@ void TQuorExec::Stop() {
         m_status = TExecStatus::Loaded;
         m_stopRequested = true;
         if (m_runDepth == 0) {
-            for (PQoVariant cell : m_stack) DisposeVariant(m_pool, cell);
-            m_stack.clear();
+            ReleaseStack();
             m_frames.clear();
         }
     }

@@ -35,8 +35,17 @@ TEST_P(ScriptCase, GivesItsExpectedOutput) {
     // The console's debugging executor, a plain one, and a plain one with a line callback.
     for (const TScriptExecutor executor : {TScriptExecutor::Debugger, TScriptExecutor::Plain, TScriptExecutor::Hook}) {
         SCOPED_TRACE("executor " + std::to_string(int(executor)));
-        const std::vector<std::string> actual = RunScriptText(text, executor);
+        TScriptHostOptions options;
+        options.executor = executor;
+        std::unique_ptr<vm::TQuorExec> exec;
+        options.keepExecutor = &exec;
+        const std::vector<std::string> actual = RunScriptText(text, options);
         EXPECT_EQ(expected, actual) << DiffLines(expected, actual);
+        // Every cell the program and its runs took goes back with the program.
+        if (exec) {
+            exec->Clear();
+            EXPECT_EQ(exec->Pool().UsedCells(), 0u);
+        }
     }
 }
 

@@ -2253,13 +2253,15 @@ void TQuorExec::RunLoop() {
             // noting statement starts, the transfer's line event is noted here as the epilogue's
             // RunLine would take it (NoteTransfer); anything else passes the epilogue.
             if (m_attention != DueStatement || !quietStatements) FINISH(NoIndex);
-            if (ip >= m_translated->records.size() || m_translated->records[ip].start != m_pos) [[unlikely]]
+            if (ip >= m_translated->records.size() || (r = &m_translated->records[ip])->start != m_pos) [[unlikely]] {
                 ip = RecordAt(m_pos);
-            else if (m_jumpsLeft > 1 && m_translated->statementsVersion == m_statementsVersion && NoteTransfer())
-                [[likely]] {
-                // As the way below takes it when the budget goes on and the marks are current.
+            } else if (m_jumpsLeft > 1 && m_translated->statementsVersion == m_statementsVersion &&
+                       m_translated->statements) [[likely]] {
+                // As the way below takes it when the budget goes on and the marks are current: the
+                // record's mark says what NoteTransfer would look up in the statement table.
+                if (r->due & DueStatement) NoteStatement(m_pos);
                 --m_jumpsLeft;
-                goto dispatch;
+                goto dispatched;
             }
             if (--m_jumpsLeft == 0) [[unlikely]]
                 Stop();

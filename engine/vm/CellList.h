@@ -154,10 +154,7 @@ public:
     // the slot behind the room is always nullptr).
     PQoVariant Kept() const { return m_cells[m_count]; }
     // Room for the next push (std::bad_alloc when the storage cannot grow).
-    void MakeRoom() {
-        if (m_count == m_capacity) [[unlikely]]
-            Grow(m_count + 1);
-    }
+    void MakeRoom() { reserve(m_count + 1); }
     // Puts [cell] into the slot of the next push, which has room (MakeRoom), in place of the cell
     // kept there: the caller has released that one.
     void Place(PQoVariant cell) {

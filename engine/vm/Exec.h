@@ -397,6 +397,7 @@ private:
     bool Unwind();
     bool PushCell(PQoVariant cell);
     void PushOther(PQoVariant cell);
+    void TakeSlot(PQoVariant cell);
     PQoVariant NewStackCell(TQoTypeRec* type, bool contentFree = false);
     PQoVariant PlaceNewStackCell(TQoTypeRec* type);
     void PopStackCell();

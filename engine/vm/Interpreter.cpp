@@ -59,16 +59,23 @@ void TQuorExec::EnterProc(TQoProcRec* proc) {
 // storage cannot grow; nothing has changed then.
 void TQuorExec::PushOther(PQoVariant cell) {
     m_stack.MakeRoom();
+    TakeSlot(cell);
+    m_stack.PushKept();
+}
+
+// Puts [cell] into the slot of the next push, which has room: the cell kept there goes back to
+// the pool.
+void TQuorExec::TakeSlot(PQoVariant cell) {
     if (const PQoVariant kept = m_stack.Kept()) m_pool.DisposeItem(kept);
     m_stack.Place(cell);
-    m_stack.PushKept();
 }
 
 // A zeroed cell of [type] for the top of the stack, in the slot of the next push: the cell kept
 // there when there is one, else a new one; nullptr when memory ran out. The caller pushes it
 // (PushCell, or PushKept after its own checks) before anything else is pushed; until then it
-// stays the cell kept at that height, which it may be only while it owns nothing. [contentFree]: the caller knows [type] is neither a
-// Record nor a Variant, whose new cells have content.
+// stays the cell kept at that height, which it may be only while it owns nothing.
+// [contentFree]: the caller knows [type] is neither a Record nor a Variant, whose new cells have
+// content.
 [[gnu::always_inline]] inline PQoVariant TQuorExec::NewStackCell(TQoTypeRec* type, bool contentFree) {
     const PQoVariant cell = m_stack.Kept();
     if (cell && (contentFree || (type->base != TBaseType::Record && type->base != TBaseType::Variant))) [[likely]] {
@@ -84,8 +91,7 @@ PQoVariant TQuorExec::PlaceNewStackCell(TQoTypeRec* type) {
     m_stack.MakeRoom();
     const PQoVariant cell = CreateVariant(m_pool, type);
     if (!cell) return nullptr;
-    if (const PQoVariant kept = m_stack.Kept()) m_pool.DisposeItem(kept);
-    m_stack.Place(cell);
+    TakeSlot(cell);
     return cell;
 }
 
@@ -366,7 +372,8 @@ bool TQuorExec::ReturnThroughFinally() {
     m_frameBase = ret->ret.frameBase;
     record = ret->ret.record;
     // The return address owns nothing: unless something refers to it, it stays for the next
-    // call at this height.
+    // call at this height. (PopStackCell would also test what a return address never is, an
+    // element's cell or a pointer: 8 machine instructions more per call.)
     if (ret->refCount == 0) [[likely]] {
         m_stack.PopKeeping();
     } else {

@@ -206,6 +206,7 @@ public:
     size_t UsedCells() const { return m_used; }
     // Test hook: the next [successes] allocations work, the one after fails once.
     void FailAllocAfter(int successes) { m_failCountdown = successes; }
+    bool FailureInjected() const { return m_failCountdown >= 0; }
     // Most cells in use at once; beyond it Alloc gives nil (the run records erOutOfMemory).
     void SetCellLimit(size_t cells) { m_limit = cells; }
 

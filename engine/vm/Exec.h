@@ -38,6 +38,8 @@ struct TGroupStep;
 struct TRecordOperand;
 struct TBoundStep;
 struct TBoundCount;
+struct TScalarCode;
+struct TScalarOp;
 struct TTranslatedCodeDeleter {
     void operator()(TTranslatedCode* code) const;
 };
@@ -390,6 +392,32 @@ private:
     bool FollowReference(PQoVariant& cell);
     bool CallProc(TQoProcRec* proc);
     bool EnterScriptProc(TQoProcRec* proc, uint32_t returnRecord);
+    bool PushReturnAddress(TQoProcRec* proc, uint32_t pos, uint32_t frameBase, uint32_t record);
+    bool PlaceReturnAddress(TQoProcRec* proc, uint32_t pos, uint32_t frameBase, uint32_t record);
+    // procedures on value slots (ScalarPath.cpp)
+    enum class TScalarEnd : uint8_t { NotEntered, Returned, Left, Failed };
+    struct TScalarFrame {
+        const detail::TScalarCode* code = nullptr;
+        uint32_t base = 0; // the slot of its return address
+        uint32_t back = 0; // the caller's operation behind the call
+    };
+    // A run on the scalar path: the stack's height at the call, the height of the first slot (the
+    // first parameter used), the call's record, and the parameters taken in.
+    struct TScalarRun {
+        size_t entryHeight = 0;
+        size_t base = 0;
+        uint32_t callIp = 0;
+        uint32_t params = 0;
+        uint64_t paramKinds = 0;
+        size_t depth = 0; // frames
+    };
+    void MarkRecordsOf(detail::TTranslatedCode& code, TQoProcRec* proc);
+    detail::TScalarCode* ScalarCodeFor(TQoProcRec* proc, size_t height);
+    TScalarEnd EnterScalar(TQoProcRec* proc, uint32_t callIp, bool quiet, uint32_t& ip);
+    template <bool Quiet>
+    TScalarEnd RunScalar(detail::TScalarCode* code, uint32_t callIp, uint32_t& ip);
+    detail::TScalarCode* ScalarCallee(const detail::TScalarOp& op);
+    bool LeaveScalar(const TScalarRun& run, const detail::TScalarOp* at, uint32_t& ip);
     bool CallNative(TQoProcRec* proc);
     bool Return(uint32_t& record);
     bool ReturnThroughFinally();
@@ -405,6 +433,7 @@ private:
     void ReleaseKeptCells();
     void TakePlace(const detail::TRecord* r);
     void CutStack(size_t count);
+    void DropStackTo(size_t count); // CutStack, for the code outside the loop's file
     void ReleaseTemporary(const TOperand& operand) {
         if (operand.temporary && !operand.shared) DisposeVariant(m_pool, operand.cell);
     }
@@ -472,6 +501,9 @@ private:
     size_t m_stackLimit = DefaultStackLimit;
     uint64_t m_jumpsLeft = UINT64_MAX; // SetJumpBudget; no run gets near the default
     TQoTypeRec m_returnAddressType;
+    // The scalar path's value slots and frames (ScalarPath_p.h); a run on it never nests.
+    std::vector<uint64_t> m_scalarSlots;
+    std::vector<TScalarFrame> m_scalarFrames;
     TCellList m_heldCells; // element cells the general path holds for the current instruction
     mutable TQoVariant m_elementCopies[3]; // packed values of the operands an instruction only reads
 };

@@ -18,6 +18,7 @@
 #include "vm/BoundOps_p.h"
 #include "vm/ElementOps_p.h"
 #include "vm/FusedOps_p.h"
+#include "vm/ScalarPath_p.h"
 #include "vm/Translated_p.h"
 #include "vm/WideOps_p.h"
 
@@ -116,6 +117,8 @@ PQoVariant TQuorExec::PlaceNewStackCell(TQoTypeRec* type) {
     m_stack.PopEmptying();
     DisposeVariant(m_pool, cell);
 }
+
+void TQuorExec::DropStackTo(size_t count) { CutStack(count); }
 
 // Releases the cells on the stack and empties it (the stack's end, when a run or the program ends).
 void TQuorExec::ReleaseStack() {
@@ -295,6 +298,21 @@ bool TQuorExec::CallProc(TQoProcRec* proc) {
 // reuses the cell kept at its height: a call allocates nothing once its depth has been reached.
 [[gnu::always_inline]] inline bool TQuorExec::EnterScriptProc(TQoProcRec* proc, uint32_t returnRecord) {
     const size_t height = m_stack.size();
+    if (!PlaceReturnAddress(m_currentProc, m_pos, m_frameBase, returnRecord)) return false;
+    m_frameBase = static_cast<uint32_t>(height);
+    EnterProc(proc);
+    m_pos = 0;
+    return true;
+}
+
+// Pushes the return address to [pos] (record [record]) of [proc] with its frame base: the cell
+// kept at its height when there is one.
+bool TQuorExec::PushReturnAddress(TQoProcRec* proc, uint32_t pos, uint32_t frameBase, uint32_t record) {
+    return PlaceReturnAddress(proc, pos, frameBase, record);
+}
+
+[[gnu::always_inline]] inline bool TQuorExec::PlaceReturnAddress(TQoProcRec* proc, uint32_t pos, uint32_t frameBase,
+                                                               uint32_t record) {
     PQoVariant ret = m_stack.Kept();
     if (!ret) [[unlikely]] {
         m_stack.MakeRoom();
@@ -312,18 +330,15 @@ bool TQuorExec::CallProc(TQoProcRec* proc) {
     // The fields below cover the value but for its padding, zeroed on its own.
     constexpr size_t used = offsetof(TReturnAddress, record) + sizeof(uint32_t);
     std::memset(ret->bytes + used, 0, sizeof ret->bytes - used);
-    ret->ret.proc = m_currentProc;
-    ret->ret.pos = m_pos;
-    ret->ret.frameBase = m_frameBase;
-    ret->ret.record = returnRecord;
-    if (height >= m_stackLimit) [[unlikely]] { // the cell stays kept: it owns nothing
+    ret->ret.proc = proc;
+    ret->ret.pos = pos;
+    ret->ret.frameBase = frameBase;
+    ret->ret.record = record;
+    if (m_stack.size() >= m_stackLimit) [[unlikely]] { // the cell stays kept: it owns nothing
         CMD_Err(erOutOfStackRange);
         return false;
     }
     m_stack.PushKept();
-    m_frameBase = static_cast<uint32_t>(height);
-    EnterProc(proc);
-    m_pos = 0;
     return true;
 }
 
@@ -1139,6 +1154,7 @@ void TQuorExec::RunLoop() {
         if (m_translated && m_translated->statementsVersion != m_statementsVersion) MarkRecords(*m_translated, 0);
     };
     bool quietStatements = false; // the host only takes note of statement starts (StatementEventsQuiet)
+    bool scalarCalls = false; // calls may run on value slots: no line event is called for
     // What stops the loop before a record from now on: anything pending stops it before every
     // record, and a line callback before every record or before statement starts.
     auto attend = [&] {
@@ -1146,6 +1162,7 @@ void TQuorExec::RunLoop() {
         m_attention = uint8_t((pending ? DueAlways : 0) |
                               (m_callRunLine ? (everyInstruction ? DueAlways : DueStatement) : 0));
         quietStatements = m_callRunLine && !everyInstruction && StatementEventsQuiet();
+        scalarCalls = !m_callRunLine || quietStatements;
     };
     // Whether a record with [due] (of what needs attention) is run without stopping before it:
     // nothing is due, or only a statement start the host merely notes.
@@ -2219,6 +2236,19 @@ void TQuorExec::RunLoop() {
                 ip = NoIndex;
                 goto transferred;
             }
+            if (scalarCalls && proc->translated->scalarState != detail::TScalarState::Refused) {
+                // A procedure of whole numbers: its run and the runs of its calls on value slots.
+                uint32_t at = NoIndex;
+                switch (EnterScalar(proc, ip, quietStatements, at)) {
+                case TScalarEnd::NotEntered: break;
+                case TScalarEnd::Returned: ip = at; goto transferred;
+                case TScalarEnd::Left:
+                    ip = at;
+                    r = &m_translated->records[ip];
+                    goto handedOver;
+                case TScalarEnd::Failed: completed = false; FINISH(NoIndex);
+                }
+            }
             completed = EnterScriptProc(proc, ip + 1);
             if (!completed) FINISH(NoIndex);
             // The callee's first record is its first position's: its translation began there.
@@ -2280,6 +2310,19 @@ void TQuorExec::RunLoop() {
                 goto resume;
             }
             goto followed;
+        handedOver:
+            // The scalar path left record [ip], [r], to the records, with every cell made: on there
+            // as if control had come to it from the record before.
+            m_pos = r->start;
+            if (r->due & m_attention) [[unlikely]] {
+                if ((r->due & m_attention) == DueStatement && quietStatements) {
+                    NoteStatement(m_pos);
+                    goto dispatched;
+                }
+                next = ip;
+                goto epilogue;
+            }
+            goto dispatched;
         Slow:
             completed = ExecuteRecord(*r);
             FINISH(NoIndex);

@@ -378,6 +378,13 @@ struct TBoundRoundsDeleter {
     void operator()(TBoundRounds* rounds) const;
 };
 
+// The procedure's operations on value slots (ScalarPath_p.h), made on the first call that may use them.
+struct TScalarCode;
+struct TScalarCodeDeleter {
+    void operator()(TScalarCode* code) const;
+};
+enum class TScalarState : uint8_t { Untried, Made, Refused };
+
 // The translation of one procedure.
 struct TTranslatedCode {
     std::vector<TRecord> records;
@@ -390,6 +397,8 @@ struct TTranslatedCode {
     std::vector<TGroupStep> groupSteps; // the steps of every expression group (THandler::Group)
     // The bound groups of the loops that have been run (TRecord::rounds).
     std::vector<std::unique_ptr<TBoundRounds, TBoundRoundsDeleter>> boundRounds;
+    TScalarState scalarState = TScalarState::Untried;
+    std::unique_ptr<TScalarCode, TScalarCodeDeleter> scalar;
 };
 
 } // namespace kelvory::vm::detail

@@ -179,6 +179,31 @@ Code Factorial() {
     return c;
 }
 
+// A function of one Integer as the compiler gives it: parameter 2 is n, parameter 1 points at the
+// result. At n = 0 [bottom] runs (from byte 39) and returns; else the result is the call's for
+// n - 1, through the same pointer, plus n. Calls of it run on value slots without cells.
+Code Recursion(const Code& bottom, uint32_t self = 1) {
+    Code c;
+    c.PushType(U8).Compare(Cmp::Equal).Local(0).Param(2).ConstS32(S32, 0); // 0..26
+    c.Op(TOpcode::OpSetFlag).Local(0).U8(1).Pop(); // 26..34: the flag when n <> 0
+    const size_t down = c.Jump(TOpcode::OpGotoIfFlag); // 34..39
+    for (char ch : bottom.Bytes()) c.U8(static_cast<uint8_t>(ch));
+    c.Ret();
+    c.PatchJump(down, c.Here());
+    c.PushType(S32).Assign().Local(0).Param(2).Calc(Calc::Subtract).Local(0).ConstS32(S32, 1);
+    c.PushType(Ptr).Op(TOpcode::OpSetPointer).Local(1).Param(1);
+    c.Call(self).Pop().Pop();
+    return c.Calc(Calc::Add).Param(1).Param(2).Ret();
+}
+
+// The main procedure: g1 := g1 + 3, then g0 := the function of g1.
+Code CallRecursion() {
+    return Code().Calc(Calc::Add).Var(1).ConstS32(S32, 3)
+        .PushType(S32).Assign().Local(0).Var(1)
+        .PushType(Ptr).Op(TOpcode::OpSetPointer).Local(1).Var(0)
+        .Call(1).Pop().Pop().Ret();
+}
+
 const TranslatedCase Cases[] = {
     {"integer loop", [](ImageBuilder& b) {
          b.Proc(Looped(Code().Calc(Calc::Add).Var(0).Var(3).Calc(Calc::Mod).Var(0).ConstS32(S32, 7)
@@ -496,6 +521,28 @@ const TranslatedCase Cases[] = {
          c.PatchJump(c.Jump(TOpcode::OpGoto), 6);
          b.Proc(c.Assign().Var(0).ConstS32(S32, 5).Ret());
      }, All(Fails(erOutOfGlobalVarsRange, 12, 6))},
+    // Recursions on value slots, left to the records where they cannot go on: every level gets
+    // its cells and the run goes on or fails exactly as it would have.
+    {"recursion on values to its result", [](ImageBuilder& b) {
+         b.Proc(CallRecursion());
+         b.Proc(Recursion(Code().Assign().Param(1).ConstS32(S32, 100)));
+     }, {Succeeds({{0, "106"}}), Succeeds({{0, "121"}}), Succeeds({{0, "145"}})}},
+    {"division by zero at the bottom of a recursion on values", [](ImageBuilder& b) {
+         // *p1 := 12 (39..54), then *p1 := *p1 div n (54..66) with n = 0.
+         b.Proc(CallRecursion());
+         b.Proc(Recursion(Code().Assign().Param(1).ConstS32(S32, 12).Calc(Calc::Divide).Param(1).Param(2)));
+     }, All(Fails(ErDivideByZero, 66, 54, {{0, "12"}}, 1))},
+    {"recursion on values that calls a procedure on cells", [](ImageBuilder& b) {
+         // At the bottom procedure 2, which has a String local, gives 5 through the pointer.
+         b.Proc(CallRecursion());
+         b.Proc(Recursion(Code().PushType(Ptr).Op(TOpcode::OpSetPointer).Local(0).Param(1).Call(2).Pop()));
+         b.Proc(Code().PushType(Str).Assign().Param(1).ConstS32(S32, 5).Pop().Ret());
+     }, {Succeeds({{0, "11"}}), Succeeds({{0, "26"}}), Succeeds({{0, "50"}})}},
+    {"result through a nil pointer", [](ImageBuilder& b) {
+         // The reading of operand 1 (at 1) follows the pointer after its 5 bytes.
+         b.Proc(Code().PushType(Ptr).Call(1).Pop().Ret());
+         b.Proc(Code().Assign().Param(1).ConstS32(S32, 7).Ret());
+     }, All(Fails(erNullPointerException, 6, 0, {}, 1))},
 };
 
 class TranslatedRecords : public testing::TestWithParam<TranslatedCase> {};

@@ -1,0 +1,881 @@
+// ScalarPath.cpp — procedures run on whole-number values without cells (see ScalarPath_p.h):
+// their operations made from the records, the run, and the way back to the records.
+#include "vm/Arith_p.h"
+#include "vm/Errors.h"
+#include "vm/Exec.h"
+#include "vm/ScalarPath_p.h"
+#include "vm/Translated_p.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+
+namespace kelvory::vm {
+
+using detail::KindBool;
+using detail::KindInt;
+using detail::KindNone;
+using detail::KindPointer;
+using detail::NoIndex;
+using detail::TOperandClass;
+using detail::TRecord;
+using detail::TRecordOperand;
+using detail::TScalarCode;
+using detail::TScalarKind;
+using detail::TScalarOp;
+using detail::TScalarOpCode;
+
+void detail::TScalarCodeDeleter::operator()(TScalarCode* code) const { delete code; }
+
+namespace {
+
+// Larger procedures stay with the records: their analysis would cost more than it could save.
+constexpr size_t MaxScalarRecords = 4096;
+constexpr uint32_t MaxScalarHeight = 256;
+
+// The kind of parameter p[k] in a row of two-bit kinds (p1 first).
+constexpr TScalarKind KindIn(uint64_t kinds, uint32_t k) { return TScalarKind((kinds >> (2 * (k - 1))) & 3); }
+
+// Makes the operations of a procedure from its records, for parameters of [paramKinds]; false
+// when the procedure is not one the scalar path runs.
+class TScalarBuilder {
+public:
+    TScalarBuilder(const detail::TTranslatedCode& code, uint64_t paramKinds,
+                   const std::vector<std::unique_ptr<TQoProcRec>>& procs)
+        : m_records(code.records), m_indexAt(code.indexAt), m_paramKinds(paramKinds), m_procs(procs) {}
+
+    bool Build(TScalarCode& out) {
+        const size_t n = m_records.size();
+        if (n == 0 || n > MaxScalarRecords) return false;
+        m_heightAt.assign(n, -1);
+        m_typesAt.assign(n, {});
+        m_isTarget.assign(n, false);
+        if (!Visit(0, {})) return false;
+        while (!m_work.empty()) {
+            const uint32_t i = m_work.back();
+            m_work.pop_back();
+            if (!Step(i)) return false;
+        }
+        return Emit(out);
+    }
+
+private:
+    struct TValue {
+        TScalarKind kind = KindNone;
+        uint8_t form = detail::FormSlot;
+        int32_t at = 0; // slot or constant
+    };
+
+    // Control reaches record [i] with [types] as its frame's locals.
+    bool Visit(uint32_t i, const std::vector<TQoTypeRec*>& types) {
+        if (i >= m_records.size()) return false;
+        if (m_heightAt[i] < 0) {
+            m_heightAt[i] = int32_t(types.size());
+            m_typesAt[i] = types;
+            m_work.push_back(i);
+            return true;
+        }
+        return m_typesAt[i] == types;
+    }
+
+    // The record a jump of [r] lands on, marked as a target; NoIndex when there is none.
+    uint32_t Target(const TRecord& r) {
+        if (r.target >= m_indexAt.size()) return NoIndex;
+        const uint32_t t = m_indexAt[r.target];
+        if (t == NoIndex || t >= m_records.size() || m_records[t].start != r.target) return NoIndex;
+        m_isTarget[t] = true;
+        return t;
+    }
+
+    // A stack operand: its slot and the kind of value there.
+    bool StackSlot(const TRecordOperand& o, const std::vector<TQoTypeRec*>& types, int32_t& slot,
+                   TScalarKind& kind) {
+        if (o.cls != TOperandClass::Stack) return false;
+        slot = int32_t(o.slot);
+        if (slot == 0) return false; // the return address
+        if (slot < 0) {
+            const uint32_t k = uint32_t(-int64_t(slot));
+            if (k > detail::MaxScalarParams) return false;
+            kind = KindIn(m_paramKinds, k);
+            if (kind == KindNone) return false;
+            m_used |= uint64_t(3) << (2 * (k - 1));
+            m_params = std::max(m_params, k);
+            return true;
+        }
+        if (uint32_t(slot) > types.size()) return false;
+        kind = detail::ScalarKindOf(types[size_t(slot) - 1]->base);
+        return kind != KindNone;
+    }
+
+    // An operand read as an Integer: a slot, the target of a pointer slot, or a constant.
+    bool IntRead(const TRecordOperand& o, const std::vector<TQoTypeRec*>& types, TValue& v) {
+        if (o.cls == TOperandClass::Const) {
+            if (!o.constant || o.constant->base != TBaseType::S32) return false;
+            v = {KindInt, detail::FormConst, o.constant->s32};
+            return true;
+        }
+        TScalarKind kind;
+        int32_t slot;
+        if (!StackSlot(o, types, slot, kind)) return false;
+        if (kind == KindInt)
+            v = {kind, detail::FormSlot, slot};
+        else if (kind == KindPointer)
+            v = {kind, detail::FormDeref, slot};
+        else
+            return false;
+        return true;
+    }
+    // An operand written as an Integer: a slot or the target of a pointer slot.
+    bool IntWrite(const TRecordOperand& o, const std::vector<TQoTypeRec*>& types, TValue& v) {
+        return o.cls != TOperandClass::Const && IntRead(o, types, v);
+    }
+    // A Boolean local.
+    bool BoolLocal(const TRecordOperand& o, const std::vector<TQoTypeRec*>& types, int32_t& slot) {
+        TScalarKind kind;
+        return StackSlot(o, types, slot, kind) && slot > 0 && kind == KindBool;
+    }
+
+    // Checks record [i] and passes its locals on to where control goes from it.
+    bool Step(uint32_t i) {
+        const TRecord& r = m_records[i];
+        if (r.faultField != detail::NoFault || r.unknownOpcode || r.noOpcode ||
+            r.handler == uint8_t(detail::THandler::Link))
+            return false;
+        std::vector<TQoTypeRec*> types = m_typesAt[i];
+        TValue a, b, c;
+        int32_t slot;
+        switch (static_cast<TOpcode>(r.opcode)) {
+        case TOpcode::OpPushType:
+            if (!r.type || detail::ScalarKindOf(r.type->base) == KindNone || types.size() >= MaxScalarHeight)
+                return false;
+            types.push_back(r.type);
+            m_maxLocals = std::max(m_maxLocals, uint32_t(types.size()));
+            return Visit(i + 1, types);
+        case TOpcode::OpPop:
+            if (types.empty()) return false;
+            types.pop_back();
+            return Visit(i + 1, types);
+        case TOpcode::OpAssign:
+            if (!IntWrite(r.a, types, a) || !IntRead(r.b, types, b)) return false;
+            return Visit(i + 1, types);
+        case TOpcode::OpCalc:
+            if (r.op > LastCalcOperator || !IntWrite(r.a, types, a) || !IntRead(r.b, types, b)) return false;
+            return Visit(i + 1, types);
+        case TOpcode::OpCompare:
+            if (r.op > LastCompareOperator || !BoolLocal(r.a, types, slot) || !IntRead(r.b, types, b) ||
+                !IntRead(r.c, types, c))
+                return false;
+            return Visit(i + 1, types);
+        case TOpcode::OpSetFlag:
+            if (r.op > uint8_t(TSetFlagMode::IfZero) || !BoolLocal(r.a, types, slot)) return false;
+            return Visit(i + 1, types);
+        case TOpcode::OpGoto: {
+            const uint32_t t = Target(r);
+            return t != NoIndex && Visit(t, types);
+        }
+        case TOpcode::OpGotoIfFlag: {
+            const uint32_t t = Target(r);
+            return t != NoIndex && Visit(t, types) && Visit(i + 1, types);
+        }
+        case TOpcode::OpSetPointer: {
+            // Into a pointer local, from an Integer (its address) or a pointer (its target) below
+            // it: a pointer never outlives what it points to.
+            TScalarKind kind, from;
+            int32_t to;
+            if (!StackSlot(r.a, types, slot, kind) || slot <= 0 || kind != KindPointer ||
+                !StackSlot(r.b, types, to, from) || to >= slot || (from != KindInt && from != KindPointer))
+                return false;
+            return Visit(i + 1, types);
+        }
+        case TOpcode::OpCall: {
+            const uint32_t procNo = r.words[0];
+            if (procNo >= m_procs.size() || !m_procs[procNo] || m_procs[procNo]->external) return false;
+            return Visit(i + 1, types);
+        }
+        case TOpcode::OpRet: return true;
+        default: return false;
+        }
+    }
+
+    // The operations, in record order. A pop joins the operation before it, or, behind a call or
+    // a jump and where a jump lands, the next one; a jump target starts an operation of its own.
+    bool Emit(TScalarCode& out) {
+        const size_t n = m_records.size();
+        out.params = m_params;
+        out.paramKinds = m_paramKinds & m_used;
+        out.paramMask = m_used;
+        out.maxLocals = m_maxLocals;
+        std::vector<uint32_t> opAt(n, NoIndex);
+        std::vector<std::pair<size_t, uint32_t>> jumps; // the operation and its target record
+        uint32_t pending = NoIndex; // the first record not yet covered
+        auto is = [&](uint32_t i, TOpcode opcode) { return m_records[i].opcode == uint8_t(opcode); };
+        // Record [i] and the members behind it up to [i + count) reached only from the one before.
+        auto straight = [&](uint32_t i, uint32_t count) {
+            if (i + count > n) return false;
+            for (uint32_t m = i + 1; m < i + count; ++m)
+                if (m_isTarget[m] || m_heightAt[m] < 0) return false;
+            return true;
+        };
+        // Ends the operation [op] at record [last] (and the pops behind it, for an operation control
+        // goes straight on from); returns the last record it covers.
+        auto emit = [&](TScalarOp op, uint32_t last) {
+            const bool onward = op.code != TScalarOpCode::Call && op.code != TScalarOpCode::Goto &&
+                                op.code != TScalarOpCode::GotoIfFlag && op.code != TScalarOpCode::Test &&
+                                op.code != TScalarOpCode::Ret;
+            while (onward && straight(last, 2) && is(last + 1, TOpcode::OpPop)) ++last;
+            op.first = pending;
+            op.height = uint32_t(m_heightAt[pending]);
+            op.types = uint32_t(out.types.size());
+            const auto& types = m_typesAt[pending];
+            out.types.insert(out.types.end(), types.begin(), types.end());
+            for (uint32_t m = pending; m <= last; ++m) {
+                if (m_records[m].due & detail::DueStatement) op.note = m_records[m].start;
+                if (m_isTarget[m] && opAt[m] == NoIndex) opAt[m] = uint32_t(out.ops.size());
+            }
+            Specialize(op);
+            out.ops.push_back(op);
+            pending = NoIndex;
+            return last;
+        };
+        for (uint32_t i = 0; i < n; ++i) {
+            if (m_heightAt[i] < 0) { // never reached
+                pending = NoIndex;
+                continue;
+            }
+            const TRecord& r = m_records[i];
+            const auto& types = m_typesAt[i];
+            if (m_isTarget[i] && pending != NoIndex) emit({}, i - 1); // Skip
+            if (is(i, TOpcode::OpCall) && pending != NoIndex) emit({}, i - 1); // a call is its own first record
+            if (pending == NoIndex) pending = i;
+            TScalarOp op;
+            TValue a, b, c;
+            const int32_t top = int32_t(types.size()) + 1; // the slot a push makes
+            switch (static_cast<TOpcode>(r.opcode)) {
+            case TOpcode::OpPop: continue;
+            case TOpcode::OpPushType: {
+                const TScalarKind kind = detail::ScalarKindOf(r.type->base);
+                std::vector<TQoTypeRec*> pushed = types;
+                pushed.push_back(r.type);
+                auto names = [&](const TRecordOperand& o) {
+                    return o.cls == TOperandClass::Stack && int32_t(o.slot) == top;
+                };
+                // A test: the Boolean compared into, the flag set from it, popped, and the branch.
+                if (kind == KindBool && straight(i, 5) && is(i + 1, TOpcode::OpCompare) &&
+                    is(i + 2, TOpcode::OpSetFlag) && is(i + 3, TOpcode::OpPop) && is(i + 4, TOpcode::OpGotoIfFlag) &&
+                    names(m_records[i + 1].a) && names(m_records[i + 2].a)) {
+                    const TRecord& compare = m_records[i + 1];
+                    IntRead(compare.b, pushed, b);
+                    IntRead(compare.c, pushed, c);
+                    op.code = TScalarOpCode::Test;
+                    op.op = compare.op;
+                    op.mode = m_records[i + 2].op;
+                    op.fb = b.form, op.b = b.at, op.fc = c.form, op.c = c.at;
+                    jumps.emplace_back(out.ops.size(), Target(m_records[i + 4]));
+                    i = emit(op, i + 4);
+                    continue;
+                }
+                // An Integer temporary given its value at once, perhaps with one operation on it.
+                if (kind == KindInt && straight(i, 2) && is(i + 1, TOpcode::OpAssign) && names(m_records[i + 1].a) &&
+                    IntRead(m_records[i + 1].b, pushed, b) && !(b.form == detail::FormSlot && b.at == top)) {
+                    op.fa = detail::FormSlot, op.a = top;
+                    op.fb = b.form, op.b = b.at;
+                    if (straight(i, 3) && is(i + 2, TOpcode::OpCalc) && names(m_records[i + 2].a) &&
+                        IntRead(m_records[i + 2].b, pushed, c) && !(c.form == detail::FormSlot && c.at == top)) {
+                        op.code = TScalarOpCode::SetCalc;
+                        op.op = m_records[i + 2].op;
+                        op.fc = c.form, op.c = c.at;
+                        i = emit(op, i + 2);
+                        continue;
+                    }
+                    op.code = TScalarOpCode::Set;
+                    i = emit(op, i + 1);
+                    continue;
+                }
+                // A pointer made to point at once.
+                if (kind == KindPointer && straight(i, 2) && is(i + 1, TOpcode::OpSetPointer) &&
+                    names(m_records[i + 1].a)) {
+                    TScalarKind from = KindNone;
+                    int32_t to = 0;
+                    StackSlot(m_records[i + 1].b, pushed, to, from);
+                    op.code = TScalarOpCode::SetPointer;
+                    op.a = top;
+                    op.fb = from == KindPointer ? detail::FormDeref : detail::FormSlot;
+                    op.b = to;
+                    i = emit(op, i + 1);
+                    continue;
+                }
+                op.code = TScalarOpCode::Zero;
+                op.a = top;
+                i = emit(op, i);
+                continue;
+            }
+            case TOpcode::OpAssign:
+                IntWrite(r.a, types, a);
+                IntRead(r.b, types, b);
+                op.fa = a.form, op.a = a.at, op.fb = b.form, op.b = b.at;
+                // a := b, then a := a op k: one operation, written once worked out.
+                if (straight(i, 2) && is(i + 1, TOpcode::OpCalc) && m_records[i + 1].a.cls == r.a.cls &&
+                    m_records[i + 1].a.slot == r.a.slot && IntRead(m_records[i + 1].b, types, c) &&
+                    c.form == detail::FormConst) {
+                    op.code = TScalarOpCode::SetCalc;
+                    op.op = m_records[i + 1].op;
+                    op.fc = c.form, op.c = c.at;
+                    i = emit(op, i + 1);
+                    continue;
+                }
+                op.code = TScalarOpCode::Set;
+                i = emit(op, i);
+                continue;
+            case TOpcode::OpCalc:
+                IntWrite(r.a, types, a);
+                IntRead(r.b, types, b);
+                op.code = TScalarOpCode::Calc;
+                op.op = r.op;
+                op.fa = a.form, op.a = a.at, op.fb = b.form, op.b = b.at;
+                i = emit(op, i);
+                continue;
+            case TOpcode::OpCompare: {
+                int32_t slot = 0;
+                BoolLocal(r.a, types, slot);
+                IntRead(r.b, types, b);
+                IntRead(r.c, types, c);
+                op.code = TScalarOpCode::Compare;
+                op.op = r.op;
+                op.a = slot, op.fb = b.form, op.b = b.at, op.fc = c.form, op.c = c.at;
+                i = emit(op, i);
+                continue;
+            }
+            case TOpcode::OpSetFlag: {
+                int32_t slot = 0;
+                BoolLocal(r.a, types, slot);
+                op.code = TScalarOpCode::SetFlag;
+                op.mode = r.op;
+                op.a = slot;
+                i = emit(op, i);
+                continue;
+            }
+            case TOpcode::OpGoto:
+            case TOpcode::OpGotoIfFlag:
+                op.code = is(i, TOpcode::OpGoto) ? TScalarOpCode::Goto : TScalarOpCode::GotoIfFlag;
+                jumps.emplace_back(out.ops.size(), Target(r));
+                i = emit(op, i);
+                continue;
+            case TOpcode::OpSetPointer: {
+                TScalarKind kind = KindNone, from = KindNone;
+                int32_t slot = 0, to = 0;
+                StackSlot(r.a, types, slot, kind);
+                StackSlot(r.b, types, to, from);
+                op.code = TScalarOpCode::SetPointer;
+                op.a = slot;
+                op.fb = from == KindPointer ? detail::FormDeref : detail::FormSlot;
+                op.b = to;
+                i = emit(op, i);
+                continue;
+            }
+            case TOpcode::OpCall:
+                op.code = TScalarOpCode::Call;
+                op.procNo = r.words[0];
+                for (uint32_t k = 1; k <= detail::MaxScalarParams && k <= types.size(); ++k)
+                    op.argKinds |= uint64_t(detail::ScalarKindOf(types[types.size() - k]->base)) << (2 * (k - 1));
+                i = emit(op, i);
+                continue;
+            case TOpcode::OpRet:
+                op.code = TScalarOpCode::Ret;
+                i = emit(op, i);
+                continue;
+            default: return false;
+            }
+        }
+        for (const auto& [opIndex, record] : jumps) {
+            if (record == NoIndex || opAt[record] == NoIndex) return false;
+            out.ops[opIndex].target = opAt[record];
+        }
+        return !out.ops.empty();
+    }
+
+    // The comparison's outcomes that hold, as bits: less (1), equal (2), greater (4).
+    static uint8_t CompareMask(uint8_t op) {
+        switch (static_cast<TCompareOperator>(op)) {
+        case TCompareOperator::GreaterEqual: return 6;
+        case TCompareOperator::LessEqual: return 3;
+        case TCompareOperator::Greater: return 4;
+        case TCompareOperator::Less: return 1;
+        case TCompareOperator::NotEqual: return 5;
+        case TCompareOperator::Equal: return 2;
+        }
+        return 0;
+    }
+
+    // The operation's own form where its operands have the common forms; the comparisons'
+    // outcomes as a mask (a test's already turned by its flag's mode).
+    static void Specialize(TScalarOp& op) {
+        using detail::FormConst;
+        using detail::FormDeref;
+        using detail::FormSlot;
+        switch (op.code) {
+        case TScalarOpCode::Set:
+            if (op.fa == FormSlot && op.fb == FormSlot) op.code = TScalarOpCode::SetSlot;
+            else if (op.fa == FormSlot && op.fb == FormConst) op.code = TScalarOpCode::SetConst;
+            else if (op.fa == FormDeref && op.fb == FormSlot) op.code = TScalarOpCode::SetThrough;
+            break;
+        case TScalarOpCode::SetCalc:
+            if (op.fa == FormSlot && op.fb == FormSlot && op.fc == FormConst &&
+                (op.op == uint8_t(TCalcOperator::Add) || op.op == uint8_t(TCalcOperator::Subtract))) {
+                if (op.op == uint8_t(TCalcOperator::Subtract)) op.c = int32_t(0u - uint32_t(op.c));
+                op.code = TScalarOpCode::AddConst;
+            }
+            break;
+        case TScalarOpCode::Calc:
+            if (op.fa == FormDeref && op.fb == FormSlot && op.op == uint8_t(TCalcOperator::Add))
+                op.code = TScalarOpCode::AddThrough;
+            break;
+        case TScalarOpCode::Compare: op.mode = CompareMask(op.op); break;
+        case TScalarOpCode::Test:
+            op.mode = op.mode == uint8_t(TSetFlagMode::IfNonZero) ? CompareMask(op.op) : uint8_t(~CompareMask(op.op) & 7);
+            if (op.fb == FormSlot && op.fc == FormConst) op.code = TScalarOpCode::TestConst;
+            break;
+        case TScalarOpCode::SetPointer:
+            op.code = op.fb == FormDeref ? TScalarOpCode::PointAs : TScalarOpCode::PointTo;
+            break;
+        default: break;
+        }
+    }
+
+    const std::vector<TRecord>& m_records;
+    const std::vector<uint32_t>& m_indexAt;
+    const uint64_t m_paramKinds;
+    const std::vector<std::unique_ptr<TQoProcRec>>& m_procs;
+    std::vector<int32_t> m_heightAt; // locals above the frame base at each record; -1: not reached
+    std::vector<std::vector<TQoTypeRec*>> m_typesAt;
+    std::vector<bool> m_isTarget;
+    std::vector<uint32_t> m_work;
+    uint64_t m_used = 0;
+    uint32_t m_params = 0;
+    uint32_t m_maxLocals = 0;
+};
+
+// The kind of a parameter cell the scalar path can take in; KindNone for any other (a cell
+// something else refers to, an element's cell, a pointer to anything but an Integer).
+TScalarKind ParameterKind(const TQoVariant* cell) {
+    if (cell->base == TBaseType::S32) return cell->refCount == 0 && cell->elementSlot == 0 ? KindInt : KindNone;
+    if (cell->base == TBaseType::Pointer)
+        return !cell->target || cell->target->base == TBaseType::S32 ? KindPointer : KindNone;
+    return KindNone;
+}
+
+} // namespace
+
+// ==== the way in ================================================================================
+
+void TQuorExec::MarkRecordsOf(detail::TTranslatedCode& code, TQoProcRec* proc) {
+    TQoProcRec* const current = m_currentProc;
+    m_currentProc = proc;
+    MarkRecords(code, code.records.size());
+    m_currentProc = current;
+}
+
+// The operations of [proc] for a call whose parameters are the cells below [height]; nullptr
+// when the procedure is not one the scalar path runs. The first call decides the parameters'
+// kinds; a call with others is left to the records.
+detail::TScalarCode* TQuorExec::ScalarCodeFor(TQoProcRec* proc, size_t height) {
+    detail::TTranslatedCode& code = *proc->translated;
+    if (code.scalarState == detail::TScalarState::Refused) return nullptr;
+    if (code.scalarState == detail::TScalarState::Made && code.scalar->statementsVersion == m_statementsVersion)
+        return code.scalar.get();
+    uint64_t kinds = 0;
+    if (code.scalar) {
+        kinds = code.scalar->paramKinds; // made again for new statement marks
+    } else {
+        for (uint32_t k = 1; k <= detail::MaxScalarParams && k <= height - m_stackFloor; ++k)
+            kinds |= uint64_t(ParameterKind(m_stack[height - k])) << (2 * (k - 1));
+    }
+    MarkRecordsOf(code, proc);
+    TScalarCode made;
+    made.proc = proc;
+    made.statementsVersion = m_statementsVersion;
+    if (!TScalarBuilder(code, kinds, m_procs).Build(made)) {
+        code.scalarState = detail::TScalarState::Refused;
+        // Calls that found the old operations find them unusable: the marks have moved on.
+        if (code.scalar) code.scalar->statementsVersion = m_statementsVersion - 1;
+        return nullptr;
+    }
+    if (!code.scalar) code.scalar.reset(new TScalarCode);
+    *code.scalar = std::move(made);
+    code.scalarState = detail::TScalarState::Made;
+    return code.scalar.get();
+}
+
+// A call of [proc] from record [callIp], run on the scalar path when it can be: Returned (the
+// caller goes on behind the call, at record [ip]), Left (the loop goes on at record [ip] of the
+// current procedure, its cells made), Failed (memory ran out while the cells were made: the
+// error is recorded) or NotEntered (the call is the loop's to make).
+TQuorExec::TScalarEnd TQuorExec::EnterScalar(TQoProcRec* proc, uint32_t callIp, bool quiet, uint32_t& ip) {
+    const size_t height = m_stack.size();
+    if (m_pool.FailureInjected() || height >= m_stackLimit || m_jumpsLeft <= 1) return TScalarEnd::NotEntered;
+    TScalarCode* const code = ScalarCodeFor(proc, height);
+    if (!code || code->params > height - m_stackFloor || height + 1 + code->maxLocals > m_stackLimit)
+        return TScalarEnd::NotEntered;
+    for (uint32_t k = 1; k <= code->params; ++k) {
+        const TScalarKind want = KindIn(code->paramKinds, k);
+        if (want != KindNone && ParameterKind(m_stack[height - k]) != want) return TScalarEnd::NotEntered;
+    }
+    return quiet ? RunScalar<true>(code, callIp, ip) : RunScalar<false>(code, callIp, ip);
+}
+
+// The callee of call [op] when its operations take the call's arguments; nullptr when the call
+// is left to the records.
+TScalarCode* TQuorExec::ScalarCallee(const TScalarOp& op) {
+    TQoProcRec* const callee = m_procs[op.procNo].get();
+    detail::TTranslatedCode* const translated = callee->translated.get();
+    if (!translated || translated->scalarState != detail::TScalarState::Made) return nullptr;
+    TScalarCode* const code = translated->scalar.get();
+    if (code->params > op.height || (op.argKinds & code->paramMask) != code->paramKinds) return nullptr;
+    op.callee = code;
+    return code;
+}
+
+// ==== the run ===================================================================================
+
+template <bool Quiet>
+TQuorExec::TScalarEnd TQuorExec::RunScalar(TScalarCode* code, uint32_t callIp, uint32_t& ip) {
+    using detail::FormConst;
+    using detail::FormSlot;
+    TScalarRun run;
+    run.entryHeight = m_stack.size();
+    run.base = run.entryHeight - code->params;
+    run.callIp = callIp;
+    run.params = code->params;
+    run.paramKinds = code->paramKinds;
+    std::vector<uint64_t>& slots = m_scalarSlots;
+    std::vector<TScalarFrame>& frames = m_scalarFrames;
+    if (slots.size() < code->params + 2 + code->maxLocals + 256) slots.resize(code->params + 2 + code->maxLocals + 256);
+    if (frames.size() < 64) frames.resize(64);
+    // The parameters' values: an Integer's bits, a pointer's target.
+    for (uint32_t k = 1; k <= code->params; ++k) {
+        const PQoVariant cell = m_stack[run.entryHeight - k];
+        slots[code->params - k] = cell->base == TBaseType::Pointer ? reinterpret_cast<uintptr_t>(cell->target)
+                                                                   : uint64_t(cell->u32);
+    }
+    uint64_t budget = m_jumpsLeft - 1; // the call's jump
+    bool flag = m_flag;
+    TQoProcRec* notedProc = nullptr;
+    uint32_t notedPos = 0;
+    // The slot past which a frame would pass the stack's limit.
+    const size_t limit = m_stackLimit - run.base;
+
+    TScalarFrame* frame = frames.data();
+    frame->code = code;
+    frame->base = code->params;
+    frame->back = 0;
+    size_t depth = 1;
+    const TScalarOp* ops = code->ops.data();
+    const TScalarOp* op = ops;
+    uint64_t* s = slots.data();
+    uint64_t* fb = s + code->params; // the frame's base
+
+    // An operand's Integer; false through a nil pointer.
+    auto read = [&](uint8_t form, int32_t at, uint32_t& v) {
+        if (form == FormSlot) {
+            v = uint32_t(fb[at]);
+            return true;
+        }
+        if (form == FormConst) {
+            v = uint32_t(at);
+            return true;
+        }
+        const uint64_t p = fb[at];
+        if (p & 1) {
+            v = uint32_t(s[p >> 1]);
+            return true;
+        }
+        if (!p) return false;
+        v = reinterpret_cast<PQoVariant>(p)->u32;
+        return true;
+    };
+    // The Integer a pointer slot points to; nullptr for nil.
+    auto through = [&](int32_t at) -> uint32_t* {
+        const uint64_t p = fb[at];
+        if (p & 1) return reinterpret_cast<uint32_t*>(s + (p >> 1));
+        if (!p) return nullptr;
+        return &reinterpret_cast<PQoVariant>(p)->u32;
+    };
+    // Writes an Integer; false through a nil pointer (nothing is written).
+    auto write = [&](uint8_t form, int32_t at, uint32_t v) {
+        if (form == FormSlot) {
+            fb[at] = v;
+            return true;
+        }
+        uint32_t* const target = through(at);
+        if (!target) return false;
+        *target = v;
+        return true;
+    };
+    // The outcome of comparing l with r: bit 0 less, 1 equal, 2 greater.
+    auto outcome = [](uint32_t l, uint32_t r) {
+        return unsigned((int32_t(l) > int32_t(r)) - (int32_t(l) < int32_t(r)) + 1);
+    };
+    auto note = [&] {
+        if (Quiet && op->note != NoPos) {
+            notedProc = frame->code->proc;
+            notedPos = op->note;
+        }
+    };
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+    static_assert(detail::ScalarOpCount == 21, "one label per operation below");
+    static const void* const table[detail::ScalarOpCount] = {
+        &&Zero, &&Set, &&Calc, &&SetCalc, &&Compare, &&SetFlag, &&Test, &&Goto, &&GotoIfFlag, &&SetPointer,
+        &&Call, &&Ret, &&Skip, &&SetSlot, &&SetConst, &&SetThrough, &&AddConst, &&AddThrough, &&TestConst,
+        &&PointTo, &&PointAs,
+    };
+#define DISPATCH() goto* table[uint8_t(op->code)]
+#define NEXT()                                                                                                         \
+    do {                                                                                                               \
+        note();                                                                                                        \
+        ++op;                                                                                                          \
+        DISPATCH();                                                                                                    \
+    } while (0)
+    // A jump: spent here unless it is the budget's last, which the records spend.
+#define JUMP_TO(index)                                                                                                 \
+    do {                                                                                                               \
+        if (budget <= 1) goto leave;                                                                                   \
+        --budget;                                                                                                      \
+        note();                                                                                                        \
+        op = ops + (index);                                                                                            \
+        DISPATCH();                                                                                                    \
+    } while (0)
+
+    DISPATCH();
+Zero:
+    fb[op->a] = 0;
+    NEXT();
+Set : {
+    uint32_t v;
+    if (!read(op->fb, op->b, v) || !write(op->fa, op->a, v)) goto leave;
+    NEXT();
+}
+SetSlot:
+    fb[op->a] = uint32_t(fb[op->b]);
+    NEXT();
+SetConst:
+    fb[op->a] = uint32_t(op->b);
+    NEXT();
+SetThrough : {
+    uint32_t* const target = through(op->a);
+    if (!target) goto leave;
+    *target = uint32_t(fb[op->b]);
+    NEXT();
+}
+Calc : {
+    uint32_t d, v, result;
+    if (!read(op->fa, op->a, d) || !read(op->fb, op->b, v) || detail::Calc32(d, v, op->op, true, result) != ErNoError ||
+        !write(op->fa, op->a, result))
+        goto leave;
+    NEXT();
+}
+AddThrough : {
+    uint32_t* const target = through(op->a);
+    if (!target) goto leave;
+    *target += uint32_t(fb[op->b]);
+    NEXT();
+}
+SetCalc : {
+    uint32_t v, w, result;
+    if (!read(op->fb, op->b, v) || !read(op->fc, op->c, w) || detail::Calc32(v, w, op->op, true, result) != ErNoError ||
+        !write(op->fa, op->a, result))
+        goto leave;
+    NEXT();
+}
+AddConst:
+    fb[op->a] = uint32_t(uint32_t(fb[op->b]) + uint32_t(op->c));
+    NEXT();
+Compare : {
+    uint32_t l, r;
+    if (!read(op->fb, op->b, l) || !read(op->fc, op->c, r)) goto leave;
+    fb[op->a] = (op->mode >> outcome(l, r)) & 1;
+    NEXT();
+}
+SetFlag:
+    flag = op->mode == uint8_t(TSetFlagMode::IfNonZero) ? fb[op->a] != 0 : fb[op->a] == 0;
+    NEXT();
+Test : {
+    uint32_t l, r;
+    if (!read(op->fb, op->b, l) || !read(op->fc, op->c, r)) goto leave;
+    if ((op->mode >> outcome(l, r)) & 1) {
+        flag = true;
+        JUMP_TO(op->target);
+    }
+    flag = false;
+    NEXT();
+}
+TestConst:
+    if ((op->mode >> outcome(uint32_t(fb[op->b]), uint32_t(op->c))) & 1) {
+        flag = true;
+        JUMP_TO(op->target);
+    }
+    flag = false;
+    NEXT();
+GotoIfFlag:
+    if (!flag) NEXT();
+    JUMP_TO(op->target);
+Goto:
+    JUMP_TO(op->target);
+SetPointer:
+PointTo:
+    fb[op->a] = (uint64_t(fb + op->b - s) << 1) | 1;
+    NEXT();
+PointAs:
+    fb[op->a] = fb[op->b];
+    NEXT();
+Skip:
+    NEXT();
+Call : {
+    TScalarCode* const next = op->callee ? op->callee : ScalarCallee(*op);
+    const size_t calleeBase = size_t(fb - s) + 1 + op->height; // its return address's slot
+    // Nothing in a run can change the statement marks; a run that began before they changed
+    // cannot be one that reaches here.
+    if (!next || next->statementsVersion != m_statementsVersion || calleeBase + 1 + next->maxLocals > limit ||
+        budget <= 1)
+        goto leave;
+    if (calleeBase + 2 + next->maxLocals > slots.size()) [[unlikely]] {
+        const size_t at = size_t(fb - s);
+        slots.resize(std::max(slots.size() * 2, calleeBase + 2 + next->maxLocals));
+        s = slots.data();
+        fb = s + at;
+    }
+    if (depth == frames.size()) [[unlikely]] {
+        frames.resize(frames.size() * 2);
+        frame = frames.data() + depth - 1;
+    }
+    --budget;
+    note();
+    ++frame;
+    ++depth;
+    frame->code = next;
+    frame->base = uint32_t(calleeBase);
+    frame->back = uint32_t(op - ops) + 1;
+    ops = next->ops.data();
+    op = ops;
+    fb = s + calleeBase;
+    DISPATCH();
+}
+Ret : {
+    if (depth == 1) {
+        // Back to the loop's own caller, which makes the return's jump.
+        for (uint32_t k = 1; k <= run.params; ++k)
+            if (KindIn(run.paramKinds, k) == KindInt) m_stack[run.entryHeight - k]->u32 = uint32_t(s[run.params - k]);
+        note();
+        m_jumpsLeft = budget;
+        m_flag = flag;
+        if (Quiet && notedProc) {
+            m_notedProc = notedProc;
+            m_notedPos = notedPos;
+        }
+        ip = callIp + 1;
+        return TScalarEnd::Returned;
+    }
+    if (budget <= 1) goto leave;
+    --budget;
+    note();
+    const uint32_t back = frame->back;
+    --frame;
+    --depth;
+    ops = frame->code->ops.data();
+    op = ops + back;
+    fb = s + frame->base;
+    DISPATCH();
+}
+leave:
+    // The operation is left to the records.
+    m_jumpsLeft = budget;
+    m_flag = flag;
+    if (Quiet && notedProc) {
+        m_notedProc = notedProc;
+        m_notedPos = notedPos;
+    }
+    run.depth = depth;
+    return LeaveScalar(run, op, ip) ? TScalarEnd::Left : TScalarEnd::Failed;
+#undef DISPATCH
+#undef NEXT
+#undef JUMP_TO
+#pragma GCC diagnostic pop
+}
+
+template TQuorExec::TScalarEnd TQuorExec::RunScalar<true>(TScalarCode*, uint32_t, uint32_t&);
+template TQuorExec::TScalarEnd TQuorExec::RunScalar<false>(TScalarCode*, uint32_t, uint32_t&);
+
+// ==== the way back ==============================================================================
+
+// Gives every frame of the run its cells, as the instructions would have left them before [at]
+// in the top frame and at their calls below it, and makes the top frame's procedure current; [ip]
+// is then the record to go on at. False when memory ran out: the stack is as the call found it,
+// and the error is recorded.
+bool TQuorExec::LeaveScalar(const TScalarRun& run, const TScalarOp* at, uint32_t& ip) {
+    const std::vector<uint64_t>& slots = m_scalarSlots;
+    const TScalarFrame* const frames = m_scalarFrames.data();
+    for (uint32_t k = 1; k <= run.params; ++k)
+        if (KindIn(run.paramKinds, k) == KindInt) m_stack[run.entryHeight - k]->u32 = uint32_t(slots[run.params - k]);
+    // The cell of a slot already made: a parameter of the first frame or a cell pushed below.
+    auto cellOf = [&](uint64_t p) -> PQoVariant {
+        if (!(p & 1)) return reinterpret_cast<PQoVariant>(p);
+        return m_stack[run.base + (p >> 1)];
+    };
+    bool made = true;
+    try {
+        for (size_t f = 0; f < run.depth && made; ++f) {
+            const TScalarFrame& frame = frames[f];
+            assert(m_stack.size() == run.base + frame.base && "the frames lie on each other");
+            // The return address.
+            if (f == 0) {
+                made = PushReturnAddress(m_currentProc, m_translated->records[run.callIp].end, m_frameBase,
+                                         run.callIp + 1);
+            } else {
+                const TScalarFrame& caller = frames[f - 1];
+                const TScalarOp& call = caller.code->ops[frame.back - 1];
+                const TRecord& record = caller.code->proc->translated->records[call.first];
+                made = PushReturnAddress(caller.code->proc, record.end, uint32_t(run.base + caller.base), call.first + 1);
+            }
+            // The locals, at the operation the frame is at.
+            const TScalarOp& op = f + 1 == run.depth ? *at : frame.code->ops[frames[f + 1].back - 1];
+            for (uint32_t j = 0; j < op.height && made; ++j) {
+                TQoTypeRec* const type = frame.code->types[op.types + j];
+                const uint64_t value = slots[frame.base + 1 + j];
+                PQoVariant cell = m_stack.Kept();
+                if (cell)
+                    ResetCell(cell, type);
+                else
+                    cell = PlaceNewStackCell(type);
+                if (!cell) {
+                    made = false;
+                    break;
+                }
+                switch (detail::ScalarKindOf(type->base)) {
+                case KindInt: cell->u32 = uint32_t(value); break;
+                case KindBool: cell->u8 = uint8_t(value); break;
+                case KindPointer:
+                    if ((cell->target = cellOf(value))) ++cell->target->refCount;
+                    break;
+                case KindNone: break;
+                }
+                m_stack.PushKept();
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        made = false;
+    }
+    if (!made) {
+        DropStackTo(run.entryHeight);
+        CMD_Err(erOutOfMemory);
+        return false;
+    }
+    const TScalarFrame& top = frames[run.depth - 1];
+    m_frameBase = uint32_t(run.base + top.base);
+    EnterProc(top.code->proc);
+    ip = at->first;
+    return true;
+}
+
+} // namespace kelvory::vm

@@ -1,0 +1,113 @@
+// ScalarPath_p.h — procedures run on whole-number values without cells.
+// A procedure whose code keeps to a few instructions on Integers (OpPushType of an Integer, a
+// Boolean or a Pointer, OpPop, OpAssign, OpCalc, OpCompare, OpSetFlag, OpGoto, OpGotoIfFlag,
+// OpSetPointer, OpCall of a script procedure, OpRet), with the stack at the same height and the
+// same types at every instruction however control reaches it, is translated once more into
+// operations on value slots (TScalarCode). A call of it from the loop then runs it, and the
+// procedures it calls that are alike, on a stack of bare values: no cell is made for a temporary,
+// an argument, a result pointer or a return address.
+//
+// Nothing a script or a host can see differs. The slots are the stack's heights: where the
+// operations cannot go on as the instructions would (a division by zero, a nil pointer, the end
+// of the jump budget, the stack's limit, a procedure that is not alike, something that needs the
+// loop's attention), every frame is given its cells at once, as the instructions would have left
+// them, and the loop goes on at the instruction the operation starts with (LeaveScalar). No host
+// code can run while values are in slots: the operations call nothing, release nothing and
+// record no error.
+#pragma once
+
+#include "vm/Translated_p.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kelvory::vm::detail {
+
+// What a slot holds. Int: an Integer's bits; Bool: 0 or 1; Pointer: 0 (nil), a slot (its index
+// times two plus one) or the address of an Integer cell outside the slots.
+enum TScalarKind : uint8_t { KindNone = 0, KindInt = 1, KindBool = 2, KindPointer = 3 };
+
+// Where an operand's value is: a slot of the frame (relative to its base), the Integer a pointer
+// slot of the frame points to, or a constant.
+enum TScalarForm : uint8_t { FormSlot, FormDeref, FormConst };
+
+enum class TScalarOpCode : uint8_t {
+    Zero, // slot a := 0 (OpPushType)
+    Set, // a := b (OpAssign; also behind OpPushType)
+    Calc, // a := a op b (OpCalc)
+    SetCalc, // a := b op c (OpAssign and OpCalc on the same slot; also behind OpPushType)
+    Compare, // Boolean slot a := b op c (OpCompare), the outcomes that hold in [mode]
+    SetFlag, // the flag from Boolean slot a (OpSetFlag, mode [mode])
+    Test, // the flag from b op c, then on to [target] when it is set (OpPushType of a Boolean,
+          // OpCompare into it, OpSetFlag, OpPop and OpGotoIfFlag); [mode]: the outcomes that set it
+    Goto, // on to [target] (OpGoto)
+    GotoIfFlag, // on to [target] when the flag is set (OpGotoIfFlag)
+    SetPointer, // pointer slot a := the address of Integer slot b, or the pointer in slot b (OpSetPointer)
+    Call, // procedure [procNo] (OpCall)
+    Ret, // back to the caller (OpRet)
+    Skip, // nothing: OpPop records a jump lands on
+    // The same with the operands' forms settled:
+    SetSlot, // slot a := slot b
+    SetConst, // slot a := constant b
+    SetThrough, // a's target := slot b
+    AddConst, // slot a := slot b + constant c (a subtraction's constant negated)
+    AddThrough, // a's target := a's target + slot b
+    TestConst, // Test of slot b with constant c
+    PointTo, // SetPointer to slot b
+    PointAs, // SetPointer to the target of pointer slot b
+};
+inline constexpr size_t ScalarOpCount = size_t(TScalarOpCode::PointAs) + 1;
+
+struct TScalarCode;
+
+struct TScalarOp {
+    TScalarOpCode code = TScalarOpCode::Skip;
+    uint8_t op = 0; // calc or compare operator
+    uint8_t mode = 0; // TSetFlagMode
+    uint8_t fa = FormSlot, fb = FormSlot, fc = FormSlot;
+    int32_t a = 0, b = 0, c = 0; // slots relative to the frame base (parameters below it), or constants
+    uint32_t target = 0; // jumps: the operation to go on at
+    // Where the instructions take over when the operation is left to them: the first of its
+    // records, the frame's locals there (above its base) and their types (TScalarCode::types).
+    uint32_t first = 0;
+    uint32_t height = 0;
+    uint32_t types = 0;
+    // The last statement start among the operation's records (NoPos: none), for a host that only
+    // notes statement starts; noted when the operation has run.
+    uint32_t note = 0xFFFFFFFF;
+    uint32_t procNo = 0; // Call
+    // Call: the callee's operations once a call has found them usable for these arguments.
+    mutable TScalarCode* callee = nullptr;
+    // Call: the kinds of the caller's slots below the call, two bits each, the nearest first.
+    uint64_t argKinds = 0;
+};
+
+// Parameters a procedure on the scalar path may use: p1 to p[MaxScalarParams].
+inline constexpr uint32_t MaxScalarParams = 32;
+
+struct TScalarCode {
+    TQoProcRec* proc = nullptr;
+    std::vector<TScalarOp> ops;
+    std::vector<TQoTypeRec*> types; // the locals' types at each operation, in a row
+    uint32_t params = 0; // the deepest parameter used
+    // The kinds the parameters must have (two bits each, p1 first), and which of them are used.
+    uint64_t paramKinds = 0;
+    uint64_t paramMask = 0;
+    uint32_t maxLocals = 0; // the most locals above the frame base at once
+    // The statement marks the notes were taken from; the operations are usable while the
+    // executor's marks are these. Made again in place when they change (calls keep the address).
+    uint32_t statementsVersion = 0;
+};
+
+// The kind of a value of [base] on the scalar path; KindNone for any other.
+constexpr TScalarKind ScalarKindOf(TBaseType base) {
+    switch (base) {
+    case TBaseType::S32: return KindInt;
+    case TBaseType::U8: return KindBool;
+    case TBaseType::Pointer: return KindPointer;
+    default: return KindNone;
+    }
+}
+
+} // namespace kelvory::vm::detail

@@ -42,9 +42,9 @@ constexpr TScalarKind KindIn(uint64_t kinds, uint32_t k) { return TScalarKind((k
 // when the procedure is not one the scalar path runs.
 class TScalarBuilder {
 public:
-    TScalarBuilder(const detail::TTranslatedCode& code, uint64_t paramKinds,
-                   const std::vector<std::unique_ptr<TQoProcRec>>& procs)
-        : m_records(code.records), m_indexAt(code.indexAt), m_paramKinds(paramKinds), m_procs(procs) {}
+    TScalarBuilder(TQoProcRec* proc, uint64_t paramKinds, const std::vector<std::unique_ptr<TQoProcRec>>& procs)
+        : m_proc(proc), m_records(proc->translated->records), m_indexAt(proc->translated->indexAt),
+          m_paramKinds(paramKinds), m_procs(procs) {}
 
     bool Build(TScalarCode& out) {
         const size_t n = m_records.size();
@@ -226,6 +226,7 @@ private:
                                 op.code != TScalarOpCode::Ret;
             while (onward && straight(last, 2) && is(last + 1, TOpcode::OpPop)) ++last;
             op.first = pending;
+            op.proc = m_proc;
             op.height = uint32_t(m_heightAt[pending]);
             op.types = uint32_t(out.types.size());
             const auto& types = m_typesAt[pending];
@@ -235,6 +236,7 @@ private:
                 if (m_isTarget[m] && opAt[m] == NoIndex) opAt[m] = uint32_t(out.ops.size());
             }
             Specialize(op);
+            op.quietCode = uint8_t(uint8_t(op.code) + (op.note != NoPos ? detail::ScalarOpCount : 0));
             out.ops.push_back(op);
             pending = NoIndex;
             return last;
@@ -443,6 +445,7 @@ private:
         }
     }
 
+    TQoProcRec* const m_proc;
     const std::vector<TRecord>& m_records;
     const std::vector<uint32_t>& m_indexAt;
     const uint64_t m_paramKinds;
@@ -495,7 +498,7 @@ detail::TScalarCode* TQuorExec::ScalarCodeFor(TQoProcRec* proc, size_t height) {
     TScalarCode made;
     made.proc = proc;
     made.statementsVersion = m_statementsVersion;
-    if (!TScalarBuilder(code, kinds, m_procs).Build(made)) {
+    if (!TScalarBuilder(proc, kinds, m_procs).Build(made)) {
         code.scalarState = detail::TScalarState::Refused;
         // Calls that found the old operations find them unusable: the marks have moved on.
         if (code.scalar) code.scalar->statementsVersion = m_statementsVersion - 1;
@@ -560,11 +563,15 @@ TQuorExec::TScalarEnd TQuorExec::RunScalar(TScalarCode* code, uint32_t callIp, u
     }
     uint64_t budget = m_jumpsLeft - 1; // the call's jump
     bool flag = m_flag;
-    TQoProcRec* notedProc = nullptr;
-    uint32_t notedPos = 0;
+    // The operation whose statement start was noted last, and the one before it.
+    const TScalarOp* noted = nullptr;
+    const TScalarOp* previous = nullptr;
+    const uint32_t version = m_statementsVersion; // nothing in a run changes it
     // The slot past which a frame would pass the stack's limit.
     const size_t limit = m_stackLimit - run.base;
 
+    size_t slotsRoom = slots.size();
+    size_t framesRoom = frames.size();
     TScalarFrame* frame = frames.data();
     frame->code = code;
     frame->base = code->params;
@@ -616,25 +623,25 @@ TQuorExec::TScalarEnd TQuorExec::RunScalar(TScalarCode* code, uint32_t callIp, u
     auto outcome = [](uint32_t l, uint32_t r) {
         return unsigned((int32_t(l) > int32_t(r)) - (int32_t(l) < int32_t(r)) + 1);
     };
-    auto note = [&] {
-        if (Quiet && op->note != NoPos) {
-            notedProc = frame->code->proc;
-            notedPos = op->note;
-        }
-    };
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
+    // For a host that only notes statement starts, an operation with a statement start among its
+    // records is dispatched to its noting twin (TScalarOp::quietCode), which notes it as it begins:
+    // no host sees the note before the run ends, and where the operation is left to the records,
+    // the note before it comes back.
     static_assert(detail::ScalarOpCount == 21, "one label per operation below");
-    static const void* const table[detail::ScalarOpCount] = {
+    static const void* const table[2 * detail::ScalarOpCount] = {
         &&Zero, &&Set, &&Calc, &&SetCalc, &&Compare, &&SetFlag, &&Test, &&Goto, &&GotoIfFlag, &&SetPointer,
         &&Call, &&Ret, &&Skip, &&SetSlot, &&SetConst, &&SetThrough, &&AddConst, &&AddThrough, &&TestConst,
         &&PointTo, &&PointAs,
+        &&ZeroN, &&SetN, &&CalcN, &&SetCalcN, &&CompareN, &&SetFlagN, &&TestN, &&GotoN, &&GotoIfFlagN, &&SetPointerN,
+        &&CallN, &&RetN, &&SkipN, &&SetSlotN, &&SetConstN, &&SetThroughN, &&AddConstN, &&AddThroughN, &&TestConstN,
+        &&PointToN, &&PointAsN,
     };
-#define DISPATCH() goto* table[uint8_t(op->code)]
+#define DISPATCH() goto* table[Quiet ? op->quietCode : uint8_t(op->code)]
 #define NEXT()                                                                                                         \
     do {                                                                                                               \
-        note();                                                                                                        \
         ++op;                                                                                                          \
         DISPATCH();                                                                                                    \
     } while (0)
@@ -643,12 +650,37 @@ TQuorExec::TScalarEnd TQuorExec::RunScalar(TScalarCode* code, uint32_t callIp, u
     do {                                                                                                               \
         if (budget <= 1) goto leave;                                                                                   \
         --budget;                                                                                                      \
-        note();                                                                                                        \
         op = ops + (index);                                                                                            \
         DISPATCH();                                                                                                    \
     } while (0)
 
     DISPATCH();
+#define NOTED(label)                                                                                                   \
+    label##N : previous = noted;                                                                                       \
+    noted = op;                                                                                                        \
+    goto label;
+    NOTED(Zero)
+    NOTED(Set)
+    NOTED(Calc)
+    NOTED(SetCalc)
+    NOTED(Compare)
+    NOTED(SetFlag)
+    NOTED(Test)
+    NOTED(Goto)
+    NOTED(GotoIfFlag)
+    NOTED(SetPointer)
+    NOTED(Call)
+    NOTED(Ret)
+    NOTED(Skip)
+    NOTED(SetSlot)
+    NOTED(SetConst)
+    NOTED(SetThrough)
+    NOTED(AddConst)
+    NOTED(AddThrough)
+    NOTED(TestConst)
+    NOTED(PointTo)
+    NOTED(PointAs)
+#undef NOTED
 Zero:
     fb[op->a] = 0;
     NEXT();
@@ -737,21 +769,21 @@ Call : {
     const size_t calleeBase = size_t(fb - s) + 1 + op->height; // its return address's slot
     // Nothing in a run can change the statement marks; a run that began before they changed
     // cannot be one that reaches here.
-    if (!next || next->statementsVersion != m_statementsVersion || calleeBase + 1 + next->maxLocals > limit ||
-        budget <= 1)
+    if (!next || next->statementsVersion != version || calleeBase + 1 + next->maxLocals > limit || budget <= 1)
         goto leave;
-    if (calleeBase + 2 + next->maxLocals > slots.size()) [[unlikely]] {
+    if (calleeBase + 2 + next->maxLocals > slotsRoom) [[unlikely]] {
         const size_t at = size_t(fb - s);
-        slots.resize(std::max(slots.size() * 2, calleeBase + 2 + next->maxLocals));
+        slots.resize(std::max(slotsRoom * 2, calleeBase + 2 + next->maxLocals));
+        slotsRoom = slots.size();
         s = slots.data();
         fb = s + at;
     }
-    if (depth == frames.size()) [[unlikely]] {
-        frames.resize(frames.size() * 2);
+    if (depth == framesRoom) [[unlikely]] {
+        frames.resize(framesRoom * 2);
+        framesRoom = frames.size();
         frame = frames.data() + depth - 1;
     }
     --budget;
-    note();
     ++frame;
     ++depth;
     frame->code = next;
@@ -767,19 +799,17 @@ Ret : {
         // Back to the loop's own caller, which makes the return's jump.
         for (uint32_t k = 1; k <= run.params; ++k)
             if (KindIn(run.paramKinds, k) == KindInt) m_stack[run.entryHeight - k]->u32 = uint32_t(s[run.params - k]);
-        note();
         m_jumpsLeft = budget;
         m_flag = flag;
-        if (Quiet && notedProc) {
-            m_notedProc = notedProc;
-            m_notedPos = notedPos;
+        if (Quiet && noted) {
+            m_notedProc = noted->proc;
+            m_notedPos = noted->note;
         }
         ip = callIp + 1;
         return TScalarEnd::Returned;
     }
     if (budget <= 1) goto leave;
     --budget;
-    note();
     const uint32_t back = frame->back;
     --frame;
     --depth;
@@ -789,12 +819,13 @@ Ret : {
     DISPATCH();
 }
 leave:
-    // The operation is left to the records.
+    // The operation is left to the records, which note its statement starts as they reach them.
+    if (Quiet && op->note != NoPos) noted = previous;
     m_jumpsLeft = budget;
     m_flag = flag;
-    if (Quiet && notedProc) {
-        m_notedProc = notedProc;
-        m_notedPos = notedPos;
+    if (Quiet && noted) {
+        m_notedProc = noted->proc;
+        m_notedPos = noted->note;
     }
     run.depth = depth;
     return LeaveScalar(run, op, ip) ? TScalarEnd::Left : TScalarEnd::Failed;

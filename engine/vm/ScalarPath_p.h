@@ -63,6 +63,9 @@ struct TScalarCode;
 
 struct TScalarOp {
     TScalarOpCode code = TScalarOpCode::Skip;
+    // The code a host that only notes statement starts dispatches on: [code], or [code] plus
+    // ScalarOpCount where [note] is one.
+    uint8_t quietCode = 0;
     uint8_t op = 0; // calc or compare operator
     uint8_t mode = 0; // TSetFlagMode
     uint8_t fa = FormSlot, fb = FormSlot, fc = FormSlot;
@@ -77,6 +80,7 @@ struct TScalarOp {
     // notes statement starts; noted when the operation has run.
     uint32_t note = 0xFFFFFFFF;
     uint32_t procNo = 0; // Call
+    TQoProcRec* proc = nullptr; // whose operation it is
     // Call: the callee's operations once a call has found them usable for these arguments.
     mutable TScalarCode* callee = nullptr;
     // Call: the kinds of the caller's slots below the call, two bits each, the nearest first.

@@ -814,6 +814,62 @@ TEST(LineEvents, QuietDebuggerNotesTheLastStatementOfARowRunAsOnePiece) {
         }
     }
 }
+// A function of one Integer called twice, first with 3 and then with 0 (procedure 1: parameter 2
+// is n, parameter 1 points at the result):
+//   0 if n = 0 (source 100) | bottom (200): *p1 := 100 [; *p1 := *p1 div n (250)] | return
+//   | the call for n - 1 through the same pointer | *p1 := *p1 + n (350) | return
+// with one statement in the main procedure, at its start (10).
+// Its calls below the first run on value slots, and the second call entirely. A debugger that
+// only notes statements ends at the last one the run passed: the bottom of the second call, or
+// the failing division in the first.
+TEST(LineEvents, QuietDebuggerNotesTheStatementsOfARecursionOnValues) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        ImageBuilder b;
+        b.Type(TBaseType::S32);
+        b.Type(TBaseType::U8);
+        b.Type(TBaseType::Pointer);
+        b.Global(0);
+        b.Global(0);
+        Code main;
+        for (uint32_t call = 0; call < 2; ++call)
+            main.PushType(0).Assign().Local(0).ConstS32(0, call == 0 ? 3 : 0)
+                .PushType(2).Op(TOpcode::OpSetPointer).Local(1).Var(call)
+                .Call(1).Pop().Pop();
+        b.Proc(main.Ret());
+        Code c;
+        c.PushType(1).Compare(TCompareOperator::Equal).Local(0).Param(2).ConstS32(0, 0);
+        c.Op(TOpcode::OpSetFlag).Local(0).U8(1).Pop();
+        const size_t down = c.Jump(TOpcode::OpGotoIfFlag);
+        const uint32_t bottom = uint32_t(c.Here());
+        c.Assign().Param(1).ConstS32(0, 100);
+        const uint32_t division = uint32_t(c.Here());
+        if (fails) c.Calc(TCalcOperator::Divide).Param(1).Param(2);
+        c.Ret();
+        c.PatchJump(down, c.Here());
+        c.PushType(0).Assign().Local(0).Param(2).Calc(TCalcOperator::Subtract).Local(0).ConstS32(0, 1);
+        c.PushType(2).Op(TOpcode::OpSetPointer).Local(1).Param(1).Call(1).Pop().Pop();
+        const uint32_t add = uint32_t(c.Here());
+        c.Calc(TCalcOperator::Add).Param(1).Param(2).Ret();
+        b.Proc(c);
+        Stream stream;
+        stream.Position(0, 0, 10).Position(1, 0, 100).Position(1, bottom, 200).Position(1, add, 350);
+        if (fails) stream.Position(1, division, 250);
+        TQuorDebugExec exec;
+        ASSERT_TRUE(exec.LoadData(b.Build(0)));
+        exec.LoadDebugData(stream.Text());
+        EXPECT_EQ(exec.RunScript(), !fails);
+        if (fails) {
+            EXPECT_EQ(exec.ExceptionCode(), ErDivideByZero);
+            EXPECT_EQ(exec.CurrentSourcePos(), 250u);
+        } else {
+            EXPECT_EQ(exec.GetVarNo(0)->s32, 106);
+            EXPECT_EQ(exec.GetVarNo(1)->s32, 100);
+            EXPECT_EQ(exec.CurrentSourcePos(), 200u);
+        }
+    }
+}
+
 // A loop over globals g0 to g3 whose run every executor must see as its members give it: the
 // plain one, a debugger that only notes statements, one whose callback follows statements that
 // all start outside the loop ([outside]), and one whose callback follows every statement

@@ -538,6 +538,15 @@ const TranslatedCase Cases[] = {
          b.Proc(Recursion(Code().PushType(Ptr).Op(TOpcode::OpSetPointer).Local(0).Param(1).Call(2).Pop()));
          b.Proc(Code().PushType(Str).Assign().Param(1).ConstS32(S32, 5).Pop().Ret());
      }, {Succeeds({{0, "11"}}), Succeeds({{0, "26"}}), Succeeds({{0, "50"}})}},
+    {"parameter changed on values before a call on cells", [](ImageBuilder& b) {
+         // n := n - 1, then procedure 2 (a String local) gives 10 through the pointer, then
+         // *p1 := *p1 + n: the records see the n the values left.
+         b.Proc(CallRecursion());
+         b.Proc(Code().Calc(Calc::Subtract).Param(2).ConstS32(S32, 1)
+                    .PushType(Ptr).Op(TOpcode::OpSetPointer).Local(0).Param(1).Call(2).Pop()
+                    .Calc(Calc::Add).Param(1).Param(2).Ret());
+         b.Proc(Code().PushType(Str).Assign().Param(1).ConstS32(S32, 10).Pop().Ret());
+     }, {Succeeds({{0, "12"}}), Succeeds({{0, "15"}}), Succeeds({{0, "18"}})}},
     {"result through a nil pointer", [](ImageBuilder& b) {
          // The reading of operand 1 (at 1) follows the pointer after its 5 bytes.
          b.Proc(Code().PushType(Ptr).Call(1).Pop().Ret());
@@ -595,6 +604,42 @@ TEST(JumpBudget, EndsAnEndlessLoopWithoutALineCallback) {
     EXPECT_TRUE(exec.RunScript());
     EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
     EXPECT_EQ(exec.GetVarNo(0)->s32, 100);
+}
+
+// A recursion on values that counts its levels through a pointer to g0, from n = 1000 down:
+//   *p1 := *p1 + 1; if n = 0 then return; the call for n - 1 through the same pointer; return.
+// The main procedure's call is the first jump and each level's call the next: budget B ends the
+// run at the B-th call, before its level counts.
+TEST(JumpBudget, EndsARecursionOnValuesAtTheSameCall) {
+    for (const uint64_t budget : {2u, 3u, 10u, 500u})
+        for (const bool hook : {false, true}) {
+            SCOPED_TRACE(testing::Message() << budget << (hook ? " with" : " without") << " a line callback");
+            ImageBuilder b;
+            b.Type(TBaseType::S32);
+            b.Type(TBaseType::U8);
+            b.Type(TBaseType::Pointer);
+            b.Global(0);
+            b.Proc(Code().PushType(0).Assign().Local(0).ConstS32(0, 1000)
+                       .PushType(2).Op(TOpcode::OpSetPointer).Local(1).Var(0)
+                       .Call(1).Pop().Pop().Ret());
+            Code c;
+            c.Calc(Calc::Add).Param(1).ConstS32(0, 1);
+            c.PushType(1).Compare(Cmp::Equal).Local(0).Param(2).ConstS32(0, 0);
+            c.Op(TOpcode::OpSetFlag).Local(0).U8(0).Pop();
+            const size_t end = c.Jump(TOpcode::OpGotoIfFlag);
+            c.PushType(0).Assign().Local(0).Param(2).Calc(Calc::Subtract).Local(0).ConstS32(0, 1);
+            c.PushType(2).Op(TOpcode::OpSetPointer).Local(1).Param(1).Call(1).Pop().Pop();
+            c.PatchJump(end, c.Here());
+            b.Proc(c.Ret());
+            TQuorExec exec;
+            ASSERT_TRUE(exec.LoadData(b.Build(0)));
+            if (hook) exec.SetOnRunLine([](TQuorExec&, void*) {}, nullptr);
+            exec.SetJumpBudget(budget);
+            EXPECT_TRUE(exec.RunScript());
+            EXPECT_EQ(exec.Status(), TExecStatus::Loaded);
+            EXPECT_EQ(exec.GetVarNo(0)->s32, int32_t(budget) - 1);
+            EXPECT_EQ(exec.Stack().size(), 0u);
+        }
 }
 
 TEST(JumpBudget, EndsAFusedForLoopAtTheSameJump) {

@@ -1154,7 +1154,6 @@ void TQuorExec::RunLoop() {
         if (m_translated && m_translated->statementsVersion != m_statementsVersion) MarkRecords(*m_translated, 0);
     };
     bool quietStatements = false; // the host only takes note of statement starts (StatementEventsQuiet)
-    bool scalarCalls = false; // calls may run on value slots: no line event is called for
     // What stops the loop before a record from now on: anything pending stops it before every
     // record, and a line callback before every record or before statement starts.
     auto attend = [&] {
@@ -1162,7 +1161,6 @@ void TQuorExec::RunLoop() {
         m_attention = uint8_t((pending ? DueAlways : 0) |
                               (m_callRunLine ? (everyInstruction ? DueAlways : DueStatement) : 0));
         quietStatements = m_callRunLine && !everyInstruction && StatementEventsQuiet();
-        scalarCalls = !m_callRunLine || quietStatements;
     };
     // Whether a record with [due] (of what needs attention) is run without stopping before it:
     // nothing is due, or only a statement start the host merely notes.
@@ -2236,8 +2234,9 @@ void TQuorExec::RunLoop() {
                 ip = NoIndex;
                 goto transferred;
             }
-            if (scalarCalls && proc->translated->scalarState != detail::TScalarState::Refused) {
-                // A procedure of whole numbers: its run and the runs of its calls on value slots.
+            if ((!m_callRunLine || quietStatements) && proc->translated->scalarState != detail::TScalarState::Refused) {
+                // A procedure of whole numbers, called where no line event is called for: its run
+                // and the runs of its calls on value slots.
                 uint32_t at = NoIndex;
                 switch (EnterScalar(proc, ip, quietStatements, at)) {
                 case TScalarEnd::NotEntered: break;

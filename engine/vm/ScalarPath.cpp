@@ -582,6 +582,28 @@ TQuorExec::TScalarEnd TQuorExec::RunScalar(TScalarCode* code, uint32_t callIp, u
     uint64_t* s = slots.data();
     uint64_t* fb = s + code->params; // the frame's base
 
+    // The Integer pointer slot [at] points to; false for nil.
+    auto load = [&](int32_t at, uint32_t& v) {
+        const uint64_t p = fb[at];
+        if (p & 1) {
+            v = uint32_t(s[p >> 1]);
+            return true;
+        }
+        if (!p) return false;
+        v = reinterpret_cast<PQoVariant>(p)->u32;
+        return true;
+    };
+    // Writes the Integer pointer slot [at] points to; false for nil (nothing is written).
+    auto store = [&](int32_t at, uint32_t v) {
+        const uint64_t p = fb[at];
+        if (p & 1) {
+            s[p >> 1] = v;
+            return true;
+        }
+        if (!p) return false;
+        reinterpret_cast<PQoVariant>(p)->u32 = v;
+        return true;
+    };
     // An operand's Integer; false through a nil pointer.
     auto read = [&](uint8_t form, int32_t at, uint32_t& v) {
         if (form == FormSlot) {
@@ -592,21 +614,7 @@ TQuorExec::TScalarEnd TQuorExec::RunScalar(TScalarCode* code, uint32_t callIp, u
             v = uint32_t(at);
             return true;
         }
-        const uint64_t p = fb[at];
-        if (p & 1) {
-            v = uint32_t(s[p >> 1]);
-            return true;
-        }
-        if (!p) return false;
-        v = reinterpret_cast<PQoVariant>(p)->u32;
-        return true;
-    };
-    // The Integer a pointer slot points to; nullptr for nil.
-    auto through = [&](int32_t at) -> uint32_t* {
-        const uint64_t p = fb[at];
-        if (p & 1) return reinterpret_cast<uint32_t*>(s + (p >> 1));
-        if (!p) return nullptr;
-        return &reinterpret_cast<PQoVariant>(p)->u32;
+        return load(at, v);
     };
     // Writes an Integer; false through a nil pointer (nothing is written).
     auto write = [&](uint8_t form, int32_t at, uint32_t v) {
@@ -614,10 +622,7 @@ TQuorExec::TScalarEnd TQuorExec::RunScalar(TScalarCode* code, uint32_t callIp, u
             fb[at] = v;
             return true;
         }
-        uint32_t* const target = through(at);
-        if (!target) return false;
-        *target = v;
-        return true;
+        return store(at, v);
     };
     // The outcome of comparing l with r: bit 0 less, 1 equal, 2 greater.
     auto outcome = [](uint32_t l, uint32_t r) {
@@ -695,12 +700,9 @@ SetSlot:
 SetConst:
     fb[op->a] = uint32_t(op->b);
     NEXT();
-SetThrough : {
-    uint32_t* const target = through(op->a);
-    if (!target) goto leave;
-    *target = uint32_t(fb[op->b]);
+SetThrough:
+    if (!store(op->a, uint32_t(fb[op->b]))) goto leave;
     NEXT();
-}
 Calc : {
     uint32_t d, v, result;
     if (!read(op->fa, op->a, d) || !read(op->fb, op->b, v) || detail::Calc32(d, v, op->op, true, result) != ErNoError ||
@@ -709,9 +711,8 @@ Calc : {
     NEXT();
 }
 AddThrough : {
-    uint32_t* const target = through(op->a);
-    if (!target) goto leave;
-    *target += uint32_t(fb[op->b]);
+    uint32_t v;
+    if (!load(op->a, v) || !store(op->a, v + uint32_t(fb[op->b]))) goto leave;
     NEXT();
 }
 SetCalc : {

@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
-#include <cstdio>
-#include <cstdlib>
 
 namespace kelvory::vm {
 

@@ -501,7 +501,9 @@ private:
     size_t m_stackLimit = DefaultStackLimit;
     uint64_t m_jumpsLeft = UINT64_MAX; // SetJumpBudget; no run gets near the default
     TQoTypeRec m_returnAddressType;
-    // The scalar path's value slots and frames (ScalarPath_p.h); a run on it never nests.
+    // The scalar path's value slots and frames (ScalarPath_p.h); a run on it never nests. Kept
+    // from run to run up to ScalarSlotsKept slots.
+    static constexpr size_t ScalarSlotsKept = size_t(1) << 16;
     std::vector<uint64_t> m_scalarSlots;
     std::vector<TScalarFrame> m_scalarFrames;
     TCellList m_heldCells; // element cells the general path holds for the current instruction

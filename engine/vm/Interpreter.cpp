@@ -2407,6 +2407,11 @@ void TQuorExec::EndRun() {
         if (m_resetGlobals) Cleanup();
     }
     ReleaseKeptCells();
+    // The value slots of a deep recursion go with the run, as its kept cells do.
+    if (m_scalarSlots.size() > ScalarSlotsKept) {
+        std::vector<uint64_t>().swap(m_scalarSlots);
+        std::vector<TScalarFrame>().swap(m_scalarFrames);
+    }
 }
 
 bool TQuorExec::RunScript() {

@@ -281,29 +281,16 @@ private:
                     IntRead(m_records[i + 1].b, pushed, b) && !(b.form == detail::FormSlot && b.at == top)) {
                     op.fa = detail::FormSlot, op.a = top;
                     op.fb = b.form, op.b = b.at;
-                    if (straight(i, 3) && is(i + 2, TOpcode::OpCalc) && names(m_records[i + 2].a) &&
-                        IntRead(m_records[i + 2].b, pushed, c) && !(c.form == detail::FormSlot && c.at == top)) {
-                        op.code = TScalarOpCode::SetCalc;
-                        op.op = m_records[i + 2].op;
-                        op.fc = c.form, op.c = c.at;
-                        i = emit(op, i + 2);
-                        continue;
-                    }
-                    op.code = TScalarOpCode::Set;
-                    i = emit(op, i + 1);
+                    const bool calc = straight(i, 3) && is(i + 2, TOpcode::OpCalc) && names(m_records[i + 2].a) &&
+                                      IntRead(m_records[i + 2].b, pushed, c) &&
+                                      !(c.form == detail::FormSlot && c.at == top);
+                    i = emit(SetOrCalc(op, calc ? &m_records[i + 2] : nullptr, c), i + (calc ? 2 : 1));
                     continue;
                 }
                 // A pointer made to point at once.
                 if (kind == KindPointer && straight(i, 2) && is(i + 1, TOpcode::OpSetPointer) &&
                     names(m_records[i + 1].a)) {
-                    TScalarKind from = KindNone;
-                    int32_t to = 0;
-                    StackSlot(m_records[i + 1].b, pushed, to, from);
-                    op.code = TScalarOpCode::SetPointer;
-                    op.a = top;
-                    op.fb = from == KindPointer ? detail::FormDeref : detail::FormSlot;
-                    op.b = to;
-                    i = emit(op, i + 1);
+                    i = emit(PointerOp(m_records[i + 1], pushed), i + 1);
                     continue;
                 }
                 op.code = TScalarOpCode::Zero;
@@ -315,26 +302,20 @@ private:
                 IntWrite(r.a, types, a);
                 IntRead(r.b, types, b);
                 op.fa = a.form, op.a = a.at, op.fb = b.form, op.b = b.at;
+            {
                 // a := b, then a := a op k: one operation, written once worked out.
-                if (straight(i, 2) && is(i + 1, TOpcode::OpCalc) && m_records[i + 1].a.cls == r.a.cls &&
-                    m_records[i + 1].a.slot == r.a.slot && IntRead(m_records[i + 1].b, types, c) &&
-                    c.form == detail::FormConst) {
-                    op.code = TScalarOpCode::SetCalc;
-                    op.op = m_records[i + 1].op;
-                    op.fc = c.form, op.c = c.at;
-                    i = emit(op, i + 1);
-                    continue;
-                }
-                op.code = TScalarOpCode::Set;
-                i = emit(op, i);
+                const bool calc = straight(i, 2) && is(i + 1, TOpcode::OpCalc) && m_records[i + 1].a.cls == r.a.cls &&
+                                  m_records[i + 1].a.slot == r.a.slot && IntRead(m_records[i + 1].b, types, c) &&
+                                  c.form == detail::FormConst;
+                i = emit(SetOrCalc(op, calc ? &m_records[i + 1] : nullptr, c), i + (calc ? 1 : 0));
                 continue;
+            }
             case TOpcode::OpCalc:
+                // a := a op b
                 IntWrite(r.a, types, a);
                 IntRead(r.b, types, b);
-                op.code = TScalarOpCode::Calc;
-                op.op = r.op;
-                op.fa = a.form, op.a = a.at, op.fb = b.form, op.b = b.at;
-                i = emit(op, i);
+                op.fa = a.form, op.a = a.at, op.fb = a.form, op.b = a.at;
+                i = emit(SetOrCalc(op, &r, b), i);
                 continue;
             case TOpcode::OpCompare: {
                 int32_t slot = 0;
@@ -362,18 +343,7 @@ private:
                 jumps.emplace_back(out.ops.size(), Target(r));
                 i = emit(op, i);
                 continue;
-            case TOpcode::OpSetPointer: {
-                TScalarKind kind = KindNone, from = KindNone;
-                int32_t slot = 0, to = 0;
-                StackSlot(r.a, types, slot, kind);
-                StackSlot(r.b, types, to, from);
-                op.code = TScalarOpCode::SetPointer;
-                op.a = slot;
-                op.fb = from == KindPointer ? detail::FormDeref : detail::FormSlot;
-                op.b = to;
-                i = emit(op, i);
-                continue;
-            }
+            case TOpcode::OpSetPointer: i = emit(PointerOp(r, types), i); continue;
             case TOpcode::OpCall:
                 op.code = TScalarOpCode::Call;
                 op.procNo = r.words[0];
@@ -393,6 +363,32 @@ private:
             out.ops[opIndex].target = opAt[record];
         }
         return !out.ops.empty();
+    }
+
+    // Set [op] (a := b), or with OpCalc [calc] on its destination taken in, a := b op [c].
+    static TScalarOp SetOrCalc(TScalarOp op, const TRecord* calc, const TValue& c) {
+        op.code = TScalarOpCode::Set;
+        if (calc) {
+            op.code = TScalarOpCode::SetCalc;
+            op.op = calc->op;
+            op.fc = c.form;
+            op.c = c.at;
+        }
+        return op;
+    }
+
+    // The operation of OpSetPointer [r] (checked by Step) with [types] as the locals.
+    TScalarOp PointerOp(const TRecord& r, const std::vector<TQoTypeRec*>& types) {
+        TScalarKind kind = KindNone, from = KindNone;
+        int32_t slot = 0, to = 0;
+        StackSlot(r.a, types, slot, kind);
+        StackSlot(r.b, types, to, from);
+        TScalarOp op;
+        op.code = TScalarOpCode::SetPointer;
+        op.a = slot;
+        op.fb = from == KindPointer ? detail::FormDeref : detail::FormSlot;
+        op.b = to;
+        return op;
     }
 
     // The comparison's outcomes that hold, as bits: less (1), equal (2), greater (4).
@@ -425,12 +421,13 @@ private:
                 (op.op == uint8_t(TCalcOperator::Add) || op.op == uint8_t(TCalcOperator::Subtract))) {
                 if (op.op == uint8_t(TCalcOperator::Subtract)) op.c = int32_t(0u - uint32_t(op.c));
                 op.code = TScalarOpCode::AddConst;
+            } else if (op.fa == FormDeref && op.fb == FormDeref && op.b == op.a && op.fc == FormSlot &&
+                       op.op == uint8_t(TCalcOperator::Add)) {
+                op.code = TScalarOpCode::AddThrough;
+                op.b = op.c;
             }
             break;
-        case TScalarOpCode::Calc:
-            if (op.fa == FormDeref && op.fb == FormSlot && op.op == uint8_t(TCalcOperator::Add))
-                op.code = TScalarOpCode::AddThrough;
-            break;
+
         case TScalarOpCode::Compare: op.mode = CompareMask(op.op); break;
         case TScalarOpCode::Test:
             op.mode = op.mode == uint8_t(TSetFlagMode::IfNonZero) ? CompareMask(op.op) : uint8_t(~CompareMask(op.op) & 7);
@@ -633,12 +630,12 @@ TQuorExec::TScalarEnd TQuorExec::RunScalar(TScalarCode* code, uint32_t callIp, u
     // records is dispatched to its noting twin (TScalarOp::quietCode), which notes it as it begins:
     // no host sees the note before the run ends, and where the operation is left to the records,
     // the note before it comes back.
-    static_assert(detail::ScalarOpCount == 21, "one label per operation below");
+    static_assert(detail::ScalarOpCount == 20, "one label per operation below");
     static const void* const table[2 * detail::ScalarOpCount] = {
-        &&Zero, &&Set, &&Calc, &&SetCalc, &&Compare, &&SetFlag, &&Test, &&Goto, &&GotoIfFlag, &&SetPointer,
+        &&Zero, &&Set, &&SetCalc, &&Compare, &&SetFlag, &&Test, &&Goto, &&GotoIfFlag, &&SetPointer,
         &&Call, &&Ret, &&Skip, &&SetSlot, &&SetConst, &&SetThrough, &&AddConst, &&AddThrough, &&TestConst,
         &&PointTo, &&PointAs,
-        &&ZeroN, &&SetN, &&CalcN, &&SetCalcN, &&CompareN, &&SetFlagN, &&TestN, &&GotoN, &&GotoIfFlagN, &&SetPointerN,
+        &&ZeroN, &&SetN, &&SetCalcN, &&CompareN, &&SetFlagN, &&TestN, &&GotoN, &&GotoIfFlagN, &&SetPointerN,
         &&CallN, &&RetN, &&SkipN, &&SetSlotN, &&SetConstN, &&SetThroughN, &&AddConstN, &&AddThroughN, &&TestConstN,
         &&PointToN, &&PointAsN,
     };
@@ -664,7 +661,6 @@ TQuorExec::TScalarEnd TQuorExec::RunScalar(TScalarCode* code, uint32_t callIp, u
     goto label;
     NOTED(Zero)
     NOTED(Set)
-    NOTED(Calc)
     NOTED(SetCalc)
     NOTED(Compare)
     NOTED(SetFlag)
@@ -701,13 +697,6 @@ SetConst:
 SetThrough:
     if (!store(op->a, uint32_t(fb[op->b]))) goto leave;
     NEXT();
-Calc : {
-    uint32_t d, v, result;
-    if (!read(op->fa, op->a, d) || !read(op->fb, op->b, v) || detail::Calc32(d, v, op->op, true, result) != ErNoError ||
-        !write(op->fa, op->a, result))
-        goto leave;
-    NEXT();
-}
 AddThrough : {
     uint32_t v;
     if (!load(op->a, v) || !store(op->a, v + uint32_t(fb[op->b]))) goto leave;

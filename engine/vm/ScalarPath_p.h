@@ -35,8 +35,7 @@ enum TScalarForm : uint8_t { FormSlot, FormDeref, FormConst };
 enum class TScalarOpCode : uint8_t {
     Zero, // slot a := 0 (OpPushType)
     Set, // a := b (OpAssign; also behind OpPushType)
-    Calc, // a := a op b (OpCalc)
-    SetCalc, // a := b op c (OpAssign and OpCalc on the same slot; also behind OpPushType)
+    SetCalc, // a := b op c (OpCalc, b being a; OpAssign and OpCalc on the same slot; also behind OpPushType)
     Compare, // Boolean slot a := b op c (OpCompare), the outcomes that hold in [mode]
     SetFlag, // the flag from Boolean slot a (OpSetFlag, mode [mode])
     Test, // the flag from b op c, then on to [target] when it is set (OpPushType of a Boolean,
@@ -52,7 +51,7 @@ enum class TScalarOpCode : uint8_t {
     SetConst, // slot a := constant b
     SetThrough, // a's target := slot b
     AddConst, // slot a := slot b + constant c (a subtraction's constant negated)
-    AddThrough, // a's target := a's target + slot b
+    AddThrough, // a's target := a's target + slot b (SetCalc of a, a and b)
     TestConst, // Test of slot b with constant c
     PointTo, // SetPointer to slot b
     PointAs, // SetPointer to the target of pointer slot b

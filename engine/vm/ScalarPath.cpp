@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <iterator>
 
 namespace kelvory::vm {
 
@@ -535,6 +536,28 @@ TScalarCode* TQuorExec::ScalarCallee(const TScalarOp& op) {
 }
 
 // ==== the run ===================================================================================
+//
+// The operations dispatch on their codes with computed gotos where the compiler has them, else
+// through a switch.
+
+#if defined(__GNUC__) && !defined(KELVORY_SWITCH_DISPATCH)
+#define KELVORY_THREADED_DISPATCH 1
+#endif
+
+// Every operation's label, in the order of TScalarOpCode.
+#define KELVORY_SCALAR_OPS(X)                                                                                          \
+    X(Zero) X(Set) X(SetCalc) X(Compare) X(SetFlag) X(Test) X(Goto) X(GotoIfFlag) X(SetPointer) X(Call) X(Ret)        \
+        X(Skip) X(SetSlot) X(SetConst) X(SetThrough) X(AddConst) X(AddThrough) X(TestConst) X(PointTo) X(PointAs)
+namespace {
+#define CODE(name) TScalarOpCode::name,
+constexpr TScalarOpCode ListedOps[] = {KELVORY_SCALAR_OPS(CODE)};
+#undef CODE
+static_assert(std::size(ListedOps) == detail::ScalarOpCount && [] {
+    for (size_t i = 0; i < std::size(ListedOps); ++i)
+        if (size_t(ListedOps[i]) != i) return false;
+    return true;
+}(), "every operation listed once, in order");
+} // namespace
 
 template <bool Quiet>
 TQuorExec::TScalarEnd TQuorExec::RunScalar(TScalarCode* code, uint32_t callIp, uint32_t& ip) {
@@ -624,22 +647,22 @@ TQuorExec::TScalarEnd TQuorExec::RunScalar(TScalarCode* code, uint32_t callIp, u
         return unsigned((int32_t(l) > int32_t(r)) - (int32_t(l) < int32_t(r)) + 1);
     };
 
+#if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
     // For a host that only notes statement starts, an operation with a statement start among its
     // records is dispatched to its noting twin (TScalarOp::quietCode), which notes it as it begins:
     // no host sees the note before the run ends, and where the operation is left to the records,
     // the note before it comes back.
-    static_assert(detail::ScalarOpCount == 20, "one label per operation below");
-    static const void* const table[2 * detail::ScalarOpCount] = {
-        &&Zero, &&Set, &&SetCalc, &&Compare, &&SetFlag, &&Test, &&Goto, &&GotoIfFlag, &&SetPointer,
-        &&Call, &&Ret, &&Skip, &&SetSlot, &&SetConst, &&SetThrough, &&AddConst, &&AddThrough, &&TestConst,
-        &&PointTo, &&PointAs,
-        &&ZeroN, &&SetN, &&SetCalcN, &&CompareN, &&SetFlagN, &&TestN, &&GotoN, &&GotoIfFlagN, &&SetPointerN,
-        &&CallN, &&RetN, &&SkipN, &&SetSlotN, &&SetConstN, &&SetThroughN, &&AddConstN, &&AddThroughN, &&TestConstN,
-        &&PointToN, &&PointAsN,
-    };
+#define LABEL(name) &&name,
+#define TWIN(name) &&name##N,
+    static const void* const table[2 * detail::ScalarOpCount] = {KELVORY_SCALAR_OPS(LABEL) KELVORY_SCALAR_OPS(TWIN)};
+#undef LABEL
+#undef TWIN
 #define DISPATCH() goto* table[Quiet ? op->quietCode : uint8_t(op->code)]
+#else
+#define DISPATCH() goto dispatch
+#endif
 #define NEXT()                                                                                                         \
     do {                                                                                                               \
         ++op;                                                                                                          \
@@ -654,32 +677,27 @@ TQuorExec::TScalarEnd TQuorExec::RunScalar(TScalarCode* code, uint32_t callIp, u
         DISPATCH();                                                                                                    \
     } while (0)
 
+#if KELVORY_THREADED_DISPATCH
     DISPATCH();
-#define NOTED(label)                                                                                                   \
-    label##N : previous = noted;                                                                                       \
+#define NOTED(name)                                                                                                    \
+    name##N : previous = noted;                                                                                        \
     noted = op;                                                                                                        \
-    goto label;
-    NOTED(Zero)
-    NOTED(Set)
-    NOTED(SetCalc)
-    NOTED(Compare)
-    NOTED(SetFlag)
-    NOTED(Test)
-    NOTED(Goto)
-    NOTED(GotoIfFlag)
-    NOTED(SetPointer)
-    NOTED(Call)
-    NOTED(Ret)
-    NOTED(Skip)
-    NOTED(SetSlot)
-    NOTED(SetConst)
-    NOTED(SetThrough)
-    NOTED(AddConst)
-    NOTED(AddThrough)
-    NOTED(TestConst)
-    NOTED(PointTo)
-    NOTED(PointAs)
+    goto name;
+    KELVORY_SCALAR_OPS(NOTED)
 #undef NOTED
+#else
+dispatch:
+    if (Quiet && op->note != NoPos) {
+        previous = noted;
+        noted = op;
+    }
+    switch (op->code) {
+#define CASE(name)                                                                                                     \
+    case TScalarOpCode::name: goto name;
+        KELVORY_SCALAR_OPS(CASE)
+#undef CASE
+    }
+#endif
 Zero:
     fb[op->a] = 0;
     NEXT();
@@ -820,7 +838,9 @@ leave:
 #undef DISPATCH
 #undef NEXT
 #undef JUMP_TO
+#if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic pop
+#endif
 }
 
 template TQuorExec::TScalarEnd TQuorExec::RunScalar<true>(TScalarCode*, uint32_t, uint32_t&);
@@ -896,5 +916,7 @@ bool TQuorExec::LeaveScalar(const TScalarRun& run, const TScalarOp* at, uint32_t
     ip = at->first;
     return true;
 }
+
+#undef KELVORY_SCALAR_OPS
 
 } // namespace kelvory::vm

@@ -327,7 +327,7 @@ private:
     void TranslateOperand(detail::TRecordOperand& out, const TOperandField& field);
     void ElementVarsOf(detail::TRecordOperand& out, bool byVar) const;
     uint32_t RecordAt(uint32_t pos);
-    void MarkRecords(detail::TTranslatedCode& code, size_t first);
+    void MarkRecords(detail::TTranslatedCode& code, size_t first, TQoProcRec* proc);
     void ReleaseTranslations();
     // interpreter
     void RunLoop();
@@ -393,7 +393,6 @@ private:
     bool CallProc(TQoProcRec* proc);
     bool EnterScriptProc(TQoProcRec* proc, uint32_t returnRecord);
     bool PushReturnAddress(TQoProcRec* proc, uint32_t pos, uint32_t frameBase, uint32_t record);
-    bool PlaceReturnAddress(TQoProcRec* proc, uint32_t pos, uint32_t frameBase, uint32_t record);
     // procedures on value slots (ScalarPath.cpp)
     enum class TScalarEnd : uint8_t { NotEntered, Returned, Left, Failed };
     struct TScalarFrame {
@@ -401,22 +400,20 @@ private:
         uint32_t base = 0; // the slot of its return address
         uint32_t back = 0; // the caller's operation behind the call
     };
-    // A run on the scalar path: the stack's height at the call, the height of the first slot (the
-    // first parameter used), the call's record, and the parameters taken in.
+    // A run on the scalar path: the stack's height at the call, the height of slot 0 (the first
+    // procedure's deepest parameter used), the call's record, and the frames.
     struct TScalarRun {
         size_t entryHeight = 0;
         size_t base = 0;
         uint32_t callIp = 0;
-        uint32_t params = 0;
-        uint64_t paramKinds = 0;
-        size_t depth = 0; // frames
+        size_t depth = 0;
     };
-    void MarkRecordsOf(detail::TTranslatedCode& code, TQoProcRec* proc);
     detail::TScalarCode* ScalarCodeFor(TQoProcRec* proc, size_t height);
     TScalarEnd EnterScalar(TQoProcRec* proc, uint32_t callIp, bool quiet, uint32_t& ip);
     template <bool Quiet>
     TScalarEnd RunScalar(detail::TScalarCode* code, uint32_t callIp, uint32_t& ip);
     detail::TScalarCode* ScalarCallee(const detail::TScalarOp& op);
+    void GiveBackParameters(const TScalarRun& run);
     bool LeaveScalar(const TScalarRun& run, const detail::TScalarOp* at, uint32_t& ip);
     bool CallNative(TQoProcRec* proc);
     bool Return(uint32_t& record);
@@ -433,7 +430,6 @@ private:
     void ReleaseKeptCells();
     void TakePlace(const detail::TRecord* r);
     void CutStack(size_t count);
-    void DropStackTo(size_t count); // CutStack, for the code outside the loop's file
     void ReleaseTemporary(const TOperand& operand) {
         if (operand.temporary && !operand.shared) DisposeVariant(m_pool, operand.cell);
     }

@@ -19,6 +19,7 @@
 #include "vm/ElementOps_p.h"
 #include "vm/FusedOps_p.h"
 #include "vm/ScalarPath_p.h"
+#include "vm/StackOps_p.h"
 #include "vm/Translated_p.h"
 #include "vm/WideOps_p.h"
 
@@ -41,20 +42,6 @@ void TQuorExec::EnterProc(TQoProcRec* proc) {
     m_translated = proc && proc->translated ? proc->translated.get() : Translation(proc);
 }
 
-// Pushes [cell], which NewStackCell gave: it is in the slot of the push already. At the stack's
-// limit the cell is released and the push fails.
-[[gnu::always_inline]] inline bool TQuorExec::PushCell(PQoVariant cell) {
-    assert(m_stack.Kept() == cell && "a cell made elsewhere is pushed with PushOther");
-    if (m_stack.size() >= m_stackLimit) [[unlikely]] {
-        m_stack.Place(nullptr);
-        DisposeVariant(m_pool, cell);
-        CMD_Err(erOutOfStackRange);
-        return false;
-    }
-    m_stack.PushKept();
-    return true;
-}
-
 // Pushes a cell that is not the one kept at that height (a copy, a variable's own cell, a
 // caller's parameter): the kept cell goes back to the pool. std::bad_alloc when the stack's
 // storage cannot grow; nothing has changed then.
@@ -71,21 +58,6 @@ void TQuorExec::TakeSlot(PQoVariant cell) {
     m_stack.Place(cell);
 }
 
-// A zeroed cell of [type] for the top of the stack, in the slot of the next push: the cell kept
-// there when there is one, else a new one; nullptr when memory ran out. The caller pushes it
-// (PushCell, or PushKept after its own checks) before anything else is pushed; until then it
-// stays the cell kept at that height, which it may be only while it owns nothing.
-// [contentFree]: the caller knows [type] is neither a Record nor a Variant, whose new cells have
-// content.
-[[gnu::always_inline]] inline PQoVariant TQuorExec::NewStackCell(TQoTypeRec* type, bool contentFree) {
-    const PQoVariant cell = m_stack.Kept();
-    if (cell && (contentFree || (type->base != TBaseType::Record && type->base != TBaseType::Variant))) [[likely]] {
-        ResetCell(cell, type);
-        return cell;
-    }
-    return PlaceNewStackCell(type);
-}
-
 // NewStackCell where no kept cell will do: a new cell takes the slot (std::bad_alloc when the
 // stack's storage cannot grow, before anything is made).
 PQoVariant TQuorExec::PlaceNewStackCell(TQoTypeRec* type) {
@@ -96,30 +68,6 @@ PQoVariant TQuorExec::PlaceNewStackCell(TQoTypeRec* type) {
     return cell;
 }
 
-// Takes the top cell off the stack: kept in its slot for the next push at that height when it
-// owns nothing and has no other holder (a pointer gives its target's count back first), else
-// released as any value, once its slot is empty.
-[[gnu::always_inline]] inline void TQuorExec::PopStackCell() {
-    const PQoVariant cell = m_stack.back();
-    // An element's cell of a packed array belongs to the array's register: never kept here.
-    if (cell->refCount == 0 && cell->elementSlot == 0) [[likely]] {
-        if (cell->base == TBaseType::Pointer && (!cell->target || cell->target->refCount != 0)) {
-            if (cell->target) DropReference(m_pool, cell->target);
-            cell->base = TBaseType::ReturnAddress; // owns nothing any more
-            m_stack.PopKeeping();
-            return;
-        }
-        if (!OwnsContent(cell->base)) {
-            m_stack.PopKeeping();
-            return;
-        }
-    }
-    m_stack.PopEmptying();
-    DisposeVariant(m_pool, cell);
-}
-
-void TQuorExec::DropStackTo(size_t count) { CutStack(count); }
-
 // Releases the cells on the stack and empties it (the stack's end, when a run or the program ends).
 void TQuorExec::ReleaseStack() {
     for (PQoVariant cell : m_stack) DisposeVariant(m_pool, cell);
@@ -129,10 +77,6 @@ void TQuorExec::ReleaseStack() {
 // Gives the kept cells back to the pool (the end of a run, the program's release).
 void TQuorExec::ReleaseKeptCells() {
     m_stack.ReleaseKept([this](PQoVariant cell) { m_pool.DisposeItem(cell); });
-}
-
-[[gnu::always_inline]] inline void TQuorExec::CutStack(size_t count) {
-    while (m_stack.size() > count) PopStackCell();
 }
 
 bool TQuorExec::RefuseTemporary(const TOperand& operand) {
@@ -298,47 +242,10 @@ bool TQuorExec::CallProc(TQoProcRec* proc) {
 // reuses the cell kept at its height: a call allocates nothing once its depth has been reached.
 [[gnu::always_inline]] inline bool TQuorExec::EnterScriptProc(TQoProcRec* proc, uint32_t returnRecord) {
     const size_t height = m_stack.size();
-    if (!PlaceReturnAddress(m_currentProc, m_pos, m_frameBase, returnRecord)) return false;
+    if (!PushReturnAddress(m_currentProc, m_pos, m_frameBase, returnRecord)) return false;
     m_frameBase = static_cast<uint32_t>(height);
     EnterProc(proc);
     m_pos = 0;
-    return true;
-}
-
-// Pushes the return address to [pos] (record [record]) of [proc] with its frame base: the cell
-// kept at its height when there is one.
-bool TQuorExec::PushReturnAddress(TQoProcRec* proc, uint32_t pos, uint32_t frameBase, uint32_t record) {
-    return PlaceReturnAddress(proc, pos, frameBase, record);
-}
-
-[[gnu::always_inline]] inline bool TQuorExec::PlaceReturnAddress(TQoProcRec* proc, uint32_t pos, uint32_t frameBase,
-                                                               uint32_t record) {
-    PQoVariant ret = m_stack.Kept();
-    if (!ret) [[unlikely]] {
-        m_stack.MakeRoom();
-        if (!(ret = m_pool.Alloc())) {
-            CMD_Err(erOutOfMemory);
-            return false;
-        }
-        m_stack.Place(ret);
-    }
-    ret->type = &m_returnAddressType;
-    ret->refCount = 0;
-    ret->base = TBaseType::ReturnAddress;
-    ret->varMark = 0;
-    ret->elementSlot = 0;
-    // The fields below cover the value but for its padding, zeroed on its own.
-    constexpr size_t used = offsetof(TReturnAddress, record) + sizeof(uint32_t);
-    std::memset(ret->bytes + used, 0, sizeof ret->bytes - used);
-    ret->ret.proc = proc;
-    ret->ret.pos = pos;
-    ret->ret.frameBase = frameBase;
-    ret->ret.record = record;
-    if (m_stack.size() >= m_stackLimit) [[unlikely]] { // the cell stays kept: it owns nothing
-        CMD_Err(erOutOfStackRange);
-        return false;
-    }
-    m_stack.PushKept();
     return true;
 }
 
@@ -1151,7 +1058,8 @@ void TQuorExec::RunLoop() {
     const bool everyInstruction = LineEvents() == TLineEvents::EveryInstruction;
     // The current procedure's records carry the statement starts of the host's present tables.
     auto followProcedure = [&] {
-        if (m_translated && m_translated->statementsVersion != m_statementsVersion) MarkRecords(*m_translated, 0);
+        if (m_translated && m_translated->statementsVersion != m_statementsVersion)
+            MarkRecords(*m_translated, 0, m_currentProc);
     };
     bool quietStatements = false; // the host only takes note of statement starts (StatementEventsQuiet)
     // What stops the loop before a record from now on: anything pending stops it before every
@@ -2313,15 +2221,7 @@ void TQuorExec::RunLoop() {
             // The scalar path left record [ip], [r], to the records, with every cell made: on there
             // as if control had come to it from the record before.
             m_pos = r->start;
-            if (r->due & m_attention) [[unlikely]] {
-                if ((r->due & m_attention) == DueStatement && quietStatements) {
-                    NoteStatement(m_pos);
-                    goto dispatched;
-                }
-                next = ip;
-                goto epilogue;
-            }
-            goto dispatched;
+            CONTINUE_AT(ip);
         Slow:
             completed = ExecuteRecord(*r);
             FINISH(NoIndex);

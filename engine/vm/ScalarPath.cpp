@@ -4,6 +4,7 @@
 #include "vm/Errors.h"
 #include "vm/Exec.h"
 #include "vm/ScalarPath_p.h"
+#include "vm/StackOps_p.h"
 #include "vm/Translated_p.h"
 
 #include <algorithm>
@@ -431,7 +432,8 @@ private:
 
         case TScalarOpCode::Compare: op.mode = CompareMask(op.op); break;
         case TScalarOpCode::Test:
-            op.mode = op.mode == uint8_t(TSetFlagMode::IfNonZero) ? CompareMask(op.op) : uint8_t(~CompareMask(op.op) & 7);
+            op.mode =
+                op.mode == uint8_t(TSetFlagMode::IfNonZero) ? CompareMask(op.op) : uint8_t(~CompareMask(op.op) & 7);
             if (op.fb == FormSlot && op.fc == FormConst) op.code = TScalarOpCode::TestConst;
             break;
         case TScalarOpCode::SetPointer:
@@ -468,13 +470,6 @@ TScalarKind ParameterKind(const TQoVariant* cell) {
 
 // ==== the way in ================================================================================
 
-void TQuorExec::MarkRecordsOf(detail::TTranslatedCode& code, TQoProcRec* proc) {
-    TQoProcRec* const current = m_currentProc;
-    m_currentProc = proc;
-    MarkRecords(code, code.records.size());
-    m_currentProc = current;
-}
-
 // The operations of [proc] for a call whose parameters are the cells below [height]; nullptr
 // when the procedure is not one the scalar path runs. The first call decides the parameters'
 // kinds; a call with others is left to the records.
@@ -490,7 +485,7 @@ detail::TScalarCode* TQuorExec::ScalarCodeFor(TQoProcRec* proc, size_t height) {
         for (uint32_t k = 1; k <= detail::MaxScalarParams && k <= height - m_stackFloor; ++k)
             kinds |= uint64_t(ParameterKind(m_stack[height - k])) << (2 * (k - 1));
     }
-    MarkRecordsOf(code, proc);
+    MarkRecords(code, code.records.size(), proc); // made again only where the marks are out of date
     TScalarCode made;
     made.proc = proc;
     made.statementsVersion = m_statementsVersion;
@@ -567,8 +562,6 @@ TQuorExec::TScalarEnd TQuorExec::RunScalar(TScalarCode* code, uint32_t callIp, u
     run.entryHeight = m_stack.size();
     run.base = run.entryHeight - code->params;
     run.callIp = callIp;
-    run.params = code->params;
-    run.paramKinds = code->paramKinds;
     std::vector<uint64_t>& slots = m_scalarSlots;
     std::vector<TScalarFrame>& frames = m_scalarFrames;
     if (slots.size() < code->params + 2 + code->maxLocals + 256) slots.resize(code->params + 2 + code->maxLocals + 256);
@@ -585,6 +578,16 @@ TQuorExec::TScalarEnd TQuorExec::RunScalar(TScalarCode* code, uint32_t callIp, u
     const TScalarOp* noted = nullptr;
     const TScalarOp* previous = nullptr;
     const uint32_t version = m_statementsVersion; // nothing in a run changes it
+    // What the records take over from the run when it ends or leaves: the budget, the flag and the
+    // statement noted last.
+    auto handOver = [&] {
+        m_jumpsLeft = budget;
+        m_flag = flag;
+        if (Quiet && noted) {
+            m_notedProc = noted->proc;
+            m_notedPos = noted->note;
+        }
+    };
     // The slot past which a frame would pass the stack's limit.
     const size_t limit = m_stackLimit - run.base;
 
@@ -803,14 +806,8 @@ Call : {
 Ret : {
     if (depth == 1) {
         // Back to the loop's own caller, which makes the return's jump.
-        for (uint32_t k = 1; k <= run.params; ++k)
-            if (KindIn(run.paramKinds, k) == KindInt) m_stack[run.entryHeight - k]->u32 = uint32_t(s[run.params - k]);
-        m_jumpsLeft = budget;
-        m_flag = flag;
-        if (Quiet && noted) {
-            m_notedProc = noted->proc;
-            m_notedPos = noted->note;
-        }
+        GiveBackParameters(run);
+        handOver();
         ip = callIp + 1;
         return TScalarEnd::Returned;
     }
@@ -827,12 +824,7 @@ Ret : {
 leave:
     // The operation is left to the records, which note its statement starts as they reach them.
     if (Quiet && op->note != NoPos) noted = previous;
-    m_jumpsLeft = budget;
-    m_flag = flag;
-    if (Quiet && noted) {
-        m_notedProc = noted->proc;
-        m_notedPos = noted->note;
-    }
+    handOver();
     run.depth = depth;
     return LeaveScalar(run, op, ip) ? TScalarEnd::Left : TScalarEnd::Failed;
 #undef DISPATCH
@@ -848,6 +840,15 @@ template TQuorExec::TScalarEnd TQuorExec::RunScalar<false>(TScalarCode*, uint32_
 
 // ==== the way back ==============================================================================
 
+// Writes the Integer parameters of the run's first procedure back into their cells, which the
+// caller pushed and the run took them in from.
+void TQuorExec::GiveBackParameters(const TScalarRun& run) {
+    const TScalarCode& first = *m_scalarFrames.front().code;
+    for (uint32_t k = 1; k <= first.params; ++k)
+        if (KindIn(first.paramKinds, k) == KindInt)
+            m_stack[run.entryHeight - k]->u32 = uint32_t(m_scalarSlots[first.params - k]);
+}
+
 // Gives every frame of the run its cells, as the instructions would have left them before [at]
 // in the top frame and at their calls below it, and makes the top frame's procedure current; [ip]
 // is then the record to go on at. False when memory ran out: the stack is as the call found it,
@@ -855,8 +856,7 @@ template TQuorExec::TScalarEnd TQuorExec::RunScalar<false>(TScalarCode*, uint32_
 bool TQuorExec::LeaveScalar(const TScalarRun& run, const TScalarOp* at, uint32_t& ip) {
     const std::vector<uint64_t>& slots = m_scalarSlots;
     const TScalarFrame* const frames = m_scalarFrames.data();
-    for (uint32_t k = 1; k <= run.params; ++k)
-        if (KindIn(run.paramKinds, k) == KindInt) m_stack[run.entryHeight - k]->u32 = uint32_t(slots[run.params - k]);
+    GiveBackParameters(run);
     // The cell of a slot already made: a parameter of the first frame or a cell pushed below.
     auto cellOf = [&](uint64_t p) -> PQoVariant {
         if (!(p & 1)) return reinterpret_cast<PQoVariant>(p);
@@ -875,18 +875,15 @@ bool TQuorExec::LeaveScalar(const TScalarRun& run, const TScalarOp* at, uint32_t
                 const TScalarFrame& caller = frames[f - 1];
                 const TScalarOp& call = caller.code->ops[frame.back - 1];
                 const TRecord& record = caller.code->proc->translated->records[call.first];
-                made = PushReturnAddress(caller.code->proc, record.end, uint32_t(run.base + caller.base), call.first + 1);
+                made =
+                    PushReturnAddress(caller.code->proc, record.end, uint32_t(run.base + caller.base), call.first + 1);
             }
             // The locals, at the operation the frame is at.
             const TScalarOp& op = f + 1 == run.depth ? *at : frame.code->ops[frames[f + 1].back - 1];
             for (uint32_t j = 0; j < op.height && made; ++j) {
                 TQoTypeRec* const type = frame.code->types[op.types + j];
                 const uint64_t value = slots[frame.base + 1 + j];
-                PQoVariant cell = m_stack.Kept();
-                if (cell)
-                    ResetCell(cell, type);
-                else
-                    cell = PlaceNewStackCell(type);
+                const PQoVariant cell = NewStackCell(type, true); // a scalar's: no content
                 if (!cell) {
                     made = false;
                     break;
@@ -906,7 +903,7 @@ bool TQuorExec::LeaveScalar(const TScalarRun& run, const TScalarOp* at, uint32_t
         made = false;
     }
     if (!made) {
-        DropStackTo(run.entryHeight);
+        CutStack(run.entryHeight);
         CMD_Err(erOutOfMemory);
         return false;
     }

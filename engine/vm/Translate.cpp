@@ -887,15 +887,15 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
 
 } // namespace
 
-// Marks records [first, end) of [code], the current procedure's translation, by the host's
-// statement table; every record when the tables changed since [code] was marked.
-void TQuorExec::MarkRecords(TTranslatedCode& code, size_t first) {
+// Marks records [first, end) of [code], [proc]'s translation, by the host's statement table;
+// every record when the tables changed since [code] was marked.
+void TQuorExec::MarkRecords(TTranslatedCode& code, size_t first, TQoProcRec* proc) {
     if (code.statementsVersion != m_statementsVersion) {
-        code.statements = StatementTable(m_currentProc);
+        code.statements = StatementTable(proc);
         code.statementsVersion = m_statementsVersion;
         first = 0;
     }
-    MarkStatements(code, m_currentProc->codeLength, first);
+    MarkStatements(code, proc->codeLength, first);
 }
 
 // Where the variables of element operand [out] are found, for the loop's direct element reads
@@ -1100,7 +1100,7 @@ uint32_t TQuorExec::TranslateFrom(TTranslatedCode& code, uint32_t pos) {
                 link.target = code.indexAt[pos];
                 code.records.push_back(link);
                 FusePairs(code, first);
-                MarkRecords(code, first);
+                MarkRecords(code, first, m_currentProc);
                 return static_cast<uint32_t>(first);
             }
             TRecord& record = code.records.emplace_back();
@@ -1113,7 +1113,7 @@ uint32_t TQuorExec::TranslateFrom(TTranslatedCode& code, uint32_t pos) {
             // position (the one-byte unknown opcode excepted).
             if (record.noOpcode || (record.faultField != detail::NoFault && !record.unknownOpcode)) {
                 FusePairs(code, first);
-                MarkRecords(code, first);
+                MarkRecords(code, first, m_currentProc);
                 return static_cast<uint32_t>(first);
             }
             pos = record.end;

@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -544,7 +546,7 @@ TEST_F(EnvironmentFixture, NewOpenAndExitAskBeforeChangesAreLost) {
     const std::string savedForm = ReadFile(project);
     WriteFile(folder / "Other.kv3", std::string(1, '\0'));
     WriteFile(folder / "Other.KVL", "other\n");
-    enum class Action { New, Open, Exit };
+    enum class Action { New, Open, Exit, CloseButton };
     struct Case {
         const char* name;
         Action action;
@@ -559,6 +561,7 @@ TEST_F(EnvironmentFixture, NewOpenAndExitAskBeforeChangesAreLost) {
         {"Open, design changed, Yes", Action::Open, true, "Yes", true, true},
         {"Open, script changed, Cancel", Action::Open, false, "Cancel", false, false},
         {"Exit, design changed, Cancel", Action::Exit, true, "Cancel", false, false},
+        {"close button, script changed, Cancel", Action::CloseButton, false, "Cancel", false, false},
         {"Exit, script changed, Yes", Action::Exit, false, "Yes", true, true},
     };
     for (const Case& c : cases) {
@@ -583,6 +586,11 @@ TEST_F(EnvironmentFixture, NewOpenAndExitAskBeforeChangesAreLost) {
         case Action::New: w.Main->New1Click(nullptr); break;
         case Action::Open: w.Main->Open1Click(nullptr); break;
         case Action::Exit: w.Main->Exit1Click(nullptr); break;
+        case Action::CloseButton: {
+            QCloseEvent close;
+            QCoreApplication::sendEvent(w.Main->Widget(), &close);
+            break;
+        }
         }
         ASSERT_GT(dialogs->Transcript().size(), before);
         const TDialogRecord& asked = dialogs->Transcript()[before];

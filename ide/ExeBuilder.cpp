@@ -2,9 +2,9 @@
 #include "ide/ExeBuilder.h"
 
 #include "ide/Environment.h"
+#include "ide/ProjectFiles.h"
 #include "ide/ScriptHost.h"
 
-#include "designer/DsnStage.h"
 #include "player/Paths.h"
 #include "player/Shell.h"
 
@@ -84,17 +84,19 @@ void TForm8::Button1Click(TObject*) {
     // A script run in progress is left alone: a second run must not start inside it.
     if (Script && Script->IsRunning()) return;
     if (Script) Script->Run(nullptr);
-    const std::string project = ProjectDialog ? ProjectDialog->GetFileName() : std::string();
-    if (project.empty()) {
+    // Building saves the project first, so the project always holds what the program is built
+    // from; a project without a name gets one through the save dialog, never the last one's.
+    if (!SaveProject || !SaveProject()) {
         DialogService().MessageBox("You must open or save a file!", Application().GetTitle(), MB_OK);
         return;
     }
+    const std::string project = ProjectDialog ? ProjectDialog->GetFileName() : std::string();
+    if (project.empty()) return;
     const std::string output = EnvironmentFolder() + "OUTPUT/";
     if (::mkdir(output.c_str(), 0777) != 0 && errno != EEXIST) throw EStreamError("Unable to create directory " + output);
     // Every name derives from the project's, so the built program finds its form and script.
     const std::string name = player::ChangeFileExt(player::ExtractFileName(project), "");
-    if (Stage) Stage->SaveToFile(project);
-    if (Script) Script->EditorLines()->SaveToFile(output + name + ".kvl");
+    if (Script) ReplaceFileBytes(output + name + ".kvl", Script->EditorLines()->GetTextStr());
     player::CopyFile(EnvironmentFolder() + ChosenBuild(), output + name);
     player::CopyFile(project, output + name + ".bin");
     DialogService().MessageBox("Successfully Compiled in: " + output, Application().GetTitle(), MB_OK);

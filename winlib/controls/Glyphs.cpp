@@ -29,7 +29,7 @@ QImage DisabledGlyph(const QImage& glyph) {
     // its outline and dark parts, which is what tells a disabled button from an enabled one.
     const auto ink = [&in](int x, int y) {
         const QRgb pixel = in.pixel(x, y);
-        return qAlpha(pixel) >= 128 && qGray(pixel) < 160;
+        return qAlpha(pixel) >= 128 && qGray(pixel) < 192;
     };
     const QRgb highlight = ColorToQRgb(clBtnHighlight);
     const QRgb shadow = ColorToQRgb(clBtnShadow);

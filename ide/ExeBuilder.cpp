@@ -25,13 +25,13 @@ using namespace winlib;
 
 namespace {
 
-constexpr const char* Explanation = "Visual Kelvory can write/compile programs into 2 ways:\n"
-                                    "Normal Windows Classic\n"
-                                    "            or\n"
-                                    "For Windows XP, Windows Modern\n"
+// The three builds by their looks, as the README names them.
+constexpr const char* Explanation = "Visual Kelvory writes programs in 3 looks:\n"
+                                    "Classic - plain controls\n"
+                                    "Modern - themed controls\n"
+                                    "Legacy - old flat controls\n"
                                     "\n"
-                                    "(NOTE: If you are running a Windows 2000, NT 3-4, 9.x., or ME machine, the "
-                                    "Windows Modern feature will not work.";
+                                    "(NOTE: In all three, the console and the windows made after it look flat.)";
 
 TRadioButton* MakeChoice(TForm8& form, const char* name, const char* caption, int32_t top) {
     auto* button = new TRadioButton(&form);
@@ -62,9 +62,9 @@ TForm8::TForm8(TComponent* owner) : TForm(owner) {
     Label1->SetWordWrap(true);
     Label1->SetBounds(8, 8, 265, 105);
     Label1->SetCaption(Explanation);
-    RadioButton1 = MakeChoice(*this, "RadioButton1", "Windows Classic", 120);
-    RadioButton2 = MakeChoice(*this, "RadioButton2", "Windows Modern", 140);
-    RadioButton3 = MakeChoice(*this, "RadioButton3", "Windows 3.x. Style", 160);
+    RadioButton1 = MakeChoice(*this, "RadioButton1", "Classic", 120);
+    RadioButton2 = MakeChoice(*this, "RadioButton2", "Modern", 140);
+    RadioButton3 = MakeChoice(*this, "RadioButton3", "Legacy", 160);
     RadioButton2->SetChecked(true);
     Button1 = new TButton(this);
     Button1->SetName("Button1");

@@ -28,9 +28,9 @@ public:
     explicit TForm8(winlib::TComponent* owner);
 
     winlib::TLabel* Label1 = nullptr;
-    winlib::TRadioButton* RadioButton1 = nullptr; // "Windows Classic": classic
-    winlib::TRadioButton* RadioButton2 = nullptr; // "Windows Modern": modern
-    winlib::TRadioButton* RadioButton3 = nullptr; // "Windows 3.x. Style": legacy
+    winlib::TRadioButton* RadioButton1 = nullptr; // "Classic": classic
+    winlib::TRadioButton* RadioButton2 = nullptr; // "Modern": modern
+    winlib::TRadioButton* RadioButton3 = nullptr; // "Legacy": legacy
     winlib::TButton* Button1 = nullptr; // "Write EXE"
 
     // What Write EXE works on: the main window's save dialog (its file name is the project P),

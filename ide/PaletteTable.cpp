@@ -85,7 +85,7 @@ const std::array<TPaletteEntry, PaletteCount>& PaletteTable() {
          {}},
         {304, 66, 33, "Directory Outline - Used for displaying folders in a tree-like style", "TDirectoryOutline", 0, 0,
          50, 50, {{"ItemHeight", "13"}, {"Options", "[ooDrawFocusRect]"}}, LeafPicture},
-        {337, 66, 33, "Shell List View - Used for a Windows-Explorer file-like view", "TShellListView", 0, 0, 50, 50,
+        {337, 66, 33, "Shell List View - Used for a file-manager-like view", "TShellListView", 0, 0, 50, 50,
          {{"ObjectTypes", "[otFolders,otNonFolders]"},
           {"Root", "rfDesktop"},
           {"Sorted", "True"},

@@ -10,6 +10,7 @@
 #include "common/Disassembler.h"
 #include "compiler/Compiler.h"
 #include "compiler/Messages.h"
+#include "vm/ClassRuntime.h"
 #include "vm/DebugExec.h"
 #include "vm/Exec.h"
 #include "vm/StdLib.h"
@@ -59,6 +60,10 @@ int main(int argc, char** argv) {
     for (uint32_t i = 0; i < c.GetMsgCount(); ++i)
         std::fprintf(stderr, "%s\n", compiler::QuorMessageToString(*c.GetMsg(i)).c_str());
     if (!compiled) return 1;
+    // The host library's run-time half, as the console registers it, for programs that use host
+    // objects; it outlives the executor that binds against it.
+    vm::TQuorRuntimeClassImporter importer;
+    scripts::RegisterHostUnits(importer);
     std::unique_ptr<vm::TQuorExec> run;
     if (mode == "debug")
         run = std::make_unique<vm::TQuorDebugExec>();
@@ -69,6 +74,7 @@ int main(int argc, char** argv) {
     exec.RegisterFunctionName("PRINT", Print, 0, 0);
     exec.RegisterFunctionName("INPUT", Input, 0, 0);
     vm::RegisterStandardLibrary_R(exec);
+    vm::RegisterClassLibraryRuntime(exec, importer);
     if (!exec.LoadData(c.Output())) {
         std::fprintf(stderr, "[Error] : Could not load data: %s\n",
                      vm::TQoErrorToString(exec.ExceptionCode(), exec.ExceptionParam()).c_str());

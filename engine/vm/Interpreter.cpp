@@ -23,6 +23,7 @@
 #include "vm/Translated_p.h"
 #include "vm/WideOps_p.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstddef>
@@ -1278,7 +1279,7 @@ void TQuorExec::RunLoop() {
             if (holds != (r->opcode == uint8_t(TOpcode::OpGotoIfTrue))) CONTINUE_AT(ip + 1);
             m_pos = r->target;
             if (--m_jumpsLeft == 0) [[unlikely]]
-                Stop();
+                JumpsSpent();
             if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
             CONTINUE_AT(r->targetIndex);
         }
@@ -1864,14 +1865,14 @@ void TQuorExec::RunLoop() {
         OpGoto:
             m_pos = r->target;
             if (--m_jumpsLeft == 0) [[unlikely]]
-                Stop();
+                JumpsSpent();
             if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
             CONTINUE_AT(r->targetIndex);
         OpGotoIfFlag:
             if (!m_flag) CONTINUE_AT(ip + 1);
             m_pos = r->target;
             if (--m_jumpsLeft == 0) [[unlikely]]
-                Stop();
+                JumpsSpent();
             if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
             CONTINUE_AT(r->targetIndex);
         OpGotoIfTrue:
@@ -1883,7 +1884,7 @@ void TQuorExec::RunLoop() {
             if ((truth != 0) != (r->opcode == uint8_t(TOpcode::OpGotoIfTrue))) CONTINUE_AT(ip + 1);
             m_pos = r->target;
             if (--m_jumpsLeft == 0) [[unlikely]]
-                Stop();
+                JumpsSpent();
             if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
             CONTINUE_AT(r->targetIndex);
         }
@@ -2186,7 +2187,7 @@ void TQuorExec::RunLoop() {
             }
         enteredAnywhere:
             if (--m_jumpsLeft == 0) [[unlikely]]
-                Stop();
+                JumpsSpent();
             followProcedure();
         followed:
             if (ip == NoIndex || m_status != TExecStatus::Running) [[unlikely]]
@@ -2208,7 +2209,7 @@ void TQuorExec::RunLoop() {
                 goto dispatched;
             }
             if (--m_jumpsLeft == 0) [[unlikely]]
-                Stop();
+                JumpsSpent();
             followProcedure();
             if (!NoteTransfer()) {
                 CallRunLine();
@@ -2245,9 +2246,11 @@ void TQuorExec::RunLoop() {
             if (!completed) break;
             if (next == NoIndex) {
                 if (--m_jumpsLeft == 0) [[unlikely]]
-                    Stop();
+                    JumpsSpent();
                 followProcedure();
             }
+            if (m_attentionDue) [[unlikely]]
+                CallAttention();
             if (m_callRunLine &&
                 (everyInstruction || next == NoIndex || (m_translated->records[next].due & DueStatement))) {
                 if (quietStatements && next != NoIndex) {
@@ -2343,6 +2346,9 @@ bool TQuorExec::RunScript() {
         EnterProc(m_currentProc);
     }
     m_stopRequested = false;
+    m_attentionDue = false;
+    m_lastAttention = m_lastLook = std::chrono::steady_clock::now();
+    SplitJumpBudget();
     ++m_runDepth;
     m_callRunLine = WantsRunLine();
     if (m_callRunLine) CallRunLine();
@@ -2446,6 +2452,81 @@ void TQuorExec::Stop() {
             m_frames.clear();
         }
     }
+}
+
+// ==== Attention at an interval ==================================================================
+//
+// A host that only pumps its messages and watches for a stop request asks for attention at an
+// interval instead of a line event per instruction. The loop already counts its jumps and calls
+// against the jump budget (m_jumpsLeft) wherever it takes them, the fast paths included; with an
+// attention handler that count runs only to the next look at the clock and the rest of the budget
+// waits in m_jumpsBehind, so nothing is added to the loop but the look when the count runs out.
+
+namespace {
+
+// How often the loop aims to look at the clock; the jumps between two looks follow from it.
+constexpr std::chrono::steady_clock::duration LookTime = std::chrono::milliseconds(1);
+constexpr uint64_t MinJumpsPerLook = 16;
+constexpr uint64_t MaxJumpsPerLook = uint64_t(1) << 20;
+
+} // namespace
+
+void TQuorExec::SetOnAttention(TRunLineHandler handler, void* context, std::chrono::milliseconds interval) {
+    m_onAttention = handler;
+    m_onAttentionContext = context;
+    m_attentionInterval = interval;
+    m_lastAttention = m_lastLook = std::chrono::steady_clock::now();
+    SplitJumpBudget();
+}
+
+// Takes the count to the next look out of the jump budget (SetJumpBudget); without a handler the
+// whole budget is counted down again.
+void TQuorExec::SplitJumpBudget() {
+    const uint64_t total = m_jumpsLeft + m_jumpsBehind; // one budget split in two: no overflow
+    m_jumpsLeft = m_onAttention ? std::min(total, m_jumpsPerLook) : total;
+    m_jumpsBehind = total - m_jumpsLeft;
+}
+
+// m_jumpsLeft ran out: the jump budget is spent (the run stops), or the count to the next look at
+// the clock is, and the loop takes the handler before its next record once the interval passed.
+[[gnu::cold]] void TQuorExec::JumpsSpent() {
+    if (m_jumpsBehind == 0) {
+        Stop();
+        return;
+    }
+    if (m_onAttention) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto since = now - m_lastLook;
+        m_lastLook = now;
+        // More jumps between looks while they pass quickly; as many fewer at once as the last
+        // ones took too long, so a loop whose rounds turn slow is caught after one late look.
+        if (since < LookTime / 2)
+            m_jumpsPerLook = std::min(m_jumpsPerLook * 2, MaxJumpsPerLook);
+        else if (since > LookTime * 2)
+            m_jumpsPerLook = std::max(MinJumpsPerLook, m_jumpsPerLook * uint64_t(LookTime.count()) /
+                                                           uint64_t(since.count()));
+        if (now - m_lastAttention >= m_attentionInterval) {
+            m_attentionDue = true;
+            RaiseAttention();
+        }
+    }
+    SplitJumpBudget();
+}
+
+// Between two records, where a line event would be taken: the host may process its messages,
+// which may stop the run, start a nested one (RunProc) or change any setting.
+[[gnu::cold]] void TQuorExec::CallAttention() {
+    m_attentionDue = false;
+    if (m_onAttention) {
+        try {
+            m_onAttention(*this, m_onAttentionContext);
+        } catch (...) {
+            RecordHostException();
+            Stop();
+        }
+    }
+    // The time the handler took is neither the interval's nor the count's.
+    m_lastAttention = m_lastLook = std::chrono::steady_clock::now();
 }
 
 void TQuorExec::Pause() {

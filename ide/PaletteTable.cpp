@@ -43,6 +43,8 @@ void ThreeDData(TControl& prototype) {
 } // namespace
 
 const std::array<TPaletteEntry, PaletteCount>& PaletteTable() {
+    // One row per palette button; the formatter would spread a row over a dozen lines.
+    // clang-format off
     static const std::array<TPaletteEntry, PaletteCount> table = {{
         {40, 0, 33, "Button - Used to push for an action", "TButton", 0, 0, 50, 50, {{"Caption", "Dpst_TButton"}}},
         {73, 0, 33, "Text Box - Used for input", "TEdit", 0, 0, 50, 21, {{"Text", "Dpst_TEdit"}}},
@@ -171,6 +173,7 @@ const std::array<TPaletteEntry, PaletteCount>& PaletteTable() {
         {535, 66, 33, "Dice - Used for games, multimedia, etc.", "TJvDice", -50, -50, 66, 66,
          {{"Rotate", "False"}, {"ShowFocus", "False"}}},
     }};
+    // clang-format on
     return table;
 }
 

@@ -614,6 +614,8 @@ template <bool Counted>
     auto andTo = [](void* p, bool v) { *static_cast<uint8_t*>(p) &= v ? 1 : 0; };
 #if KELVORY_THREADED_BOUND
     static_assert(K::CountDownTo == 45, "one label per step kind below, in the order of TBoundStep");
+    // The labels in step order, in columns.
+    // clang-format off
     static const void* const table[] = {
         &&End,          &&Zero,          &&IntMov,          &&ByteMov,          &&IntAdd,
         &&IntSub,       &&IntMul,        &&IntCalc,         &&RealMov,          &&RealAdd,
@@ -626,6 +628,7 @@ template <bool Counted>
         &&IntDivK,      &&IntModK,       &&CountUp,         &&CountDown,        &&CountUpTo,
         &&CountDownTo,
     };
+    // clang-format on
 #define BOUND(kind) kind:
 #define GO_TO(next)                                                                                                     \
     do {                                                                                                               \

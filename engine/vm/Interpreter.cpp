@@ -1112,6 +1112,8 @@ void TQuorExec::RunLoop() {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
     static_assert(OpcodeCount == 22 && detail::HandlerCount == 52, "one label per handler below");
+    // The labels in handler order, grouped as the handlers are.
+    // clang-format off
     void* const table[detail::HandlerCount] = {
         &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
         &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
@@ -1126,6 +1128,7 @@ void TQuorExec::RunLoop() {
         &&ForStepToExpression, &&ForBranchToExpression,
         &&TempArgument,  &&TempTest,
     };
+    // clang-format on
 #endif
     // Each plain completion dispatches the next record itself: one shared indirect jump for every
     // record would be predicted only from the jump's own last target, a jump per completion site

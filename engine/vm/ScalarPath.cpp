@@ -539,10 +539,13 @@ TScalarCode* TQuorExec::ScalarCallee(const TScalarOp& op) {
 #define KELVORY_THREADED_DISPATCH 1
 #endif
 
-// Every operation's label, in the order of TScalarOpCode.
+// Every operation's label, in the order of TScalarOpCode. The formatter moves a list of macro
+// calls on every run, so the list keeps its own lines.
+// clang-format off
 #define KELVORY_SCALAR_OPS(X)                                                                                          \
     X(Zero) X(Set) X(SetCalc) X(Compare) X(SetFlag) X(Test) X(Goto) X(GotoIfFlag) X(SetPointer) X(Call) X(Ret)        \
         X(Skip) X(SetSlot) X(SetConst) X(SetThrough) X(AddConst) X(AddThrough) X(TestConst) X(PointTo) X(PointAs)
+// clang-format on
 namespace {
 #define CODE(name) TScalarOpCode::name,
 constexpr TScalarOpCode ListedOps[] = {KELVORY_SCALAR_OPS(CODE)};

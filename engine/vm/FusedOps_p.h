@@ -92,14 +92,8 @@ namespace kelvory::vm::detail {
 
 namespace kelvory::vm {
 
-#if defined(__GNUC__) && !defined(KELVORY_SWITCH_DISPATCH)
-#define KELVORY_THREADED_STEPS 1
-#endif
-#if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic" // labels as values
-#pragma GCC diagnostic ignored "-Wunused-label" // in the switch form, only the general steps' are jumped to
-#endif
 
 // Runs the steps of an expression group from [step] up to its End step, with the
 // group's temporaries as local cells instead of stack cells. Returns NoIndex when every step ran,
@@ -108,9 +102,9 @@ namespace kelvory::vm {
 // outside its temporaries only with its last member that is not an OpPop, after all its checks.
 // The caller runs that part one instruction at a time.
 //
-// Each step jumps straight to the next one's code where the compiler has computed gotos, so that
-// every kind of step has a branch of its own to predict; elsewhere through a switch. A function
-// with computed gotos is not inlined: the group keeps its own registers, out of the loop's.
+// Each step jumps straight to the next one's code (computed gotos), so that every kind of step has
+// a branch of its own to predict. A function with computed gotos is not inlined: the group keeps
+// its own registers, out of the loop's.
 [[gnu::noinline]] inline uint32_t TQuorExec::RunGroup(const detail::TGroupStep* step) {
     using detail::NoTemp;
     using detail::TGroupStep;
@@ -139,17 +133,11 @@ namespace kelvory::vm {
         return temp != NoTemp ? &temps[temp] : o.cls == detail::TOperandClass::Const ? o.constant : variable(o);
     };
 
-#if KELVORY_THREADED_STEPS
-    static_assert(TGroupStep::RealVarMul == 48, "one label per step kind below, in the order of TGroupStep");
+    // One label per step kind (GroupSteps_p.def), in its order.
     static void* const table[] = {
-        &&Start,      &&IntSet,     &&IntSetK,      &&IntCalc,      &&IntCalcK,    &&RealSet,     &&RealSetK,
-        &&RealCalc,   &&RealCalcK,  &&Assign,       &&Calc,         &&Compare,     &&SetFlag,     &&End,
-        &&IntSetG,    &&IntSetS,    &&IntCalcG,     &&IntCalcS,     &&IntCalcT,    &&RealSetG,    &&RealSetS,
-        &&RealCalcG,  &&RealCalcS,  &&RealCalcT,    &&StoreIntG,    &&StoreIntS,   &&StoreRealG,  &&StoreRealS,
-        &&IntAddK,    &&IntSubK,    &&IntMulK,      &&IntDivK,      &&IntModK,     &&CompareIntK, &&CompareRealK,
-        &&IntVarSet,  &&RealVarSet, &&IntVarCalc,   &&RealVarCalc,  &&BoolVarCalc, &&CompareCells,
-        &&StoreIntCalcK,
-        &&IntAddT,    &&RealAddG,   &&RealSubG,     &&RealMulG,     &&RealVarAdd,  &&RealVarSub,  &&RealVarMul,
+#define X(name) &&name,
+#include "vm/GroupSteps_p.def"
+#undef X
     };
     // One pointer for the steps (the asm): without it the compiler keeps a derived pointer per
     // field, more than the registers hold.
@@ -162,17 +150,6 @@ namespace kelvory::vm {
     } while (0)
     goto* table[step->kind];
     {
-#else
-#define STEP(kind)                                                                                                     \
-    case TGroupStep::kind:                                                                                             \
-    kind:
-#define NEXT_STEP continue
-    for (;; ++step) {
-#if defined(__GNUC__)
-        __asm__("" : "+r"(step));
-#endif
-        switch (step->kind) {
-#endif
         STEP(Start) {
             TQoVariant& t = temps[step->a];
             t.base = step->type->base; // nothing reads a temporary's type record
@@ -440,17 +417,11 @@ namespace kelvory::vm {
         STEP(RealVarSub) { REAL_INTO_VARIABLE(-); }
         STEP(RealVarMul) { REAL_INTO_VARIABLE(*); }
 #undef REAL_INTO_VARIABLE
-#if !KELVORY_THREADED_STEPS
-        default: __builtin_unreachable(); // every kind is named above: no range test before the jump
-        }
-#endif
     }
 #undef STEP
 #undef NEXT_STEP
 }
 
-#if defined(__GNUC__)
 #pragma GCC diagnostic pop
-#endif
 
 } // namespace kelvory::vm

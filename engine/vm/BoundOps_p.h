@@ -463,6 +463,11 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
             else if (d.base == TBaseType::Double && x.base == TBaseType::Extended && x.constant) {
                 s.kind = K::RealMov;
                 s.b = realConstant(static_cast<double>(x.cell->GetExtended()));
+            } else if (d.base == TBaseType::Double && isInteger(x.base) && x.constant) {
+                // Exact, as the assignment's conversion through Extended.
+                s.kind = K::RealMov;
+                s.b = realConstant(x.base == TBaseType::S32 ? static_cast<double>(x.cell->s32)
+                                                            : static_cast<double>(x.cell->u32));
             } else
                 return refused();
         } else if (what == Calc) {

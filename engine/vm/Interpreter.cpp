@@ -1106,7 +1106,7 @@ void TQuorExec::RunLoop() {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic" // labels as values
     // One label per opcode (Opcodes.def) and per handler (RecordHandlers_p.def), in their order.
-    static void* const table[detail::HandlerCount] = {
+    void* const table[detail::HandlerCount] = {
 #define X(name, ...) &&name,
 #include "common/Opcodes.def"
 #undef X

@@ -58,8 +58,8 @@ namespace kelvory::vm::detail {
     return false;
 }
 
-// result := l op r into a Boolean for two Integers or two reals (Double compared as Double, an
-// Extended on either side in Extended; with a NaN only <> holds).
+// result := l op r into a Boolean for two Integers, two reals or a Double and an Integer (Double
+// compared as Double, an Extended on either side in Extended; with a NaN only <> holds).
 [[gnu::always_inline]] inline bool CompareCommon(const TQoVariant* l, const TQoVariant* r, TQoVariant* result,
                                                  uint8_t op) {
     if ((result->base != TBaseType::U8 && result->base != TBaseType::S8) || op > LastCompareOperator) return false;
@@ -67,6 +67,9 @@ namespace kelvory::vm::detail {
         result->u8 = Holds(l->s32, r->s32, op) ? 1 : 0;
     else if (l->base == TBaseType::Double && r->base == TBaseType::Double)
         result->u8 = Holds(l->dbl, r->dbl, op) ? 1 : 0;
+    else if (l->base == TBaseType::Double && r->base == TBaseType::S32)
+        // The Integer converts exactly, as in the general comparison's Extended (n < 2 on a Double).
+        result->u8 = Holds(l->dbl, static_cast<double>(r->s32), op) ? 1 : 0;
     else if (Extended a, b; RealValue(l, a) && RealValue(r, b))
         result->u8 = Holds(a, b, op) ? 1 : 0;
     else

@@ -1419,6 +1419,23 @@ void TQuorExec::RunLoop() {
             m_stack.PushKept();
             CONTINUE_BEHIND(ip + r->calcCount + 1); // the group's last OpCalc (or its OpAssign)
         }
+        TempArgument : {
+            // As TempCalc, for its one common argument shape: an Integer variable and one
+            // operator with an Integer constant, known from translation.
+            const TRecord* const assign = r + 1;
+            const TRecord* const calc = r + 2;
+            const size_t height = m_stack.size();
+            if (m_frameBase + assign->a.slot != height || height >= m_stackLimit || (r->groupDue & m_attention))
+                goto OpPushType;
+            PQoVariant x = VariableCell(assign->b);
+            if (!x || (x->base == TBaseType::Pointer && !(x = x->target)) ||
+                (x->base != TBaseType::S32 && x->base != TBaseType::U32))
+                goto OpPushType;
+            uint32_t value;
+            if (detail::Calc32(x->u32, calc->b.constant->u32, calc->op, true, value) != ErNoError) goto OpPushType;
+            keptValue = value;
+            goto TempKept;
+        }
         TempCalcCompare : {
             // As TempCalc, the use a comparison into a Boolean of an Integer variable or constant
             // with the temporary (Translated_p.h); anything else is TempCalc's, which gives the
@@ -1475,14 +1492,28 @@ void TQuorExec::RunLoop() {
                 holds = detail::Holds(l->dbl, rr->dbl, compare->op);
             else
                 goto OpPushType;
-            // The flag is set from the comparison and control is on at the group's OpGotoIfFlag,
-            // as if the members had run; when it does not jump, straight behind it.
+        }
+        TempHolds:
+            // [holds] is the comparison of the group at [r]: the flag is set from it and control is
+            // on at the group's OpGotoIfFlag, as if the members had run; when it does not jump,
+            // straight behind it.
             m_flag = r[2].op == uint8_t(TSetFlagMode::IfNonZero) ? holds : !holds;
             if (!m_flag) CONTINUE_BEHIND(ip + 4);
             ip += 4;
             r += 4;
             TakePlace(r);
             goto OpGotoIfFlag;
+        TempTest : {
+            // As TempCompare, for an Integer variable compared with an Integer constant.
+            const TRecord* const compare = r + 1;
+            const size_t height = m_stack.size();
+            if (m_frameBase + compare->a.slot != height || height >= m_stackLimit || (r->groupDue & m_attention))
+                goto OpPushType;
+            PQoVariant l = VariableCell(compare->b);
+            if (!l || (l->base == TBaseType::Pointer && !(l = l->target)) || l->base != TBaseType::S32)
+                goto TempCompare;
+            holds = detail::Holds(l->s32, compare->c.constant->s32, compare->op);
+            goto TempHolds;
         }
         Group : {
             // The group from this part on to its end. Where the values are not the common ones,

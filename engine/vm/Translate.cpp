@@ -105,6 +105,11 @@ void FuseTemporaries(TTranslatedCode& code, size_t first) {
         push.handler = uint8_t(wide ? THandler::TempCalcWide : THandler::TempCalc);
         push.calcCount = calcs;
         push.tempUsed = false;
+        // An argument v op k keeps TempArgument unless a use of the value follows (below).
+        if (!wide && push.type->base == TBaseType::S32 && calcs == 1 && IsVariable(assign.b) &&
+            rs[i + 2].b.cls == TOperandClass::Const && rs[i + 2].b.constant->base == TBaseType::S32 &&
+            rs[i + 2].op <= LastCalcOperator)
+            push.handler = uint8_t(THandler::TempArgument);
         if (j + 1 >= rs.size()) continue;
         const TRecord& use = rs[j];
         const TRecord& pop = rs[j + 1];
@@ -124,6 +129,7 @@ void FuseTemporaries(TTranslatedCode& code, size_t first) {
             use.b.number != temp || Touches(use.a, temp))
             continue;
         push.tempUsed = true;
+        if (push.handler == uint8_t(THandler::TempArgument)) push.handler = uint8_t(THandler::TempCalc);
         i = j + 1;
     }
     for (size_t i = first; i + 4 < rs.size(); ++i) {
@@ -142,6 +148,9 @@ void FuseTemporaries(TTranslatedCode& code, size_t first) {
         for (size_t k = i + 1; k <= i + 4; ++k) inARow = inARow && rs[k].start == rs[k - 1].end;
         if (!inARow) continue;
         push.handler = uint8_t(THandler::TempCompare);
+        if (IsVariable(compare.b) && compare.c.cls == TOperandClass::Const &&
+            compare.c.constant->base == TBaseType::S32 && compare.op <= LastCompareOperator)
+            push.handler = uint8_t(THandler::TempTest);
     }
 }
 
@@ -862,8 +871,10 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             break;
         }
         case THandler::TempCalc:
+        case THandler::TempArgument:
         case THandler::TempCalcWide: inside = startsOne(i + 1, i + 1 + r.calcCount + (r.tempUsed ? 2 : 0)); break;
-        case THandler::TempCompare: inside = startsOne(i + 1, i + 4); break;
+        case THandler::TempCompare:
+        case THandler::TempTest: inside = startsOne(i + 1, i + 4); break;
         case THandler::TempCalcCompare: inside = startsOne(i + 1, i + 3 + r.calcCount); break;
         case THandler::ForStepToExpression: {
             // As ForStep's, with the members of each test.

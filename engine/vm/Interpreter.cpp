@@ -1028,19 +1028,15 @@ bool TQuorExec::CompareTemporary(const TRecord* r) {
 
 // ==== the loop ==================================================================================
 //
-// The loop keeps the record index in a local and dispatches on each record's handler: with
-// computed gotos where the compiler has them, each handler jumps straight to the next record's;
-// elsewhere through a switch. A handler that completes plainly goes on at once unless the record
+// The loop keeps the record index in a local and dispatches on each record's handler with
+// computed gotos (GCC and Clang, the compilers the engine is built with): each handler jumps
+// straight to the next record's. A handler that completes plainly goes on at once unless the record
 // it goes on to is due for attention (one test of its marks against m_attention: an error, Stop
 // or Pause, a changed setting, a line event before it); everything else (an error, a transfer of
 // control, a line event, Stop or Pause) passes through the epilogue, which unwinds to a script
 // handler, calls RunLine, finds the record at the new position and works out anew what needs
 // attention. The records are fetched afresh for each instruction: a release of a value may run
 // host code, which may run script code that translates more of the same procedure.
-
-#if defined(__GNUC__) && !defined(KELVORY_SWITCH_DISPATCH)
-#define KELVORY_THREADED_DISPATCH 1
-#endif
 
 // The places of record [r]'s instruction: its start and the position behind it, read and written
 // together, as they lie side by side in both.
@@ -1108,40 +1104,25 @@ void TQuorExec::RunLoop() {
     uint32_t next = NoIndex; // behind the instruction: its record, or NoIndex for the one at m_pos
     const TRecord* r = nullptr;
 
-#if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 52, "one label per handler below");
-    // The labels in handler order, grouped as the handlers are.
-    // clang-format off
+#pragma GCC diagnostic ignored "-Wpedantic" // labels as values
+    // One label per opcode (Opcodes.def) and per handler (RecordHandlers_p.def), in their order.
     void* const table[detail::HandlerCount] = {
-        &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
-        &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
-        &&OpCompare,     &&Slow,         &&OpSetPointer,  &&OpBooleanNot, &&OpMinus,  &&OpSetFlag,
-        &&OpGotoIfFlag,  &&Slow,         &&Slow,          &&OpIntegerNot, &&Link,     &&Slow,
-        &&CompareBranch, &&CalcGoto,     &&AssignCalc,    &&ForStep,      &&Elements, &&TempCalc,
-        &&TempCompare,   &&CallResult,   &&Group,        &&AssignString,
-        &&ElementLoad,   &&ElementStore, &&ElementCompareBranch, &&ElementCalc, &&ElementScan,
-        &&ElementScanLoop, &&ElementSwap, &&ElementRefLoad, &&WhileRounds,
-        &&TempCalcWide,  &&ElementExpressionLoad,
-        &&GotoReturn,    &&PopPair,      &&TempCalcCompare,
-        &&ForStepToExpression, &&ForBranchToExpression,
-        &&TempArgument,  &&TempTest,
+#define X(name, ...) &&name,
+#include "common/Opcodes.def"
+#undef X
+#define X(name) &&name,
+#include "vm/RecordHandlers_p.def"
+#undef X
     };
-    // clang-format on
-#endif
     // Each plain completion dispatches the next record itself: one shared indirect jump for every
     // record would be predicted only from the jump's own last target, a jump per completion site
     // from the record that completed there.
-#if KELVORY_THREADED_DISPATCH
 #define DISPATCH_HERE()                                                                                                \
     do {                                                                                                               \
         TakePlace(r);                                                                                                  \
         goto* table[r->handler];                                                                                       \
     } while (0)
-#else
-#define DISPATCH_HERE() goto dispatched
-#endif
     // Plain completion: straight on to record [index] unless something is due before it; then
     // [placeBefore] runs first (writing the place where the record before [index] ended, when that
     // was left to the dispatch). [r] is record [ip] here, so the next one is found from it: the
@@ -1201,59 +1182,7 @@ void TQuorExec::RunLoop() {
             r = &m_translated->records[ip];
         dispatched:
             TakePlace(r);
-#if KELVORY_THREADED_DISPATCH
             goto* table[r->handler];
-#else
-            switch (r->handler) {
-            case uint8_t(detail::THandler::Link): goto Link;
-            case uint8_t(TOpcode::OpAssign): goto OpAssign;
-            case uint8_t(TOpcode::OpCalc): goto OpCalc;
-            case uint8_t(TOpcode::OpPush): goto OpPush;
-            case uint8_t(TOpcode::OpPop): goto OpPop;
-            case uint8_t(TOpcode::OpCall): goto OpCall;
-            case uint8_t(TOpcode::OpGoto): goto OpGoto;
-            case uint8_t(TOpcode::OpGotoIfTrue): goto OpGotoIfTrue;
-            case uint8_t(TOpcode::OpGotoIfFalse): goto OpGotoIfFalse;
-            case uint8_t(TOpcode::OpRet): goto OpRet;
-            case uint8_t(TOpcode::OpPushType): goto OpPushType;
-            case uint8_t(TOpcode::OpCompare): goto OpCompare;
-            case uint8_t(TOpcode::OpSetPointer): goto OpSetPointer;
-            case uint8_t(TOpcode::OpBooleanNot): goto OpBooleanNot;
-            case uint8_t(TOpcode::OpMinus): goto OpMinus;
-            case uint8_t(TOpcode::OpSetFlag): goto OpSetFlag;
-            case uint8_t(TOpcode::OpGotoIfFlag): goto OpGotoIfFlag;
-            case uint8_t(TOpcode::OpIntegerNot): goto OpIntegerNot;
-            case uint8_t(detail::THandler::CompareBranch): goto CompareBranch;
-            case uint8_t(detail::THandler::CalcGoto): goto CalcGoto;
-            case uint8_t(detail::THandler::AssignCalc): goto AssignCalc;
-            case uint8_t(detail::THandler::ForStep): goto ForStep;
-            case uint8_t(detail::THandler::Elements): goto Elements;
-            case uint8_t(detail::THandler::TempCalc): goto TempCalc;
-            case uint8_t(detail::THandler::TempCompare): goto TempCompare;
-            case uint8_t(detail::THandler::CallResult): goto CallResult;
-            case uint8_t(detail::THandler::Group): goto Group;
-            case uint8_t(detail::THandler::AssignString): goto AssignString;
-            case uint8_t(detail::THandler::ElementLoad): goto ElementLoad;
-            case uint8_t(detail::THandler::ElementStore): goto ElementStore;
-            case uint8_t(detail::THandler::ElementCompareBranch): goto ElementCompareBranch;
-            case uint8_t(detail::THandler::ElementCalc): goto ElementCalc;
-            case uint8_t(detail::THandler::ElementScan): goto ElementScan;
-            case uint8_t(detail::THandler::ElementScanLoop): goto ElementScanLoop;
-            case uint8_t(detail::THandler::ElementSwap): goto ElementSwap;
-            case uint8_t(detail::THandler::ElementRefLoad): goto ElementRefLoad;
-            case uint8_t(detail::THandler::WhileRounds): goto WhileRounds;
-            case uint8_t(detail::THandler::TempCalcWide): goto TempCalcWide;
-            case uint8_t(detail::THandler::ElementExpressionLoad): goto ElementExpressionLoad;
-            case uint8_t(detail::THandler::PopPair): goto PopPair;
-            case uint8_t(detail::THandler::GotoReturn): goto GotoReturn;
-            case uint8_t(detail::THandler::ForStepToExpression): goto ForStepToExpression;
-            case uint8_t(detail::THandler::ForBranchToExpression): goto ForBranchToExpression;
-            case uint8_t(detail::THandler::TempCalcCompare): goto TempCalcCompare;
-            case uint8_t(detail::THandler::TempArgument): goto TempArgument;
-            case uint8_t(detail::THandler::TempTest): goto TempTest;
-            default: goto Slow;
-            }
-#endif
         Link:
             // No instruction: the position stays, no line event.
             ip = r->target;
@@ -2226,6 +2155,12 @@ void TQuorExec::RunLoop() {
             // as if control had come to it from the record before.
             m_pos = r->start;
             CONTINUE_AT(ip);
+        // The opcodes that have no handler of their own in the loop take the general path.
+        OpPushVar:
+        OpSetStackType:
+        OpCallVar:
+        OpTry:
+        OpEndTry:
         Slow:
             completed = ExecuteRecord(*r);
             FINISH(NoIndex);
@@ -2286,9 +2221,7 @@ void TQuorExec::RunLoop() {
 #undef FINISH
 #undef ENTER_SECOND
 #undef DISPATCH_HERE
-#if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic pop
-#endif
 }
 
 // Turns an exception that reached the loop into a run-time error; none leaves the engine.

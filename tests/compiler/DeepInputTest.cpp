@@ -41,15 +41,23 @@ std::vector<Msg> Errors(const CompileRun& run) {
     return errors;
 }
 
-TEST(DeepInput, ChainsCompileAndNestingIsRefusedWhereItGoesTooDeep) {
-    const int n = ChainLength, d = NestingDepth;
-    const std::string tooDeep = "[Error] : Nested too deeply";
-    // Blocks, statements, brackets, calls and indexes count together, 256 levels: the main
-    // program's block is the first, the expression of one of its statements the second, so in
-    // such an expression the 256th bracket opens the 257th level, the first one refused. A
-    // constant's brackets are counted from the first one inside the expression. (The
-    // declarations hold one "(", in "F(".)
-    const DeepCase cases[] = {
+void ExpectCompiles(const std::vector<DeepCase>& cases) {
+    for (const DeepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CompileRun run = RunCompile(c.text);
+        if (c.message.empty()) {
+            EXPECT_TRUE(run.ok);
+            EXPECT_EQ(Errors(run), std::vector<Msg>{});
+            continue;
+        }
+        EXPECT_FALSE(run.ok);
+        EXPECT_EQ(Errors(run), (std::vector<Msg>{{c.message, At(c.text, c.marker, c.nth)}}));
+    }
+}
+
+TEST(DeepInput, ChainsOfConstantsCompile) {
+    const int n = ChainLength;
+    ExpectCompiles({
         // Chains of constants, folded while they are read and folded again in the destination's
         // type when it is stored.
         {"folded sum", Script("I := 0" + Repeat(" + 1", n) + ";"), "", ""},
@@ -62,7 +70,14 @@ TEST(DeepInput, ChainsCompileAndNestingIsRefusedWhereItGoesTooDeep) {
         {"folded text", Script("S := ''" + Repeat(" + 'a'", n) + ";"), "", ""},
         {"folded sum then a variable", Script("I := 0" + Repeat(" + 1", n) + " + J;"), "", ""},
         {"folded sum inside a variable's sum", Script("I := J + (0" + Repeat(" + 1", n) + ");"), "", ""},
-        // Chains with variables, emitted one operation after the other.
+    });
+}
+
+TEST(DeepInput, ChainsWithVariablesCompile) {
+    // Emitted one operation after the other, in the destination or in the temporary a
+    // condition, an argument or an index is computed in.
+    const int n = ChainLength;
+    ExpectCompiles({
         {"sum", Script("I := J" + Repeat(" + 1", n) + ";"), "", ""},
         {"multiplying operators", Script("I := J" + Repeat(" * J div 3 mod J shl 1 shr 1 and J", n / 6) + ";"), "", ""},
         {"adding operators", Script("I := J" + Repeat(" + J - 1 or J xor J", n / 4) + ";"), "", ""},
@@ -77,7 +92,18 @@ TEST(DeepInput, ChainsCompileAndNestingIsRefusedWhereItGoesTooDeep) {
         {"sum as an index", Script("A[J" + Repeat(" + 1", n) + "] := 1;"), "", ""},
         {"ELSE IF alternatives", Script("if I = 0 then J := 0" + Repeat(" else if I = 1 then J := 1", n) + ";"), "",
          ""},
-        // Nesting.
+    });
+}
+
+TEST(DeepInput, NestingIsRefusedWhereItGoesTooDeep) {
+    const int n = ChainLength, d = NestingDepth;
+    const std::string tooDeep = "[Error] : Nested too deeply";
+    // Blocks, statements, brackets, calls and indexes count together, 256 levels: the main
+    // program's block is the first, the expression of one of its statements the second, so in
+    // such an expression the 256th bracket opens the 257th level, the first one refused. A
+    // constant's brackets are counted from the first one inside the expression. (The
+    // declarations hold one "(", in "F(".)
+    ExpectCompiles({
         {"nested brackets", Script("I := " + std::string(size_t(n), '(') + "1" + std::string(size_t(n), ')') + ";"),
          tooDeep, "(", 1 + 256},
         {"nested brackets at the limit", Script("I := " + std::string(254, '(') + "1" + std::string(254, ')') + ";"),
@@ -97,18 +123,7 @@ TEST(DeepInput, ChainsCompileAndNestingIsRefusedWhereItGoesTooDeep) {
          Declarations + "procedure P; START " + Repeat("START ", d) + "I := 1;" + Repeat(" STOP;", d) +
              " STOP; START STOP.",
          tooDeep, "START", 257},
-    };
-    for (const DeepCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const CompileRun run = RunCompile(c.text);
-        if (c.message.empty()) {
-            EXPECT_TRUE(run.ok);
-            EXPECT_EQ(Errors(run), std::vector<Msg>{});
-            continue;
-        }
-        EXPECT_FALSE(run.ok);
-        EXPECT_EQ(Errors(run), (std::vector<Msg>{{c.message, At(c.text, c.marker, c.nth)}}));
-    }
+    });
 }
 
 } // namespace

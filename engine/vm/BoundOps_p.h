@@ -468,6 +468,8 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
                 s.kind = K::RealMov;
                 s.b = realConstant(x.base == TBaseType::S32 ? static_cast<double>(x.cell->s32)
                                                             : static_cast<double>(x.cell->u32));
+            } else if (d.base == TBaseType::Double && isInteger(x.base)) {
+                s.kind = x.base == TBaseType::S32 ? K::RealFromInt : K::RealFromCardinal;
             } else
                 return refused();
         } else if (what == Calc) {
@@ -610,6 +612,14 @@ template <bool Counted>
         }
         BOUND(RealMov) {
             realTo(step->a, dbl(step->b));
+            NEXT_BOUND;
+        }
+        BOUND(RealFromInt) {
+            realTo(step->a, static_cast<double>(s32(step->b)));
+            NEXT_BOUND;
+        }
+        BOUND(RealFromCardinal) {
+            realTo(step->a, static_cast<double>(u32(step->b)));
             NEXT_BOUND;
         }
 #define REAL_STEP(kind, expression, refuses)                                                                           \

@@ -13,7 +13,8 @@
 
 namespace kelvory::vm::detail {
 
-// d := s for Integers (either sign of 32 bits), Booleans and Doubles (from a Double or an Extended).
+// d := s for Integers (either sign of 32 bits), Booleans and Doubles (from a Double, an Extended or
+// an Integer of either sign).
 [[gnu::always_inline]] inline bool AssignCommon(TQoVariant* d, const TQoVariant* s) {
     if ((d->base == TBaseType::S32 || d->base == TBaseType::U32) &&
         (s->base == TBaseType::S32 || s->base == TBaseType::U32)) {
@@ -30,6 +31,15 @@ namespace kelvory::vm::detail {
     }
     if (d->base == TBaseType::Double && s->base == TBaseType::Extended) {
         d->dbl = static_cast<double>(s->GetExtended());
+        return true;
+    }
+    // A whole number converts to a Double exactly, as through the general path's Extended.
+    if (d->base == TBaseType::Double && s->base == TBaseType::S32) {
+        d->dbl = static_cast<double>(s->s32);
+        return true;
+    }
+    if (d->base == TBaseType::Double && s->base == TBaseType::U32) {
+        d->dbl = static_cast<double>(s->u32);
         return true;
     }
     return false;
@@ -190,6 +200,10 @@ namespace kelvory::vm {
                 temps[step->a].dbl = v->dbl;
             else if (v->base == TBaseType::Extended)
                 temps[step->a].dbl = static_cast<double>(v->GetExtended());
+            else if (v->base == TBaseType::S32) // whole numbers convert exactly, as the assignment does
+                temps[step->a].dbl = static_cast<double>(v->s32);
+            else if (v->base == TBaseType::U32)
+                temps[step->a].dbl = static_cast<double>(v->u32);
             else
                 return step->part;
             temps[step->a].base = TBaseType::Double;

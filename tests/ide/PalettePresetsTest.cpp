@@ -219,5 +219,30 @@ TEST_F(PalettePresets, DroppedControlsCopyThePresets) {
     EXPECT_EQ(dialogs->PendingAnswers(), 0u);
 }
 
+// A design of every kind, saved and opened again, counts as unchanged: nothing a control writes
+// into the form file changes by itself, so New, Open and Exit do not ask about work that is saved.
+TEST_F(PalettePresets, ADesignOfEveryKindIsUnchangedAfterSaveAndOpen) {
+    StartNew();
+    w.Main->Action2Execute(nullptr); // button 40 shows
+    const int before = w.Design->GetComponentCount();
+    for (int button = 1; button <= static_cast<int>(PaletteCount); ++button) {
+        // The string editor's drops close it at once; the other dialogs are cancelled.
+        const std::string_view kind = Prototype(button)->ClassType().ClassName();
+        if (kind == "TMemo" || kind == "TRichEdit" || kind == "TJvHLEditor" || kind == "TListBox" ||
+            kind == "TComboBox")
+            dialogs->Answer("modal 1");
+        Drop(button, QPoint(10 + (button % 10) * 45, 10 + (button / 10) * 45));
+    }
+    ASSERT_EQ(w.Design->GetComponentCount() - before, static_cast<int>(PaletteCount));
+    const std::string project = (folder / "All.kv3").string();
+    dialogs->Answer(project);
+    w.Main->SaveAs1Click(nullptr);
+    EXPECT_FALSE(w.Main->Modified());
+    dialogs->Answer(project);
+    w.Main->Open1Click(nullptr);
+    EXPECT_FALSE(w.Main->Modified());
+    EXPECT_EQ(dialogs->PendingAnswers(), 0u);
+}
+
 } // namespace
 } // namespace kelvory::ide

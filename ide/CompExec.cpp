@@ -56,7 +56,6 @@ TQuor3CompExec::TQuor3CompExec(TComponent* owner)
         return static_cast<TQuor3CompExec*>(sender.UserData)->ScriptUses(sender, unitName);
     };
     m_exec->SetUserData(this);
-    m_exec->SetOnRunLine(&TQuor3CompExec::ExecOnLine, this);
 }
 
 TQuor3CompExec::~TQuor3CompExec() {
@@ -65,6 +64,7 @@ TQuor3CompExec::~TQuor3CompExec() {
     // stops after its current step and no longer calls back; it still holds the executor.
     if (m_running) {
         m_exec->SetOnRunLine(nullptr, nullptr);
+        m_exec->SetOnAttention(nullptr, nullptr, {});
         m_exec->SetUserData(nullptr);
         m_exec->MarkDestroying();
         m_exec->Stop();
@@ -75,6 +75,11 @@ TQuor3CompExec::~TQuor3CompExec() {
 void TQuor3CompExec::ExecOnLine(vm::TQuorExec&, void* context) {
     auto* self = static_cast<TQuor3CompExec*>(context);
     if (self->OnLine) self->OnLine(self);
+}
+
+void TQuor3CompExec::ExecOnAttention(vm::TQuorExec&, void* context) {
+    auto* self = static_cast<TQuor3CompExec*>(context);
+    if (self->OnAttention) self->OnAttention(self);
 }
 
 bool TQuor3CompExec::Compile() {
@@ -120,6 +125,10 @@ bool TQuor3CompExec::Execute() {
         if (std::shared_ptr<void> reference = plugin->RunReference()) kept.push_back(std::move(reference));
     if (OnExecute) OnExecute(this);
     if (alive.expired()) return false;
+    // Line events only for a handler that follows every step: without one the run goes at full
+    // speed, and a handler of OnAttention is called at its interval.
+    exec->SetOnRunLine(OnLine ? &TQuor3CompExec::ExecOnLine : nullptr, this);
+    exec->SetOnAttention(OnAttention ? &TQuor3CompExec::ExecOnAttention : nullptr, this, AttentionInterval);
     m_running = true;
     const bool ran = exec->RunScript();
     if (alive.expired()) return false;

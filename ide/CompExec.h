@@ -19,6 +19,7 @@
 #include "winlib/Component.h"
 #include "winlib/Event.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -113,7 +114,13 @@ public:
     vm::TQuorDebugExec& Executor() const { return *m_exec; }
     const std::vector<TQuor3Plugin*>& Plugins() const { return m_plugins; }
 
+    // Raised for every step of a run (a host that follows the run line by line); the run then
+    // pays for an event per statement.
     winlib::TNotifyEvent OnLine;
+    // Raised between two steps once AttentionInterval has passed: for a host that only processes
+    // its messages and watches for a stop request, at full speed. Not published.
+    winlib::TNotifyEvent OnAttention;
+    std::chrono::milliseconds AttentionInterval{5};
     TQuor3CompExecEvent OnCompile;
     TQuor3CompExecEvent OnExecute;
     TQuor3CompExecEvent OnAfterExecute;
@@ -121,6 +128,7 @@ public:
 private:
     friend class TQuor3Plugin;
     static void ExecOnLine(vm::TQuorExec& exec, void* context);
+    static void ExecOnAttention(vm::TQuorExec& exec, void* context);
 
     bool m_compiling = false;
     std::unique_ptr<compiler::TQuorPascalCompiler> m_compiler;

@@ -182,7 +182,9 @@ TForm9::TForm9(TComponent* owner) : TForm(owner) {
     Quor3CompExec1->SetCompilerOptions(CompOptionBit(icAllowNoBegin) | CompOptionBit(icAllowUnit) |
                                        CompOptionBit(icAllowNoEnd));
     Quor3CompExec1->OnCompile = [this](TQuor3CompExec* sender) { Quor3CompExec1Compile(sender); };
-    Quor3CompExec1->OnLine = [this](TObject* sender) { Quor3CompExec1Line(sender); };
+    // Messages are pumped at an interval, not after every step: the run goes at full speed.
+    Quor3CompExec1->OnAttention = [this](TObject* sender) { Quor3CompExec1Attention(sender); };
+    Quor3CompExec1->AttentionInterval = player::TRunPump::Interval;
     Quor3DllPlugin1 = new TQuor3DllPlugin(this);
     Quor3DllPlugin1->SetName("Quor3DllPlugin1");
     Quor3DllPlugin1->SetCompExec(Quor3CompExec1);
@@ -236,7 +238,7 @@ TForm9::~TForm9() {
     // Freed during its own run (from a handler its message pumping called): the run stops after
     // its current step and no longer calls back into this window.
     if (m_running) {
-        Quor3CompExec1->OnLine.Clear();
+        Quor3CompExec1->OnAttention.Clear();
         Quor3CompExec1->Stop();
     }
 }
@@ -300,9 +302,9 @@ void TForm9::OutputMessages() {
     }
 }
 
-void TForm9::Quor3CompExec1Line(TObject*) {
+void TForm9::Quor3CompExec1Attention(TObject*) {
     if (!m_running) return;
-    if (m_pump.Step(LifeToken()) == player::TPumpResult::StopRun) Quor3CompExec1->Stop();
+    if (player::TRunPump::Pump(LifeToken()) == player::TPumpResult::StopRun) Quor3CompExec1->Stop();
 }
 
 void TForm9::Run1Click(TObject*) {
@@ -322,7 +324,6 @@ void TForm9::Run1Click(TObject*) {
     Outputtxt(std::string(Stars));
     const auto alive = LifeToken();
     m_running = true;
-    m_pump.Start();
     const bool ok = Quor3CompExec1->Execute();
     if (alive.expired()) return;
     m_running = false;

@@ -73,7 +73,7 @@ public:
     void Option1Click(winlib::TObject* sender);
     void Stop1Click(winlib::TObject* sender);
     void Quor3CompExec1Compile(TQuor3CompExec* sender);
-    void Quor3CompExec1Line(winlib::TObject* sender);
+    void Quor3CompExec1Attention(winlib::TObject* sender);
     void Quor3ClassesPlugin1CompImport(winlib::TObject* sender, compiler::TQuorCompileTimeClassesImporter* x);
     void Quor3ClassesPlugin1ExecImport(winlib::TObject* sender, vm::TQuorRuntimeClassImporter* x);
 
@@ -94,7 +94,6 @@ private:
 
     bool m_running = false;
     std::string m_folder;
-    player::TRunPump m_pump;
 };
 
 } // namespace kelvory::ide

@@ -191,7 +191,7 @@ TMainForm::~TMainForm() {
     // run stops after its current instruction and no longer calls back into this console; the
     // run's own reference frees the executor once RunScript has returned.
     if (m_running && m_exec) {
-        m_exec->SetOnRunLine(nullptr, nullptr);
+        m_exec->SetOnAttention(nullptr, nullptr, {});
         if (auto* debug = dynamic_cast<vm::TQuorDebugExec*>(m_exec.get())) debug->MarkDestroying();
         m_exec->Stop();
     }
@@ -275,10 +275,10 @@ bool TMainForm::CompileScriptPane(TQuorPascalCompiler& compiler, TCompiledScript
 
 // ==== Runs =======================================================================================
 
-void TMainForm::RunLine(vm::TQuorExec& exec, void* context) { static_cast<TMainForm*>(context)->PumpMessages(exec); }
+void TMainForm::Attend(vm::TQuorExec& exec, void* context) { static_cast<TMainForm*>(context)->PumpMessages(exec); }
 
 void TMainForm::PumpMessages(vm::TQuorExec& exec) {
-    if (m_pump.Step(LifeToken()) == TPumpResult::StopRun) exec.Stop();
+    if (TRunPump::Pump(LifeToken()) == TPumpResult::StopRun) exec.Stop();
 }
 
 void TMainForm::Compile1Click(TObject* sender) {
@@ -296,10 +296,8 @@ void TMainForm::Compile1Click(TObject* sender) {
     vm::RegisterDLLRuntime(*exec);
     vm::RegisterClassLibraryRuntime(*exec, ConsoleClasses());
     m_exec = exec;
-    if (sender) {
-        m_pump.Start();
-        exec->SetOnRunLine(&TMainForm::RunLine, this);
-    }
+    // Messages are pumped at an interval, not after every instruction: the run goes at full speed.
+    if (sender) exec->SetOnAttention(&TMainForm::Attend, this, TRunPump::Interval);
     RegisterConsoleFunctions(*exec, *m_io);
     if (!exec->LoadData(program.image)) {
         Outputtxt(LoadFailureLine(*exec));

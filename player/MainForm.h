@@ -92,7 +92,7 @@ private:
     std::string ProgramFolder() const;
     // Compiles the script pane and writes the compile's lines; false when there is nothing to run.
     bool CompileScriptPane(compiler::TQuorPascalCompiler& compiler, TCompiledScript& program);
-    static void RunLine(vm::TQuorExec& exec, void* context);
+    static void Attend(vm::TQuorExec& exec, void* context);
     void PumpMessages(vm::TQuorExec& exec);
     void SaveTo(const std::string& fileName);
 
@@ -101,7 +101,6 @@ private:
     bool m_running = false;
     std::string m_fileName;
     bool m_modified = false;
-    TRunPump m_pump;
 };
 
 } // namespace kelvory::player

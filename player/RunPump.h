@@ -1,8 +1,8 @@
 // RunPump.h — message pumping during a script run that a window started.
-// The run calls Step on every step it reports; every fifteenth step, and only once some time has
-// passed since the last pumping, the application's messages are processed, so the window stays
-// responsive (its Stop key works) without the pumping dominating the run. The console and the
-// environment's script window pump the same way.
+// The window asks its executor for attention every Interval (TQuorExec::SetOnAttention) and pumps
+// the application's messages then, so it stays responsive and its Stop key works while the run
+// goes at full speed in between. The console and the environment's script window pump the same
+// way.
 #pragma once
 
 #include <chrono>
@@ -19,14 +19,12 @@ enum class TPumpResult : uint8_t {
 
 class TRunPump {
 public:
-    // Before a run.
-    void Start();
-    // One step of the run; [alive] expires when the host window is freed.
-    TPumpResult Step(const std::weak_ptr<const char>& alive);
+    // How often a run lets the window process its messages: often enough that a key is handled
+    // and the window repaints without a noticeable wait, rarely enough to cost the run nothing.
+    static constexpr std::chrono::milliseconds Interval{5};
 
-private:
-    int m_counter = 0;
-    std::chrono::steady_clock::time_point m_lastPump;
+    // Processes the pending messages; [alive] expires when the host window is freed.
+    static TPumpResult Pump(const std::weak_ptr<const char>& alive);
 };
 
 } // namespace kelvory::player

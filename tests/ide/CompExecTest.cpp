@@ -200,6 +200,31 @@ TEST_F(CompExecFixture, EventsInTheirOrderAndOnLineIsRaised) {
     EXPECT_GE(lines, 3);
 }
 
+// Without a handler of OnLine the run reports no steps; a handler of OnAttention is called at its
+// interval, here at every look the run takes, and can stop a loop that never ends.
+TEST_F(CompExecFixture, OnAttentionIsRaisedAtItsIntervalAndCanStopTheRun) {
+    int calls = 0;
+    comp->AttentionInterval = std::chrono::milliseconds(0);
+    comp->OnAttention = [&calls, this](TObject* sender) {
+        EXPECT_EQ(sender, comp.get());
+        EXPECT_TRUE(comp->IsRunning());
+        if (++calls == 2) comp->Stop();
+    };
+    SetText("application P;\nvar i: Integer;\nstart\n  note('begin');\n  while true do i := (i + 1) mod 7;\nstop.");
+    ASSERT_TRUE(comp->Compile());
+    Notes().clear();
+    EXPECT_TRUE(comp->Execute()); // a stop is no error
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(Notes(), (std::vector<std::string>{"begin"}));
+    EXPECT_FALSE(comp->IsRunning());
+    // A handler of OnLine is raised for every step as before, with OnAttention beside it.
+    int lines = 0;
+    comp->OnLine = [&lines](TObject*) { ++lines; };
+    comp->OnAttention.Clear();
+    Run("application P;\nvar i: Integer;\nstart\n  for i := 1 to 3 do note('x');\nstop.");
+    EXPECT_GE(lines, 3);
+}
+
 TEST_F(CompExecFixture, PluginsAttachAndDetachInOrder) {
     std::vector<std::string> calls;
     TRecordingPlugin a("a", calls), b("b", calls), c("c", calls);

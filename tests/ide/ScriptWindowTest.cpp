@@ -56,6 +56,17 @@ using test::Stars;
 constexpr const char* LongLoop = "application Loop;\nvar i: integer;\nstart\n  print('begin');\n  i := 0;\n"
                                  "  while i < 200000000 do i := i + 1;\n  print('end');\nstop.";
 
+// Loops that never end by themselves: jumps only, calls of a script procedure with a var
+// parameter, and calls of the library's text functions.
+constexpr const char* EndlessLoops[] = {
+    "application Loop;\nvar i: integer;\nstart\n  print('begin');\n  i := 0;\n"
+    "  while true do i := (i + 1) mod 1000;\n  print('end');\nstop.",
+    "application Loop;\nvar i: integer;\nprocedure Step(var k: integer);\nstart\n  k := (k + 1) mod 1000;\nstop;\n"
+    "start\n  print('begin');\n  i := 0;\n  while i >= 0 do Step(i);\n  print('end');\nstop.",
+    "application Loop;\nvar i: integer;\nstart\n  print('begin');\n  i := 0;\n"
+    "  repeat i := Length(inttostr(i)) + Pos('1', inttostr(i)); until i < 0;\n  print('end');\nstop.",
+};
+
 using test::ScriptWindowFixture;
 using test::Succeeded;
 
@@ -408,6 +419,22 @@ TEST_F(ScriptWindowFixture, CtrlF2StopsARunAndCommandsDuringTheRunDoNothing) {
     // Idle, the key does nothing.
     PressCtrlF2();
     EXPECT_EQ(Output(), Succeeded({"begin"}));
+}
+
+// The run goes at full speed between the times it lets the window process its messages: the key
+// still reaches an endless loop of every kind.
+TEST_F(ScriptWindowFixture, CtrlF2StopsEndlessLoops) {
+    for (const char* script : EndlessLoops) {
+        SCOPED_TRACE(script);
+        int pumped = 0;
+        AtFirstPump([&] {
+            ++pumped;
+            PressCtrlF2();
+        });
+        EXPECT_EQ(Run(script), Succeeded({"begin"}));
+        EXPECT_EQ(pumped, 1);
+        EXPECT_FALSE(window->IsRunning());
+    }
 }
 
 TEST_F(ScriptWindowFixture, EndingTheProgramStopsTheRun) {

@@ -33,6 +33,17 @@ using test::WriteFile;
 constexpr const char* LongLoop = "application Loop;\nvar i: integer;\nstart\n  print('begin');\n  i := 0;\n"
                                  "  while i < 200000000 do i := i + 1;\n  print('end');\nstop.";
 
+// Loops that never end by themselves: jumps only, calls of a script procedure with a var
+// parameter, and calls of the library's text functions.
+constexpr const char* EndlessLoops[] = {
+    "application Loop;\nvar i: integer;\nstart\n  print('begin');\n  i := 0;\n"
+    "  while true do i := (i + 1) mod 1000;\n  print('end');\nstop.",
+    "application Loop;\nvar i: integer;\nprocedure Step(var k: integer);\nstart\n  k := (k + 1) mod 1000;\nstop;\n"
+    "start\n  print('begin');\n  i := 0;\n  while i >= 0 do Step(i);\n  print('end');\nstop.",
+    "application Loop;\nvar i: integer;\nstart\n  print('begin');\n  i := 0;\n"
+    "  repeat i := Length(inttostr(i)) + Pos('1', inttostr(i)); until i < 0;\n  print('end');\nstop.",
+};
+
 class ConsoleFixture : public test::TConsoleFixture {
 protected:
     // Runs [action] once the run's message pumping handles its first events.
@@ -117,6 +128,24 @@ TEST_F(ConsoleFixture, CtrlF2StopsARunAndF9DuringTheRunDoesNothing) {
     // One run only, stopped inside the loop: a stop is no error.
     EXPECT_EQ(Output(), (std::vector<std::string>{"begin", ""}));
     EXPECT_FALSE(console->IsRunning());
+}
+
+// The run goes at full speed between the times it lets the console process its messages: the key
+// still reaches an endless loop of every kind.
+TEST_F(ConsoleFixture, CtrlF2StopsEndlessLoops) {
+    for (const char* script : EndlessLoops) {
+        SCOPED_TRACE(script);
+        console->Memo1->SetText(script);
+        int pumped = 0;
+        AtFirstPump([&] {
+            ++pumped;
+            winlib::test::SendKey(*console->Widget(), Qt::Key_F2, Qt::ControlModifier);
+        });
+        winlib::test::SendKey(*console->Widget(), Qt::Key_F9);
+        EXPECT_EQ(pumped, 1);
+        EXPECT_EQ(Output(), (std::vector<std::string>{"begin", ""}));
+        EXPECT_FALSE(console->IsRunning());
+    }
 }
 
 TEST_F(ConsoleFixture, CtrlF2WhileIdleDoesNothing) {

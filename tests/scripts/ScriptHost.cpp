@@ -95,11 +95,14 @@ std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostO
 
     auto io = std::make_unique<TCollectingIO>(&out);
     std::unique_ptr<vm::TQuorExec> exec;
-    if (executor == TScriptExecutor::Debugger)
+    const bool debugger = executor == TScriptExecutor::Debugger || executor == TScriptExecutor::Attention;
+    if (debugger)
         exec = vm::TQuorCustomDebugExec::Create<vm::TQuorDebugExec>();
     else
         exec = std::make_unique<vm::TQuorExec>();
     if (executor == TScriptExecutor::Hook) exec->SetOnRunLine([](vm::TQuorExec&, void*) {}, nullptr);
+    if (executor == TScriptExecutor::Attention)
+        exec->SetOnAttention([](vm::TQuorExec&, void*) {}, nullptr, std::chrono::milliseconds(0));
     player::RegisterConsoleFunctions(*exec, *io);
     vm::RegisterDLLRuntime(*exec);
     if (options.hostUnits) vm::RegisterClassLibraryRuntime(*exec, HostUnitsRuntime());
@@ -112,7 +115,7 @@ std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostO
     // executor's later PRINTs still find it.
     TCollectingIO* sink = io.get();
     exec->AddResource(ReleaseIO, io.release());
-    if (executor == TScriptExecutor::Debugger) static_cast<vm::TQuorDebugExec&>(*exec).LoadDebugData(program.debug);
+    if (debugger) static_cast<vm::TQuorDebugExec&>(*exec).LoadDebugData(program.debug);
     if (options.bind) options.bind(*exec);
     exec->RunScript();
     if (const std::optional<std::string> error = player::RunErrorLine(*exec)) out.push_back(*error);

@@ -30,9 +30,10 @@ bool ConsoleUses(compiler::TQuorPascalCompiler& compiler, const std::string& uni
 void DeclareHostUnits(compiler::TQuorCompileTimeClassesImporter& importer);
 void RegisterHostUnits(vm::TQuorRuntimeClassImporter& importer);
 
-// The executor a case runs on: the debugging executor (as the console runs it), a plain one, or
-// a plain one with an OnRunLine that does nothing.
-enum class TScriptExecutor { Debugger, Plain, Hook };
+// The executor a case runs on: the debugging executor (as the console runs it), a plain one, a
+// plain one with an OnRunLine that does nothing, or the debugging executor with an attention
+// handler that does nothing, called at every look at the clock (as the console's F9 runs go).
+enum class TScriptExecutor { Debugger, Plain, Hook, Attention };
 
 // Runs [text] and returns what the console's output pane would show, line by line: the compiler
 // messages ("Failed when compiling" first when the compile fails), the printed lines, and

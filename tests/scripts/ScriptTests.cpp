@@ -32,8 +32,10 @@ TEST_P(ScriptCase, GivesItsExpectedOutput) {
     const std::string text = ReadScriptCase(KELVORY_SCRIPT_DIR, GetParam());
     ASSERT_FALSE(text.empty()) << GetParam();
     const std::vector<std::string> expected = ExpectedLines(text);
-    // The console's debugging executor, a plain one, and a plain one with a line callback.
-    for (const TScriptExecutor executor : {TScriptExecutor::Debugger, TScriptExecutor::Plain, TScriptExecutor::Hook}) {
+    // The console's debugging executor, a plain one, a plain one with a line callback, and the
+    // debugging executor with an attention handler.
+    for (const TScriptExecutor executor : {TScriptExecutor::Debugger, TScriptExecutor::Plain, TScriptExecutor::Hook,
+                                           TScriptExecutor::Attention}) {
         SCOPED_TRACE("executor " + std::to_string(int(executor)));
         TScriptHostOptions options;
         options.executor = executor;

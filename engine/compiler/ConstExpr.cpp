@@ -446,7 +446,14 @@ bool CompileSession::PreCalc(TQuorValue& left, uint8_t opCode, const TQuorValue&
             return true;
         }
         std::string a, b;
-        if (!GetText8(left, a) || !GetText8(right, b)) return mismatch();
+        if (!GetText8(right, b)) return mismatch();
+        if (!isComparison && code == TBaseType::String) {
+            // Appended in place: a long run of joined literals stays linear.
+            left.typeNo = uint32_t(FindType("STRING"));
+            left.text += b;
+            return true;
+        }
+        if (!GetText8(left, a)) return mismatch();
         if (isComparison)
             SetBoolean(CompareResult(op, CompareBytes(a, b)), left);
         else

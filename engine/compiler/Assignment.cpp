@@ -160,11 +160,14 @@ bool TCodeEmitter::StoreCast(TValueNode& destination, TNode& source, int32_t des
     const int32_t target = source->targetType;
     const uint8_t modifiers = source->modifiers & PrefixBits;
     if (!source->inner) return m_session.Fail(TQuorErrorCode::InternalError, "0002B");
-    // An operator expression is computed in its own type and only its value converted: computed
-    // in the cast's type, CHR(i MOD 26) would take the remainder of a character, which the
-    // machine refuses, where the same value taken from a variable converts.
+    // A cast to a number computes its operator expression in the cast's type (Byte(i DIV 2) cuts i
+    // first). A character has no arithmetic: computed as one, CHR(i MOD 26) would take the
+    // remainder of a character, which the machine refuses, where the same value taken from a
+    // variable converts. So an expression cast to a character is computed in its own type and
+    // only its value converted.
     TNode computed;
-    if (source->inner->kind == NodeKind::Expression && GetTypeNo(*source->inner) != target) {
+    if (source->inner->kind == NodeKind::Expression && GetTypeNo(*source->inner) != target &&
+        !IsIntRealType(BaseOf(target))) {
         computed = AllocStackReg(GetTypeNo(*source->inner));
         if (!WriteCalculation(*computed, source->inner)) return false;
     }

@@ -4,8 +4,8 @@
 #include "distribution/Layout_p.h"
 #include "distribution/SetupInfo.h"
 
-#include "player/Paths.h"
-#include "player/Shell.h"
+#include "shell/Paths.h"
+#include "shell/Shell.h"
 
 #include "winlib/ClassDefinition.h"
 #include "winlib/ClassesErrors.h"
@@ -18,9 +18,9 @@
 namespace distribution {
 
 using namespace winlib;
-using kelvory::player::CopyFile;
-using kelvory::player::IncludeTrailingPathDelimiter;
-using kelvory::player::MoveFile;
+using kelvory::shell::CopyFile;
+using kelvory::shell::IncludeTrailingPathDelimiter;
+using kelvory::shell::MoveFile;
 using winlib::PlaceControl;
 
 WINLIB_DEFINE_CLASS(TSetupBuilder, TForm, nullptr)
@@ -60,7 +60,7 @@ TSetupBuilder::TSetupBuilder(TComponent* owner, std::string folder)
 }
 
 TSetupBuilder::TSetupBuilder(TComponent* owner)
-    : TSetupBuilder(owner, kelvory::player::ExtractFilePath(Application().GetExeName())) {}
+    : TSetupBuilder(owner, kelvory::shell::ExtractFilePath(Application().GetExeName())) {}
 
 void TSetupBuilder::BuildControls() {
     Label1 = Caption(this, this, "Label1", 8, "Application Name:");

@@ -11,7 +11,7 @@
 #include "winlib/Graphics.h"
 #include "winlib/Streams.h"
 
-#include "player/Paths.h"
+#include "shell/Paths.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -31,7 +31,7 @@ constexpr const char* RegisteredMark = "\xC2\xAE"; // the registered sign in UTF
 
 // The file [name] beside the wizard: its exact spelling, else any spelling; empty when neither.
 std::string Beside(const std::string& folder, const char* name) {
-    return kelvory::player::FindFileInFolder(folder, name).value_or(std::string());
+    return kelvory::shell::FindFileInFolder(folder, name).value_or(std::string());
 }
 
 // A leading "~/" is the user's home folder.

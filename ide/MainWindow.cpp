@@ -15,8 +15,8 @@
 #include "designer/DsnPanel.h"
 #include "designer/DsnRegister.h"
 #include "designer/DsnSwitch.h"
-#include "player/Paths.h"
-#include "player/Shell.h"
+#include "shell/Paths.h"
+#include "shell/Shell.h"
 
 #include "winlib/ActnList.h"
 #include "winlib/ClassDefinition.h"
@@ -227,10 +227,9 @@ void TForm1::Open1Click(TObject*) {
     DesignOn();
     SaveDialog1->SetFileName(project);
     // The script beside the project: that exact name, else the same name in another case.
-    const std::string script = player::ChangeFileExt(project, ".KVL");
-    const auto found =
-        player::FindFileInFolder(player::ExtractFilePath(script).empty() ? "." : player::ExtractFilePath(script),
-                                 player::ExtractFileName(script));
+    const std::string script = shell::ChangeFileExt(project, ".KVL");
+    const auto found = shell::FindFileInFolder(
+        shell::ExtractFilePath(script).empty() ? "." : shell::ExtractFilePath(script), shell::ExtractFileName(script));
     if (Script) Script->EditorLines()->LoadFromFile(found.value_or(script));
     if (Inspector) Inspector->JvInspector1->Clear(Inspector->JvInspector1->Root());
 }
@@ -239,7 +238,7 @@ void TForm1::SaveAs1Click(TObject*) {
     if (!SaveDialog1->Execute()) return;
     const std::string project = SaveDialog1->GetFileName();
     DesignForm->DsnStage1->SaveToFile(project);
-    if (Script) Script->EditorLines()->SaveToFile(player::ChangeFileExt(project, ".KVL"));
+    if (Script) Script->EditorLines()->SaveToFile(shell::ChangeFileExt(project, ".KVL"));
     OpenDialog1->SetFileName(project);
 }
 
@@ -277,7 +276,7 @@ void TForm1::Action2Execute(TObject*) {
 
 void TForm1::CreateDistributionSetup1Click(TObject*) {
     // A missing builder shows nothing.
-    (void)player::ExecuteFile(EnvironmentFolder() + "tarnset", "", EnvironmentFolder(), ShowNormal);
+    (void)shell::ExecuteFile(EnvironmentFolder() + "tarnset", "", EnvironmentFolder(), ShowNormal);
 }
 
 void TForm1::CreateEXE1Click(TObject* sender) { SpeedButton1Click(sender); }

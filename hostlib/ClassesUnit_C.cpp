@@ -208,6 +208,8 @@ struct TSection {
     std::span<const TRow> rows;
     bool streamsOnly;
 };
+// Three sections to a row, as they are listed in the unit.
+// clang-format off
 constexpr TSection Sections[] = {
     {TypesAndConstsRows, false},  {TStreamRows, true},           {TStringsRows, false},
     {TStringListRows, false},     {TBitsRows, false},            {THandleStreamRows, true},
@@ -215,6 +217,7 @@ constexpr TSection Sections[] = {
     {TResourceStreamRows, true},  {TParserRows, false},          {TCollectionItemRows, false},
     {TCollectionRows, false},     {TOwnedCollectionRows, false},
 };
+// clang-format on
 
 void AppendRows(std::vector<TUnitDeclaration>& out, std::span<const TRow> rows, bool streams) {
     for (const TRow& row : rows)

@@ -96,6 +96,10 @@ void TForm2::FormShow(TObject*) {
 }
 
 void TForm2::EditStrings(TComponent& component, const char* name) {
+    // The editor opens empty for each new control: the lines a control brings from its prototype
+    // only spell the prototype's name, and the text left from the previous control is that
+    // control's, not this one's.
+    StringEditor->Memo1->GetLines()->Clear();
     StringEditor->ShowModal();
     // The editor's text goes in whatever closed it.
     if (const TPropInfo* prop = component.ClassType().FindProperty(name); prop && prop->CanSet(TPropCategory::Object))

@@ -24,7 +24,7 @@ namespace kelvory::ide {
 
 class TfrmInspector;
 
-// The string editor: its text stays from one use to the next.
+// The string editor: the design form empties it before each use.
 class TForm4 : public winlib::TForm {
     WINLIB_OBJECT
 public:
@@ -62,7 +62,8 @@ public:
 
 private:
     void FillNewControl(winlib::TComponent& component);
-    // Shows the string editor and gives its text to [component]'s string-list property [name].
+    // Shows the string editor, emptied, and gives its text to [component]'s string-list property
+    // [name] however the editor was closed.
     void EditStrings(winlib::TComponent& component, const char* name);
 };
 

@@ -2,9 +2,9 @@
 #include "ide/ExeBuilder.h"
 
 #include "ide/Environment.h"
+#include "ide/ProjectFiles.h"
 #include "ide/ScriptHost.h"
 
-#include "designer/DsnStage.h"
 #include "shell/Paths.h"
 #include "shell/Shell.h"
 
@@ -25,13 +25,13 @@ using namespace winlib;
 
 namespace {
 
-constexpr const char* Explanation = "Visual Kelvory can write/compile programs into 2 ways:\n"
-                                    "Normal Windows Classic\n"
-                                    "            or\n"
-                                    "For Windows XP, Windows Modern\n"
+// The three builds by their looks, as the README names them.
+constexpr const char* Explanation = "Visual Kelvory writes programs in 3 looks:\n"
+                                    "Classic - plain controls\n"
+                                    "Modern - themed controls\n"
+                                    "Legacy - old flat controls\n"
                                     "\n"
-                                    "(NOTE: If you are running a Windows 2000, NT 3-4, 9.x., or ME machine, the "
-                                    "Windows Modern feature will not work.";
+                                    "(NOTE: In all three, the console and the windows made after it look flat.)";
 
 TRadioButton* MakeChoice(TForm8& form, const char* name, const char* caption, int32_t top) {
     auto* button = new TRadioButton(&form);
@@ -62,9 +62,9 @@ TForm8::TForm8(TComponent* owner) : TForm(owner) {
     Label1->SetWordWrap(true);
     Label1->SetBounds(8, 8, 265, 105);
     Label1->SetCaption(Explanation);
-    RadioButton1 = MakeChoice(*this, "RadioButton1", "Windows Classic", 120);
-    RadioButton2 = MakeChoice(*this, "RadioButton2", "Windows Modern", 140);
-    RadioButton3 = MakeChoice(*this, "RadioButton3", "Windows 3.x. Style", 160);
+    RadioButton1 = MakeChoice(*this, "RadioButton1", "Classic", 120);
+    RadioButton2 = MakeChoice(*this, "RadioButton2", "Modern", 140);
+    RadioButton3 = MakeChoice(*this, "RadioButton3", "Legacy", 160);
     RadioButton2->SetChecked(true);
     Button1 = new TButton(this);
     Button1->SetName("Button1");
@@ -84,17 +84,19 @@ void TForm8::Button1Click(TObject*) {
     // A script run in progress is left alone: a second run must not start inside it.
     if (Script && Script->IsRunning()) return;
     if (Script) Script->Run(nullptr);
-    const std::string project = ProjectDialog ? ProjectDialog->GetFileName() : std::string();
-    if (project.empty()) {
+    // Building saves the project first, so the project always holds what the program is built
+    // from; a project without a name gets one through the save dialog, never the last one's.
+    if (!SaveProject || !SaveProject()) {
         DialogService().MessageBox("You must open or save a file!", Application().GetTitle(), MB_OK);
         return;
     }
+    const std::string project = ProjectDialog ? ProjectDialog->GetFileName() : std::string();
+    if (project.empty()) return;
     const std::string output = EnvironmentFolder() + "OUTPUT/";
     if (::mkdir(output.c_str(), 0777) != 0 && errno != EEXIST) throw EStreamError("Unable to create directory " + output);
     // Every name derives from the project's, so the built program finds its form and script.
     const std::string name = shell::ChangeFileExt(shell::ExtractFileName(project), "");
-    if (Stage) Stage->SaveToFile(project);
-    if (Script) Script->EditorLines()->SaveToFile(output + name + ".kvl");
+    if (Script) ReplaceFileBytes(output + name + ".kvl", Script->EditorLines()->GetTextStr());
     shell::CopyFile(EnvironmentFolder() + ChosenBuild(), output + name);
     shell::CopyFile(project, output + name + ".bin");
     DialogService().MessageBox("Successfully Compiled in: " + output, Application().GetTitle(), MB_OK);

@@ -17,6 +17,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <charconv>
 
 namespace kelvory::ide {
@@ -214,6 +215,44 @@ void TInspectorGrid::Clear(TInspectorRow& row) {
 void TInspectorGrid::Expand(TInspectorRow& row) {
     row.Expanded = true;
     if (row.Item) row.Item->setExpanded(true);
+}
+
+void TInspectorGrid::Forget(const TComponent* component) { ForgetBelow(*m_root, component); }
+
+void TInspectorGrid::ForgetBelow(TInspectorRow& row, const TComponent* component) {
+    const auto remove = [this, &row](size_t index) {
+        const bool filling = std::exchange(m_filling, true);
+        if (TInspectorRow& child = *row.Children[index]; child.Item) delete child.Item; // its own children go with it
+        m_filling = filling;
+        row.Children.erase(row.Children.begin() + static_cast<std::ptrdiff_t>(index));
+    };
+    const TObject* object = component;
+    for (size_t i = 0; i < row.Children.size();) {
+        TInspectorRow& child = *row.Children[i];
+        const bool names = component && std::find(child.Subjects.begin(), child.Subjects.end(), component) !=
+                                             child.Subjects.end();
+        if (names || (object && child.Object == object) || Dead(child)) {
+            remove(i);
+            continue;
+        }
+        const bool hadRows = !child.Children.empty();
+        ForgetBelow(child, component);
+        // A category whose every row was of freed components has nothing left to show.
+        if (hadRows && child.Category && child.Children.empty()) {
+            remove(i);
+            continue;
+        }
+        ++i;
+    }
+}
+
+void TInspectorGrid::RefreshValues() { RefreshBelow(*m_root); }
+
+void TInspectorGrid::RefreshBelow(TInspectorRow& row) {
+    for (auto& child : row.Children) {
+        Refresh(*child);
+        RefreshBelow(*child);
+    }
 }
 
 TInspectorRow* TInspectorGrid::Find(const std::string& caption, TInspectorRow* from) {
@@ -424,6 +463,14 @@ void TInspectorGrid::ItemChanged(QTreeWidgetItem* item) {
     Edit(*row, text);
 }
 
+// ==== TInspectorLink ==============================================================================
+
+WINLIB_DEFINE_CLASS(TInspectorLink, designer::TCustomInspector, nullptr)
+
+TInspectorLink::TInspectorLink(TComponent* owner, TInspectorGrid& grid) : TCustomInspector(owner), m_grid(&grid) {}
+
+void TInspectorLink::ShowValues() { m_grid->RefreshValues(); }
+
 // ==== TfrmInspector ==============================================================================
 
 WINLIB_DEFINE_CLASS(TfrmInspector, TForm, nullptr)
@@ -442,7 +489,27 @@ TfrmInspector::TfrmInspector(TComponent* owner) : TForm(owner) {
     JvInspector1->OnPropertyChanged = [this] {
         if (Stage) PostMessage(Stage->GetHandle(), DSN_PROPERTYCHANGED, 0, 0);
     };
+    DesignLink = new TInspectorLink(this, *JvInspector1);
+    DesignLink->SetName("DesignLink");
     OnCreate = [this](TObject* s) { FormCreate(s); };
+}
+
+void TfrmInspector::Watch(TComponent& component) {
+    if (&component != this) component.FreeNotification(this);
+}
+
+void TfrmInspector::Notification(TComponent* component, TOperation operation) {
+    TForm::Notification(component, operation);
+    if (operation != TOperation::opRemove || HasState(csDestroying)) return;
+    if (component == JvInspector1) {
+        JvInspector1 = nullptr;
+        return;
+    }
+    if (component == DesignLink) {
+        DesignLink = nullptr;
+        return;
+    }
+    if (JvInspector1) JvInspector1->Forget(component);
 }
 
 void TfrmInspector::FormCreate(TObject*) {
@@ -461,13 +528,20 @@ void TfrmInspector::Load() {
         caption += c->GetName();
     }
     TInspectorRow& row = JvInspector1->AddCategory(JvInspector1->Root(), caption.empty() ? "(no selection)" : caption);
-    for (int32_t i = 0; i < count; ++i)
-        if (TComponent* c = Stage->GetControls(i)) AddCtrl(row, *c);
+    for (int32_t i = 0; i < count; ++i) {
+        if (TComponent* c = Stage->GetControls(i)) {
+            row.Subjects.push_back(c);
+            Watch(*c);
+            AddCtrl(row, *c);
+        }
+    }
     JvInspector1->Expand(row);
 }
 
 void TfrmInspector::AddCtrl(TInspectorRow& parent, TComponent& component) {
     TInspectorRow& row = JvInspector1->AddCategory(parent, ComponentCaption(component));
+    row.Subjects.push_back(&component);
+    Watch(component);
     if (const auto* control = component.As<TControl>()) {
         row.Alive = control->LifeToken();
         row.Tracked = true;
@@ -479,6 +553,8 @@ void TfrmInspector::AddCtrl(TInspectorRow& parent, TComponent& component) {
 
 void TfrmInspector::GetPropInfo(TComponent& component) {
     TInspectorRow& row = JvInspector1->AddCategory(JvInspector1->Root(), component.GetName());
+    row.Subjects.push_back(&component);
+    Watch(component);
     JvInspector1->Clear(row);
     AddCtrl(row, component);
     JvInspector1->Expand(row);

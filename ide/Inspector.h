@@ -6,9 +6,15 @@
 // and component references through a drop-down, Booleans and set elements as check boxes; an
 // object property holding a persistent object reads "(TFont)" and has that object's properties as
 // rows under it. A value that does not convert, or a setter that refuses it, goes to the
-// application's error handler and the row shows the property's value again. Rows keep the life
-// token of the control they describe, so a row of a freed control does nothing.
+// application's error handler and the row shows the property's value again.
+//
+// The grid never shows a component that no longer exists: the inspector window asks to be told
+// when a component it shows is freed and takes that component's rows out at once, whatever freed
+// it (New, Open, Delete, Cut). Rows also keep the life token of the control they describe, so a
+// row of a freed control does nothing even before it is taken out.
 #pragma once
+
+#include "designer/DsnProp.h"
 
 #include "winlib/Forms.h"
 #include "winlib/Property.h"
@@ -36,6 +42,8 @@ struct TInspectorRow {
     const winlib::TPropInfo* Prop = nullptr;
     int Element = -1;
     winlib::TComponent* Root = nullptr; // whose components a reference row offers
+    // The components a category row names; the row goes when one of them is freed.
+    std::vector<const winlib::TComponent*> Subjects;
     std::weak_ptr<const char> Alive; // expired once the described control was freed
     bool Tracked = false; // Alive belongs to a control
     bool Expanded = false;
@@ -69,6 +77,12 @@ public:
     std::vector<std::string> Choices(const TInspectorRow& row) const;
     // The first row below [from] (depth first) with [caption]; null when none.
     TInspectorRow* Find(const std::string& caption, TInspectorRow* from = nullptr);
+    // Takes out every row that names or shows [component] (with the rows below it), and every
+    // row of a control already freed. [component] may be in the middle of being freed: it is
+    // only compared, never used.
+    void Forget(const winlib::TComponent* component);
+    // Every property row shows its property's value again (a control moved by the mouse).
+    void RefreshValues();
 
     // Called after an edit wrote a property.
     std::function<void()> OnPropertyChanged;
@@ -82,11 +96,31 @@ protected:
 private:
     void Show(TInspectorRow& row);
     void Refresh(TInspectorRow& row);
+    void RefreshBelow(TInspectorRow& row);
+    void ForgetBelow(TInspectorRow& row, const winlib::TComponent* component);
     void ItemChanged(QTreeWidgetItem* item);
     TInspectorRow& AddRow(TInspectorRow& parent, std::unique_ptr<TInspectorRow> row);
 
     std::unique_ptr<TInspectorRow> m_root;
     bool m_filling = false; // the grid itself changes items: no edits
+};
+
+// The inspector as the design controller knows it: the controller tells it whenever the
+// selection's marks are placed again (a selection, a move or resize with the mouse, an edit),
+// and the grid then shows the current values.
+class TInspectorLink : public designer::TCustomInspector {
+    WINLIB_OBJECT
+public:
+    TInspectorLink(winlib::TComponent* owner, TInspectorGrid& grid);
+
+    void StartInspect() override {}
+    void EndInspect() override {}
+    void ShowValues() override;
+    // The grid shows every published property: the controller's own lists stay empty.
+    void FillPropLists(winlib::TStrings&, winlib::TStrings&) override {}
+
+private:
+    TInspectorGrid* m_grid;
 };
 
 // The object inspector window.
@@ -96,6 +130,8 @@ public:
     explicit TfrmInspector(winlib::TComponent* owner);
 
     TInspectorGrid* JvInspector1 = nullptr;
+    // What start-up gives the design controller as its inspector.
+    TInspectorLink* DesignLink = nullptr;
     // The design surface whose selection Load shows; set at start-up.
     designer::TDsnStage* Stage = nullptr;
 
@@ -108,7 +144,13 @@ public:
 
     bool CheckBoxes() const { return m_checkBoxes; }
 
+    // A component the grid shows was freed: its rows go.
+    void Notification(winlib::TComponent* component, winlib::TOperation operation) override;
+
 private:
+    // Asks [component] to tell this window when it is freed.
+    void Watch(winlib::TComponent& component);
+
     bool m_checkBoxes = false;
 };
 

@@ -8,12 +8,14 @@
 #include "ide/ExeBuilder.h"
 #include "ide/Inspector.h"
 #include "ide/Make_p.h"
+#include "ide/ProjectFiles.h"
 #include "ide/Pictures.h"
 #include "ide/ScriptHost.h"
 #include "ide/Splash.h"
 
 #include "designer/DsnPanel.h"
 #include "designer/DsnRegister.h"
+#include "designer/DsnStage.h"
 #include "designer/DsnSwitch.h"
 #include "shell/Paths.h"
 #include "shell/Shell.h"
@@ -23,11 +25,13 @@
 #include "winlib/ClassRegistry.h"
 #include "winlib/ClassesErrors.h"
 #include "winlib/CommonDialogs.h"
+#include "winlib/Dialogs.h"
 #include "winlib/ExtCtrls.h"
 #include "winlib/Menus.h"
 #include "winlib/QtText.h"
 #include "winlib/StdCtrls.h"
 #include "winlib/Strings.h"
+#include "winlib/Writer.h"
 
 #include <QCursor>
 #include <QToolTip>
@@ -127,6 +131,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     Action2->SetActionList(ActionList1);
     Action2->OnExecute = [this](TObject* s) { Action2Execute(s); };
     OnShow = [this](TObject* s) { FormShow(s); };
+    OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
 }
 
 void TForm1::MakePalette() {
@@ -211,15 +216,31 @@ void TForm1::FormShow(TObject*) {
     New1Click(this);
 }
 
+void TForm1::FormCloseQuery(TObject*, bool& canClose) {
+    try {
+        canClose = AskToSave();
+    } catch (...) {
+        // A save that failed keeps the program running with the work still in it.
+        canClose = false;
+        Application().HandleException(this);
+    }
+}
+
 void TForm1::New1Click(TObject*) {
+    if (!AskToSave()) return;
     if (DesignForm) DesignForm->Show();
     if (Script) Script->Window()->Show();
     if (DesignForm) DesignForm->DsnStage1->LoadFromFile(EnvironmentFolder() + "newform.bin");
     if (Script) Script->EditorLines()->Clear();
+    // The new project has no name yet: its first save or build asks for one.
+    SaveDialog1->SetFileName("");
+    OpenDialog1->SetFileName("");
     DesignOn();
+    RememberSaved();
 }
 
 void TForm1::Open1Click(TObject*) {
+    if (!AskToSave()) return;
     if (!OpenDialog1->Execute()) return;
     const std::string project = OpenDialog1->GetFileName();
     DesignForm->DsnStage1->LoadFromFile(project);
@@ -228,19 +249,85 @@ void TForm1::Open1Click(TObject*) {
     SaveDialog1->SetFileName(project);
     // The script beside the project: that exact name, else the same name in another case.
     const std::string script = shell::ChangeFileExt(project, ".KVL");
-    const auto found = shell::FindFileInFolder(
-        shell::ExtractFilePath(script).empty() ? "." : shell::ExtractFilePath(script), shell::ExtractFileName(script));
+    const auto found =
+        shell::FindFileInFolder(shell::ExtractFilePath(script).empty() ? "." : shell::ExtractFilePath(script),
+                                 shell::ExtractFileName(script));
     if (Script) Script->EditorLines()->LoadFromFile(found.value_or(script));
     if (Inspector) Inspector->JvInspector1->Clear(Inspector->JvInspector1->Root());
+    RememberSaved();
 }
 
-void TForm1::SaveAs1Click(TObject*) {
-    if (!SaveDialog1->Execute()) return;
-    const std::string project = SaveDialog1->GetFileName();
-    DesignForm->DsnStage1->SaveToFile(project);
-    if (Script) Script->EditorLines()->SaveToFile(shell::ChangeFileExt(project, ".KVL"));
-    OpenDialog1->SetFileName(project);
+void TForm1::SaveAs1Click(TObject*) { (void)SaveProjectAs(); }
+
+std::string TForm1::ProjectFileName() const { return SaveDialog1->GetFileName(); }
+
+bool TForm1::SaveProject() {
+    const std::string project = ProjectFileName();
+    if (project.empty()) return SaveProjectAs();
+    WriteProject(project);
+    return true;
 }
+
+bool TForm1::SaveProjectAs() {
+    const std::string previous = SaveDialog1->GetFileName();
+    if (!SaveDialog1->Execute()) return false;
+    try {
+        WriteProject(SaveDialog1->GetFileName());
+    } catch (...) {
+        // The project keeps the name it had, not the one that could not be written.
+        SaveDialog1->SetFileName(previous);
+        throw;
+    }
+    return true;
+}
+
+void TForm1::WriteProject(const std::string& project) {
+    DesignForm->DsnStage1->SaveToFile(project);
+    if (Script) ReplaceFileBytes(shell::ChangeFileExt(project, ".KVL"), ScriptText());
+    SaveDialog1->SetFileName(project);
+    OpenDialog1->SetFileName(project);
+    RememberSaved();
+}
+
+bool TForm1::AskToSave() {
+    if (!Modified()) return true;
+    const std::string project = ProjectFileName();
+    const std::string name = project.empty() ? std::string("Untitled") : shell::ExtractFileName(project);
+    switch (DialogService().MessageBox("Save changes to " + name + "?", Application().GetTitle(),
+                                       MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return SaveProject();
+    case IDNO: return true;
+    default: return false;
+    }
+}
+
+bool TForm1::Modified() const {
+    if (!m_saved) return false;
+    const std::optional<std::string> design = DesignBytes();
+    return !design || !m_saved->Design || *design != *m_saved->Design || ScriptText() != m_saved->Script;
+}
+
+void TForm1::RememberSaved() { m_saved = TSavedProject{DesignBytes(), ScriptText()}; }
+
+std::optional<std::string> TForm1::DesignBytes() const {
+    if (!DesignForm) return std::string();
+    designer::TDsnStage* stage = DesignForm->DsnStage1;
+    // The controls the form file holds: the selection's marks sit on the stage too, but belong
+    // to no one.
+    TComponent* root = stage->GetOwner();
+    std::vector<TComponent*> controls;
+    for (TControl* control : stage->Controls())
+        if (control->GetOwner() == root) controls.push_back(control);
+    std::string bytes;
+    try {
+        TWriter(bytes, root).WriteComponents(controls);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::string TForm1::ScriptText() const { return Script ? Script->EditorLines()->GetTextStr() : std::string(); }
 
 void TForm1::Run1Click(TObject*) { DesignOff(); }
 
@@ -248,6 +335,7 @@ void TForm1::About1Click(TObject*) {
     if (AboutBox) AboutBox->ShowModal();
 }
 
+// Closing asks about unsaved changes (FormCloseQuery); Cancel keeps the program running.
 void TForm1::Exit1Click(TObject*) { Close(); }
 
 void TForm1::Edit1Change(TObject*) {

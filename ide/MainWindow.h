@@ -2,6 +2,11 @@
 // menu, the design switch, the build button, the form-caption box and the palette of 49 control
 // kinds, whose prototypes wait outside the window on DsnDpstPanel. It owns the project commands
 // (New, Open, Save As); the two file dialogs together hold the project's name P.
+//
+// The main window never lets the user's work go unasked: it remembers the design and the script
+// as they were last saved or opened, and New, Open and closing the window (Exit) ask "Save changes
+// to <name>?" when either differs. New leaves the project without a name, so the next save or
+// build asks for one instead of writing over the project that was open before.
 #pragma once
 
 #include "ide/PaletteTable.h"
@@ -9,6 +14,8 @@
 #include "winlib/Forms.h"
 
 #include <array>
+#include <optional>
+#include <string>
 
 namespace winlib {
 class TAction;
@@ -83,6 +90,8 @@ public:
     TForm6* Splash = nullptr;
 
     void FormShow(winlib::TObject* sender);
+    // Closing the window (Exit, the close button): asks about unsaved changes; Cancel keeps it.
+    void FormCloseQuery(winlib::TObject* sender, bool& canClose);
     void New1Click(winlib::TObject* sender);
     void Open1Click(winlib::TObject* sender);
     void SaveAs1Click(winlib::TObject* sender);
@@ -107,9 +116,36 @@ public:
     void DesignOff();
     bool Designing() const;
 
+    // ---- The project.
+    // P, the project's form file; empty after New until the project is saved.
+    std::string ProjectFileName() const;
+    // Writes the design to P and the script beside it (P with ".KVL"); without a name, asks for
+    // one through the save dialog first. False when the user cancelled that dialog.
+    bool SaveProject();
+    // True when the design or the script differs from what was last saved or opened.
+    bool Modified() const;
+    // Asks "Save changes to <name>?" when the project was modified: Yes saves (false when that
+    // save was cancelled), No goes on without saving, Cancel answers false. True when unmodified.
+    bool AskToSave();
+
 private:
     void MakePalette();
     void MakeMenu();
+    // The Save As dialog and, on a choice, WriteProject; false when cancelled.
+    bool SaveProjectAs();
+    void WriteProject(const std::string& project);
+    // What the design and the script are now become what Modified compares with.
+    void RememberSaved();
+    // The design as its form file's bytes; nothing when a value cannot be written.
+    std::optional<std::string> DesignBytes() const;
+    std::string ScriptText() const;
+
+    struct TSavedProject {
+        std::optional<std::string> Design;
+        std::string Script;
+    };
+    // Nothing before the first New or Open: there is nothing of the user's to lose yet.
+    std::optional<TSavedProject> m_saved;
 };
 
 } // namespace kelvory::ide

@@ -43,6 +43,8 @@ void ThreeDData(TControl& prototype) {
 } // namespace
 
 const std::array<TPaletteEntry, PaletteCount>& PaletteTable() {
+    // One row per palette button; the formatter would spread a row over a dozen lines.
+    // clang-format off
     static const std::array<TPaletteEntry, PaletteCount> table = {{
         {40, 0, 33, "Button - Used to push for an action", "TButton", 0, 0, 50, 50, {{"Caption", "Dpst_TButton"}}},
         {73, 0, 33, "Text Box - Used for input", "TEdit", 0, 0, 50, 21, {{"Text", "Dpst_TEdit"}}},
@@ -85,7 +87,7 @@ const std::array<TPaletteEntry, PaletteCount>& PaletteTable() {
          {}},
         {304, 66, 33, "Directory Outline - Used for displaying folders in a tree-like style", "TDirectoryOutline", 0, 0,
          50, 50, {{"ItemHeight", "13"}, {"Options", "[ooDrawFocusRect]"}}, LeafPicture},
-        {337, 66, 33, "Shell List View - Used for a Windows-Explorer file-like view", "TShellListView", 0, 0, 50, 50,
+        {337, 66, 33, "Shell List View - Used for a file-manager-like view", "TShellListView", 0, 0, 50, 50,
          {{"ObjectTypes", "[otFolders,otNonFolders]"},
           {"Root", "rfDesktop"},
           {"Sorted", "True"},
@@ -171,6 +173,7 @@ const std::array<TPaletteEntry, PaletteCount>& PaletteTable() {
         {535, 66, 33, "Dice - Used for games, multimedia, etc.", "TJvDice", -50, -50, 66, 66,
          {{"Rotate", "False"}, {"ShowFocus", "False"}}},
     }};
+    // clang-format on
     return table;
 }
 

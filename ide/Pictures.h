@@ -25,10 +25,11 @@ QSize EasterTitleSize();
 QSize EasterSmallSize();
 
 inline constexpr int PaletteGlyphSize = 24;
-// A palette glyph (24 x 24): the class's base name, shortened, on a light face. A name that has
-// no stored glyph gets the empty face.
+// A palette glyph (24 x 24): a small picture of the control kind on a light face, one of its own
+// for every kind. A name that has no stored glyph gets the empty face.
 QImage PaletteGlyph(std::string_view className);
-// The empty face of a glyph: light, with a navy frame.
+// The empty face of a glyph: light, with a navy frame. A button takes the frame's navy (its
+// bottom-left pixel) as the glyph's transparent colour, so no picture uses that colour.
 QImage EmptyPaletteGlyph();
 // The names that have a glyph, in the order of the stored glyphs: the design switch ("TDesign"),
 // the build button ("TEXE"), the pointer button and the palette's classes in button order.

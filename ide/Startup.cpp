@@ -65,9 +65,11 @@ TEnvironmentWindows CreateEnvironment(TApplication& app) {
     w.Design->StringEditor = w.StringEditor;
     w.EasterEgg->ClickMe = w.Main->SpeedButton2;
     w.ExeBuilder->ProjectDialog = w.Main->SaveDialog1;
-    w.ExeBuilder->Stage = w.Design->DsnStage1;
+    w.ExeBuilder->SaveProject = [main = w.Main] { return main->SaveProject(); };
     w.ExeBuilder->Script = w.ScriptLink.get();
     w.Inspector->Stage = w.Design->DsnStage1;
+    // The controller tells the inspector when the selection's marks move, so its rows follow.
+    w.Design->DsnDpRegister1->SetDsnInspector(w.Inspector->DesignLink);
     return w;
 }
 

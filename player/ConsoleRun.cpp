@@ -3,9 +3,11 @@
 
 #include "common/EngineText.h"
 #include "compiler/Messages.h"
+#include "hostlib/ImportTest.h"
 #include "vm/Errors.h"
 #include "vm/StdLib.h"
 
+#include <algorithm>
 #include <climits>
 
 #include <unistd.h>
@@ -37,6 +39,7 @@ void RegisterStandardLibrary_C(TQuorPascalCompiler& compiler) {
 void DeclareConsoleRoutines(TQuorPascalCompiler& compiler) {
     compiler.AddFunction("procedure print(s: string);");
     compiler.AddFunction("function input(question: string): string;");
+    hostlib::RegisterImportTest_C(compiler);
 }
 
 void DeclareConsoleConstants(TQuorPascalCompiler& compiler) {
@@ -63,7 +66,6 @@ bool RefuseUnit(TQuorPascalCompiler& compiler, const std::string& unit) {
 bool HeadlessConsoleUses(TQuorPascalCompiler& compiler, const std::string& unit) {
     if (unit != "SYSTEM") return RefuseUnit(compiler, unit);
     DeclareConsoleRoutines(compiler);
-    // The native ImportTest (declared from its header text) joins here, after print and input.
     DeclareConsoleConstants(compiler);
     RegisterStandardLibrary_C(compiler);
     return true;
@@ -110,21 +112,24 @@ std::string ConsoleScriptText(std::string_view fileText) {
 
 namespace {
 
-void WriteMessages(const TQuorPascalCompiler& compiler, const TLineSink& line) {
-    for (uint32_t i = 0; i < compiler.GetMsgCount(); ++i) line(compiler::QuorMessageToString(*compiler.GetMsg(i)));
+void WriteMessages(const TQuorPascalCompiler& compiler, const TLineSink& line, const TMessageFormat& format) {
+    for (uint32_t i = 0; i < compiler.GetMsgCount(); ++i) {
+        const compiler::TQuorPascalCompilerMessage& message = *compiler.GetMsg(i);
+        line(format ? format(message) : compiler::QuorMessageToString(message));
+    }
 }
 
 } // namespace
 
 bool CompileForConsole(TQuorPascalCompiler& compiler, std::string_view text, const TLineSink& line,
-                       TCompiledScript& out) {
+                       TCompiledScript& out, const TMessageFormat& format) {
     out = {};
     if (!compiler.Compile(text)) {
         line("Failed when compiling");
-        WriteMessages(compiler, line);
+        WriteMessages(compiler, line, format);
         return false;
     }
-    WriteMessages(compiler, line);
+    WriteMessages(compiler, line, format);
     if (!compiler.GetOutput(out.image)) {
         line("[Error] : Could not get data");
         return false;
@@ -166,7 +171,7 @@ void RegisterConsoleFunctions(vm::TQuorExec& exec, TConsoleIO& io) {
     const auto ioAddress = reinterpret_cast<uintptr_t>(&io);
     exec.RegisterFunctionName("PRINT", Print, ioAddress, 0);
     exec.RegisterFunctionName("INPUT", Input, ioAddress, 0);
-    // The native ImportTest is bound here (RegisterNatikFunctionR), before the standard library.
+    hostlib::RegisterImportTest_R(exec);
     vm::RegisterStandardLibrary_R(exec);
 }
 
@@ -178,6 +183,59 @@ std::optional<std::string> RunErrorLine(const vm::TQuorExec& exec) {
     if (exec.ExceptionCode() == vm::ErNoError) return std::nullopt;
     return "[Runtime Error] : " + vm::TQoErrorToString(exec.ExceptionCode(), exec.ExceptionParam()) + " in " +
            std::to_string(exec.ExceptionProcNo()) + " at " + std::to_string(exec.ExceptionPos());
+}
+
+// ==== Lines of a terminal =======================================================================
+
+TSourcePoint SourcePointOf(std::string_view text, uint32_t position) {
+    // The compile's own LF after the script's lines is no line of the script.
+    const size_t end = text.ends_with('\n') ? text.size() - 1 : text.size();
+    size_t at = std::min<size_t>(position, end);
+    if (at == end && at > 0 && text[at - 1] == '\n') --at;
+    TSourcePoint point;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < at; ++i)
+        if (text[i] == '\n') {
+            ++point.line;
+            lineStart = i + 1;
+        }
+    // Characters, not bytes: UTF-8 continuation bytes add nothing.
+    for (size_t i = lineStart; i < at; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++point.column;
+    return point;
+}
+
+namespace {
+
+std::string PointPrefix(std::string_view file, TSourcePoint point) {
+    return std::string(file) + ':' + std::to_string(point.line) + ':' + std::to_string(point.column) + ": ";
+}
+
+} // namespace
+
+std::string TerminalMessageLine(std::string_view file, std::string_view text,
+                                const compiler::TQuorPascalCompilerMessage& message) {
+    std::string line = PointPrefix(file, SourcePointOf(text, message.position));
+    switch (compiler::TQuorMessageKind(message.kind)) {
+    case compiler::TQuorMessageKind::Warning: line += "[Warning] "; break;
+    case compiler::TQuorMessageKind::Error: line += "[Error] "; break;
+    case compiler::TQuorMessageKind::Hint: line += "[Hint] "; break;
+    default: return line + "Unknown message";
+    }
+    if (!message.module.empty()) line += message.module + ": ";
+    return line + compiler::QuorMessageText(message.kind, message.code, message.parameter);
+}
+
+std::optional<std::string> TerminalRunErrorLine(std::string_view file, std::string_view text,
+                                                const vm::TQuorCustomDebugExec& exec) {
+    if (exec.ExceptionCode() == vm::ErNoError) return std::nullopt;
+    const std::string error = "[Runtime Error] " + vm::TQoErrorToString(exec.ExceptionCode(), exec.ExceptionParam());
+    const vm::TProcDebugInfo* debug = exec.FindProcDebugInfo(exec.GetProcNo(exec.ExceptionProcNo()));
+    if (!debug || debug->positions.empty()) return std::string(file) + ": " + error;
+    // The start of the failing instruction lies inside its statement; the position after it may
+    // already be the next statement's.
+    const uint32_t position = exec.TranslatePosition(exec.ExceptionProcNo(), exec.ExceptionStartPos());
+    return PointPrefix(file, SourcePointOf(text, position)) + error;
 }
 
 std::string NotFoundLine(std::string_view scriptName) { return std::string(scriptName) + " was not FOUND!"; }

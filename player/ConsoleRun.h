@@ -8,6 +8,8 @@
 #pragma once
 
 #include "compiler/Compiler.h"
+#include "compiler/Messages.h"
+#include "vm/DebugExec.h"
 #include "vm/Exec.h"
 
 #include <cstdint>
@@ -25,7 +27,8 @@ namespace kelvory::player {
 // a host's uses handler for SYSTEM.
 void RegisterStandardLibrary_C(compiler::TQuorPascalCompiler& compiler);
 
-// "procedure print(s: string);" and "function input(question: string): string;".
+// "procedure print(s: string);", "function input(question: string): string;" and the native
+// ImportTest (declared from its header text), in this order.
 void DeclareConsoleRoutines(compiler::TQuorPascalCompiler& compiler);
 
 // The Extended constants NaN, Infinity and NegInfinity, each built from its 80-bit pattern (the
@@ -36,7 +39,8 @@ void DeclareConsoleConstants(compiler::TQuorPascalCompiler& compiler);
 bool RefuseUnit(compiler::TQuorPascalCompiler& compiler, const std::string& unit);
 
 // The uses handler of the console without windows (the runner, the script tests): SYSTEM gives
-// print, input, the three constants and the standard library; any other unit is refused.
+// print, input, ImportTest, the three constants and the standard library; any other unit is
+// refused.
 bool HeadlessConsoleUses(compiler::TQuorPascalCompiler& compiler, const std::string& unit);
 
 // ==== The program's own files ====================================================================
@@ -62,11 +66,15 @@ struct TCompiledScript {
     std::string debug;
 };
 
+// How a host shows one compiler message; the console shows QuorMessageToString of it.
+using TMessageFormat = std::function<std::string(const compiler::TQuorPascalCompilerMessage& message)>;
+
 // Compiles [text] and writes the console's lines for it: on failure "Failed when compiling" and
 // the messages; otherwise the messages, and "[Error] : Could not get data" when there is no image.
-// True when [out] holds an image (and the debug stream) to load.
+// True when [out] holds an image (and the debug stream) to load. Each message is shown through
+// [format], QuorMessageToString when it is empty.
 bool CompileForConsole(compiler::TQuorPascalCompiler& compiler, std::string_view text, const TLineSink& line,
-                       TCompiledScript& out);
+                       TCompiledScript& out, const TMessageFormat& format = {});
 
 // The position of the compile's first error message, where the script pane's caret goes.
 std::optional<uint32_t> FirstErrorPosition(const compiler::TQuorPascalCompiler& compiler);
@@ -83,7 +91,8 @@ public:
 };
 
 // Registers the console's natives on [exec]: PRINT and INPUT (answered by [io], which must outlive
-// the executor's program) and then the standard library's run-time half.
+// the executor's program), the native ImportTest, and then the standard library's run-time half.
+// The "dll" import of external library procedures is the host's to install (RegisterDLLRuntime).
 void RegisterConsoleFunctions(vm::TQuorExec& exec, TConsoleIO& io);
 
 // "[Error] : Could not load data: <error text>".
@@ -91,6 +100,31 @@ std::string LoadFailureLine(const vm::TQuorExec& exec);
 // The line that ends a run: "[Runtime Error] : <text> in <procedure> at <position>" after an
 // error; nothing after a successful run.
 std::optional<std::string> RunErrorLine(const vm::TQuorExec& exec);
+
+// ==== Lines of a terminal =======================================================================
+// The runner names the file, line and column of what it reports, as compilers do on a terminal:
+// "hello.kvl:4:7: [Error] Syntax error".
+
+struct TSourcePoint {
+    uint32_t line = 1; // from 1
+    uint32_t column = 1; // from 1, in characters
+};
+
+// Where byte [position] of [text] (a text made by ConsoleScriptText) lies. A position at or past
+// the end of the script's own lines (the compile's appended LF, the end of the text) is shown
+// just after the last character of the last line, where the script ended.
+TSourcePoint SourcePointOf(std::string_view text, uint32_t position);
+
+// "<file>:<line>:<column>: " + the message with its kind's prefix ("[Error] Syntax error"; a
+// module, if one is ever named, after the prefix: "[Error] M: text").
+std::string TerminalMessageLine(std::string_view file, std::string_view text,
+                                const compiler::TQuorPascalCompilerMessage& message);
+
+// The run-time error of [exec] as "<file>:<line>:<column>: [Runtime Error] <error text>", the
+// position taken from the debug data at the start of the failing instruction; without debug data
+// for the failing procedure "<file>: [Runtime Error] <error text>". Nothing after a successful run.
+std::optional<std::string> TerminalRunErrorLine(std::string_view file, std::string_view text,
+                                                const vm::TQuorCustomDebugExec& exec);
 
 // The two lines of a missing script, B being the name the host looked for.
 std::string NotFoundLine(std::string_view scriptName); // "<B> was not FOUND!"

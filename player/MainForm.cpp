@@ -12,6 +12,7 @@
 #include "hostlib/HostUnits.h"
 #include "vm/ClassRuntime.h"
 #include "vm/DebugExec.h"
+#include "vm/NativeImport.h"
 #include "vm/StdLib.h"
 
 #include "winlib/ClassDefinition.h"
@@ -247,7 +248,6 @@ void TMainForm::FormCreate(TObject*) {
 bool TMainForm::MyOnUses(TQuorPascalCompiler& compiler, const std::string& unit) {
     if (unit != "SYSTEM") return RefuseUnit(compiler, unit);
     DeclareConsoleRoutines(compiler);
-    // The native ImportTest (RegisterNatikFunctionC with its header) joins here.
     DeclareConsoleConstants(compiler);
     // The host units in the console's order, on one compile-time importer.
     auto* classes = compiler::TQuorCompileTimeClassesImporter::Create(
@@ -266,7 +266,7 @@ void TMainForm::Outputtxt(const std::string& text) { Memo2->GetLines()->Add(text
 
 bool TMainForm::CompileScriptPane(TQuorPascalCompiler& compiler, TCompiledScript& program) {
     compiler.OnUses = [this](TQuorPascalCompiler& c, const std::string& unit) { return MyOnUses(c, unit); };
-    // The compiler's OnExternalProc (external-library declarations) is set here.
+    compiler.OnExternalProc = compiler::DllExternalProc;
     const bool ok = CompileForConsole(
         compiler, Memo1->GetText() + "\n", [this](const std::string& line) { Outputtxt(line); }, program);
     if (const std::optional<uint32_t> at = FirstErrorPosition(compiler)) Memo1->SetSelStart(int32_t(*at));
@@ -293,7 +293,7 @@ void TMainForm::Compile1Click(TObject* sender) {
         if (!CompileScriptPane(compiler, program)) return;
     }
     std::shared_ptr<vm::TQuorDebugExec> exec = vm::TQuorCustomDebugExec::Create<vm::TQuorDebugExec>();
-    // RegisterDLLRuntime joins here.
+    vm::RegisterDLLRuntime(*exec);
     vm::RegisterClassLibraryRuntime(*exec, ConsoleClasses());
     m_exec = exec;
     if (sender) {
@@ -335,7 +335,8 @@ void TMainForm::CompilewithTimer1Click(TObject*) {
     }
     auto exec = std::make_shared<vm::TQuorExec>();
     m_exec = exec;
-    // RegisterDLLRuntime joins here; the timed run registers no class library.
+    // The timed run registers no class library.
+    vm::RegisterDLLRuntime(*exec);
     RegisterConsoleFunctions(*exec, *m_io);
     if (!exec->LoadData(program.image)) {
         Outputtxt("[Error] : Could not load data");

@@ -668,13 +668,18 @@ void TWinControl::FontChanged() {
         // The same holds for the text colours.
         const QFont font = GetFont()->ToQFont();
         if (!GetParentFont() || !GetParent() || w->font() != font) w->setFont(font);
+        // The font's colour is the text of an enabled control only: a disabled one writes in
+        // clGrayText whatever its font says, so that it looks disabled in every look.
         QPalette p = w->palette();
         const QColor text(ColorToQRgb(GetFont()->GetColor()));
+        const QColor grayed(ColorToQRgb(clGrayText));
         bool same = true;
         for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-                same = same && p.isBrushSet(group, role) && p.color(group, role) == text;
-            p.setColor(role, text);
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+                const QColor& wanted = group == QPalette::Disabled ? grayed : text;
+                same = same && p.isBrushSet(group, role) && p.color(group, role) == wanted;
+                p.setColor(group, role, wanted);
+            }
         }
         if (!same) w->setPalette(p);
     }

@@ -1,12 +1,15 @@
 // main.cpp — runner: runs a Kelvory script from a terminal, the way the runtime console runs it.
-//   runner [script]
+//   runner [script]      runner -h | --help
 // Without an argument it runs N.bin beside itself, N being its own file name, so a copy named
 // "program" runs "program.bin". PRINT writes to stdout; INPUT asks on stderr and reads a line
-// from stdin; every other line the console would show goes to stderr.
+// from stdin; every other line the console would show goes to stderr, compiler messages and the
+// run-time error naming the file, line and column ("hello.kvl:4:7: [Error] Syntax error").
 // Exit codes: 0 success, 1 compile or load failure, 2 run-time error, 3 script missing or unreadable.
 #include "player/ConsoleRun.h"
 
-#include "vm/Exec.h"
+#include "compiler/NativeDecl.h"
+#include "vm/DebugExec.h"
+#include "vm/NativeImport.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -65,9 +69,32 @@ std::optional<std::string> ReadScript(const std::string& path) {
     return text;
 }
 
+void PrintUsage() {
+    std::string name = player::ProgramBaseName(player::OwnExecutable());
+    if (name.empty()) name = "runner";
+    const std::string text =
+        "Usage: " + name + " [SCRIPT]\n"
+        "Runs a Kelvory script from a terminal, the way the runtime console runs it.\n"
+        "\n"
+        "  SCRIPT      the script file to run; without it, " + name + ".bin beside the program\n"
+        "  -h, --help  show this text and end\n"
+        "\n"
+        "print writes a line to standard output; input asks on standard error and reads one line\n"
+        "from standard input. Compiler messages and the run-time error go to standard error as\n"
+        "FILE:LINE:COLUMN: [Error] TEXT.\n"
+        "\n"
+        "Exit codes: 0 the script ran, 1 it does not compile or load, 2 it stopped with a run-time\n"
+        "error, 3 the script file is missing or unreadable.\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        PrintUsage();
+        return Success;
+    }
     std::string script;
     std::string shownName;
     if (argc > 1) {
@@ -85,23 +112,30 @@ int main(int argc, char** argv) {
         return ScriptMissing;
     }
 
+    const std::string text = player::ConsoleScriptText(*fileText);
     player::TCompiledScript program;
     {
         compiler::TQuorPascalCompiler compiler;
         compiler.OnUses = player::HeadlessConsoleUses;
-        if (!player::CompileForConsole(compiler, player::ConsoleScriptText(*fileText), ErrorLine, program))
-            return CompileFailed;
+        compiler.OnExternalProc = compiler::DllExternalProc;
+        const auto format = [&](const compiler::TQuorPascalCompilerMessage& message) {
+            return player::TerminalMessageLine(shownName, text, message);
+        };
+        if (!player::CompileForConsole(compiler, text, ErrorLine, program, format)) return CompileFailed;
     }
+    // The console's executor: its debug data gives the run-time error's line and column.
     TTerminalIO io;
-    vm::TQuorExec exec;
-    player::RegisterConsoleFunctions(exec, io);
-    if (!exec.LoadData(program.image)) {
-        ErrorLine(player::LoadFailureLine(exec));
+    const std::unique_ptr<vm::TQuorDebugExec> exec = vm::TQuorCustomDebugExec::Create<vm::TQuorDebugExec>();
+    vm::RegisterDLLRuntime(*exec);
+    player::RegisterConsoleFunctions(*exec, io);
+    if (!exec->LoadData(program.image)) {
+        ErrorLine(player::LoadFailureLine(*exec));
         return CompileFailed;
     }
-    exec.RunScript();
+    exec->LoadDebugData(program.debug);
+    exec->RunScript();
     std::fflush(stdout);
-    if (const std::optional<std::string> error = player::RunErrorLine(exec)) {
+    if (const std::optional<std::string> error = player::TerminalRunErrorLine(shownName, text, *exec)) {
         ErrorLine(*error);
         return RunFailed;
     }

@@ -160,17 +160,32 @@ bool TCodeEmitter::StoreCast(TValueNode& destination, TNode& source, int32_t des
     const int32_t target = source->targetType;
     const uint8_t modifiers = source->modifiers & PrefixBits;
     if (!source->inner) return m_session.Fail(TQuorErrorCode::InternalError, "0002B");
+    // An operator expression is computed in its own type and only its value converted: computed
+    // in the cast's type, CHR(i MOD 26) would take the remainder of a character, which the
+    // machine refuses, where the same value taken from a variable converts.
+    TNode computed;
+    if (source->inner->kind == NodeKind::Expression && GetTypeNo(*source->inner) != target) {
+        computed = AllocStackReg(GetTypeNo(*source->inner));
+        if (!WriteCalculation(*computed, source->inner)) return false;
+    }
+    TNode& value = computed ? computed : source->inner;
+    if (!StoreConverted(destination, value, target, modifiers, source->position, destinationType)) return false;
+    return !computed || DisposeStackReg(std::move(computed));
+}
+
+bool TCodeEmitter::StoreConverted(TValueNode& destination, TNode& value, int32_t target, uint8_t modifiers,
+                                  uint32_t position, int32_t destinationType) {
     if (destinationType == target) {
         const uint8_t had = destination.modifiers & modIgnoreTypes;
         destination.modifiers |= modIgnoreTypes;
-        const bool stored = WriteCalculation(destination, source->inner);
+        const bool stored = WriteCalculation(destination, value);
         destination.modifiers = uint8_t((destination.modifiers & ~modIgnoreTypes) | had);
         return stored && ApplyModifiersTo(destination, modifiers);
     }
     TNode temporary = AllocStackReg(target);
-    temporary->position = source->position;
+    temporary->position = position;
     temporary->modifiers |= modIgnoreTypes;
-    if (!WriteCalculation(*temporary, source->inner)) return false;
+    if (!WriteCalculation(*temporary, value)) return false;
     temporary->modifiers &= uint8_t(~modIgnoreTypes);
     if (!ApplyModifiersTo(*temporary, modifiers)) return false;
     if (!WriteCalculation(destination, temporary)) return false;
@@ -192,7 +207,7 @@ bool TCodeEmitter::StoreProcAddress(TValueNode& destination, const TValueNode& s
 
 bool TCodeEmitter::WriteCalculation(TValueNode& destination, TNode& source) {
     if (!source) return m_session.Fail(TQuorErrorCode::InternalError, "0002A");
-    if (!EnterNesting()) return false;
+    if (!EnterNesting(source->position)) return false;
     struct TLeave {
         TCodeEmitter& e;
         ~TLeave() { e.LeaveNesting(); }
@@ -254,7 +269,9 @@ bool TCodeEmitter::StoreExpression(TValueNode& destination, TNode& source) {
     if (!PrepareDestination(destination)) return false;
     // a + b + c + ... is ((a + b) + c) + ...: its first operands nest as deep as the chain is
     // long. Arithmetic steps without prefixes are taken in a loop from the innermost one, so a
-    // long chain needs no deep recursion.
+    // long chain needs no deep recursion. So are the steps of a Boolean chain (b1 = b2 = b3, or
+    // comparisons joined by AND and OR) stored into a Boolean: each step's left side is the
+    // Boolean the destination holds, as it would be in a temporary of its own.
     // The chain lives on the emitter's list from [base] up, so that no statement allocates one.
     const size_t base = m_lists.chains.size();
     struct TDropChain {
@@ -263,12 +280,14 @@ bool TCodeEmitter::StoreExpression(TValueNode& destination, TNode& source) {
         ~TDropChain() { chains.resize(base); }
     } dropChain{m_lists.chains, base};
     m_lists.chains.push_back(source.get());
+    const int32_t boolean = BooleanType();
+    const bool intoBoolean = GetTypeNo(destination) == boolean;
     for (;;) {
         TValueNode& outer = *m_lists.chains.back();
         const TValueNode& first = *outer.items[0].operand;
-        if (outer.items[1].op >= 10 || first.kind != NodeKind::Expression || (first.modifiers & PrefixBits) != 0 ||
-            first.items.size() < 3 || first.items[1].op >= 10)
-            break;
+        if (first.kind != NodeKind::Expression || (first.modifiers & PrefixBits) != 0 || first.items.size() < 3) break;
+        const bool booleanStep = intoBoolean && first.resultType == boolean;
+        if ((outer.items[1].op >= 10 || first.items[1].op >= 10) && !booleanStep) break;
         m_lists.chains.push_back(outer.items[0].operand.get());
     }
     TItemList& innermost = m_lists.chains.back()->items;

@@ -88,11 +88,13 @@ struct TEmitterLists {
     std::vector<std::pair<uint32_t, uint32_t>> ranges; // [start, end) of loops, CASE and TRY
     std::vector<size_t> tryLocals; // locals list length at each open TRY, innermost last
     std::vector<TValueNode*> chains; // a store's chains of nested first operands
+    std::vector<const TValueNode*> folds; // a constant's chain of folded first operands
     std::vector<uint32_t> pendingJumps; // jump fields waiting for the end of an IF chain or CASE
     void Clear() {
         ranges.clear();
         tryLocals.clear();
         chains.clear();
+        folds.clear();
         pendingJumps.clear();
     }
 };
@@ -111,6 +113,8 @@ public:
     // Reports error [code] at the current token; always false, so readers can `return Fail(...)`.
     bool Fail(TQuorErrorCode code, std::string_view parameter = {});
     bool FailAt(uint32_t position, TQuorErrorCode code, std::string_view parameter = {});
+    // The error of a construct at [position] nested beyond MaxNestingDepth.
+    bool FailTooDeep(uint32_t position) { return FailAt(position, TQuorErrorCode::CustomError, "Nested too deeply"); }
     // Runs a host callback; an exception it throws becomes CustomError with its text (false).
     template<typename F>
     bool Guard(F&& callback);

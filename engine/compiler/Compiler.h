@@ -30,8 +30,10 @@ namespace detail {
 class CompileSession;
 }
 
-// Limit of nested readers (types, constant expressions, statements): deeper nesting is SyntaxError
-// at the token that exceeds it, so hostile text cannot exhaust the native stack.
+// Limit of nested readers and code generation (types, constant expressions, expressions,
+// statements): deeper nesting is the error "Nested too deeply" at the construct that exceeds it,
+// so no text can exhaust the native stack. Long chains of operators are no nesting: they are
+// read, folded, checked and emitted in loops, whatever their length.
 constexpr int MaxNestingDepth = 256;
 
 // What OnUseVariable is told about.

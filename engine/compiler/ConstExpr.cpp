@@ -274,7 +274,7 @@ bool CompileSession::ReadTextRun(TQuorValue& value) {
 
 std::unique_ptr<TQuorValue> CompileSession::ReadConstant(TokenId stopToken, int depth) {
     if (depth >= MaxNestingDepth) {
-        Fail(TQuorErrorCode::SyntaxError);
+        FailTooDeep(parser.GetTokenPos());
         return nullptr;
     }
     struct TOperand {

@@ -264,6 +264,9 @@ private:
     // ReleaseDestination of a destination reached through a pointer temporary.
     bool ReleasePointer(TValueNode& destination);
     bool StoreCast(TValueNode& destination, TNode& source, int32_t destinationType);
+    // StoreCast's store of [value] as a value of the cast's [target] type into [destination].
+    bool StoreConverted(TValueNode& destination, TNode& value, int32_t target, uint8_t modifiers, uint32_t position,
+                        int32_t destinationType);
     bool StoreProcAddress(TValueNode& destination, const TValueNode& source, int32_t destinationType);
     TNode CloneVariable(const TValueNode& node);
     bool StoreExpression(TValueNode& destination, TNode& source);
@@ -295,7 +298,8 @@ private:
     bool HasInvalidJumps(uint32_t start, uint32_t end);
     bool JumpCrosses(uint32_t start, uint32_t end) const;
     void PopTemporariesAbove(size_t locals);
-    bool EnterNesting();
+    // One level deeper for the construct at [position]; false after reporting it too deep.
+    bool EnterNesting(uint32_t position);
     void LeaveNesting() { --m_nesting; }
 
     // The procedure's declaration, read once: its result type and its parameters in order.

@@ -55,16 +55,16 @@ constexpr bool IsTextBase(TBaseType t) {
 
 } // namespace
 
-bool TCodeEmitter::EnterNesting() {
+bool TCodeEmitter::EnterNesting(uint32_t position) {
     if (++m_nesting > MaxNestingDepth) {
         --m_nesting;
-        return m_session.Fail(TQuorErrorCode::SyntaxError);
+        return m_session.FailTooDeep(position);
     }
     return true;
 }
 
 TNode TCodeEmitter::calc(TokenId endToken) {
-    if (!EnterNesting()) return nullptr;
+    if (!EnterNesting(m_session.parser.GetTokenPos())) return nullptr;
     struct TLeave {
         TCodeEmitter& e;
         ~TLeave() { e.LeaveNesting(); }
@@ -490,40 +490,55 @@ bool TCodeEmitter::FoldConstants(TValueNode& left, uint8_t op, const TValueNode&
 // [typeNo]: the first operand is converted to that type, a nested expression on the right is
 // computed into a temporary of it, a plain right operand keeps its own type. nullptr when some
 // operand is no number or does not convert (the fold made while reading then stands).
+// 1 + 1 + ... + 1 keeps its operands nested through the first ones, as deep as the chain is
+// long: that spine is walked in a loop, from the innermost operation out. Only the right
+// operands, which nest as deep as brackets do, are folded by recursion.
 std::unique_ptr<TQuorValue> TCodeEmitter::FoldInType(const TValueNode& node, int32_t typeNo, bool& failed) {
     const TBaseType base = BaseOf(typeNo);
     const int32_t typeNumber = TypeNumberOf(typeNo);
-    if (!node.constant || typeNumber < 0) return nullptr;
-    if (node.items.size() != 3) {
-        const TQuorValue& leaf = *node.constant;
-        if (!IsIntRealType(leaf.baseType)) return nullptr;
-        auto value = std::make_unique<TQuorValue>(uint32_t(typeNumber), base);
-        if (IsRealType(base))
-            value->SetReal(IsRealType(leaf.baseType) ? leaf.realValue : static_cast<long double>(leaf.intValue));
-        else if (IsIntType(leaf.baseType))
-            value->SetInt(leaf.intValue);
-        else
-            return nullptr; // a real does not go into an integer
-        return value;
+    if (typeNumber < 0) return nullptr;
+    const size_t spineBase = m_lists.folds.size();
+    struct TDropSpine {
+        std::vector<const TValueNode*>& spine;
+        size_t base;
+        ~TDropSpine() { spine.resize(base); }
+    } dropSpine{m_lists.folds, spineBase};
+    const TValueNode* leafNode = &node;
+    for (;;) {
+        if (!leafNode->constant) return nullptr;
+        if (leafNode->items.size() != 3) break;
+        m_lists.folds.push_back(leafNode);
+        leafNode = leafNode->items[0].operand.get();
     }
-    std::unique_ptr<TQuorValue> left = FoldInType(*node.items[0].operand, typeNo, failed);
-    if (!left) return nullptr;
-    const TValueNode& rightNode = *node.items[2].operand;
-    std::unique_ptr<TQuorValue> right;
-    if (rightNode.items.size() == 3) {
-        right = FoldInType(rightNode, typeNo, failed);
-    } else if (rightNode.constant && IsIntRealType(rightNode.constant->baseType)) {
-        right = std::make_unique<TQuorValue>(*rightNode.constant);
-        const int32_t rightType = TypeNumberOf(int32_t(right->typeNo));
-        if (rightType < 0) return nullptr;
-        right->typeNo = uint32_t(rightType);
+    const TQuorValue& leaf = *leafNode->constant;
+    if (!IsIntRealType(leaf.baseType)) return nullptr;
+    auto value = std::make_unique<TQuorValue>(uint32_t(typeNumber), base);
+    if (IsRealType(base))
+        value->SetReal(IsRealType(leaf.baseType) ? leaf.realValue : static_cast<long double>(leaf.intValue));
+    else if (IsIntType(leaf.baseType))
+        value->SetInt(leaf.intValue);
+    else
+        return nullptr; // a real does not go into an integer
+    // From the innermost operation out; a nested fold on the right leaves the list as it found it.
+    for (size_t k = m_lists.folds.size(); k-- > spineBase;) {
+        const TValueNode& step = *m_lists.folds[k];
+        const TValueNode& rightNode = *step.items[2].operand;
+        std::unique_ptr<TQuorValue> right;
+        if (rightNode.items.size() == 3) {
+            right = FoldInType(rightNode, typeNo, failed);
+        } else if (rightNode.constant && IsIntRealType(rightNode.constant->baseType)) {
+            right = std::make_unique<TQuorValue>(*rightNode.constant);
+            const int32_t rightType = TypeNumberOf(int32_t(right->typeNo));
+            if (rightType < 0) return nullptr;
+            right->typeNo = uint32_t(rightType);
+        }
+        if (!right) return nullptr;
+        if (!m_session.PreCalc(*value, step.items[1].op, *right, rightNode.position)) {
+            failed = true;
+            return nullptr;
+        }
     }
-    if (!right) return nullptr;
-    if (!m_session.PreCalc(*left, node.items[1].op, *right, rightNode.position)) {
-        failed = true;
-        return nullptr;
-    }
-    return left;
+    return value;
 }
 
 bool TCodeEmitter::RefoldInType(TValueNode& node, int32_t typeNo) {
@@ -674,10 +689,12 @@ bool TCodeEmitter::Combine(TNode& left, uint8_t op, TNode& right, TNode& combine
         (BaseOf(GetTypeNo(*left)) == TBaseType::Class || BaseOf(GetTypeNo(*right)) == TBaseType::Class);
     if (isClassCompare) return CombineClasses(left, right, op, combined);
     if (left->kind == NodeKind::Constant && right->kind == NodeKind::Constant) {
-        // Arithmetic keeps its operands beside the folded value: the destination may
-        // compute in another type and fold them again (see RefoldInType).
+        // Arithmetic on numbers keeps its operands beside the folded value: the destination may
+        // compute in another type and fold them again (see RefoldInType). Texts are folded once:
+        // a copy of each partial text would make a long run of them quadratic.
         TNode unfolded;
-        if (op <= LastCalcOperator) {
+        if (op <= LastCalcOperator && IsIntRealType(left->constant->baseType) &&
+            IsIntRealType(right->constant->baseType)) {
             unfolded = MakeConstantNode(std::make_unique<TQuorValue>(*left->constant), left->position);
             unfolded->items = std::move(left->items);
         }

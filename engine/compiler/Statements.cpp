@@ -87,7 +87,7 @@ void TCodeEmitter::PopTemporariesAbove(size_t locals) {
 }
 
 bool TCodeEmitter::ProcessSub(TBlock block) {
-    if (!EnterNesting()) return false;
+    if (!EnterNesting(m_session.parser.GetTokenPos())) return false;
     struct TLeave {
         TCodeEmitter& e;
         ~TLeave() { e.LeaveNesting(); }

@@ -199,7 +199,10 @@ int32_t CompileSession::ReadType(const std::string& upperName, TQoPascalParser& 
         if (report == Report::Yes) Fail(code, parameter);
         return -1;
     };
-    if (depth >= MaxNestingDepth) return fail(TQuorErrorCode::SyntaxError);
+    if (depth >= MaxNestingDepth) {
+        if (report == Report::Yes) FailTooDeep(parser.GetTokenPos());
+        return -1;
+    }
     const size_t typeCount = types.size();
     const size_t constantCount = constants.size();
     int32_t result = -1;

@@ -35,72 +35,14 @@ union TBoundValue {
 // union member of a cell or a temporary, or a step's constant).
 struct TBoundStep {
     enum TKind : uint8_t {
-        End, // the group is over
-        Zero, // temporary [a] starts as zero
-        IntMov,
-        ByteMov,
-        IntAdd, // Integers wrap, as Calc32
-        IntSub,
-        IntMul,
-        IntCalc, // any other operator [op] of Calc32; refuses where it fails
-        RealMov,
-        // Double op Double in double precision; a result that is not finite, or a division by
-        // zero, refuses.
-        RealAdd,
-        RealSub,
-        RealMul,
-        RealDiv,
-        // A Double variable assigned [b] in one part and calculated by [c] in the next
-        // (t := x; t := t * y): on a refusal of the calculation the assignment is made first, as
-        // its own part would have made it.
-        RealMovAdd,
-        RealMovSub,
-        RealMovMul,
-        RealMovDiv,
-        // A Double by an Integer or an Extended constant [c]: in Extended and rounded to Double,
-        // as the general operation.
-        RealByInt,
-        RealByExtended,
-        // Comparisons into a Boolean: two Integers, two Doubles.
-        IntLess,
-        IntLessEqual,
-        IntGreater,
-        IntGreaterEqual,
-        IntEqual,
-        IntNotEqual,
-        RealLess,
-        RealLessEqual,
-        RealGreater,
-        RealGreaterEqual,
-        RealEqual,
-        RealNotEqual,
-        BoolAnd,
-        BoolOr,
-        BoolXor,
-        // A comparison of two Doubles into a temporary that a BoolAnd then takes into [a] (the
-        // test (k < 50) and (x * x <= 4.0)): [a] := [a] and ([b] op [c]).
-        AndRealLess,
-        AndRealLessEqual,
-        AndRealGreater,
-        AndRealGreaterEqual,
-        AndRealEqual,
-        AndRealNotEqual,
-        // Integer div and mod by a constant [c] that is neither 0 nor -1: nothing to refuse.
-        IntDivK,
-        IntModK,
-        // The counted step of a FOR loop's round, in place of the End of its body
-        // (TQuorExec::RunBoundSteps, TBoundCount), counting up or down: on into the next round, or
-        // the rounds are over. To: behind a test worked out by the body, to an end worked out at
-        // each count (THandler::ForBranchToExpression).
-        CountUp,
-        CountDown,
-        CountUpTo,
-        CountDownTo,
+#define X(name) name,
+#include "vm/BoundSteps_p.def"
+#undef X
     };
     void* a = nullptr;
     const void* b = nullptr;
     const void* c = nullptr;
-    // Where RunBoundGroup runs the step, where it has computed gotos (else nullptr: by [kind]).
+    // Where RunBoundSteps runs the step: its kind's entry in the steps' table.
     const void* code = nullptr;
     TKind kind = End;
     uint8_t op = 0;
@@ -521,6 +463,11 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
             else if (d.base == TBaseType::Double && x.base == TBaseType::Extended && x.constant) {
                 s.kind = K::RealMov;
                 s.b = realConstant(static_cast<double>(x.cell->GetExtended()));
+            } else if (d.base == TBaseType::Double && isInteger(x.base) && x.constant) {
+                // Exact, as the assignment's conversion through Extended.
+                s.kind = K::RealMov;
+                s.b = realConstant(x.base == TBaseType::S32 ? static_cast<double>(x.cell->s32)
+                                                            : static_cast<double>(x.cell->u32));
             } else
                 return refused();
         } else if (what == Calc) {
@@ -566,14 +513,8 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
 
 namespace kelvory::vm {
 
-#if defined(__GNUC__) && !defined(KELVORY_SWITCH_DISPATCH)
-#define KELVORY_THREADED_BOUND 1
-#endif
-#if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic" // labels as values
-#pragma GCC diagnostic ignored "-Wunused-label"
-#endif
 
 // Runs a bound group from [step] to its End step, or ([Counted]) round after round to its
 // CountUp to CountDownTo step with the counted step [count] between them. Returns NoIndex when every step ran
@@ -612,19 +553,11 @@ template <bool Counted>
     auto realTo = [](void* p, double v) { *static_cast<double*>(p) = v; };
     auto boolTo = [](void* p, bool v) { *static_cast<uint8_t*>(p) = v ? 1 : 0; };
     auto andTo = [](void* p, bool v) { *static_cast<uint8_t*>(p) &= v ? 1 : 0; };
-#if KELVORY_THREADED_BOUND
-    static_assert(K::CountDownTo == 45, "one label per step kind below, in the order of TBoundStep");
+    // One label per step kind (BoundSteps_p.def), in its order.
     static const void* const table[] = {
-        &&End,          &&Zero,          &&IntMov,          &&ByteMov,          &&IntAdd,
-        &&IntSub,       &&IntMul,        &&IntCalc,         &&RealMov,          &&RealAdd,
-        &&RealSub,      &&RealMul,       &&RealDiv,         &&RealMovAdd,       &&RealMovSub,
-        &&RealMovMul,   &&RealMovDiv,    &&RealByInt,       &&RealByExtended,   &&IntLess,
-        &&IntLessEqual, &&IntGreater,    &&IntGreaterEqual, &&IntEqual,         &&IntNotEqual,
-        &&RealLess,     &&RealLessEqual, &&RealGreater,     &&RealGreaterEqual, &&RealEqual,
-        &&RealNotEqual, &&BoolAnd,       &&BoolOr,          &&BoolXor,          &&AndRealLess,
-        &&AndRealLessEqual, &&AndRealGreater, &&AndRealGreaterEqual, &&AndRealEqual, &&AndRealNotEqual,
-        &&IntDivK,      &&IntModK,       &&CountUp,         &&CountDown,        &&CountUpTo,
-        &&CountDownTo,
+#define X(name) &&name,
+#include "vm/BoundSteps_p.def"
+#undef X
     };
 #define BOUND(kind) kind:
 #define GO_TO(next)                                                                                                     \
@@ -643,20 +576,6 @@ template <bool Counted>
     }
     goto* step->code;
     {
-#else
-#define BOUND(kind)                                                                                                    \
-    case K::kind:                                                                                                      \
-    kind:
-#define GO_TO(next)                                                                                                     \
-    {                                                                                                                  \
-        step = next;                                                                                                   \
-        continue;                                                                                                      \
-    }
-#define RESTART GO_TO(first)
-    if (codes) return detail::NoIndex; // the steps go by their kinds
-    for (;;) {
-        switch (step->kind) {
-#endif
 #define NEXT_BOUND GO_TO(step + 1)
         BOUND(End) return detail::NoIndex;
         BOUND(Zero) {
@@ -804,10 +723,6 @@ template <bool Counted>
             COUNT_ROUND(detail::CountedEnd(*c.end, count->endOp, count->endK), *c.result && now > last, -1)
         }
 #undef COUNT_ROUND
-#if !KELVORY_THREADED_BOUND
-        default: __builtin_unreachable();
-        }
-#endif
     }
 #undef BOUND
 #undef NEXT_BOUND
@@ -815,9 +730,7 @@ template <bool Counted>
 #undef RESTART
 }
 
-#if defined(__GNUC__)
 #pragma GCC diagnostic pop
-#endif
 
 } // namespace kelvory::vm
 

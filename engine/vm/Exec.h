@@ -16,6 +16,7 @@
 #include "vm/Cell.h"
 #include "vm/Errors.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -262,7 +263,19 @@ public:
     void SetStackLimit(size_t cells) { m_stackLimit = cells; }
     // Stops the run (as Stop does) after [count] more taken jumps, calls and other transfers of
     // control, so that a run of untrusted code ends without a line callback (fuzzing, tests).
-    void SetJumpBudget(uint64_t count) { m_jumpsLeft = count; }
+    void SetJumpBudget(uint64_t count) {
+        m_jumpsLeft = count;
+        m_jumpsBehind = 0;
+        SplitJumpBudget();
+    }
+    // For a host that needs the run only now and then, to process its messages and to notice a
+    // stop request, rather than after every instruction: [handler] is called between two
+    // instructions once [interval] has passed since the run started or since its last call, and
+    // the run goes at full speed in between (no line events are asked for). The loop looks at the
+    // clock as it takes jumps and calls, after as many of them as pass in about a millisecond, so
+    // the handler can come late by that much or by one round of a loop. nullptr turns it off;
+    // it may be changed from a callback during a run.
+    void SetOnAttention(TRunLineHandler handler, void* context, std::chrono::milliseconds interval);
 
     // ---- value operations -----------------------------------------------------------------------
     bool SetVariantValue(PQoVariant dest, PQoVariant src);
@@ -438,6 +451,10 @@ private:
     void ClearErrors() { ExceptionProc(NoPos, NoPos, {}, ErNoError); }
     void EndRun();
     void CallRunLine();
+    // attention at an interval (SetOnAttention)
+    void SplitJumpBudget();
+    void JumpsSpent();
+    void CallAttention();
     bool NoteTransfer();
     // value operations
     uint8_t CopyValue(PQoVariant dest, PQoVariant src, int depth);
@@ -496,6 +513,16 @@ private:
     size_t m_stackFloor = 0; // stack cells below belong to an outer run
     size_t m_stackLimit = DefaultStackLimit;
     uint64_t m_jumpsLeft = UINT64_MAX; // SetJumpBudget; no run gets near the default
+    // With an attention handler, m_jumpsLeft counts down only to the next look at the clock; the
+    // rest of the jump budget waits here (JumpsSpent).
+    uint64_t m_jumpsBehind = 0;
+    uint64_t m_jumpsPerLook = 1024; // grows and shrinks so that looks come about every millisecond
+    TRunLineHandler m_onAttention = nullptr;
+    void* m_onAttentionContext = nullptr;
+    std::chrono::steady_clock::duration m_attentionInterval{};
+    std::chrono::steady_clock::time_point m_lastAttention; // or the run's start
+    std::chrono::steady_clock::time_point m_lastLook;
+    bool m_attentionDue = false; // the loop calls the handler before its next record
     TQoTypeRec m_returnAddressType;
     // The scalar path's value slots and frames (ScalarPath_p.h); a run on it never nests. Kept
     // from run to run up to ScalarSlotsKept slots.

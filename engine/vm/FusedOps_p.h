@@ -58,8 +58,8 @@ namespace kelvory::vm::detail {
     return false;
 }
 
-// result := l op r into a Boolean for two Integers or two reals (Double compared as Double, an
-// Extended on either side in Extended; with a NaN only <> holds).
+// result := l op r into a Boolean for two Integers, two reals or a Double and an Integer (Double
+// compared as Double, an Extended on either side in Extended; with a NaN only <> holds).
 [[gnu::always_inline]] inline bool CompareCommon(const TQoVariant* l, const TQoVariant* r, TQoVariant* result,
                                                  uint8_t op) {
     if ((result->base != TBaseType::U8 && result->base != TBaseType::S8) || op > LastCompareOperator) return false;
@@ -67,6 +67,9 @@ namespace kelvory::vm::detail {
         result->u8 = Holds(l->s32, r->s32, op) ? 1 : 0;
     else if (l->base == TBaseType::Double && r->base == TBaseType::Double)
         result->u8 = Holds(l->dbl, r->dbl, op) ? 1 : 0;
+    else if (l->base == TBaseType::Double && r->base == TBaseType::S32)
+        // The Integer converts exactly, as in the general comparison's Extended (n < 2 on a Double).
+        result->u8 = Holds(l->dbl, static_cast<double>(r->s32), op) ? 1 : 0;
     else if (Extended a, b; RealValue(l, a) && RealValue(r, b))
         result->u8 = Holds(a, b, op) ? 1 : 0;
     else
@@ -92,14 +95,8 @@ namespace kelvory::vm::detail {
 
 namespace kelvory::vm {
 
-#if defined(__GNUC__) && !defined(KELVORY_SWITCH_DISPATCH)
-#define KELVORY_THREADED_STEPS 1
-#endif
-#if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic" // labels as values
-#pragma GCC diagnostic ignored "-Wunused-label" // in the switch form, only the general steps' are jumped to
-#endif
 
 // Runs the steps of an expression group from [step] up to its End step, with the
 // group's temporaries as local cells instead of stack cells. Returns NoIndex when every step ran,
@@ -108,9 +105,9 @@ namespace kelvory::vm {
 // outside its temporaries only with its last member that is not an OpPop, after all its checks.
 // The caller runs that part one instruction at a time.
 //
-// Each step jumps straight to the next one's code where the compiler has computed gotos, so that
-// every kind of step has a branch of its own to predict; elsewhere through a switch. A function
-// with computed gotos is not inlined: the group keeps its own registers, out of the loop's.
+// Each step jumps straight to the next one's code (computed gotos), so that every kind of step has
+// a branch of its own to predict. A function with computed gotos is not inlined: the group keeps
+// its own registers, out of the loop's.
 [[gnu::noinline]] inline uint32_t TQuorExec::RunGroup(const detail::TGroupStep* step) {
     using detail::NoTemp;
     using detail::TGroupStep;
@@ -139,17 +136,11 @@ namespace kelvory::vm {
         return temp != NoTemp ? &temps[temp] : o.cls == detail::TOperandClass::Const ? o.constant : variable(o);
     };
 
-#if KELVORY_THREADED_STEPS
-    static_assert(TGroupStep::RealVarMul == 48, "one label per step kind below, in the order of TGroupStep");
+    // One label per step kind (GroupSteps_p.def), in its order.
     static void* const table[] = {
-        &&Start,      &&IntSet,     &&IntSetK,      &&IntCalc,      &&IntCalcK,    &&RealSet,     &&RealSetK,
-        &&RealCalc,   &&RealCalcK,  &&Assign,       &&Calc,         &&Compare,     &&SetFlag,     &&End,
-        &&IntSetG,    &&IntSetS,    &&IntCalcG,     &&IntCalcS,     &&IntCalcT,    &&RealSetG,    &&RealSetS,
-        &&RealCalcG,  &&RealCalcS,  &&RealCalcT,    &&StoreIntG,    &&StoreIntS,   &&StoreRealG,  &&StoreRealS,
-        &&IntAddK,    &&IntSubK,    &&IntMulK,      &&IntDivK,      &&IntModK,     &&CompareIntK, &&CompareRealK,
-        &&IntVarSet,  &&RealVarSet, &&IntVarCalc,   &&RealVarCalc,  &&BoolVarCalc, &&CompareCells,
-        &&StoreIntCalcK,
-        &&IntAddT,    &&RealAddG,   &&RealSubG,     &&RealMulG,     &&RealVarAdd,  &&RealVarSub,  &&RealVarMul,
+#define X(name) &&name,
+#include "vm/GroupSteps_p.def"
+#undef X
     };
     // One pointer for the steps (the asm): without it the compiler keeps a derived pointer per
     // field, more than the registers hold.
@@ -162,17 +153,6 @@ namespace kelvory::vm {
     } while (0)
     goto* table[step->kind];
     {
-#else
-#define STEP(kind)                                                                                                     \
-    case TGroupStep::kind:                                                                                             \
-    kind:
-#define NEXT_STEP continue
-    for (;; ++step) {
-#if defined(__GNUC__)
-        __asm__("" : "+r"(step));
-#endif
-        switch (step->kind) {
-#endif
         STEP(Start) {
             TQoVariant& t = temps[step->a];
             t.base = step->type->base; // nothing reads a temporary's type record
@@ -440,17 +420,11 @@ namespace kelvory::vm {
         STEP(RealVarSub) { REAL_INTO_VARIABLE(-); }
         STEP(RealVarMul) { REAL_INTO_VARIABLE(*); }
 #undef REAL_INTO_VARIABLE
-#if !KELVORY_THREADED_STEPS
-        default: __builtin_unreachable(); // every kind is named above: no range test before the jump
-        }
-#endif
     }
 #undef STEP
 #undef NEXT_STEP
 }
 
-#if defined(__GNUC__)
 #pragma GCC diagnostic pop
-#endif
 
 } // namespace kelvory::vm

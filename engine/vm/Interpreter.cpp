@@ -23,6 +23,7 @@
 #include "vm/Translated_p.h"
 #include "vm/WideOps_p.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstddef>
@@ -1027,19 +1028,15 @@ bool TQuorExec::CompareTemporary(const TRecord* r) {
 
 // ==== the loop ==================================================================================
 //
-// The loop keeps the record index in a local and dispatches on each record's handler: with
-// computed gotos where the compiler has them, each handler jumps straight to the next record's;
-// elsewhere through a switch. A handler that completes plainly goes on at once unless the record
+// The loop keeps the record index in a local and dispatches on each record's handler with
+// computed gotos (GCC and Clang, the compilers the engine is built with): each handler jumps
+// straight to the next record's. A handler that completes plainly goes on at once unless the record
 // it goes on to is due for attention (one test of its marks against m_attention: an error, Stop
 // or Pause, a changed setting, a line event before it); everything else (an error, a transfer of
 // control, a line event, Stop or Pause) passes through the epilogue, which unwinds to a script
 // handler, calls RunLine, finds the record at the new position and works out anew what needs
 // attention. The records are fetched afresh for each instruction: a release of a value may run
 // host code, which may run script code that translates more of the same procedure.
-
-#if defined(__GNUC__) && !defined(KELVORY_SWITCH_DISPATCH)
-#define KELVORY_THREADED_DISPATCH 1
-#endif
 
 // The places of record [r]'s instruction: its start and the position behind it, read and written
 // together, as they lie side by side in both.
@@ -1107,37 +1104,25 @@ void TQuorExec::RunLoop() {
     uint32_t next = NoIndex; // behind the instruction: its record, or NoIndex for the one at m_pos
     const TRecord* r = nullptr;
 
-#if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-    static_assert(OpcodeCount == 22 && detail::HandlerCount == 52, "one label per handler below");
+#pragma GCC diagnostic ignored "-Wpedantic" // labels as values
+    // One label per opcode (Opcodes.def) and per handler (RecordHandlers_p.def), in their order.
     void* const table[detail::HandlerCount] = {
-        &&OpAssign,      &&OpCalc,       &&OpPush,        &&Slow,         &&OpPop,    &&OpCall,
-        &&OpGoto,        &&OpGotoIfTrue, &&OpGotoIfFalse, &&OpRet,        &&Slow,     &&OpPushType,
-        &&OpCompare,     &&Slow,         &&OpSetPointer,  &&OpBooleanNot, &&OpMinus,  &&OpSetFlag,
-        &&OpGotoIfFlag,  &&Slow,         &&Slow,          &&OpIntegerNot, &&Link,     &&Slow,
-        &&CompareBranch, &&CalcGoto,     &&AssignCalc,    &&ForStep,      &&Elements, &&TempCalc,
-        &&TempCompare,   &&CallResult,   &&Group,        &&AssignString,
-        &&ElementLoad,   &&ElementStore, &&ElementCompareBranch, &&ElementCalc, &&ElementScan,
-        &&ElementScanLoop, &&ElementSwap, &&ElementRefLoad, &&WhileRounds,
-        &&TempCalcWide,  &&ElementExpressionLoad,
-        &&GotoReturn,    &&PopPair,      &&TempCalcCompare,
-        &&ForStepToExpression, &&ForBranchToExpression,
-        &&TempArgument,  &&TempTest,
+#define X(name, ...) &&name,
+#include "common/Opcodes.def"
+#undef X
+#define X(name) &&name,
+#include "vm/RecordHandlers_p.def"
+#undef X
     };
-#endif
     // Each plain completion dispatches the next record itself: one shared indirect jump for every
     // record would be predicted only from the jump's own last target, a jump per completion site
     // from the record that completed there.
-#if KELVORY_THREADED_DISPATCH
 #define DISPATCH_HERE()                                                                                                \
     do {                                                                                                               \
         TakePlace(r);                                                                                                  \
         goto* table[r->handler];                                                                                       \
     } while (0)
-#else
-#define DISPATCH_HERE() goto dispatched
-#endif
     // Plain completion: straight on to record [index] unless something is due before it; then
     // [placeBefore] runs first (writing the place where the record before [index] ended, when that
     // was left to the dispatch). [r] is record [ip] here, so the next one is found from it: the
@@ -1197,59 +1182,7 @@ void TQuorExec::RunLoop() {
             r = &m_translated->records[ip];
         dispatched:
             TakePlace(r);
-#if KELVORY_THREADED_DISPATCH
             goto* table[r->handler];
-#else
-            switch (r->handler) {
-            case uint8_t(detail::THandler::Link): goto Link;
-            case uint8_t(TOpcode::OpAssign): goto OpAssign;
-            case uint8_t(TOpcode::OpCalc): goto OpCalc;
-            case uint8_t(TOpcode::OpPush): goto OpPush;
-            case uint8_t(TOpcode::OpPop): goto OpPop;
-            case uint8_t(TOpcode::OpCall): goto OpCall;
-            case uint8_t(TOpcode::OpGoto): goto OpGoto;
-            case uint8_t(TOpcode::OpGotoIfTrue): goto OpGotoIfTrue;
-            case uint8_t(TOpcode::OpGotoIfFalse): goto OpGotoIfFalse;
-            case uint8_t(TOpcode::OpRet): goto OpRet;
-            case uint8_t(TOpcode::OpPushType): goto OpPushType;
-            case uint8_t(TOpcode::OpCompare): goto OpCompare;
-            case uint8_t(TOpcode::OpSetPointer): goto OpSetPointer;
-            case uint8_t(TOpcode::OpBooleanNot): goto OpBooleanNot;
-            case uint8_t(TOpcode::OpMinus): goto OpMinus;
-            case uint8_t(TOpcode::OpSetFlag): goto OpSetFlag;
-            case uint8_t(TOpcode::OpGotoIfFlag): goto OpGotoIfFlag;
-            case uint8_t(TOpcode::OpIntegerNot): goto OpIntegerNot;
-            case uint8_t(detail::THandler::CompareBranch): goto CompareBranch;
-            case uint8_t(detail::THandler::CalcGoto): goto CalcGoto;
-            case uint8_t(detail::THandler::AssignCalc): goto AssignCalc;
-            case uint8_t(detail::THandler::ForStep): goto ForStep;
-            case uint8_t(detail::THandler::Elements): goto Elements;
-            case uint8_t(detail::THandler::TempCalc): goto TempCalc;
-            case uint8_t(detail::THandler::TempCompare): goto TempCompare;
-            case uint8_t(detail::THandler::CallResult): goto CallResult;
-            case uint8_t(detail::THandler::Group): goto Group;
-            case uint8_t(detail::THandler::AssignString): goto AssignString;
-            case uint8_t(detail::THandler::ElementLoad): goto ElementLoad;
-            case uint8_t(detail::THandler::ElementStore): goto ElementStore;
-            case uint8_t(detail::THandler::ElementCompareBranch): goto ElementCompareBranch;
-            case uint8_t(detail::THandler::ElementCalc): goto ElementCalc;
-            case uint8_t(detail::THandler::ElementScan): goto ElementScan;
-            case uint8_t(detail::THandler::ElementScanLoop): goto ElementScanLoop;
-            case uint8_t(detail::THandler::ElementSwap): goto ElementSwap;
-            case uint8_t(detail::THandler::ElementRefLoad): goto ElementRefLoad;
-            case uint8_t(detail::THandler::WhileRounds): goto WhileRounds;
-            case uint8_t(detail::THandler::TempCalcWide): goto TempCalcWide;
-            case uint8_t(detail::THandler::ElementExpressionLoad): goto ElementExpressionLoad;
-            case uint8_t(detail::THandler::PopPair): goto PopPair;
-            case uint8_t(detail::THandler::GotoReturn): goto GotoReturn;
-            case uint8_t(detail::THandler::ForStepToExpression): goto ForStepToExpression;
-            case uint8_t(detail::THandler::ForBranchToExpression): goto ForBranchToExpression;
-            case uint8_t(detail::THandler::TempCalcCompare): goto TempCalcCompare;
-            case uint8_t(detail::THandler::TempArgument): goto TempArgument;
-            case uint8_t(detail::THandler::TempTest): goto TempTest;
-            default: goto Slow;
-            }
-#endif
         Link:
             // No instruction: the position stays, no line event.
             ip = r->target;
@@ -1278,7 +1211,7 @@ void TQuorExec::RunLoop() {
             if (holds != (r->opcode == uint8_t(TOpcode::OpGotoIfTrue))) CONTINUE_AT(ip + 1);
             m_pos = r->target;
             if (--m_jumpsLeft == 0) [[unlikely]]
-                Stop();
+                JumpsSpent();
             if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
             CONTINUE_AT(r->targetIndex);
         }
@@ -1864,14 +1797,14 @@ void TQuorExec::RunLoop() {
         OpGoto:
             m_pos = r->target;
             if (--m_jumpsLeft == 0) [[unlikely]]
-                Stop();
+                JumpsSpent();
             if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
             CONTINUE_AT(r->targetIndex);
         OpGotoIfFlag:
             if (!m_flag) CONTINUE_AT(ip + 1);
             m_pos = r->target;
             if (--m_jumpsLeft == 0) [[unlikely]]
-                Stop();
+                JumpsSpent();
             if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
             CONTINUE_AT(r->targetIndex);
         OpGotoIfTrue:
@@ -1883,7 +1816,7 @@ void TQuorExec::RunLoop() {
             if ((truth != 0) != (r->opcode == uint8_t(TOpcode::OpGotoIfTrue))) CONTINUE_AT(ip + 1);
             m_pos = r->target;
             if (--m_jumpsLeft == 0) [[unlikely]]
-                Stop();
+                JumpsSpent();
             if (r->targetIndex == NoIndex) FINISH(JumpTarget(ip));
             CONTINUE_AT(r->targetIndex);
         }
@@ -2186,7 +2119,7 @@ void TQuorExec::RunLoop() {
             }
         enteredAnywhere:
             if (--m_jumpsLeft == 0) [[unlikely]]
-                Stop();
+                JumpsSpent();
             followProcedure();
         followed:
             if (ip == NoIndex || m_status != TExecStatus::Running) [[unlikely]]
@@ -2208,7 +2141,7 @@ void TQuorExec::RunLoop() {
                 goto dispatched;
             }
             if (--m_jumpsLeft == 0) [[unlikely]]
-                Stop();
+                JumpsSpent();
             followProcedure();
             if (!NoteTransfer()) {
                 CallRunLine();
@@ -2222,6 +2155,12 @@ void TQuorExec::RunLoop() {
             // as if control had come to it from the record before.
             m_pos = r->start;
             CONTINUE_AT(ip);
+        // The opcodes that have no handler of their own in the loop take the general path.
+        OpPushVar:
+        OpSetStackType:
+        OpCallVar:
+        OpTry:
+        OpEndTry:
         Slow:
             completed = ExecuteRecord(*r);
             FINISH(NoIndex);
@@ -2245,9 +2184,11 @@ void TQuorExec::RunLoop() {
             if (!completed) break;
             if (next == NoIndex) {
                 if (--m_jumpsLeft == 0) [[unlikely]]
-                    Stop();
+                    JumpsSpent();
                 followProcedure();
             }
+            if (m_attentionDue) [[unlikely]]
+                CallAttention();
             if (m_callRunLine &&
                 (everyInstruction || next == NoIndex || (m_translated->records[next].due & DueStatement))) {
                 if (quietStatements && next != NoIndex) {
@@ -2280,9 +2221,7 @@ void TQuorExec::RunLoop() {
 #undef FINISH
 #undef ENTER_SECOND
 #undef DISPATCH_HERE
-#if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic pop
-#endif
 }
 
 // Turns an exception that reached the loop into a run-time error; none leaves the engine.
@@ -2343,6 +2282,9 @@ bool TQuorExec::RunScript() {
         EnterProc(m_currentProc);
     }
     m_stopRequested = false;
+    m_attentionDue = false;
+    m_lastAttention = m_lastLook = std::chrono::steady_clock::now();
+    SplitJumpBudget();
     ++m_runDepth;
     m_callRunLine = WantsRunLine();
     if (m_callRunLine) CallRunLine();
@@ -2446,6 +2388,81 @@ void TQuorExec::Stop() {
             m_frames.clear();
         }
     }
+}
+
+// ==== Attention at an interval ==================================================================
+//
+// A host that only pumps its messages and watches for a stop request asks for attention at an
+// interval instead of a line event per instruction. The loop already counts its jumps and calls
+// against the jump budget (m_jumpsLeft) wherever it takes them, the fast paths included; with an
+// attention handler that count runs only to the next look at the clock and the rest of the budget
+// waits in m_jumpsBehind, so nothing is added to the loop but the look when the count runs out.
+
+namespace {
+
+// How often the loop aims to look at the clock; the jumps between two looks follow from it.
+constexpr std::chrono::steady_clock::duration LookTime = std::chrono::milliseconds(1);
+constexpr uint64_t MinJumpsPerLook = 16;
+constexpr uint64_t MaxJumpsPerLook = uint64_t(1) << 20;
+
+} // namespace
+
+void TQuorExec::SetOnAttention(TRunLineHandler handler, void* context, std::chrono::milliseconds interval) {
+    m_onAttention = handler;
+    m_onAttentionContext = context;
+    m_attentionInterval = interval;
+    m_lastAttention = m_lastLook = std::chrono::steady_clock::now();
+    SplitJumpBudget();
+}
+
+// Takes the count to the next look out of the jump budget (SetJumpBudget); without a handler the
+// whole budget is counted down again.
+void TQuorExec::SplitJumpBudget() {
+    const uint64_t total = m_jumpsLeft + m_jumpsBehind; // one budget split in two: no overflow
+    m_jumpsLeft = m_onAttention ? std::min(total, m_jumpsPerLook) : total;
+    m_jumpsBehind = total - m_jumpsLeft;
+}
+
+// m_jumpsLeft ran out: the jump budget is spent (the run stops), or the count to the next look at
+// the clock is, and the loop takes the handler before its next record once the interval passed.
+[[gnu::cold]] void TQuorExec::JumpsSpent() {
+    if (m_jumpsBehind == 0) {
+        Stop();
+        return;
+    }
+    if (m_onAttention) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto since = now - m_lastLook;
+        m_lastLook = now;
+        // More jumps between looks while they pass quickly; as many fewer at once as the last
+        // ones took too long, so a loop whose rounds turn slow is caught after one late look.
+        if (since < LookTime / 2)
+            m_jumpsPerLook = std::min(m_jumpsPerLook * 2, MaxJumpsPerLook);
+        else if (since > LookTime * 2)
+            m_jumpsPerLook = std::max(MinJumpsPerLook, m_jumpsPerLook * uint64_t(LookTime.count()) /
+                                                           uint64_t(since.count()));
+        if (now - m_lastAttention >= m_attentionInterval) {
+            m_attentionDue = true;
+            RaiseAttention();
+        }
+    }
+    SplitJumpBudget();
+}
+
+// Between two records, where a line event would be taken: the host may process its messages,
+// which may stop the run, start a nested one (RunProc) or change any setting.
+[[gnu::cold]] void TQuorExec::CallAttention() {
+    m_attentionDue = false;
+    if (m_onAttention) {
+        try {
+            m_onAttention(*this, m_onAttentionContext);
+        } catch (...) {
+            RecordHostException();
+            Stop();
+        }
+    }
+    // The time the handler took is neither the interval's nor the count's.
+    m_lastAttention = m_lastLook = std::chrono::steady_clock::now();
 }
 
 void TQuorExec::Pause() {

@@ -532,27 +532,7 @@ TScalarCode* TQuorExec::ScalarCallee(const TScalarOp& op) {
 
 // ==== the run ===================================================================================
 //
-// The operations dispatch on their codes with computed gotos where the compiler has them, else
-// through a switch.
-
-#if defined(__GNUC__) && !defined(KELVORY_SWITCH_DISPATCH)
-#define KELVORY_THREADED_DISPATCH 1
-#endif
-
-// Every operation's label, in the order of TScalarOpCode.
-#define KELVORY_SCALAR_OPS(X)                                                                                          \
-    X(Zero) X(Set) X(SetCalc) X(Compare) X(SetFlag) X(Test) X(Goto) X(GotoIfFlag) X(SetPointer) X(Call) X(Ret)        \
-        X(Skip) X(SetSlot) X(SetConst) X(SetThrough) X(AddConst) X(AddThrough) X(TestConst) X(PointTo) X(PointAs)
-namespace {
-#define CODE(name) TScalarOpCode::name,
-constexpr TScalarOpCode ListedOps[] = {KELVORY_SCALAR_OPS(CODE)};
-#undef CODE
-static_assert(std::size(ListedOps) == detail::ScalarOpCount && [] {
-    for (size_t i = 0; i < std::size(ListedOps); ++i)
-        if (size_t(ListedOps[i]) != i) return false;
-    return true;
-}(), "every operation listed once, in order");
-} // namespace
+// The operations dispatch on their codes with computed gotos.
 
 template <bool Quiet>
 TQuorExec::TScalarEnd TQuorExec::RunScalar(TScalarCode* code, uint32_t callIp, uint32_t& ip) {
@@ -650,22 +630,21 @@ TQuorExec::TScalarEnd TQuorExec::RunScalar(TScalarCode* code, uint32_t callIp, u
         return unsigned((int32_t(l) > int32_t(r)) - (int32_t(l) < int32_t(r)) + 1);
     };
 
-#if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma GCC diagnostic ignored "-Wpedantic" // labels as values
     // For a host that only notes statement starts, an operation with a statement start among its
     // records is dispatched to its noting twin (TScalarOp::quietCode), which notes it as it begins:
     // no host sees the note before the run ends, and where the operation is left to the records,
-    // the note before it comes back.
-#define LABEL(name) &&name,
-#define TWIN(name) &&name##N,
-    static const void* const table[2 * detail::ScalarOpCount] = {KELVORY_SCALAR_OPS(LABEL) KELVORY_SCALAR_OPS(TWIN)};
-#undef LABEL
-#undef TWIN
+    // the note before it comes back. One label per operation (ScalarOps_p.def), then the twins.
+    static const void* const table[2 * detail::ScalarOpCount] = {
+#define X(name) &&name,
+#include "vm/ScalarOps_p.def"
+#undef X
+#define X(name) &&name##N,
+#include "vm/ScalarOps_p.def"
+#undef X
+    };
 #define DISPATCH() goto* table[Quiet ? op->quietCode : uint8_t(op->code)]
-#else
-#define DISPATCH() goto dispatch
-#endif
 #define NEXT()                                                                                                         \
     do {                                                                                                               \
         ++op;                                                                                                          \
@@ -680,27 +659,13 @@ TQuorExec::TScalarEnd TQuorExec::RunScalar(TScalarCode* code, uint32_t callIp, u
         DISPATCH();                                                                                                    \
     } while (0)
 
-#if KELVORY_THREADED_DISPATCH
     DISPATCH();
-#define NOTED(name)                                                                                                    \
+#define X(name)                                                                                                        \
     name##N : previous = noted;                                                                                        \
     noted = op;                                                                                                        \
     goto name;
-    KELVORY_SCALAR_OPS(NOTED)
-#undef NOTED
-#else
-dispatch:
-    if (Quiet && op->note != NoPos) {
-        previous = noted;
-        noted = op;
-    }
-    switch (op->code) {
-#define CASE(name)                                                                                                     \
-    case TScalarOpCode::name: goto name;
-        KELVORY_SCALAR_OPS(CASE)
-#undef CASE
-    }
-#endif
+#include "vm/ScalarOps_p.def"
+#undef X
 Zero:
     fb[op->a] = 0;
     NEXT();
@@ -830,9 +795,7 @@ leave:
 #undef DISPATCH
 #undef NEXT
 #undef JUMP_TO
-#if KELVORY_THREADED_DISPATCH
 #pragma GCC diagnostic pop
-#endif
 }
 
 template TQuorExec::TScalarEnd TQuorExec::RunScalar<true>(TScalarCode*, uint32_t, uint32_t&);
@@ -914,6 +877,5 @@ bool TQuorExec::LeaveScalar(const TScalarRun& run, const TScalarOp* at, uint32_t
     return true;
 }
 
-#undef KELVORY_SCALAR_OPS
 
 } // namespace kelvory::vm

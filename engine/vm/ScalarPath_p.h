@@ -33,30 +33,12 @@ enum TScalarKind : uint8_t { KindNone = 0, KindInt = 1, KindBool = 2, KindPointe
 enum TScalarForm : uint8_t { FormSlot, FormDeref, FormConst };
 
 enum class TScalarOpCode : uint8_t {
-    Zero, // slot a := 0 (OpPushType)
-    Set, // a := b (OpAssign; also behind OpPushType)
-    SetCalc, // a := b op c (OpCalc, b being a; OpAssign and OpCalc on the same slot; also behind OpPushType)
-    Compare, // Boolean slot a := b op c (OpCompare), the outcomes that hold in [mode]
-    SetFlag, // the flag from Boolean slot a (OpSetFlag, mode [mode])
-    Test, // the flag from b op c, then on to [target] when it is set (OpPushType of a Boolean,
-          // OpCompare into it, OpSetFlag, OpPop and OpGotoIfFlag); [mode]: the outcomes that set it
-    Goto, // on to [target] (OpGoto)
-    GotoIfFlag, // on to [target] when the flag is set (OpGotoIfFlag)
-    SetPointer, // pointer slot a := the address of Integer slot b, or the pointer in slot b (OpSetPointer)
-    Call, // procedure [procNo] (OpCall)
-    Ret, // back to the caller (OpRet)
-    Skip, // nothing: OpPop records a jump lands on
-    // The same with the operands' forms settled:
-    SetSlot, // slot a := slot b
-    SetConst, // slot a := constant b
-    SetThrough, // a's target := slot b
-    AddConst, // slot a := slot b + constant c (a subtraction's constant negated)
-    AddThrough, // a's target := a's target + slot b (SetCalc of a, a and b)
-    TestConst, // Test of slot b with constant c
-    PointTo, // SetPointer to slot b
-    PointAs, // SetPointer to the target of pointer slot b
+#define X(name) name,
+#include "vm/ScalarOps_p.def"
+#undef X
+    AfterLast
 };
-inline constexpr size_t ScalarOpCount = size_t(TScalarOpCode::PointAs) + 1;
+inline constexpr size_t ScalarOpCount = size_t(TScalarOpCode::AfterLast);
 
 struct TScalarCode;
 

@@ -276,6 +276,26 @@ void SettleOperandClass(detail::TGroupStep& step, const TBaseType (&tempBase)[de
     }
 }
 
+// Whether the OpPushType record [push] starts a temporary that FuseTemporaries may take: an
+// Integer, Cardinal, Int64 or Double assigned at once (TempCalc), or a Boolean compared into and
+// tested at once (TempCompare). A Boolean pushed for a loop's test, which the test's first part
+// compares into without testing it at once, is not one: the parts from there may form a group.
+bool TemporaryStarts(const std::vector<TRecord>& rs, size_t push) {
+    const TQoTypeRec* type = rs[push].type;
+    if (!type || push + 1 >= rs.size()) return false;
+    const TRecord& member = rs[push + 1];
+    switch (type->base) {
+    case TBaseType::S32:
+    case TBaseType::U32:
+    case TBaseType::S64:
+    case TBaseType::Double: return IsPlain(member, TOpcode::OpAssign);
+    case TBaseType::U8:
+    case TBaseType::S8:
+        return IsPlain(member, TOpcode::OpCompare) && push + 2 < rs.size() && IsPlain(rs[push + 2], TOpcode::OpSetFlag);
+    default: return false;
+    }
+}
+
 // Marks the expression groups among the records [first, end) (THandler::Group): each as long as
 // its members are complete instructions in a row that the group can run, cut behind its last
 // complete part.
@@ -379,7 +399,7 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
         // Parts in a row that name no element run as a group too, unless the first works on a
         // value just pushed (TempCalc's).
         const bool afterPush = i > 0 && !IsPlain(rs[i], TOpcode::OpPushType) && IsPlain(rs[i - 1], TOpcode::OpPushType) &&
-                               rs[i - 1].end == rs[i].start;
+                               rs[i - 1].end == rs[i].start && TemporaryStarts(rs, i - 1);
         const bool inARow = !elements && !afterPush;
         bool nests = inARow && parts.size() >= GroupParts;
         for (size_t n = 0; n < parts.size(); ++n) nests = nests || partMost[n] >= 2;
@@ -437,9 +457,16 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
                             }
                         } else if (b == TBaseType::Double) {
                             step.kind = assign ? TGroupStep::RealSet : TGroupStep::RealCalc;
-                            if (k && assign && (k->base == TBaseType::Double || k->base == TBaseType::Extended)) {
+                            // A whole-number constant converts to a Double exactly, as the assignment
+                            // would convert it (through Extended, which holds every Integer and Cardinal).
+                            if (k && assign &&
+                                (k->base == TBaseType::Double || k->base == TBaseType::Extended ||
+                                 k->base == TBaseType::S32 || k->base == TBaseType::U32)) {
                                 step.kind = TGroupStep::RealSetK;
-                                step.kd = k->base == TBaseType::Double ? k->dbl : static_cast<double>(k->GetExtended());
+                                step.kd = k->base == TBaseType::Double ? k->dbl
+                                          : k->base == TBaseType::S32  ? static_cast<double>(k->s32)
+                                          : k->base == TBaseType::U32  ? static_cast<double>(k->u32)
+                                                                       : static_cast<double>(k->GetExtended());
                             } else if (k && !assign && k->base == TBaseType::Double) {
                                 step.kind = TGroupStep::RealCalcK;
                                 step.kd = k->dbl;

@@ -67,160 +67,16 @@ enum ElementVars : uint8_t {
 inline constexpr uint32_t NoIndex = 0xFFFFFFFF;
 inline constexpr uint8_t NoFault = 0xFF;
 
-// What runs a record: its opcode for a complete instruction, or one of these (numbered on from
-// the opcodes, so that the loop's dispatch table stays dense).
+// What runs a record: its opcode for a complete instruction, or one of the rows of
+// RecordHandlers_p.def (numbered on from the opcodes, so that the loop's dispatch table stays dense).
 enum class THandler : uint8_t {
-    Link = OpcodeCount, // control passes on to record [target] (no instruction)
-    Slow, // the general path, which reads the fields in order with every check
-    // Fused pairs: the record runs its own instruction and, when nothing is due in between, the
-    // next record's at once. The next record stays as it is, for jumps to it and for the way
-    // back when something is due (an error, Stop or Pause, a line event) or a value is unusual.
-    CompareBranch, // OpCompare, then OpGotoIfTrue/False on the comparison's result
-    CalcGoto, // OpCalc, then OpGoto (the step of a FOR loop)
-    AssignCalc, // OpAssign, then OpCalc into the same variable (a := b op c)
-    // The end of a FOR loop's round: OpCompare and OpGotoIfFalse (the last round?), OpCalc and
-    // OpGoto (the step, back to the top), and at the top OpCompare and OpGotoIfFalse (past the
-    // end?), in one record when no line event falls between them; a line event at the top test
-    // (the loop's own statement) ends the record behind the jump back, unless the debugging
-    // executor only notes it (then the note is taken in the record). The variable and the end
-    // are read in every round, since the loop's body may change them; the end is read once for
-    // both tests, since only the step runs between them (a loop whose end is its variable ends
-    // through the members). A counted loop whose body is one expression group ending at this
-    // record runs its further rounds here, the group and the step in turn, while each goes on.
-    ForStep,
-    // OpAssign, OpCalc or OpCompare writing an element, or OpSetPointer with an element operand:
-    // the element may be a value of a packed array without a cell of its own (ExecuteElements).
-    Elements,
-    // A temporary that lives for one expression: OpPushType of an Integer or a Double, OpAssign
-    // of a value into the new cell, up to three OpCalc on it, then either one use of it (OpAssign
-    // or OpCalc into another variable) and OpPop, or nothing more (the value stays pushed, as an
-    // argument). When no line event falls between the members (no callback listens, or it
-    // follows statements and none starts inside the group) and the values are the common ones,
-    // the record computes the value at once: used, without making the cell; kept, into the new
-    // cell.
-    TempCalc,
-    // The test of an IF: OpPushType of a Boolean, OpCompare into the new cell, OpSetFlag on it,
-    // OpPop and OpGotoIfFlag. On the same terms as TempCalc, with both sides Integers or Doubles,
-    // the record sets the flag without making the cell and goes on to the jump.
-    TempCompare,
-    // A call of a function: OpPushType of a Pointer, OpSetPointer of that new cell to the
-    // receiver of the result, OpCall. When no line event falls between the members, the pointer
-    // is made pointing at once and the call follows without a dispatch; anything unusual runs
-    // the members one by one.
-    CallResult,
-    // An expression group: records in a row made of parts, each from a point where none of the
-    // group's temporaries lives to the next (OpPushType of an Integer, a Double or a Boolean,
-    // OpAssign, OpCalc, OpCompare and OpSetFlag on them or on variables, OpPop), in which only
-    // the last member that is not an OpPop writes outside the temporaries. Every part's first
-    // record runs the rest of the group from there (FusedOps_p.h) with the temporaries as local
-    // cells, as long as no line event falls between the members (a callback that follows
-    // statements takes the members one by one up to the last part that starts one; a host that
-    // only notes them gets the last one noted after the run); a part whose values are not the
-    // common ones runs one instruction at a time.
-    // The members are translated once more into steps (TGroupStep) that name the temporaries
-    // by number and leave out their OpPushType and OpPop.
-    // [target]: the stack slot of the group's first temporary; [calcCount]: the most temporaries
-    // alive at once (0: the group has none); [targetIndex]: the record behind the group;
-    // [groupStep]: the first step of the part.
-    Group,
-    // OpAssign of a Char constant: [c] holds the constant as a String, made once, for a String
-    // destination; any other destination takes OpAssign.
-    AssignString,
-    // Element operands whose value is a bare packed one (ElementOps_p.h), each tried directly and
-    // otherwise left to the record's own handler:
-    ElementLoad, // OpAssign of an element into a variable (else OpAssign)
-    ElementStore, // OpAssign into an element (else Elements)
-    ElementCompareBranch, // a CompareBranch pair reading an element (else CompareBranch)
-    ElementCalc, // OpCalc into an element (else Elements)
-    // A loop that steps an index over an array while its element compares true against a value:
-    // an ElementCompareBranch pair testing element [index variable] of an Integer array against an
-    // Integer variable or constant, then, while the loop goes on, the index variable stepped by an
-    // Integer constant through a temporary (OpPushType, OpAssign, OpCalc add or sub, OpAssign,
-    // OpPop) and OpGoto back to the comparison (while a[i] < p do i := i + 1). When no line event
-    // falls between the members (or the host only notes the body's statement), the stack has room
-    // for the temporary and the values are the common ones, the record runs the rounds itself
-    // until the comparison ends the loop; anything else runs as ElementCompareBranch.
-    ElementScan,
-    // OpPushType of the loop's Boolean right before an ElementScan, whose loop ends at OpPop of
-    // it: on the same terms, with no line event at the pop either (or one the host only notes),
-    // the whole loop runs here without making the Boolean, on to the record behind the pop;
-    // anything else runs OpPushType and the loop as ElementScan.
-    ElementScanLoop,
-    // Two elements of one array exchanged through a variable: ElementLoad of element [i] into the
-    // variable, ElementStore of element [j] into element [i], ElementStore of the variable into
-    // element [j] (t := a[i]; a[i] := a[j]; a[j] := t), the variable neither index. When no line
-    // event falls between them (or the host only notes the statements) and the elements are bare
-    // packed values of the variable's type, the record does all three; else ElementLoad.
-    ElementSwap,
-    // An element read through a pointer made for it (an index that is an expression): OpSetPointer
-    // of a pointer temporary to element [index temporary] of the array it points to, OpPop of the
-    // index, OpAssign of the pointer's target into a variable, OpPop of the pointer
-    // (p := a[(lo + hi) div 2]). When no line event falls between them, both temporaries are on
-    // top of the stack and the element is a bare packed value of the variable's type, the record
-    // assigns the value and pops both without giving the element a cell; else Elements.
-    ElementRefLoad,
-    // The jump back of a WHILE loop whose test and body are expression groups: OpGoto [target]
-    // to a group ([targetIndex]) whose end is an OpGotoIfFalse or OpGotoIfTrue on a variable out
-    // of the loop, with the body's group from behind that branch to this record, all in a row.
-    // While the test keeps the loop going, no line event falls between the members (or the host
-    // only notes them) and the jump budget lasts, the record runs the rounds itself: the jump,
-    // the test's group, the branch and the body's group; anything else is left to the records,
-    // from where it comes up. Else OpGoto.
-    WhileRounds,
-    // TempCalc of an Int64 or a Cardinal temporary: an Int64 assigned from and calculated with
-    // Int64 values, Integers and Cardinals; a Cardinal from and with Integers and Cardinals,
-    // unsigned; the value used by an Int64 or an Integer or Cardinal variable of the same kind
-    // (WideOps_p.h). Anything else runs the members one by one.
-    TempCalcWide,
-    // An element read at an index that is an expression, from its start: OpPushType of the
-    // pointer temporary, OpSetPointer of it to an array variable, the index worked out in a
-    // Cardinal temporary kept on the stack (TempCalcWide), then the ElementRefLoad members
-    // (p := a[(lo + hi) div 2]). When no line event falls between them, the stack has room for
-    // both temporaries, the values are the common ones and the element is a bare packed value of
-    // the variable's type, the record assigns it without making either temporary; else OpPushType
-    // and the members.
-    ElementExpressionLoad,
-    // OpGoto whose target [targetIndex] is an OpRet: while the jump budget lasts and no line event
-    // falls at the OpRet (or the host only notes it), the jump is spent and the return taken at
-    // once. Else OpGoto.
-    GotoReturn,
-    // OpPop and the OpPop right behind it, as a call leaves its pointer and argument: when no line
-    // event falls at the second and the stack holds both above its floor, the record pops both; a
-    // release that raises attention (host code stopping or pausing the run) stops the record
-    // behind the first, as the members would. Else OpPop.
-    PopPair,
-    // An Integer temporary worked out to be compared, as a FOR loop's end that is an expression
-    // is at each test: OpPushType of an Integer, OpAssign of a value into the new cell, up to
-    // three OpCalc on it, OpCompare of a variable or a constant with it (either side) into a
-    // Boolean variable, and OpPop. On TempCalc's terms, with the values Integers, the record
-    // writes the comparison's result without making the cell and goes on behind the OpPop; else
-    // TempCalc, which keeps the value in the new cell for the members behind it.
-    TempCalcCompare,
-    // The end of a FOR loop's round (as ForStep) whose end is an expression of one variable and
-    // one Integer constant (v + k, v - k, v * k), worked out at each test: the TempCalcCompare
-    // members of the test <> with the end, OpGotoIfFalse, OpCalc and OpGoto of the step, and at
-    // the top the TempCalcCompare members of the test <= (+1 here, [forDelta]) or >= (-1) with the
-    // same end and its OpGotoIfFalse. The end is worked out in every round, as the members would;
-    // the step cannot change it, since the loop's variable is not its variable. On ForStep's
-    // terms, with the stack as TempCalcCompare needs it, the record runs the round; else
-    // TempCalcCompare.
-    ForStepToExpression,
-    // The same round behind a test that is worked out before its branch (by the body's expression
-    // group, which takes the test in): OpGotoIfFalse on the test's Boolean, OpCalc and OpGoto of
-    // the step, and the top's TempCalcCompare members and OpGotoIfFalse as for ForStepToExpression.
-    // On the same terms, with the Boolean true, the record runs the round; else OpGotoIfFalse.
-    ForBranchToExpression,
-    // TempCalc of a kept Integer temporary (an argument such as n - 1): OpPushType of an Integer,
-    // OpAssign of an Integer variable into the new cell and one OpCalc on it with an Integer
-    // constant. On TempCalc's terms the record works the value out into the new cell with the
-    // operator and the operands' kinds settled at translation; anything else runs as TempCalc.
-    TempArgument,
-    // TempCompare of an Integer variable with an Integer constant (n < 2): on TempCompare's terms,
-    // with the variable an Integer, the record sets the flag from the operands' kinds settled at
-    // translation; anything else runs as TempCompare.
-    TempTest,
+    BeforeFirst = OpcodeCount - 1,
+#define X(name) name,
+#include "vm/RecordHandlers_p.def"
+#undef X
+    AfterLast
 };
-inline constexpr size_t HandlerCount = size_t(THandler::TempTest) + 1;
+inline constexpr size_t HandlerCount = size_t(THandler::AfterLast);
 // The most temporaries alive at once in an expression group.
 inline constexpr uint32_t MaxGroupTemps = 4;
 inline constexpr uint8_t NoTemp = 0xFF;
@@ -292,75 +148,9 @@ inline const TRecord* GroupLastStatement(const TRecord* g, const TRecord* record
 // each operand either temporary [a], [b], [c] of the group or, for NoTemp, the record's operand.
 struct TGroupStep {
     enum TKind : uint8_t {
-        Start, // a new temporary [a] of [type], zero
-        // Into an Integer or a Double temporary [a] (a Set also starts it): from [b] or the
-        // operand, or (K) from the constant [k] or [kd], converted once as the member would.
-        IntSet,
-        IntSetK,
-        IntCalc,
-        IntCalcK,
-        RealSet,
-        RealSetK,
-        RealCalc,
-        RealCalcK,
-        // Any other member:
-        Assign,
-        Calc,
-        Compare,
-        SetFlag,
-        End, // the group is over
-        // The same steps with the operand's class settled at translation: G a global's cell
-        // ([ob] or [oa].global), S a stack cell of the frame ([ob] or [oa].slot), T temporary [b].
-        // Each tests only the type of the cell it reads or writes; a cell of any other type (a
-        // Byte, a Single, a Variant, a reference) takes the general step above.
-        IntSetG,
-        IntSetS,
-        IntCalcG,
-        IntCalcS,
-        IntCalcT,
-        RealSetG,
-        RealSetS,
-        RealCalcG,
-        RealCalcS,
-        RealCalcT,
-        // Assign of an Integer or a Double temporary [b] into a variable of the same type.
-        StoreIntG,
-        StoreIntS,
-        StoreRealG,
-        StoreRealS,
-        // IntCalcK of one operator; the divisor of IntDivK and IntModK is neither 0 nor -1.
-        IntAddK,
-        IntSubK,
-        IntMulK,
-        IntDivK,
-        IntModK,
-        // Compare of Integer or Double temporary [b] with the constant [k] or [kd] of its type
-        // into Boolean temporary [a].
-        CompareIntK,
-        CompareRealK,
-        // Steps into a variable [oa] (a global or a stack cell) from a temporary [b], a constant
-        // or a variable [ob], for the type the operands suggest at translation; a cell of any
-        // other type takes the general step.
-        IntVarSet, // Assign of an Integer
-        RealVarSet, // Assign of a Double
-        IntVarCalc, // Calc of Integers
-        RealVarCalc, // Calc of Doubles
-        BoolVarCalc, // Calc and, or, xor of Booleans
-        // Compare into Boolean [a] or [oa] of two Integers or two Doubles, each a temporary, a
-        // constant or a variable.
-        CompareCells,
-        // IntCalcK on temporary [a] (an operator of IntAddK to IntModK) and the StoreIntG or
-        // StoreIntS of it that follows, in one: variable [oa] := [a] op [k].
-        StoreIntCalcK,
-        // The most frequent operators of the steps above with the operator settled: IntCalcT
-        // add, RealCalcG add, sub and mul, RealVarCalc add, sub and mul.
-        IntAddT,
-        RealAddG,
-        RealSubG,
-        RealMulG,
-        RealVarAdd,
-        RealVarSub,
-        RealVarMul,
+#define X(name) name,
+#include "vm/GroupSteps_p.def"
+#undef X
     };
     TKind kind = End;
     uint8_t op = 0;

@@ -257,7 +257,7 @@ TEST(CodeErrors, LongChainsAndDeepNesting) {
     const CompileRun deep = RunCompile(nested);
     EXPECT_FALSE(deep.ok);
     ASSERT_EQ(deep.messages.size(), 1u);
-    EXPECT_EQ(deep.messages[0].text, "[Error] : Syntax error");
+    EXPECT_EQ(deep.messages[0].text, "[Error] : Nested too deeply");
     // An ELSE IF chain is a list of alternatives, not a nesting: a thousand of them compile,
     // while a thousand IFs nested in THEN branches go too deep.
     std::string elseIfs = "var I: Integer; START if I = 0 then I := 1";
@@ -272,7 +272,7 @@ TEST(CodeErrors, LongChainsAndDeepNesting) {
     const CompileRun tooDeep = RunCompile(nestedIfs + "I := 0; STOP.");
     EXPECT_FALSE(tooDeep.ok);
     ASSERT_EQ(tooDeep.messages.size(), 1u);
-    EXPECT_EQ(tooDeep.messages[0].text, "[Error] : Syntax error");
+    EXPECT_EQ(tooDeep.messages[0].text, "[Error] : Nested too deeply");
 }
 
 TEST(CodeErrors, VarArgumentTypes) {

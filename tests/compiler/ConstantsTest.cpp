@@ -268,7 +268,7 @@ TEST(Constants, NestingDepthIsLimited) {
     const std::string deep = std::string(300, '(') + "1" + std::string(300, ')');
     const Evaluated e = Evaluate(deep);
     EXPECT_FALSE(e.ok);
-    EXPECT_EQ(e.messages, (std::vector<Msg>{{"[Error] : Syntax error", 10 + 256}}));
+    EXPECT_EQ(e.messages, (std::vector<Msg>{{"[Error] : Nested too deeply", 10 + 256}}));
     const std::string fine = std::string(200, '(') + "7" + std::string(200, ')');
     const Evaluated f = Evaluate(fine);
     ASSERT_TRUE(f.ok);

@@ -226,7 +226,7 @@ TEST(Declarations, DeepTypeNestingIsLimited) {
     EXPECT_FALSE(run.ok);
     ASSERT_FALSE(run.messages.empty());
     // The 257th ARRAY is the one that goes too deep.
-    EXPECT_EQ(run.messages[0], (Msg{"[Error] : Syntax error", uint32_t(9 + 256 * 9)}));
+    EXPECT_EQ(run.messages[0], (Msg{"[Error] : Nested too deeply", uint32_t(9 + 256 * 9)}));
     std::string fine = "var X: ";
     for (int i = 0; i < 100; ++i) fine += "array of ";
     EXPECT_TRUE(RunCompile(fine + "Byte; START STOP.").ok);

@@ -1,6 +1,7 @@
 // DesignMarksTest.cpp — the selection marks on the design form follow a control that is moved or
-// resized: by a mouse drag on the form, by a handle, or by an edit in the object inspector; and
-// the grey marks of a multiple selection follow too. Input is synthetic, offscreen.
+// resized: by a mouse drag on the form, by a handle, or by an edit in the object inspector; the
+// grey marks of a multiple selection follow too, and so do the inspector's rows of the control.
+// Input is synthetic, offscreen.
 #include "EnvironmentFixture.h"
 
 #include "designer/DsnPanel.h"
@@ -10,8 +11,13 @@
 #include "winlib/Overlay.h"
 #include "winlib/StdCtrls.h"
 
+#include <QTreeWidgetItem>
+
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kelvory::ide {
@@ -132,6 +138,52 @@ TEST_F(DesignMarks, HandlesFollowEditsInTheInspector) {
     EXPECT_FALSE(EditInInspector(*button, "Left", "far"));
     QCoreApplication::processEvents();
     EXPECT_EQ(Handles(), before);
+}
+
+// Every row of the button's Left, Top, Width and Height in the grid shows its new value once the
+// mouse moved or resized it.
+TEST_F(DesignMarks, InspectorRowsFollowAMouseMoveAndResize) {
+    // What the grid shows in each row of [caption] that is one of the button's properties.
+    const auto shown = [&](const char* caption) {
+        std::vector<std::string> texts;
+        const std::function<void(const TInspectorRow&)> walk = [&](const TInspectorRow& row) {
+            for (const auto& child : row.Children) {
+                if (child->Caption == caption && child->Object == button && child->Item)
+                    texts.push_back(child->Item->text(1).toStdString());
+                walk(*child);
+            }
+        };
+        walk(w.Inspector->JvInspector1->Root());
+        return texts;
+    };
+    ASSERT_FALSE(shown("Left").empty());
+    struct Case {
+        const char* what;
+        QRect bounds;
+    };
+    // The drag on the button: (10, 10) snaps to (8, 8), (50, 30) to (48, 24). The corner
+    // handle: (3, 3) snaps to (0, 0), (19, 11) to (16, 8).
+    const Case cases[] = {{"moved", {56, 32, 80, 40}}, {"resized", {56, 32, 96, 48}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string_view(c.what) == "moved") {
+            Drag(*button, QPoint(10, 10), QPoint(50, 30));
+        } else {
+            TSmallRect* corner = Handle(THandleKind::Migishita);
+            ASSERT_NE(corner, nullptr);
+            Drag(*corner, QPoint(3, 3), QPoint(19, 11));
+        }
+        ASSERT_EQ(Bounds(*button), c.bounds);
+        const std::pair<const char*, int> rows[] = {{"Left", c.bounds.x()},
+                                                    {"Top", c.bounds.y()},
+                                                    {"Width", c.bounds.width()},
+                                                    {"Height", c.bounds.height()}};
+        for (const auto& [caption, value] : rows) {
+            const std::vector<std::string> expected(shown(caption).size(), std::to_string(value));
+            EXPECT_TRUE(ProcessUntil([&] { return shown(caption) == expected; })) << caption;
+            EXPECT_FALSE(expected.empty()) << caption;
+        }
+    }
 }
 
 TEST_F(DesignMarks, GreyMarksOfAMultipleSelectionFollowDragsAndEdits) {

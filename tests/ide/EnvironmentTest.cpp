@@ -34,10 +34,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -357,10 +363,11 @@ TEST_F(EnvironmentFixture, InspectorEditsWriteAtOnceAndBadTextKeepsTheValue) {
     EXPECT_EQ(label->GetLeft(), 42);
     EXPECT_FALSE(edit("Alignment", "taNowhere"));
     EXPECT_EQ(Texts("MessageBox").size(), 2u);
-    // A freed control's rows show nothing and take nothing.
+    // A freed control's rows go with it: its category rows and every property row.
     delete label;
-    EXPECT_EQ(grid.ValueText(*grid.Find("Caption", row)), "");
-    EXPECT_FALSE(grid.Edit(*grid.Find("Caption", row), "x"));
+    EXPECT_EQ(grid.Find("Label2"), nullptr);
+    EXPECT_EQ(grid.Find("Label2: TLabel"), nullptr);
+    EXPECT_EQ(grid.Find("Caption"), nullptr);
 }
 
 TEST_F(EnvironmentFixture, SelectionAndDeleteFollowTheRefreshRules) {
@@ -393,30 +400,53 @@ TEST_F(EnvironmentFixture, SelectionAndDeleteFollowTheRefreshRules) {
 
 // ==== Drops by class =============================================================================
 
-TEST_F(EnvironmentFixture, StringEditorFillsMemosAndListsAndKeepsItsText) {
-    auto* memo = new TMemo(w.Design);
-    memo->SetName("Memo1");
-    memo->GetLines()->SetTextStr("Dpst_TM\nemo");
-    dialogs->Answer("modal 1");
-    w.Design->DsnStage1ControlCreate(nullptr, memo);
-    EXPECT_EQ(memo->GetLines()->GetCount(), 0); // the editor starts empty
-    w.StringEditor->Memo1->GetLines()->SetTextStr("one\ntwo");
-    auto* list = new TListBox(w.Design);
-    list->SetName("ListBox1");
-    std::string captionDuring;
-    dialogs->Answer("modal 2"); // closed without OK: the text goes in all the same
-    w.Design->DsnStage1ControlCreate(nullptr, list);
-    EXPECT_EQ(list->GetItems()->GetText(), "one\ntwo\n");
-    const auto modal = Texts("ShowModal");
-    ASSERT_EQ(dialogs->Transcript().size(), 2u);
-    EXPECT_EQ(dialogs->Transcript()[0].Caption, "String Editor");
-    EXPECT_EQ(dialogs->Transcript()[1].Caption, "Items Editor");
-    EXPECT_EQ(w.StringEditor->GetCaption(), "String Editor");
-    auto* memo2 = new TMemo(w.Design);
-    memo2->SetName("Memo2");
-    dialogs->Answer("modal 1");
-    w.Design->DsnStage1ControlCreate(nullptr, memo2);
-    EXPECT_EQ(memo2->GetLines()->GetText(), "one\ntwo\n"); // the kept text
+// Each new memo or list opens the string editor empty, whatever the control brought from its
+// prototype and whatever the previous control received; the text goes into the control however
+// the editor is closed. The editor's loop runs: the user's typing and closing come from a timer.
+TEST_F(EnvironmentFixture, StringEditorOpensEmptyForEachNewControlAndFillsIt) {
+    std::vector<std::string> shown; // what the editor held when it opened, per use
+    const auto user = [&](const char* typed, bool ok) {
+        QTimer::singleShot(0, [this, &shown, typed, ok] {
+            shown.push_back(w.StringEditor->Memo1->GetLines()->GetText());
+            w.StringEditor->Memo1->GetLines()->SetTextStr(typed);
+            if (ok) {
+                w.StringEditor->Button1->Click();
+            } else {
+                w.StringEditor->Close(); // the window's close button
+            }
+        });
+    };
+    struct Case {
+        const char* kind;
+        const char* name;
+        const char* property; // the string list the editor fills
+        const char* typed;
+        bool ok;
+        const char* caption; // of the editor while it is open
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"TMemo", "Memo1", "Lines", "one\ntwo", true, "String Editor", "one\ntwo\n"},
+        {"TListBox", "ListBox1", "Items", "", true, "Items Editor", ""}, // after a memo: empty
+        {"TRichEdit", "RichEdit1", "Lines", "rich", false, "String Editor", "rich\n"},
+        {"TComboBox", "ComboBox1", "Items", "a\nb", false, "Items Editor", "a\nb\n"},
+        {"TMemo", "Memo2", "Lines", "", true, "String Editor", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* control = static_cast<TControl*>(FindClass(c.kind)->CreateComponent(w.Design));
+        control->SetName(c.name);
+        // What a clone of the prototype brings with it.
+        auto* lines = static_cast<TStrings*>(control->ClassType().FindProperty(c.property)->GetObject(*control));
+        lines->SetTextStr("Dpst_TM\nemo");
+        user(c.typed, c.ok);
+        w.Design->DsnStage1ControlCreate(nullptr, control);
+        EXPECT_EQ(lines->GetText(), c.expected);
+        ASSERT_FALSE(dialogs->Transcript().empty());
+        EXPECT_EQ(dialogs->Transcript().back().Caption, c.caption);
+        EXPECT_EQ(w.StringEditor->GetCaption(), "String Editor");
+    }
+    EXPECT_EQ(shown, std::vector<std::string>(std::size(cases), ""));
 }
 
 TEST_F(EnvironmentFixture, PictureHtmlAndOleDropsAndTheirCancelledDialogs) {
@@ -463,7 +493,9 @@ TEST_F(EnvironmentFixture, SaveAsNewAndOpenKeepTheDesignAndTheScript) {
     EXPECT_EQ(w.Main->OpenDialog1->GetFileName(), project);
     w.Main->New1Click(nullptr);
     EXPECT_EQ(w.Script->Memo1->GetLines()->GetCount(), 0);
-    EXPECT_EQ(w.Main->SaveDialog1->GetFileName(), project); // New keeps the project name
+    // New leaves the project without a name: the next save or build asks for one.
+    EXPECT_EQ(w.Main->SaveDialog1->GetFileName(), "");
+    EXPECT_EQ(w.Main->OpenDialog1->GetFileName(), "");
     w.Inspector->GetPropInfo(*w.Main->Prototypes[0]);
     dialogs->Answer(project);
     w.Main->Open1Click(nullptr);
@@ -499,6 +531,244 @@ TEST_F(EnvironmentFixture, OpenFindsTheScriptInAnotherCaseAndMissingFilesGiveThe
     } catch (const std::exception& e) {
         EXPECT_EQ(std::string(e.what()), (folder / "Broken.kv3").string() + " can not be read");
     }
+}
+
+// ==== The user's work ============================================================================
+
+// New, Open and Exit with a changed design or script ask "Save changes to <name>?". Yes saves and
+// goes on, No goes on without saving, Cancel keeps everything as it was: the design, the script,
+// the project's name and the files on disk.
+TEST_F(EnvironmentFixture, NewOpenAndExitAskBeforeChangesAreLost) {
+    StartNew();
+    const std::string project = (folder / "Demo.kv3").string();
+    dialogs->Answer(project);
+    w.Main->SaveAs1Click(nullptr);
+    const std::string savedForm = ReadFile(project);
+    WriteFile(folder / "Other.kv3", std::string(1, '\0'));
+    WriteFile(folder / "Other.KVL", "other\n");
+    enum class Action { New, Open, Exit, CloseButton };
+    struct Case {
+        const char* name;
+        Action action;
+        bool dropButton; // the design changed, else the script
+        const char* answer;
+        bool saved; // Demo.kv3 and Demo.KVL hold the change afterwards
+        bool wentOn; // the command did what it does
+    };
+    const Case cases[] = {
+        {"New, design changed, Cancel", Action::New, true, "Cancel", false, false},
+        {"New, script changed, No", Action::New, false, "No", false, true},
+        {"Open, design changed, Yes", Action::Open, true, "Yes", true, true},
+        {"Open, script changed, Cancel", Action::Open, false, "Cancel", false, false},
+        {"Exit, design changed, Cancel", Action::Exit, true, "Cancel", false, false},
+        {"close button, script changed, Cancel", Action::CloseButton, false, "Cancel", false, false},
+        {"Exit, script changed, Yes", Action::Exit, false, "Yes", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Demo as saved, then one change.
+        if (w.Main->Modified()) dialogs->Answer("No");
+        dialogs->Answer(project);
+        w.Main->Open1Click(nullptr);
+        ASSERT_EQ(w.Main->ProjectFileName(), project);
+        ASSERT_FALSE(w.Main->Modified());
+        w.Main->Show();
+        if (c.dropButton) {
+            ASSERT_NE(DropButton(QPoint(20, 20), QPoint(100, 60), "Button1"), nullptr);
+        } else {
+            w.Script->Memo1->GetLines()->Add("changed");
+        }
+        ASSERT_TRUE(w.Main->Modified());
+        const size_t before = dialogs->Transcript().size();
+        dialogs->Answer(c.answer);
+        if (c.action == Action::Open && c.wentOn) dialogs->Answer((folder / "Other.kv3").string());
+        switch (c.action) {
+        case Action::New: w.Main->New1Click(nullptr); break;
+        case Action::Open: w.Main->Open1Click(nullptr); break;
+        case Action::Exit: w.Main->Exit1Click(nullptr); break;
+        case Action::CloseButton: {
+            QCloseEvent close;
+            QCoreApplication::sendEvent(w.Main->Widget(), &close);
+            break;
+        }
+        }
+        ASSERT_GT(dialogs->Transcript().size(), before);
+        const TDialogRecord& asked = dialogs->Transcript()[before];
+        EXPECT_EQ(asked.Kind, "MessageBox");
+        EXPECT_EQ(asked.Text, "Save changes to Demo.kv3?");
+        EXPECT_EQ(dialogs->PendingAnswers(), 0u);
+        // What is on disk.
+        const std::string form = ReadFile(project);
+        const std::string script = ReadFile(folder / "Demo.KVL");
+        if (c.saved) {
+            EXPECT_EQ(form.find("Button1") != std::string::npos, c.dropButton);
+            EXPECT_EQ(script == "changed\n", !c.dropButton);
+        } else {
+            EXPECT_EQ(form, savedForm);
+            EXPECT_EQ(script, "");
+        }
+        // What the windows hold.
+        const bool buttonThere = w.Design->FindComponent("Button1") != nullptr;
+        const bool scriptThere = w.Script->Memo1->GetLines()->GetText() == "changed\n";
+        if (!c.wentOn) {
+            EXPECT_EQ(buttonThere, c.dropButton);
+            EXPECT_EQ(scriptThere, !c.dropButton);
+            EXPECT_EQ(w.Main->ProjectFileName(), project);
+            EXPECT_TRUE(w.Main->GetVisible());
+        } else if (c.action == Action::New) {
+            EXPECT_FALSE(buttonThere);
+            EXPECT_EQ(w.Script->Memo1->GetLines()->GetCount(), 0);
+            EXPECT_EQ(w.Main->ProjectFileName(), "");
+        } else if (c.action == Action::Open) {
+            EXPECT_FALSE(buttonThere);
+            EXPECT_EQ(w.Script->Memo1->GetLines()->GetText(), "other\n");
+            EXPECT_EQ(w.Main->ProjectFileName(), (folder / "Other.kv3").string());
+        } else {
+            EXPECT_FALSE(w.Main->GetVisible()); // the main window closed: the program ends
+        }
+        // Back to Demo as it was saved first.
+        WriteFile(project, savedForm);
+        WriteFile(folder / "Demo.KVL", "");
+    }
+}
+
+// Unchanged work is not asked about: after New, Open and Save As, and after a change was undone.
+TEST_F(EnvironmentFixture, UnchangedWorkIsNotAskedAbout) {
+    StartNew();
+    EXPECT_FALSE(w.Main->Modified());
+    w.Script->Memo1->GetLines()->SetTextStr("application A;\nstart\nstop.");
+    EXPECT_TRUE(w.Main->Modified());
+    w.Script->Memo1->GetLines()->Clear();
+    EXPECT_FALSE(w.Main->Modified());
+    TButton* button = DropButton(QPoint(20, 20), QPoint(100, 60), "Button1");
+    ASSERT_NE(button, nullptr);
+    const std::string project = (folder / "A.kv3").string();
+    dialogs->Answer(project);
+    w.Main->SaveAs1Click(nullptr);
+    EXPECT_FALSE(w.Main->Modified());
+    // A caption edited and edited back.
+    button->SetCaption("Other");
+    EXPECT_TRUE(w.Main->Modified());
+    button->SetCaption("Button1");
+    EXPECT_FALSE(w.Main->Modified());
+    // Trying the form and coming back to design changes nothing that is saved.
+    w.Main->Run1Click(nullptr);
+    w.Main->DesignOn();
+    EXPECT_FALSE(w.Main->Modified());
+    const size_t before = dialogs->Transcript().size();
+    dialogs->Answer(project);
+    w.Main->Open1Click(nullptr);
+    w.Main->New1Click(nullptr);
+    w.Main->Exit1Click(nullptr);
+    ASSERT_EQ(dialogs->Transcript().size(), before + 1); // the open dialog only
+    EXPECT_EQ(dialogs->Transcript()[before].Kind, "Open");
+}
+
+// A save that is asked for and then cancelled, or that fails, keeps the work and the program.
+TEST_F(EnvironmentFixture, ASaveThatDoesNotHappenKeepsTheWork) {
+    StartNew();
+    w.Main->Show();
+    w.Script->Memo1->GetLines()->SetTextStr("keep me");
+    // Yes, but the save dialog of the unnamed project is cancelled: New does not happen.
+    dialogs->Answer("Yes");
+    dialogs->Answer("<Cancel>");
+    w.Main->New1Click(nullptr);
+    EXPECT_EQ(Texts("MessageBox"), std::vector<std::string>{"Save changes to Untitled?"});
+    EXPECT_EQ(Texts("Save").size(), 1u); // the save dialog of the unnamed project
+    EXPECT_EQ(w.Script->Memo1->GetLines()->GetText(), "keep me\n");
+    // Yes, and the save fails (the folder does not exist): the error box, and the window stays.
+    const std::string nowhere = (folder / "missing" / "P.kv3").string();
+    dialogs->Answer("Yes");
+    dialogs->Answer(nowhere);
+    w.Main->Exit1Click(nullptr);
+    EXPECT_TRUE(w.Main->GetVisible());
+    const auto boxes = Texts("MessageBox");
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[2].rfind("Cannot create file", 0), 0u) << boxes[2];
+    EXPECT_EQ(w.Script->Memo1->GetLines()->GetText(), "keep me\n");
+    EXPECT_EQ(w.Main->ProjectFileName(), ""); // not the name that could not be written
+    EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+// Every way a control goes takes its rows out of the inspector: no row names it or shows one of
+// its properties, and reading every remaining row touches no freed memory (the sanitizer build
+// runs this too).
+TEST_F(EnvironmentFixture, NoInspectorRowOutlivesItsControl) {
+    StartNew();
+    WriteFile(folder / "Empty.kv3", std::string(1, '\0')); // no script beside it
+    enum class Way { New, Open, Delete, Cut, DeleteParent };
+    struct Case {
+        const char* name;
+        Way way;
+    };
+    const Case cases[] = {
+        {"New", Way::New},
+        {"Open whose script is missing", Way::Open},
+        {"Delete", Way::Delete},
+        {"Cut", Way::Cut},
+        {"Delete of the panel it sits on", Way::DeleteParent},
+    };
+    TInspectorGrid& grid = *w.Inspector->JvInspector1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TButton* button = DropButton(QPoint(20, 20), QPoint(100, 60), "Button1");
+        ASSERT_NE(button, nullptr);
+        TControl* gone = button;
+        if (c.way == Way::DeleteParent) {
+            // A panel with the button inside it; the panel is selected and deleted.
+            w.Main->DsnButtons[3]->Click();
+            QWidget& stage = *w.Design->DsnStage1->Widget();
+            winlib::test::SendMouse(stage, QEvent::MouseButtonPress, QPoint(200, 20));
+            winlib::test::SendMouse(stage, QEvent::MouseMove, QPoint(300, 120));
+            winlib::test::SendMouse(stage, QEvent::MouseButtonRelease, QPoint(300, 120));
+            auto* panel = dynamic_cast<TPanel*>(w.Design->FindComponent("Panel1"));
+            ASSERT_NE(panel, nullptr);
+            button->SetParent(panel);
+            w.Inspector->GetPropInfo(*button);
+            w.Inspector->GetPropInfo(*panel);
+            ASSERT_EQ(w.Design->DsnStage1->TargetsCount(), 1); // the panel, selected by its drop
+        } else {
+            w.Inspector->GetPropInfo(*button);
+        }
+        ASSERT_NE(grid.Find("Button1: TButton"), nullptr);
+        switch (c.way) {
+        case Way::New:
+            dialogs->Answer("No");
+            w.Main->New1Click(nullptr);
+            break;
+        case Way::Open:
+            dialogs->Answer("No");
+            dialogs->Answer((folder / "Empty.kv3").string());
+            EXPECT_ANY_THROW(w.Main->Open1Click(nullptr)); // the script's file error, after the form
+            break;
+        case Way::Delete:
+        case Way::DeleteParent: w.Design->DsnStage1->Delete(); break;
+        case Way::Cut: w.Design->DsnStage1->Cut(); break;
+        }
+        ASSERT_EQ(w.Design->FindComponent("Button1"), nullptr);
+        // No row names the button or shows it.
+        std::vector<const TInspectorRow*> rows;
+        const std::function<void(const TInspectorRow&)> walk = [&](const TInspectorRow& row) {
+            for (const auto& child : row.Children) {
+                rows.push_back(child.get());
+                walk(*child);
+            }
+        };
+        walk(grid.Root());
+        for (const TInspectorRow* row : rows) {
+            EXPECT_EQ(row->Caption.find("Button1"), std::string::npos) << row->Caption;
+            EXPECT_NE(row->Object, static_cast<const TObject*>(gone)) << row->Caption;
+            (void)grid.ValueText(*row);
+        }
+        grid.RefreshValues();
+        // The grid still works: the start-up row stays unless a delete emptied the grid.
+        EXPECT_EQ(grid.Find("Design Form") != nullptr, c.way == Way::New || c.way == Way::Open);
+        if (c.way == Way::Open) {
+            if (w.Main->Modified()) dialogs->Answer("No");
+            w.Main->New1Click(nullptr);
+        }
+    }
+    EXPECT_EQ(dialogs->PendingAnswers(), 0u);
 }
 
 // ==== Executable creation ========================================================================
@@ -538,6 +808,61 @@ TEST_F(EnvironmentFixture, WriteExeFillsTheOutputFolderForEachBuild) {
     EXPECT_NE(output.find("\nhi\n"), std::string::npos) << output;
 }
 
+// Write EXE saves the project: the script edited after Save As is in the project's P.KVL as well
+// as in OUTPUT. After New the project has no name: the build asks for one and leaves the project
+// that was open before byte for byte as it was. OUTPUT holds the three files and nothing else.
+TEST_F(EnvironmentFixture, WriteExeSavesTheProjectAndANewProjectAsksForAName) {
+    StartNew();
+    fs::create_directories(folder / "work");
+    ASSERT_NE(DropButton(QPoint(20, 20), QPoint(100, 60), "Button1"), nullptr);
+    w.Script->Memo1->GetLines()->SetTextStr("application Demo;\nstart\nstop.");
+    const fs::path demo = folder / "work" / "Demo.kv3";
+    dialogs->Answer(demo.string());
+    w.Main->SaveAs1Click(nullptr);
+    w.Script->Memo1->GetLines()->SetTextStr("application Demo;\nstart\n  print('edited');\nstop.");
+    w.ExeBuilder->Button1Click(nullptr);
+    const std::string edited = "application Demo;\nstart\n  print('edited');\nstop.\n";
+    EXPECT_EQ(ReadFile(folder / "work" / "Demo.KVL"), edited);
+    EXPECT_EQ(ReadFile(folder / "OUTPUT" / "Demo.kvl"), edited);
+    EXPECT_EQ(ReadFile(folder / "OUTPUT" / "Demo.bin"), ReadFile(demo));
+    EXPECT_NE(ReadFile(demo).find("Button1"), std::string::npos);
+    EXPECT_FALSE(w.Main->Modified());
+    const std::string demoForm = ReadFile(demo);
+    const std::string demoBuilt = ReadFile(folder / "OUTPUT" / "Demo.bin");
+
+    // New, a script, and a build: the save dialog asks for a name; cancelled, nothing is written.
+    w.Main->New1Click(nullptr);
+    w.Script->Memo1->GetLines()->SetTextStr("application Fresh;\nstart\nstop.");
+    const size_t saveDialogs = Texts("Save").size();
+    dialogs->Answer("<Cancel>");
+    w.ExeBuilder->Button1Click(nullptr);
+    EXPECT_EQ(Texts("Save").size(), saveDialogs + 1);
+    EXPECT_EQ(Texts("MessageBox").back(), "You must open or save a file!");
+    // Named, the build saves the new project there and builds it.
+    const fs::path fresh = folder / "work" / "Fresh.kv3";
+    dialogs->Answer(fresh.string());
+    w.ExeBuilder->Button1Click(nullptr);
+    EXPECT_EQ(Texts("Save").size(), saveDialogs + 2);
+    EXPECT_EQ(Texts("MessageBox").back(), "Successfully Compiled in: " + (folder / "OUTPUT").string() + "/");
+    EXPECT_EQ(ReadFile(fresh), std::string(1, '\0')); // the empty design of New
+    EXPECT_EQ(ReadFile(folder / "work" / "Fresh.KVL"), "application Fresh;\nstart\nstop.\n");
+    EXPECT_EQ(ReadFile(folder / "OUTPUT" / "Fresh.kvl"), "application Fresh;\nstart\nstop.\n");
+    EXPECT_EQ(w.Main->ProjectFileName(), fresh.string());
+    // The project before New, and its build, are as they were.
+    EXPECT_EQ(ReadFile(demo), demoForm);
+    EXPECT_EQ(ReadFile(folder / "work" / "Demo.KVL"), edited);
+    EXPECT_EQ(ReadFile(folder / "OUTPUT" / "Demo.bin"), demoBuilt);
+    // No temporary file is left in OUTPUT or beside the projects.
+    const auto names = [](const fs::path& dir) {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir)) found.insert(entry.path().filename().string());
+        return found;
+    };
+    EXPECT_EQ(names(folder / "OUTPUT"),
+              (std::set<std::string>{"Demo", "Demo.bin", "Demo.kvl", "Fresh", "Fresh.bin", "Fresh.kvl"}));
+    EXPECT_EQ(names(folder / "work"), (std::set<std::string>{"Demo.kv3", "Demo.KVL", "Fresh.kv3", "Fresh.KVL"}));
+}
+
 // A user who still runs the program built last time builds it again: the new program takes the
 // place of the running one's file, which the running program keeps.
 TEST_F(EnvironmentFixture, WriteExeOverAProgramStillRunning) {
@@ -550,6 +875,7 @@ TEST_F(EnvironmentFixture, WriteExeOverAProgramStillRunning) {
     w.ExeBuilder->Button1Click(nullptr);
     EXPECT_EQ(Texts("MessageBox").back(), "Successfully Compiled in: " + (folder / "OUTPUT").string() + "/");
     EXPECT_EQ(ReadFile(folder / "OUTPUT" / "Demo"), ReadFile(folder / "modern"));
+    EXPECT_TRUE((fs::status(folder / "OUTPUT" / "Demo").permissions() & fs::perms::owner_exec) != fs::perms::none);
     EXPECT_TRUE(running.RunningBytes() == runningBytes) << "the running program's file was written over";
     EXPECT_TRUE(running.Answers());
 }

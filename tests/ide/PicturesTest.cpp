@@ -69,6 +69,27 @@ TEST(StoredPictures, EveryPaletteButtonHasAGlyphOfItsOwn) {
         EXPECT_EQ(glyph.pixel(1, 1), qRgb(236, 236, 228));
         EXPECT_NE(glyph, empty);
     }
+    // Inside the frame no pixel has the frame's navy: a button takes that colour as transparent,
+    // and would cut it out of the picture.
+    for (const std::string& name : names) {
+        const QImage glyph = PaletteGlyph(name);
+        int cut = 0;
+        for (int y = 1; y < 23; ++y)
+            for (int x = 1; x < 23; ++x) cut += glyph.pixel(x, y) == qRgb(0, 0, 128) ? 1 : 0;
+        EXPECT_EQ(cut, 0) << name;
+    }
+    // Each picture is one of its own: any two differ in a good part of their face (the first
+    // palette told buttons apart by three letters, and several read the same).
+    for (size_t a = 0; a < names.size(); ++a) {
+        const QImage first = PaletteGlyph(names[a]);
+        for (size_t b = a + 1; b < names.size(); ++b) {
+            const QImage second = PaletteGlyph(names[b]);
+            int differing = 0;
+            for (int y = 1; y < 23; ++y)
+                for (int x = 1; x < 23; ++x) differing += first.pixel(x, y) != second.pixel(x, y) ? 1 : 0;
+            EXPECT_GE(differing, 40) << names[a] << " and " << names[b];
+        }
+    }
     // A class the palette does not hold: the empty face.
     EXPECT_EQ(PaletteGlyph("TNoSuchControl"), empty);
     EXPECT_EQ(PaletteGlyph(""), empty);

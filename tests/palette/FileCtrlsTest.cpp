@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace palette_test {
 namespace {
@@ -132,6 +134,95 @@ TEST_F(FileCtrls, EveryListBoxKindGetsAListWidgetSetUpAsAList) {
         box->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
         list->setCurrentRow(1);
         EXPECT_EQ(clicks, 1);
+    }
+}
+
+// A list box of [Kind] that records what each set-up of its widget is handed, and runs the
+// kind's own set-up only on a list. [early] makes the widget from this constructor, while the
+// object is still becoming a [Kind] below; [late] from the destructor, while it is ceasing to be.
+template<class Kind>
+class TProbedList : public Kind {
+public:
+    TProbedList(TComponent* owner, std::vector<bool>& setUps, bool early, bool late)
+        : Kind(owner), m_setUps(setUps), m_late(late) {
+        if (early) this->HandleNeeded();
+    }
+    ~TProbedList() override {
+        if (m_late && !this->WidgetIfAllocated()) this->HandleNeeded();
+    }
+
+protected:
+    void InitializeWidget(QWidget& widget) override {
+        const bool list = qobject_cast<QListWidget*>(&widget) != nullptr;
+        m_setUps.push_back(list);
+        if (list) Kind::InitializeWidget(widget);
+    }
+
+private:
+    std::vector<bool>& m_setUps; // one entry per set-up: whether it was handed a list
+    bool m_late;
+};
+
+// The set-up of a list box casts its widget to a list: it is called once, from Widget(), on what
+// the control's CreateWidget has just made, and no list box kind makes anything but a list. Each
+// kind has its widget made in every way a widget comes about, including from the constructor and
+// the destructor of a class derived from it, and its set-up is handed a list each time.
+TEST_F(FileCtrls, ListBoxSetUpIsHandedAListHoweverItsWidgetIsMade) {
+    struct Way {
+        const char* name;
+        bool early, late;
+        std::function<void(TCustomListBox&, TForm&, TPanel&)> make;
+    };
+    const Way ways[] = {
+        {"from the derived constructor", true, false, [](TCustomListBox&, TForm&, TPanel&) {}},
+        {"from the derived destructor", false, true, [](TCustomListBox&, TForm&, TPanel&) {}},
+        {"by its items, unplaced", false, false,
+         [](TCustomListBox& box, TForm&, TPanel&) { box.GetItems()->Add("x"); }},
+        {"placed on a form", false, false,
+         [](TCustomListBox& box, TForm& f, TPanel&) {
+             box.SetParent(&f);
+             box.HandleNeeded();
+         }},
+        {"held back on a store, then needed", false, false,
+         [](TCustomListBox& box, TForm&, TPanel& store) {
+             box.SetParent(&store);
+             box.HandleNeeded();
+         }},
+        {"held back on a form, made with the form's", false, false,
+         [](TCustomListBox& box, TForm&, TPanel&) {
+             TForm held(nullptr);
+             held.SetWidgetsOnDemand(true);
+             box.SetParent(&held);
+             held.HandleNeeded();
+             box.SetParent(nullptr);
+         }},
+    };
+    auto* store = Make<TPanel>();
+    store->SetChildWidgetsOnDemand(true);
+    const auto check = [&]<class Kind>(const Way& way) {
+        SCOPED_TRACE(Kind::StaticClass().ClassName());
+        std::vector<bool> setUps;
+        auto* box = new TProbedList<Kind>(form.get(), setUps, way.early, way.late);
+        way.make(*box, *form, *store);
+        if (!way.late) {
+            EXPECT_NE(box->ListWidget(), nullptr);
+        }
+        delete box;
+        EXPECT_EQ(setUps, std::vector<bool>{true});
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        check.template operator()<TListBox>(way);
+        check.template operator()<TFileListBox>(way);
+        check.template operator()<TDirectoryListBox>(way);
+    }
+    // The kinds above are every list box class a form file can name: a new one is added to them.
+    RegisterCoveredClasses();
+    for (const TClass* cls : TClassRegistry::Global().Classes()) {
+        if (!cls->InheritsFrom(TCustomListBox::StaticClass())) continue;
+        EXPECT_TRUE(cls == &TListBox::StaticClass() || cls == &TFileListBox::StaticClass() ||
+                    cls == &TDirectoryListBox::StaticClass())
+            << cls->ClassName();
     }
 }
 

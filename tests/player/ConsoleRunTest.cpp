@@ -116,5 +116,55 @@ TEST(ConsoleSystemUnit, CompileLinesAndTheFirstErrorPosition) {
     }
 }
 
+// ==== Lines of a terminal =======================================================================
+
+TEST(SourcePointOf, LinesAndColumnsFromOne) {
+    // "ab\ncd\n" is the script's text; the last LF is the compile's own.
+    const std::string text = "ab\ncd\n\n";
+    const struct {
+        const char* name;
+        std::string text;
+        uint32_t position;
+        uint32_t line, column;
+    } cases[] = {
+        {"first byte", text, 0, 1, 1},
+        {"the end of the first line", text, 2, 1, 3},
+        {"the start of the second line", text, 3, 2, 1},
+        {"inside the second line", text, 4, 2, 2},
+        // Past the script's last character: just after it, on its line.
+        {"the last line's end", text, 5, 2, 3},
+        {"the compile's own LF", text, 6, 2, 3},
+        {"past the text", text, 100, 2, 3},
+        {"an empty script", "\n", 0, 1, 1},
+        {"an empty script, past the text", "\n", 9, 1, 1},
+        {"a last line that is empty", "a\n\n\n", 3, 2, 1},
+        // Characters, not bytes: "'é' " is four characters in five bytes.
+        {"UTF-8 before the position", "'\xC3\xA9' y\n\n", 5, 1, 5},
+        {"a four-byte character", "\xF0\x9F\x98\x80y\n\n", 4, 1, 2},
+    };
+    for (const auto& c : cases) {
+        const TSourcePoint point = SourcePointOf(c.text, c.position);
+        EXPECT_EQ(point.line, c.line) << c.name;
+        EXPECT_EQ(point.column, c.column) << c.name;
+    }
+}
+
+TEST(TerminalMessageLine, NamesFileLineAndColumnBeforeTheKindAndText) {
+    const std::string text = "ab\ncd\n\n";
+    const struct {
+        const char* name;
+        compiler::TQuorPascalCompilerMessage message;
+        const char* line;
+    } cases[] = {
+        {"an error", {"", "", 4, 1, 5}, "f.kvl:2:2: [Error] Syntax error"},
+        {"an error with its parameter", {"", "FOO", 0, 1, 0}, "f.kvl:1:1: [Error] Unknown identifier 'FOO'"},
+        {"a hint", {"", "N", 3, 2, 0}, "f.kvl:2:1: [Hint] Variable 'N' never used"},
+        {"a warning", {"", "X", 1, 0, 1}, "f.kvl:1:2: [Warning] X is not needed"},
+        {"a module after the kind", {"M", "", 0, 1, 5}, "f.kvl:1:1: [Error] M: Syntax error"},
+        {"an unknown kind", {"", "", 0, 3, 0}, "f.kvl:1:1: Unknown message"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TerminalMessageLine("f.kvl", text, c.message), c.line) << c.name;
+}
+
 } // namespace
 } // namespace kelvory::player

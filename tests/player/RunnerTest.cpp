@@ -1,5 +1,6 @@
 // RunnerTest.cpp — the runner as a user starts it: copied as "program" beside "program.bin" in a
 // folder of its own and started from another working folder, with stdin, stdout and stderr.
+#include "BridgeScripts.h"
 #include "TempFolder.h"
 #include "TestConsole.h"
 #include "WidgetTestSupport.h"
@@ -14,6 +15,9 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <regex>
+#include <sstream>
 
 namespace kelvory::player {
 namespace {
@@ -86,12 +90,11 @@ TEST_F(RunnerFixture, RunsTheScriptBesideItselfWithTheConsolesLines) {
          "application P;\nvar s: string;\nstart\n  s := input('Name?');\n  print('[' + s + ']');\n"
          "  s := input('Again?');\n  print('[' + s + ']');\nstop.\n",
          "Ann\r\n", 0, "[Ann]\n[]\n", "Name?\nAgain?\n"},
+        // Messages name the script as the runner found it: program.bin beside itself.
         {"compile failure", "application P;\nuses Foo;\nstart\n  print('x');\nstop.\n", "", 1, "",
-         "Failed when compiling\n[Error] : Unknown identifier 'FOO'\n"},
-        // The division fails after OpPushType (5 bytes) and the assignment to the temporary (11):
-        // the position after the 16-byte division is 32.
+         "Failed when compiling\nprogram.bin:2:6: [Error] Unknown identifier 'FOO'\n"},
         {"run-time error", "application P;\nvar a: Integer;\nstart\n  a := a div 0;\n  print('not here');\nstop.\n", "",
-         2, "", "[Runtime Error] : divide by Zero in 0 at 32\n"},
+         2, "", "program.bin:4:3: [Runtime Error] divide by Zero\n"},
         {"a line comment ends the file", "application P;\r\nstart\r\n  print('ok');\r\nstop. // done", "", 0, "ok\n",
          ""},
     };
@@ -125,8 +128,9 @@ TEST_F(RunnerFixture, ANamedScriptIsFoundFromTheWorkingFolder) {
     EXPECT_EQ(r.out, "other\n");
 }
 
-// A script with CR LF lines gives the same lines in the runner as in the console after Open.
-TEST_F(RunnerFixture, CRLFScriptsGiveTheConsolesMessagesAndPositions) {
+// A script with CR LF or CR lines gives the runner the lines and positions of the same script with
+// LF lines, and the console, after Open, the same printed lines and messages.
+TEST_F(RunnerFixture, CRLFScriptsGiveTheSameLinesAndPositions) {
     winlib::test::EnsureApplication();
     test::TScopedScriptedDialogs dialogs;
     const char* scripts[] = {
@@ -135,25 +139,160 @@ TEST_F(RunnerFixture, CRLFScriptsGiveTheConsolesMessagesAndPositions) {
         "application P;\r\nstart\r\n  y := 1;\r\nstop.\r\n",
         "application P;\r\nstart\r\n  print('\xE9');\r\nstop.\r\n", // a stray byte
     };
+    // The runner's "file:line:column: [Kind] text" is the console's "[Kind] : text"; the console's
+    // run-time error also names the code position.
+    const std::regex positioned("script\\.kvl:\\d+:\\d+: \\[([A-Za-z ]+)\\] (.*)");
+    const std::regex codePosition(" in \\d+ at \\d+$");
     for (const char* script : scripts) {
         SCOPED_TRACE(script);
-        WriteFile(home / "script.kvl", script);
-        const TProcessResult r =
-            RunProcess(home / "app/program", {home / "script.kvl"}, home / "elsewhere", "", scratch);
+        std::string lf = script, cr = script;
+        std::erase(lf, '\r');
+        std::erase(cr, '\n');
+        WriteFile(home / "elsewhere/script.kvl", lf);
+        const TProcessResult withLF = RunProcess(home / "app/program", {"script.kvl"}, home / "elsewhere", "", scratch);
+        for (const std::string& other : {cr, std::string(script)}) {
+            WriteFile(home / "elsewhere/script.kvl", other);
+            const TProcessResult o = RunProcess(home / "app/program", {"script.kvl"}, home / "elsewhere", "", scratch);
+            EXPECT_EQ(o.exitCode, withLF.exitCode);
+            EXPECT_EQ(o.out, withLF.out);
+            EXPECT_EQ(o.err, withLF.err);
+        }
+        const TProcessResult& r = withLF;
 
         test::TTestConsole console(home / "app/program");
-        dialogs->Answer(home / "script.kvl");
+        dialogs->Answer(home / "elsewhere/script.kvl");
         console.Open1Click(&console);
         console.Compile1Click(&console);
         std::string consoleText;
         winlib::TStrings* lines = console.Memo2->GetLines();
-        for (int32_t i = 0; i < lines->GetCount(); ++i) consoleText += lines->Get(i) + "\n";
+        for (int32_t i = 0; i < lines->GetCount(); ++i)
+            consoleText += std::regex_replace(lines->Get(i), codePosition, "") + "\n";
         // The console shows printed and other lines in one pane, and an empty line after a run
         // that ended without error.
-        std::string runnerText = r.out + r.err;
+        std::string runnerText = r.out;
+        std::istringstream err(r.err);
+        for (std::string line; std::getline(err, line);)
+            runnerText += std::regex_replace(line, positioned, "[$1] : $2") + "\n";
         if (r.exitCode == 0) runnerText += "\n";
         EXPECT_EQ(runnerText, consoleText);
     }
+}
+
+// Compiler messages and the run-time error name the file as given, the line and the column (in
+// characters, from 1); the exit codes stay 1 for a failed compile and 2 for a run-time error.
+TEST_F(RunnerFixture, MessagesNameTheFileLineAndColumn) {
+    const struct {
+        const char* name;
+        const char* script;
+        int exitCode;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {"a syntax error", "application P;\nvar a: Integer;\nstart\n  a := * 2;\nstop.\n", 1, "",
+         "Failed when compiling\nt.kvl:4:8: [Error] Syntax error\n"},
+        {"a run-time error in the main block", "application P;\nvar a: Integer;\nstart\n  print('x');\n  a := 10 div a;\nstop.\n",
+         2, "x\n", "t.kvl:5:3: [Runtime Error] divide by Zero\n"},
+        {"a run-time error inside a procedure",
+         "application P;\nprocedure Boom(n: Integer);\nvar a: Integer;\nstart\n  a := 1 div n;\nstop;\nstart\n  Boom(0);\nstop.\n",
+         2, "", "t.kvl:5:3: [Runtime Error] divide by Zero\n"},
+        // The compiler places a global's declaration where it ends, at its ";".
+        {"a hint, and the run goes on", "application P;\nvar n: integer;\nstart\n  print('ran');\nstop.\n", 0, "ran\n",
+         "t.kvl:2:15: [Hint] Variable 'N' never used\n"},
+        // "  print('é'); " is 14 characters (16 bytes) before y.
+        {"columns count characters", "application T;\nstart\n  print('\xC3\xA9'); y := 1;\nstop.\n", 1, "",
+         "Failed when compiling\nt.kvl:3:15: [Error] Unknown identifier 'y'\n"},
+        {"CR LF lines", "application T;\r\nstart\r\n  print('\xC3\xA9'); y := 1;\r\nstop.\r\n", 1, "",
+         "Failed when compiling\nt.kvl:3:15: [Error] Unknown identifier 'y'\n"},
+        // A stray byte is one character.
+        {"a stray byte", "application T;\nstart\n  print('\xE9'); y := 1;\nstop.\n", 1, "",
+         "Failed when compiling\nt.kvl:3:15: [Error] Unknown identifier 'y'\n"},
+        // The end of the text is shown after the last character of the script's last line.
+        {"the script ends too early", "application T;\nstart\n  print('a');\n", 1, "",
+         "Failed when compiling\nt.kvl:3:14: [Error] Unexpected end of file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(home / "elsewhere/t.kvl", c.script);
+        const TProcessResult r = RunProcess(home / "app/program", {"t.kvl"}, home / "elsewhere", "", scratch);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+    // A path is shown as given.
+    std::filesystem::create_directory(home / "elsewhere/sub");
+    WriteFile(home / "elsewhere/sub/div.kvl", "application D;\nvar n: Integer;\nstart\n  print(inttostr(7 div n));\nstop.\n");
+    const TProcessResult r = RunProcess(home / "app/program", {"sub/div.kvl"}, home / "elsewhere", "", scratch);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "sub/div.kvl:4:3: [Runtime Error] divide by Zero\n");
+}
+
+TEST_F(RunnerFixture, HelpPrintsTheUsage) {
+    // The program is a copy named "program": it names itself so.
+    const std::string usage =
+        "Usage: program [SCRIPT]\n"
+        "Runs a Kelvory script from a terminal, the way the runtime console runs it.\n"
+        "\n"
+        "  SCRIPT      the script file to run; without it, program.bin beside the program\n"
+        "  -h, --help  show this text and end\n"
+        "\n"
+        "print writes a line to standard output; input asks on standard error and reads one line\n"
+        "from standard input. Compiler messages and the run-time error go to standard error as\n"
+        "FILE:LINE:COLUMN: [Error] TEXT.\n"
+        "\n"
+        "Exit codes: 0 the script ran, 1 it does not compile or load, 2 it stopped with a run-time\n"
+        "error, 3 the script file is missing or unreadable.\n";
+    // program.bin beside it is not run.
+    WriteFile(home / "app/program.bin", "application P;\nstart\n  print('ran');\nstop.\n");
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        const TProcessResult r = RunProcess(home / "app/program", {option}, home / "elsewhere", "", scratch);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, usage);
+        EXPECT_EQ(r.err, "");
+    }
+    // Any other word is a script's name.
+    const TProcessResult r = RunProcess(home / "app/program", {"--helps"}, home / "elsewhere", "", scratch);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, "--helps was not FOUND!\nPlease re-compile or repair errors!\n");
+}
+
+// ==== Native code ================================================================================
+
+TEST_F(RunnerFixture, ScriptsCallNativeCode) {
+    for (const test::TBridgeScript& s : test::BridgeScripts()) {
+        SCOPED_TRACE(s.name);
+        const TProcessResult r = Run(s.script);
+        std::string out, err;
+        for (const std::string& line : s.printed) out += line + "\n";
+        for (const std::string& line : s.errors) err += line + "\n";
+        EXPECT_EQ(r.exitCode, s.errors.empty() ? 0 : 1);
+        EXPECT_EQ(r.out, out);
+        EXPECT_EQ(r.err, err);
+    }
+}
+
+TEST_F(RunnerFixture, TheEnginesBridgeCasesGiveTheirLines) {
+    const std::vector<test::TNativeCase> cases = test::NativeCases();
+    ASSERT_FALSE(cases.empty());
+    for (const test::TNativeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TProcessResult r = Run(c.script);
+        std::string out, err;
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            (c.failsToLoad && i + 1 == c.expected.size() ? err : out) += c.expected[i] + "\n";
+        EXPECT_EQ(r.exitCode, c.failsToLoad ? 1 : 0);
+        EXPECT_EQ(r.out, out);
+        EXPECT_EQ(r.err, err);
+    }
+}
+
+// A bad external text is the compiler's error, with its text and position.
+TEST_F(RunnerFixture, ABadExternalTextFailsTheCompileWithItsText) {
+    const TProcessResult r =
+        Run("application B;\nfunction A(n: Longint): Longint; external 'abs@libc.so.6 fastcall';\nstart\nstop.\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.starts_with("Failed when compiling\nprogram.bin:3:1: [Error] Invalid Calling Convention\n"))
+        << r.err;
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include "compiler/NativeDecl.h"
 #include "hostlib/HostLib.h"
 #include "hostlib/HostUnits.h"
-#include "hostlib/ImportTest.h"
 #include "vm/ClassRuntime.h"
 #include "vm/DebugExec.h"
 #include "vm/NativeImport.h"
@@ -41,10 +40,9 @@ private:
 
 void ReleaseIO(vm::TQuorExec&, void* io) { delete static_cast<TCollectingIO*>(io); }
 
+// The console's SYSTEM unit, ImportTest included.
 bool ConsoleRoutinesUses(compiler::TQuorPascalCompiler& sender, const std::string& unit) {
-    if (!player::HeadlessConsoleUses(sender, unit)) return false;
-    hostlib::RegisterImportTest_C(sender);
-    return true;
+    return player::HeadlessConsoleUses(sender, unit);
 }
 
 // The run-time halves, registered once: every executor of the bench binds against them.
@@ -103,7 +101,6 @@ std::vector<std::string> RunScriptText(std::string_view text, const TScriptHostO
         exec = std::make_unique<vm::TQuorExec>();
     if (executor == TScriptExecutor::Hook) exec->SetOnRunLine([](vm::TQuorExec&, void*) {}, nullptr);
     player::RegisterConsoleFunctions(*exec, *io);
-    hostlib::RegisterImportTest_R(*exec);
     vm::RegisterDLLRuntime(*exec);
     if (options.hostUnits) vm::RegisterClassLibraryRuntime(*exec, HostUnitsRuntime());
     if (options.registerRuntime) options.registerRuntime(*exec);

@@ -53,6 +53,47 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ScriptCase, testing::ValuesIn(ScriptCases()), 
 
 TEST(Scripts, TheScriptFolderHasCases) { EXPECT_FALSE(ScriptCases().empty()); }
 
+std::string Repeat(const std::string& part, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += part;
+    return text;
+}
+
+TEST(Scripts, LongChainsGiveTheirValueUnderEveryExecutor) {
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string output;
+    };
+    // x0 = C, xk = (xk-1 = C): with C False every odd step is True, every even one False. The
+    // chains with variables are shorter than the folded ones only because the loader takes
+    // longer over them; each is far beyond any nesting limit.
+    const Row rows[] = {
+        {"a folded sum", "var I: Integer; start I := 0" + Repeat(" + 1", 100000) + "; print(inttostr(I)); stop.",
+         "100000"},
+        {"a folded sum computed in the real it is stored into",
+         "var D: Double; start D := 1 / 4" + Repeat(" + 1", 100000) + "; print(floattostr(D)); stop.",
+         "100000.250000000000"},
+        {"a sum with a variable",
+         "var I, J: Integer; start J := 1; I := J" + Repeat(" + 1", 2000) + "; print(inttostr(I)); stop.", "2001"},
+        {"an even chain of comparisons",
+         "var B, C: Boolean; start C := False; B := C" + Repeat(" = C", 2000) +
+             "; if B then print('True') else print('False'); stop.",
+         "False"},
+        {"an odd chain of comparisons",
+         "var B, C: Boolean; start C := False; B := C" + Repeat(" = C", 1999) +
+             "; if B then print('True') else print('False'); stop.",
+         "True"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const TScriptExecutor executor :
+             {TScriptExecutor::Debugger, TScriptExecutor::Plain, TScriptExecutor::Hook})
+            EXPECT_EQ(RunScriptText("application Chains; " + row.text, executor), std::vector<std::string>{row.output})
+                << "executor " << int(executor);
+    }
+}
+
 bool Quiet(vm::TQuorExec&, vm::TQoProcRec&, vm::TCellList&, vm::TCellList&) { return true; }
 
 TEST(Scripts, RepeatedLoadRunClearCyclesLeaveNothingBehind) {

@@ -483,12 +483,14 @@ TEST(LineEvents, DebuggerGetsThemBehindTheTestOfAnIfAndAtItsTarget) {
     for (const int32_t g0 : {0, 9}) {
         SCOPED_TRACE(g0);
         const bool jumps = g0 >= 5;
+        // clang-format off
         const StatementCase cases[] = {
             {{0, 39}, jumps ? std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}}
                             : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {0, 39}}},
             {{0, 39, 55}, jumps ? std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {0, 55}}
                                 : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {0, 39}, {0, 55}}},
         };
+        // clang-format on
         ExpectLineEvents(
             image, cases, [&](TQuorDebugExec& exec) { EXPECT_EQ(exec.GetVarNo(1)->s32, jumps ? 0 : 1); },
             [&](TQuorDebugExec& exec) { exec.GetVarNo(0)->s32 = g0; });
@@ -832,10 +834,13 @@ TEST(LineEvents, QuietDebuggerNotesTheStatementsOfARecursionOnValues) {
         b.Global(0);
         b.Global(0);
         Code main;
+        // One instruction to a line.
+        // clang-format off
         for (uint32_t call = 0; call < 2; ++call)
             main.PushType(0).Assign().Local(0).ConstS32(0, call == 0 ? 3 : 0)
                 .PushType(2).Op(TOpcode::OpSetPointer).Local(1).Var(call)
                 .Call(1).Pop().Pop();
+        // clang-format on
         b.Proc(main.Ret());
         Code c;
         c.PushType(1).Compare(TCompareOperator::Equal).Local(0).Param(2).ConstS32(0, 0);

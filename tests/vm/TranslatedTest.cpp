@@ -198,10 +198,13 @@ Code Recursion(const Code& bottom, uint32_t self = 1) {
 
 // The main procedure: g1 := g1 + 3, then g0 := the function of g1.
 Code CallRecursion() {
+    // One instruction to a line.
+    // clang-format off
     return Code().Calc(Calc::Add).Var(1).ConstS32(S32, 3)
         .PushType(S32).Assign().Local(0).Var(1)
         .PushType(Ptr).Op(TOpcode::OpSetPointer).Local(1).Var(0)
         .Call(1).Pop().Pop().Ret();
+    // clang-format on
 }
 
 const TranslatedCase Cases[] = {
@@ -619,9 +622,11 @@ TEST(JumpBudget, EndsARecursionOnValuesAtTheSameCall) {
             b.Type(TBaseType::U8);
             b.Type(TBaseType::Pointer);
             b.Global(0);
+            // clang-format off
             b.Proc(Code().PushType(0).Assign().Local(0).ConstS32(0, 1000)
                        .PushType(2).Op(TOpcode::OpSetPointer).Local(1).Var(0)
                        .Call(1).Pop().Pop().Ret());
+            // clang-format on
             Code c;
             c.Calc(Calc::Add).Param(1).ConstS32(0, 1);
             c.PushType(1).Compare(Cmp::Equal).Local(0).Param(2).ConstS32(0, 0);

@@ -479,6 +479,78 @@ TEST(DemoFormLooks, TheDefaultButtonIsMarked) {
     }
 }
 
+// The darkest grey (0 black .. 255 white) of [rect] in [image].
+int DarkestGray(const QImage& image, const QRect& rect) {
+    int darkest = 255;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+// A disabled control must not look like an enabled one: its caption (in the font's black) and a
+// speed button's glyph (black here) are drawn in grey in every look. The rectangles lie inside
+// the caption or glyph, away from frames.
+TEST(DemoFormLooks, DisabledControlsWriteAndDrawInGrey) {
+    test::EnsureApplication();
+    QImage glyph(16, 16, QImage::Format_RGB32);
+    glyph.fill(Qt::white); // the bottom-left pixel: the glyph's transparent colour
+    for (int y = 2; y < 14; ++y)
+        for (int x = 2; x < 14; ++x) glyph.setPixel(x, y, qRgb(0, 0, 0));
+    struct TCase {
+        const char* what;
+        TControl* (*make)(TForm& form, const QImage& glyph);
+        QRect ink; // in the form's client area
+    };
+    const TCase cases[] = {
+        {"button caption",
+         [](TForm& form, const QImage&) -> TControl* {
+             auto* c = new TButton(&form);
+             c->SetCaption("MMMM");
+             return c;
+         },
+         QRect(20, 14, 50, 12)},
+        {"check box caption",
+         [](TForm& form, const QImage&) -> TControl* {
+             auto* c = new TCheckBox(&form);
+             c->SetCaption("MMMM");
+             return c;
+         },
+         QRect(30, 12, 40, 14)},
+        {"edit text",
+         [](TForm& form, const QImage&) -> TControl* {
+             auto* c = new TEdit(&form);
+             c->SetText("MMMM");
+             return c;
+         },
+         QRect(12, 12, 40, 14)},
+        {"speed button glyph",
+         [](TForm& form, const QImage& picture) -> TControl* {
+             auto* c = new TSpeedButton(&form);
+             c->GetGlyph()->SetImage(picture);
+             return c;
+         },
+         // The 16 x 16 glyph is centred on the 75 x 25 button: its black square at 39..48, 14..23.
+         QRect(41, 16, 6, 6)},
+    };
+    for (const TLookCase& look : LookCases) {
+        TLookScope scope(look.look);
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << look.name << ": " << c.what);
+            TForm form(nullptr);
+            form.SetBounds(0, 0, 200, 60);
+            TControl* control = c.make(form, glyph);
+            control->SetParent(&form);
+            control->SetBounds(8, 8, 75, 25);
+            form.Show();
+            EXPECT_LT(DarkestGray(form.Widget()->grab().toImage(), c.ink), 60) << "enabled";
+            control->SetEnabled(false);
+            const int disabled = DarkestGray(form.Widget()->grab().toImage(), c.ink);
+            EXPECT_GE(disabled, 100) << "disabled";
+            EXPECT_LE(disabled, 160) << "disabled, yet drawn";
+        }
+    }
+}
+
 TEST(DemoFormLooks, GroupBoxChildrenStartInsideTheFrame) {
     test::EnsureApplication();
     for (const TLookCase& c : LookCases) {

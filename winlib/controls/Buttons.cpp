@@ -424,10 +424,12 @@ const QImage& TSpeedButton::PaintedGlyph() {
     // paints the same glyphs over and over. Premultiplied, as the painter blends them.
     const QImage image = m_glyph->Empty() ? QImage() : m_glyph->ToImage();
     if (image.cacheKey() != m_paintedGlyphKey) {
-        m_paintedGlyph = TransparentGlyph(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage transparent = TransparentGlyph(image);
+        m_paintedGlyph = transparent.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        m_paintedDisabledGlyph = DisabledGlyph(transparent).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         m_paintedGlyphKey = image.cacheKey();
     }
-    return m_paintedGlyph;
+    return GetEnabled() ? m_paintedGlyph : m_paintedDisabledGlyph;
 }
 
 void TSpeedButton::PaintControl(QPainter& painter) {

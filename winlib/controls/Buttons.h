@@ -154,8 +154,9 @@ private:
     const QImage& PaintedGlyph();
 
     std::unique_ptr<TBitmap> m_glyph;
-    // The glyph as painted, and the key of the pixels it was made from.
+    // The glyph as painted, enabled and disabled, and the key of the pixels they were made from.
     QImage m_paintedGlyph;
+    QImage m_paintedDisabledGlyph;
     qint64 m_paintedGlyphKey = 0;
     bool m_down = false;
     bool m_pressed = false;

@@ -1,6 +1,8 @@
 // Glyphs.cpp — glyph transparency and the stock glyphs of bit buttons.
 #include "winlib/controls/Glyphs.h"
 
+#include "winlib/Colors.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -15,6 +17,28 @@ QImage TransparentGlyph(const QImage& image) {
         for (int x = 0; x < out.width(); ++x)
             if (line[x] == key) line[x] = qRgba(0, 0, 0, 0);
     }
+    return out;
+}
+
+QImage DisabledGlyph(const QImage& glyph) {
+    if (glyph.isNull()) return glyph;
+    const QImage in = glyph.convertToFormat(QImage::Format_ARGB32);
+    QImage out(in.size(), QImage::Format_ARGB32);
+    out.fill(Qt::transparent);
+    // Half-covered and light pixels (a face, a pale fill) leave no mark: a greyed glyph keeps only
+    // its outline and dark parts, which is what tells a disabled button from an enabled one.
+    const auto ink = [&in](int x, int y) {
+        const QRgb pixel = in.pixel(x, y);
+        return qAlpha(pixel) >= 128 && qGray(pixel) < 192;
+    };
+    const QRgb highlight = ColorToQRgb(clBtnHighlight);
+    const QRgb shadow = ColorToQRgb(clBtnShadow);
+    for (int y = 0; y + 1 < in.height(); ++y)
+        for (int x = 0; x + 1 < in.width(); ++x)
+            if (ink(x, y)) out.setPixel(x + 1, y + 1, highlight);
+    for (int y = 0; y < in.height(); ++y)
+        for (int x = 0; x < in.width(); ++x)
+            if (ink(x, y)) out.setPixel(x, y, shadow);
     return out;
 }
 

@@ -1,0 +1,9 @@
+// NoStartHeap.cpp — the start heap left out: linked into a build of the environment's main.cpp in
+// place of the window library's, so that build starts on the C library's own heap.
+#include "winlib/StartHeap.h"
+
+namespace winlib {
+
+void PrepareStartHeap() {}
+
+} // namespace winlib

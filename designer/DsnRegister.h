@@ -45,6 +45,8 @@ public:
 
     virtual void ClientCaptureChanged() { m_target = nullptr; }
     // Puts the hook back on [control]'s window (after its window was made again).
+    // NOTE: "Handele" is the designer's own spelling of this operation, kept so its name matches
+    // the hooks' table of operations; it is not a typo to mend.
     virtual void ChangeHandele(winlib::TWinControl* control);
 
     winlib::TWinControl* Window() const { return m_window; }
@@ -192,6 +194,8 @@ public:
     // ---- From the hooks.
     virtual void MouseDown(winlib::TWinControl* sender, winlib::TComponent* target, winlib::TShiftState shift,
                            int32_t x, int32_t y);
+    // NOTE: MoseMove and MoseUp are the designer's own spellings of these operations, kept so
+    // their names match the controller's table of operations; they are not typos to mend.
     virtual void MoseMove(winlib::TWinControl* sender, int32_t x, int32_t y, winlib::TShiftState shift);
     virtual void MoseUp(winlib::TWinControl* sender, int32_t x, int32_t y, winlib::TShiftState shift);
     virtual void DbClick(winlib::TComponent* component);

@@ -4,8 +4,8 @@
 #include "distribution/Layout_p.h"
 #include "distribution/SetupInfo.h"
 
-#include "player/Paths.h"
-#include "player/Shell.h"
+#include "shell/Paths.h"
+#include "shell/Shell.h"
 
 #include "winlib/ClassDefinition.h"
 #include "winlib/ClassesErrors.h"
@@ -18,9 +18,9 @@
 namespace distribution {
 
 using namespace winlib;
-using kelvory::player::CopyFile;
-using kelvory::player::IncludeTrailingPathDelimiter;
-using kelvory::player::MoveFile;
+using kelvory::shell::CopyFile;
+using kelvory::shell::IncludeTrailingPathDelimiter;
+using kelvory::shell::MoveFile;
 using winlib::PlaceControl;
 
 WINLIB_DEFINE_CLASS(TSetupBuilder, TForm, nullptr)
@@ -60,50 +60,50 @@ TSetupBuilder::TSetupBuilder(TComponent* owner, std::string folder)
 }
 
 TSetupBuilder::TSetupBuilder(TComponent* owner)
-    : TSetupBuilder(owner, kelvory::player::ExtractFilePath(Application().GetExeName())) {}
+    : TSetupBuilder(owner, kelvory::shell::ExtractFilePath(Application().GetExeName())) {}
 
 void TSetupBuilder::BuildControls() {
-    Label1 = Caption(this, this, "Label1", 8, "Application Name:");
-    Edit1 = Entry(this, this, "Edit1", 24);
-    Label2 = Caption(this, this, "Label2", 52, "Install Directory:");
-    Edit2 = Entry(this, this, "Edit2", 68);
-    Label4 = Caption(this, this, "Label4", 96, "License:");
-    Button1 = PlaceControl<TButton>(this, this, "Button1", 52, 96, 233, 73);
-    Button1->SetCaption(NoLicenseCaption);
-    Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
-    Label3 = Caption(this, this, "Label3", 176, "Files to Install:");
-    DirectoryListBox1 = PlaceControl<TDirectoryListBox>(this, this, "DirectoryListBox1", 8, 192, 277, 97);
-    FileListBox1 = PlaceControl<TFileListBox>(this, this, "FileListBox1", 8, 192, 145, 97);
-    FileListBox1->SetVisible(false);
-    DirectoryListBox1->SetFileList(FileListBox1);
-    BitBtn1 = PlaceControl<TBitBtn>(this, this, "BitBtn1", 8, 298, 133, 25);
-    BitBtn1->SetKind(TBitBtnKind::bkOK);
-    BitBtn1->SetCaption("Deploy");
-    BitBtn1->OnClick = [this](TObject* sender) { BitBtn1Click(sender); };
-    BitBtn2 = PlaceControl<TBitBtn>(this, this, "BitBtn2", 152, 298, 133, 25);
-    BitBtn2->SetKind(TBitBtnKind::bkAbort);
-    BitBtn2->SetCaption("Close");
-    BitBtn2->OnClick = [this](TObject* sender) { BitBtn2Click(sender); };
+    applicationNameLabel = Caption(this, this, "Label1", 8, "Application Name:");
+    applicationNameEdit = Entry(this, this, "Edit1", 24);
+    installFolderLabel = Caption(this, this, "Label2", 52, "Install Directory:");
+    installFolderEdit = Entry(this, this, "Edit2", 68);
+    licenseLabel = Caption(this, this, "Label4", 96, "License:");
+    licenseButton = PlaceControl<TButton>(this, this, "Button1", 52, 96, 233, 73);
+    licenseButton->SetCaption(NoLicenseCaption);
+    licenseButton->OnClick = [this](TObject* sender) { Button1Click(sender); };
+    filesLabel = Caption(this, this, "Label3", 176, "Files to Install:");
+    folderList = PlaceControl<TDirectoryListBox>(this, this, "DirectoryListBox1", 8, 192, 277, 97);
+    fileList = PlaceControl<TFileListBox>(this, this, "FileListBox1", 8, 192, 145, 97);
+    fileList->SetVisible(false);
+    folderList->SetFileList(fileList);
+    deployButton = PlaceControl<TBitBtn>(this, this, "BitBtn1", 8, 298, 133, 25);
+    deployButton->SetKind(TBitBtnKind::bkOK);
+    deployButton->SetCaption("Deploy");
+    deployButton->OnClick = [this](TObject* sender) { BitBtn1Click(sender); };
+    closeButton = PlaceControl<TBitBtn>(this, this, "BitBtn2", 152, 298, 133, 25);
+    closeButton->SetKind(TBitBtnKind::bkAbort);
+    closeButton->SetCaption("Close");
+    closeButton->OnClick = [this](TObject* sender) { BitBtn2Click(sender); };
 
-    OpenDialog1 = new TOpenDialog(this);
-    OpenDialog1->SetName("OpenDialog1");
-    OpenDialog1->SetFilter("Text Files (*.txt)|*.txt|All Files|*.*");
+    licenseDialog = new TOpenDialog(this);
+    licenseDialog->SetName("OpenDialog1");
+    licenseDialog->SetFilter("Text Files (*.txt)|*.txt|All Files|*.*");
 
-    BackupFile1 = new TBackupFile(this);
-    BackupFile1->SetName("BackupFile1");
-    BackupFile1->SetBackupMode(TBackupMode::bmAll);
-    BackupFile1->SetCompressionLevel(TCompressionLevel::clMax);
-    BackupFile1->SetRestoreMode(TRestoreMode::rmAll);
-    BackupFile1->SetMaxSize(0);
-    BackupFile1->SetSetArchiveFlag(false);
-    BackupFile1->SetRestoreFullPath(false);
-    BackupFile1->SetSaveFileID(false);
+    backupFile = new TBackupFile(this);
+    backupFile->SetName("BackupFile1");
+    backupFile->SetBackupMode(TBackupMode::bmAll);
+    backupFile->SetCompressionLevel(TCompressionLevel::clMax);
+    backupFile->SetRestoreMode(TRestoreMode::rmAll);
+    backupFile->SetMaxSize(0);
+    backupFile->SetSetArchiveFlag(false);
+    backupFile->SetRestoreFullPath(false);
+    backupFile->SetSaveFileID(false);
     // The dialog stays responsive while the archive is written.
-    BackupFile1->ProcessMessagesHook = [] { Application().ProcessMessages(); };
+    backupFile->ProcessMessagesHook = [] { Application().ProcessMessages(); };
 }
 
 void TSetupBuilder::Button1Click(TObject*) {
-    if (OpenDialog1->Execute()) Button1->SetCaption(ExpandFileName(OpenDialog1->GetFileName()));
+    if (licenseDialog->Execute()) licenseButton->SetCaption(ExpandFileName(licenseDialog->GetFileName()));
 }
 
 void TSetupBuilder::BitBtn1Click(TObject*) {
@@ -115,20 +115,20 @@ void TSetupBuilder::BitBtn1Click(TObject*) {
     // 1. The setup folder.
     ForceFolder(output);
     // 2. The setup information as INI text, and the licence beside the other setup files.
-    const std::string license = Button1->GetCaption();
+    const std::string license = licenseButton->GetCaption();
     const bool hasLicense = license != NoLicenseCaption;
-    WriteSetupKeys(infoText, Edit1->GetText(), Edit2->GetText(), hasLicense);
+    WriteSetupKeys(infoText, applicationNameEdit->GetText(), installFolderEdit->GetText(), hasLicense);
     if (hasLicense) CopyFile(license, outputSlash + LicenseName);
     // 3. Its packed form, beside the builder for now.
     PackSetupFile(infoText, info);
     // 4. The archive of the chosen folder's files: each name a mask that matches that one file.
     //    The archive component has shown its own error; the remaining files are still written.
-    FileListBox1->Update(); // the folder as it is now, files added since it was chosen included
+    fileList->Update(); // the folder as it is now, files added since it was chosen included
     TStringList files;
-    const std::string folder = IncludeTrailingPathDelimiter(FileListBox1->GetDirectory());
-    const TStrings* names = FileListBox1->GetItems();
+    const std::string folder = IncludeTrailingPathDelimiter(fileList->GetDirectory());
+    const TStrings* names = fileList->GetItems();
     for (int32_t i = 0; i < names->GetCount(); ++i) files.Add(folder + names->Get(i));
-    const bool packed = BackupFile1->Backup(files, outputSlash + ArchiveName);
+    const bool packed = backupFile->Backup(files, outputSlash + ArchiveName);
     // 5. and 6. The setup information and the wizard into the setup folder.
     MoveFile(info, outputSlash + SetupInfoName);
     CopyFile(m_folder + ShippedWizardName, outputSlash + WizardName);

@@ -27,7 +27,7 @@ inline constexpr const char* ArchiveName = "SETUP.Z";
 inline constexpr const char* LicenseName = "LICENSE.TXT";
 inline constexpr const char* ShippedWizardName = "SETUP.B32";
 inline constexpr const char* WizardName = "setup";
-// Button1's caption while no licence file is chosen.
+// The licence button's caption while no licence file is chosen.
 inline constexpr const char* NoLicenseCaption = "Browse...";
 
 class TSetupBuilder : public winlib::TForm {
@@ -45,19 +45,21 @@ public:
     // F: the builder's folder, ending with "/".
     const std::string& GetFolder() const { return m_folder; }
 
-    winlib::TLabel* Label1 = nullptr;
-    winlib::TEdit* Edit1 = nullptr; // the application name
-    winlib::TLabel* Label2 = nullptr;
-    winlib::TEdit* Edit2 = nullptr; // the default install folder
-    winlib::TLabel* Label4 = nullptr;
-    winlib::TButton* Button1 = nullptr; // the licence file
-    winlib::TLabel* Label3 = nullptr;
-    winlib::TDirectoryListBox* DirectoryListBox1 = nullptr;
-    winlib::TFileListBox* FileListBox1 = nullptr;
-    winlib::TBitBtn* BitBtn1 = nullptr; // Deploy
-    winlib::TBitBtn* BitBtn2 = nullptr; // Close
-    winlib::TOpenDialog* OpenDialog1 = nullptr;
-    TBackupFile* BackupFile1 = nullptr;
+    // The dialog's components by their role; each keeps its streamed name (the comment), which
+    // its handlers are named after.
+    winlib::TLabel* applicationNameLabel = nullptr; // Label1
+    winlib::TEdit* applicationNameEdit = nullptr; // Edit1
+    winlib::TLabel* installFolderLabel = nullptr; // Label2
+    winlib::TEdit* installFolderEdit = nullptr; // Edit2: the default install folder
+    winlib::TLabel* licenseLabel = nullptr; // Label4
+    winlib::TButton* licenseButton = nullptr; // Button1: chooses the licence file, shows its name
+    winlib::TLabel* filesLabel = nullptr; // Label3
+    winlib::TDirectoryListBox* folderList = nullptr; // DirectoryListBox1: the folder to pack
+    winlib::TFileListBox* fileList = nullptr; // FileListBox1: its files, hidden
+    winlib::TBitBtn* deployButton = nullptr; // BitBtn1
+    winlib::TBitBtn* closeButton = nullptr; // BitBtn2
+    winlib::TOpenDialog* licenseDialog = nullptr; // OpenDialog1
+    TBackupFile* backupFile = nullptr; // BackupFile1: the archive written
 
 private:
     void BuildControls();

@@ -11,7 +11,7 @@
 #include "winlib/Graphics.h"
 #include "winlib/Streams.h"
 
-#include "player/Paths.h"
+#include "shell/Paths.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -31,7 +31,7 @@ constexpr const char* RegisteredMark = "\xC2\xAE"; // the registered sign in UTF
 
 // The file [name] beside the wizard: its exact spelling, else any spelling; empty when neither.
 std::string Beside(const std::string& folder, const char* name) {
-    return kelvory::player::FindFileInFolder(folder, name).value_or(std::string());
+    return kelvory::shell::FindFileInFolder(folder, name).value_or(std::string());
 }
 
 // A leading "~/" is the user's home folder.
@@ -75,112 +75,112 @@ TSetupWizard::TSetupWizard(TComponent* owner)
       }()) {}
 
 void TSetupWizard::BuildPages() {
-    Notebook1 = PlaceControl<TNotebook>(this, this, "Notebook1", 0, 0, 495, 313);
-    Notebook1->SetColor(clWhite);
-    TStrings* pages = Notebook1->GetPages();
+    notebook = PlaceControl<TNotebook>(this, this, "Notebook1", 0, 0, 495, 313);
+    notebook->SetColor(clWhite);
+    TStrings* pages = notebook->GetPages();
     pages->Clear();
     for (const char* name : {"Welcome", "License", "Destination", "Progress", "Finished"}) pages->Add(name);
-    for (int32_t i = 0; i < Notebook1->GetPageCount(); ++i) Notebook1->GetPage(i)->SetColor(clWhite);
+    for (int32_t i = 0; i < notebook->GetPageCount(); ++i) notebook->GetPage(i)->SetColor(clWhite);
     auto* bevel = PlaceControl<TBevel>(this, this, "Bevel1", 0, 313, 495, 2);
     bevel->SetShape(TBevelShape::bsTopLine);
 
-    Button3 = PlaceControl<TButton>(this, this, "Button3", 246, 325, 75, 23);
-    Button3->SetCaption("< &Back");
-    Button3->SetEnabled(false);
-    Button2 = PlaceControl<TButton>(this, this, "Button2", 321, 325, 75, 23);
-    Button2->SetCaption("&Next >");
-    Button2->SetDefault(true);
-    Button1 = PlaceControl<TButton>(this, this, "Button1", 408, 325, 75, 23);
-    Button1->SetCaption("Cancel");
-    Memo2 = PlaceControl<TMemo>(this, this, "Memo2", 8, 320, 100, 30);
-    Memo2->SetVisible(false);
-    Memo2->GetLines()->Clear(); // naming a memo gave it its name as text
-    Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
-    Button2->OnClick = [this](TObject* sender) { Button2Click(sender); };
-    Button3->OnClick = [this](TObject* sender) { Button3Click(sender); };
+    backButton = PlaceControl<TButton>(this, this, "Button3", 246, 325, 75, 23);
+    backButton->SetCaption("< &Back");
+    backButton->SetEnabled(false);
+    nextButton = PlaceControl<TButton>(this, this, "Button2", 321, 325, 75, 23);
+    nextButton->SetCaption("&Next >");
+    nextButton->SetDefault(true);
+    cancelButton = PlaceControl<TButton>(this, this, "Button1", 408, 325, 75, 23);
+    cancelButton->SetCaption("Cancel");
+    setupInfoMemo = PlaceControl<TMemo>(this, this, "Memo2", 8, 320, 100, 30);
+    setupInfoMemo->SetVisible(false);
+    setupInfoMemo->GetLines()->Clear(); // naming a memo gave it its name as text
+    cancelButton->OnClick = [this](TObject* sender) { Button1Click(sender); };
+    nextButton->OnClick = [this](TObject* sender) { Button2Click(sender); };
+    backButton->OnClick = [this](TObject* sender) { Button3Click(sender); };
 
     // Page 0: welcome.
-    TPage* page = Notebook1->GetPage(pgWelcome);
+    TPage* page = notebook->GetPage(pgWelcome);
     Picture(this, page, 0, 0, 164, 314);
-    Label1 = Text(this, page, "Label1", 176, 16, 305, 40, {}, true);
-    Label2 = Text(this, page, "Label2", 176, 72, 305, 60, {});
+    welcomeTitle = Text(this, page, "Label1", 176, 16, 305, 40, {}, true);
+    welcomeText = Text(this, page, "Label2", 176, 72, 305, 60, {});
 
     // Page 1: licence.
-    page = Notebook1->GetPage(pgLicense);
+    page = notebook->GetPage(pgLicense);
     Header(this, page, "License Agreement", "Please read the following license agreement carefully.");
-    Memo1 = PlaceControl<TMemo>(this, page, "Memo1", 24, 68, 447, 164);
-    Memo1->SetScrollBars(TScrollStyle::ssVertical);
-    Memo1->GetLines()->Clear();
-    RadioButton1 = PlaceControl<TRadioButton>(this, page, "RadioButton1", 24, 240, 447, 17);
-    RadioButton1->SetCaption("I &accept the terms in the license agreement");
-    RadioButton2 = PlaceControl<TRadioButton>(this, page, "RadioButton2", 24, 262, 447, 17);
-    RadioButton2->SetCaption("I &do not accept the terms in the license agreement");
-    RadioButton1->OnClick = [this](TObject* sender) { RadioButton1Click(sender); };
-    RadioButton2->OnClick = [this](TObject* sender) { RadioButton2Click(sender); };
+    licenseMemo = PlaceControl<TMemo>(this, page, "Memo1", 24, 68, 447, 164);
+    licenseMemo->SetScrollBars(TScrollStyle::ssVertical);
+    licenseMemo->GetLines()->Clear();
+    acceptButton = PlaceControl<TRadioButton>(this, page, "RadioButton1", 24, 240, 447, 17);
+    acceptButton->SetCaption("I &accept the terms in the license agreement");
+    declineButton = PlaceControl<TRadioButton>(this, page, "RadioButton2", 24, 262, 447, 17);
+    declineButton->SetCaption("I &do not accept the terms in the license agreement");
+    acceptButton->OnClick = [this](TObject* sender) { RadioButton1Click(sender); };
+    declineButton->OnClick = [this](TObject* sender) { RadioButton2Click(sender); };
 
     // Page 2: destination.
-    page = Notebook1->GetPage(pgDestination);
+    page = notebook->GetPage(pgDestination);
     Header(this, page, "Choose Destination Location", "Select folder where Setup will install files.");
-    Label8 = Text(this, page, "Label8", 24, 72, 447, 16, {});
+    destinationText = Text(this, page, "Label8", 24, 72, 447, 16, {});
     Text(this, page, nullptr, 24, 100, 447, 32,
          "To install to this folder, click Next.  To install to a different folder, click Browse and select "
          "another folder.");
     auto* group = PlaceControl<TGroupBox>(this, page, "GroupBox1", 24, 208, 447, 52);
     group->SetCaption("Destination Folder");
-    Label11 = Text(this, group, "Label11", 12, 24, 340, 16, {});
-    Button4 = PlaceControl<TButton>(this, group, "Button4", 360, 18, 75, 23);
-    Button4->SetCaption("B&rowse...");
-    Button4->OnClick = [this](TObject* sender) { Button4Click(sender); };
+    destinationFolder = Text(this, group, "Label11", 12, 24, 340, 16, {});
+    browseButton = PlaceControl<TButton>(this, group, "Button4", 360, 18, 75, 23);
+    browseButton->SetCaption("B&rowse...");
+    browseButton->OnClick = [this](TObject* sender) { Button4Click(sender); };
 
     // Page 3: progress.
-    page = Notebook1->GetPage(pgProgress);
+    page = notebook->GetPage(pgProgress);
     Header(this, page, "Setup Status", {});
-    Label12 = Text(this, page, "Label12", 24, 72, 447, 16, {});
+    progressText = Text(this, page, "Label12", 24, 72, 447, 16, {});
     Text(this, page, nullptr, 24, 104, 447, 16, "Installing:");
-    Label14 = Text(this, page, "Label14", 24, 122, 447, 16, {});
-    Gauge1 = PlaceControl<TGauge>(this, page, "Gauge1", 24, 146, 447, 20);
-    Gauge1->GetFont()->SetStyle(FontStyleBit(fsBold));
+    currentFile = Text(this, page, "Label14", 24, 122, 447, 16, {});
+    progressGauge = PlaceControl<TGauge>(this, page, "Gauge1", 24, 146, 447, 20);
+    progressGauge->GetFont()->SetStyle(FontStyleBit(fsBold));
 
     // Page 4: finished.
-    page = Notebook1->GetPage(pgFinished);
+    page = notebook->GetPage(pgFinished);
     Picture(this, page, 0, 0, 164, 314);
     Text(this, page, nullptr, 176, 16, 305, 40, "Pandrel Wizard Complete", true);
-    Label18 = Text(this, page, "Label18", 176, 72, 305, 60, {});
+    finishedText = Text(this, page, "Label18", 176, 72, 305, 60, {});
 
-    BackupFile1 = new TBackupFile(this);
-    BackupFile1->SetName("BackupFile1");
-    BackupFile1->SetRestoreMode(TRestoreMode::rmAll);
-    BackupFile1->SetRestoreFullPath(false);
-    BackupFile1->SetMaxSize(0);
-    BackupFile1->SetCompressionLevel(TCompressionLevel::clMax);
-    BackupFile1->SetSetArchiveFlag(true);
-    BackupFile1->SetSaveFileID(true);
-    BackupFile1->OnProgress = [this](TObject* sender, const std::string& name, TPercentage percent, bool& goOn) {
+    backupFile = new TBackupFile(this);
+    backupFile->SetName("BackupFile1");
+    backupFile->SetRestoreMode(TRestoreMode::rmAll);
+    backupFile->SetRestoreFullPath(false);
+    backupFile->SetMaxSize(0);
+    backupFile->SetCompressionLevel(TCompressionLevel::clMax);
+    backupFile->SetSetArchiveFlag(true);
+    backupFile->SetSaveFileID(true);
+    backupFile->OnProgress = [this](TObject* sender, const std::string& name, TPercentage percent, bool& goOn) {
         BackupFile1Progress(sender, name, percent, goOn);
     };
-    BackupFile1->OnFileRestored = [this](TObject* sender, std::string& name, TFileStream*& stream) {
+    backupFile->OnFileRestored = [this](TObject* sender, std::string& name, TFileStream*& stream) {
         BackupFile1FileRestored(sender, name, stream);
     };
-    BackupFile1->OnError = [this](TObject* sender, int32_t error, const std::string& text) {
+    backupFile->OnError = [this](TObject* sender, int32_t error, const std::string& text) {
         BackupFile1Error(sender, error, text);
     };
     // The window stays responsive while the archive is restored.
-    BackupFile1->ProcessMessagesHook = [] { Application().ProcessMessages(); };
+    backupFile->ProcessMessagesHook = [] { Application().ProcessMessages(); };
 
     SetTexts({});
     ShowPage(pgWelcome);
 }
 
 void TSetupWizard::SetTexts(const std::string& appName) {
-    Label1->SetCaption("Welcome to the Pandrel Wizard for " + appName);
-    Label2->SetCaption(std::string("The Pandrel") + RegisteredMark + " Wizard will install " + appName +
-                       " on your computer. To continue, click Next.");
-    Label8->SetCaption("Setup will install " + appName + " in the following folder.");
-    Label12->SetCaption(appName + " Setup is performing the requested operations.");
-    Label18->SetCaption("Setup has finished installing " + appName + " on your computer.");
+    welcomeTitle->SetCaption("Welcome to the Pandrel Wizard for " + appName);
+    welcomeText->SetCaption(std::string("The Pandrel") + RegisteredMark + " Wizard will install " + appName +
+                            " on your computer. To continue, click Next.");
+    destinationText->SetCaption("Setup will install " + appName + " in the following folder.");
+    progressText->SetCaption(appName + " Setup is performing the requested operations.");
+    finishedText->SetCaption("Setup has finished installing " + appName + " on your computer.");
 }
 
-void TSetupWizard::ShowPage(int32_t page) { Notebook1->SetPageIndex(page); }
+void TSetupWizard::ShowPage(int32_t page) { notebook->SetPageIndex(page); }
 
 void TSetupWizard::FormShow(TObject*) {
     const std::string info = Beside(m_folder, "setup.ins");
@@ -199,11 +199,11 @@ void TSetupWizard::FormShow(TObject*) {
         TFileStream packed(info, fmOpenRead | fmShareDenyWrite);
         UnpackSetupInfo(packed, text); // after a failure the keys come from what was inflated
     }
-    Memo2->GetLines()->SetTextStr(text.GetBytes());
-    const TIniText ini(Memo2->GetLines()->GetTextStr());
+    setupInfoMemo->GetLines()->SetTextStr(text.GetBytes());
+    const TIniText ini(setupInfoMemo->GetLines()->GetTextStr());
     const std::string appName = ini.ReadString(SetupSection, AppNameKey);
     SetTexts(appName);
-    Label11->SetCaption(ini.ReadString(SetupSection, DestDirKey));
+    destinationFolder->SetCaption(ini.ReadString(SetupSection, DestDirKey));
     const std::string license = ini.ReadString(SetupSection, LicenseKey);
     if (license == "No")
         m_license = false;
@@ -214,9 +214,9 @@ void TSetupWizard::FormShow(TObject*) {
 void TSetupWizard::LoadLicense() {
     std::string path = Beside(m_folder, "license.txt");
     if (path.empty()) path = m_folder + "/license.txt"; // its open error names the file sought
-    Memo1->GetLines()->Clear();
-    Memo1->GetLines()->LoadFromFile(path);
-    Memo1->SetReadOnly(true);
+    licenseMemo->GetLines()->Clear();
+    licenseMemo->GetLines()->LoadFromFile(path);
+    licenseMemo->SetReadOnly(true);
 }
 
 bool TSetupWizard::Install() {
@@ -225,83 +225,83 @@ bool TSetupWizard::Install() {
         DialogService().MessageBox("Setup is corrupt!", MessageCaption(), MB_OK);
         return false;
     }
-    const std::string dest = ExpandFileName(ExpandHome(Label11->GetCaption()));
-    return BackupFile1->Restore(archive, dest);
+    const std::string dest = ExpandFileName(ExpandHome(destinationFolder->GetCaption()));
+    return backupFile->Restore(archive, dest);
 }
 
 void TSetupWizard::Button2Click(TObject*) {
-    int32_t page = Notebook1->GetPageIndex();
-    if (page == pgDestination && TrimBlanks(Label11->GetCaption()).empty()) {
+    int32_t page = notebook->GetPageIndex();
+    if (page == pgDestination && TrimBlanks(destinationFolder->GetCaption()).empty()) {
         // Without a folder every file would go to where it was on the building machine.
         DialogService().MessageBox("Please choose a destination folder.", MessageCaption(), MB_OK | MB_ICONERROR);
         return;
     }
     if (page >= pgFinished) return;
     ++page;
-    Button3->SetEnabled(page > pgWelcome);
+    backButton->SetEnabled(page > pgWelcome);
     if (page == pgLicense) {
-        Button2->SetEnabled(false);
+        nextButton->SetEnabled(false);
         if (m_license) {
             ShowPage(page);
             LoadLicense();
             return;
         }
         page = pgDestination;
-        Button2->SetEnabled(true);
+        nextButton->SetEnabled(true);
     }
     ShowPage(page);
     if (page == pgProgress) {
         // A failed installation stays on the progress page: Next would only show it as finished.
-        Button2->SetEnabled(false);
+        nextButton->SetEnabled(false);
         if (!Install()) return;
         page = pgFinished;
         ShowPage(page);
     }
     if (page == pgFinished) {
-        Button3->SetEnabled(false);
-        Button1->SetEnabled(false);
-        Button2->SetEnabled(true);
-        Button2->SetCaption("Finish");
+        backButton->SetEnabled(false);
+        cancelButton->SetEnabled(false);
+        nextButton->SetEnabled(true);
+        nextButton->SetCaption("Finish");
         Close();
     }
 }
 
 void TSetupWizard::Button3Click(TObject*) {
-    int32_t page = Notebook1->GetPageIndex();
+    int32_t page = notebook->GetPageIndex();
     if (page <= pgWelcome) return;
     --page;
     if (page == pgLicense) {
-        Button2->SetEnabled(false);
+        nextButton->SetEnabled(false);
         if (m_license) {
             ShowPage(page);
-            Button3->SetEnabled(true);
+            backButton->SetEnabled(true);
             LoadLicense();
             return;
         }
         page = pgWelcome;
     }
-    Button3->SetEnabled(page > pgWelcome);
-    Button2->SetEnabled(true);
+    backButton->SetEnabled(page > pgWelcome);
+    nextButton->SetEnabled(true);
     ShowPage(page);
 }
 
 void TSetupWizard::Button1Click(TObject*) { Close(); }
 
 void TSetupWizard::Button4Click(TObject*) {
-    if (auto folder = DialogService().SelectDirectory("Select Folder", Label11->GetCaption()))
-        Label11->SetCaption(*folder);
+    if (auto folder = DialogService().SelectDirectory("Select Folder", destinationFolder->GetCaption()))
+        destinationFolder->SetCaption(*folder);
 }
 
-void TSetupWizard::RadioButton1Click(TObject*) { Button2->SetEnabled(true); }
-void TSetupWizard::RadioButton2Click(TObject*) { Button2->SetEnabled(false); }
+void TSetupWizard::RadioButton1Click(TObject*) { nextButton->SetEnabled(true); }
+void TSetupWizard::RadioButton2Click(TObject*) { nextButton->SetEnabled(false); }
 
 void TSetupWizard::BackupFile1Progress(TObject*, const std::string& fileName, TPercentage percent, bool&) {
-    if (!fileName.empty()) Label14->SetCaption(fileName);
-    Gauge1->SetProgress(percent);
+    if (!fileName.empty()) currentFile->SetCaption(fileName);
+    progressGauge->SetProgress(percent);
 }
 
 void TSetupWizard::BackupFile1FileRestored(TObject*, std::string& fileName, TFileStream*&) {
-    Label14->SetCaption(fileName);
+    currentFile->SetCaption(fileName);
 }
 
 void TSetupWizard::BackupFile1Error(TObject*, int32_t, const std::string& errorText) {

@@ -50,30 +50,32 @@ public:
     bool HasLicense() const { return m_license; }
     const std::string& GetFolder() const { return m_folder; }
 
-    winlib::TNotebook* Notebook1 = nullptr;
-    winlib::TButton* Button1 = nullptr; // Cancel
-    winlib::TButton* Button2 = nullptr; // Next
-    winlib::TButton* Button3 = nullptr; // Back
-    winlib::TButton* Button4 = nullptr; // Browse
-    winlib::TMemo* Memo1 = nullptr; // the licence
-    winlib::TMemo* Memo2 = nullptr; // the setup information's lines
-    winlib::TRadioButton* RadioButton1 = nullptr;
-    winlib::TRadioButton* RadioButton2 = nullptr;
-    winlib::TLabel* Label1 = nullptr;
-    winlib::TLabel* Label2 = nullptr;
-    winlib::TLabel* Label8 = nullptr;
-    winlib::TLabel* Label11 = nullptr;
-    winlib::TLabel* Label12 = nullptr;
-    winlib::TLabel* Label14 = nullptr;
-    winlib::TLabel* Label18 = nullptr;
-    TGauge* Gauge1 = nullptr;
-    TBackupFile* BackupFile1 = nullptr;
+    // The wizard's components by their role; each keeps its streamed name (the comment), which
+    // its handlers are named after.
+    winlib::TNotebook* notebook = nullptr; // Notebook1: the five pages
+    winlib::TButton* cancelButton = nullptr; // Button1
+    winlib::TButton* nextButton = nullptr; // Button2, "Finish" on the last page
+    winlib::TButton* backButton = nullptr; // Button3
+    winlib::TButton* browseButton = nullptr; // Button4: another destination folder
+    winlib::TMemo* licenseMemo = nullptr; // Memo1
+    winlib::TMemo* setupInfoMemo = nullptr; // Memo2: the setup information's lines, hidden
+    winlib::TRadioButton* acceptButton = nullptr; // RadioButton1: the licence accepted
+    winlib::TRadioButton* declineButton = nullptr; // RadioButton2
+    winlib::TLabel* welcomeTitle = nullptr; // Label1
+    winlib::TLabel* welcomeText = nullptr; // Label2
+    winlib::TLabel* destinationText = nullptr; // Label8
+    winlib::TLabel* destinationFolder = nullptr; // Label11: the folder the files go to
+    winlib::TLabel* progressText = nullptr; // Label12
+    winlib::TLabel* currentFile = nullptr; // Label14: the file being restored
+    winlib::TLabel* finishedText = nullptr; // Label18
+    TGauge* progressGauge = nullptr; // Gauge1
+    TBackupFile* backupFile = nullptr; // BackupFile1: the archive restored
 
 private:
     void BuildPages();
     void SetTexts(const std::string& appName);
     void LoadLicense();
-    // Restores setup.z into Label11's folder; true when every file was installed.
+    // Restores setup.z into destinationFolder's folder; true when every file was installed.
     bool Install();
     void ShowPage(int32_t page);
 

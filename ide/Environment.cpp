@@ -2,7 +2,7 @@
 #include "ide/Environment.h"
 
 #include "player/ConsoleRun.h"
-#include "player/Paths.h"
+#include "shell/Paths.h"
 
 #include <QApplication>
 
@@ -23,12 +23,12 @@ std::function<void()>& BeepHook() {
 } // namespace
 
 const std::string& EnvironmentFolder() {
-    if (FolderOverride().empty()) FolderOverride() = player::ExtractFilePath(player::OwnExecutable());
+    if (FolderOverride().empty()) FolderOverride() = shell::ExtractFilePath(player::OwnExecutable());
     return FolderOverride();
 }
 
 void SetEnvironmentFolder(std::string folder) {
-    FolderOverride() = folder.empty() ? std::string() : player::IncludeTrailingPathDelimiter(folder);
+    FolderOverride() = folder.empty() ? std::string() : shell::IncludeTrailingPathDelimiter(folder);
 }
 
 void Beep() {

@@ -5,8 +5,8 @@
 #include "ide/ProjectFiles.h"
 #include "ide/ScriptHost.h"
 
-#include "player/Paths.h"
-#include "player/Shell.h"
+#include "shell/Paths.h"
+#include "shell/Shell.h"
 
 #include "winlib/ClassDefinition.h"
 #include "winlib/ClassesErrors.h"
@@ -95,10 +95,10 @@ void TForm8::Button1Click(TObject*) {
     const std::string output = EnvironmentFolder() + "OUTPUT/";
     if (::mkdir(output.c_str(), 0777) != 0 && errno != EEXIST) throw EStreamError("Unable to create directory " + output);
     // Every name derives from the project's, so the built program finds its form and script.
-    const std::string name = player::ChangeFileExt(player::ExtractFileName(project), "");
+    const std::string name = shell::ChangeFileExt(shell::ExtractFileName(project), "");
     if (Script) ReplaceFileBytes(output + name + ".kvl", Script->EditorLines()->GetTextStr());
-    player::CopyFile(EnvironmentFolder() + ChosenBuild(), output + name);
-    player::CopyFile(project, output + name + ".bin");
+    shell::CopyFile(EnvironmentFolder() + ChosenBuild(), output + name);
+    shell::CopyFile(project, output + name + ".bin");
     DialogService().MessageBox("Successfully Compiled in: " + output, Application().GetTitle(), MB_OK);
 }
 

@@ -17,8 +17,8 @@
 #include "designer/DsnRegister.h"
 #include "designer/DsnStage.h"
 #include "designer/DsnSwitch.h"
-#include "player/Paths.h"
-#include "player/Shell.h"
+#include "shell/Paths.h"
+#include "shell/Shell.h"
 
 #include "winlib/ActnList.h"
 #include "winlib/ClassDefinition.h"
@@ -80,30 +80,30 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     GetConstraints()->SetMaxHeight(BarHeight);
     GetConstraints()->SetMinWidth(BarWidth);
     SetBounds(229, 0, BarWidth, BarHeight);
-    XPManifest1 = new TXPManifest(this);
-    XPManifest1->SetName("XPManifest1");
+    manifest = new TXPManifest(this);
+    manifest->SetName("XPManifest1");
 
-    DsnSwitch1 = MakeBarButton<designer::TDsnSwitch>(*this, this, "DsnSwitch1", 0, 0, 33, "Design Off/On");
-    DsnSwitch1->SetGroupIndex(SwitchGroup);
-    DsnSwitch1->SetAllowAllUp(true);
-    DsnSwitch1->SetDsnMessageFlg(false);
-    DsnSwitch1->SetDsnMessage("Now, Starting Design");
-    DsnSwitch1->GetGlyph()->SetImage(PaletteGlyph("TDesign"));
-    DsnSwitch1->Loaded();
-    SpeedButton1 = MakeBarButton(*this, this, "SpeedButton1", 34, 0, 33, "Builds the Program");
-    SpeedButton1->GetGlyph()->SetImage(PaletteGlyph("TEXE"));
-    SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
-    Label1 = PlaceControl<TLabel>(this, this, "Label1", 0, 40, 70, 13);
-    Label1->SetCaption("Form Caption:");
-    UseFont(*Label1, "Small Fonts", -9);
-    Edit1 = PlaceControl<TEdit>(this, this, "Edit1", 0, 56, 113, 21);
-    Edit1->SetText("Form1");
-    Edit1->OnChange = [this](TObject* s) { Edit1Change(s); };
-    SpeedButton2 = PlaceControl<TSpeedButton>(this, this, "SpeedButton2", 8, 80, 41, 17);
-    SpeedButton2->SetCaption("Click Me!");
-    UseFont(*SpeedButton2, "Small Fonts", -8);
-    SpeedButton2->SetVisible(false);
-    SpeedButton2->OnClick = [this](TObject* s) { SpeedButton2Click(s); };
+    designSwitch = MakeBarButton<designer::TDsnSwitch>(*this, this, "DsnSwitch1", 0, 0, 33, "Design Off/On");
+    designSwitch->SetGroupIndex(SwitchGroup);
+    designSwitch->SetAllowAllUp(true);
+    designSwitch->SetDsnMessageFlg(false);
+    designSwitch->SetDsnMessage("Now, Starting Design");
+    designSwitch->GetGlyph()->SetImage(PaletteGlyph("TDesign"));
+    designSwitch->Loaded();
+    buildButton = MakeBarButton(*this, this, "SpeedButton1", 34, 0, 33, "Builds the Program");
+    buildButton->GetGlyph()->SetImage(PaletteGlyph("TEXE"));
+    buildButton->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
+    formCaptionLabel = PlaceControl<TLabel>(this, this, "Label1", 0, 40, 70, 13);
+    formCaptionLabel->SetCaption("Form Caption:");
+    UseFont(*formCaptionLabel, "Small Fonts", -9);
+    formCaptionEdit = PlaceControl<TEdit>(this, this, "Edit1", 0, 56, 113, 21);
+    formCaptionEdit->SetText("Form1");
+    formCaptionEdit->OnChange = [this](TObject* s) { Edit1Change(s); };
+    clickMeButton = PlaceControl<TSpeedButton>(this, this, "SpeedButton2", 8, 80, 41, 17);
+    clickMeButton->SetCaption("Click Me!");
+    UseFont(*clickMeButton, "Small Fonts", -8);
+    clickMeButton->SetVisible(false);
+    clickMeButton->OnClick = [this](TObject* s) { SpeedButton2Click(s); };
     MakePalette();
     MakeMenu();
 
@@ -116,39 +116,39 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     SaveDialog1->SetDefaultExt("kv3");
     SaveDialog1->SetFilter("Visual Kelvory 3.x Programs (*.kv3)|*.kv3|All Files|*.*");
 
-    ActionList1 = new TActionList(this);
-    ActionList1->SetName("ActionList1");
-    Action1 = new TAction(this);
-    Action1->SetName("Action1");
-    Action1->SetCaption("The Click-Button EGG");
-    Action1->SetShortCut(ShortCut(VK_F10, ssShift));
-    Action1->SetActionList(ActionList1);
-    Action1->OnExecute = [this](TObject* s) { Action1Execute(s); };
-    Action2 = new TAction(this);
-    Action2->SetName("Action2");
-    Action2->SetCaption("The New Control EGG");
-    Action2->SetShortCut(ShortCut(VK_F10, ssShift | ssAlt));
-    Action2->SetActionList(ActionList1);
-    Action2->OnExecute = [this](TObject* s) { Action2Execute(s); };
+    actions = new TActionList(this);
+    actions->SetName("ActionList1");
+    clickButtonAction = new TAction(this);
+    clickButtonAction->SetName("Action1");
+    clickButtonAction->SetCaption("The Click-Button EGG");
+    clickButtonAction->SetShortCut(ShortCut(VK_F10, ssShift));
+    clickButtonAction->SetActionList(actions);
+    clickButtonAction->OnExecute = [this](TObject* s) { Action1Execute(s); };
+    newControlAction = new TAction(this);
+    newControlAction->SetName("Action2");
+    newControlAction->SetCaption("The New Control EGG");
+    newControlAction->SetShortCut(ShortCut(VK_F10, ssShift | ssAlt));
+    newControlAction->SetActionList(actions);
+    newControlAction->OnExecute = [this](TObject* s) { Action2Execute(s); };
     OnShow = [this](TObject* s) { FormShow(s); };
     OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
 }
 
 void TForm1::MakePalette() {
-    ScrollBox1 = PlaceControl<TScrollBox>(this, this, "ScrollBox1", 72, 0, 577, 99);
-    ScrollBox1->SetBorderStyle(TFormBorderStyle::bsNone);
-    DsnPanel1 = PlaceControl<designer::TDsnPanel>(this, ScrollBox1, "DsnPanel1", 3, 0, 574, 99);
-    DsnPanel1->SetCaption("");
-    DsnPanel1->SetBevelOuter(TPanelBevel::bvNone);
-    DsnPanel1->SetBtnWidth(33);
-    DsnPanel1->SetBtnHeight(33);
-    DsnPanel1->SetBtnCaption(false);
-    ArrowButton1 = MakeBarButton<designer::TArrowButton>(*this, DsnPanel1, "ArrowButton1", 0, 0, 33,
+    paletteScrollBox = PlaceControl<TScrollBox>(this, this, "ScrollBox1", 72, 0, 577, 99);
+    paletteScrollBox->SetBorderStyle(TFormBorderStyle::bsNone);
+    palettePanel = PlaceControl<designer::TDsnPanel>(this, paletteScrollBox, "DsnPanel1", 3, 0, 574, 99);
+    palettePanel->SetCaption("");
+    palettePanel->SetBevelOuter(TPanelBevel::bvNone);
+    palettePanel->SetBtnWidth(33);
+    palettePanel->SetBtnHeight(33);
+    palettePanel->SetBtnCaption(false);
+    pointerButton = MakeBarButton<designer::TArrowButton>(*this, palettePanel, "ArrowButton1", 0, 0, 33,
                                                          "Cursor - Just a temporary spot");
-    ArrowButton1->SetGroupIndex(PaletteGroup);
-    ArrowButton1->SetEnabled(false);
-    ArrowButton1->GetGlyph()->SetImage(PaletteGlyph("T\xE2\x86\x96"));
-    ArrowButton1->Loaded();
+    pointerButton->SetGroupIndex(PaletteGroup);
+    pointerButton->SetEnabled(false);
+    pointerButton->GetGlyph()->SetImage(PaletteGlyph("T\xE2\x86\x96"));
+    pointerButton->Loaded();
     DsnDpstPanel = PlaceControl<TPanel>(this, this, "DsnDpstPanel", -100, -100, 50, 50);
     DsnDpstPanel->SetCaption("DsnDpstPanel");
     // The prototypes are never shown, only cloned: their widgets are made when something needs
@@ -158,7 +158,7 @@ void TForm1::MakePalette() {
     for (size_t i = 0; i < table.size(); ++i) {
         const TPaletteEntry& entry = table[i];
         auto* button =
-            MakeBarButton<designer::TDsnButton>(*this, DsnPanel1, "DsnButton" + std::to_string(i + 1), entry.Left,
+            MakeBarButton<designer::TDsnButton>(*this, palettePanel, "DsnButton" + std::to_string(i + 1), entry.Left,
                                                 entry.Top, entry.ButtonWidth, std::string(entry.Hint));
         button->SetGeneName("Dpst_" + std::string(entry.ClassName));
         button->SetGroupIndex(PaletteGroup);
@@ -207,9 +207,9 @@ void TForm1::MakeMenu() {
     SetMenu(MainMenu1);
 }
 
-void TForm1::DesignOn() { DsnSwitch1->DesignOn(); }
-void TForm1::DesignOff() { DsnSwitch1->DesignOff(); }
-bool TForm1::Designing() const { return DsnSwitch1->GetDsnRegister() && DsnSwitch1->GetDsnRegister()->GetDesigning(); }
+void TForm1::DesignOn() { designSwitch->DesignOn(); }
+void TForm1::DesignOff() { designSwitch->DesignOff(); }
+bool TForm1::Designing() const { return designSwitch->GetDsnRegister() && designSwitch->GetDsnRegister()->GetDesigning(); }
 
 void TForm1::FormShow(TObject*) {
     if (Splash) Splash->ShowModal();
@@ -248,10 +248,10 @@ void TForm1::Open1Click(TObject*) {
     DesignOn();
     SaveDialog1->SetFileName(project);
     // The script beside the project: that exact name, else the same name in another case.
-    const std::string script = player::ChangeFileExt(project, ".KVL");
+    const std::string script = shell::ChangeFileExt(project, ".KVL");
     const auto found =
-        player::FindFileInFolder(player::ExtractFilePath(script).empty() ? "." : player::ExtractFilePath(script),
-                                 player::ExtractFileName(script));
+        shell::FindFileInFolder(shell::ExtractFilePath(script).empty() ? "." : shell::ExtractFilePath(script),
+                                 shell::ExtractFileName(script));
     if (Script) Script->EditorLines()->LoadFromFile(found.value_or(script));
     if (Inspector) Inspector->JvInspector1->Clear(Inspector->JvInspector1->Root());
     RememberSaved();
@@ -283,7 +283,7 @@ bool TForm1::SaveProjectAs() {
 
 void TForm1::WriteProject(const std::string& project) {
     DesignForm->DsnStage1->SaveToFile(project);
-    if (Script) ReplaceFileBytes(player::ChangeFileExt(project, ".KVL"), ScriptText());
+    if (Script) ReplaceFileBytes(shell::ChangeFileExt(project, ".KVL"), ScriptText());
     SaveDialog1->SetFileName(project);
     OpenDialog1->SetFileName(project);
     RememberSaved();
@@ -292,7 +292,7 @@ void TForm1::WriteProject(const std::string& project) {
 bool TForm1::AskToSave() {
     if (!Modified()) return true;
     const std::string project = ProjectFileName();
-    const std::string name = project.empty() ? std::string("Untitled") : player::ExtractFileName(project);
+    const std::string name = project.empty() ? std::string("Untitled") : shell::ExtractFileName(project);
     switch (DialogService().MessageBox("Save changes to " + name + "?", Application().GetTitle(),
                                        MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES: return SaveProject();
@@ -339,7 +339,7 @@ void TForm1::About1Click(TObject*) {
 void TForm1::Exit1Click(TObject*) { Close(); }
 
 void TForm1::Edit1Change(TObject*) {
-    if (DesignForm) DesignForm->SetCaption(Edit1->GetText());
+    if (DesignForm) DesignForm->SetCaption(formCaptionEdit->GetText());
 }
 
 void TForm1::SpeedButton1Click(TObject*) {
@@ -350,12 +350,12 @@ void TForm1::SpeedButton2Click(TObject*) {
     if (EasterEgg) EasterEgg->ShowModal();
 }
 
-void TForm1::Action1Execute(TObject*) { SpeedButton2->SetVisible(true); }
+void TForm1::Action1Execute(TObject*) { clickMeButton->SetVisible(true); }
 
 void TForm1::Action2Execute(TObject*) {
     SetWidth(695);
-    ScrollBox1->SetWidth(604);
-    DsnPanel1->SetWidth(604);
+    paletteScrollBox->SetWidth(604);
+    palettePanel->SetWidth(604);
     TSpeedButton* button = DsnButtons[HiddenButton - 1];
     button->SetVisible(true);
     // The hint of whatever lies under the mouse, at once.
@@ -364,7 +364,7 @@ void TForm1::Action2Execute(TObject*) {
 
 void TForm1::CreateDistributionSetup1Click(TObject*) {
     // A missing builder shows nothing.
-    (void)player::ExecuteFile(EnvironmentFolder() + "tarnset", "", EnvironmentFolder(), ShowNormal);
+    (void)shell::ExecuteFile(EnvironmentFolder() + "tarnset", "", EnvironmentFolder(), ShowNormal);
 }
 
 void TForm1::CreateEXE1Click(TObject* sender) { SpeedButton1Click(sender); }

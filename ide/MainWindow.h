@@ -56,15 +56,17 @@ public:
     static constexpr int32_t BarHeight = 156;
     static constexpr int32_t BarWidth = 660;
 
-    winlib::TXPManifest* XPManifest1 = nullptr;
-    designer::TDsnSwitch* DsnSwitch1 = nullptr; // design off/on; start-up links the design controller
-    winlib::TSpeedButton* SpeedButton1 = nullptr; // builds the program
-    winlib::TLabel* Label1 = nullptr;
-    winlib::TEdit* Edit1 = nullptr;
-    winlib::TSpeedButton* SpeedButton2 = nullptr; // "Click Me!"
-    winlib::TScrollBox* ScrollBox1 = nullptr;
-    designer::TDsnPanel* DsnPanel1 = nullptr;
-    designer::TArrowButton* ArrowButton1 = nullptr;
+    // The bar's components by their role; each keeps its streamed name (the comment), which its
+    // handlers are named after.
+    winlib::TXPManifest* manifest = nullptr; // XPManifest1
+    designer::TDsnSwitch* designSwitch = nullptr; // DsnSwitch1; start-up links the design controller
+    winlib::TSpeedButton* buildButton = nullptr; // SpeedButton1: builds the program
+    winlib::TLabel* formCaptionLabel = nullptr; // Label1
+    winlib::TEdit* formCaptionEdit = nullptr; // Edit1: the design form's caption
+    winlib::TSpeedButton* clickMeButton = nullptr; // SpeedButton2, "Click Me!"
+    winlib::TScrollBox* paletteScrollBox = nullptr; // ScrollBox1
+    designer::TDsnPanel* palettePanel = nullptr; // DsnPanel1: the palette's buttons
+    designer::TArrowButton* pointerButton = nullptr; // ArrowButton1: no control kind chosen
     std::array<designer::TDsnButton*, PaletteCount> DsnButtons{}; // DsnButton1 .. DsnButton49
     winlib::TPanel* DsnDpstPanel = nullptr;
     std::array<winlib::TControl*, PaletteCount> Prototypes{}; // Dpst_<class>, by button
@@ -76,9 +78,9 @@ public:
     winlib::TMenuItem *Help1 = nullptr, *About1 = nullptr;
     winlib::TOpenDialog* OpenDialog1 = nullptr;
     winlib::TSaveDialog* SaveDialog1 = nullptr;
-    winlib::TActionList* ActionList1 = nullptr;
-    winlib::TAction* Action1 = nullptr; // Shift+F10: the Click-Button extra
-    winlib::TAction* Action2 = nullptr; // Shift+Alt+F10: the New Control extra
+    winlib::TActionList* actions = nullptr; // ActionList1
+    winlib::TAction* clickButtonAction = nullptr; // Action1, Shift+F10: the Click-Button extra
+    winlib::TAction* newControlAction = nullptr; // Action2, Shift+Alt+F10: the New Control extra
 
     // The other windows, set at start-up.
     TForm2* DesignForm = nullptr;

@@ -5,7 +5,7 @@
 
 #include "player/ConsoleRun.h"
 #include "player/OutputFolder.h"
-#include "player/Paths.h"
+#include "shell/Paths.h"
 
 #include "compiler/ClassImporter.h"
 #include "compiler/Messages.h"
@@ -246,7 +246,7 @@ TForm9::~TForm9() {
 void TForm9::FormCreate(TObject*) { SetNewStyleControls(false); }
 
 std::string TForm9::EnvironmentFolder() const {
-    return m_folder.empty() ? player::ExtractFilePath(Application().GetExeName()) : m_folder;
+    return m_folder.empty() ? shell::ExtractFilePath(Application().GetExeName()) : m_folder;
 }
 
 void TForm9::Outputtxt(const std::string& text) { Memo2->GetLines()->Add(text); }

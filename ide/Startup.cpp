@@ -58,12 +58,12 @@ TEnvironmentWindows CreateEnvironment(TApplication& app) {
     w.Main->AboutBox = w.About;
     w.Main->EasterEgg = w.EasterEgg;
     w.Main->Splash = w.Splash;
-    w.Design->DsnDpRegister1->SetDsnPanel(w.Main->DsnPanel1);
-    w.Design->DsnDpRegister1->SetArrowButton(w.Main->ArrowButton1);
-    w.Main->DsnSwitch1->SetDsnRegister(w.Design->DsnDpRegister1);
+    w.Design->DsnDpRegister1->SetDsnPanel(w.Main->palettePanel);
+    w.Design->DsnDpRegister1->SetArrowButton(w.Main->pointerButton);
+    w.Main->designSwitch->SetDsnRegister(w.Design->DsnDpRegister1);
     w.Design->Inspector = w.Inspector;
     w.Design->StringEditor = w.StringEditor;
-    w.EasterEgg->ClickMe = w.Main->SpeedButton2;
+    w.EasterEgg->ClickMe = w.Main->clickMeButton;
     w.ExeBuilder->ProjectDialog = w.Main->SaveDialog1;
     w.ExeBuilder->SaveProject = [main = w.Main] { return main->SaveProject(); };
     w.ExeBuilder->Script = w.ScriptLink.get();

@@ -2,8 +2,8 @@
 #include "player/MainForm.h"
 
 #include "player/OutputFolder.h"
-#include "player/Paths.h"
-#include "player/Shell.h"
+#include "shell/Paths.h"
+#include "shell/Shell.h"
 
 #include "compiler/ClassImporter.h"
 #include "compiler/Compiler.h"
@@ -199,7 +199,7 @@ TMainForm::~TMainForm() {
 
 std::string TMainForm::ProgramFile() const { return Application().GetExeName(); }
 
-std::string TMainForm::ProgramFolder() const { return ExtractFilePath(ProgramFile()); }
+std::string TMainForm::ProgramFolder() const { return shell::ExtractFilePath(ProgramFile()); }
 
 // ==== The host library ==========================================================================
 

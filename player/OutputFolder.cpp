@@ -1,7 +1,7 @@
 // OutputFolder.cpp — a script placed beside a copy of the runner in the program's OUTPUT folder.
 #include "player/OutputFolder.h"
 
-#include "player/Shell.h"
+#include "shell/Shell.h"
 
 #include "winlib/ClassesErrors.h"
 #include "winlib/Dialogs.h"
@@ -19,7 +19,7 @@ void WriteProgramToOutput(const std::string& programFolder, winlib::TStrings& li
     if (::mkdir(output.c_str(), 0777) != 0 && errno != EEXIST)
         throw winlib::EFCreateError("Cannot create folder " + output + ". " + std::strerror(errno));
     lines.SaveToFile(output + "/program.bin");
-    CopyFile(programFolder + "runner", output + "/program");
+    shell::CopyFile(programFolder + "runner", output + "/program");
     winlib::ShowMessage("Successfully compiled in: \n" + output +
                         "/\n\nOpen 'program' to execute the program run-time!");
 }

@@ -6,6 +6,8 @@
 
 #include "common/EngineText.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -100,238 +102,291 @@ bool AssignedValue(PQoVariant c, bool& set) {
     }
 }
 
+// ---- One function per routine of DefProc, named Std + its TStdFunction enumerator. [a] locates
+// the arguments: a function's result on top, the first parameter below it.
+
+bool StdIntToStr(TQuorExec&, TCellList& stack, const TArgs& a) {
+    // The parameter is an Int64, so that a 64-bit value prints whole, not its low half.
+    const PQoVariant value = a.Cell(a.P(1));
+    if (value && value->base == TBaseType::S64) {
+        char buffer[24];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value->s64).ptr;
+        LSetStr(stack, a.Result(), StrOf(std::string_view(buffer, size_t(end - buffer))));
+    } else {
+        LSetStr(stack, a.Result(), StrOf(IntToStr(LGetInt(stack, a.P(1)))));
+    }
+    return true;
+}
+
+bool StdStrToInt(TQuorExec&, TCellList& stack, const TArgs& a) {
+    LSetInt(stack, a.Result(), kelvory::StrToInt(LGetStr(stack, a.P(1)).ToView()));
+    return true;
+}
+
+bool StdStrToIntDef(TQuorExec&, TCellList& stack, const TArgs& a) {
+    LSetInt(stack, a.Result(), kelvory::StrToIntDef(LGetStr(stack, a.P(1)).ToView(), LGetInt(stack, a.P(2))));
+    return true;
+}
+
+bool StdPos(TQuorExec&, TCellList& stack, const TArgs& a) {
+    const QoString sub = LGetStr(stack, a.P(1));
+    const QoString s = LGetStr(stack, a.P(2));
+    const size_t at = sub.IsEmpty() ? std::string_view::npos : s.ToView().find(sub.ToView());
+    LSetInt(stack, a.Result(), at == std::string_view::npos ? 0 : static_cast<int32_t>(at + 1));
+    return true;
+}
+
+bool StdCopy(TQuorExec&, TCellList& stack, const TArgs& a) {
+    const QoString s = LGetStr(stack, a.P(1));
+    int64_t from = LGetInt(stack, a.P(2));
+    const int64_t count = LGetInt(stack, a.P(3));
+    if (from < 1) from = 1;
+    if (from > s.Length() || count < 1) {
+        LSetStr(stack, a.Result(), QoString());
+        return true;
+    }
+    LSetStr(stack, a.Result(), StrOf(s.ToView().substr(size_t(from - 1), size_t(count))));
+    return true;
+}
+
+bool StdDelete(TQuorExec&, TCellList& stack, const TArgs& a) {
+    PQoVariant target = a.Cell(a.P(1));
+    if (!IsStringCell(target)) return false;
+    const int64_t from = LGetInt(stack, a.P(2));
+    const int64_t count = LGetInt(stack, a.P(3));
+    QoString s = QoString::Share(target->str);
+    if (from < 1 || from > s.Length() || count < 1) return true;
+    std::string t(s.ToView());
+    t.erase(size_t(from - 1), size_t(count));
+    SetCellString(target, StrOf(t));
+    return true;
+}
+
+bool StdInsert(TQuorExec& exec, TCellList& stack, const TArgs& a) {
+    const QoString ins = LGetStr(stack, a.P(1));
+    PQoVariant target = a.Cell(a.P(2));
+    if (!IsStringCell(target)) return false;
+    int64_t at = LGetInt(stack, a.P(3));
+    if (ins.IsEmpty()) return true;
+    QoString s = QoString::Share(target->str);
+    if (!CheckLength(exec, int64_t(s.Length()) + ins.Length())) return false;
+    if (at < 1) at = 1;
+    if (at > s.Length()) at = s.Length() + 1;
+    std::string t(s.ToView());
+    t.insert(size_t(at - 1), ins.ToView());
+    SetCellString(target, StrOf(t));
+    return true;
+}
+
+bool StdStrGet(TQuorExec& exec, TCellList& stack, const TArgs& a) {
+    PQoVariant s = a.Cell(a.P(1));
+    if (!IsStringCell(s)) return false;
+    const int64_t i = LGetInt(stack, a.P(2));
+    if (i < 1 || i > QoString::LengthOf(s->str)) {
+        exec.CMD_Err2(erCustomError, OutOfStringRange);
+        return false;
+    }
+    LSetInt(stack, a.Result(), static_cast<unsigned char>(s->str[i - 1]));
+    return true;
+}
+
+bool StdStrSet(TQuorExec& exec, TCellList& stack, const TArgs& a) {
+    PQoVariant s = a.Cell(a.P(3));
+    if (!IsStringCell(s)) {
+        exec.CMD_Err2(erCustomError, "Invalid Type");
+        return false;
+    }
+    const int64_t i = LGetInt(stack, a.P(2));
+    if (i < 1 || i > QoString::LengthOf(s->str)) {
+        exec.CMD_Err2(erCustomError, OutOfStringRange);
+        return true;
+    }
+    QoString text = QoString::Share(s->str);
+    text.MutableData()[i - 1] = static_cast<char>(LGetInt(stack, a.P(1)));
+    SetCellString(s, std::move(text));
+    return true;
+}
+
+bool StdUpperCase(TQuorExec&, TCellList& stack, const TArgs& a) {
+    LSetStr(stack, a.Result(), StrOf(FastUpperCase(LGetStr(stack, a.P(1)).ToView())));
+    return true;
+}
+
+bool StdLowerCase(TQuorExec&, TCellList& stack, const TArgs& a) {
+    LSetStr(stack, a.Result(), StrOf(FastLowerCase(LGetStr(stack, a.P(1)).ToView())));
+    return true;
+}
+
+bool StdTrim(TQuorExec&, TCellList& stack, const TArgs& a) {
+    const QoString s = LGetStr(stack, a.P(1));
+    std::string_view v = s.ToView();
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+    LSetStr(stack, a.Result(), StrOf(v));
+    return true;
+}
+
+bool StdLength(TQuorExec&, TCellList& stack, const TArgs& a) {
+    LSetInt(stack, a.Result(), static_cast<int32_t>(LGetStr(stack, a.P(1)).Length()));
+    return true;
+}
+
+bool StdSetLength(TQuorExec& exec, TCellList& stack, const TArgs& a) {
+    PQoVariant s = a.Cell(a.P(1));
+    if (!IsStringCell(s)) return false;
+    int64_t length = LGetInt(stack, a.P(2));
+    if (length < 0) length = 0;
+    if (!CheckLength(exec, length)) return false;
+    QoString text = QoString::Share(s->str);
+    text.Resize(static_cast<uint32_t>(length)); // added bytes are zero
+    SetCellString(s, std::move(text));
+    return true;
+}
+
+// A real function of one real parameter, its fault checked by FloatResult.
+template<Extended (*Compute)(Extended)>
+bool RealFunction(TQuorExec& exec, TCellList& stack, const TArgs& a) {
+    const Extended x = LGetReal(stack, a.P(1));
+    return FloatResult(exec, a, x, Compute(x));
+}
+Extended SinOf(Extended x) { return std::sin(x); }
+Extended CosOf(Extended x) { return std::cos(x); }
+Extended SqrtOf(Extended x) { return x < 0 ? std::numeric_limits<Extended>::quiet_NaN() : std::sqrt(x); }
+Extended AbsOf(Extended x) { return std::fabs(x); }
+Extended IntOf(Extended x) { return std::trunc(x); }
+constexpr auto StdSin = RealFunction<SinOf>;
+constexpr auto StdCos = RealFunction<CosOf>;
+constexpr auto StdSqrt = RealFunction<SqrtOf>;
+constexpr auto StdAbs = RealFunction<AbsOf>;
+constexpr auto StdInt = RealFunction<IntOf>;
+
+bool StdRound(TQuorExec& exec, TCellList& stack, const TArgs& a) {
+    return IntResult(exec, a, std::nearbyint(LGetReal(stack, a.P(1)))); // ties to even
+}
+
+bool StdTrunc(TQuorExec& exec, TCellList& stack, const TArgs& a) {
+    return IntResult(exec, a, std::trunc(LGetReal(stack, a.P(1))));
+}
+
+bool StdPi(TQuorExec&, TCellList& stack, const TArgs& a) {
+    LSetReal(stack, a.Result(), 3.1415926535897932385L);
+    return true;
+}
+
+bool StdStrToFloat(TQuorExec& exec, TCellList& stack, const TArgs& a) {
+    bool ok = true, overflow = false;
+    const Extended v = vm::StrToFloat(LGetStr(stack, a.P(1)).ToView(), ok, overflow);
+    if (overflow) {
+        exec.CMD_Err2(erCustomError, FloatFault);
+        return true;
+    }
+    LSetReal(stack, a.Result(), v);
+    return true;
+}
+
+bool StdFloatToStr(TQuorExec&, TCellList& stack, const TArgs& a) {
+    LSetStr(stack, a.Result(), StrOf(vm::FloatToStr(LGetReal(stack, a.P(1)))));
+    return true;
+}
+
+bool StdPadl(TQuorExec& exec, TCellList&, const TArgs& a) { return Pad(exec, a, ' ', true); }
+bool StdPadr(TQuorExec& exec, TCellList&, const TArgs& a) { return Pad(exec, a, ' ', false); }
+bool StdPadz(TQuorExec& exec, TCellList&, const TArgs& a) { return Pad(exec, a, '0', true); }
+
+bool StdReplicate(TQuorExec& exec, TCellList& stack, const TArgs& a) {
+    const char c = static_cast<char>(LGetInt(stack, a.P(1)));
+    const int64_t n = LGetInt(stack, a.P(2));
+    if (!CheckLength(exec, n)) return false;
+    LSetStr(stack, a.Result(), n < 1 ? QoString() : StrOf(std::string(size_t(n), c)));
+    return true;
+}
+
+bool StdAssigned(TQuorExec&, TCellList& stack, const TArgs& a) {
+    PQoVariant c = a.Cell(a.P(1));
+    bool set = false;
+    if (!c || !AssignedValue(c, set)) return false;
+    LSetInt(stack, a.Result(), set ? 1 : 0);
+    return true;
+}
+
+bool StdRaiseLastException(TQuorExec& exec, TCellList&, const TArgs&) {
+    const TRunError e = exec.Error();
+    exec.ExceptionProc(e.procNo, e.pos, e.param, e.code);
+    return true;
+}
+
+bool StdRaiseException(TQuorExec& exec, TCellList& stack, const TArgs& a) {
+    exec.CMD_Err2(static_cast<uint8_t>(LGetInt(stack, a.P(1))), LGetStr(stack, a.P(2)).ToView());
+    return true;
+}
+
+bool StdExceptionType(TQuorExec& exec, TCellList& stack, const TArgs& a) {
+    LSetInt(stack, a.Result(), exec.ExceptionCode());
+    return true;
+}
+
+bool StdExceptionParam(TQuorExec& exec, TCellList& stack, const TArgs& a) {
+    LSetStr(stack, a.Result(), StrOf(exec.ExceptionParam()));
+    return true;
+}
+
+bool StdExceptionProc(TQuorExec& exec, TCellList& stack, const TArgs& a) {
+    LSetInt(stack, a.Result(), static_cast<int32_t>(exec.ExceptionProcNo()));
+    return true;
+}
+
+bool StdExceptionPos(TQuorExec& exec, TCellList& stack, const TArgs& a) {
+    LSetInt(stack, a.Result(), static_cast<int32_t>(exec.ExceptionPos()));
+    return true;
+}
+
+bool StdExceptionToString(TQuorExec&, TCellList& stack, const TArgs& a) {
+    LSetStr(stack, a.Result(), StrOf(TQoErrorToString(LGetUInt(stack, a.P(1)), LGetStr(stack, a.P(2)).ToView())));
+    return true;
+}
+
+// ---- DefProc's table: its routines by Extra1, made from the rows of StdLib.def.
+
+enum class TResult : uint8_t { Procedure, Function };
+using TRoutineBody = bool (*)(TQuorExec& exec, TCellList& stack, const TArgs& a);
+struct TRoutine {
+    TRoutineBody body = nullptr; // nullptr: no routine has this Extra1
+    TResult result = TResult::Procedure;
+};
+
+constexpr size_t RoutineCount = [] {
+    size_t count = 0;
+#define STD_DEF(name, extra1, runName, result, header, suffix) count = std::max<size_t>(count, extra1 + 1);
+#define STD_ALIAS(name, runName, header, suffix)
+#define STD_OWN(handler, extra1, runName, header, suffix)
+#define STD_TYPE(name, text)
+#include "vm/StdLib.def"
+#undef STD_DEF
+    return count;
+}();
+
+constexpr std::array<TRoutine, RoutineCount> Routines = [] {
+    std::array<TRoutine, RoutineCount> table{};
+#define STD_DEF(name, extra1, runName, result, header, suffix) table[extra1] = {Std##name, TResult::result};
+#include "vm/StdLib.def"
+#undef STD_DEF
+    return table;
+}();
+
+// Every enumerator reaches its own routine, and no two rows share an Extra1.
+#define STD_DEF(name, extra1, runName, result, header, suffix)                                                         \
+    static_assert(Routines[size_t(TStdFunction::name)].body == Std##name, "Extra1 " #extra1 " is taken twice");
+#include "vm/StdLib.def"
+#undef STD_DEF
+#undef STD_ALIAS
+#undef STD_OWN
+#undef STD_TYPE
+
 bool DefProcBody(TQuorExec& exec, TQoProcRec& proc, TCellList& stack) {
-    const int64_t top = static_cast<int64_t>(stack.size()) - 1;
-    auto fn = [&](bool result) { return TArgs{stack, top, result}; };
-    switch (static_cast<TStdFunction>(proc.extra1)) {
-    case TStdFunction::IntToStr: {
-        const TArgs a = fn(true);
-        // The parameter is an Int64, so that a 64-bit value prints whole, not its low half.
-        const PQoVariant value = a.Cell(a.P(1));
-        if (value && value->base == TBaseType::S64) {
-            char buffer[24];
-            const auto end = std::to_chars(buffer, buffer + sizeof buffer, value->s64).ptr;
-            LSetStr(stack, a.Result(), StrOf(std::string_view(buffer, size_t(end - buffer))));
-        } else {
-            LSetStr(stack, a.Result(), StrOf(IntToStr(LGetInt(stack, a.P(1)))));
-        }
-        return true;
-    }
-    case TStdFunction::StrToInt: {
-        const TArgs a = fn(true);
-        LSetInt(stack, a.Result(), kelvory::StrToInt(LGetStr(stack, a.P(1)).ToView()));
-        return true;
-    }
-    case TStdFunction::StrToIntDef: {
-        const TArgs a = fn(true);
-        LSetInt(stack, a.Result(), kelvory::StrToIntDef(LGetStr(stack, a.P(1)).ToView(), LGetInt(stack, a.P(2))));
-        return true;
-    }
-    case TStdFunction::Pos: {
-        const TArgs a = fn(true);
-        const QoString sub = LGetStr(stack, a.P(1));
-        const QoString s = LGetStr(stack, a.P(2));
-        const size_t at = sub.IsEmpty() ? std::string_view::npos : s.ToView().find(sub.ToView());
-        LSetInt(stack, a.Result(), at == std::string_view::npos ? 0 : static_cast<int32_t>(at + 1));
-        return true;
-    }
-    case TStdFunction::Copy: {
-        const TArgs a = fn(true);
-        const QoString s = LGetStr(stack, a.P(1));
-        int64_t from = LGetInt(stack, a.P(2));
-        const int64_t count = LGetInt(stack, a.P(3));
-        if (from < 1) from = 1;
-        if (from > s.Length() || count < 1) {
-            LSetStr(stack, a.Result(), QoString());
-            return true;
-        }
-        LSetStr(stack, a.Result(), StrOf(s.ToView().substr(size_t(from - 1), size_t(count))));
-        return true;
-    }
-    case TStdFunction::Delete: {
-        const TArgs a = fn(false);
-        PQoVariant target = a.Cell(a.P(1));
-        if (!IsStringCell(target)) return false;
-        const int64_t from = LGetInt(stack, a.P(2));
-        const int64_t count = LGetInt(stack, a.P(3));
-        QoString s = QoString::Share(target->str);
-        if (from < 1 || from > s.Length() || count < 1) return true;
-        std::string t(s.ToView());
-        t.erase(size_t(from - 1), size_t(count));
-        SetCellString(target, StrOf(t));
-        return true;
-    }
-    case TStdFunction::Insert: {
-        const TArgs a = fn(false);
-        const QoString ins = LGetStr(stack, a.P(1));
-        PQoVariant target = a.Cell(a.P(2));
-        if (!IsStringCell(target)) return false;
-        int64_t at = LGetInt(stack, a.P(3));
-        if (ins.IsEmpty()) return true;
-        QoString s = QoString::Share(target->str);
-        if (!CheckLength(exec, int64_t(s.Length()) + ins.Length())) return false;
-        if (at < 1) at = 1;
-        if (at > s.Length()) at = s.Length() + 1;
-        std::string t(s.ToView());
-        t.insert(size_t(at - 1), ins.ToView());
-        SetCellString(target, StrOf(t));
-        return true;
-    }
-    case TStdFunction::StrGet: {
-        const TArgs a = fn(true);
-        PQoVariant s = a.Cell(a.P(1));
-        if (!IsStringCell(s)) return false;
-        const int64_t i = LGetInt(stack, a.P(2));
-        if (i < 1 || i > QoString::LengthOf(s->str)) {
-            exec.CMD_Err2(erCustomError, OutOfStringRange);
-            return false;
-        }
-        LSetInt(stack, a.Result(), static_cast<unsigned char>(s->str[i - 1]));
-        return true;
-    }
-    case TStdFunction::StrSet: {
-        const TArgs a = fn(false);
-        PQoVariant s = a.Cell(a.P(3));
-        if (!IsStringCell(s)) {
-            exec.CMD_Err2(erCustomError, "Invalid Type");
-            return false;
-        }
-        const int64_t i = LGetInt(stack, a.P(2));
-        if (i < 1 || i > QoString::LengthOf(s->str)) {
-            exec.CMD_Err2(erCustomError, OutOfStringRange);
-            return true;
-        }
-        QoString text = QoString::Share(s->str);
-        text.MutableData()[i - 1] = static_cast<char>(LGetInt(stack, a.P(1)));
-        SetCellString(s, std::move(text));
-        return true;
-    }
-    case TStdFunction::UpperCase: {
-        const TArgs a = fn(true);
-        LSetStr(stack, a.Result(), StrOf(FastUpperCase(LGetStr(stack, a.P(1)).ToView())));
-        return true;
-    }
-    case TStdFunction::LowerCase: {
-        const TArgs a = fn(true);
-        LSetStr(stack, a.Result(), StrOf(FastLowerCase(LGetStr(stack, a.P(1)).ToView())));
-        return true;
-    }
-    case TStdFunction::Trim: {
-        const TArgs a = fn(true);
-        const QoString s = LGetStr(stack, a.P(1));
-        std::string_view v = s.ToView();
-        while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
-        while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
-        LSetStr(stack, a.Result(), StrOf(v));
-        return true;
-    }
-    case TStdFunction::Length: {
-        const TArgs a = fn(true);
-        LSetInt(stack, a.Result(), static_cast<int32_t>(LGetStr(stack, a.P(1)).Length()));
-        return true;
-    }
-    case TStdFunction::SetLength: {
-        const TArgs a = fn(false);
-        PQoVariant s = a.Cell(a.P(1));
-        if (!IsStringCell(s)) return false;
-        int64_t length = LGetInt(stack, a.P(2));
-        if (length < 0) length = 0;
-        if (!CheckLength(exec, length)) return false;
-        QoString text = QoString::Share(s->str);
-        text.Resize(static_cast<uint32_t>(length)); // added bytes are zero
-        SetCellString(s, std::move(text));
-        return true;
-    }
-    case TStdFunction::Sin:
-    case TStdFunction::Cos:
-    case TStdFunction::Sqrt:
-    case TStdFunction::Abs:
-    case TStdFunction::Int: {
-        const TArgs a = fn(true);
-        const Extended x = LGetReal(stack, a.P(1));
-        Extended r;
-        switch (static_cast<TStdFunction>(proc.extra1)) {
-        case TStdFunction::Sin: r = std::sin(x); break;
-        case TStdFunction::Cos: r = std::cos(x); break;
-        case TStdFunction::Sqrt: r = x < 0 ? std::numeric_limits<Extended>::quiet_NaN() : std::sqrt(x); break;
-        case TStdFunction::Abs: r = std::fabs(x); break;
-        default: r = std::trunc(x); break;
-        }
-        return FloatResult(exec, a, x, r);
-    }
-    case TStdFunction::Round: {
-        const TArgs a = fn(true);
-        return IntResult(exec, a, std::nearbyint(LGetReal(stack, a.P(1)))); // ties to even
-    }
-    case TStdFunction::Trunc: {
-        const TArgs a = fn(true);
-        return IntResult(exec, a, std::trunc(LGetReal(stack, a.P(1))));
-    }
-    case TStdFunction::Pi: {
-        const TArgs a = fn(true);
-        LSetReal(stack, a.Result(), 3.1415926535897932385L);
-        return true;
-    }
-    case TStdFunction::StrToFloat: {
-        const TArgs a = fn(true);
-        bool ok = true, overflow = false;
-        const Extended v = vm::StrToFloat(LGetStr(stack, a.P(1)).ToView(), ok, overflow);
-        if (overflow) {
-            exec.CMD_Err2(erCustomError, FloatFault);
-            return true;
-        }
-        LSetReal(stack, a.Result(), v);
-        return true;
-    }
-    case TStdFunction::FloatToStr: {
-        const TArgs a = fn(true);
-        LSetStr(stack, a.Result(), StrOf(vm::FloatToStr(LGetReal(stack, a.P(1)))));
-        return true;
-    }
-    case TStdFunction::Padl: return Pad(exec, fn(true), ' ', true);
-    case TStdFunction::Padr: return Pad(exec, fn(true), ' ', false);
-    case TStdFunction::Padz: return Pad(exec, fn(true), '0', true);
-    case TStdFunction::Replicate: {
-        const TArgs a = fn(true);
-        const char c = static_cast<char>(LGetInt(stack, a.P(1)));
-        const int64_t n = LGetInt(stack, a.P(2));
-        if (!CheckLength(exec, n)) return false;
-        LSetStr(stack, a.Result(), n < 1 ? QoString() : StrOf(std::string(size_t(n), c)));
-        return true;
-    }
-    case TStdFunction::Assigned: {
-        const TArgs a = fn(true);
-        PQoVariant c = a.Cell(a.P(1));
-        bool set = false;
-        if (!c || !AssignedValue(c, set)) return false;
-        LSetInt(stack, a.Result(), set ? 1 : 0);
-        return true;
-    }
-    case TStdFunction::RaiseLastException: {
-        const TRunError e = exec.Error();
-        exec.ExceptionProc(e.procNo, e.pos, e.param, e.code);
-        return true;
-    }
-    case TStdFunction::RaiseException: {
-        const TArgs a = fn(false);
-        exec.CMD_Err2(static_cast<uint8_t>(LGetInt(stack, a.P(1))), LGetStr(stack, a.P(2)).ToView());
-        return true;
-    }
-    case TStdFunction::ExceptionType: LSetInt(stack, fn(true).Result(), exec.ExceptionCode()); return true;
-    case TStdFunction::ExceptionParam: LSetStr(stack, fn(true).Result(), StrOf(exec.ExceptionParam())); return true;
-    case TStdFunction::ExceptionProc:
-        LSetInt(stack, fn(true).Result(), static_cast<int32_t>(exec.ExceptionProcNo()));
-        return true;
-    case TStdFunction::ExceptionPos:
-        LSetInt(stack, fn(true).Result(), static_cast<int32_t>(exec.ExceptionPos()));
-        return true;
-    case TStdFunction::ExceptionToString: {
-        const TArgs a = fn(true);
-        LSetStr(stack, a.Result(), StrOf(TQoErrorToString(LGetUInt(stack, a.P(1)), LGetStr(stack, a.P(2)).ToView())));
-        return true;
-    }
-    default: return false; // 9 and everything above 36
-    }
+    if (proc.extra1 >= Routines.size() || !Routines[proc.extra1].body) return false; // 9 and above 36
+    const TRoutine& routine = Routines[proc.extra1];
+    const TArgs a{stack, static_cast<int64_t>(stack.size()) - 1, routine.result == TResult::Function};
+    return routine.body(exec, stack, a);
 }
 
 TVarType VarTypeOf(const TQoVariant* c) {
@@ -358,48 +413,17 @@ TVarType VarTypeOf(const TQoVariant* c) {
     }
 }
 
+// The registration rows: every row of StdLib.def but the types.
 constexpr TStdLibRow Rows[] = {
-    {"INTTOSTR", DefProc, 0},
-    {"STRTOINT", DefProc, 1},
-    {"STRTOINTDEF", DefProc, 2},
-    {"POS", DefProc, 3},
-    {"COPY", DefProc, 4},
-    {"DELETE", DefProc, 5},
-    {"INSERT", DefProc, 6},
-    {"STRGET", DefProc, 7},
-    {"STRSET", DefProc, 8},
-    {"UPPERCASE", DefProc, 10},
-    {"LOWERCASE", DefProc, 11},
-    {"TRIM", DefProc, 12},
-    {"LENGTH", DefProc, 13},
-    {"SETLENGTH", DefProc, 14},
-    {"SIN", DefProc, 15},
-    {"COS", DefProc, 16},
-    {"SQRT", DefProc, 17},
-    {"ROUND", DefProc, 18},
-    {"TRUNC", DefProc, 19},
-    {"INT", DefProc, 20},
-    {"PI", DefProc, 21},
-    {"ABS", DefProc, 22},
-    {"STRTOFLOAT", DefProc, 23},
-    {"FLOATTOSTR", DefProc, 24},
-    {"PADL", DefProc, 25},
-    {"PADR", DefProc, 26},
-    {"PADZ", DefProc, 27},
-    {"REPLICATE", DefProc, 28},
-    {"STRINGOFCHAR", DefProc, 28},
-    {"!ASSIGNED", DefProc, 29},
-    {"VARGETTYPE", VarProc, 0},
-    {"NULL", VarProc, 1},
-    {"GETARRAYLENGTH", GetArrayLength, 0},
-    {"SETARRAYLENGTH", SetArrayLength, 0},
-    {"RAISELASTEXCEPTION", DefProc, 30},
-    {"RAISEEXCEPTION", DefProc, 31},
-    {"EXCEPTIONTYPE", DefProc, 32},
-    {"EXCEPTIONPARAM", DefProc, 33},
-    {"EXCEPTIONPROC", DefProc, 34},
-    {"EXCEPTIONPOS", DefProc, 35},
-    {"EXCEPTIONTOSTRING", DefProc, 36},
+#define STD_DEF(name, extra1, runName, result, header, suffix) {runName, DefProc, extra1},
+#define STD_ALIAS(name, runName, header, suffix) {runName, DefProc, uintptr_t(TStdFunction::name)},
+#define STD_OWN(handler, extra1, runName, header, suffix) {runName, handler, extra1},
+#define STD_TYPE(name, text)
+#include "vm/StdLib.def"
+#undef STD_DEF
+#undef STD_ALIAS
+#undef STD_OWN
+#undef STD_TYPE
 };
 
 } // namespace
@@ -463,56 +487,25 @@ constexpr D Fn(const char* header, const char* suffix = nullptr) {
 }
 constexpr D Type(const char* name, const char* text) { return {D::TKind::Type, name, text, nullptr}; }
 
-constexpr TStdLibDeclaration Declarations[] = {
-    Fn("function inttostr(i: Int64): string;"),
-    Fn("function strtoint(s: string): Longint;"),
-    Fn("function strtointdef(s: string; def: Longint): Longint;"),
-    Fn("function copy(s: string; ifrom, icount: Longint): string;"),
-    Fn("function pos(substr, s: string): Longint;"),
-    Fn("procedure delete(var s: string; ifrom, icount: Longint);"),
-    Fn("procedure insert(s: string; var s2: string; ipos: Longint);"),
-    Fn("function getarraylength: integer;", " !V -1"),
-    Fn("procedure setarraylength;", " !V -1 @LENGTH %INTEGER%"),
-    Fn("Function StrGet(var S : String; I : Integer) : Char;"),
-    Fn("procedure StrSet(c : Char; I : Integer; var s : String);"),
-    Fn("Function Uppercase(s : string) : string;"),
-    Fn("Function Lowercase(s : string) : string;"),
-    Fn("Function Trim(s : string) : string;"),
-    Fn("Function Length(s : String) : Longint;"),
-    Fn("procedure SetLength(var S: String; L: Longint);"),
-    Fn("Function Sin(e : Extended) : Extended;"),
-    Fn("Function Cos(e : Extended) : Extended;"),
-    Fn("Function Sqrt(e : Extended) : Extended;"),
-    Fn("Function Round(e : Extended) : Longint;"),
-    Fn("Function Trunc(e : Extended) : Longint;"),
-    Fn("Function Int(e : Extended) : Extended;"),
-    Fn("Function Pi : Extended;"),
-    Fn("Function Abs(e : Extended) : Extended;"),
-    Fn("function StrToFloat(s: string): Extended;"),
-    Fn("Function FloatToStr(e : Extended) : String;"),
-    Fn("Function Padl(s : string;I : longInt) : string;"),
-    Fn("Function Padr(s : string;I : longInt) : string;"),
-    Fn("Function Padz(s : string;I : longInt) : string;"),
-    Fn("Function Replicate(c : char;I : longInt) : string;"),
-    Fn("Function StringOfChar(c : char;I : longInt) : string;"),
-    Type("TVarType", "(vtNull, vtString, vtU64, vtS32, vtU32, vtS16, vtU16, vtS8, vtU8, vtSingle, vtDouble, "
-                     "vtExtended, vtResourcePointer, vtArray, vtRecord, vtChar, vtWideString, vtWideChar)"),
-    Fn("function VarGetType(x: Variant): TVarType;"),
-    Fn("function Null: Variant;"),
-    Type("TQoException",
-         "(ErNoError, erCannotImport, erInvalidType, ErInternalError, erInvalidHeader, erInvalidOpcode, "
-         "erInvalidOpcodeParameter, erNoMainProc, erOutOfGlobalVarsRange, erOutOfProcRange, ErOutOfRange, "
-         "erOutOfStackRange, ErTypeMismatch, erUnexpectedEof, erVersionError, ErDivideByZero, "
-         "ErMathError,erCouldNotCallProc, erOutofRecordRange, erOutOfMemory, erException, "
-         "erNullPointerException, erNullVariantError, erCustomError)"),
-    Fn("procedure RaiseLastException;"),
-    Fn("procedure RaiseException(Ex: TQoException; Param: string);"),
-    Fn("function ExceptionType: TQoException;"),
-    Fn("function ExceptionParam: string;"),
-    Fn("function ExceptionProc: Cardinal;"),
-    Fn("function ExceptionPos: Cardinal;"),
-    Fn("function ExceptionToString(er: TQoException; Param: string): string;"),
+// The declarations: every row of StdLib.def with a header, and the types.
+constexpr TStdLibDeclaration AllRows[] = {
+#define STD_DEF(name, extra1, runName, result, header, suffix) Fn(header, suffix),
+#define STD_ALIAS(name, runName, header, suffix) Fn(header, suffix),
+#define STD_OWN(handler, extra1, runName, header, suffix) Fn(header, suffix),
+#define STD_TYPE(name, text) Type(#name, text),
+#include "vm/StdLib.def"
+#undef STD_DEF
+#undef STD_ALIAS
+#undef STD_OWN
+#undef STD_TYPE
 };
+constexpr size_t DeclarationCount =
+    size_t(std::ranges::count_if(AllRows, [](const TStdLibDeclaration& d) { return d.text != nullptr; }));
+constexpr std::array<TStdLibDeclaration, DeclarationCount> Declarations = [] {
+    std::array<TStdLibDeclaration, DeclarationCount> declarations{};
+    std::ranges::copy_if(AllRows, declarations.begin(), [](const TStdLibDeclaration& d) { return d.text != nullptr; });
+    return declarations;
+}();
 } // namespace
 
 std::span<const TStdLibDeclaration> StandardLibraryDeclarations() { return Declarations; }

@@ -1,7 +1,8 @@
-// StdLib.h — the run-time half of the standard function library.
+// StdLib.h — the standard function library: its rows for the compiler and for the executor.
 // RegisterStandardLibrary_R registers one native handler per standard function under the
 // upper-case name the compiler writes into the image; most functions share DefProc, which picks
-// the function by the procedure record's Extra1.
+// the function by the procedure record's Extra1. Every list here comes from the rows of
+// StdLib.def.
 #pragma once
 
 #include "vm/Exec.h"
@@ -12,43 +13,17 @@
 
 namespace kelvory::vm {
 
+// DefProc's routines by their Extra1 (StdLib.def); 9 names none.
 enum class TStdFunction : uint8_t {
-    IntToStr = 0,
-    StrToInt = 1,
-    StrToIntDef = 2,
-    Pos = 3,
-    Copy = 4,
-    Delete = 5,
-    Insert = 6,
-    StrGet = 7,
-    StrSet = 8,
-    UpperCase = 10,
-    LowerCase = 11,
-    Trim = 12,
-    Length = 13,
-    SetLength = 14,
-    Sin = 15,
-    Cos = 16,
-    Sqrt = 17,
-    Round = 18,
-    Trunc = 19,
-    Int = 20,
-    Pi = 21,
-    Abs = 22,
-    StrToFloat = 23,
-    FloatToStr = 24,
-    Padl = 25,
-    Padr = 26,
-    Padz = 27,
-    Replicate = 28,
-    Assigned = 29,
-    RaiseLastException = 30,
-    RaiseException = 31,
-    ExceptionType = 32,
-    ExceptionParam = 33,
-    ExceptionProc = 34,
-    ExceptionPos = 35,
-    ExceptionToString = 36,
+#define STD_DEF(name, extra1, runName, result, header, suffix) name = extra1,
+#define STD_ALIAS(name, runName, header, suffix)
+#define STD_OWN(handler, extra1, runName, header, suffix)
+#define STD_TYPE(name, text)
+#include "vm/StdLib.def"
+#undef STD_DEF
+#undef STD_ALIAS
+#undef STD_OWN
+#undef STD_TYPE
 };
 
 // The variant type codes that VarGetType answers (the script's TVarType).
@@ -84,7 +59,7 @@ bool VarProc(TQuorExec& exec, TQoProcRec& proc, TCellList& globals, TCellList& s
 bool GetArrayLength(TQuorExec& exec, TQoProcRec& proc, TCellList& globals, TCellList& stack);
 bool SetArrayLength(TQuorExec& exec, TQoProcRec& proc, TCellList& globals, TCellList& stack);
 
-// The registered rows, in registration order.
+// The registered rows, in registration order (the rows of StdLib.def).
 std::span<const TStdLibRow> StandardLibraryRows();
 
 // What the compile-time half declares to the compiler, in this order (the compiler side walks the

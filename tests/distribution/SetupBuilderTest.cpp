@@ -57,14 +57,14 @@ protected:
     // Fills the dialog as a user does, then clicks Deploy; errors go to the default handler.
     void Deploy(const std::string& app, const std::string& dest, const std::string& license = {}) {
         TSetupBuilder& b = *m_builder;
-        b.Edit1->SetText(app);
-        b.Edit2->SetText(dest);
+        b.applicationNameEdit->SetText(app);
+        b.installFolderEdit->SetText(dest);
         if (!license.empty()) {
             Dialogs().Answer(license);
-            winlib::CallSafely([&] { b.Button1->Click(); });
+            winlib::CallSafely([&] { b.licenseButton->Click(); });
         }
-        b.DirectoryListBox1->SetDirectory(src);
-        winlib::CallSafely([&] { b.BitBtn1->Click(); });
+        b.folderList->SetDirectory(src);
+        winlib::CallSafely([&] { b.deployButton->Click(); });
     }
     std::vector<std::string> BoxTexts() {
         std::vector<std::string> texts;
@@ -95,13 +95,13 @@ TEST_F(Builder, TheDialogAsItOpens) {
     EXPECT_EQ(b.GetClientWidth(), 293);
     EXPECT_EQ(b.GetClientHeight(), 330);
     EXPECT_EQ(b.GetFolder(), F);
-    EXPECT_EQ(b.Edit1->GetText(), "");
-    EXPECT_EQ(b.Button1->GetCaption(), "Browse...");
-    EXPECT_EQ(b.BitBtn1->GetCaption(), "Deploy");
-    EXPECT_EQ(b.BitBtn2->GetCaption(), "Close");
-    EXPECT_EQ(b.DirectoryListBox1->GetDirectory(), src); // it starts at the working folder
-    EXPECT_FALSE(b.FileListBox1->GetVisible());
-    EXPECT_EQ(b.OpenDialog1->GetFilter(), "Text Files (*.txt)|*.txt|All Files|*.*");
+    EXPECT_EQ(b.applicationNameEdit->GetText(), "");
+    EXPECT_EQ(b.licenseButton->GetCaption(), "Browse...");
+    EXPECT_EQ(b.deployButton->GetCaption(), "Deploy");
+    EXPECT_EQ(b.closeButton->GetCaption(), "Close");
+    EXPECT_EQ(b.folderList->GetDirectory(), src); // it starts at the working folder
+    EXPECT_FALSE(b.fileList->GetVisible());
+    EXPECT_EQ(b.licenseDialog->GetFilter(), "Text Files (*.txt)|*.txt|All Files|*.*");
     QImage image(b.GetClientWidth(), b.GetClientHeight(), QImage::Format_RGB32);
     image.fill(Qt::white);
     b.PaintTo(image, 0, 0);
@@ -139,7 +139,7 @@ TEST_F(Builder, DeployWithAndWithoutALicence) {
         boxes.erase(boxes.begin(), boxes.begin() + static_cast<std::ptrdiff_t>(before));
         EXPECT_EQ(boxes, std::vector<std::string>{"Successfully Created in: " + F + "OUTPUT"}) << row.what;
         if (!row.license.empty()) {
-            EXPECT_EQ(m_builder->Button1->GetCaption(), row.license) << row.what;
+            EXPECT_EQ(m_builder->licenseButton->GetCaption(), row.license) << row.what;
         }
 
         EXPECT_EQ(ReadFile(F + "setup1.tmp"), row.ini) << row.what;
@@ -220,7 +220,7 @@ TEST_F(Builder, FailuresStopOrEndWithAFailureBox) {
         {"a missing licence file",
          [this] {
              Dialogs().Answer(scratch / "gone.txt");
-             m_builder->Button1->Click();
+             m_builder->licenseButton->Click();
          },
          {"Cannot open file " + scratch / "gone.txt" + "."},
          {}},
@@ -248,16 +248,16 @@ TEST_F(Builder, BrowseTakesTheChosenFileAndCancelKeepsTheCaption) {
     TSetupBuilder& b = Start();
     fs::current_path(scratch.Path());
     Dialogs().Answer("<Cancel>");
-    b.Button1->Click();
-    EXPECT_EQ(b.Button1->GetCaption(), "Browse...");
+    b.licenseButton->Click();
+    EXPECT_EQ(b.licenseButton->GetCaption(), "Browse...");
     Dialogs().Answer("terms.txt"); // a relative answer becomes the full path
-    b.Button1->Click();
-    EXPECT_EQ(b.Button1->GetCaption(), scratch / "terms.txt");
+    b.licenseButton->Click();
+    EXPECT_EQ(b.licenseButton->GetCaption(), scratch / "terms.txt");
     ASSERT_EQ(Dialogs().Transcript().size(), 2u);
     EXPECT_EQ(Dialogs().Transcript()[0].Kind, "Open");
     int closes = 0;
     b.OnClose = [&](winlib::TObject*, winlib::TCloseAction&) { ++closes; };
-    b.BitBtn2->Click();
+    b.closeButton->Click();
     EXPECT_EQ(closes, 1);
 }
 

@@ -84,7 +84,7 @@ protected:
         ASSERT_TRUE(button->GetEnabled()) << button->GetName();
         winlib::CallSafely([&] { button->Click(); });
     }
-    int32_t Page() const { return m_wizard->Notebook1->GetPageIndex(); }
+    int32_t Page() const { return m_wizard->notebook->GetPageIndex(); }
     std::vector<std::string> BoxTexts() {
         std::vector<std::string> texts;
         for (const auto& record : Dialogs().Transcript()) texts.push_back(record.Text);
@@ -98,19 +98,19 @@ protected:
 TEST_F(Wizard, WithoutALicenceTheLicencePageIsSkippedBothWays) {
     TSetupFolder setup("");
     TSetupWizard& w = Start(setup.folder);
-    EXPECT_EQ(w.Label1->GetCaption(), "Welcome to the Pandrel Wizard for Demo Caf\xC3\xA9");
-    EXPECT_EQ(w.Label8->GetCaption(), "Setup will install Demo Caf\xC3\xA9 in the following folder.");
-    EXPECT_EQ(w.Label11->GetCaption(), setup.dest);
-    EXPECT_EQ(w.Memo2->GetLines()->GetCount(), 4);
-    EXPECT_FALSE(w.Button3->GetEnabled());
-    Click(w.Button2);
+    EXPECT_EQ(w.welcomeTitle->GetCaption(), "Welcome to the Pandrel Wizard for Demo Caf\xC3\xA9");
+    EXPECT_EQ(w.destinationText->GetCaption(), "Setup will install Demo Caf\xC3\xA9 in the following folder.");
+    EXPECT_EQ(w.destinationFolder->GetCaption(), setup.dest);
+    EXPECT_EQ(w.setupInfoMemo->GetLines()->GetCount(), 4);
+    EXPECT_FALSE(w.backButton->GetEnabled());
+    Click(w.nextButton);
     EXPECT_EQ(Page(), TSetupWizard::pgDestination);
-    EXPECT_TRUE(w.Button3->GetEnabled());
-    EXPECT_TRUE(w.Button2->GetEnabled());
-    Click(w.Button3);
+    EXPECT_TRUE(w.backButton->GetEnabled());
+    EXPECT_TRUE(w.nextButton->GetEnabled());
+    Click(w.backButton);
     EXPECT_EQ(Page(), TSetupWizard::pgWelcome);
-    EXPECT_FALSE(w.Button3->GetEnabled());
-    EXPECT_TRUE(w.Button2->GetEnabled());
+    EXPECT_FALSE(w.backButton->GetEnabled());
+    EXPECT_TRUE(w.nextButton->GetEnabled());
     EXPECT_TRUE(Dialogs().Transcript().empty());
 }
 
@@ -118,28 +118,28 @@ TEST_F(Wizard, TheLicencePageHoldsNextUntilAccepted) {
     TSetupFolder setup("Terms.\nMore terms.\n");
     TSetupWizard& w = Start(setup.folder);
     EXPECT_TRUE(w.HasLicense());
-    Click(w.Button2);
+    Click(w.nextButton);
     ASSERT_EQ(Page(), TSetupWizard::pgLicense);
-    EXPECT_EQ(w.Memo1->GetLines()->GetTextStr(), "Terms.\nMore terms.\n");
-    EXPECT_TRUE(w.Memo1->GetReadOnly());
+    EXPECT_EQ(w.licenseMemo->GetLines()->GetTextStr(), "Terms.\nMore terms.\n");
+    EXPECT_TRUE(w.licenseMemo->GetReadOnly());
     struct Step {
         winlib::TRadioButton* choose;
         bool nextEnabled;
     };
-    for (const Step& step : {Step{w.RadioButton1, true}, Step{w.RadioButton2, false}, Step{w.RadioButton1, true}}) {
+    for (const Step& step : {Step{w.acceptButton, true}, Step{w.declineButton, false}, Step{w.acceptButton, true}}) {
         step.choose->SetChecked(true);
-        EXPECT_EQ(w.Button2->GetEnabled(), step.nextEnabled);
+        EXPECT_EQ(w.nextButton->GetEnabled(), step.nextEnabled);
     }
-    Click(w.Button2);
+    Click(w.nextButton);
     EXPECT_EQ(Page(), TSetupWizard::pgDestination);
     // Coming back disables Next although "accept" is still selected.
-    Click(w.Button3);
+    Click(w.backButton);
     EXPECT_EQ(Page(), TSetupWizard::pgLicense);
-    EXPECT_FALSE(w.Button2->GetEnabled());
-    EXPECT_TRUE(w.RadioButton1->GetChecked());
-    Click(w.Button3);
+    EXPECT_FALSE(w.nextButton->GetEnabled());
+    EXPECT_TRUE(w.acceptButton->GetChecked());
+    Click(w.backButton);
     EXPECT_EQ(Page(), TSetupWizard::pgWelcome);
-    EXPECT_TRUE(w.Button2->GetEnabled());
+    EXPECT_TRUE(w.nextButton->GetEnabled());
 }
 
 TEST_F(Wizard, InstallRestoresByNameIntoTheChosenFolderAndCloses) {
@@ -153,14 +153,14 @@ TEST_F(Wizard, InstallRestoresByNameIntoTheChosenFolderAndCloses) {
     fs::current_path(setup.scratch / "src"); // started from another working folder
 
     TSetupWizard& w = Start(setup.folder);
-    Click(w.Button2);
+    Click(w.nextButton);
     Dialogs().Answer(setup.scratch / "chosen");
-    Click(w.Button4);
-    EXPECT_EQ(w.Label11->GetCaption(), setup.scratch / "chosen");
+    Click(w.browseButton);
+    EXPECT_EQ(w.destinationFolder->GetCaption(), setup.scratch / "chosen");
     EXPECT_EQ(Dialogs().Transcript().back().Kind, "Folder");
     EXPECT_EQ(Dialogs().Transcript().back().Text, setup.dest); // it started at the folder shown
     const auto before = Tree(setup.scratch.Path());
-    Click(w.Button2);
+    Click(w.nextButton);
 
     fs::current_path(cwd);
     if (oldTmp)
@@ -169,10 +169,10 @@ TEST_F(Wizard, InstallRestoresByNameIntoTheChosenFolderAndCloses) {
         ::unsetenv("TMPDIR");
     EXPECT_EQ(Page(), TSetupWizard::pgFinished);
     EXPECT_EQ(m_closes, 1);
-    EXPECT_EQ(w.Button2->GetCaption(), "Finish");
-    EXPECT_FALSE(w.Button1->GetEnabled());
-    EXPECT_FALSE(w.Button3->GetEnabled());
-    EXPECT_EQ(w.Gauge1->GetProgress(), 100);
+    EXPECT_EQ(w.nextButton->GetCaption(), "Finish");
+    EXPECT_FALSE(w.cancelButton->GetEnabled());
+    EXPECT_FALSE(w.backButton->GetEnabled());
+    EXPECT_EQ(w.progressGauge->GetProgress(), 100);
     for (const auto& [name, bytes] : setup.files) EXPECT_EQ(ReadFile(setup.scratch / ("chosen/" + name)), bytes);
     EXPECT_TRUE(IsExecutable(setup.scratch / "chosen/demo"));
     EXPECT_FALSE(IsExecutable(setup.scratch / "chosen/readme.txt"));
@@ -228,16 +228,16 @@ TEST_F(Wizard, MissingAndDamagedFiles) {
         const size_t before = Dialogs().Transcript().size();
         m_closes = 0;
         TSetupWizard& w = Start(setup.folder);
-        Click(w.Button2);
-        Click(w.Button2);
+        Click(w.nextButton);
+        Click(w.nextButton);
         EXPECT_EQ(Page(), row.page) << row.what;
         std::vector<std::string> boxes = BoxTexts();
         boxes.erase(boxes.begin(), boxes.begin() + static_cast<std::ptrdiff_t>(before));
         EXPECT_EQ(boxes, row.boxes) << row.what;
         EXPECT_EQ(m_closes, row.closes) << row.what;
-        EXPECT_TRUE(w.Button1->GetEnabled()) << row.what;
+        EXPECT_TRUE(w.cancelButton->GetEnabled()) << row.what;
         if (row.page == TSetupWizard::pgProgress) {
-            EXPECT_FALSE(w.Button2->GetEnabled()) << row.what;
+            EXPECT_FALSE(w.nextButton->GetEnabled()) << row.what;
         }
         delete m_wizard;
         m_wizard = nullptr;
@@ -268,7 +268,7 @@ TEST_F(Wizard, TheStartStepsRunAfterThePreparingDialogAndItsCancelEndsTheProgram
         EXPECT_EQ(m_closes, row.closes) << row.answer;
         EXPECT_EQ(Dialogs().Transcript().back().Kind, "ShowModal");
         EXPECT_EQ(Dialogs().Transcript().back().Caption, "Pandrel Wizard");
-        EXPECT_EQ(m_wizard->Label11->GetCaption(), setup.dest) << "the start steps ran: " << row.answer;
+        EXPECT_EQ(m_wizard->destinationFolder->GetCaption(), setup.dest) << "the start steps ran: " << row.answer;
         delete m_wizard;
         m_wizard = nullptr;
     }
@@ -278,10 +278,10 @@ TEST_F(Wizard, AMissingLicenceFileReachesTheErrorHandler) {
     TSetupFolder setup("terms");
     fs::remove(setup.folder + "/LICENSE.TXT");
     TSetupWizard& w = Start(setup.folder);
-    Click(w.Button2);
+    Click(w.nextButton);
     EXPECT_EQ(Page(), TSetupWizard::pgLicense);
-    EXPECT_FALSE(w.Button2->GetEnabled());
-    EXPECT_EQ(w.Memo1->GetLines()->GetCount(), 0);
+    EXPECT_FALSE(w.nextButton->GetEnabled());
+    EXPECT_EQ(w.licenseMemo->GetLines()->GetCount(), 0);
     ASSERT_EQ(Dialogs().Transcript().size(), 1u);
     EXPECT_NE(Dialogs().Transcript()[0].Text.find("license.txt"), std::string::npos);
 }
@@ -322,7 +322,7 @@ TEST_F(Wizard, PagesPaintedForLooking) {
     TSetupFolder setup("Terms.\n");
     TSetupWizard& w = Start(setup.folder);
     for (int32_t page = TSetupWizard::pgWelcome; page <= TSetupWizard::pgFinished; ++page) {
-        w.Notebook1->SetPageIndex(page);
+        w.notebook->SetPageIndex(page);
         QImage image(w.GetClientWidth(), w.GetClientHeight(), QImage::Format_RGB32);
         image.fill(Qt::white);
         w.PaintTo(image, 0, 0);

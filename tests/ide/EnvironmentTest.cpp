@@ -144,7 +144,7 @@ TEST_F(EnvironmentFixture, TheSplashStepsToOneHundredAndClosesThenNewShowsTheDes
     EXPECT_TRUE(w.Script->GetVisible());
     EXPECT_TRUE(w.Main->Designing());
     EXPECT_TRUE(w.Main->DsnButtons[0]->GetEnabled());
-    w.Main->Edit1->SetText("My Program");
+    w.Main->formCaptionEdit->SetText("My Program");
     EXPECT_EQ(w.Design->GetCaption(), "My Program");
 }
 
@@ -194,8 +194,8 @@ TEST_F(EnvironmentFixture, PaletteButtonsAndPrototypesFollowTheTable) {
     EXPECT_EQ(static_cast<TMemo*>(w.Main->Prototypes[4])->GetLines()->GetText(), "Dpst_TM\nemo\n");
     EXPECT_EQ(w.Main->DsnDpstPanel->GetLeft(), -100);
     EXPECT_EQ(w.Main->DsnDpstPanel->GetTop(), -100);
-    EXPECT_EQ(w.Main->ArrowButton1->GetHint(), "Cursor - Just a temporary spot");
-    EXPECT_FALSE(w.Main->ArrowButton1->GetEnabled());
+    EXPECT_EQ(w.Main->pointerButton->GetHint(), "Cursor - Just a temporary spot");
+    EXPECT_FALSE(w.Main->pointerButton->GetEnabled());
 }
 
 TEST_F(EnvironmentFixture, DroppingFromThePaletteCreatesANamedControlAndFillsTheInspector) {
@@ -204,7 +204,7 @@ TEST_F(EnvironmentFixture, DroppingFromThePaletteCreatesANamedControlAndFillsThe
     ASSERT_TRUE(button->GetEnabled());
     EXPECT_EQ(button->GetGeneName(), "Dpst_TButton");
     button->Click();
-    EXPECT_EQ(w.Main->DsnPanel1->GetTemplate(), w.Main->Prototypes[0]);
+    EXPECT_EQ(w.Main->palettePanel->GetTemplate(), w.Main->Prototypes[0]);
     QWidget& stage = *w.Design->DsnStage1->Widget();
     winlib::test::SendMouse(stage, QEvent::MouseButtonPress, QPoint(20, 20));
     winlib::test::SendMouse(stage, QEvent::MouseMove, QPoint(100, 60));
@@ -213,8 +213,8 @@ TEST_F(EnvironmentFixture, DroppingFromThePaletteCreatesANamedControlAndFillsThe
     ASSERT_NE(dropped, nullptr);
     EXPECT_EQ(dropped->GetParent(), w.Design->DsnStage1);
     EXPECT_NE(w.Inspector->JvInspector1->Find("Button1: TButton"), nullptr);
-    EXPECT_EQ(w.Main->DsnPanel1->GetTemplate(), nullptr); // the pointer is back
-    EXPECT_TRUE(w.Main->ArrowButton1->GetDown());
+    EXPECT_EQ(w.Main->palettePanel->GetTemplate(), nullptr); // the pointer is back
+    EXPECT_TRUE(w.Main->pointerButton->GetDown());
     // Run switches design off: the palette goes dark.
     w.Main->Run1Click(nullptr);
     EXPECT_FALSE(w.Main->Designing());
@@ -226,31 +226,31 @@ TEST_F(EnvironmentFixture, DroppingFromThePaletteCreatesANamedControlAndFillsThe
 
 TEST_F(EnvironmentFixture, ClickButtonExtraShowsTheButtonAndItsDialog) {
     StartNew();
-    ASSERT_FALSE(w.Main->SpeedButton2->GetVisible());
+    ASSERT_FALSE(w.Main->clickMeButton->GetVisible());
     EXPECT_TRUE(w.Main->IsShortCut(VK_F10, ssShift));
-    EXPECT_TRUE(w.Main->SpeedButton2->GetVisible());
-    EXPECT_EQ(w.Main->SpeedButton2->GetCaption(), "Click Me!");
+    EXPECT_TRUE(w.Main->clickMeButton->GetVisible());
+    EXPECT_EQ(w.Main->clickMeButton->GetCaption(), "Click Me!");
     // The design form's own Shift+F10 takes the key there and does nothing.
-    w.Main->SpeedButton2->SetVisible(false);
+    w.Main->clickMeButton->SetVisible(false);
     EXPECT_TRUE(w.Design->IsShortCut(VK_F10, ssShift));
-    EXPECT_FALSE(w.Main->SpeedButton2->GetVisible());
-    w.Main->SpeedButton2->SetVisible(true);
+    EXPECT_FALSE(w.Main->clickMeButton->GetVisible());
+    w.Main->clickMeButton->SetVisible(true);
     // The dialog: "Yes" answers, closing hides the button again.
     w.EasterEgg->Button1Click(nullptr);
     EXPECT_EQ(Texts("MessageBox"), std::vector<std::string>{"I sure think so!!!"});
     EXPECT_EQ(w.EasterEgg->GetCaption(), "Easter Egg");
     w.EasterEgg->Show();
     w.EasterEgg->Close();
-    EXPECT_FALSE(w.Main->SpeedButton2->GetVisible());
+    EXPECT_FALSE(w.Main->clickMeButton->GetVisible());
 }
 
 TEST_F(EnvironmentFixture, NewControlExtraWidensTheBarAndShowsButtonForty) {
     EXPECT_TRUE(w.Main->IsShortCut(VK_F10, ssShift | ssAlt));
     EXPECT_EQ(w.Main->GetWidth(), 695);
-    EXPECT_EQ(w.Main->ScrollBox1->GetWidth(), 604);
-    EXPECT_EQ(w.Main->DsnPanel1->GetWidth(), 604);
+    EXPECT_EQ(w.Main->paletteScrollBox->GetWidth(), 604);
+    EXPECT_EQ(w.Main->palettePanel->GetWidth(), 604);
     EXPECT_TRUE(w.Main->DsnButtons[39]->GetVisible());
-    EXPECT_FALSE(w.Main->SpeedButton2->GetVisible());
+    EXPECT_FALSE(w.Main->clickMeButton->GetVisible());
     // The 3-D prototype's handler is a published method of the main window, and does nothing.
     EXPECT_NE(w.Main->ClassType().FindMethod("Dpst_Tmorfit3dWorldAfterInitialize"), nullptr);
 }

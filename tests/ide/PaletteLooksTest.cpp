@@ -48,8 +48,8 @@ TEST_F(EnvironmentFixture, PaletteGlyphsAreGreyedUntilTheButtonsAreEnabledInEver
         SetLook(look.look);
         // A bar of its own, made in this look; it is never shown, so it runs no new project.
         TForm1 bar(nullptr);
-        QWidget& panel = *bar.DsnPanel1->Widget();
-        panel.resize(bar.DsnPanel1->GetWidth(), bar.DsnPanel1->GetHeight());
+        QWidget& panel = *bar.palettePanel->Widget();
+        panel.resize(bar.palettePanel->GetWidth(), bar.palettePanel->GetHeight());
         const QImage disabled = panel.grab().toImage();
         for (designer::TDsnButton* button : bar.DsnButtons) button->SetEnabled(true);
         const QImage enabled = panel.grab().toImage();

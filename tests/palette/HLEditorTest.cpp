@@ -132,7 +132,8 @@ TEST_F(HLEditor, KelvoryTokensGetTheirKinds) {
         {"line comment", at("done"), TTokenKind::Comment},
         {"paren-star comment on its second line", at("lines"), TTokenKind::Comment},
         {"code after the comment closes", at("x := 1.5"), TTokenKind::PlainText},
-        {"real with exponent", at("1.5e3", 4), TTokenKind::Number},
+        {"real", at("1.5e3", 2), TTokenKind::Number},
+        {"no exponent form: e3 after a real is a name", at("1.5e3", 4), TTokenKind::PlainText},
         {"keyword stop", at("stop."), TTokenKind::Reserved},
     };
     for (const TCase& row : cases) {
@@ -145,6 +146,37 @@ TEST_F(HLEditor, KelvoryTokensGetTheirKinds) {
     editor->SetSelStart(6);
     editor->SetSelText("}");
     EXPECT_EQ(editor->TokenKindAt(9), TTokenKind::Reserved);
+}
+
+// The colours follow the compiler's reading of the text, also where it reports a lexical error:
+// what follows the error is coloured on.
+TEST_F(HLEditor, TokensAreReadAsTheCompilerReadsThem) {
+    struct TCase {
+        const char* text;
+        int32_t position;
+        TTokenKind kind;
+    };
+    const TCase cases[] = {
+        {"a[1..5]", 2, TTokenKind::Number}, // "1..5": the integer 1, not a real "1."
+        {"a[1..5]", 3, TTokenKind::Symbol}, // the first "."
+        {"x := 2.;", 6, TTokenKind::Number}, // "2." is a real
+        {"x := $;", 5, TTokenKind::Number}, // "$" alone is a hexadecimal token
+        {"x & y", 2, TTokenKind::PlainText}, // "&" begins no token
+        {"x := 'ab\nstart", 7, TTokenKind::Strings}, // an open string runs to its line's end
+        {"x := 'ab\nstart", 9, TTokenKind::Reserved}, // and the next line is code
+        {"c := #12a; stop", 7, TTokenKind::Strings}, // a bad character code keeps its digits
+        {"c := #12a; stop", 8, TTokenKind::PlainText}, // the letter after it is a name
+        {"c := #12a; stop", 11, TTokenKind::Reserved},
+        {"x := 1; // end", 11, TTokenKind::Comment}, // a line comment at the end of the text
+        {"{ a\nb", 4, TTokenKind::Comment}, // an open comment runs to the end
+        {"(*)stop", 3, TTokenKind::Reserved}, // "(*)" is a whole comment
+        {"\xC3\xA9start", 2, TTokenKind::Reserved}, // bytes above 127 begin no token
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(std::string(row.text) + " @" + std::to_string(row.position));
+        editor->SetText(row.text);
+        EXPECT_EQ(editor->TokenKindAt(row.position), row.kind);
+    }
 }
 
 TEST_F(HLEditor, EveryHighlighterButNoneColoursTheLanguage) {

@@ -5,7 +5,7 @@
 #include "TestConsole.h"
 #include "WidgetTestSupport.h"
 
-#include "player/Shell.h"
+#include "shell/Shell.h"
 
 #include "winlib/StdCtrls.h"
 #include "winlib/Strings.h"
@@ -65,7 +65,7 @@ protected:
     void SetUp() override {
         std::filesystem::create_directory(home / "app");
         std::filesystem::create_directory(home / "elsewhere");
-        CopyFile(KELVORY_RUNNER, home / "app/program");
+        shell::CopyFile(KELVORY_RUNNER, home / "app/program");
     }
     TProcessResult Run(const std::string& script, const std::string& input = {}) {
         WriteFile(home / "app/program.bin", script);

@@ -5,7 +5,10 @@
 #include "vm/StdLib.h"
 
 #include <limits>
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace kelvory::vm {
 namespace {
@@ -307,6 +310,144 @@ TEST(StdLibRegistry, RegistersEveryRowUnderItsUpperCaseName) {
     for (const TStdLibRow& row : StandardLibraryRows()) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(exec.RegisterFunctionName(row.name, row.handler, 0, 0), nullptr); // already there
+    }
+}
+
+// The rows that StdLib.def generates, against the library's table written out by hand: every
+// run-time name with its handler and Extra1, and the compile-time declarations in their order
+// (the order fixes the numbers the compiler gives the library's types and functions).
+TEST(StdLibRegistry, GeneratedRowsMatchTheLibrarysTable) {
+    struct TRowCase {
+        const char* name;
+        TNativeHandler handler;
+        uintptr_t extra1;
+    };
+    const TRowCase expected[] = {
+        {"INTTOSTR", DefProc, 0},
+        {"STRTOINT", DefProc, 1},
+        {"STRTOINTDEF", DefProc, 2},
+        {"POS", DefProc, 3},
+        {"COPY", DefProc, 4},
+        {"DELETE", DefProc, 5},
+        {"INSERT", DefProc, 6},
+        {"STRGET", DefProc, 7},
+        {"STRSET", DefProc, 8},
+        {"UPPERCASE", DefProc, 10},
+        {"LOWERCASE", DefProc, 11},
+        {"TRIM", DefProc, 12},
+        {"LENGTH", DefProc, 13},
+        {"SETLENGTH", DefProc, 14},
+        {"SIN", DefProc, 15},
+        {"COS", DefProc, 16},
+        {"SQRT", DefProc, 17},
+        {"ROUND", DefProc, 18},
+        {"TRUNC", DefProc, 19},
+        {"INT", DefProc, 20},
+        {"PI", DefProc, 21},
+        {"ABS", DefProc, 22},
+        {"STRTOFLOAT", DefProc, 23},
+        {"FLOATTOSTR", DefProc, 24},
+        {"PADL", DefProc, 25},
+        {"PADR", DefProc, 26},
+        {"PADZ", DefProc, 27},
+        {"REPLICATE", DefProc, 28},
+        {"STRINGOFCHAR", DefProc, 28},
+        {"!ASSIGNED", DefProc, 29},
+        {"VARGETTYPE", VarProc, 0},
+        {"NULL", VarProc, 1},
+        {"GETARRAYLENGTH", GetArrayLength, 0},
+        {"SETARRAYLENGTH", SetArrayLength, 0},
+        {"RAISELASTEXCEPTION", DefProc, 30},
+        {"RAISEEXCEPTION", DefProc, 31},
+        {"EXCEPTIONTYPE", DefProc, 32},
+        {"EXCEPTIONPARAM", DefProc, 33},
+        {"EXCEPTIONPROC", DefProc, 34},
+        {"EXCEPTIONPOS", DefProc, 35},
+        {"EXCEPTIONTOSTRING", DefProc, 36},
+    };
+    std::map<std::string, const TStdLibRow*> rows;
+    for (const TStdLibRow& row : StandardLibraryRows()) rows[row.name] = &row;
+    EXPECT_EQ(rows.size(), std::size(expected));
+    for (const TRowCase& want : expected) {
+        SCOPED_TRACE(want.name);
+        ASSERT_TRUE(rows.count(want.name));
+        EXPECT_EQ(rows[want.name]->handler, want.handler);
+        EXPECT_EQ(rows[want.name]->extra1, want.extra1);
+    }
+
+    // Types by their name, functions by the first word after "function" or "procedure".
+    const char* const declared[] = {
+        "inttostr",
+        "strtoint",
+        "strtointdef",
+        "copy",
+        "pos",
+        "delete",
+        "insert",
+        "getarraylength",
+        "setarraylength",
+        "StrGet",
+        "StrSet",
+        "Uppercase",
+        "Lowercase",
+        "Trim",
+        "Length",
+        "SetLength",
+        "Sin",
+        "Cos",
+        "Sqrt",
+        "Round",
+        "Trunc",
+        "Int",
+        "Pi",
+        "Abs",
+        "StrToFloat",
+        "FloatToStr",
+        "Padl",
+        "Padr",
+        "Padz",
+        "Replicate",
+        "StringOfChar",
+        "type TVarType",
+        "VarGetType",
+        "Null",
+        "type TQoException",
+        "RaiseLastException",
+        "RaiseException",
+        "ExceptionType",
+        "ExceptionParam",
+        "ExceptionProc",
+        "ExceptionPos",
+        "ExceptionToString",
+    };
+    std::vector<std::string> names;
+    for (const TStdLibDeclaration& d : StandardLibraryDeclarations()) {
+        if (d.kind == TStdLibDeclaration::TKind::Type) {
+            names.push_back(std::string("type ") + d.name);
+            continue;
+        }
+        std::string header = d.text;
+        header = header.substr(header.find(' ') + 1);
+        names.push_back(header.substr(0, header.find_first_of(" (:;")));
+    }
+    EXPECT_EQ(names, std::vector<std::string>(std::begin(declared), std::end(declared)));
+    // The suffixes of the two array routines, the only ones the library appends.
+    for (const TStdLibDeclaration& d : StandardLibraryDeclarations()) {
+        const std::string text = d.text;
+        if (text == "function getarraylength: integer;")
+            EXPECT_STREQ(d.suffix, " !V -1");
+        else if (text == "procedure setarraylength;")
+            EXPECT_STREQ(d.suffix, " !V -1 @LENGTH %INTEGER%");
+        else
+            EXPECT_EQ(d.suffix, nullptr) << text;
+    }
+}
+
+// Extra1 values past the last routine of DefProc name none (the gap 9 is a row of FnCases).
+TEST_F(StdLib, DefProcRefusesExtra1PastItsRoutines) {
+    for (const uintptr_t extra : {uintptr_t(37), uintptr_t(255)}) {
+        SCOPED_TRACE(extra);
+        EXPECT_FALSE(Call(DefProc, extra, {}, nullptr));
     }
 }
 

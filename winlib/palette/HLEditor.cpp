@@ -1,8 +1,8 @@
 // HLEditor.cpp — the syntax editor on QScintilla in UTF-8 mode, with a lexer for the Kelvory
-// language whose reserved words are the compiler's own keyword table.
+// language that reads tokens with the compiler's own scanner and keyword table.
 #include "winlib/palette/HLEditor.h"
 
-#include "compiler/Tokenizer.h"
+#include "common/Scanner.h"
 #include "winlib/ClassDefinition.h"
 #include "winlib/Keys.h"
 #include "winlib/QtText.h"
@@ -30,8 +30,6 @@ constexpr uint8_t StyleBold = 1, StyleItalic = 2, StyleUnderline = 4;
 
 bool IsIdentifierStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsIdentifierChar(unsigned char c) { return IsIdentifierStart(c) || (c >= '0' && c <= '9'); }
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 std::string Upper(std::string_view text) {
     std::string out(text);
@@ -42,6 +40,23 @@ std::string Upper(std::string_view text) {
 
 // Scintilla style numbers: one per token kind, in TTokenKind order.
 int StyleOf(TTokenKind kind) { return static_cast<int>(kind); }
+
+// The colour of a token the scanner read.
+TTokenKind KindOf(kelvory::TokenId id) {
+    using kelvory::TokenId;
+    switch (id) {
+    case TokenId::Comment: return TTokenKind::Comment;
+    case TokenId::Integer:
+    case TokenId::Real:
+    case TokenId::HexInt: return TTokenKind::Number;
+    case TokenId::String:
+    case TokenId::Char: return TTokenKind::Strings;
+    case TokenId::EndOfText:
+    case TokenId::Blank:
+    case TokenId::Identifier: return TTokenKind::PlainText;
+    default: return id >= TokenId::And ? TTokenKind::Reserved : TTokenKind::Symbol;
+    }
+}
 
 // Lexer states kept per line, so styling can start at any line.
 enum TLexState : int { InCode = 0, InBraceComment = 1, InParenComment = 2 };
@@ -89,6 +104,15 @@ public:
                                static_cast<long>(state));
             ++currentLine;
         };
+        // Styles from [i] to [to] as [kind], the lines it ends recorded in [inside].
+        auto styleOver = [&](size_t to, TTokenKind kind, int inside) {
+            state = inside;
+            for (size_t k = i; k < to; ++k)
+                if (bytes[k] == '\n') endLine(k);
+            styleRun(to - i, kind);
+            i = to;
+        };
+        char upperName[kelvory::UpperNameSize];
         while (i < bytes.size()) {
             const auto c = static_cast<unsigned char>(bytes[i]);
             const size_t begin = i;
@@ -110,108 +134,48 @@ public:
                 styleRun(i - begin, TTokenKind::Comment);
                 continue;
             }
-            if (c == '{') {
-                state = InBraceComment;
-                continue;
-            }
-            if (c == '(' && i + 1 < bytes.size() && bytes[i + 1] == '*') {
-                state = InParenComment;
-                i += 2;
-                // The opener belongs to the comment: emit it with what follows.
-                while (i < bytes.size()) {
-                    if (bytes[i] == '*' && i + 1 < bytes.size() && bytes[i + 1] == ')') {
-                        i += 2;
-                        state = InCode;
-                        break;
-                    }
-                    if (bytes[i] == '\n') endLine(i);
-                    ++i;
-                }
-                styleRun(i - begin, TTokenKind::Comment);
-                continue;
-            }
-            if (c == '/' && i + 1 < bytes.size() && bytes[i + 1] == '/') {
-                while (i < bytes.size() && bytes[i] != '\n') ++i;
-                styleRun(i - begin, TTokenKind::Comment);
-                continue;
-            }
-            if (c == '\n') {
-                endLine(i);
-                ++i;
-                styleRun(1, TTokenKind::PlainText);
-                continue;
-            }
-            if (c == '\'' || c == '#') {
-                // A string is quoted parts and #code characters run together: 'a'#13'b'.
-                while (i < bytes.size()) {
-                    if (bytes[i] == '\'') {
-                        ++i;
-                        while (i < bytes.size() && bytes[i] != '\n') {
-                            if (bytes[i] == '\'') {
-                                if (i + 1 < bytes.size() && bytes[i + 1] == '\'') {
-                                    i += 2;
-                                    continue;
-                                }
-                                ++i;
-                                break;
-                            }
-                            ++i;
-                        }
-                    } else if (bytes[i] == '#') {
-                        ++i;
-                        if (i < bytes.size() && bytes[i] == '$') {
-                            ++i;
-                            while (i < bytes.size() && IsHexDigit(static_cast<unsigned char>(bytes[i]))) ++i;
-                        } else {
-                            while (i < bytes.size() && IsDigit(static_cast<unsigned char>(bytes[i]))) ++i;
-                        }
-                    } else {
-                        break;
-                    }
-                }
-                styleRun(i - begin, TTokenKind::Strings);
-                continue;
-            }
-            if (IsDigit(c) ||
-                (c == '$' && i + 1 < bytes.size() && IsHexDigit(static_cast<unsigned char>(bytes[i + 1])))) {
-                if (c == '$') {
-                    ++i;
-                    while (i < bytes.size() && IsHexDigit(static_cast<unsigned char>(bytes[i]))) ++i;
+            // In code the compiler's own scanner reads the token, so the colours follow the
+            // language's rules (no exponent form, "1..5" a range, a NUL or a byte above 127 no
+            // token). The lexer keeps only what a compiler never needs: going on inside a comment
+            // from the line it restyles (above) and colouring on past a lexical error.
+            kelvory::TokenId id = kelvory::TokenId::EndOfText;
+            size_t tokenEnd = i;
+            uint32_t hash = 0;
+            switch (kelvory::ScanToken(bytes.data(), bytes.size(), i, id, tokenEnd, hash, upperName)) {
+            case kelvory::LexError::None:
+                if (id == kelvory::TokenId::Comment && c == '/') {
+                    // A line comment's line break (and a second one after it) belongs to the
+                    // lines that follow.
+                    tokenEnd = bytes.find_first_of("\r\n", i);
+                    styleOver(tokenEnd, TTokenKind::Comment, InCode);
+                } else if (id == kelvory::TokenId::Comment) {
+                    styleOver(tokenEnd, TTokenKind::Comment, c == '{' ? InBraceComment : InParenComment);
                 } else {
-                    while (i < bytes.size() && IsDigit(static_cast<unsigned char>(bytes[i]))) ++i;
-                    if (i + 1 < bytes.size() && bytes[i] == '.' && IsDigit(static_cast<unsigned char>(bytes[i + 1]))) {
-                        ++i;
-                        while (i < bytes.size() && IsDigit(static_cast<unsigned char>(bytes[i]))) ++i;
-                    }
-                    if (i < bytes.size() && (bytes[i] == 'e' || bytes[i] == 'E')) {
-                        size_t j = i + 1;
-                        if (j < bytes.size() && (bytes[j] == '+' || bytes[j] == '-')) ++j;
-                        if (j < bytes.size() && IsDigit(static_cast<unsigned char>(bytes[j]))) {
-                            i = j;
-                            while (i < bytes.size() && IsDigit(static_cast<unsigned char>(bytes[i]))) ++i;
-                        }
-                    }
+                    styleOver(tokenEnd, KindOf(id), InCode);
                 }
-                styleRun(i - begin, TTokenKind::Number);
-                continue;
+                state = InCode;
+                break;
+            case kelvory::LexError::CommentNotClosed:
+                // Open to the end of the text; a line comment ends with its line all the same.
+                styleOver(bytes.size(), TTokenKind::Comment,
+                          c == '{'   ? InBraceComment
+                          : c == '(' ? InParenComment
+                                     : InCode);
+                break;
+            case kelvory::LexError::StringNotClosed:
+                styleOver(std::min(bytes.find_first_of("\r\n", i), bytes.size()), TTokenKind::Strings, InCode);
+                break;
+            case kelvory::LexError::BadCharLiteral:
+                // "#12a": the code is coloured, the letters after it are read as a name.
+                tokenEnd = i + 1;
+                while (tokenEnd < bytes.size() && bytes[tokenEnd] >= '0' && bytes[tokenEnd] <= '9') ++tokenEnd;
+                styleOver(tokenEnd, TTokenKind::Strings, InCode);
+                break;
+            case kelvory::LexError::BadCharacter:
+                // A byte that begins no token (parts of multi-byte characters among them).
+                styleOver(i + 1, TTokenKind::PlainText, InCode);
+                break;
             }
-            if (IsIdentifierStart(c)) {
-                while (i < bytes.size() && IsIdentifierChar(static_cast<unsigned char>(bytes[i]))) ++i;
-                const bool reserved =
-                    kelvory::compiler::CheckReserved(Upper(std::string_view(bytes).substr(begin, i - begin))) !=
-                    kelvory::compiler::TokenId::Identifier;
-                styleRun(i - begin, reserved ? TTokenKind::Reserved : TTokenKind::PlainText);
-                continue;
-            }
-            if (c < 0x80 &&
-                std::string_view("+-*/=<>()[].,:;^@&|!%~").find(static_cast<char>(c)) != std::string_view::npos) {
-                ++i;
-                styleRun(1, TTokenKind::Symbol);
-                continue;
-            }
-            // Blanks and any other byte (parts of multi-byte characters among them).
-            ++i;
-            styleRun(1, TTokenKind::PlainText);
         }
         sci->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(currentLine),
                            static_cast<long>(state));

@@ -3,7 +3,7 @@
 #include "TempFolder.h"
 #include "WidgetTestSupport.h"
 
-#include "player/Shell.h"
+#include "shell/Shell.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,12 @@
 #include <set>
 #include <typeinfo>
 
-namespace kelvory::player {
+namespace kelvory::shell {
 namespace {
 
-using test::ReadFile;
-using test::TTempFolder;
-using test::WriteFile;
+using player::test::ReadFile;
+using player::test::TTempFolder;
+using player::test::WriteFile;
 
 std::string Pattern(size_t size) {
     std::string bytes(size, '\0');
@@ -141,7 +141,7 @@ std::set<std::string> Entries(const std::string& folder) {
 // the file that gets the copy, and a copy that fails leaves the destination and the folder as
 // they were. A destination we may not write to is still refused.
 TEST(CopyFile, AnExistingDestinationIsReplacedAsAWhole) {
-    using test::TRunningProgram;
+    using player::test::TRunningProgram;
     TTempFolder folder;
     const std::string program = "#!/bin/sh\necho new\n";
     WriteFile(folder / "new", program);
@@ -288,4 +288,4 @@ TEST(ExecuteFile, StartsAProgramInTheGivenFolderWithItsArguments) {
 }
 
 } // namespace
-} // namespace kelvory::player
+} // namespace kelvory::shell

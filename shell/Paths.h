@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace kelvory::player {
+namespace kelvory::shell {
 
 // The part after the last separator ("/a/b.kvl" gives "b.kvl").
 std::string ExtractFileName(std::string_view name);
@@ -26,4 +26,4 @@ std::string IncludeTrailingPathDelimiter(std::string_view path);
 // with a "/" and the entry's real name.
 std::optional<std::string> FindFileInFolder(std::string_view folder, std::string_view name);
 
-} // namespace kelvory::player
+} // namespace kelvory::shell

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace kelvory::player {
+namespace kelvory::shell {
 
 // Attribute bits of HasAttr.
 inline constexpr uint16_t faReadOnly = 0x01; // the owner may not write
@@ -59,4 +59,4 @@ std::vector<std::string> SplitParameters(const std::string& parameters);
 // destination becomes a copy (CopyFile) and the source stays.
 void MoveFile(const std::string& source, const std::string& destination);
 
-} // namespace kelvory::player
+} // namespace kelvory::shell

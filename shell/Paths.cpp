@@ -1,12 +1,12 @@
 // Paths.cpp — file-name helpers.
-#include "player/Paths.h"
+#include "shell/Paths.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <memory>
 
-namespace kelvory::player {
+namespace kelvory::shell {
 
 namespace {
 
@@ -74,4 +74,4 @@ std::optional<std::string> FindFileInFolder(std::string_view folder, std::string
     return base + *best;
 }
 
-} // namespace kelvory::player
+} // namespace kelvory::shell

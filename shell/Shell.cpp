@@ -1,7 +1,7 @@
 // Shell.cpp — copy, attributes, start and move.
-#include "player/Shell.h"
+#include "shell/Shell.h"
 
-#include "player/Paths.h"
+#include "shell/Paths.h"
 
 #include <QDesktopServices>
 #include <QProcess>
@@ -19,7 +19,7 @@
 #include <fstream>
 #include <memory>
 
-namespace kelvory::player {
+namespace kelvory::shell {
 
 namespace {
 
@@ -199,4 +199,4 @@ void MoveFile(const std::string& source, const std::string& destination) {
     CopyFile(source, target);
 }
 
-} // namespace kelvory::player
+} // namespace kelvory::shell

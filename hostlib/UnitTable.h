@@ -6,6 +6,9 @@
 
 #include "compiler/ClassImporter.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -28,6 +31,16 @@ struct TUnitDeclaration {
     compiler::TQuorPropertyAccess access = compiler::TQuorPropertyAccess::ReadWrite;
     int64_t value = 0;
 };
+
+// The rows of [groups] one after another, as one table made at compile time: a unit's rows can
+// then name groups that several classes share (ControlRows_p.h).
+template<size_t... Count>
+constexpr auto JoinRows(const TUnitDeclaration (&... groups)[Count]) {
+    std::array<TUnitDeclaration, (Count + ...)> rows{};
+    auto at = rows.begin();
+    ((at = std::copy(std::begin(groups), std::end(groups), at)), ...);
+    return rows;
+}
 
 // Declares [rows] in order; returns the last class the rows declared or found (null for none).
 compiler::TQuorCompileTimeClass* DeclareUnit(compiler::TQuorCompileTimeClassesImporter& importer,

@@ -1,11 +1,11 @@
 // PathsTest.cpp — the file-name helpers and the case-blind lookup of a file in a folder.
 #include "TempFolder.h"
 
-#include "player/Paths.h"
+#include "shell/Paths.h"
 
 #include <gtest/gtest.h>
 
-namespace kelvory::player {
+namespace kelvory::shell {
 namespace {
 
 struct TNameCase {
@@ -50,9 +50,9 @@ TEST(Paths, IncludeTrailingPathDelimiterAddsOneSlash) {
 }
 
 TEST(Paths, FindFileInFolderTriesTheExactNameThenACaseBlindMatch) {
-    test::TTempFolder folder;
+    player::test::TTempFolder folder;
     for (const char* name : {"Setup.INS", "license.txt", "LICENSE.TXT", "b.TXT", "B.txt"})
-        test::WriteFile(folder / name, name);
+        player::test::WriteFile(folder / name, name);
     const struct {
         const char* sought;
         std::optional<std::string> found;
@@ -73,4 +73,4 @@ TEST(Paths, FindFileInFolderTriesTheExactNameThenACaseBlindMatch) {
 }
 
 } // namespace
-} // namespace kelvory::player
+} // namespace kelvory::shell

@@ -52,14 +52,16 @@ inline TTiming TimeToFirstLine(const std::string& program, const std::vector<std
     while (::read(pipeEnds[0], &c, 1) == 1 && c != '\n') {}
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ::kill(pid, SIGKILL);
-    rusage usage {};
+    rusage usage{};
     ::wait4(pid, nullptr, 0, &usage);
     ::close(pipeEnds[0]);
     if (c != '\n') {
         std::fprintf(stderr, "%s wrote no line\n", program.c_str());
         std::exit(1);
     }
-    const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    const auto cpu = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
     return {seconds, cpu(usage.ru_utime) + cpu(usage.ru_stime), static_cast<double>(usage.ru_minflt + usage.ru_majflt),
             static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw)};
 }

@@ -34,8 +34,8 @@ std::string CompileRecord(const std::string& input, bool fuzzerInput) {
     std::string log;
     if (fuzzerInput) {
         if (input.empty()) return "empty input\n";
-        text = std::string(kelvory::compiler::fuzzhost::PrepareCompile(
-            compiler, uint8_t(input[0]), std::string_view(input).substr(1)));
+        text = std::string(kelvory::compiler::fuzzhost::PrepareCompile(compiler, uint8_t(input[0]),
+                                                                       std::string_view(input).substr(1)));
     } else {
         compiler.OnUses = kelvory::scripts::ConsoleUses;
         compiler.OnExternalProc = kelvory::compiler::DllExternalProc;

@@ -22,12 +22,12 @@
 #include "ide/AboutBox.h"
 #include "ide/DesignForm.h"
 #include "ide/EasterEgg.h"
+#include "ide/Environment.h"
 #include "ide/ExeBuilder.h"
 #include "ide/Inspector.h"
+#include "ide/MainWindow.h"
 #include "ide/ScriptWindow.h"
 #include "ide/Splash.h"
-#include "ide/Environment.h"
-#include "ide/MainWindow.h"
 #include "ide/Startup.h"
 
 #include "winlib/Dialogs.h"
@@ -59,7 +59,8 @@ namespace {
 // A child that stands for the environment prepares its heap before the program's static objects
 // are made, as the environment does.
 [[gnu::constructor(101)]] void PrepareChildHeap(int argc, char** argv, char**) {
-    if (argc == 4 && std::string_view(argv[1]) == "--child" && std::string_view(argv[2]) == "env") winlib::PrepareStartHeap();
+    if (argc == 4 && std::string_view(argv[1]) == "--child" && std::string_view(argv[2]) == "env")
+        winlib::PrepareStartHeap();
 }
 
 QApplication& App() {
@@ -240,7 +241,8 @@ int main(int argc, char** argv) {
     const std::string mode = argc >= 2 ? argv[1] : "";
     if (mode == "--child" && argc == 4) return Child(argv[2], argv[3]);
     if (mode == "--processes")
-        return Processes(std::filesystem::canonical("/proc/self/exe").string(), argc > 2 ? std::max(1, std::atoi(argv[2])) : 21);
+        return Processes(std::filesystem::canonical("/proc/self/exe").string(),
+                         argc > 2 ? std::max(1, std::atoi(argv[2])) : 21);
     if (mode == "--shots" && argc == 3) return Shots(argv[2]);
     if (mode == "--once") {
         App();

@@ -37,12 +37,12 @@ std::string Record(const std::string& cls, const std::string& name, const std::s
 
 std::string SmallForm() {
     return Record("TButton", "Button1",
-                  Str("Left") + Int8(16) + Str("Top") + Int8(16) + Str("Width") + Int8(75) + Str("Height") +
-                      Int8(25) + Str("Caption") + Text("Hello")) +
+                  Str("Left") + Int8(16) + Str("Top") + Int8(16) + Str("Width") + Int8(75) + Str("Height") + Int8(25) +
+                      Str("Caption") + Text("Hello")) +
            Record("TLabel", "Label1", Str("Left") + Int8(16) + Str("Top") + Int8(56) + Str("Caption") + Text("Name:")) +
            Record("TEdit", "Edit1",
-                  Str("Left") + Int8(60) + Str("Top") + Int8(52) + Str("Width") + Int8(121) + Str("Height") +
-                      Int8(21) + Str("Text") + Text("Kelvory")) +
+                  Str("Left") + Int8(60) + Str("Top") + Int8(52) + Str("Width") + Int8(121) + Str("Height") + Int8(21) +
+                      Str("Text") + Text("Kelvory")) +
            std::string(1, '\0');
 }
 

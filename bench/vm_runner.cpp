@@ -45,7 +45,8 @@ bool Input(vm::TQuorExec&, vm::TQoProcRec&, vm::TCellList&, vm::TCellList& stack
 
 int main(int argc, char** argv) {
     const std::string mode = argc == 3 ? argv[1] : "plain";
-    if ((argc != 2 && argc != 3) || (mode != "plain" && mode != "hook" && mode != "debug" && mode != "attn" && mode != "dis")) {
+    if ((argc != 2 && argc != 3) ||
+        (mode != "plain" && mode != "hook" && mode != "debug" && mode != "attn" && mode != "dis")) {
         std::fprintf(stderr, "usage: vm_runner [plain|hook|debug|attn|dis] <script>\n");
         return 2;
     }
@@ -92,8 +93,9 @@ int main(int argc, char** argv) {
         for (uint32_t p = 0; p < exec.ProcCount(); ++p) {
             const vm::TQoProcRec* proc = exec.GetProcNo(p);
             if (!proc || proc->external) continue;
-            std::printf("proc %u:\n%s", p,
-                        Disassemble({reinterpret_cast<const char*>(proc->code.get()), proc->codeLength}, types).c_str());
+            std::printf(
+                "proc %u:\n%s", p,
+                Disassemble({reinterpret_cast<const char*>(proc->code.get()), proc->codeLength}, types).c_str());
         }
         return 0;
     }

@@ -57,8 +57,7 @@ bool UnpackSetupInfo(winlib::TStream& source, winlib::TMemoryStream& target) {
     return result == Z_STREAM_END;
 }
 
-void WriteSetupKeys(const std::string& iniFile, const std::string& appName, const std::string& destDir,
-                    bool license) {
+void WriteSetupKeys(const std::string& iniFile, const std::string& appName, const std::string& destDir, bool license) {
     TIniText ini = TIniText::LoadFromFile(iniFile);
     ini.WriteString(SetupSection, AppNameKey, appName);
     ini.WriteString(SetupSection, DestDirKey, destDir);

@@ -33,8 +33,7 @@ bool UnpackSetupInfo(winlib::TStream& source, winlib::TMemoryStream& target);
 // WriteSetupKeys writes App101, DestDir102 and License ("Yes" or "No") into section Setup of the
 // INI file [iniFile] (keys replaced in place, everything else kept); PackSetupFile packs the whole
 // of [iniFile] into [packedFile]. Each raises the file error of whichever file fails.
-void WriteSetupKeys(const std::string& iniFile, const std::string& appName, const std::string& destDir,
-                    bool license);
+void WriteSetupKeys(const std::string& iniFile, const std::string& appName, const std::string& destDir, bool license);
 void PackSetupFile(const std::string& iniFile, const std::string& packedFile);
 
 } // namespace distribution

@@ -201,11 +201,10 @@ void RIRegisterTCOLLECTION(vm::TQuorRuntimeClassImporter& importer) {
     cls.RegisterMethod(Method<&TCollection::Insert>(), "INSERT");
     cls.RegisterPropertyHelper(Reader<&TCollection::GetCount>(), nullptr, "COUNT");
     cls.RegisterPropertyHelper(NeverRead, nullptr, "ITEMCLASS");
-    cls.RegisterPropertyHelper(Reader<&TCollection::GetItem>(),
-                               CallWriter([](TCollection& self, int32_t index, TCollectionItem* value) {
-                                   self.SetItem(index, value);
-                               }),
-                               "ITEMS");
+    cls.RegisterPropertyHelper(
+        Reader<&TCollection::GetItem>(),
+        CallWriter([](TCollection& self, int32_t index, TCollectionItem* value) { self.SetItem(index, value); }),
+        "ITEMS");
 }
 
 void RIRegisterTOWNEDCOLLECTION(vm::TQuorRuntimeClassImporter& importer) {

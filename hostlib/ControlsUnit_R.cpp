@@ -46,8 +46,7 @@ void RIRegisterTControl(vm::TQuorRuntimeClassImporter& importer) {
                                "ALIGN");
     cls.RegisterPropertyHelper(Reader<&TControl::GetClientHeight>(), Writer<&TControl::SetClientHeight>(),
                                "CLIENTHEIGHT");
-    cls.RegisterPropertyHelper(Reader<&TControl::GetClientWidth>(), Writer<&TControl::SetClientWidth>(),
-                               "CLIENTWIDTH");
+    cls.RegisterPropertyHelper(Reader<&TControl::GetClientWidth>(), Writer<&TControl::SetClientWidth>(), "CLIENTWIDTH");
     cls.RegisterPropertyHelper(Reader<&TControl::GetShowHint>(), Writer<&TControl::SetShowHint>(), "SHOWHINT");
     cls.RegisterPropertyHelper(Reader<&TControl::GetVisible>(), Writer<&TControl::SetVisible>(), "VISIBLE");
     cls.RegisterPropertyHelper(Reader<&TControl::GetEnabled>(), Writer<&TControl::SetEnabled>(), "ENABLED");
@@ -101,8 +100,8 @@ void RIRegisterTWinControl(vm::TQuorRuntimeClassImporter& importer) {
     cls.RegisterMethod(Call([](TWinControl& self, TControl* control) { return self.ContainsControl(control); }),
                        "CONTAINSCONTROL");
     cls.RegisterMethod(Method<&TWinControl::DisableAlign>(), "DISABLEALIGN");
-    cls.RegisterMethod(
-        Call([](TWinControl& self, int32_t dc, int32_t x, int32_t y) { self.PaintTo(dc, x, y); }), "PAINTTO");
+    cls.RegisterMethod(Call([](TWinControl& self, int32_t dc, int32_t x, int32_t y) { self.PaintTo(dc, x, y); }),
+                       "PAINTTO");
     cls.RegisterMethod(Method<&TWinControl::UpdateControlState>(), "UPDATECONTROLSTATE");
     cls.RegisterPropertyHelper(OwnedReader<&TWinControl::GetBrush>(), nullptr, "BRUSH");
 }

@@ -66,7 +66,8 @@ constexpr TUnitDeclaration Rows[] = {
     {TKind::Type, "TPenMode",
      "(pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot, pmMergeNotPen, pmMaskNotPen, "
      "pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor)"},
-    {TKind::Type, "TBrushStyle", "(bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross)"},
+    {TKind::Type, "TBrushStyle",
+     "(bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross)"},
     {TKind::Type, "TColor", "integer"},
 
     {TKind::Class, "TGRAPHICSOBJECT", "TPERSISTENT"},

@@ -30,8 +30,7 @@ void RIRegisterTFont(vm::TQuorRuntimeClassImporter& importer) {
     vm::TQuorRuntimeClass& cls = importer.Add(HostClass(TFont::StaticClass()));
     cls.RegisterConstructor(CreateNamed, "CREATE");
     cls.RegisterPropertyHelper(Reader<&TFont::GetHandle>(), Writer<&TFont::SetHandle>(), "HANDLE");
-    cls.RegisterPropertyHelper(Reader<&TFont::GetPixelsPerInch>(), Writer<&TFont::SetPixelsPerInch>(),
-                               "PIXELSPERINCH");
+    cls.RegisterPropertyHelper(Reader<&TFont::GetPixelsPerInch>(), Writer<&TFont::SetPixelsPerInch>(), "PIXELSPERINCH");
 }
 
 void RIRegisterTCanvas(vm::TQuorRuntimeClassImporter& importer) {

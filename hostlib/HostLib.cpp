@@ -53,13 +53,15 @@ public:
     bool Read(TQuorExec& exec, void* object, PQoVariant result) const override {
         const TObject& self = *AsObject(object);
         if (m_info.Kind() == winlib::TTypeKind::Method) {
-            if (!m_info.CanGet(TPropCategory::Method) || (result->base != TBaseType::U32 && result->base != TBaseType::ProcPtr))
+            if (!m_info.CanGet(TPropCategory::Method) ||
+                (result->base != TBaseType::U32 && result->base != TBaseType::ProcPtr))
                 return false;
             result->u32 = getMethodNo(exec, m_info.GetMethod(self));
             return true;
         }
         const TBaseType base = result->base;
-        if (IsOrdinalBase(base)) return m_info.CanGet(TPropCategory::Ordinal) && StoreOrdinal(result, m_info.GetOrdinal(self));
+        if (IsOrdinalBase(base))
+            return m_info.CanGet(TPropCategory::Ordinal) && StoreOrdinal(result, m_info.GetOrdinal(self));
         if (IsRealBase(base)) {
             if (!m_info.CanGet(TPropCategory::Float)) return false;
             StoreReal(result, m_info.GetFloat(self));
@@ -90,7 +92,9 @@ public:
     bool Write(TQuorExec& exec, void* object, PQoVariant value) const override {
         TObject& self = *AsObject(object);
         if (m_info.Kind() == winlib::TTypeKind::Method) {
-            if (!m_info.CanSet(TPropCategory::Method) || (value->base != TBaseType::U32 && value->base != TBaseType::ProcPtr)) return false;
+            if (!m_info.CanSet(TPropCategory::Method) ||
+                (value->base != TBaseType::U32 && value->base != TBaseType::ProcPtr))
+                return false;
             m_info.SetMethod(self, MkMethod(exec, value->u32));
             return true;
         }

@@ -49,8 +49,7 @@ void RIRegisterTCUSTOMEDIT(vm::TQuorRuntimeClassImporter& importer) {
     cls.RegisterMethod(Method<&TCustomEdit::ClearSelection>(), "CLEARSELECTION");
     cls.RegisterMethod(Method<&TCustomEdit::SelectAll>(), "SELECTALL");
     cls.RegisterPropertyHelper(Reader<&TCustomEdit::GetModified>(), Writer<&TCustomEdit::SetModified>(), "MODIFIED");
-    cls.RegisterPropertyHelper(Reader<&TCustomEdit::GetSelLength>(), Writer<&TCustomEdit::SetSelLength>(),
-                               "SELLENGTH");
+    cls.RegisterPropertyHelper(Reader<&TCustomEdit::GetSelLength>(), Writer<&TCustomEdit::SetSelLength>(), "SELLENGTH");
     cls.RegisterPropertyHelper(Reader<&TCustomEdit::GetSelStart>(), Writer<&TCustomEdit::SetSelStart>(), "SELSTART");
     cls.RegisterPropertyHelper(Reader<&TCustomEdit::GetSelText>(), Writer<&TCustomEdit::SetSelText>(), "SELTEXT");
     cls.RegisterPropertyHelper(Call([](TCustomEdit& self) { return self.GetText(); }),

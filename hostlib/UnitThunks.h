@@ -38,9 +38,8 @@ bool ConstructNamed(vm::TQuorCallFrame& frame, std::index_sequence<I...>) {
 // A constructor (A...) of the class named in the call, as the class publishes it.
 template<class... A>
 vm::TQuorThunk ConstructWith() {
-    return [](vm::TQuorCallFrame& frame) {
-        return thunk::ConstructNamed<A...>(frame, std::index_sequence_for<A...>{});
-    };
+    return
+        [](vm::TQuorCallFrame& frame) { return thunk::ConstructNamed<A...>(frame, std::index_sequence_for<A...>{}); };
 }
 
 // A getter of an object the holder owns: the object is handed out protected from FREE.

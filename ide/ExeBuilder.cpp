@@ -93,7 +93,8 @@ void TForm8::Button1Click(TObject*) {
     const std::string project = ProjectDialog ? ProjectDialog->GetFileName() : std::string();
     if (project.empty()) return;
     const std::string output = EnvironmentFolder() + "OUTPUT/";
-    if (::mkdir(output.c_str(), 0777) != 0 && errno != EEXIST) throw EStreamError("Unable to create directory " + output);
+    if (::mkdir(output.c_str(), 0777) != 0 && errno != EEXIST)
+        throw EStreamError("Unable to create directory " + output);
     // Every name derives from the project's, so the built program finds its form and script.
     const std::string name = shell::ChangeFileExt(shell::ExtractFileName(project), "");
     if (Script) ReplaceFileBytes(output + name + ".kvl", Script->EditorLines()->GetTextStr());

@@ -56,7 +56,8 @@ int64_t ParseInteger(const std::string& text, int64_t min, int64_t max) {
     int64_t value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end || text.empty()) throw EConvertError("'" + text + "' is not a valid integer value");
+    if (ec != std::errc() || ptr != end || text.empty())
+        throw EConvertError("'" + text + "' is not a valid integer value");
     if (value < min || value > max) Invalid(text);
     return value;
 }
@@ -96,9 +97,7 @@ bool IsDropDown(const TInspectorRow& row) {
 // The control the row describes was freed.
 bool Dead(const TInspectorRow& row) { return row.Tracked && row.Alive.expired(); }
 
-bool IsCheckBox(const TInspectorRow& row) {
-    return row.Prop && (row.Element >= 0 || row.Prop->Type == &BooleanType());
-}
+bool IsCheckBox(const TInspectorRow& row) { return row.Prop && (row.Element >= 0 || row.Prop->Type == &BooleanType()); }
 
 } // namespace
 
@@ -127,10 +126,9 @@ QWidget* TInspectorGrid::CreateWidget(QWidget* parent) {
     tree->header()->setStretchLastSection(true);
     tree->setColumnWidth(0, DividerWidth);
     tree->setItemDelegate(new TFixedRowDelegate(RowHeight, tree));
-    QObject::connect(tree, &QTreeWidget::itemChanged, tree,
-                     [this](QTreeWidgetItem* item, int column) {
-                         if (column == 1) CallSafely([this, item] { ItemChanged(item); });
-                     });
+    QObject::connect(tree, &QTreeWidget::itemChanged, tree, [this](QTreeWidgetItem* item, int column) {
+        if (column == 1) CallSafely([this, item] { ItemChanged(item); });
+    });
     return tree;
 }
 
@@ -229,8 +227,8 @@ void TInspectorGrid::ForgetBelow(TInspectorRow& row, const TComponent* component
     const TObject* object = component;
     for (size_t i = 0; i < row.Children.size();) {
         TInspectorRow& child = *row.Children[i];
-        const bool names = component && std::find(child.Subjects.begin(), child.Subjects.end(), component) !=
-                                             child.Subjects.end();
+        const bool names =
+            component && std::find(child.Subjects.begin(), child.Subjects.end(), component) != child.Subjects.end();
         if (names || (object && child.Object == object) || Dead(child)) {
             remove(i);
             continue;
@@ -342,9 +340,7 @@ bool TInspectorGrid::Edit(TInspectorRow& row, const std::string& text) {
             prop.SetOrdinal(object, ParseInteger(text, type.MinValue(), type.MaxValue()));
             break;
         }
-        case TTypeKind::Int64:
-            prop.SetOrdinal(object, ParseInteger(text, INT64_MIN, INT64_MAX));
-            break;
+        case TTypeKind::Int64: prop.SetOrdinal(object, ParseInteger(text, INT64_MIN, INT64_MAX)); break;
         case TTypeKind::Char:
             if (text.size() != 1) Invalid(text);
             prop.SetOrdinal(object, static_cast<uint8_t>(text[0]));
@@ -367,7 +363,8 @@ bool TInspectorGrid::Edit(TInspectorRow& row, const std::string& text) {
             long double value = 0;
             const char* end = text.data() + text.size();
             const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-            if (ec != std::errc() || ptr != end || text.empty()) throw EConvertError("'" + text + "' is not a valid floating point value");
+            if (ec != std::errc() || ptr != end || text.empty())
+                throw EConvertError("'" + text + "' is not a valid floating point value");
             prop.SetFloat(object, value);
             break;
         }

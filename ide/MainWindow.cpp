@@ -8,8 +8,8 @@
 #include "ide/ExeBuilder.h"
 #include "ide/Inspector.h"
 #include "ide/Make_p.h"
-#include "ide/ProjectFiles.h"
 #include "ide/Pictures.h"
+#include "ide/ProjectFiles.h"
 #include "ide/ScriptHost.h"
 #include "ide/Splash.h"
 
@@ -144,7 +144,7 @@ void TForm1::MakePalette() {
     palettePanel->SetBtnHeight(33);
     palettePanel->SetBtnCaption(false);
     pointerButton = MakeBarButton<designer::TArrowButton>(*this, palettePanel, "ArrowButton1", 0, 0, 33,
-                                                         "Cursor - Just a temporary spot");
+                                                          "Cursor - Just a temporary spot");
     pointerButton->SetGroupIndex(PaletteGroup);
     pointerButton->SetEnabled(false);
     pointerButton->GetGlyph()->SetImage(PaletteGlyph("T\xE2\x86\x96"));
@@ -209,7 +209,9 @@ void TForm1::MakeMenu() {
 
 void TForm1::DesignOn() { designSwitch->DesignOn(); }
 void TForm1::DesignOff() { designSwitch->DesignOff(); }
-bool TForm1::Designing() const { return designSwitch->GetDsnRegister() && designSwitch->GetDsnRegister()->GetDesigning(); }
+bool TForm1::Designing() const {
+    return designSwitch->GetDsnRegister() && designSwitch->GetDsnRegister()->GetDesigning();
+}
 
 void TForm1::FormShow(TObject*) {
     if (Splash) Splash->ShowModal();
@@ -249,9 +251,8 @@ void TForm1::Open1Click(TObject*) {
     SaveDialog1->SetFileName(project);
     // The script beside the project: that exact name, else the same name in another case.
     const std::string script = shell::ChangeFileExt(project, ".KVL");
-    const auto found =
-        shell::FindFileInFolder(shell::ExtractFilePath(script).empty() ? "." : shell::ExtractFilePath(script),
-                                 shell::ExtractFileName(script));
+    const auto found = shell::FindFileInFolder(
+        shell::ExtractFilePath(script).empty() ? "." : shell::ExtractFilePath(script), shell::ExtractFileName(script));
     if (Script) Script->EditorLines()->LoadFromFile(found.value_or(script));
     if (Inspector) Inspector->JvInspector1->Clear(Inspector->JvInspector1->Root());
     RememberSaved();

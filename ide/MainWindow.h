@@ -73,8 +73,7 @@ public:
     winlib::TMainMenu* MainMenu1 = nullptr;
     winlib::TMenuItem *File1 = nullptr, *New1 = nullptr, *Open1 = nullptr, *SaveAs1 = nullptr, *Exit1 = nullptr;
     winlib::TMenuItem *View1 = nullptr, *ObjectInspector1 = nullptr, *DesignForm1 = nullptr, *Scripter1 = nullptr;
-    winlib::TMenuItem *Project1 = nullptr, *Run1 = nullptr, *CreateDistributionSetup1 = nullptr,
-                      *CreateEXE1 = nullptr;
+    winlib::TMenuItem *Project1 = nullptr, *Run1 = nullptr, *CreateDistributionSetup1 = nullptr, *CreateEXE1 = nullptr;
     winlib::TMenuItem *Help1 = nullptr, *About1 = nullptr;
     winlib::TOpenDialog* OpenDialog1 = nullptr;
     winlib::TSaveDialog* SaveDialog1 = nullptr;

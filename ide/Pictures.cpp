@@ -75,7 +75,9 @@ QImage EasterBackground() {
     return image;
 }
 
-QImage EasterTitle() { return Stored(stored::EasterTitleWidth, stored::EasterTitleHeight, stored::EasterTitle, stored::EasterTitleSize); }
+QImage EasterTitle() {
+    return Stored(stored::EasterTitleWidth, stored::EasterTitleHeight, stored::EasterTitle, stored::EasterTitleSize);
+}
 
 QImage EasterSmall(int index) {
     static const std::array<QColor, 6> colours = {QColor(255, 80, 80), QColor(255, 180, 0),  QColor(240, 240, 60),
@@ -110,7 +112,7 @@ const std::vector<std::string_view>& PaletteGlyphNames() {
 
 QImage PaletteGlyph(std::string_view className) {
     static const QImage sheet = Stored(stored::PaletteGlyphsWidth, stored::PaletteGlyphsHeight, stored::PaletteGlyphs,
-                                      stored::PaletteGlyphsSize);
+                                       stored::PaletteGlyphsSize);
     const auto& names = PaletteGlyphNames();
     const auto found = std::find(names.begin(), names.end(), className);
     const int index = static_cast<int>(found - names.begin());

@@ -81,7 +81,8 @@ void CopyContent(int in, int out, const std::string& source, const std::string& 
         const ssize_t n = ReadSome(in, buffer.get(), CopyBufferSize);
         if (n < 0) throw winlib::EStreamError("Cannot read file " + source);
         if (n == 0) break;
-        if (!WriteAll(out, buffer.get(), static_cast<size_t>(n))) throw winlib::EStreamError("Cannot write file " + target);
+        if (!WriteAll(out, buffer.get(), static_cast<size_t>(n)))
+            throw winlib::EStreamError("Cannot write file " + target);
     }
 }
 

@@ -115,9 +115,9 @@ void TWinControl::ForwardMouseToGraphicChild(TMessage& message, bool& handled) {
     const bool lastRelease = release && !(message.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON));
     const QPoint place = OffsetPoint(target->GetLeft(), target->GetTop(), ChildOffset());
     try {
-        message.Result = target->Perform(message.Msg, message.WParam,
-                                         MakeLParam(Narrow(int64_t{point.x()} - place.x()),
-                                                    Narrow(int64_t{point.y()} - place.y())));
+        message.Result =
+            target->Perform(message.Msg, message.WParam,
+                            MakeLParam(Narrow(int64_t{point.x()} - place.x()), Narrow(int64_t{point.y()} - place.y())));
     } catch (...) {
         if (lastRelease) s_mouseControl = nullptr;
         throw;

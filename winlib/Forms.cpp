@@ -4,13 +4,13 @@
 #include "winlib/ActnList.h"
 
 #include "winlib/ClassDefinition.h"
+#include "winlib/Controls_p.h"
 #include "winlib/Dialogs.h"
 #include "winlib/Exception.h"
 #include "winlib/Menus.h"
 #include "winlib/QtText.h"
 #include "winlib/StdCtrls.h"
 #include "winlib/StdPublish_p.h"
-#include "winlib/Controls_p.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -269,7 +269,8 @@ void TScrollingWinControl::PlaceScrollBar(TControlScrollBar& bar, QPointer<QScro
 
 void TScrollingWinControl::ScrollChanged() {
     for (TWinControl* c : WinControls()) c->PlaceWidget();
-    for (auto [bar, widget] : {std::pair{m_horz.get(), m_horzWidget.data()}, std::pair{m_vert.get(), m_vertWidget.data()}})
+    for (auto [bar, widget] :
+         {std::pair{m_horz.get(), m_horzWidget.data()}, std::pair{m_vert.get(), m_vertWidget.data()}})
         if (widget) {
             const QSignalBlocker quiet(widget);
             widget->setValue(bar->GetPosition());
@@ -682,7 +683,9 @@ void TCustomForm::PlaceWidget() {
     if (!w) return;
     if (m_constraints) {
         const QSize frame = FrameSize(m_borderStyle);
-        const auto side = [](int32_t limit, int frameSide, int none) { return limit > 0 ? std::max(limit - frameSide, 0) : none; };
+        const auto side = [](int32_t limit, int frameSide, int none) {
+            return limit > 0 ? std::max(limit - frameSide, 0) : none;
+        };
         w->setMinimumSize(side(m_constraints->GetMinWidth(), frame.width(), 0),
                           side(m_constraints->GetMinHeight(), frame.height(), 0));
         w->setMaximumSize(side(m_constraints->GetMaxWidth(), frame.width(), QWIDGETSIZE_MAX),

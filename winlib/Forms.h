@@ -162,7 +162,7 @@ private:
     QPointer<QScrollBar> m_vertWidget;
     bool m_autoScroll = true;
     bool m_updatePending = false; // an update of the bars is posted for the content's change
-    bool m_barsDue = false;       // the bars of a form not shown yet are placed when it shows
+    bool m_barsDue = false; // the bars of a form not shown yet are placed when it shows
     bool m_updating = false;
 };
 

@@ -140,9 +140,8 @@ private:
         painter->setRenderHint(QPainter::Antialiasing, false);
         painter->setPen(QPen(option->palette.windowText().color(), 2));
         const QRectF box = QRectF(r).adjusted(3, 3, -3, -3);
-        const QPointF mark[] = {{box.left(), box.center().y()},
-                                {box.left() + box.width() / 3, box.bottom() - 1},
-                                {box.right(), box.top()}};
+        const QPointF mark[] = {
+            {box.left(), box.center().y()}, {box.left() + box.width() / 3, box.bottom() - 1}, {box.right(), box.top()}};
         painter->drawPolyline(mark, 3);
         painter->restore();
     }
@@ -156,15 +155,15 @@ private:
         painter->drawEllipse(r);
         if (option->state & State_On) {
             painter->setBrush(option->palette.windowText().color());
-            painter->drawEllipse(QRectF(r).adjusted(r.width() / 3.0, r.height() / 3.0, -r.width() / 3.0,
-                                                    -r.height() / 3.0));
+            painter->drawEllipse(
+                QRectF(r).adjusted(r.width() / 3.0, r.height() / 3.0, -r.width() / 3.0, -r.height() / 3.0));
         }
         painter->restore();
     }
 
     // The face of a flat button with an arrow pointing [arrow].
-    void DrawFlatArrowButton(const QRect& rect, PrimitiveElement arrow, const QStyleOption* option,
-                             QPainter* painter, const QWidget* widget) const {
+    void DrawFlatArrowButton(const QRect& rect, PrimitiveElement arrow, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const {
         const bool down = option->state & State_Sunken;
         painter->fillRect(rect, option->palette.button().color().darker(down ? 115 : 100));
         DrawFlatFrame(rect, option, painter);
@@ -178,14 +177,14 @@ private:
                               const QWidget* widget) const {
         const bool horizontal = option->state & State_Horizontal;
         const bool add = element == CE_ScrollBarAddLine;
-        const PrimitiveElement arrow =
-            horizontal ? (add ? PE_IndicatorArrowRight : PE_IndicatorArrowLeft) : (add ? PE_IndicatorArrowDown : PE_IndicatorArrowUp);
+        const PrimitiveElement arrow = horizontal ? (add ? PE_IndicatorArrowRight : PE_IndicatorArrowLeft)
+                                                  : (add ? PE_IndicatorArrowDown : PE_IndicatorArrowUp);
         DrawFlatArrowButton(option->rect, arrow, option, painter, widget);
     }
 
     void DrawFlatComboBox(const QStyleOptionComboBox& combo, QPainter* painter, const QWidget* widget) const {
         painter->fillRect(combo.rect, (combo.state & State_Enabled) ? combo.palette.base().color()
-                                                                      : combo.palette.button().color());
+                                                                    : combo.palette.button().color());
         DrawFlatFrame(combo.rect, &combo, painter);
         if (combo.subControls & SC_ComboBoxArrow) {
             QStyleOptionComboBox button = combo;

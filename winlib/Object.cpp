@@ -23,8 +23,8 @@ uint32_t NameKey(std::string_view name) {
 }
 
 // The position of the row named [name] in [properties], or -1.
-int FindRow(const std::vector<const TPropInfo*>& properties, const std::vector<uint32_t>& keys,
-            std::string_view name, uint32_t key) {
+int FindRow(const std::vector<const TPropInfo*>& properties, const std::vector<uint32_t>& keys, std::string_view name,
+            uint32_t key) {
     for (size_t i = 0; i < keys.size(); ++i)
         if (keys[i] == key && SameText(properties[i]->Name, name)) return static_cast<int>(i);
     return -1;

@@ -283,7 +283,8 @@ struct TPropThunks {
         } else if constexpr (IsEvent<V>::value) {
             ops.Category = TPropCategory::Method;
             ops.GetMethod = [](const TPropInfo& p, const TObject& o) { return TMethod(Get(p)(Self(o)).Method()); };
-            if (writable) ops.SetMethod = [](const TPropInfo& p, TObject& o, const TMethod& m) { Set(p)(Self(o), V(m)); };
+            if (writable)
+                ops.SetMethod = [](const TPropInfo& p, TObject& o, const TMethod& m) { Set(p)(Self(o), V(m)); };
         } else {
             static_assert(sizeof(V) == 0, "unsupported property value type");
         }

@@ -213,7 +213,8 @@ bool TWinControl::TranslateEvent(QWidget&, QEvent* event, TMessageRoute route) {
     case QEvent::Leave:
         // The mouse left the window: a hint of this control or of one of its graphic children goes.
         if (TApplication* app = ApplicationIfMade(); app && !inner)
-            if (TControl* hinted = app->Hints().HintControl(); hinted && (hinted == this || hinted->GetParent() == this))
+            if (TControl* hinted = app->Hints().HintControl();
+                hinted && (hinted == this || hinted->GetParent() == this))
                 app->Hints().MouseOver(nullptr, QPoint());
         return pass();
     default: return pass();
@@ -265,8 +266,8 @@ bool TWinControl::DispatchKeyPress(QKeyEvent* ke, TMessageRoute route) {
 void TWinControl::WidgetPainted(QWidget& widget, QPaintEvent* event) noexcept {
     if (&widget != m_widget.data() || m_widgetDying) return;
     try {
-        m_paintRegion = event ? event->region().translated(-ClientOrigin())
-                              : QRegion(0, 0, GetClientWidth(), GetClientHeight());
+        m_paintRegion =
+            event ? event->region().translated(-ClientOrigin()) : QRegion(0, 0, GetClientWidth(), GetClientHeight());
         const QRect painted = m_paintRegion.boundingRect();
         m_paintedExtent = m_paintedExtent.expandedTo(QSize(painted.right() + 1, painted.bottom() + 1));
         // A scroll area's paintEvent runs while its viewport is painted: the viewport is the
@@ -290,7 +291,7 @@ namespace {
 // that it starts on first use (seven threads, each with its own heap, at the environment's start).
 void DrawSurface(QPainter& painter, const QImage& image, const QRegion& region) {
     painter.save();
-    for (const QRect& part : region & image.rect()) {
+    for (const QRect& part : region& image.rect()) {
         painter.setClipRect(part, Qt::ReplaceClip);
         painter.drawImage(part.topLeft(), image, part);
     }

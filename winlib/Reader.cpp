@@ -12,8 +12,8 @@
 #include "base/Utf8.h"
 
 #include <cstring>
-#include <string>
 #include <limits>
+#include <string>
 
 namespace winlib {
 
@@ -72,8 +72,7 @@ std::string AnIdentifierOf(const TTypeInfo& type) {
 // What a property of [type] takes, in words.
 std::string Expected(const TTypeInfo& type) {
     switch (type.Kind()) {
-    case TTypeKind::Integer:
-        return type.IdentMap().empty() ? "an integer" : "an integer or " + AnIdentifierOf(type);
+    case TTypeKind::Integer: return type.IdentMap().empty() ? "an integer" : "an integer or " + AnIdentifierOf(type);
     case TTypeKind::Int64: return "an integer";
     case TTypeKind::Char: return "one character";
     case TTypeKind::Enumeration: return "a value of " + type.Name();
@@ -615,8 +614,7 @@ void TReader::ReadProperty(TPersistent* instance, TComponent* component, int dep
     for (size_t dot = path.find('.'); dot != std::string::npos; dot = path.find('.', start)) {
         const std::string_view part(path.data() + start, dot - start);
         const TPropInfo* holder = part.empty() ? nullptr : target->ClassType().FindProperty(part);
-        TObject* held =
-            holder && holder->CanGet(TPropCategory::Object) ? holder->GetObject(*target) : nullptr;
+        TObject* held = holder && holder->CanGet(TPropCategory::Object) ? holder->GetObject(*target) : nullptr;
         TPersistent* next = held ? held->As<TPersistent>() : nullptr;
         if (!next) {
             validPath = false;
@@ -781,8 +779,8 @@ std::string TReader::ApplyValue(TPersistent* instance, TComponent* component, co
             if (value.type != TValueType::vaIdent) return Invalid(Expected(type), Found(value));
             TComponent* root = Root();
             const TPublishedMethod* method = root ? root->ClassType().FindMethod(value.text) : nullptr;
-            const std::string otherParameters = Invalid("a handler with the event's parameters",
-                                                        Quoted(value.text) + ", which takes others");
+            const std::string otherParameters =
+                Invalid("a handler with the event's parameters", Quoted(value.text) + ", which takes others");
             if (method) {
                 const TMethod bound = TMethod::Published(*method, *root);
                 if (!bound.Accepts(*type.Signature())) return otherParameters;
@@ -790,7 +788,8 @@ std::string TReader::ApplyValue(TPersistent* instance, TComponent* component, co
                 return {};
             }
             if (!m_options.OnFindMethod)
-                return Invalid(root ? "a method published by " + root->ClassName() : std::string("a method of the form"),
+                return Invalid(root ? "a method published by " + root->ClassName()
+                                    : std::string("a method of the form"),
                                Quoted(value.text));
             const TMethod found = m_options.OnFindMethod(value.text);
             if (found.IsAssigned()) {

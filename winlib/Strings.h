@@ -24,7 +24,7 @@ int CompareText(std::string_view a, std::string_view b);
 
 // Calls [line] with each line of [text], as a list takes its text: a line ends at CR, LF or
 // CR LF, and a break at the very end starts no further line.
-template <typename F>
+template<typename F>
 void ForEachTextLine(std::string_view text, F&& line) {
     size_t start = 0;
     while (start < text.size()) {

@@ -72,20 +72,20 @@ std::optional<std::string> ReadScript(const std::string& path) {
 void PrintUsage() {
     std::string name = player::ProgramBaseName(player::OwnExecutable());
     if (name.empty()) name = "runner";
-    const std::string text =
-        "Usage: " + name + " [SCRIPT]\n"
-        "Runs a Kelvory script from a terminal, the way the runtime console runs it.\n"
-        "\n"
-        "  SCRIPT      the script file to run; without it, " + name + ".bin beside the program\n"
-        "  -h, --help  show this text and end\n"
-        "\n"
-        "print writes a line to standard output; input asks on standard error and reads one line\n"
-        "from standard input. Compiler messages and the run-time error go to standard error as\n"
-        "FILE:LINE:COLUMN: [Error] TEXT.\n"
-        "\n"
-        "Exit codes: 0 the script ran, 1 it does not compile or load, 2 it stopped with a run-time\n"
-        "error, 3 the script file is missing or unreadable.\n";
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    const char* const program = name.c_str();
+    std::printf("Usage: %s [SCRIPT]\n"
+                "Runs a Kelvory script from a terminal, the way the runtime console runs it.\n"
+                "\n"
+                "  SCRIPT      the script file to run; without it, %s.bin beside the program\n"
+                "  -h, --help  show this text and end\n"
+                "\n"
+                "print writes a line to standard output; input asks on standard error and reads one line\n"
+                "from standard input. Compiler messages and the run-time error go to standard error as\n"
+                "FILE:LINE:COLUMN: [Error] TEXT.\n"
+                "\n"
+                "Exit codes: 0 the script ran, 1 it does not compile or load, 2 it stopped with a run-time\n"
+                "error, 3 the script file is missing or unreadable.\n",
+                program, program);
 }
 
 } // namespace

@@ -16,8 +16,8 @@ bool TCodeEmitter::IsVarInCompatible(int32_t declaredType, int32_t actualType) {
     return declaredType != actualType;
 }
 
-bool TCodeEmitter::ReadArgument(TArgumentList& arguments, std::string_view parameterWord,
-                                int32_t declaredType, bool isProcedural) {
+bool TCodeEmitter::ReadArgument(TArgumentList& arguments, std::string_view parameterWord, int32_t declaredType,
+                                bool isProcedural) {
     TQoPascalParser& parser = m_session.parser;
     const bool isBuffer = !parameterWord.empty() && parameterWord[0] == BufferMode;
     const bool byReference = !parameterWord.empty() && parameterWord[0] != ValueMode && !isBuffer;
@@ -68,8 +68,7 @@ namespace {
 
 // Reads "(" arguments ")" for the parameters of [declaration] (result word first) into [node].
 template<typename ReadOne>
-bool ReadArgumentList(TQoPascalParser& parser, CompileSession& session, std::string_view declaration,
-                      ReadOne readOne) {
+bool ReadArgumentList(TQoPascalParser& parser, CompileSession& session, std::string_view declaration, ReadOne readOne) {
     std::string_view rest = declaration;
     TakeWord(rest);
     if (rest.empty()) {

@@ -17,9 +17,10 @@ bool CompileSession::DoVarBlock(TQuorInternalProcedure* procedure, int32_t proce
             const std::string& name = parser.GetToken();
             // A name no type, procedure, global or constant has needs no search of each of them.
             const bool declared = IsDuplicate(name);
-            bool duplicate = std::string_view(name) == "RESULT" ||
-                             (declared && (FindType(name) >= 0 || FindProcedure(name) >= 0 || FindConstant(name) >= 0)) ||
-                             std::ranges::find(names, name) != names.end();
+            bool duplicate =
+                std::string_view(name) == "RESULT" ||
+                (declared && (FindType(name) >= 0 || FindProcedure(name) >= 0 || FindConstant(name) >= 0)) ||
+                std::ranges::find(names, name) != names.end();
             if (procedure) {
                 // Locals may hide globals and (by design) the procedure's own parameters.
                 duplicate = duplicate || std::ranges::any_of(procedure->locals, [&](const TQuorProcVar& local) {

@@ -220,7 +220,8 @@ int32_t TCodeEmitter::GetRecordTypeNo(const TValueNode& node) const {
 }
 
 int32_t TCodeEmitter::GetVariableTypeNo(uint32_t number) const {
-    if (number < FirstStackVar) return number < m_session.globals.size() ? int32_t(m_session.globals[number]->type) : -1;
+    if (number < FirstStackVar)
+        return number < m_session.globals.size() ? int32_t(m_session.globals[number]->type) : -1;
     if (number < FrameBaseVar) return GetParamType(int64_t(number) - int64_t(FrameBaseVar));
     return -1; // the frame base
 }

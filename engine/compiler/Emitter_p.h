@@ -20,7 +20,9 @@ namespace kelvory::compiler::detail {
 class TCodeEmitter {
 public:
     TCodeEmitter(CompileSession& session, TQuorInternalProcedure& procedure, int32_t procedureNumber)
-        : m_lists(std::move(session.spareEmitterLists)), m_session(session), m_procedure(procedure),
+        : m_lists(std::move(session.spareEmitterLists)),
+          m_session(session),
+          m_procedure(procedure),
           m_procedureNumber(procedureNumber) {
         m_lists.Clear();
     }
@@ -181,10 +183,8 @@ public:
     // A call's result that went into a temporary of its own type ([converted], when set) is
     // stored into [destination] (when there is one) and the temporary dropped.
     bool StoreConvertedResult(TNode& converted, TValueNode* destination);
-    bool ProcessFunction(uint8_t modifiers, int32_t procedureNumber, TArgumentList& arguments,
-                         TValueNode* destination);
-    bool ProcessVarFunction(uint8_t modifiers, TNode& variable, TArgumentList& arguments,
-                            TValueNode* destination);
+    bool ProcessFunction(uint8_t modifiers, int32_t procedureNumber, TArgumentList& arguments, TValueNode* destination);
+    bool ProcessVarFunction(uint8_t modifiers, TNode& variable, TArgumentList& arguments, TValueNode* destination);
 
     // ---- statements (Statements.cpp) ----
     // Compiles a block of kind [block] from its first token (START for Main, Procedure and

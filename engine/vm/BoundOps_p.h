@@ -88,9 +88,7 @@ enum class TBindResult : uint8_t { Bound, Refused, Never };
 // wrapping as Calc32, for the operators the translation lets through (add, subtract, multiply).
 inline int32_t CountedEnd(int32_t v, uint8_t op, uint32_t k) {
     const uint32_t u = uint32_t(v);
-    return int32_t(op == uint8_t(TCalcOperator::Add)        ? u + k
-                   : op == uint8_t(TCalcOperator::Subtract) ? u - k
-                                                            : u * k);
+    return int32_t(op == uint8_t(TCalcOperator::Add) ? u + k : op == uint8_t(TCalcOperator::Subtract) ? u - k : u * k);
 }
 
 // A FOR loop's counted step on [var] by [delta] (+1 or -1), wrapping as the step's addition does:
@@ -525,9 +523,9 @@ namespace kelvory::vm {
 // written. Each form has its own code, so that a WHILE loop's groups keep nothing at hand for a
 // count. [codes]: where the table of the step kinds' code is wanted (TBoundStep::code), instead
 // of a run; the steps must then be run by the same form.
-template <bool Counted>
-[[gnu::noinline]] inline uint32_t TQuorExec::RunBoundSteps(const detail::TBoundStep* step,
-                                                           const detail::TBoundCount* count, const void* const** codes) {
+template<bool Counted>
+[[gnu::noinline]] inline uint32_t
+TQuorExec::RunBoundSteps(const detail::TBoundStep* step, const detail::TBoundCount* count, const void* const** codes) {
     using K = detail::TBoundStep;
     // For rounds: the count, the first step and the jump budget at hand (nothing the steps run
     // touches the budget; it is written back however the rounds end).
@@ -561,11 +559,12 @@ template <bool Counted>
 #include "vm/BoundSteps_p.def"
 #undef X
     };
-#define BOUND(kind) kind:
-#define GO_TO(next)                                                                                                     \
+#define BOUND(kind)                                                                                                    \
+    kind:
+#define GO_TO(next)                                                                                                    \
     do {                                                                                                               \
         step = next;                                                                                                   \
-        goto* step->code;                                                                                              \
+        goto * step->code;                                                                                             \
     } while (0)
 #define RESTART                                                                                                        \
     do {                                                                                                               \
@@ -576,7 +575,7 @@ template <bool Counted>
         *codes = table;
         return detail::NoIndex;
     }
-    goto* step->code;
+    goto * step->code;
     {
 #define NEXT_BOUND GO_TO(step + 1)
         BOUND(End) return detail::NoIndex;
@@ -722,14 +721,11 @@ template <bool Counted>
         RESTART;                                                                                                       \
     }                                                                                                                  \
     __builtin_unreachable();
-        BOUND(CountUp) { COUNT_ROUND(*c.end, now < last, 1) }
-        BOUND(CountDown) { COUNT_ROUND(*c.end, now > last, -1) }
+        BOUND(CountUp){COUNT_ROUND(*c.end, now < last, 1)} BOUND(CountDown){COUNT_ROUND(*c.end, now > last, -1)}
         // (The end's operator and constant are read where they are: kept at hand, they would
         // crowd out what every other count keeps.)
-        BOUND(CountUpTo) {
-            COUNT_ROUND(detail::CountedEnd(*c.end, count->endOp, count->endK), *c.result && now < last, 1)
-        }
-        BOUND(CountDownTo) {
+        BOUND(CountUpTo){COUNT_ROUND(detail::CountedEnd(*c.end, count->endOp, count->endK), *c.result && now < last,
+                                     1)} BOUND(CountDownTo) {
             COUNT_ROUND(detail::CountedEnd(*c.end, count->endOp, count->endK), *c.result && now > last, -1)
         }
 #undef COUNT_ROUND
@@ -751,7 +747,7 @@ namespace kelvory::vm::detail {
 // [test]: nullptr for the rounds of a counted loop, whose [body] then ends in its counted step
 // [bodyEnd] (CountUp to CountDownTo; End for a WHILE loop's).
 // [codes]: gives the table of the step kinds' code (TBoundStep::code), or nullptr.
-template <typename TCodes>
+template<typename TCodes>
 bool BindRounds(TBoundRounds& rounds, const TGroupStep* test, const TGroupStep* body, const TFrameCells& frame,
                 TCodes codes, TBoundStep::TKind bodyEnd = TBoundStep::End) {
     if (rounds.state == TBoundRounds::Never) return false;

@@ -189,7 +189,8 @@ void TQoVariantMemoryManager::IndexErase(size_t position) {
         const TElementCellEntry& e = m_elementCells[m_elementIndex[next] - 1];
         const size_t home = IndexHome(e.list, e.index, mask);
         // The entry may move to the gap unless its home lies cyclically in (position, next].
-        const bool homeBetween = position <= next ? (home > position && home <= next) : (home > position || home <= next);
+        const bool homeBetween =
+            position <= next ? (home > position && home <= next) : (home > position || home <= next);
         if (homeBetween) continue;
         m_elementIndex[position] = m_elementIndex[next];
         m_elementIndex[next] = 0;

@@ -173,7 +173,7 @@ public:
         m_count = count;
     }
     // Hands every kept cell to [release] and empties its slot.
-    template <class F>
+    template<class F>
     void ReleaseKept(F&& release) {
         for (size_t i = m_count; i < m_keptEnd; ++i) {
             if (m_cells[i]) {

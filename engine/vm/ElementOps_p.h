@@ -106,7 +106,7 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
 // [copy] as a cell of its own holding the value of element [index] of [list], for the value
 // operations: what they write goes back with StorePacked.
 [[gnu::always_inline]] inline PQoVariant TQuorExec::ElementCopy(const TQoPackedList* list, uint32_t index,
-                                                                 TQoVariant& copy) {
+                                                                TQoVariant& copy) {
     copy.refCount = 0;
     copy.varMark = 0;
     copy.elementSlot = 0;
@@ -246,22 +246,19 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
 // ran and the next must run as the members, from the comparison. Refused: nothing was done. A round
 // writes the index as the members would; the temporary it is stepped through is not made, and no
 // host code runs between the rounds to see the comparison's result: the caller writes the last one.
-[[gnu::always_inline]] inline TQuorExec::TScanEnd TQuorExec::ScanElements(const detail::TRecord* r, size_t height,
-                                                                         PQoVariant index, bool& holds,
-                                                                         uint64_t& rounds) {
+[[gnu::always_inline]] inline TQuorExec::TScanEnd
+TQuorExec::ScanElements(const detail::TRecord* r, size_t height, PQoVariant index, bool& holds, uint64_t& rounds) {
     const detail::TRecord& test = r[0];
     const detail::TRecord& load = r[3];
     const detail::TRecord& step = r[4];
     if (m_frameBase + load.a.slot != height || height >= m_stackLimit || test.op > LastCompareOperator)
         return TScanEnd::Refused;
     const TQoVariant* value = test.c.cls == detail::TOperandClass::Const ? test.c.constant : VariableCell(test.c);
-    if (!index || !value || index->base != TBaseType::S32 || value->base != TBaseType::S32)
-        return TScanEnd::Refused;
+    if (!index || !value || index->base != TBaseType::S32 || value->base != TBaseType::S32) return TScanEnd::Refused;
     uint32_t i;
     const TQoPackedList* list = BarePacked(test.b, i);
     if (!list || list->packedBase != TBaseType::S32) return TScanEnd::Refused;
-    const uint32_t delta =
-        step.op == uint8_t(TCalcOperator::Add) ? step.b.constant->u32 : 0u - step.b.constant->u32;
+    const uint32_t delta = step.op == uint8_t(TCalcOperator::Add) ? step.b.constant->u32 : 0u - step.b.constant->u32;
     const bool leaveOn = r[1].opcode == uint8_t(TOpcode::OpGotoIfTrue);
     // Every round's jump back counts against the budget; the one that would end it runs as the
     // members.

@@ -478,8 +478,7 @@ bool SetQuorArrayLength(TQuorExec& exec, PQoVariant cell, int64_t count) {
         TQoPackedList* packed = AsPacked(cell->list);
         // Values of another type (an array assigned from a variant) give cells for the new elements
         // of the array's own type.
-        if (packed->elementType == elementType || n < old)
-            return ResizePackedList(pool, packed, n) || fail();
+        if (packed->elementType == elementType || n < old) return ResizePackedList(pool, packed, n) || fail();
         if (!UnpackElements(pool, cell)) return fail();
     }
     if (n < old) {

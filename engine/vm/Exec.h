@@ -358,7 +358,7 @@ private:
     PQoVariant ResolveElement(const detail::TRecordOperand& operand) const;
     uint32_t RunGroup(const detail::TGroupStep* step);
     bool CompareTemporary(const detail::TRecord* r);
-    template <bool Counted>
+    template<bool Counted>
     uint32_t RunBoundSteps(const detail::TBoundStep* step, const detail::TBoundCount* count,
                            const void* const** codes = nullptr);
     PQoVariant ElementContainer(const detail::TRecordOperand& operand, uint32_t& index) const;
@@ -423,7 +423,7 @@ private:
     };
     detail::TScalarCode* ScalarCodeFor(TQoProcRec* proc, size_t height);
     TScalarEnd EnterScalar(TQoProcRec* proc, uint32_t callIp, bool quiet, uint32_t& ip);
-    template <bool Quiet>
+    template<bool Quiet>
     TScalarEnd RunScalar(detail::TScalarCode* code, uint32_t callIp, uint32_t& ip);
     detail::TScalarCode* ScalarCallee(const detail::TScalarOp& op);
     void GiveBackParameters(const TScalarRun& run);

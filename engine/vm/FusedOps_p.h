@@ -154,7 +154,8 @@ namespace kelvory::vm {
     };
     // One pointer for the steps (the asm): without it the compiler keeps a derived pointer per
     // field, more than the registers hold.
-#define STEP(kind) kind:
+#define STEP(kind)                                                                                                     \
+    kind:
 #define NEXT_STEP                                                                                                      \
     do {                                                                                                               \
         ++step;                                                                                                        \
@@ -258,11 +259,11 @@ namespace kelvory::vm {
         // label, both running [use] on the cell.
 #define CELL_STEPS(kind, operand, use)                                                                                 \
     STEP(kind##G) {                                                                                                    \
-        const PQoVariant cellOf = *step->operand.global;                                                              \
+        const PQoVariant cellOf = *step->operand.global;                                                               \
         use(cellOf);                                                                                                   \
     }                                                                                                                  \
     STEP(kind##S) {                                                                                                    \
-        const PQoVariant cellOf = frameCell(step->operand.slot);                                                      \
+        const PQoVariant cellOf = frameCell(step->operand.slot);                                                       \
         use(cellOf);                                                                                                   \
     }
 #define INT_SET_FROM(v)                                                                                                \

@@ -423,8 +423,9 @@ bool TQuorExec::Unwind() {
 // Boolean result, an Integer loop variable, and an Integer v (a var parameter followed to its
 // target) that is not the loop variable itself, with the end's temporary, which [load] makes,
 // due on top of the stack. Otherwise the round is left to the ordinary records.
-[[gnu::always_inline]] inline bool TQuorExec::ExpressionRoundCells(const TRecordOperand& result, const TRecordOperand& var,
-                                                                  const TRecord& load, TExpressionRound& cells) const {
+[[gnu::always_inline]] inline bool TQuorExec::ExpressionRoundCells(const TRecordOperand& result,
+                                                                   const TRecordOperand& var, const TRecord& load,
+                                                                   TExpressionRound& cells) const {
     const size_t height = m_stack.size();
     cells.result = VariableCell(result);
     cells.var = VariableCell(var);
@@ -494,7 +495,7 @@ PQoVariant TQuorExec::ResolveElement(const TRecordOperand& o) const {
 // The record or array of an element operand with the element's index, checked against its count;
 // nullptr wherever ReadOperand would record an error.
 [[gnu::always_inline]] inline PQoVariant TQuorExec::ElementContainer(const TRecordOperand& o,
-                                                                      uint32_t& elementIndex) const {
+                                                                     uint32_t& elementIndex) const {
     if (o.cls != TOperandClass::Element && o.cls != TOperandClass::ElementByVar) return nullptr;
     if (o.faultCode) return nullptr;
     PQoVariant cell = VarCell(o.number);
@@ -539,7 +540,7 @@ PQoVariant TQuorExec::ResolveElement(const TRecordOperand& o) const {
 // The cell of [o], an operand written (and maybe read), as ResolveOperand finds it; an element of a
 // packed array without a cell of its own as a copy of its value in [view], which Store puts back.
 [[gnu::always_inline]] inline PQoVariant TQuorExec::ResolveWritten(const TRecordOperand& o, bool deref,
-                                                                    TElementView& view) {
+                                                                   TElementView& view) {
     if (o.cls != TOperandClass::Element && o.cls != TOperandClass::ElementByVar) return ResolveOperand(o, deref);
     uint32_t index;
     const PQoVariant container = ElementContainer(o, index);
@@ -571,7 +572,8 @@ TQuorExec::TElementStep TQuorExec::ExecuteElements(const TRecord& r) {
             TQoPackedList* list = AsPacked(container->list);
             PQoVariant s = ResolveOperand(r.b, false);
             if (s && s->base == TBaseType::Pointer) s = s->target;
-            if (s && s->base == list->packedBase && detail::RawScalar(s->base) && !m_pool.FindElementCell(list, index)) {
+            if (s && s->base == list->packedBase && detail::RawScalar(s->base) &&
+                !m_pool.FindElementCell(list, index)) {
                 StorePacked(list, index, s);
                 return TElementStep::Done;
             }
@@ -1020,8 +1022,8 @@ bool TQuorExec::CompareTemporary(const TRecord* r) {
         other->base != TBaseType::S32 || compare->op > LastCompareOperator)
         return false;
     const int32_t value = static_cast<int32_t>(v);
-    const bool holds = tempLeft ? detail::Holds(value, other->s32, compare->op)
-                                : detail::Holds(other->s32, value, compare->op);
+    const bool holds =
+        tempLeft ? detail::Holds(value, other->s32, compare->op) : detail::Holds(other->s32, value, compare->op);
     result->u8 = holds ? 1 : 0;
     return true;
 }
@@ -1063,8 +1065,8 @@ void TQuorExec::RunLoop() {
     // record, and a line callback before every record or before statement starts.
     auto attend = [&] {
         const bool pending = m_unwindPending || m_status != TExecStatus::Running;
-        m_attention = uint8_t((pending ? DueAlways : 0) |
-                              (m_callRunLine ? (everyInstruction ? DueAlways : DueStatement) : 0));
+        m_attention =
+            uint8_t((pending ? DueAlways : 0) | (m_callRunLine ? (everyInstruction ? DueAlways : DueStatement) : 0));
         quietStatements = m_callRunLine && !everyInstruction && StatementEventsQuiet();
     };
     // Whether a record with [due] (of what needs attention) is run without stopping before it:
@@ -1249,10 +1251,9 @@ void TQuorExec::RunLoop() {
                 var = ResolveOperand(r->b, false);
                 const PQoVariant last = ResolveOperand(r->c, false);
                 if (!result || !var || !last || var == last ||
-                    (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
-                    var->base != TBaseType::S32 || last->base != TBaseType::S32 ||
-                    step->b.constant->base != TBaseType::S32 || (r->op | top->op) > LastCompareOperator ||
-                    step->op > LastCalcOperator)
+                    (result->base != TBaseType::U8 && result->base != TBaseType::S8) || var->base != TBaseType::S32 ||
+                    last->base != TBaseType::S32 || step->b.constant->base != TBaseType::S32 ||
+                    (r->op | top->op) > LastCompareOperator || step->op > LastCalcOperator)
                     goto CompareBranch;
                 uint32_t stepped;
                 if (!detail::Holds(var->s32, last->s32, r->op) ||
@@ -1327,8 +1328,7 @@ void TQuorExec::RunLoop() {
                     const uint32_t forIp = uint32_t(r - m_translated->records.data());
                     ++ip;
                     r = body;
-                    if (body->handler == uint8_t(detail::THandler::Group) && body->targetIndex == forIp)
-                        goto ForRounds;
+                    if (body->handler == uint8_t(detail::THandler::Group) && body->targetIndex == forIp) goto ForRounds;
                     goto dispatched;
                 }
             }
@@ -1524,8 +1524,8 @@ void TQuorExec::RunLoop() {
             // starts further on in the group (every member with a callback for each). A host
             // that only notes statement starts gets the last one the group passed, noted after
             // the run: nothing inside a group can look at it.
-            if (m_callRunLine && !quietStatements && (everyInstruction || r->groupStop != r->targetIndex))
-                [[unlikely]] goto GroupMember;
+            if (m_callRunLine && !quietStatements && (everyInstruction || r->groupStop != r->targetIndex)) [[unlikely]]
+                goto GroupMember;
             groupPart = RunGroup(m_translated->groupSteps.data() + r->groupStep);
             if (groupPart != NoIndex) goto GroupStopped;
         }
@@ -1535,8 +1535,7 @@ void TQuorExec::RunLoop() {
             const TRecord* const records = m_translated->records.data();
             const uint32_t stop = r->targetIndex;
             if (m_callRunLine && quietStatements && r->groupLastStatement) [[unlikely]]
-                if (const TRecord* const noted = detail::GroupLastStatement(r, records))
-                    NoteStatement(noted->start);
+                if (const TRecord* const noted = detail::GroupLastStatement(r, records)) NoteStatement(noted->start);
             ip = stop - 1;
             r = records + ip;
             if (records[stop].due & m_attention) [[unlikely]] {
@@ -1578,8 +1577,8 @@ void TQuorExec::RunLoop() {
             const uint8_t bodyDue = r->due & attention, topDue = top->due & attention;
             const uint8_t stepDue = forStep->due & attention;
             if ((!behind && forStep->handler != uint8_t(detail::THandler::ForStep)) || !forStep->forDelta ||
-                (forStep->groupDue & attention) || !quietly(bodyDue) || !quietly(topDue) ||
-                !quietly(stepDue) || (m_callRunLine && !quietStatements && r->groupStop != r->targetIndex) ||
+                (forStep->groupDue & attention) || !quietly(bodyDue) || !quietly(topDue) || !quietly(stepDue) ||
+                (m_callRunLine && !quietStatements && r->groupStop != r->targetIndex) ||
                 !groupStackHolds(r, m_stack.size()))
                 goto Group;
             const PQoVariant result = VariableCell(forStep->a);
@@ -1590,8 +1589,8 @@ void TQuorExec::RunLoop() {
             if (behind && end && end->base == TBaseType::Pointer) end = end->target;
             if (!result || !var || !end || (result->base != TBaseType::U8 && result->base != TBaseType::S8) ||
                 var->base != TBaseType::S32 || end->base != TBaseType::S32 ||
-                (behind && (end == var || m_frameBase + top[1].a.slot != m_stack.size() ||
-                            m_stack.size() >= m_stackLimit)))
+                (behind &&
+                 (end == var || m_frameBase + top[1].a.slot != m_stack.size() || m_stack.size() >= m_stackLimit)))
                 goto Group;
             // For a host that only notes statement starts, the last one a round passes: the body's,
             // the loop's own at the top, the step record's, or the group's last.
@@ -1610,8 +1609,8 @@ void TQuorExec::RunLoop() {
             const uint32_t endK = behind ? top[2].b.constant->u32 : 0;
             const detail::TBoundCount count{&var->s32, &end->s32, &result->u8, roundNote, attention, endOp, endK};
             using K = detail::TBoundStep;
-            const K::TKind counted = behind ? (delta > 0 ? K::CountUpTo : K::CountDownTo)
-                                            : (delta > 0 ? K::CountUp : K::CountDown);
+            const K::TKind counted =
+                behind ? (delta > 0 ? K::CountUpTo : K::CountDownTo) : (delta > 0 ? K::CountUp : K::CountDown);
             // The group bound to its cells (BoundOps_p.h) where every step can be: the rounds
             // then run the bound steps, the counted step the last of them.
             if (detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, ip);
@@ -1733,8 +1732,8 @@ void TQuorExec::RunLoop() {
             case TOpcode::OpSetFlag: goto OpSetFlag;
             default: goto Slow;
             }
-        // OpAssign and OpCalc alone and as the first member of a pair: one body each, with its
-        // own way on, so that the single instructions pay no test for the pairs.
+            // OpAssign and OpCalc alone and as the first member of a pair: one body each, with its
+            // own way on, so that the single instructions pay no test for the pairs.
 #define ASSIGN_THEN(goOn)                                                                                              \
     {                                                                                                                  \
         PQoVariant dest = ResolveOperand(r->a, false);                                                                 \
@@ -1961,8 +1960,8 @@ void TQuorExec::RunLoop() {
         ElementScan : {
             // The rounds one by one when a line event may fall between the members, unless the
             // host only notes statements; the loop's end at the branch, as from the comparison.
-            if (m_attention && ((r->groupDue & m_attention) ||
-                                (((r->due | r[2].due) & m_attention) && !quietStatements))) [[unlikely]]
+            if (m_attention &&
+                ((r->groupDue & m_attention) || (((r->due | r[2].due) & m_attention) && !quietStatements))) [[unlikely]]
                 goto ElementCompareBranch;
             PQoVariant result = VariableCell(r->a);
             uint64_t rounds;
@@ -2439,8 +2438,8 @@ void TQuorExec::SplitJumpBudget() {
         if (since < LookTime / 2)
             m_jumpsPerLook = std::min(m_jumpsPerLook * 2, MaxJumpsPerLook);
         else if (since > LookTime * 2)
-            m_jumpsPerLook = std::max(MinJumpsPerLook, m_jumpsPerLook * uint64_t(LookTime.count()) /
-                                                           uint64_t(since.count()));
+            m_jumpsPerLook =
+                std::max(MinJumpsPerLook, m_jumpsPerLook * uint64_t(LookTime.count()) / uint64_t(since.count()));
         if (now - m_lastAttention >= m_attentionInterval) {
             m_attentionDue = true;
             RaiseAttention();

@@ -43,8 +43,11 @@ constexpr TScalarKind KindIn(uint64_t kinds, uint32_t k) { return TScalarKind((k
 class TScalarBuilder {
 public:
     TScalarBuilder(TQoProcRec* proc, uint64_t paramKinds, const std::vector<std::unique_ptr<TQoProcRec>>& procs)
-        : m_proc(proc), m_records(proc->translated->records), m_indexAt(proc->translated->indexAt),
-          m_paramKinds(paramKinds), m_procs(procs) {}
+        : m_proc(proc),
+          m_records(proc->translated->records),
+          m_indexAt(proc->translated->indexAt),
+          m_paramKinds(paramKinds),
+          m_procs(procs) {}
 
     bool Build(TScalarCode& out) {
         const size_t n = m_records.size();
@@ -90,8 +93,7 @@ private:
     }
 
     // A stack operand: its slot and the kind of value there.
-    bool StackSlot(const TRecordOperand& o, const std::vector<TQoTypeRec*>& types, int32_t& slot,
-                   TScalarKind& kind) {
+    bool StackSlot(const TRecordOperand& o, const std::vector<TQoTypeRec*>& types, int32_t& slot, TScalarKind& kind) {
         if (o.cls != TOperandClass::Stack) return false;
         slot = int32_t(o.slot);
         if (slot == 0) return false; // the return address
@@ -304,14 +306,14 @@ private:
                 IntWrite(r.a, types, a);
                 IntRead(r.b, types, b);
                 op.fa = a.form, op.a = a.at, op.fb = b.form, op.b = b.at;
-            {
-                // a := b, then a := a op k: one operation, written once worked out.
-                const bool calc = straight(i, 2) && is(i + 1, TOpcode::OpCalc) && m_records[i + 1].a.cls == r.a.cls &&
-                                  m_records[i + 1].a.slot == r.a.slot && IntRead(m_records[i + 1].b, types, c) &&
-                                  c.form == detail::FormConst;
-                i = emit(SetOrCalc(op, calc ? &m_records[i + 1] : nullptr, c), i + (calc ? 1 : 0));
-                continue;
-            }
+                {
+                    // a := b, then a := a op k: one operation, written once worked out.
+                    const bool calc = straight(i, 2) && is(i + 1, TOpcode::OpCalc) &&
+                                      m_records[i + 1].a.cls == r.a.cls && m_records[i + 1].a.slot == r.a.slot &&
+                                      IntRead(m_records[i + 1].b, types, c) && c.form == detail::FormConst;
+                    i = emit(SetOrCalc(op, calc ? &m_records[i + 1] : nullptr, c), i + (calc ? 1 : 0));
+                    continue;
+                }
             case TOpcode::OpCalc:
                 // a := a op b
                 IntWrite(r.a, types, a);
@@ -414,9 +416,12 @@ private:
         using detail::FormSlot;
         switch (op.code) {
         case TScalarOpCode::Set:
-            if (op.fa == FormSlot && op.fb == FormSlot) op.code = TScalarOpCode::SetSlot;
-            else if (op.fa == FormSlot && op.fb == FormConst) op.code = TScalarOpCode::SetConst;
-            else if (op.fa == FormDeref && op.fb == FormSlot) op.code = TScalarOpCode::SetThrough;
+            if (op.fa == FormSlot && op.fb == FormSlot)
+                op.code = TScalarOpCode::SetSlot;
+            else if (op.fa == FormSlot && op.fb == FormConst)
+                op.code = TScalarOpCode::SetConst;
+            else if (op.fa == FormDeref && op.fb == FormSlot)
+                op.code = TScalarOpCode::SetThrough;
             break;
         case TScalarOpCode::SetCalc:
             if (op.fa == FormSlot && op.fb == FormSlot && op.fc == FormConst &&
@@ -534,7 +539,7 @@ TScalarCode* TQuorExec::ScalarCallee(const TScalarOp& op) {
 //
 // The operations dispatch on their codes with computed gotos.
 
-template <bool Quiet>
+template<bool Quiet>
 TQuorExec::TScalarEnd TQuorExec::RunScalar(TScalarCode* code, uint32_t callIp, uint32_t& ip) {
     using detail::FormConst;
     using detail::FormSlot;
@@ -549,8 +554,8 @@ TQuorExec::TScalarEnd TQuorExec::RunScalar(TScalarCode* code, uint32_t callIp, u
     // The parameters' values: an Integer's bits, a pointer's target.
     for (uint32_t k = 1; k <= code->params; ++k) {
         const PQoVariant cell = m_stack[run.entryHeight - k];
-        slots[code->params - k] = cell->base == TBaseType::Pointer ? reinterpret_cast<uintptr_t>(cell->target)
-                                                                   : uint64_t(cell->u32);
+        slots[code->params - k] =
+            cell->base == TBaseType::Pointer ? reinterpret_cast<uintptr_t>(cell->target) : uint64_t(cell->u32);
     }
     uint64_t budget = m_jumpsLeft - 1; // the call's jump
     bool flag = m_flag;
@@ -876,6 +881,5 @@ bool TQuorExec::LeaveScalar(const TScalarRun& run, const TScalarOp* at, uint32_t
     ip = at->first;
     return true;
 }
-
 
 } // namespace kelvory::vm

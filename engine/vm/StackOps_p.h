@@ -69,7 +69,7 @@ namespace kelvory::vm {
 // Pushes the return address to [pos] (record [record]) of [proc] with its frame base: the cell
 // kept at its height when there is one.
 [[gnu::always_inline]] inline bool TQuorExec::PushReturnAddress(TQoProcRec* proc, uint32_t pos, uint32_t frameBase,
-                                                              uint32_t record) {
+                                                                uint32_t record) {
     PQoVariant ret = m_stack.Kept();
     if (!ret) [[unlikely]] {
         m_stack.MakeRoom();

@@ -114,8 +114,8 @@ void FuseTemporaries(TTranslatedCode& code, size_t first) {
         const TRecord& use = rs[j];
         const TRecord& pop = rs[j + 1];
         if (!wide && push.type->base == TBaseType::S32 && IsPlain(use, TOpcode::OpCompare) &&
-            IsPlain(pop, TOpcode::OpPop) && use.start == rs[j - 1].end && pop.start == use.end &&
-            IsVariable(use.a) && !Touches(use.a, temp)) {
+            IsPlain(pop, TOpcode::OpPop) && use.start == rs[j - 1].end && pop.start == use.end && IsVariable(use.a) &&
+            !Touches(use.a, temp)) {
             // Compared with a variable or a constant on either side: TempCalcCompare.
             auto isTemp = [&](const TRecordOperand& o) { return o.cls == TOperandClass::Stack && o.number == temp; };
             if ((isTemp(use.b) && !Touches(use.c, temp)) || (isTemp(use.c) && !Touches(use.b, temp))) {
@@ -200,7 +200,8 @@ void SettleOperandClass(detail::TGroupStep& step, const TBaseType (&tempBase)[de
         if (type == BaseNull) type = suggested(step.b, step.ob);
         const bool assign = step.kind == TGroupStep::Assign;
         if (type == TBaseType::S32 || (assign && type == TBaseType::U32)) {
-            if (assign || step.op <= LastCalcOperator) step.kind = assign ? TGroupStep::IntVarSet : TGroupStep::IntVarCalc;
+            if (assign || step.op <= LastCalcOperator)
+                step.kind = assign ? TGroupStep::IntVarSet : TGroupStep::IntVarCalc;
         } else if (type == TBaseType::Double) {
             if (assign || step.op <= uint8_t(TCalcOperator::Divide))
                 step.kind = assign ? TGroupStep::RealVarSet : TGroupStep::RealVarCalc;
@@ -218,13 +219,14 @@ void SettleOperandClass(detail::TGroupStep& step, const TBaseType (&tempBase)[de
     case TGroupStep::RealSet: settle(TGroupStep::RealSet, TGroupStep::RealSetG, TGroupStep::RealSetS); break;
     case TGroupStep::IntCalc:
         settle(TGroupStep::IntCalcT, TGroupStep::IntCalcG, TGroupStep::IntCalcS);
-        if (step.kind == TGroupStep::IntCalcT && step.op == uint8_t(TCalcOperator::Add)) step.kind = TGroupStep::IntAddT;
+        if (step.kind == TGroupStep::IntCalcT && step.op == uint8_t(TCalcOperator::Add))
+            step.kind = TGroupStep::IntAddT;
         break;
     case TGroupStep::RealCalc:
         settle(TGroupStep::RealCalcT, TGroupStep::RealCalcG, TGroupStep::RealCalcS);
         if (step.kind == TGroupStep::RealCalcG)
-            step.kind = SettledOperator(step.op, TGroupStep::RealAddG, TGroupStep::RealSubG, TGroupStep::RealMulG,
-                                        step.kind);
+            step.kind =
+                SettledOperator(step.op, TGroupStep::RealAddG, TGroupStep::RealSubG, TGroupStep::RealMulG, step.kind);
         break;
     case TGroupStep::Assign: {
         if (step.a != NoTemp || step.b == NoTemp) break;
@@ -398,8 +400,9 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
         // with less work: a part runs as a group only when a part from it on nests temporaries.
         // Parts in a row that name no element run as a group too, unless the first works on a
         // value just pushed (TempCalc's).
-        const bool afterPush = i > 0 && !IsPlain(rs[i], TOpcode::OpPushType) && IsPlain(rs[i - 1], TOpcode::OpPushType) &&
-                               rs[i - 1].end == rs[i].start && TemporaryStarts(rs, i - 1);
+        const bool afterPush = i > 0 && !IsPlain(rs[i], TOpcode::OpPushType) &&
+                               IsPlain(rs[i - 1], TOpcode::OpPushType) && rs[i - 1].end == rs[i].start &&
+                               TemporaryStarts(rs, i - 1);
         const bool inARow = !elements && !afterPush;
         bool nests = inARow && parts.size() >= GroupParts;
         for (size_t n = 0; n < parts.size(); ++n) nests = nests || partMost[n] >= 2;
@@ -540,8 +543,8 @@ bool IsElementScan(const std::vector<TRecord>& rs, size_t i) {
     auto complete = [](const TRecord& r, TOpcode op) {
         return r.opcode == uint8_t(op) && r.handler != uint8_t(detail::THandler::Slow);
     };
-    if (test.handler != uint8_t(detail::THandler::ElementCompareBranch) ||
-        test.b.cls != TOperandClass::ElementByVar || !test.b.elementVars || !IsVariable(test.a) ||
+    if (test.handler != uint8_t(detail::THandler::ElementCompareBranch) || test.b.cls != TOperandClass::ElementByVar ||
+        !test.b.elementVars || !IsVariable(test.a) ||
         !(IsVariable(test.c) || (test.c.cls == TOperandClass::Const && test.c.constant->base == TBaseType::S32)))
         return false;
     for (size_t k = i + 1; k <= i + 7; ++k)
@@ -557,8 +560,7 @@ bool IsElementScan(const std::vector<TRecord>& rs, size_t i) {
         step.b.cls != TOperandClass::Const || step.b.constant->base != TBaseType::S32 ||
         (step.op != uint8_t(TCalcOperator::Add) && step.op != uint8_t(TCalcOperator::Subtract)) ||
         !complete(store, TOpcode::OpAssign) || !SameVariable(store.a, load.b) || !SameVariable(store.b, load.a) ||
-        !complete(rs[i + 6], TOpcode::OpPop) || !complete(rs[i + 7], TOpcode::OpGoto) ||
-        rs[i + 7].target != test.start)
+        !complete(rs[i + 6], TOpcode::OpPop) || !complete(rs[i + 7], TOpcode::OpGoto) || rs[i + 7].target != test.start)
         return false;
     // The comparison's result is none of the other variables the rounds read or write.
     const uint32_t temp = load.a.number;
@@ -611,8 +613,8 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
         if (point.handler == uint8_t(THandler::Elements) && point.opcode == uint8_t(TOpcode::OpSetPointer) &&
             point.a.cls == TOperandClass::Stack && point.b.cls == TOperandClass::ElementByVar &&
             point.b.elementVars == (detail::ArrayStack | detail::IndexStack) && point.b.number == point.a.number &&
-            point.b.indexSlot == point.a.slot + 1 && IsPlain(popIndex, TOpcode::OpPop) &&
-            popIndex.start == point.end && IsPlain(read, TOpcode::OpAssign) && read.start == popIndex.end &&
+            point.b.indexSlot == point.a.slot + 1 && IsPlain(popIndex, TOpcode::OpPop) && popIndex.start == point.end &&
+            IsPlain(read, TOpcode::OpAssign) && read.start == popIndex.end &&
             (read.a.cls == TOperandClass::Global || read.a.cls == TOperandClass::Stack) &&
             SameVariable(read.b, point.a) && read.a.number != point.a.number && read.a.number != point.b.index &&
             IsPlain(popPointer, TOpcode::OpPop) && popPointer.start == read.end)
@@ -628,8 +630,8 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
             !IsPlain(toArray, TOpcode::OpSetPointer) || toArray.start != push.end ||
             toArray.a.cls != TOperandClass::Stack ||
             (toArray.b.cls != TOperandClass::Global && toArray.b.cls != TOperandClass::Stack) ||
-            index.handler != uint8_t(THandler::TempCalcWide) || index.type->base != TBaseType::U32 ||
-            index.tempUsed || index.start != toArray.end)
+            index.handler != uint8_t(THandler::TempCalcWide) || index.type->base != TBaseType::U32 || index.tempUsed ||
+            index.start != toArray.end)
             continue;
         const size_t read = i + 4 + index.calcCount;
         if (read >= records.size() || records[read].handler != uint8_t(THandler::ElementRefLoad) ||
@@ -684,8 +686,8 @@ void FusePairs(TTranslatedCode& code, size_t first) {
         TRecord& r = code.records[i];
         const TRecord& n = code.records[i + 1];
         if (n.start != r.end) continue;
-        if (IsPlain(r, TOpcode::OpCompare) && (IsPlain(n, TOpcode::OpGotoIfTrue) || IsPlain(n, TOpcode::OpGotoIfFalse)) &&
-            SameVariable(r.a, n.a))
+        if (IsPlain(r, TOpcode::OpCompare) &&
+            (IsPlain(n, TOpcode::OpGotoIfTrue) || IsPlain(n, TOpcode::OpGotoIfFalse)) && SameVariable(r.a, n.a))
             r.handler = uint8_t(THandler::CompareBranch);
         else if (IsPlain(r, TOpcode::OpCalc) && IsPlain(n, TOpcode::OpGoto))
             r.handler = uint8_t(THandler::CalcGoto);
@@ -743,12 +745,11 @@ void FusePairs(TTranslatedCode& code, size_t first) {
             !IsVariable(compare.b) || !IsPlain(test[5], TOpcode::OpGotoIfFalse) || test[5].start != test[4].end ||
             !SameVariable(test[5].a, compare.a))
             return false;
-        return !other || (SameVariable(other[1].b, assign.b) && other[1].a.number == assign.a.number &&
-                          other[2].op == calc.op &&
-                          other[2].b.cls == TOperandClass::Const &&
-                          other[2].b.constant->base == TBaseType::S32 &&
-                          other[2].b.constant->u32 == calc.b.constant->u32 && SameVariable(other[3].a, compare.a) &&
-                          SameVariable(other[3].b, compare.b) && other[5].target == test[5].target);
+        return !other ||
+               (SameVariable(other[1].b, assign.b) && other[1].a.number == assign.a.number && other[2].op == calc.op &&
+                other[2].b.cls == TOperandClass::Const && other[2].b.constant->base == TBaseType::S32 &&
+                other[2].b.constant->u32 == calc.b.constant->u32 && SameVariable(other[3].a, compare.a) &&
+                SameVariable(other[3].b, compare.b) && other[5].target == test[5].target);
     };
     for (size_t i = first; i + 7 < code.records.size(); ++i) {
         TRecord& test = code.records[i];

@@ -107,7 +107,8 @@ namespace kelvory::vm {
         for (const detail::TRecord* c = assign + 1; c != use; ++c) {
             const PQoVariant y = ResolveOperand(c->b, true);
             int64_t w;
-            if (!y || c->op > LastCalcOperator || !detail::WideValue(y, w) || detail::Calc64(v, w, c->op, v) != ErNoError)
+            if (!y || c->op > LastCalcOperator || !detail::WideValue(y, w) ||
+                detail::Calc64(v, w, c->op, v) != ErNoError)
                 return false;
         }
         value = v;

@@ -52,7 +52,8 @@ QImage Splash() {
     p.drawText(QRect(0, 100, 482, 40), Qt::AlignHCenter, QStringLiteral("4.0 Professional"));
     p.setPen(QColor(200, 220, 255));
     p.setFont(Face(12, false));
-    p.drawText(QRect(0, 150, 482, 20), Qt::AlignHCenter, QStringLiteral("design \u00b7 script \u00b7 run \u00b7 build"));
+    p.drawText(QRect(0, 150, 482, 20), Qt::AlignHCenter,
+               QStringLiteral("design \u00b7 script \u00b7 run \u00b7 build"));
     return image;
 }
 
@@ -342,9 +343,22 @@ void DrawGlyph(QPainter& p, std::string_view name) {
         p.fillRect(QRect(13, 12, 2, 5), Green);
         TextLines(p, 4, 19, {5}, Ink);
     } else if (name == "TColorGrid") {
-        const QColor colours[] = {Red, Yellow, Green, Blue, QColor(255, 140, 0), QColor(140, 60, 200),
-                                  QColor(0, 180, 180), Ink, White, Grey, QColor(250, 120, 180), QColor(120, 70, 20),
-                                  Sky, QColor(160, 220, 90), QColor(255, 240, 160), QColor(80, 0, 40)};
+        const QColor colours[] = {Red,
+                                  Yellow,
+                                  Green,
+                                  Blue,
+                                  QColor(255, 140, 0),
+                                  QColor(140, 60, 200),
+                                  QColor(0, 180, 180),
+                                  Ink,
+                                  White,
+                                  Grey,
+                                  QColor(250, 120, 180),
+                                  QColor(120, 70, 20),
+                                  Sky,
+                                  QColor(160, 220, 90),
+                                  QColor(255, 240, 160),
+                                  QColor(80, 0, 40)};
         for (int i = 0; i < 16; ++i) {
             const QRect cell(2 + (i % 4) * 5, 2 + (i / 4) * 5, 4, 4);
             p.fillRect(cell, colours[i]);
@@ -406,8 +420,7 @@ void DrawGlyph(QPainter& p, std::string_view name) {
         Box(p, QRect(3, 1, 17, 21), LightGrey);
         Box(p, QRect(5, 3, 13, 4), White);
         for (int row = 0; row < 3; ++row)
-            for (int col = 0; col < 3; ++col)
-                p.fillRect(QRect(5 + col * 5, 9 + row * 4, 3, 2), col == 2 ? Red : Blue);
+            for (int col = 0; col < 3; ++col) p.fillRect(QRect(5 + col * 5, 9 + row * 4, 3, 2), col == 2 ? Red : Blue);
     } else if (name == "TEsLabel") {
         Letter(p, QRect(1, 1, 22, 22), QStringLiteral("Aa"), 13, Grey, false, true, "Serif");
     } else if (name == "TEsGradient") {
@@ -488,8 +501,8 @@ void DrawGlyph(QPainter& p, std::string_view name) {
         p.drawRoundedRect(QRectF(3.5, 3.5, 16, 16), 3, 3);
         p.setBrush(Red);
         p.setPen(Qt::NoPen);
-        for (const QPointF& pip : {QPointF(7.5, 7.5), QPointF(15.5, 7.5), QPointF(11.5, 11.5), QPointF(7.5, 15.5),
-                                   QPointF(15.5, 15.5)})
+        for (const QPointF& pip :
+             {QPointF(7.5, 7.5), QPointF(15.5, 7.5), QPointF(11.5, 11.5), QPointF(7.5, 15.5), QPointF(15.5, 15.5)})
             p.drawEllipse(pip, 1.5, 1.5);
     }
 }

@@ -110,7 +110,10 @@ TEST_F(Builder, TheDialogAsItOpens) {
 
 TEST_F(Builder, DeployWithAndWithoutALicence) {
     const std::map<std::string, std::string> files = {
-        {"demo", std::string("\x7F" "ELF\x02\x01\x01\x00", 8) + RandomBytes(40000, 7)},
+        {"demo", std::string("\x7F"
+                             "ELF\x02\x01\x01\x00",
+                             8) +
+                     RandomBytes(40000, 7)},
         {"Read Me.txt", TextBytes(20000)},
         {"empty", ""},
     };
@@ -126,8 +129,7 @@ TEST_F(Builder, DeployWithAndWithoutALicence) {
     };
     const Row rows[] = {
         {"no licence", "", "[Setup]\nApp101=Demo\nDestDir102=/opt/demo\nLicense=No\n", "-"},
-        {"a licence", scratch / "terms.txt", "[Setup]\nApp101=Demo\nDestDir102=/opt/demo\nLicense=Yes\n",
-         "You may.\n"},
+        {"a licence", scratch / "terms.txt", "[Setup]\nApp101=Demo\nDestDir102=/opt/demo\nLicense=Yes\n", "You may.\n"},
     };
     for (const Row& row : rows) {
         fs::remove_all(F + "OUTPUT");

@@ -82,12 +82,11 @@ timeout 120 tail --pid=$wizard -f /dev/null
     ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(scratch / "user.out");
 
     EXPECT_EQ(ReadFile(scratch / "builder-log"),
-              "Open||Text Files (*.txt)\\|*.txt\\|All Files\\|*.*|" + scratch / "terms.txt" + "\nMessageBox|tarnset|Successfully Created in: " + dist +
-                  "/OUTPUT|OK\n");
+              "Open||Text Files (*.txt)\\|*.txt\\|All Files\\|*.*|" + scratch / "terms.txt" +
+                  "\nMessageBox|tarnset|Successfully Created in: " + dist + "/OUTPUT|OK\n");
     EXPECT_EQ(ReadFile(scratch / "wizard-log"), "ShowModal|Pandrel Wizard||1\n");
     EXPECT_EQ(ReadFile(dist + "/OUTPUT/LICENSE.TXT"), "Use it well.\n");
-    EXPECT_EQ(ReadFile(dist + "/setup1.tmp"),
-              "[Setup]\nApp101=Demo App\nDestDir102=" + dest + "\nLicense=Yes\n");
+    EXPECT_EQ(ReadFile(dist + "/setup1.tmp"), "[Setup]\nApp101=Demo App\nDestDir102=" + dest + "\nLicense=Yes\n");
     EXPECT_EQ(Tree(dest), files);
     EXPECT_EQ(Output("'" + dest + "/hello'"), "installed and running\n");
 }

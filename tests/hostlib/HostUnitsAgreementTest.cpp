@@ -74,10 +74,9 @@ std::vector<TUnitCase> UnitCases() {
     const std::set<std::string> classesDropped = {"TRESOURCESTREAM.CREATE", "TRESOURCESTREAM.CREATEFROMID",
                                                   "TCOLLECTION.CREATE", "TCOLLECTION.ITEMCLASS",
                                                   "TOWNEDCOLLECTION.CREATE"};
-    std::set<std::string> stdCtrlsDropped = {"TSCROLLBAR.KIND",       "TSCROLLBAR.LARGECHANGE",
-                                             "TSCROLLBAR.SMALLCHANGE", "TCUSTOMLISTBOX.ITEMATPOS",
-                                             "TEDIT.BORDERSTYLE",     "TMEMO.BORDERSTYLE",
-                                             "TLISTBOX.BORDERSTYLE"};
+    std::set<std::string> stdCtrlsDropped = {
+        "TSCROLLBAR.KIND",   "TSCROLLBAR.LARGECHANGE", "TSCROLLBAR.SMALLCHANGE", "TCUSTOMLISTBOX.ITEMATPOS",
+        "TEDIT.BORDERSTYLE", "TMEMO.BORDERSTYLE",      "TLISTBOX.BORDERSTYLE"};
     for (const char* cls : {"TGROUPBOX", "TLABEL", "TEDIT", "TMEMO", "TCOMBOBOX", "TBUTTON", "TCHECKBOX",
                             "TRADIOBUTTON", "TLISTBOX", "TSCROLLBAR"}) {
         stdCtrlsDropped.insert(std::string(cls) + ".POPUPMENU");
@@ -85,11 +84,15 @@ std::vector<TUnitCase> UnitCases() {
     }
     return {
         {"Classes", true, ClassesDeclarations(true), classesDropped},
-        {"Classes without streams", false, ClassesDeclarations(false),
+        {"Classes without streams",
+         false,
+         ClassesDeclarations(false),
          {"TCOLLECTION.CREATE", "TCOLLECTION.ITEMCLASS", "TOWNEDCOLLECTION.CREATE", "TPARSER.CREATE",
           "TPARSER.HEXTOBINARY"}},
         {"Graphics", true, GraphicsDeclarations(), {"TCANVAS.DRAW"}},
-        {"Controls", true, ControlsDeclarations(),
+        {"Controls",
+         true,
+         ControlsDeclarations(),
          {"TCONTROL.CLIENTTOSCREEN", "TCONTROL.SCREENTOCLIENT", "TCONTROL.CURSOR"}},
         {"StdCtrls", true, StdCtrlsDeclarations(), stdCtrlsDropped},
     };

@@ -174,10 +174,8 @@ TEST_F(DesignMarks, InspectorRowsFollowAMouseMoveAndResize) {
             Drag(*corner, QPoint(3, 3), QPoint(19, 11));
         }
         ASSERT_EQ(Bounds(*button), c.bounds);
-        const std::pair<const char*, int> rows[] = {{"Left", c.bounds.x()},
-                                                    {"Top", c.bounds.y()},
-                                                    {"Width", c.bounds.width()},
-                                                    {"Height", c.bounds.height()}};
+        const std::pair<const char*, int> rows[] = {
+            {"Left", c.bounds.x()}, {"Top", c.bounds.y()}, {"Width", c.bounds.width()}, {"Height", c.bounds.height()}};
         for (const auto& [caption, value] : rows) {
             const std::vector<std::string> expected(shown(caption).size(), std::to_string(value));
             EXPECT_TRUE(ProcessUntil([&] { return shown(caption) == expected; })) << caption;

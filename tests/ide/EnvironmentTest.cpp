@@ -70,8 +70,8 @@ std::string PlayerBuild(const std::string& name) {
 TEST_F(EnvironmentFixture, TenWindowsInOrderUnderTheTitleAndTheMainWindowsBar) {
     EXPECT_EQ(Application().GetTitle(), "Visual Kelvory 4.0");
     EXPECT_EQ(Application().GetMainForm(), w.Main);
-    const std::vector<std::string> expected = {"Form1", "Form2", "AboutBox", "Form4", "Form5",
-                                               "Form6", "Form7", "Form8", "frmInspector", "Form9"};
+    const std::vector<std::string> expected = {"Form1", "Form2", "AboutBox", "Form4",        "Form5",
+                                               "Form6", "Form7", "Form8",    "frmInspector", "Form9"};
     std::vector<std::string> names;
     for (int i = 0; i < Application().GetComponentCount(); ++i)
         if (auto* form = Application().GetComponent(i)->As<TCustomForm>()) names.push_back(form->GetName());
@@ -702,11 +702,8 @@ TEST_F(EnvironmentFixture, NoInspectorRowOutlivesItsControl) {
         Way way;
     };
     const Case cases[] = {
-        {"New", Way::New},
-        {"Open whose script is missing", Way::Open},
-        {"Delete", Way::Delete},
-        {"Cut", Way::Cut},
-        {"Delete of the panel it sits on", Way::DeleteParent},
+        {"New", Way::New}, {"Open whose script is missing", Way::Open},           {"Delete", Way::Delete},
+        {"Cut", Way::Cut}, {"Delete of the panel it sits on", Way::DeleteParent},
     };
     TInspectorGrid& grid = *w.Inspector->JvInspector1;
     for (const Case& c : cases) {

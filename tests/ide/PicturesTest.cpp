@@ -1,7 +1,7 @@
 // PicturesTest.cpp — the environment's stored pictures come out of the program whole: sizes,
 // colours where the pictures are plain, a glyph for every palette button.
-#include "ide/PaletteTable.h"
 #include "ide/Pictures.h"
+#include "ide/PaletteTable.h"
 
 #include <gtest/gtest.h>
 

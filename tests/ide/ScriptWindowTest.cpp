@@ -312,9 +312,9 @@ TEST_F(ScriptWindowFixture, EditorShowsEachKindInItsColourAndWeight) {
         long Colour;
         bool Bold, Italic;
     } kinds[] = {
-        {TTokenKind::Comment, 0x0000FF, false, true},  {TTokenKind::Number, 0x800000, false, false},
-        {TTokenKind::Strings, 0x800080, false, false}, {TTokenKind::Symbol, 0xFF0000, false, false},
-        {TTokenKind::Reserved, 0x000000, true, false}, {TTokenKind::Preproc, 0x008000, false, false},
+        {TTokenKind::Comment, 0x0000FF, false, true},   {TTokenKind::Number, 0x800000, false, false},
+        {TTokenKind::Strings, 0x800080, false, false},  {TTokenKind::Symbol, 0xFF0000, false, false},
+        {TTokenKind::Reserved, 0x000000, true, false},  {TTokenKind::Preproc, 0x008000, false, false},
         {TTokenKind::Statement, 0x000000, true, false}, {TTokenKind::PlainText, 0x000000, false, false},
     };
     window->Show();

@@ -73,7 +73,8 @@ inline const std::vector<TBridgeScript>& BridgeScripts() {
          {}},
         // The load fails before anything runs; the import named is the library's.
         {"a missing function",
-         "application S;\nprocedure Nothing; external 'kv_no_such_function@kvmixed';\nstart\n  print('not here');\nstop.\n",
+         "application S;\nprocedure Nothing; external 'kv_no_such_function@kvmixed';\nstart\n  print('not "
+         "here');\nstop.\n",
          {},
          {"[Error] : Could not load data: Cannot Import dll:kvmixed"}},
         {"a missing library",

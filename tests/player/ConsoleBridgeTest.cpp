@@ -76,9 +76,8 @@ TEST_F(ConsoleBridge, TheTimedRunCallsNativeCode) {
 
 // A bad external text is the compiler's error, with its own text.
 TEST_F(ConsoleBridge, ABadExternalTextFailsTheCompileWithItsText) {
-    const std::vector<std::string> lines =
-        RunAs("application B;\nfunction A(n: Longint): Longint; external 'abs@libc.so.6 fastcall';\nstart\nstop.\n",
-              console);
+    const std::vector<std::string> lines = RunAs(
+        "application B;\nfunction A(n: Longint): Longint; external 'abs@libc.so.6 fastcall';\nstart\nstop.\n", console);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Failed when compiling");
     EXPECT_EQ(lines[1], "[Error] : Invalid Calling Convention");

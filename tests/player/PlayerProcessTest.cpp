@@ -20,8 +20,8 @@ namespace {
 
 using test::ReadFile;
 using test::StartHeadless;
-using test::WaitFor;
 using test::TTempFolder;
+using test::WaitFor;
 using test::WriteFile;
 
 const char* const kPlayers[] = {KELVORY_CLASSIC, KELVORY_MODERN, KELVORY_LEGACY};

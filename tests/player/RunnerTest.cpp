@@ -190,10 +190,12 @@ TEST_F(RunnerFixture, MessagesNameTheFileLineAndColumn) {
     } cases[] = {
         {"a syntax error", "application P;\nvar a: Integer;\nstart\n  a := * 2;\nstop.\n", 1, "",
          "Failed when compiling\nt.kvl:4:8: [Error] Syntax error\n"},
-        {"a run-time error in the main block", "application P;\nvar a: Integer;\nstart\n  print('x');\n  a := 10 div a;\nstop.\n",
-         2, "x\n", "t.kvl:5:3: [Runtime Error] divide by Zero\n"},
+        {"a run-time error in the main block",
+         "application P;\nvar a: Integer;\nstart\n  print('x');\n  a := 10 div a;\nstop.\n", 2, "x\n",
+         "t.kvl:5:3: [Runtime Error] divide by Zero\n"},
         {"a run-time error inside a procedure",
-         "application P;\nprocedure Boom(n: Integer);\nvar a: Integer;\nstart\n  a := 1 div n;\nstop;\nstart\n  Boom(0);\nstop.\n",
+         "application P;\nprocedure Boom(n: Integer);\nvar a: Integer;\nstart\n  a := 1 div n;\nstop;\nstart\n  "
+         "Boom(0);\nstop.\n",
          2, "", "t.kvl:5:3: [Runtime Error] divide by Zero\n"},
         // The compiler places a global's declaration where it ends, at its ";".
         {"a hint, and the run goes on", "application P;\nvar n: integer;\nstart\n  print('ran');\nstop.\n", 0, "ran\n",
@@ -220,7 +222,8 @@ TEST_F(RunnerFixture, MessagesNameTheFileLineAndColumn) {
     }
     // A path is shown as given.
     std::filesystem::create_directory(home / "elsewhere/sub");
-    WriteFile(home / "elsewhere/sub/div.kvl", "application D;\nvar n: Integer;\nstart\n  print(inttostr(7 div n));\nstop.\n");
+    WriteFile(home / "elsewhere/sub/div.kvl",
+              "application D;\nvar n: Integer;\nstart\n  print(inttostr(7 div n));\nstop.\n");
     const TProcessResult r = RunProcess(home / "app/program", {"sub/div.kvl"}, home / "elsewhere", "", scratch);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, "sub/div.kvl:4:3: [Runtime Error] divide by Zero\n");

@@ -34,8 +34,8 @@ TEST_P(ScriptCase, GivesItsExpectedOutput) {
     const std::vector<std::string> expected = ExpectedLines(text);
     // The console's debugging executor, a plain one, a plain one with a line callback, and the
     // debugging executor with an attention handler.
-    for (const TScriptExecutor executor : {TScriptExecutor::Debugger, TScriptExecutor::Plain, TScriptExecutor::Hook,
-                                           TScriptExecutor::Attention}) {
+    for (const TScriptExecutor executor :
+         {TScriptExecutor::Debugger, TScriptExecutor::Plain, TScriptExecutor::Hook, TScriptExecutor::Attention}) {
         SCOPED_TRACE("executor " + std::to_string(int(executor)));
         TScriptHostOptions options;
         options.executor = executor;

@@ -1155,7 +1155,8 @@ TEST(LineEvents, AWhileLoopOverDoublesFailsAsItsMembersWouldUnderEveryExecutor) 
     enum Executor { Plain, Noting, Following };
     for (const Executor e : {Plain, Noting, Following}) {
         SCOPED_TRACE(int(e));
-        std::unique_ptr<TQuorExec> exec = e == Plain ? std::make_unique<TQuorExec>() : std::make_unique<TQuorDebugExec>();
+        std::unique_ptr<TQuorExec> exec =
+            e == Plain ? std::make_unique<TQuorExec>() : std::make_unique<TQuorDebugExec>();
         ASSERT_TRUE(exec->LoadData(image));
         auto* const debug = e == Plain ? nullptr : static_cast<TQuorDebugExec*>(exec.get());
         if (debug) {
@@ -1224,7 +1225,7 @@ TEST(JumpBudget, EndsAtTheCallOrTheReturnThatSpendsIt) {
         uint64_t budget;
         int32_t count;
         uint32_t source; // under the debugger
-    } cases[] = {{1, 0, 200},  {2, 1, 101},  {3, 1, 200},           {4, 2, 102},
+    } cases[] = {{1, 0, 200},  {2, 1, 101},   {3, 1, 200},           {4, 2, 102},
                  {19, 9, 200}, {20, 10, 200}, {UINT64_MAX, 10, 200}, {18, 9, 109}};
     for (const bool debugger : {false, true})
         for (const auto& k : cases) {
@@ -1289,8 +1290,7 @@ TEST(JumpBudget, AJumpToAReturnSpendsItAndTheReturnsStatementIsPassed) {
         uint32_t source; // under the debugger where the run ended
         std::vector<uint32_t> read; // under the debugger
     } cases[] = {
-        {1, 0, 200, {}},  {2, 1, 300, {}},  {3, 1, 101, {}}, {5, 2, 300, {}},
-        {UINT64_MAX, 2, 103, {300}},
+        {1, 0, 200, {}}, {2, 1, 300, {}}, {3, 1, 101, {}}, {5, 2, 300, {}}, {UINT64_MAX, 2, 103, {300}},
     };
     for (const int executor : {0, 1, 2}) // plain, quiet debugger, debugger with a listener
         for (const auto& k : cases) {
@@ -1329,7 +1329,8 @@ TEST(JumpBudget, AJumpToAReturnSpendsItAndTheReturnsStatementIsPassed) {
                     EXPECT_EQ(s_runLines, heard);
                 }
             } else {
-                EXPECT_EQ(s_sourcesRead, k.budget == UINT64_MAX ? std::vector<uint32_t>{NoPos} : std::vector<uint32_t>{});
+                EXPECT_EQ(s_sourcesRead,
+                          k.budget == UINT64_MAX ? std::vector<uint32_t>{NoPos} : std::vector<uint32_t>{});
             }
         }
 }
@@ -1524,9 +1525,23 @@ TEST(Attention, StopOrPauseFromAPopAroundAReturnActsBehindThatPop) {
         {"pops before a return", steeringLocal().Pop().Pop().Ret(), Code().Call(0).Assign().Var(0).ConstS32(0, 1).Ret(),
          5, [](TQuorExec& e) { return e.GetProcNo(0); }, 22, 2, 5},
         {"pops behind a return", Code().Ret(),
-         Code().Call(0).PushType(0).PushType(1).Assign().Local(1).Var(1).Call(0).Pop().Pop().Assign().Var(0).ConstS32(0, 1).Ret(),
+         Code()
+             .Call(0)
+             .PushType(0)
+             .PushType(1)
+             .Assign()
+             .Local(1)
+             .Var(1)
+             .Call(0)
+             .Pop()
+             .Pop()
+             .Assign()
+             .Var(0)
+             .ConstS32(0, 1)
+             .Ret(),
          33, [](TQuorExec& e) { return e.GetProcNo(1); }, 32, 1, 33},
-        {"cut by a return", [] {
+        {"cut by a return",
+         [] {
              Code c;
              c.PushType(1);
              const size_t skip = c.Jump(TOpcode::OpGotoIfFalse);

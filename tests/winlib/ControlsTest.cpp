@@ -488,7 +488,8 @@ TEST_F(ControlsFixture, DrawingOnACanvasShowsAllAroundAWindowedChild) {
     form->Show();
     const QImage shot = container->Widget()->grab().toImage();
     const QColor blue(Qt::blue);
-    for (const QPoint at : {QPoint(5, 5), QPoint(120, 5), QPoint(190, 20), QPoint(60, 20), QPoint(125, 45), QPoint(195, 145)})
+    for (const QPoint at :
+         {QPoint(5, 5), QPoint(120, 5), QPoint(190, 20), QPoint(60, 20), QPoint(125, 45), QPoint(195, 145)})
         EXPECT_EQ(QColor(shot.pixel(at)), blue) << at.x() << "," << at.y();
     EXPECT_NE(QColor(shot.pixel(125, 25)), blue); // the child's own face
 }

@@ -41,11 +41,13 @@ struct TLabelSteps {
 const std::vector<TLabelSteps>& Cases() {
     static const std::vector<TLabelSteps> cases = {
         {"caption", [](TLabel& l) { l.SetCaption("Form Caption:"); }},
-        {"caption then font", [](TLabel& l) {
+        {"caption then font",
+         [](TLabel& l) {
              l.SetCaption("Form Caption:");
              SmallFonts(l);
          }},
-        {"bold colour", [](TLabel& l) {
+        {"bold colour",
+         [](TLabel& l) {
              l.SetCaption("Do you like it?");
              TFont font;
              font.Assign(l.GetFont());
@@ -53,49 +55,59 @@ const std::vector<TLabelSteps>& Cases() {
              l.GetFont()->Assign(&font);
          }},
         {"font height alone", [](TLabel& l) { l.GetFont()->SetHeight(-24); }},
-        {"moved after its caption", [](TLabel& l) {
+        {"moved after its caption",
+         [](TLabel& l) {
              l.SetCaption(LongCaption);
              l.SetLeft(30);
              l.SetTop(7);
          }},
-        {"given bounds after its caption", [](TLabel& l) {
+        {"given bounds after its caption",
+         [](TLabel& l) {
              l.SetCaption(LongCaption);
              l.SetBounds(5, 6, 70, 13);
          }},
-        {"given a width after its caption", [](TLabel& l) {
+        {"given a width after its caption",
+         [](TLabel& l) {
              l.SetCaption(LongCaption);
              l.SetWidth(40);
          }},
-        {"caption after given bounds", [](TLabel& l) {
+        {"caption after given bounds",
+         [](TLabel& l) {
              l.SetBounds(5, 6, 70, 13);
              l.SetCaption("Hi");
          }},
-        {"auto size off keeps the size of its caption then", [](TLabel& l) {
+        {"auto size off keeps the size of its caption then",
+         [](TLabel& l) {
              l.SetCaption(LongCaption);
              l.SetAutoSize(false);
              l.SetCaption("A");
          }},
-        {"auto size on again", [](TLabel& l) {
+        {"auto size on again",
+         [](TLabel& l) {
              l.SetAutoSize(false);
              l.SetCaption(LongCaption);
              l.SetAutoSize(true);
          }},
-        {"word wrap at the width of its caption", [](TLabel& l) {
+        {"word wrap at the width of its caption",
+         [](TLabel& l) {
              l.SetCaption(LongCaption);
              l.SetWordWrap(true);
              l.SetCaption(LongCaption + " and then some more");
          }},
-        {"word wrap at a given width", [](TLabel& l) {
+        {"word wrap at a given width",
+         [](TLabel& l) {
              l.SetWordWrap(true);
              l.SetWidth(40);
              l.SetCaption(LongCaption);
          }},
-        {"accelerator shown or not", [](TLabel& l) {
+        {"accelerator shown or not",
+         [](TLabel& l) {
              l.SetCaption("&File && more");
              l.SetShowAccelChar(false);
          }},
         {"empty caption", [](TLabel& l) { l.SetCaption(""); }},
-        {"aligned to the top", [](TLabel& l) {
+        {"aligned to the top",
+         [](TLabel& l) {
              l.SetCaption(LongCaption);
              l.SetAlign(TAlign::alTop);
              SmallFonts(l);

@@ -29,7 +29,7 @@ protected:
         m_box->SetBorderStyle(TFormBorderStyle::bsNone);
         m_box->SetBounds(0, 0, 100, 100);
         m_box->Widget(); // the bars live on the widget
-        m_form->Show();  // a form not shown places its bars as it shows (below)
+        m_form->Show(); // a form not shown places its bars as it shows (below)
     }
 
     // A child control of the box at [left], [top], 20 x 20 unless sized otherwise.

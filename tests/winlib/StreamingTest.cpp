@@ -531,9 +531,9 @@ TEST(StreamReader, FloatKindsTakeTheirOwnCodes) {
                 {"When", "an extended float, a date or an integer"},
                 {"Ratio", "an extended float or an integer"}};
             const std::map<int, std::string> found = {{15, "a single float"}, {16, "a currency value"}, {17, "a date"}};
-            EXPECT_EQ(s.errors, std::vector<std::string>{"Error reading W." + property +
-                                                         ": Invalid property value: expected " + takes.at(property) +
-                                                         ", found " + found.at(c.value[0])});
+            EXPECT_EQ(s.errors,
+                      std::vector<std::string>{"Error reading W." + property + ": Invalid property value: expected " +
+                                               takes.at(property) + ", found " + found.at(c.value[0])});
             EXPECT_EQ(got, 0.0);
         } else {
             EXPECT_TRUE(s.errors.empty());
@@ -623,8 +623,7 @@ TEST(StreamReader, BadStreamsFailClearlyAndLeaveNothing) {
         {"empty file", "", Ends},
         {"bad signature", "TPF1" + good.substr(4), "Invalid stream format"},
         {"value code beyond 20", WidgetFile(P("Caption", Bytes({21}))) + Bytes({0}), "Invalid stream format"},
-        {"long string longer than the file", WidgetFile(P("Caption", Bytes({12}) + LE32(0x7FFFFFFF) + "abc")),
-         Ends},
+        {"long string longer than the file", WidgetFile(P("Caption", Bytes({12}) + LE32(0x7FFFFFFF) + "abc")), Ends},
         {"negative length", WidgetFile(P("Data", Bytes({10}) + LE32(0xFFFFFFFF))), Ends},
         {"wide string count beyond the file", WidgetFile(P("Caption", Bytes({18}) + LE32(0x40000000))), Ends},
         {"binary property of the wrong kind", WidgetFile(P("Data", Bytes({6}) + S("x"))) + Bytes({0}),

@@ -574,8 +574,7 @@ void TCustomComboBox::SetItemIndex(int32_t value) {
 
 void TCustomComboBox::SetStyle(TComboBoxStyle value) {
     m_style = value;
-    if (QComboBox* c = ComboBox())
-        c->setEditable(IsEditableStyle());
+    if (QComboBox* c = ComboBox()) c->setEditable(IsEditableStyle());
     UseOwnerDrawDelegate();
 }
 

@@ -159,7 +159,9 @@ public:
     void SelectAll();
     QComboBox* ComboBox() const;
     // csDropDown and csSimple have an edit; the other styles only pick from the list.
-    bool IsEditableStyle() const { return m_style == TComboBoxStyle::csDropDown || m_style == TComboBoxStyle::csSimple; }
+    bool IsEditableStyle() const {
+        return m_style == TComboBoxStyle::csDropDown || m_style == TComboBoxStyle::csSimple;
+    }
     // The canvas owner-draw handlers draw on (rectangles in the drop-down list's area).
     TCanvas* GetCanvas();
     bool OwnerDraws() const override {

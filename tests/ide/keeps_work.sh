@@ -11,6 +11,9 @@
 set -euo pipefail
 # The suite runs with the offscreen platform; these windows go to the X server.
 export QT_QPA_PLATFORM=xcb
+# The program ends by itself here, so the memory checker's leak report runs: it must not count
+# what the X session's system libraries keep.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-system.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 dist=$1
 shots=$2
 mkdir -p "$shots"

@@ -2,7 +2,6 @@
 #include "ide/ExeBuilder.h"
 
 #include "ide/Environment.h"
-#include "ide/ProjectFiles.h"
 #include "ide/ScriptHost.h"
 
 #include "shell/Paths.h"
@@ -97,7 +96,7 @@ void TForm8::Button1Click(TObject*) {
         throw EStreamError("Unable to create directory " + output);
     // Every name derives from the project's, so the built program finds its form and script.
     const std::string name = shell::ChangeFileExt(shell::ExtractFileName(project), "");
-    if (Script) ReplaceFileBytes(output + name + ".kvl", Script->EditorLines()->GetTextStr());
+    if (Script) shell::ReplaceFileBytes(output + name + ".kvl", Script->EditorLines()->GetTextStr());
     shell::CopyFile(EnvironmentFolder() + ChosenBuild(), output + name);
     shell::CopyFile(project, output + name + ".bin");
     DialogService().MessageBox("Successfully Compiled in: " + output, Application().GetTitle(), MB_OK);

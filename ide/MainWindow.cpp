@@ -9,7 +9,6 @@
 #include "ide/Inspector.h"
 #include "ide/Make_p.h"
 #include "ide/Pictures.h"
-#include "ide/ProjectFiles.h"
 #include "ide/ScriptHost.h"
 #include "ide/Splash.h"
 
@@ -284,7 +283,7 @@ bool TForm1::SaveProjectAs() {
 
 void TForm1::WriteProject(const std::string& project) {
     DesignForm->DsnStage1->SaveToFile(project);
-    if (Script) ReplaceFileBytes(shell::ChangeFileExt(project, ".KVL"), ScriptText());
+    if (Script) shell::ReplaceFileBytes(shell::ChangeFileExt(project, ".KVL"), ScriptText());
     SaveDialog1->SetFileName(project);
     OpenDialog1->SetFileName(project);
     RememberSaved();

@@ -3,6 +3,8 @@
 
 #include "shell/Paths.h"
 
+#include "winlib/ClassesErrors.h"
+
 #include <QDesktopServices>
 #include <QProcess>
 #include <QString>
@@ -158,6 +160,27 @@ void CopyFile(const std::string& source, const std::string& destination) {
     if (existed) ::fchmod(out.Get(), permissions & ~CurrentUmask());
     CopyContent(in.Get(), out.Get(), source, target);
     if (!out.Close()) throw winlib::EStreamError("Cannot write file " + target);
+}
+
+void ReplaceFileBytes(const std::string& fileName, std::string_view bytes) {
+    std::error_code ec;
+    std::string target = fileName;
+    if (std::filesystem::is_symlink(fileName, ec)) {
+        const auto resolved = std::filesystem::canonical(fileName, ec);
+        if (!ec) target = resolved.string();
+    }
+    struct stat old {};
+    const mode_t mode =
+        ::stat(target.c_str(), &old) == 0 ? mode_t(old.st_mode & 07777) : mode_t(0666 & ~CurrentUmask());
+    TFreshFile fresh(target);
+    const auto fail = [&](int error) { throw winlib::EFCreateError::FromErrno(fileName, error ? error : EIO); };
+    if (!fresh.IsOpen()) fail(errno);
+    if (::fchmod(fresh.Get(), mode) != 0) fail(errno);
+    errno = 0; // a write that makes no progress sets none
+    if (!WriteAll(fresh.Get(), bytes.data(), bytes.size())) fail(errno);
+    if (::fsync(fresh.Get()) != 0) fail(errno);
+    if (!fresh.Close()) fail(errno);
+    if (!fresh.RenameTo(target)) fail(errno);
 }
 
 bool HasAttr(const std::string& name, uint16_t bits) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvory::shell {
@@ -42,6 +43,14 @@ inline constexpr size_t CopyBufferSize = 8192;
 // destination is touched, EFCreateError "Cannot create file <destination>", and EStreamError
 // "Cannot read file <source>" or "Cannot write file <destination>".
 void CopyFile(const std::string& source, const std::string& destination);
+
+// Writes [bytes] to a new file of a unique name in [fileName]'s folder and renames it over
+// [fileName] once it is complete, so a failed write never costs the old file and a program that
+// has the old file open keeps reading it. The file keeps the permission bits of the one it
+// replaces (a new one gets 0666 less the umask); a symbolic link stays a link and the file it
+// names is replaced. Raises EFCreateError "Cannot create file <name>. <reason>" when the new file
+// cannot be made, written or put in place; the old file is then as it was and nothing is left.
+void ReplaceFileBytes(const std::string& fileName, std::string_view bytes);
 
 // True when [name] (symbolic links followed) has every bit of [bits]; a missing name has none,
 // and bits 0 is true for any name.

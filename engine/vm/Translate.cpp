@@ -824,21 +824,47 @@ void FusePairs(TTranslatedCode& code, size_t first) {
     FusePops(code, first);
 }
 
-// Where the expression group headed by record [head] stops when a callback follows statements:
-// at the first part that starts one; [head] itself when a member inside its own part starts one.
-uint32_t GroupStop(const std::vector<TRecord>& rs, size_t head) {
-    const size_t end = rs[head].targetIndex;
-    size_t partStart = head;
+// Sets the statement marks of the expression groups that end at record [end] and whose heads
+// lie from [from] on (TRecord::groupStop, groupLastStatement). The groups of one run of parts
+// all end where the run ends, each head a part start; one pass over the run serves every head,
+// where a walk per head would cost the square of the run's length.
+//   groupStop: where the group stops when a callback follows statements: at the first part after
+//     the head that starts one; the head itself when a member inside its own part starts one.
+//   groupLastStatement: how far on lies the last member after the head that starts a statement.
+void MarkGroupRun(std::vector<TRecord>& rs, size_t from, size_t end) {
+    using detail::DueStatement;
+    size_t last = end; // the last record after [from] that starts a statement
+    for (size_t m = end; m-- > from + 1;)
+        if (rs[m].due & DueStatement) {
+            last = m;
+            break;
+        }
+    // Gives each head in [heads, to) its marks, [stop] the place of the first statement behind it.
+    auto mark = [&](size_t heads, size_t to, uint32_t stop) {
+        for (size_t h = heads; h != to; ++h) {
+            TRecord& r = rs[h];
+            if (r.handler != uint8_t(detail::THandler::Group) || r.targetIndex != end) continue;
+            r.groupStop = stop;
+            r.groupLastStatement =
+                last != end && last > h ? uint16_t(std::min<size_t>(last - h, detail::FarStatement)) : 0;
+        }
+    };
+    // The run's parts follow each other with no temporary alive between them, so the depth
+    // counted from [from] is the depth counted from any head.
+    size_t partStart = from, heads = from;
     uint32_t depth = 0;
-    for (size_t m = head; m != end; ++m) {
-        if (m != head && (rs[m].due & detail::DueStatement)) return uint32_t(depth == 0 ? m : partStart);
+    for (size_t m = from; m != end; ++m) {
+        if (m != from && (rs[m].due & DueStatement)) {
+            mark(heads, m, uint32_t(partStart));
+            heads = m;
+        }
         if (rs[m].opcode == uint8_t(TOpcode::OpPushType))
             ++depth;
         else if (rs[m].opcode == uint8_t(TOpcode::OpPop))
             --depth;
         if (depth == 0) partStart = m + 1;
     }
-    return uint32_t(end);
+    mark(heads, end, uint32_t(end));
 }
 
 // Marks records [first, end) of [code] with where line events fall (TRecord::due, groupDue) by
@@ -860,6 +886,7 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             if (rs[k].due & DueStatement) return true;
         return false;
     };
+    size_t runEnd = NoIndex; // the end of the run of groups last marked
     for (size_t i = first; i < rs.size(); ++i) {
         TRecord& r = rs[i];
         bool inside = false;
@@ -901,12 +928,13 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             // So are the loop's test and the pop behind the loop.
             inside = startsOne(i + 2, i + 2) || startsOne(i + 4, i + 8);
             break;
-        case THandler::Group: {
-            r.groupStop = GroupStop(rs, i);
-            const TRecord* const last = detail::LastStatementIn(&r + 1, rs.data() + r.targetIndex);
-            r.groupLastStatement = last ? uint16_t(std::min<size_t>(size_t(last - &r), detail::FarStatement)) : 0;
+        case THandler::Group:
+            // The first head of a run marks every group of the run.
+            if (r.targetIndex != runEnd) {
+                runEnd = r.targetIndex;
+                MarkGroupRun(rs, i, runEnd);
+            }
             break;
-        }
         default: break;
         }
         r.groupDue = uint8_t(DueAlways | (inside ? DueStatement : 0));

@@ -96,6 +96,29 @@ TEST(Scripts, LongChainsGiveTheirValueUnderEveryExecutor) {
     }
 }
 
+TEST(Scripts, LongProceduresRunRightUnderEveryExecutor) {
+    // 20,001 rounds of two statements, 40,002 in one block with no jump: one straight run of
+    // expressions, as long as a script can make it, translated at once. A counts the rounds;
+    // B adds 2 * (A mod 3), and A mod 3 goes 1, 2, 0, so 6,667 whole cycles of 3 make 2 * 20,001.
+    const std::string rounds = Repeat(" A := A + 1; B := B + (A mod 3) * 2;", 20001);
+    const std::string shown = " print(inttostr(A) + ' ' + inttostr(B));";
+    const struct {
+        const char* name;
+        std::string text;
+    } rows[] = {
+        {"in a procedure, on its locals",
+         "procedure Work; var A, B: Integer; start A := 0; B := 0;" + rounds + shown + " stop; start Work; stop."},
+        {"in the main block, on globals", "var A, B: Integer; start A := 0; B := 0;" + rounds + shown + " stop."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const TScriptExecutor executor :
+             {TScriptExecutor::Debugger, TScriptExecutor::Plain, TScriptExecutor::Hook, TScriptExecutor::Attention})
+            EXPECT_EQ(RunScriptText("application Long; " + row.text, executor), std::vector<std::string>{"20001 40002"})
+                << "executor " << int(executor);
+    }
+}
+
 bool Quiet(vm::TQuorExec&, vm::TQoProcRec&, vm::TCellList&, vm::TCellList&) { return true; }
 
 TEST(Scripts, RepeatedLoadRunClearCyclesLeaveNothingBehind) {

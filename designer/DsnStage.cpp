@@ -4,21 +4,14 @@
 #include "winlib/ClassDefinition.h"
 #include "winlib/ClassesErrors.h"
 #include "winlib/Exception.h"
+#include "winlib/FileSave.h"
 #include "winlib/Menus.h"
 #include "winlib/Messages.h"
 #include "winlib/Reader.h"
 #include "winlib/Writer.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace designer {
 
@@ -168,70 +161,6 @@ std::vector<TComponent*> TDsnStage::StoredControls() const {
 
 // ---- Saving ---------------------------------------------------------------------------------------
 
-namespace {
-
-// The file the bytes go to: the target of a symbolic link, so that the link stays a link.
-std::string WriteTarget(const std::string& fileName) {
-    std::error_code ec;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(fileName, ec))) {
-        const auto resolved = std::filesystem::weakly_canonical(fileName, ec);
-        if (!ec) return resolved.string();
-    }
-    return fileName;
-}
-
-std::string ExpandedName(const std::string& fileName) {
-    std::error_code ec;
-    const auto absolute = std::filesystem::absolute(fileName, ec);
-    return ec ? fileName : absolute.lexically_normal().string();
-}
-
-// Writes [bytes] to a fresh file beside [target] and renames it over [target] once complete.
-void ReplaceFile(const std::string& fileName, const std::string& bytes) {
-    const std::string target = WriteTarget(fileName);
-    const std::filesystem::path dir = std::filesystem::path(target).parent_path();
-    std::string temp = (dir.empty() ? std::string(".") : dir.string()) + "/.kelvory-save-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) throw EFCreateError::FromErrno(ExpandedName(fileName), errno);
-    const auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        throw EFCreateError::FromErrno(ExpandedName(fileName), error);
-    };
-    struct stat old {};
-    mode_t mode = 0666;
-    if (::stat(target.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
-    if (::fchmod(fd, mode) != 0) fail(errno);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) fail(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        throw EFCreateError::FromErrno(ExpandedName(fileName), error);
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        throw EFCreateError::FromErrno(ExpandedName(fileName), error);
-    }
-}
-
-} // namespace
-
 void TDsnStage::SaveToFile(const std::string& fileName) {
     if (m_controller) m_controller->ClearSelect();
     // The whole file is made in memory first: a value that cannot be written ("Stream write
@@ -239,7 +168,7 @@ void TDsnStage::SaveToFile(const std::string& fileName) {
     std::string bytes;
     TWriter writer(bytes, Root());
     writer.WriteComponents(StoredControls());
-    ReplaceFile(fileName, bytes);
+    SaveFileBytes(fileName, bytes);
 }
 
 // ---- Loading --------------------------------------------------------------------------------------

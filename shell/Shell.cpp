@@ -4,6 +4,7 @@
 #include "shell/Paths.h"
 
 #include "winlib/ClassesErrors.h"
+#include "winlib/FileSave.h"
 
 #include <QDesktopServices>
 #include <QProcess>
@@ -47,15 +48,6 @@ private:
     int m_fd;
 };
 
-// The process's file-creation mask, read without changing it (another thread may create files).
-mode_t CurrentUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-    return 022;
-}
-
 // Reads up to [size] bytes, retrying an interrupted read; -1 on an error.
 ssize_t ReadSome(int fd, char* buffer, size_t size) {
     for (;;) {
@@ -76,45 +68,17 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-// Writes everything [in] still holds to [out]; raises the read or write error.
-void CopyContent(int in, int out, const std::string& source, const std::string& target) {
+// Hands everything [in] still holds to [write] (false: the write failed); raises the read or write error.
+template<class Write>
+void CopyContent(int in, Write write, const std::string& source, const std::string& target) {
     const auto buffer = std::make_unique<char[]>(CopyBufferSize);
     for (;;) {
         const ssize_t n = ReadSome(in, buffer.get(), CopyBufferSize);
         if (n < 0) throw winlib::EStreamError("Cannot read file " + source);
         if (n == 0) break;
-        if (!WriteAll(out, buffer.get(), static_cast<size_t>(n)))
-            throw winlib::EStreamError("Cannot write file " + target);
+        if (!write(buffer.get(), static_cast<size_t>(n))) throw winlib::EStreamError("Cannot write file " + target);
     }
 }
-
-// A new file of a unique name beside [target], removed when it goes unless it was kept.
-class TFreshFile {
-public:
-    explicit TFreshFile(const std::string& target)
-        : m_path(target.substr(0, target.rfind('/') + 1) + "." + ExtractFileName(target) + ".XXXXXX"),
-          m_file(::mkostemp(m_path.data(), O_CLOEXEC)) {}
-    TFreshFile(const TFreshFile&) = delete;
-    TFreshFile& operator=(const TFreshFile&) = delete;
-    ~TFreshFile() {
-        // Only a file this object made is removed (a failed mkostemp leaves some name behind).
-        if (m_made && !m_kept) ::unlink(m_path.c_str());
-    }
-    bool IsOpen() const { return m_file.IsOpen(); }
-    int Get() const { return m_file.Get(); }
-    bool Close() { return m_file.Close(); }
-    // Renames the closed file to [target]; false when that failed (the file is then removed).
-    bool RenameTo(const std::string& target) {
-        m_kept = ::rename(m_path.c_str(), target.c_str()) == 0;
-        return m_kept;
-    }
-
-private:
-    std::string m_path;
-    TFileHandle m_file;
-    bool m_made = m_file.IsOpen();
-    bool m_kept = false;
-};
 
 } // namespace
 
@@ -142,12 +106,11 @@ void CopyFile(const std::string& source, const std::string& destination) {
     std::string replaced = target;
     if (existed) replaced = std::filesystem::canonical(target, ec).string();
     if (!existed || (!ec && S_ISREG(to.st_mode) && ::access(target.c_str(), W_OK) == 0)) {
-        TFreshFile fresh(replaced);
-        if (fresh.IsOpen()) {
-            ::fchmod(fresh.Get(), permissions & ~CurrentUmask());
-            CopyContent(in.Get(), fresh.Get(), source, target);
-            if (!fresh.Close()) throw winlib::EStreamError("Cannot write file " + target);
-            if (!fresh.RenameTo(replaced)) throw winlib::EFCreateError("Cannot create file " + target);
+        winlib::TFileSave fresh(replaced, permissions & ~winlib::CurrentUmask());
+        if (fresh.Open()) {
+            CopyContent(
+                in.Get(), [&](const char* data, size_t size) { return fresh.Write(data, size); }, source, target);
+            if (!fresh.Commit()) throw winlib::EFCreateError("Cannot create file " + target);
             return;
         }
     }
@@ -157,31 +120,13 @@ void CopyFile(const std::string& source, const std::string& destination) {
     TFileHandle out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, permissions));
     if (!out.IsOpen()) throw winlib::EFCreateError("Cannot create file " + target);
     // A file that existed keeps its mode through open; it takes the source's bits as a new one would.
-    if (existed) ::fchmod(out.Get(), permissions & ~CurrentUmask());
-    CopyContent(in.Get(), out.Get(), source, target);
+    if (existed) ::fchmod(out.Get(), permissions & ~winlib::CurrentUmask());
+    CopyContent(
+        in.Get(), [&](const char* data, size_t size) { return WriteAll(out.Get(), data, size); }, source, target);
     if (!out.Close()) throw winlib::EStreamError("Cannot write file " + target);
 }
 
-void ReplaceFileBytes(const std::string& fileName, std::string_view bytes) {
-    std::error_code ec;
-    std::string target = fileName;
-    if (std::filesystem::is_symlink(fileName, ec)) {
-        const auto resolved = std::filesystem::canonical(fileName, ec);
-        if (!ec) target = resolved.string();
-    }
-    struct stat old {};
-    const mode_t mode =
-        ::stat(target.c_str(), &old) == 0 ? mode_t(old.st_mode & 07777) : mode_t(0666 & ~CurrentUmask());
-    TFreshFile fresh(target);
-    const auto fail = [&](int error) { throw winlib::EFCreateError::FromErrno(fileName, error ? error : EIO); };
-    if (!fresh.IsOpen()) fail(errno);
-    if (::fchmod(fresh.Get(), mode) != 0) fail(errno);
-    errno = 0; // a write that makes no progress sets none
-    if (!WriteAll(fresh.Get(), bytes.data(), bytes.size())) fail(errno);
-    if (::fsync(fresh.Get()) != 0) fail(errno);
-    if (!fresh.Close()) fail(errno);
-    if (!fresh.RenameTo(target)) fail(errno);
-}
+void ReplaceFileBytes(const std::string& fileName, std::string_view bytes) { winlib::SaveFileBytes(fileName, bytes); }
 
 bool HasAttr(const std::string& name, uint16_t bits) {
     uint16_t attributes = 0;

@@ -46,10 +46,11 @@ void CopyFile(const std::string& source, const std::string& destination);
 
 // Writes [bytes] to a new file of a unique name in [fileName]'s folder and renames it over
 // [fileName] once it is complete, so a failed write never costs the old file and a program that
-// has the old file open keeps reading it. The file keeps the permission bits of the one it
-// replaces (a new one gets 0666 less the umask); a symbolic link stays a link and the file it
-// names is replaced. Raises EFCreateError "Cannot create file <name>. <reason>" when the new file
-// cannot be made, written or put in place; the old file is then as it was and nothing is left.
+// has the old file open keeps reading it (winlib::SaveFileBytes). The file keeps the permission
+// bits of the one it replaces (a new one gets 0666 less the umask); a symbolic link stays a link
+// and the file it names is replaced; a file the user may not write to is not replaced. Raises
+// EFCreateError "Cannot create file <name>. <reason>" when the new file cannot be made, written
+// or put in place; the old file is then as it was and nothing is left.
 void ReplaceFileBytes(const std::string& fileName, std::string_view bytes);
 
 // True when [name] (symbolic links followed) has every bit of [bits]; a missing name has none,

@@ -4,6 +4,7 @@
 #include "winlib/Canvas.h"
 #include "winlib/ClassDefinition.h"
 #include "winlib/ClassesErrors.h"
+#include "winlib/FileSave.h"
 #include "winlib/Filer.h"
 #include "winlib/Streams.h"
 
@@ -63,8 +64,10 @@ void TGraphic::LoadFromFile(const std::string& fileName) {
 }
 
 void TGraphic::SaveToFile(const std::string& fileName) const {
-    TFileStream file(fileName, fmCreate);
-    SaveToStream(file);
+    // Made whole in memory first: a graphic that cannot be written never touches the file.
+    TMemoryStream bytes;
+    SaveToStream(bytes);
+    SaveFileBytes(fileName, bytes.GetBytes());
 }
 
 void TGraphic::ReadData(TStream& stream) { LoadFromStream(stream); }

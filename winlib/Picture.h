@@ -50,6 +50,7 @@ public:
     virtual void LoadFromStream(TStream& stream) = 0;
     virtual void SaveToStream(TStream& stream) const = 0;
     void LoadFromFile(const std::string& fileName);
+    // The whole file form is made in memory, then saved through SaveFileBytes.
     void SaveToFile(const std::string& fileName) const;
 
     // The form the graphic takes inside a form file's picture data. By default the file form;

@@ -3,6 +3,7 @@
 
 #include "winlib/ClassDefinition.h"
 #include "winlib/ClassesErrors.h"
+#include "winlib/FileSave.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -226,8 +227,7 @@ void TCustomMemoryStream::SaveToStream(TStream& stream) {
 }
 
 void TCustomMemoryStream::SaveToFile(const std::string& fileName) {
-    TFileStream file(fileName, fmCreate);
-    SaveToStream(file);
+    SaveFileBytes(fileName, {reinterpret_cast<const char*>(m_data.data()), m_data.size()});
 }
 
 // ===== TMemoryStream =====

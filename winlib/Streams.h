@@ -120,7 +120,8 @@ public:
     const uint8_t* GetMemory() const { return m_data.data(); }
     std::string_view GetBytes() const { return {reinterpret_cast<const char*>(m_data.data()), m_data.size()}; }
 
-    // Writes the whole content (not only from the position) to [stream] or to a new file.
+    // Writes the whole content (not only from the position) to [stream], or to a file through
+    // SaveFileBytes (a failed save leaves the old file whole).
     void SaveToStream(TStream& stream);
     void SaveToFile(const std::string& fileName);
 

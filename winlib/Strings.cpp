@@ -3,6 +3,7 @@
 
 #include "winlib/ClassDefinition.h"
 #include "winlib/ClassesErrors.h"
+#include "winlib/FileSave.h"
 #include "winlib/Filer.h"
 #include "winlib/Reader.h"
 #include "winlib/Streams.h"
@@ -367,10 +368,7 @@ void TStrings::LoadFromFile(const std::string& fileName) {
     LoadFromStream(file);
 }
 
-void TStrings::SaveToFile(const std::string& fileName) const {
-    TFileStream file(fileName, fmCreate);
-    SaveToStream(file);
-}
+void TStrings::SaveToFile(const std::string& fileName) const { SaveFileBytes(fileName, GetTextStr()); }
 
 bool TStrings::BeginUpdate() {
     // The state hook runs while the count is still 0, so the list reports "changing" once.

@@ -106,6 +106,7 @@ public:
     virtual void LoadFromStream(TStream& stream);
     virtual void SaveToStream(TStream& stream) const;
     virtual void LoadFromFile(const std::string& fileName);
+    // Saves the text through SaveFileBytes: a failed save leaves the old file whole.
     virtual void SaveToFile(const std::string& fileName) const;
 
     // ----- change batching -----

@@ -7,6 +7,7 @@
 #include "winlib/ClassRegistry.h"
 #include "winlib/ClassesErrors.h"
 #include "winlib/Exception.h"
+#include "winlib/FileSave.h"
 #include "winlib/Filer.h"
 #include "winlib/Forms.h"
 #include "winlib/Menus.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -251,6 +253,35 @@ TEST_F(StageTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {
         EXPECT_EQ(ReadAll(file), old);
         EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"form.bin", "taken"}));
     }
+}
+
+// A save killed earlier left its temporary file (under the form file's name, or the bare name older
+// saves used), and the next save's write fails midway (a full disk): that save keeps the old form
+// and leaves nothing behind, neither its own file nor the killed save's.
+TEST_F(StageTest, AFailedWriteKeepsTheOldFormAndTheNextSaveClearsAKilledOnesFile) {
+    auto* button = Place<TButton>("Button1", stage, 16, 8, 75, 25);
+    button->SetCaption(std::string(300, 'c')); // more than the few bytes the fault lets through
+    const std::string file = dir.File("form.bin");
+    const std::string old = "TPF0 the user's earlier form";
+    WriteAll(file, old);
+    WriteAll(dir.File(".form.bin.kelvory-save-k1LLed"), "TPF0 cut");
+    WriteAll(dir.File(".kelvory-save-0ldNam"), "TPF0 cut");
+
+    InjectSaveWriteError(16, ENOSPC);
+    try {
+        stage->SaveToFile(file);
+        ADD_FAILURE() << "no error";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + file + "\". No space left on device");
+    }
+    InjectSaveWriteError(0, 0);
+    EXPECT_EQ(ReadAll(file), old);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"form.bin"});
+
+    stage->SaveToFile(file);
+    EXPECT_EQ(ReadAll(file).substr(0, 4), "TPF0");
+    EXPECT_NE(ReadAll(file).find(std::string(300, 'c')), std::string::npos);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"form.bin"});
 }
 
 // ---- Loading --------------------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "winlib/CommonDialogs.h"
 #include "winlib/Dialogs.h"
 #include "winlib/ExtCtrls.h"
+#include "winlib/FileSave.h"
 #include "winlib/Looks.h"
 #include "winlib/Menus.h"
 #include "winlib/StdCtrls.h"
@@ -40,6 +41,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -892,6 +894,78 @@ TEST_F(EnvironmentFixture, WriteExeWithTheBuildMissingNamesItAfterWritingTheScri
     }
     EXPECT_TRUE(fs::exists(folder / "OUTPUT" / "Demo.kvl"));
     EXPECT_FALSE(fs::exists(folder / "OUTPUT" / "Demo"));
+}
+
+// The environment's saves with a write that fails midway (a full disk): Save As (the form, then the
+// script beside it), the script window's Save As and the copy of the runtime build in Write EXE.
+// Each failure is raised with the file's name; the old files are whole and no temporary file is
+// left beside them.
+TEST_F(EnvironmentFixture, SavesAndBuildsFailingMidwayKeepTheOldFiles) {
+    const auto names = [](const fs::path& dir) {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir)) found.insert(entry.path().filename().string());
+        return found;
+    };
+    const auto expectError = [](const std::function<void()>& action, const std::string& message) {
+        try {
+            action();
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    };
+    StartNew();
+    fs::create_directories(folder / "work");
+    const fs::path demo = folder / "work" / "Demo.kv3";
+    const fs::path demoScript = folder / "work" / "Demo.KVL";
+    const fs::path out = folder / "OUTPUT";
+    w.Script->Memo1->GetLines()->SetTextStr("application Demo;\nstart\nstop.");
+    dialogs->Answer(demo.string());
+    w.Main->SaveAs1Click(nullptr);
+    w.ExeBuilder->Button1Click(nullptr);
+    const std::string form = ReadFile(demo); // the empty design: 1 byte
+    const std::string script = "application Demo;\nstart\nstop.\n";
+    ASSERT_EQ(ReadFile(demoScript), script);
+    const std::string built = ReadFile(out / "Demo");
+
+    // Only the first 8 bytes of each file reach the disk: the 1-byte form is saved, its script not.
+    w.Script->Memo1->GetLines()->SetTextStr("application Demo;\nstart\n  print('longer');\nstop.");
+    winlib::InjectSaveWriteError(8, ENOSPC);
+    dialogs->Answer(demo.string());
+    expectError([&] { w.Main->SaveAs1Click(nullptr); },
+                "Cannot create file \"" + demoScript.string() + "\". No space left on device");
+    EXPECT_EQ(ReadFile(demoScript), script);
+    // A design of more than 8 bytes: the form fails first.
+    ASSERT_NE(DropButton(QPoint(20, 20), QPoint(100, 60), "Button1"), nullptr);
+    dialogs->Answer(demo.string());
+    expectError([&] { w.Main->SaveAs1Click(nullptr); },
+                "Cannot create file \"" + demo.string() + "\". No space left on device");
+    EXPECT_EQ(ReadFile(demo), form);
+    EXPECT_EQ(ReadFile(demoScript), script);
+    // The script window's own Save As.
+    dialogs->Answer(demoScript.string());
+    expectError([&] { w.Script->SaveAs1Click(nullptr); },
+                "Cannot create file \"" + demoScript.string() + "\". No space left on device");
+    EXPECT_EQ(ReadFile(demoScript), script);
+    EXPECT_EQ(names(folder / "work"), (std::set<std::string>{"Demo.kv3", "Demo.KVL"}));
+
+    // Write EXE: the project and the scripts are saved, the copy of a 4,096-byte build fails.
+    WriteFile(folder / "modern", "#!runtime modern\n" + std::string(4096 - 17, 'm'), fs::perms::owner_all);
+    winlib::InjectSaveWriteError(2048, ENOSPC);
+    expectError([&] { w.ExeBuilder->Button1Click(nullptr); }, "Cannot write file " + (out / "Demo").string());
+    winlib::InjectSaveWriteError(0, 0);
+    EXPECT_NE(ReadFile(demo).find("Button1"), std::string::npos);
+    EXPECT_EQ(ReadFile(out / "Demo.kvl"), "application Demo;\nstart\n  print('longer');\nstop.\n");
+    EXPECT_EQ(ReadFile(out / "Demo"), built);
+    EXPECT_TRUE((fs::status(out / "Demo").permissions() & fs::perms::owner_exec) != fs::perms::none);
+    EXPECT_EQ(names(out), (std::set<std::string>{"Demo", "Demo.bin", "Demo.kvl"}));
+    EXPECT_EQ(names(folder / "work"), (std::set<std::string>{"Demo.kv3", "Demo.KVL"}));
+
+    // Without the fault the build goes through.
+    w.ExeBuilder->Button1Click(nullptr);
+    EXPECT_EQ(ReadFile(out / "Demo"), ReadFile(folder / "modern"));
+    EXPECT_EQ(ReadFile(out / "Demo.bin"), ReadFile(demo));
+    EXPECT_EQ(names(out), (std::set<std::string>{"Demo", "Demo.bin", "Demo.kvl"}));
 }
 
 // The program Write EXE builds, for each look: started as a process from another folder, it loads

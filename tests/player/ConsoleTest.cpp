@@ -7,6 +7,7 @@
 #include "winlib/ClassesErrors.h"
 #include "winlib/CommonDialogs.h"
 #include "winlib/Dialogs.h"
+#include "winlib/FileSave.h"
 #include "winlib/Menus.h"
 #include "winlib/StdCtrls.h"
 #include "winlib/Strings.h"
@@ -17,7 +18,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <regex>
+#include <set>
 
 namespace kelvory::player {
 namespace {
@@ -288,6 +292,51 @@ TEST_F(ConsoleFixture, OpenSaveAndSaveAs) {
     EXPECT_EQ(ReadFile(folder / "b.kvq"), ReadFile(folder / "a.kvq"));
     EXPECT_EQ(dialogs->Transcript().back().Kind, "Save");
     EXPECT_EQ(console->SaveDialog1->GetFileName(), folder / "b.kvq");
+}
+
+// The console's saves and Compile to EXE, each with a write that fails midway (a full disk): the
+// old file is whole, the text stays unsaved, and no temporary file is left beside the file.
+TEST_F(ConsoleFixture, SavesAndCompileFailingMidwayKeepTheOldFiles) {
+    const auto entries = [](const std::string& dir) {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename());
+        return names;
+    };
+    const std::string old = "application A;\nstart\n  print('kept');\nstop.\n";
+    WriteFile(folder / "a.kvq", old);
+    dialogs->Answer(folder / "a.kvq");
+    console->Open1Click(console);
+    const std::set<std::string> before = entries(folder.Path());
+
+    console->Memo1->GetLines()->Add("// a change of more than the few bytes that reach the disk");
+    winlib::InjectSaveWriteError(8, ENOSPC);
+    try {
+        console->Save1Click(console);
+        ADD_FAILURE() << "no error";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + folder / "a.kvq" + "\". No space left on device");
+    }
+    EXPECT_TRUE(console->IsModified());
+    EXPECT_EQ(ReadFile(folder / "a.kvq"), old);
+    EXPECT_EQ(entries(folder.Path()), before);
+
+    // Save As onto an existing file fails the same way.
+    WriteFile(folder / "b.kvq", old);
+    dialogs->Answer(folder / "b.kvq");
+    EXPECT_THROW(console->SaveAs1Click(console), EFCreateError);
+    EXPECT_EQ(ReadFile(folder / "b.kvq"), old);
+    winlib::InjectSaveWriteError(0, 0);
+
+    WriteFile(folder / "runner", "#!/bin/sh\necho runner\n");
+    ASSERT_EQ(::chmod((folder / "runner").c_str(), 0755), 0);
+    console->Memo1->SetText("application P;\nstart\nstop.");
+    console->Compile2Click(console);
+    console->Memo1->SetText("application Q;\nstart\n  print('not written');\nstop.");
+    winlib::InjectSaveWriteError(8, ENOSPC);
+    EXPECT_THROW(console->Compile2Click(console), EFCreateError);
+    winlib::InjectSaveWriteError(0, 0);
+    EXPECT_EQ(ReadFile(folder / "OUTPUT/program.bin"), "application P;\nstart\nstop.\n");
+    EXPECT_EQ(entries(folder / "OUTPUT"), (std::set<std::string>{"program", "program.bin"}));
 }
 
 TEST_F(ConsoleFixture, SaveTestAsksOnlyForModifiedText) {

@@ -5,8 +5,11 @@
 
 #include "shell/Shell.h"
 
+#include "winlib/FileSave.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -176,6 +179,34 @@ TEST(CopyFile, AnExistingDestinationIsReplacedAsAWhole) {
                                            "Cannot create file " + folder / "read-only");
         EXPECT_EQ(ReadFile(folder / "read-only"), "mine");
     }
+}
+
+// A write that fails midway, in a copy of 3 buffers and in a replacement of bytes: the old file is
+// whole and no temporary file is left; a copy killed earlier left one, which the next copy removes.
+TEST(CopyFile, AWriteFailingMidwayKeepsTheOldFileAndClearsAKilledCopysFile) {
+    TTempFolder folder;
+    const std::string source(3 * CopyBufferSize, 'n');
+    WriteFile(folder / "source", source);
+    WriteFile(folder / "Demo", "old program");
+    WriteFile(folder / "Demo.kvl", "old script");
+    WriteFile(folder / ".Demo.kelvory-save-a1B2c3", "a killed copy's part");
+    WriteFile(folder / ".Demo.kvl.kelvory-save-a1B2c3", "a killed save's part");
+
+    winlib::InjectSaveWriteError(CopyBufferSize + 100, EIO);
+    ExpectRaise<winlib::EStreamError>([&] { CopyFile(folder / "source", folder / "Demo"); },
+                                      "Cannot write file " + folder / "Demo");
+    ExpectRaise<winlib::EFCreateError>([&] { ReplaceFileBytes(folder / "Demo.kvl", source); },
+                                       "Cannot create file \"" + folder / "Demo.kvl" + "\". Input/output error");
+    winlib::InjectSaveWriteError(0, 0);
+    EXPECT_EQ(ReadFile(folder / "Demo"), "old program");
+    EXPECT_EQ(ReadFile(folder / "Demo.kvl"), "old script");
+    EXPECT_EQ(Entries(folder.Path()), (std::set<std::string>{"Demo", "Demo.kvl", "source"}));
+
+    CopyFile(folder / "source", folder / "Demo");
+    ReplaceFileBytes(folder / "Demo.kvl", "new script");
+    EXPECT_EQ(ReadFile(folder / "Demo"), source);
+    EXPECT_EQ(ReadFile(folder / "Demo.kvl"), "new script");
+    EXPECT_EQ(Entries(folder.Path()), (std::set<std::string>{"Demo", "Demo.kvl", "source"}));
 }
 
 TEST(MoveFile, RenamesWithoutEverReplacing) {

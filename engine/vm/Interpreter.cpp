@@ -309,6 +309,8 @@ bool detail::TExecCore::ReturnThroughFinally() {
 
 // ==== exceptions ================================================================================
 
+inline void detail::TExecCore::ClearErrors() { Self().ExceptionProc(NoPos, NoPos, {}, ErNoError); }
+
 bool detail::TExecCore::EndTry(uint8_t part) {
     if (m_frames.size() <= m_frameFloor || m_frames.back().frameBase != m_frameBase) {
         Self().CMD_Err(ErOutOfRange);
@@ -2238,8 +2240,6 @@ void TQuorExec::RecordHostException() {
         Self().CMD_Err(erException);
     }
 }
-
-void detail::TExecCore::ClearErrors() { Self().ExceptionProc(NoPos, NoPos, {}, ErNoError); }
 
 // The end of the outermost run: a program that is not paused is over, its stack goes.
 void detail::TExecCore::EndRun() {

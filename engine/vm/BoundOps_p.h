@@ -524,8 +524,9 @@ namespace kelvory::vm {
 // count. [codes]: where the table of the step kinds' code is wanted (TBoundStep::code), instead
 // of a run; the steps must then be run by the same form.
 template<bool Counted>
-[[gnu::noinline]] inline uint32_t
-TQuorExec::RunBoundSteps(const detail::TBoundStep* step, const detail::TBoundCount* count, const void* const** codes) {
+[[gnu::noinline]] inline uint32_t detail::TExecCore::RunBoundSteps(const detail::TBoundStep* step,
+                                                                   const detail::TBoundCount* count,
+                                                                   const void* const** codes) {
     using K = detail::TBoundStep;
     // For rounds: the count, the first step and the jump budget at hand (nothing the steps run
     // touches the budget; it is written back however the rounds end).

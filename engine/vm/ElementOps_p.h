@@ -16,8 +16,8 @@ namespace kelvory::vm {
 
 // The packed list of element operand [o] and the element's [index] when the element is a bare
 // packed value; nullptr otherwise.
-[[gnu::always_inline]] inline TQoPackedList* TQuorExec::BarePacked(const detail::TRecordOperand& o,
-                                                                   uint32_t& index) const {
+[[gnu::always_inline]] inline TQoPackedList* detail::TExecCore::BarePacked(const detail::TRecordOperand& o,
+                                                                           uint32_t& index) const {
     const uint8_t vars = o.elementVars;
     PQoVariant cell;
     if (vars & detail::ArrayGlobal) {
@@ -38,8 +38,8 @@ namespace kelvory::vm {
 
 // The index of element operand [o] into [list], its array's packed list: false when it is not
 // a constant or an Integer or Cardinal variable within the list's count.
-[[gnu::always_inline]] inline bool TQuorExec::BareIndex(const detail::TRecordOperand& o, const TQoPackedList* list,
-                                                        uint32_t& index) const {
+[[gnu::always_inline]] inline bool detail::TExecCore::BareIndex(const detail::TRecordOperand& o,
+                                                                const TQoPackedList* list, uint32_t& index) const {
     const uint8_t vars = o.elementVars;
     uint32_t i = o.index;
     if (vars & (detail::IndexGlobal | detail::IndexStack)) {
@@ -75,7 +75,8 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
 
 // An Integer operand's value: a bare packed element of an Integer array, or an Integer variable
 // (through a pointer); false for anything else.
-[[gnu::always_inline]] inline bool TQuorExec::ReadInteger(const detail::TRecordOperand& o, int32_t& value) const {
+[[gnu::always_inline]] inline bool detail::TExecCore::ReadInteger(const detail::TRecordOperand& o,
+                                                                  int32_t& value) const {
     if (o.elementVars) {
         uint32_t index;
         const TQoPackedList* list = BarePacked(o, index);
@@ -91,7 +92,7 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
 }
 
 // OpAssign of an element into a variable.
-[[gnu::always_inline]] inline bool TQuorExec::LoadElement(const detail::TRecord& r) {
+[[gnu::always_inline]] inline bool detail::TExecCore::LoadElement(const detail::TRecord& r) {
     uint32_t index;
     const TQoPackedList* list = BarePacked(r.b, index);
     if (!list) return false;
@@ -105,8 +106,8 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
 
 // [copy] as a cell of its own holding the value of element [index] of [list], for the value
 // operations: what they write goes back with StorePacked.
-[[gnu::always_inline]] inline PQoVariant TQuorExec::ElementCopy(const TQoPackedList* list, uint32_t index,
-                                                                TQoVariant& copy) {
+[[gnu::always_inline]] inline PQoVariant detail::TExecCore::ElementCopy(const TQoPackedList* list, uint32_t index,
+                                                                        TQoVariant& copy) {
     copy.refCount = 0;
     copy.varMark = 0;
     copy.elementSlot = 0;
@@ -116,7 +117,8 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
 
 // OpAssign into an element, from a variable, a constant or an element: the bytes where they copy
 // as bytes, else converted on a copy of the element as the general route does.
-[[gnu::always_inline]] inline TQuorExec::TElementStep TQuorExec::StoreElement(const detail::TRecord& r) {
+[[gnu::always_inline]] inline detail::TExecCore::TElementStep
+detail::TExecCore::StoreElement(const detail::TRecord& r) {
     uint32_t index;
     TQoPackedList* list = BarePacked(r.a, index);
     if (!list) return TElementStep::General;
@@ -148,7 +150,7 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
 
 // OpCalc into an element: Integer op Integer in place, anything else on a copy of the element as
 // the general route does.
-[[gnu::always_inline]] inline TQuorExec::TElementStep TQuorExec::CalcElement(const detail::TRecord& r) {
+[[gnu::always_inline]] inline detail::TExecCore::TElementStep detail::TExecCore::CalcElement(const detail::TRecord& r) {
     uint32_t index;
     TQoPackedList* list = BarePacked(r.a, index);
     if (!list) return TElementStep::General;
@@ -170,7 +172,7 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
 }
 
 // The comparison of a CompareBranch pair of two Integers into a Boolean, at least one an element.
-[[gnu::always_inline]] inline bool TQuorExec::CompareElements(const detail::TRecord& r, bool& holds) {
+[[gnu::always_inline]] inline bool detail::TExecCore::CompareElements(const detail::TRecord& r, bool& holds) {
     int32_t left, right;
     if (r.op > LastCompareOperator || !ReadInteger(r.b, left) || !ReadInteger(r.c, right)) return false;
     const PQoVariant result = ResolveOperand(r.a, true);
@@ -182,7 +184,7 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
 
 // The exchange of two elements of one array through a variable (THandler::ElementSwap), when
 // both are bare packed values of the variable's own type: what its three assignments do.
-[[gnu::always_inline]] inline bool TQuorExec::SwapElements(const detail::TRecord* r) {
+[[gnu::always_inline]] inline bool detail::TExecCore::SwapElements(const detail::TRecord* r) {
     uint32_t i, j;
     // Both elements are of one array variable (Translate.cpp): one list.
     TQoPackedList* const list = BarePacked(r[0].b, i);
@@ -200,7 +202,7 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
 // both temporaries popped, as the four members do, when the element is a bare packed value of the
 // variable's type. The pointer's target goes with it as after the members (the array it pointed
 // to before them; the element's cell it would point to is never made).
-[[gnu::always_inline]] inline bool TQuorExec::LoadElementByRef(const detail::TRecord* r) {
+[[gnu::always_inline]] inline bool detail::TExecCore::LoadElementByRef(const detail::TRecord* r) {
     const size_t height = m_stack.size();
     if (m_frameBase + r[0].a.slot + 2 != height || height < m_stackFloor + 2) return false;
     const PQoVariant pointer = m_stack[height - 2];
@@ -221,7 +223,7 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
 // the stack has room for both temporaries, the pointer would point at an array whose element is a
 // bare packed value of the variable's type, and the index's values are the common ones. Neither
 // temporary is made (nothing refers to them); the array's count of holders is as after the members.
-[[gnu::always_inline]] inline bool TQuorExec::LoadElementByExpression(const detail::TRecord* r) {
+[[gnu::always_inline]] inline bool detail::TExecCore::LoadElementByExpression(const detail::TRecord* r) {
     const size_t height = m_stack.size();
     if (m_frameBase + r[1].a.slot != height || height < m_stackFloor || height + 2 > m_stackLimit) return false;
     PQoVariant array = VariableCell(r[1].b);
@@ -246,8 +248,10 @@ constexpr bool RawScalar(TBaseType base) { return base != TBaseType::Single && b
 // ran and the next must run as the members, from the comparison. Refused: nothing was done. A round
 // writes the index as the members would; the temporary it is stepped through is not made, and no
 // host code runs between the rounds to see the comparison's result: the caller writes the last one.
-[[gnu::always_inline]] inline TQuorExec::TScanEnd
-TQuorExec::ScanElements(const detail::TRecord* r, size_t height, PQoVariant index, bool& holds, uint64_t& rounds) {
+[[gnu::always_inline]] inline detail::TExecCore::TScanEnd detail::TExecCore::ScanElements(const detail::TRecord* r,
+                                                                                          size_t height,
+                                                                                          PQoVariant index, bool& holds,
+                                                                                          uint64_t& rounds) {
     const detail::TRecord& test = r[0];
     const detail::TRecord& load = r[3];
     const detail::TRecord& step = r[4];

@@ -118,7 +118,7 @@ namespace kelvory::vm {
 // Each step jumps straight to the next one's code (computed gotos), so that every kind of step has
 // a branch of its own to predict. A function with computed gotos is not inlined: the group keeps
 // its own registers, out of the loop's.
-[[gnu::noinline]] inline uint32_t TQuorExec::RunGroup(const detail::TGroupStep* step) {
+[[gnu::noinline]] inline uint32_t detail::TExecCore::RunGroup(const detail::TGroupStep* step) {
     using detail::NoTemp;
     using detail::TGroupStep;
     TQoVariant temps[detail::MaxGroupTemps];

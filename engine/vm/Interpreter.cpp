@@ -38,7 +38,7 @@ using detail::TOperandClass;
 using detail::TRecord;
 using detail::TRecordOperand;
 
-void TQuorExec::EnterProc(TQoProcRec* proc) {
+void detail::TExecCore::EnterProc(TQoProcRec* proc) {
     m_currentProc = proc;
     m_translated = proc && proc->translated ? proc->translated.get() : Translation(proc);
 }
@@ -46,7 +46,7 @@ void TQuorExec::EnterProc(TQoProcRec* proc) {
 // Pushes a cell that is not the one kept at that height (a copy, a variable's own cell, a
 // caller's parameter): the kept cell goes back to the pool. std::bad_alloc when the stack's
 // storage cannot grow; nothing has changed then.
-void TQuorExec::PushOther(PQoVariant cell) {
+void detail::TExecCore::PushOther(PQoVariant cell) {
     m_stack.MakeRoom();
     TakeSlot(cell);
     m_stack.PushKept();
@@ -54,14 +54,14 @@ void TQuorExec::PushOther(PQoVariant cell) {
 
 // Puts [cell] into the slot of the next push, which has room: the cell kept there goes back to
 // the pool.
-void TQuorExec::TakeSlot(PQoVariant cell) {
+void detail::TExecCore::TakeSlot(PQoVariant cell) {
     if (const PQoVariant kept = m_stack.Kept()) m_pool.DisposeItem(kept);
     m_stack.Place(cell);
 }
 
 // NewStackCell where no kept cell will do: a new cell takes the slot (std::bad_alloc when the
 // stack's storage cannot grow, before anything is made).
-PQoVariant TQuorExec::PlaceNewStackCell(TQoTypeRec* type) {
+PQoVariant detail::TExecCore::PlaceNewStackCell(TQoTypeRec* type) {
     m_stack.MakeRoom();
     const PQoVariant cell = CreateVariant(m_pool, type);
     if (!cell) return nullptr;
@@ -70,29 +70,29 @@ PQoVariant TQuorExec::PlaceNewStackCell(TQoTypeRec* type) {
 }
 
 // Releases the cells on the stack and empties it (the stack's end, when a run or the program ends).
-void TQuorExec::ReleaseStack() {
+void detail::TExecCore::ReleaseStack() {
     for (PQoVariant cell : m_stack) DisposeVariant(m_pool, cell);
     m_stack.DropTo(0);
 }
 
 // Gives the kept cells back to the pool (the end of a run, the program's release).
-void TQuorExec::ReleaseKeptCells() {
+void detail::TExecCore::ReleaseKeptCells() {
     m_stack.ReleaseKept([this](PQoVariant cell) { m_pool.DisposeItem(cell); });
 }
 
-bool TQuorExec::RefuseTemporary(const TOperand& operand) {
+bool detail::TExecCore::RefuseTemporary(const TOperand& operand) {
     if (!operand.temporary) return false;
     ReleaseTemporary(operand);
-    CMD_Err(erInvalidOpcodeParameter);
+    Self().CMD_Err(erInvalidOpcodeParameter);
     return true;
 }
 
 // ==== operand decoding ==========================================================================
 
-bool TQuorExec::VariableCell(uint32_t varNo, PQoVariant& cell) {
+bool detail::TExecCore::VariableCell(uint32_t varNo, PQoVariant& cell) {
     if (IsGlobalVar(varNo)) {
         if (varNo >= m_globals.size()) {
-            CMD_Err(erOutOfGlobalVarsRange);
+            Self().CMD_Err(erOutOfGlobalVarsRange);
             return false;
         }
         cell = m_globals[varNo];
@@ -102,7 +102,7 @@ bool TQuorExec::VariableCell(uint32_t varNo, PQoVariant& cell) {
     // procedure's frame base is -1, so its first local 0x60000001 is stack index 0).
     const uint32_t index = m_frameBase + (varNo - FrameBaseVar);
     if (index >= m_stack.size()) {
-        CMD_Err(erOutOfStackRange);
+        Self().CMD_Err(erOutOfStackRange);
         return false;
     }
     cell = m_stack[index];
@@ -111,18 +111,18 @@ bool TQuorExec::VariableCell(uint32_t varNo, PQoVariant& cell) {
 
 // Follows a Pointer cell to its target and a Variant to its content; records the error of a
 // pointer to nothing or a Null variant.
-bool TQuorExec::FollowReference(PQoVariant& cell) {
+bool detail::TExecCore::FollowReference(PQoVariant& cell) {
     if (cell->base == TBaseType::Pointer) {
         cell = cell->target;
         if (!cell) {
-            CMD_Err(erNullPointerException);
+            Self().CMD_Err(erNullPointerException);
             return false;
         }
     }
     if (cell->base == TBaseType::Variant) {
         cell = cell->inner;
         if (cell->base == BaseNull) {
-            CMD_Err(erNullVariantError);
+            Self().CMD_Err(erNullVariantError);
             return false;
         }
     }
@@ -131,14 +131,14 @@ bool TQuorExec::FollowReference(PQoVariant& cell) {
 
 // Finds the cell of [o] as reading its bytes would, recording each error at the position the
 // reading had reached. [deref] follows a Pointer and then a Variant to the value's own cell.
-bool TQuorExec::ReadOperand(const TRecordOperand& o, TOperand& out, bool deref) {
+bool detail::TExecCore::ReadOperand(const TRecordOperand& o, TOperand& out, bool deref) {
     out.temporary = false;
     out.shared = false;
     PQoVariant cell = nullptr;
     switch (o.cls) {
     case TOperandClass::Fault:
         m_pos = o.faultPos;
-        CMD_Err(o.faultCode);
+        Self().CMD_Err(o.faultCode);
         return false;
     case TOperandClass::Const:
         // Constants are never dereferenced.
@@ -158,12 +158,12 @@ bool TQuorExec::ReadOperand(const TRecordOperand& o, TOperand& out, bool deref) 
         m_pos = o.start + 5;
         if (!VariableCell(o.number, cell) || !FollowReference(cell)) return false;
         if (cell->base != TBaseType::Record && cell->base != TBaseType::Array) {
-            CMD_Err(erInvalidType);
+            Self().CMD_Err(erInvalidType);
             return false;
         }
         if (o.faultCode) { // the index bytes are missing
             m_pos = o.faultPos;
-            CMD_Err(o.faultCode);
+            Self().CMD_Err(o.faultCode);
             return false;
         }
         m_pos = o.start + 9;
@@ -179,11 +179,11 @@ bool TQuorExec::ReadOperand(const TRecordOperand& o, TOperand& out, bool deref) 
             case TBaseType::U32:
             case TBaseType::S32:
             case TBaseType::ProcPtr: index = iv->u32; break;
-            default: CMD_Err(ErTypeMismatch); return false;
+            default: Self().CMD_Err(ErTypeMismatch); return false;
             }
         }
         if (index >= ElementCount(cell)) {
-            CMD_Err(erOutofRecordRange);
+            Self().CMD_Err(erOutofRecordRange);
             return false;
         }
         if (cell->list->IsPacked()) {
@@ -200,7 +200,7 @@ bool TQuorExec::ReadOperand(const TRecordOperand& o, TOperand& out, bool deref) 
     return true;
 }
 
-[[gnu::always_inline]] inline bool TQuorExec::Truth(PQoVariant cell, bool& value) {
+[[gnu::always_inline]] inline bool detail::TExecCore::Truth(PQoVariant cell, bool& value) {
     switch (cell->base) {
     case TBaseType::U8:
     case TBaseType::S8: value = cell->u8 != 0; return true;
@@ -209,31 +209,31 @@ bool TQuorExec::ReadOperand(const TRecordOperand& o, TOperand& out, bool deref) 
     case TBaseType::U32:
     case TBaseType::S32:
     case TBaseType::ProcPtr: value = cell->u32 != 0; return true;
-    default: CMD_Err(erInvalidType); return false;
+    default: Self().CMD_Err(erInvalidType); return false;
     }
 }
 
 // ==== calls =====================================================================================
 
-bool TQuorExec::CallNative(TQoProcRec* proc) {
+bool detail::TExecCore::CallNative(TQoProcRec* proc) {
     if (!proc->handler) {
-        CMD_Err(erCouldNotCallProc);
+        Self().CMD_Err(erCouldNotCallProc);
         return false;
     }
     bool ok = false;
     try {
-        ok = proc->handler(*this, *proc, m_globals, m_stack);
+        ok = proc->handler(Self(), *proc, m_globals, m_stack);
     } catch (...) {
-        RecordHostException();
+        Self().RecordHostException();
         ok = false;
     }
     // The handler may have run script code (RunProc), which restores the procedure it found.
     EnterProc(m_currentProc);
-    if (!ok && m_error.code == ErNoError) CMD_Err(erCouldNotCallProc);
+    if (!ok && m_error.code == ErNoError) Self().CMD_Err(erCouldNotCallProc);
     return ok;
 }
 
-bool TQuorExec::CallProc(TQoProcRec* proc) {
+bool detail::TExecCore::CallProc(TQoProcRec* proc) {
     if (proc->external) return CallNative(proc);
     return EnterScriptProc(proc, NoIndex);
 }
@@ -241,7 +241,7 @@ bool TQuorExec::CallProc(TQoProcRec* proc) {
 // Pushes the return address of a call of script procedure [proc] (the caller's position is
 // m_pos, its record there [returnRecord]) and enters [proc] at its start. The return address
 // reuses the cell kept at its height: a call allocates nothing once its depth has been reached.
-[[gnu::always_inline]] inline bool TQuorExec::EnterScriptProc(TQoProcRec* proc, uint32_t returnRecord) {
+[[gnu::always_inline]] inline bool detail::TExecCore::EnterScriptProc(TQoProcRec* proc, uint32_t returnRecord) {
     const size_t height = m_stack.size();
     if (!PushReturnAddress(m_currentProc, m_pos, m_frameBase, returnRecord)) return false;
     m_frameBase = static_cast<uint32_t>(height);
@@ -252,7 +252,7 @@ bool TQuorExec::CallProc(TQoProcRec* proc) {
 
 // The part of OpRet for an open TRY frame of the returning procedure: its pending finally block
 // runs first (true: control is there now); frames without one left are dropped.
-bool TQuorExec::ReturnThroughFinally() {
+bool detail::TExecCore::ReturnThroughFinally() {
     const uint32_t retPos = m_instrStart;
     while (m_frames.size() > m_frameFloor) {
         TExceptionFrame& f = m_frames.back();
@@ -276,7 +276,7 @@ bool TQuorExec::ReturnThroughFinally() {
 
 // OpRet: runs the returning procedure's pending finally blocks first, then returns. [record] is
 // the caller's record to go on at when known (else NoIndex: the record at m_pos).
-[[gnu::always_inline]] inline bool TQuorExec::Return(uint32_t& record) {
+[[gnu::always_inline]] inline bool detail::TExecCore::Return(uint32_t& record) {
     record = NoIndex;
     if (!m_frames.empty() && m_frames.size() > m_frameFloor && ReturnThroughFinally()) [[unlikely]]
         return true;
@@ -285,7 +285,7 @@ bool TQuorExec::ReturnThroughFinally() {
         return false;
     }
     if (m_frameBase >= m_stack.size() || m_stack[m_frameBase]->base != TBaseType::ReturnAddress) {
-        CMD_Err(erOutOfStackRange);
+        Self().CMD_Err(erOutOfStackRange);
         return false;
     }
     CutStack(size_t(m_frameBase) + 1);
@@ -309,9 +309,11 @@ bool TQuorExec::ReturnThroughFinally() {
 
 // ==== exceptions ================================================================================
 
-bool TQuorExec::EndTry(uint8_t part) {
+inline void detail::TExecCore::ClearErrors() { Self().ExceptionProc(NoPos, NoPos, {}, ErNoError); }
+
+bool detail::TExecCore::EndTry(uint8_t part) {
     if (m_frames.size() <= m_frameFloor || m_frames.back().frameBase != m_frameBase) {
-        CMD_Err(ErOutOfRange);
+        Self().CMD_Err(ErOutOfRange);
         return false;
     }
     TExceptionFrame& f = m_frames.back();
@@ -355,7 +357,7 @@ bool TQuorExec::EndTry(uint8_t part) {
     if (m_error.code != ErNoError) {
         // Pass the error on to the next frame, keeping where it happened.
         const TRunError e = m_error;
-        ExceptionProc(e.procNo, e.pos, e.param, e.code);
+        Self().ExceptionProc(e.procNo, e.pos, e.param, e.code);
         m_error.startPos = e.startPos;
     } else {
         m_pos = pending != NoPos ? pending : endPos;
@@ -366,7 +368,7 @@ bool TQuorExec::EndTry(uint8_t part) {
 // Moves control to the innermost handler of this run: the frames above it go, the stack is cut
 // to the frame's height and the frame's procedure becomes current. False when no frame of this
 // run has a handler left (then nothing changes).
-bool TQuorExec::Unwind() {
+bool detail::TExecCore::Unwind() {
     size_t i = m_frames.size();
     while (i > m_frameFloor) {
         const TExceptionFrame& f = m_frames[i - 1];
@@ -389,23 +391,24 @@ bool TQuorExec::Unwind() {
 
 // The value steps of OpAssign, OpCalc and OpCompare once their operands are found: the common type
 // pairs inline, everything else (and every error) through the general value operations.
-[[gnu::always_inline]] inline bool TQuorExec::AssignValue(PQoVariant d, PQoVariant s) {
-    return detail::AssignCommon(d, s) || detail::AssignWide(d, s) || SetVariantValue(d, s);
+[[gnu::always_inline]] inline bool detail::TExecCore::AssignValue(PQoVariant d, PQoVariant s) {
+    return detail::AssignCommon(d, s) || detail::AssignWide(d, s) || Self().SetVariantValue(d, s);
 }
 
-[[gnu::always_inline]] inline bool TQuorExec::CalcValue(PQoVariant dest, PQoVariant src, uint8_t op) {
+[[gnu::always_inline]] inline bool detail::TExecCore::CalcValue(PQoVariant dest, PQoVariant src, uint8_t op) {
     // Division by zero and bad operators take the general route, which records the error.
-    return detail::CalcCommon(dest, src, op) || detail::CalcWide(dest, src, op) || DoCalc(dest, src, op);
+    return detail::CalcCommon(dest, src, op) || detail::CalcWide(dest, src, op) || Self().DoCalc(dest, src, op);
 }
 
-[[gnu::always_inline]] inline void TQuorExec::CompareValues(PQoVariant l, PQoVariant r, PQoVariant result, uint8_t op) {
-    if (!detail::CompareCommon(l, r, result, op)) DoBooleanCalc(l, r, result, op);
+[[gnu::always_inline]] inline void detail::TExecCore::CompareValues(PQoVariant l, PQoVariant r, PQoVariant result,
+                                                                    uint8_t op) {
+    if (!detail::CompareCommon(l, r, result, op)) Self().DoBooleanCalc(l, r, result, op);
 }
 
 // ==== the records' fast path ====================================================================
 
 // The cell of variable [number]; nullptr when it does not exist (the general path reports it).
-[[gnu::always_inline]] inline PQoVariant TQuorExec::VarCell(uint32_t number) const {
+[[gnu::always_inline]] inline PQoVariant detail::TExecCore::VarCell(uint32_t number) const {
     if (number < FirstStackVar) return number < m_globals.size() ? m_globals[number] : nullptr;
     const uint32_t index = m_frameBase + (number - FrameBaseVar);
     return index < m_stack.size() ? m_stack[index] : nullptr;
@@ -413,7 +416,7 @@ bool TQuorExec::Unwind() {
 
 // The cell of a Global or Stack operand before any reference is followed, as ResolveOperand
 // finds it; nullptr for a stack cell that does not exist.
-[[gnu::always_inline]] inline PQoVariant TQuorExec::VariableCell(const TRecordOperand& o) const {
+[[gnu::always_inline]] inline PQoVariant detail::TExecCore::VariableCell(const TRecordOperand& o) const {
     if (o.cls == TOperandClass::Global) return *o.global;
     const uint32_t index = m_frameBase + o.slot;
     return index < m_stack.size() ? m_stack[index] : nullptr;
@@ -423,9 +426,10 @@ bool TQuorExec::Unwind() {
 // Boolean result, an Integer loop variable, and an Integer v (a var parameter followed to its
 // target) that is not the loop variable itself, with the end's temporary, which [load] makes,
 // due on top of the stack. Otherwise the round is left to the ordinary records.
-[[gnu::always_inline]] inline bool TQuorExec::ExpressionRoundCells(const TRecordOperand& result,
-                                                                   const TRecordOperand& var, const TRecord& load,
-                                                                   TExpressionRound& cells) const {
+[[gnu::always_inline]] inline bool detail::TExecCore::ExpressionRoundCells(const TRecordOperand& result,
+                                                                           const TRecordOperand& var,
+                                                                           const TRecord& load,
+                                                                           TExpressionRound& cells) const {
     const size_t height = m_stack.size();
     cells.result = VariableCell(result);
     cells.var = VariableCell(var);
@@ -439,7 +443,7 @@ bool TQuorExec::Unwind() {
 
 // The cell of an operand, found as ReadOperand finds it; nullptr wherever ReadOperand would
 // record an error, so that the general path can record it.
-[[gnu::always_inline]] inline PQoVariant TQuorExec::ResolveOperand(const TRecordOperand& o, bool deref) const {
+[[gnu::always_inline]] inline PQoVariant detail::TExecCore::ResolveOperand(const TRecordOperand& o, bool deref) const {
     PQoVariant cell;
     if (o.cls == TOperandClass::Global) [[likely]] {
         cell = *o.global;
@@ -469,7 +473,7 @@ bool TQuorExec::Unwind() {
 // The element operand kinds (and a missing global or a faulty operand) for ResolveOperand. An
 // element of a packed array has a cell only while something refers to it; without one the general
 // path (or ExecuteElements) takes the instruction.
-PQoVariant TQuorExec::ResolveElement(const TRecordOperand& o) const {
+PQoVariant detail::TExecCore::ResolveElement(const TRecordOperand& o) const {
     uint32_t index;
     const PQoVariant container = ElementContainer(o, index);
     if (!container) return nullptr;
@@ -485,7 +489,8 @@ PQoVariant TQuorExec::ResolveElement(const TRecordOperand& o) const {
 }
 
 // [copy] gets the type and the value of element [index] of [list].
-[[gnu::always_inline]] inline void TQuorExec::LoadCopy(const TQoPackedList* list, uint32_t index, TQoVariant& copy) {
+[[gnu::always_inline]] inline void detail::TExecCore::LoadCopy(const TQoPackedList* list, uint32_t index,
+                                                               TQoVariant& copy) {
     copy.type = list->elementType;
     copy.base = list->packedBase;
     std::memset(copy.bytes, 0, 16); // what any reader of a scalar reads (an Extended its 16 bytes)
@@ -494,8 +499,8 @@ PQoVariant TQuorExec::ResolveElement(const TRecordOperand& o) const {
 
 // The record or array of an element operand with the element's index, checked against its count;
 // nullptr wherever ReadOperand would record an error.
-[[gnu::always_inline]] inline PQoVariant TQuorExec::ElementContainer(const TRecordOperand& o,
-                                                                     uint32_t& elementIndex) const {
+[[gnu::always_inline]] inline PQoVariant detail::TExecCore::ElementContainer(const TRecordOperand& o,
+                                                                             uint32_t& elementIndex) const {
     if (o.cls != TOperandClass::Element && o.cls != TOperandClass::ElementByVar) return nullptr;
     if (o.faultCode) return nullptr;
     PQoVariant cell = VarCell(o.number);
@@ -539,8 +544,8 @@ PQoVariant TQuorExec::ResolveElement(const TRecordOperand& o) const {
 
 // The cell of [o], an operand written (and maybe read), as ResolveOperand finds it; an element of a
 // packed array without a cell of its own as a copy of its value in [view], which Store puts back.
-[[gnu::always_inline]] inline PQoVariant TQuorExec::ResolveWritten(const TRecordOperand& o, bool deref,
-                                                                   TElementView& view) {
+[[gnu::always_inline]] inline PQoVariant detail::TExecCore::ResolveWritten(const TRecordOperand& o, bool deref,
+                                                                           TElementView& view) {
     if (o.cls != TOperandClass::Element && o.cls != TOperandClass::ElementByVar) return ResolveOperand(o, deref);
     uint32_t index;
     const PQoVariant container = ElementContainer(o, index);
@@ -562,7 +567,7 @@ PQoVariant TQuorExec::ResolveElement(const TRecordOperand& o) const {
     return &view.copy;
 }
 
-TQuorExec::TElementStep TQuorExec::ExecuteElements(const TRecord& r) {
+detail::TExecCore::TElementStep detail::TExecCore::ExecuteElements(const TRecord& r) {
     TElementView dest;
     switch (static_cast<TOpcode>(r.opcode)) {
     case TOpcode::OpAssign: {
@@ -634,7 +639,7 @@ TQuorExec::TElementStep TQuorExec::ExecuteElements(const TRecord& r) {
 // The cell of element [index] of [container]'s packed list for the general path, made when the
 // element has none and held until the instruction ends (ExecuteRecord), when a value written into
 // it goes back into the array. nullptr (and the error recorded) when memory ran out.
-PQoVariant TQuorExec::HoldElementCell(PQoVariant container, uint32_t index) {
+PQoVariant detail::TExecCore::HoldElementCell(PQoVariant container, uint32_t index) {
     m_heldCells.push_back(nullptr); // the room first: holding the cell cannot fail then
     if (PQoVariant cell = m_pool.ElementCell(AsPacked(container->list), index)) {
         ++cell->refCount;
@@ -645,11 +650,11 @@ PQoVariant TQuorExec::HoldElementCell(PQoVariant container, uint32_t index) {
     // No cell could be made (memory, or the most element cells the pool keeps track of): the
     // array keeps cells for all its elements from now on.
     if (UnpackElements(m_pool, container)) return container->list->Items()[index];
-    CMD_Err(erOutOfMemory);
+    Self().CMD_Err(erOutOfMemory);
     return nullptr;
 }
 
-void TQuorExec::ReleaseHeldCells(size_t keep) {
+void detail::TExecCore::ReleaseHeldCells(size_t keep) {
     while (m_heldCells.size() > keep) {
         PQoVariant cell = m_heldCells.back();
         m_heldCells.pop_back();
@@ -660,31 +665,31 @@ void TQuorExec::ReleaseHeldCells(size_t keep) {
 // ==== the general path ==========================================================================
 
 // True (and the error recorded where reading stopped) when field [field] of [r] could not be read.
-bool TQuorExec::FieldFault(const TRecord& r, uint8_t field, uint8_t code) {
+bool detail::TExecCore::FieldFault(const TRecord& r, uint8_t field, uint8_t code) {
     if (r.faultField != field) return false;
     m_pos = r.faultPos;
-    CMD_Err(code);
+    Self().CMD_Err(code);
     return true;
 }
 
 // Executes [r] with every check, reading its fields in byte order; false when it stops the run.
 // NOTE: a native call may translate more of the current procedure and so move the records:
 // nothing here touches [r] after a call.
-bool TQuorExec::ExecuteRecord(const TRecord& r) {
+bool detail::TExecCore::ExecuteRecord(const TRecord& r) {
     // Element cells held for this instruction go when it ends, however it ends.
     struct THeld {
-        TQuorExec& exec;
+        TExecCore& exec;
         size_t keep;
         ~THeld() { exec.ReleaseHeldCells(keep); }
     } held{*this, m_heldCells.size()};
     if (r.noOpcode) {
         m_pos = r.faultPos;
-        CMD_Err(ErOutOfRange);
+        Self().CMD_Err(ErOutOfRange);
         return false;
     }
     m_pos = r.start + 1;
     if (r.unknownOpcode) {
-        CMD_Err(erInvalidOpcode);
+        Self().CMD_Err(erInvalidOpcode);
         return true;
     }
     const uint32_t afterByte = r.start + 2;
@@ -696,7 +701,7 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         if (d->base == TBaseType::Pointer) {
             d = d->target;
             if (!d) {
-                CMD_Err(erNullPointerException);
+                Self().CMD_Err(erNullPointerException);
                 return false;
             }
         }
@@ -705,7 +710,7 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         if (s->base == TBaseType::Pointer) {
             s = s->target;
             if (!s) {
-                CMD_Err(erNullPointerException);
+                Self().CMD_Err(erNullPointerException);
                 return false;
             }
         }
@@ -724,10 +729,10 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         if (!ReadOperand(r.a, v, true)) return false;
         PQoVariant copy = v.cell->type ? NewStackCell(v.cell->type) : nullptr;
         if (!copy) {
-            CMD_Err(erOutOfMemory);
+            Self().CMD_Err(erOutOfMemory);
             return false;
         }
-        SetVariantValue(copy, v.cell);
+        Self().SetVariantValue(copy, v.cell);
         return PushCell(copy);
     }
     case TOpcode::OpPushVar: {
@@ -737,14 +742,14 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         if (c->base == TBaseType::Pointer) {
             c = c->target;
             if (!c) {
-                CMD_Err(erNullPointerException);
+                Self().CMD_Err(erNullPointerException);
                 return false;
             }
         } else if (RefuseTemporary(v)) {
             return false;
         }
         if (m_stack.size() >= m_stackLimit) {
-            CMD_Err(erOutOfStackRange);
+            Self().CMD_Err(erOutOfStackRange);
             return false;
         }
         ++c->refCount;
@@ -753,7 +758,7 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
     }
     case TOpcode::OpPop: {
         if (m_stack.size() <= m_stackFloor) {
-            CMD_Err(erOutOfStackRange);
+            Self().CMD_Err(erOutOfStackRange);
             return false;
         }
         PopStackCell();
@@ -764,7 +769,7 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         m_pos = r.end;
         const uint32_t procNo = r.words[0];
         if (procNo >= m_procs.size()) {
-            CMD_Err(erOutOfProcRange);
+            Self().CMD_Err(erOutOfProcRange);
             return false;
         }
         return CallProc(m_procs[procNo].get());
@@ -796,21 +801,21 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         const uint32_t typeNo = r.words[0];
         const uint32_t index = m_frameBase + r.words[1];
         if (typeNo >= m_types.size()) {
-            CMD_Err(erInvalidType);
+            Self().CMD_Err(erInvalidType);
             return false;
         }
         // Cells below the floor belong to an outer run or are the caller's RunProc parameters.
         if (index >= m_stack.size() || index < m_stackFloor) {
-            CMD_Err(erOutOfStackRange);
+            Self().CMD_Err(erOutOfStackRange);
             return false;
         }
         if (m_stack[index]->base == TBaseType::ReturnAddress) {
-            CMD_Err(erInvalidType);
+            Self().CMD_Err(erInvalidType);
             return false;
         }
-        PQoVariant fresh = NewCell(typeNo);
+        PQoVariant fresh = Self().NewCell(typeNo);
         if (!fresh) {
-            CMD_Err(erOutOfMemory);
+            Self().CMD_Err(erOutOfMemory);
             return false;
         }
         DisposeVariant(m_pool, m_stack[index]);
@@ -821,12 +826,12 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         if (FieldFault(r, 0, erInvalidType)) return false;
         m_pos = r.end;
         if (r.words[0] >= m_types.size()) {
-            CMD_Err(erInvalidType);
+            Self().CMD_Err(erInvalidType);
             return false;
         }
         PQoVariant c = NewStackCell(m_types[r.words[0]].get());
         if (!c) {
-            CMD_Err(erOutOfMemory);
+            Self().CMD_Err(erOutOfMemory);
             return false;
         }
         return PushCell(c);
@@ -847,7 +852,7 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         };
         PQoVariant l = operand(left.cell), rr = operand(right.cell);
         if (!l || !rr)
-            CMD_Err(erNullPointerException);
+            Self().CMD_Err(erNullPointerException);
         else
             CompareValues(l, rr, result.cell, r.op);
         return true;
@@ -857,12 +862,12 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         if (!ReadOperand(r.a, v, true)) return false;
         const TBaseType b = v.cell->base;
         if (b != TBaseType::U32 && b != TBaseType::S32 && b != TBaseType::ProcPtr) {
-            CMD_Err(ErTypeMismatch);
+            Self().CMD_Err(ErTypeMismatch);
             return false;
         }
         const uint32_t procNo = v.cell->u32;
         if (procNo >= m_procs.size() || procNo == m_mainProc) {
-            CMD_Err(erOutOfProcRange);
+            Self().CMD_Err(erOutOfProcRange);
             return false;
         }
         TQoProcRec* proc = m_procs[procNo].get();
@@ -874,7 +879,7 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         TOperand dest, src;
         if (!ReadOperand(r.a, dest, false)) return false;
         if (dest.temporary || dest.cell->base != TBaseType::Pointer) {
-            CMD_Err(erInvalidOpcodeParameter);
+            Self().CMD_Err(erInvalidOpcodeParameter);
             return false;
         }
         if (!ReadOperand(r.b, src, false) || RefuseTemporary(src)) return false;
@@ -893,11 +898,11 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         TOperand v;
         if (!ReadOperand(r.a, v, true) || RefuseTemporary(v)) return false;
         if (static_cast<TOpcode>(r.opcode) == TOpcode::OpBooleanNot)
-            DoBooleanNot(v.cell);
+            Self().DoBooleanNot(v.cell);
         else if (static_cast<TOpcode>(r.opcode) == TOpcode::OpMinus)
-            DoMinus(v.cell);
+            Self().DoMinus(v.cell);
         else
-            DoIntegerNot(v.cell);
+            Self().DoIntegerNot(v.cell);
         return true;
     }
     case TOpcode::OpSetFlag: {
@@ -929,7 +934,7 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
             }
             offsets[k] += m_pos;
             if (offsets[k] >= m_currentProc->codeLength) {
-                CMD_Err(ErOutOfRange);
+                Self().CMD_Err(ErOutOfRange);
                 return false;
             }
         }
@@ -942,7 +947,7 @@ bool TQuorExec::ExecuteRecord(const TRecord& r) {
         m_pos = r.end;
         return EndTry(r.op);
     }
-    CMD_Err(erInvalidOpcode);
+    Self().CMD_Err(erInvalidOpcode);
     return true;
 }
 
@@ -969,7 +974,7 @@ detail::TBoundRounds* BoundRoundsOf(detail::TTranslatedCode& code, uint32_t ip) 
 } // namespace
 
 // The record a jump of record [ip] goes to, kept in the record once known.
-uint32_t TQuorExec::JumpTarget(uint32_t ip) {
+uint32_t detail::TExecCore::JumpTarget(uint32_t ip) {
     const uint32_t index = RecordAt(m_translated->records[ip].target);
     m_translated->records[ip].targetIndex = index;
     return index;
@@ -980,26 +985,26 @@ uint32_t TQuorExec::JumpTarget(uint32_t ip) {
 // alone, whatever was noted before); elsewhere the host's RunLine would change nothing and an
 // earlier note stays to be taken in. False where the procedure has no statement table: the host
 // then decides itself what its position is, through RunLine.
-[[gnu::always_inline]] inline bool TQuorExec::NoteTransfer() {
+[[gnu::always_inline]] inline bool detail::TExecCore::NoteTransfer() {
     const uint32_t* const statements = m_translated ? m_translated->statements : nullptr;
     if (!statements) return false;
     if (m_pos <= m_currentProc->codeLength && statements[m_pos] != NoPos) NoteStatement(m_pos);
     return true;
 }
 
-[[gnu::always_inline]] inline void TQuorExec::CallRunLine() {
+[[gnu::always_inline]] inline void detail::TExecCore::CallRunLine() {
     try {
-        RunLine();
+        Self().RunLine();
     } catch (...) {
-        RecordHostException();
-        Stop();
+        Self().RecordHostException();
+        Self().Stop();
     }
 }
 
 // The members of TempCalcCompare [r] at once: the temporary worked out and compared, the result
 // written; false, with nothing written, where the stack, a type or a calculation is not the common
 // one.
-bool TQuorExec::CompareTemporary(const TRecord* r) {
+bool detail::TExecCore::CompareTemporary(const TRecord* r) {
     const TRecord* const assign = r + 1;
     const TRecord* const compare = assign + 1 + r->calcCount;
     const size_t height = m_stack.size();
@@ -1042,7 +1047,7 @@ bool TQuorExec::CompareTemporary(const TRecord* r) {
 
 // The places of record [r]'s instruction: its start and the position behind it, read and written
 // together, as they lie side by side in both.
-[[gnu::always_inline]] inline void TQuorExec::TakePlace(const detail::TRecord* r) {
+[[gnu::always_inline]] inline void detail::TExecCore::TakePlace(const detail::TRecord* r) {
     static_assert(offsetof(TRecord, end) == offsetof(TRecord, start) + 4 && offsetof(TRecord, start) % 4 == 0);
     uint64_t place;
     std::memcpy(&place, &r->start, sizeof place);
@@ -1050,11 +1055,11 @@ bool TQuorExec::CompareTemporary(const TRecord* r) {
     m_pos = uint32_t(place >> 32);
 }
 
-void TQuorExec::RunLoop() {
+void detail::TExecCore::RunLoop() {
     using detail::DueAlways;
     using detail::DueStatement;
     uint32_t ip = m_translated ? RecordAt(m_pos) : NoIndex;
-    const bool everyInstruction = LineEvents() == TLineEvents::EveryInstruction;
+    const bool everyInstruction = Self().LineEvents() == TLineEvents::EveryInstruction;
     // The current procedure's records carry the statement starts of the host's present tables.
     auto followProcedure = [&] {
         if (m_translated && m_translated->statementsVersion != m_statementsVersion)
@@ -1067,7 +1072,7 @@ void TQuorExec::RunLoop() {
         const bool pending = m_unwindPending || m_status != TExecStatus::Running;
         m_attention =
             uint8_t((pending ? DueAlways : 0) | (m_callRunLine ? (everyInstruction ? DueAlways : DueStatement) : 0));
-        quietStatements = m_callRunLine && !everyInstruction && StatementEventsQuiet();
+        quietStatements = m_callRunLine && !everyInstruction && Self().StatementEventsQuiet();
     };
     // Whether a record with [due] (of what needs attention) is run without stopping before it:
     // nothing is due, or only a statement start the host merely notes.
@@ -1177,7 +1182,7 @@ void TQuorExec::RunLoop() {
         resume:
             if (m_status != TExecStatus::Running) break;
             if (ip == NoIndex) [[unlikely]] {
-                CMD_Err(erOutOfMemory); // no memory to translate the code
+                Self().CMD_Err(erOutOfMemory); // no memory to translate the code
                 break;
             }
         dispatch:
@@ -1412,7 +1417,7 @@ void TQuorExec::RunLoop() {
             // gets the value's bytes.
             PQoVariant cell = NewStackCell(r->type, true); // an Integer or a Double
             if (!cell) { // as the group's OpPushType would stop
-                CMD_Err(erOutOfMemory);
+                Self().CMD_Err(erOutOfMemory);
                 completed = false;
                 FINISH(ip + 1);
             }
@@ -1456,7 +1461,7 @@ void TQuorExec::RunLoop() {
                 // The value stays on the stack (an argument): the new cell gets it.
                 PQoVariant cell = NewStackCell(r->type);
                 if (!cell) { // as the group's OpPushType would stop
-                    CMD_Err(erOutOfMemory);
+                    Self().CMD_Err(erOutOfMemory);
                     completed = false;
                     FINISH(ip + 1);
                 }
@@ -1765,7 +1770,7 @@ void TQuorExec::RunLoop() {
             PQoVariant dest = ResolveOperand(r->a, false);
             if (dest && dest->base == TBaseType::Pointer) dest = dest->target;
             if (!dest || dest->base != TBaseType::String) goto OpAssign;
-            if (!SetVariantValue(dest, r->c.constant)) {
+            if (!Self().SetVariantValue(dest, r->c.constant)) {
                 completed = false;
                 FINISH(ip + 1);
             }
@@ -1846,7 +1851,7 @@ void TQuorExec::RunLoop() {
             if (v->base == TBaseType::U8)
                 v->u8 = v->u8 == 0 ? 1 : 0;
             else
-                DoBooleanNot(v);
+                Self().DoBooleanNot(v);
             CONTINUE_AT(ip + 1);
         }
         OpMinus:
@@ -1854,9 +1859,9 @@ void TQuorExec::RunLoop() {
             const PQoVariant v = ResolveOperand(r->a, true);
             if (!v) goto Slow;
             if (r->opcode == uint8_t(TOpcode::OpMinus))
-                DoMinus(v);
+                Self().DoMinus(v);
             else
-                DoIntegerNot(v);
+                Self().DoIntegerNot(v);
             CONTINUE_AT(ip + 1);
         }
         OpPush : {
@@ -1865,11 +1870,11 @@ void TQuorExec::RunLoop() {
             if (!v) goto Slow;
             PQoVariant copy = v->type ? NewStackCell(v->type) : nullptr;
             if (!copy) {
-                CMD_Err(erOutOfMemory);
+                Self().CMD_Err(erOutOfMemory);
                 completed = false;
                 FINISH(ip + 1);
             }
-            SetVariantValue(copy, v);
+            Self().SetVariantValue(copy, v);
             if (!PushCell(copy)) {
                 completed = false;
                 FINISH(ip + 1);
@@ -1879,7 +1884,7 @@ void TQuorExec::RunLoop() {
         OpPushType : {
             PQoVariant c = NewStackCell(r->type);
             if (!c) {
-                CMD_Err(erOutOfMemory);
+                Self().CMD_Err(erOutOfMemory);
                 completed = false;
                 FINISH(ip + 1);
             }
@@ -2048,7 +2053,7 @@ void TQuorExec::RunLoop() {
             if (!target) goto OpPushType;
             PQoVariant pointer = NewStackCell(r->type, true); // a Pointer
             if (!pointer) { // as OpPushType would stop
-                CMD_Err(erOutOfMemory);
+                Self().CMD_Err(erOutOfMemory);
                 completed = false;
                 FINISH(ip + 1);
             }
@@ -2202,7 +2207,7 @@ void TQuorExec::RunLoop() {
             if (m_attention & DueAlways) attend();
             goto resume;
         } catch (...) {
-            RecordHostException();
+            Self().RecordHostException();
         }
         // An exception ended the instruction: it failed, as an instruction that records an error.
         m_unwindPending = false;
@@ -2228,21 +2233,21 @@ void TQuorExec::RecordHostException() {
     try {
         throw;
     } catch (const std::bad_alloc&) {
-        CMD_Err(erOutOfMemory);
+        Self().CMD_Err(erOutOfMemory);
     } catch (const std::exception& e) {
-        CMD_Err2(erCustomError, e.what());
+        Self().CMD_Err2(erCustomError, e.what());
     } catch (...) {
-        CMD_Err(erException);
+        Self().CMD_Err(erException);
     }
 }
 
 // The end of the outermost run: a program that is not paused is over, its stack goes.
-void TQuorExec::EndRun() {
+void detail::TExecCore::EndRun() {
     if (m_status == TExecStatus::Running) m_status = TExecStatus::Loaded;
     if (m_status == TExecStatus::Loaded) {
         ReleaseStack();
         m_frames.clear();
-        if (m_resetGlobals) Cleanup();
+        if (m_resetGlobals) Self().Cleanup();
     }
     ReleaseKeptCells();
     // The value slots of a deep recursion go with the run, as its kept cells do.
@@ -2267,7 +2272,7 @@ bool TQuorExec::RunScript() {
         if (m_mainProc == NoProcedure) return false;
         TQoProcRec* main = m_procs[m_mainProc].get();
         if (main->external) {
-            CMD_Err(erNoMainProc);
+            Self().CMD_Err(erNoMainProc);
             m_unwindPending = false;
             return false;
         }
@@ -2285,7 +2290,7 @@ bool TQuorExec::RunScript() {
     m_lastAttention = m_lastLook = std::chrono::steady_clock::now();
     SplitJumpBudget();
     ++m_runDepth;
-    m_callRunLine = WantsRunLine();
+    m_callRunLine = Self().WantsRunLine();
     if (m_callRunLine) CallRunLine();
     RunLoop();
     --m_runDepth;
@@ -2338,7 +2343,7 @@ bool TQuorExec::RunProc(const TCellList& params, uint32_t procNo) {
     m_unwindPending = false;
 
     ++m_runDepth;
-    m_callRunLine = WantsRunLine();
+    m_callRunLine = Self().WantsRunLine();
     if (m_callRunLine) CallRunLine();
     RunLoop();
     --m_runDepth;
@@ -2358,7 +2363,7 @@ bool TQuorExec::RunProc(const TCellList& params, uint32_t procNo) {
     m_pos = savedPos;
     m_instrStart = savedInstr;
     m_flag = savedFlag;
-    m_callRunLine = WantsRunLine();
+    m_callRunLine = Self().WantsRunLine();
     RaiseAttention(); // the surrounding loop looks at the restored state
     EnterProc(savedProc);
     m_status = savedStatus;
@@ -2416,7 +2421,7 @@ void TQuorExec::SetOnAttention(TRunLineHandler handler, void* context, std::chro
 
 // Takes the count to the next look out of the jump budget (SetJumpBudget); without a handler the
 // whole budget is counted down again.
-void TQuorExec::SplitJumpBudget() {
+void detail::TExecCore::SplitJumpBudget() {
     const uint64_t total = m_jumpsLeft + m_jumpsBehind; // one budget split in two: no overflow
     m_jumpsLeft = m_onAttention ? std::min(total, m_jumpsPerLook) : total;
     m_jumpsBehind = total - m_jumpsLeft;
@@ -2424,9 +2429,9 @@ void TQuorExec::SplitJumpBudget() {
 
 // m_jumpsLeft ran out: the jump budget is spent (the run stops), or the count to the next look at
 // the clock is, and the loop takes the handler before its next record once the interval passed.
-[[gnu::cold]] void TQuorExec::JumpsSpent() {
+[[gnu::cold]] void detail::TExecCore::JumpsSpent() {
     if (m_jumpsBehind == 0) {
-        Stop();
+        Self().Stop();
         return;
     }
     if (m_onAttention) {
@@ -2450,14 +2455,14 @@ void TQuorExec::SplitJumpBudget() {
 
 // Between two records, where a line event would be taken: the host may process its messages,
 // which may stop the run, start a nested one (RunProc) or change any setting.
-[[gnu::cold]] void TQuorExec::CallAttention() {
+[[gnu::cold]] void detail::TExecCore::CallAttention() {
     m_attentionDue = false;
     if (m_onAttention) {
         try {
-            m_onAttention(*this, m_onAttentionContext);
+            m_onAttention(Self(), m_onAttentionContext);
         } catch (...) {
-            RecordHostException();
-            Stop();
+            Self().RecordHostException();
+            Self().Stop();
         }
     }
     // The time the handler took is neither the interval's nor the count's.

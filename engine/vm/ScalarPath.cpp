@@ -478,7 +478,7 @@ TScalarKind ParameterKind(const TQoVariant* cell) {
 // The operations of [proc] for a call whose parameters are the cells below [height]; nullptr
 // when the procedure is not one the scalar path runs. The first call decides the parameters'
 // kinds; a call with others is left to the records.
-detail::TScalarCode* TQuorExec::ScalarCodeFor(TQoProcRec* proc, size_t height) {
+detail::TScalarCode* detail::TExecCore::ScalarCodeFor(TQoProcRec* proc, size_t height) {
     detail::TTranslatedCode& code = *proc->translated;
     if (code.scalarState == detail::TScalarState::Refused) return nullptr;
     if (code.scalarState == detail::TScalarState::Made && code.scalar->statementsVersion == m_statementsVersion)
@@ -510,7 +510,8 @@ detail::TScalarCode* TQuorExec::ScalarCodeFor(TQoProcRec* proc, size_t height) {
 // caller goes on behind the call, at record [ip]), Left (the loop goes on at record [ip] of the
 // current procedure, its cells made), Failed (memory ran out while the cells were made: the
 // error is recorded) or NotEntered (the call is the loop's to make).
-TQuorExec::TScalarEnd TQuorExec::EnterScalar(TQoProcRec* proc, uint32_t callIp, bool quiet, uint32_t& ip) {
+detail::TExecCore::TScalarEnd detail::TExecCore::EnterScalar(TQoProcRec* proc, uint32_t callIp, bool quiet,
+                                                             uint32_t& ip) {
     const size_t height = m_stack.size();
     if (m_pool.FailureInjected() || height >= m_stackLimit || m_jumpsLeft <= 1) return TScalarEnd::NotEntered;
     TScalarCode* const code = ScalarCodeFor(proc, height);
@@ -525,7 +526,7 @@ TQuorExec::TScalarEnd TQuorExec::EnterScalar(TQoProcRec* proc, uint32_t callIp, 
 
 // The callee of call [op] when its operations take the call's arguments; nullptr when the call
 // is left to the records.
-TScalarCode* TQuorExec::ScalarCallee(const TScalarOp& op) {
+TScalarCode* detail::TExecCore::ScalarCallee(const TScalarOp& op) {
     TQoProcRec* const callee = m_procs[op.procNo].get();
     detail::TTranslatedCode* const translated = callee->translated.get();
     if (!translated || translated->scalarState != detail::TScalarState::Made) return nullptr;
@@ -540,7 +541,7 @@ TScalarCode* TQuorExec::ScalarCallee(const TScalarOp& op) {
 // The operations dispatch on their codes with computed gotos.
 
 template<bool Quiet>
-TQuorExec::TScalarEnd TQuorExec::RunScalar(TScalarCode* code, uint32_t callIp, uint32_t& ip) {
+detail::TExecCore::TScalarEnd detail::TExecCore::RunScalar(TScalarCode* code, uint32_t callIp, uint32_t& ip) {
     using detail::FormConst;
     using detail::FormSlot;
     TScalarRun run;
@@ -803,14 +804,14 @@ leave:
 #pragma GCC diagnostic pop
 }
 
-template TQuorExec::TScalarEnd TQuorExec::RunScalar<true>(TScalarCode*, uint32_t, uint32_t&);
-template TQuorExec::TScalarEnd TQuorExec::RunScalar<false>(TScalarCode*, uint32_t, uint32_t&);
+template detail::TExecCore::TScalarEnd detail::TExecCore::RunScalar<true>(TScalarCode*, uint32_t, uint32_t&);
+template detail::TExecCore::TScalarEnd detail::TExecCore::RunScalar<false>(TScalarCode*, uint32_t, uint32_t&);
 
 // ==== the way back ==============================================================================
 
 // Writes the Integer parameters of the run's first procedure back into their cells, which the
 // caller pushed and the run took them in from.
-void TQuorExec::GiveBackParameters(const TScalarRun& run) {
+void detail::TExecCore::GiveBackParameters(const TScalarRun& run) {
     const TScalarCode& first = *m_scalarFrames.front().code;
     for (uint32_t k = 1; k <= first.params; ++k)
         if (KindIn(first.paramKinds, k) == KindInt)
@@ -821,7 +822,7 @@ void TQuorExec::GiveBackParameters(const TScalarRun& run) {
 // in the top frame and at their calls below it, and makes the top frame's procedure current; [ip]
 // is then the record to go on at. False when memory ran out: the stack is as the call found it,
 // and the error is recorded.
-bool TQuorExec::LeaveScalar(const TScalarRun& run, const TScalarOp* at, uint32_t& ip) {
+bool detail::TExecCore::LeaveScalar(const TScalarRun& run, const TScalarOp* at, uint32_t& ip) {
     const std::vector<uint64_t>& slots = m_scalarSlots;
     const TScalarFrame* const frames = m_scalarFrames.data();
     GiveBackParameters(run);
@@ -872,7 +873,7 @@ bool TQuorExec::LeaveScalar(const TScalarRun& run, const TScalarOp* at, uint32_t
     }
     if (!made) {
         CutStack(run.entryHeight);
-        CMD_Err(erOutOfMemory);
+        Self().CMD_Err(erOutOfMemory);
         return false;
     }
     const TScalarFrame& top = frames[run.depth - 1];

@@ -13,12 +13,12 @@ namespace kelvory::vm {
 
 // Pushes [cell], which NewStackCell gave: it is in the slot of the push already. At the stack's
 // limit the cell is released and the push fails.
-[[gnu::always_inline]] inline bool TQuorExec::PushCell(PQoVariant cell) {
+[[gnu::always_inline]] inline bool detail::TExecCore::PushCell(PQoVariant cell) {
     assert(m_stack.Kept() == cell && "a cell made elsewhere is pushed with PushOther");
     if (m_stack.size() >= m_stackLimit) [[unlikely]] {
         m_stack.Place(nullptr);
         DisposeVariant(m_pool, cell);
-        CMD_Err(erOutOfStackRange);
+        Self().CMD_Err(erOutOfStackRange);
         return false;
     }
     m_stack.PushKept();
@@ -31,7 +31,7 @@ namespace kelvory::vm {
 // stays the cell kept at that height, which it may be only while it owns nothing.
 // [contentFree]: the caller knows [type] is neither a Record nor a Variant, whose new cells have
 // content.
-[[gnu::always_inline]] inline PQoVariant TQuorExec::NewStackCell(TQoTypeRec* type, bool contentFree) {
+[[gnu::always_inline]] inline PQoVariant detail::TExecCore::NewStackCell(TQoTypeRec* type, bool contentFree) {
     const PQoVariant cell = m_stack.Kept();
     if (cell && (contentFree || (type->base != TBaseType::Record && type->base != TBaseType::Variant))) [[likely]] {
         ResetCell(cell, type);
@@ -43,7 +43,7 @@ namespace kelvory::vm {
 // Takes the top cell off the stack: kept in its slot for the next push at that height when it
 // owns nothing and has no other holder (a pointer gives its target's count back first), else
 // released as any value, once its slot is empty.
-[[gnu::always_inline]] inline void TQuorExec::PopStackCell() {
+[[gnu::always_inline]] inline void detail::TExecCore::PopStackCell() {
     const PQoVariant cell = m_stack.back();
     // An element's cell of a packed array belongs to the array's register: never kept here.
     if (cell->refCount == 0 && cell->elementSlot == 0) [[likely]] {
@@ -62,19 +62,19 @@ namespace kelvory::vm {
     DisposeVariant(m_pool, cell);
 }
 
-[[gnu::always_inline]] inline void TQuorExec::CutStack(size_t count) {
+[[gnu::always_inline]] inline void detail::TExecCore::CutStack(size_t count) {
     while (m_stack.size() > count) PopStackCell();
 }
 
 // Pushes the return address to [pos] (record [record]) of [proc] with its frame base: the cell
 // kept at its height when there is one.
-[[gnu::always_inline]] inline bool TQuorExec::PushReturnAddress(TQoProcRec* proc, uint32_t pos, uint32_t frameBase,
-                                                                uint32_t record) {
+[[gnu::always_inline]] inline bool detail::TExecCore::PushReturnAddress(TQoProcRec* proc, uint32_t pos,
+                                                                        uint32_t frameBase, uint32_t record) {
     PQoVariant ret = m_stack.Kept();
     if (!ret) [[unlikely]] {
         m_stack.MakeRoom();
         if (!(ret = m_pool.Alloc())) {
-            CMD_Err(erOutOfMemory);
+            Self().CMD_Err(erOutOfMemory);
             return false;
         }
         m_stack.Place(ret);
@@ -92,7 +92,7 @@ namespace kelvory::vm {
     ret->ret.frameBase = frameBase;
     ret->ret.record = record;
     if (m_stack.size() >= m_stackLimit) [[unlikely]] { // the cell stays kept: it owns nothing
-        CMD_Err(erOutOfStackRange);
+        Self().CMD_Err(erOutOfStackRange);
         return false;
     }
     m_stack.PushKept();

@@ -945,9 +945,9 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
 
 // Marks records [first, end) of [code], [proc]'s translation, by the host's statement table;
 // every record when the tables changed since [code] was marked.
-void TQuorExec::MarkRecords(TTranslatedCode& code, size_t first, TQoProcRec* proc) {
+void detail::TExecCore::MarkRecords(TTranslatedCode& code, size_t first, TQoProcRec* proc) {
     if (code.statementsVersion != m_statementsVersion) {
-        code.statements = StatementTable(proc);
+        code.statements = Self().StatementTable(proc);
         code.statementsVersion = m_statementsVersion;
         first = 0;
     }
@@ -957,7 +957,7 @@ void TQuorExec::MarkRecords(TTranslatedCode& code, size_t first, TQoProcRec* pro
 // Where the variables of element operand [out] are found, for the loop's direct element reads
 // and writes (TRecordOperand::elementVars); none when either does not exist (the general path
 // reports it).
-void TQuorExec::ElementVarsOf(TRecordOperand& out, bool byVar) const {
+void detail::TExecCore::ElementVarsOf(TRecordOperand& out, bool byVar) const {
     using namespace detail;
     uint8_t vars = 0;
     if (!IsGlobalVar(out.number)) {
@@ -981,7 +981,7 @@ void TQuorExec::ElementVarsOf(TRecordOperand& out, bool byVar) const {
     out.elementVars = vars;
 }
 
-void TQuorExec::TranslateOperand(TRecordOperand& out, const TOperandField& field) {
+void detail::TExecCore::TranslateOperand(TRecordOperand& out, const TOperandField& field) {
     out.start = field.start;
     out.end = field.end;
     out.number = field.number;
@@ -1025,7 +1025,7 @@ void TQuorExec::TranslateOperand(TRecordOperand& out, const TOperandField& field
 }
 
 // Fills [record] from the instruction at [pos] of the current procedure.
-void TQuorExec::TranslateInstruction(TRecord& record, uint32_t pos) {
+void detail::TExecCore::TranslateInstruction(TRecord& record, uint32_t pos) {
     const TQoProcRec& proc = *m_currentProc;
     TInstruction in;
     const bool ok = DecodeInstruction({proc.code.get(), proc.codeLength}, pos, m_constantBases, in);
@@ -1142,7 +1142,7 @@ void TQuorExec::TranslateInstruction(TRecord& record, uint32_t pos) {
 // Translates a run of instructions from [pos] and returns the index of its first record: up to a
 // position that already has a record (then a link to it), an instruction that does not decode,
 // or the end of the code. NoIndex when memory ran out (then nothing of the run is kept).
-uint32_t TQuorExec::TranslateFrom(TTranslatedCode& code, uint32_t pos) {
+uint32_t detail::TExecCore::TranslateFrom(TTranslatedCode& code, uint32_t pos) {
     const uint32_t length = m_currentProc->codeLength;
     const size_t first = code.records.size();
     try {
@@ -1191,7 +1191,7 @@ uint32_t TQuorExec::TranslateFrom(TTranslatedCode& code, uint32_t pos) {
 
 // The records of [proc], translated from position 0 on its first entry; nullptr for a procedure
 // without code or when memory ran out.
-detail::TTranslatedCode* TQuorExec::Translation(TQoProcRec* proc) {
+detail::TTranslatedCode* detail::TExecCore::Translation(TQoProcRec* proc) {
     if (!proc || proc->external || proc->codeLength == 0) return nullptr;
     if (proc->translated) return proc->translated.get();
     try {
@@ -1220,7 +1220,7 @@ detail::TTranslatedCode* TQuorExec::Translation(TQoProcRec* proc) {
 
 // The record at [pos] of the current procedure, translating it when control first gets there;
 // NoIndex when memory ran out.
-uint32_t TQuorExec::RecordAt(uint32_t pos) {
+uint32_t detail::TExecCore::RecordAt(uint32_t pos) {
     TTranslatedCode& code = *m_translated;
     if (pos < code.indexAt.size()) {
         if (code.indexAt[pos] != NoIndex) return code.indexAt[pos];
@@ -1230,7 +1230,7 @@ uint32_t TQuorExec::RecordAt(uint32_t pos) {
     return TranslateFrom(code, pos);
 }
 
-void TQuorExec::ReleaseTranslations() {
+void detail::TExecCore::ReleaseTranslations() {
     for (auto& proc : m_procs) {
         if (!proc->translated) continue;
         for (TRecord& r : proc->translated->records)

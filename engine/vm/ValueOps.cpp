@@ -71,7 +71,7 @@ bool TQuorExec::SetVariantValue(PQoVariant dest, PQoVariant src) {
         r = erOutOfMemory;
     }
     if (r == ErNoError) return true;
-    if (r != Refused) CMD_Err(r);
+    if (r != Refused) Self().CMD_Err(r);
     return false;
 }
 
@@ -83,14 +83,14 @@ bool TQuorExec::BuildArray(PQoVariant dest, PQoVariant src) {
         r = erOutOfMemory;
     }
     if (r == ErNoError) return true;
-    if (r != Refused) CMD_Err(r);
+    if (r != Refused) Self().CMD_Err(r);
     return false;
 }
 
 // dest := src converted to dest's type. Returns ErNoError or the code to record. The new content
 // is built completely before the old one is released, so a source that lives inside the
 // destination's old content (v := v, a := a, v := v[0]) is read while it still exists.
-uint8_t TQuorExec::CopyValue(PQoVariant dest, PQoVariant src, int depth) {
+uint8_t detail::TExecCore::CopyValue(PQoVariant dest, PQoVariant src, int depth) {
     if (dest == src) return ErNoError;
     if (depth > MaxCopyDepth) return erOutOfMemory;
     bool ok = true;
@@ -176,7 +176,7 @@ uint8_t TQuorExec::CopyValue(PQoVariant dest, PQoVariant src, int depth) {
     }
 }
 
-uint8_t TQuorExec::CopyArray(PQoVariant dest, PQoVariant src, int depth) {
+uint8_t detail::TExecCore::CopyArray(PQoVariant dest, PQoVariant src, int depth) {
     if (depth > MaxCopyDepth) return erOutOfMemory;
     PQoVariant s = DerefCell(src);
     if (s && s->base == TBaseType::Variant && s->inner && s->inner->base == TBaseType::Array) s = s->inner;
@@ -251,7 +251,7 @@ uint8_t CalcReal(PQoVariant dest, Extended s, uint8_t op, bool doubleSource) {
 
 bool TQuorExec::DoCalc(PQoVariant dest, PQoVariant src, uint8_t op) {
     if (op > LastCalcOperator) {
-        CMD_Err(erInvalidOpcodeParameter);
+        Self().CMD_Err(erInvalidOpcodeParameter);
         return false;
     }
     bool ok = true;
@@ -354,15 +354,15 @@ bool TQuorExec::DoCalc(PQoVariant dest, PQoVariant src, uint8_t op) {
         r = erOutOfMemory;
     }
     if (!ok) {
-        CMD_Err(ErTypeMismatch);
+        Self().CMD_Err(ErTypeMismatch);
         return false;
     }
     if (!accepted) {
-        CMD_Err(ErTypeMismatch); // recorded, but the run goes on
+        Self().CMD_Err(ErTypeMismatch); // recorded, but the run goes on
         return true;
     }
     if (r != ErNoError) {
-        CMD_Err(r);
+        Self().CMD_Err(r);
         return false;
     }
     return true;
@@ -378,7 +378,7 @@ bool TQuorExec::SetBoolean(bool value, PQoVariant result) {
     case TBaseType::S16: result->u16 = value ? 1 : 0; return true;
     case TBaseType::U32:
     case TBaseType::S32: result->u32 = value ? 1 : 0; return true;
-    default: CMD_Err(ErTypeMismatch); return false;
+    default: Self().CMD_Err(ErTypeMismatch); return false;
     }
 }
 
@@ -403,18 +403,18 @@ bool Holds(int cmp, uint8_t op) {
 
 bool TQuorExec::DoBooleanCalc(PQoVariant left, PQoVariant right, PQoVariant result, uint8_t op) {
     if (op > LastCompareOperator) {
-        CMD_Err(erInvalidOpcodeParameter);
+        Self().CMD_Err(erInvalidOpcodeParameter);
         return false;
     }
     const bool leftNull = !left || left->base == BaseNull;
     const bool rightNull = !right || right->base == BaseNull;
     if (leftNull || rightNull) {
         if (op <= uint8_t(TCompareOperator::Less)) {
-            CMD_Err(ErTypeMismatch);
+            Self().CMD_Err(ErTypeMismatch);
             return false;
         }
         const bool same = leftNull && rightNull;
-        return SetBoolean(op == uint8_t(TCompareOperator::Equal) ? same : !same, result);
+        return Self().SetBoolean(op == uint8_t(TCompareOperator::Equal) ? same : !same, result);
     }
     bool ok = true;
     int cmp = 0;
@@ -473,20 +473,20 @@ bool TQuorExec::DoBooleanCalc(PQoVariant left, PQoVariant right, PQoVariant resu
             break;
         }
         default:
-            CMD_Err(ErTypeMismatch); // the result cell is left as it was
+            Self().CMD_Err(ErTypeMismatch); // the result cell is left as it was
             return true;
         }
     } catch (const std::bad_alloc&) {
-        CMD_Err(erOutOfMemory);
+        Self().CMD_Err(erOutOfMemory);
         return false;
     }
     if (!ok) {
-        CMD_Err(ErTypeMismatch);
+        Self().CMD_Err(ErTypeMismatch);
         return false;
     }
     // NaN compares unordered: only <> holds.
     const bool value = unordered ? op == uint8_t(TCompareOperator::NotEqual) : Holds(cmp, op);
-    return SetBoolean(value, result);
+    return Self().SetBoolean(value, result);
 }
 
 // ==== unary operations ==========================================================================
@@ -503,7 +503,7 @@ bool TQuorExec::DoMinus(PQoVariant cell) {
     case TBaseType::Single: cell->single = -cell->single; return true;
     case TBaseType::Double: cell->dbl = -cell->dbl; return true;
     case TBaseType::Extended: cell->SetExtended(-cell->GetExtended()); return true;
-    default: CMD_Err(ErTypeMismatch); return false;
+    default: Self().CMD_Err(ErTypeMismatch); return false;
     }
 }
 
@@ -515,7 +515,7 @@ bool TQuorExec::DoBooleanNot(PQoVariant cell) {
     case TBaseType::S16:
     case TBaseType::U32:
     case TBaseType::S32: StoreInt32(cell, Int32Of(cell) == 0 ? 1 : 0); return true;
-    default: CMD_Err(ErTypeMismatch); return false;
+    default: Self().CMD_Err(ErTypeMismatch); return false;
     }
 }
 
@@ -528,7 +528,7 @@ bool TQuorExec::DoIntegerNot(PQoVariant cell) {
     case TBaseType::U32:
     case TBaseType::S32: StoreInt32(cell, ~Int32Of(cell)); return true;
     case TBaseType::S64: cell->s64 = ~cell->s64; return true;
-    default: CMD_Err(ErTypeMismatch); return false;
+    default: Self().CMD_Err(ErTypeMismatch); return false;
     }
 }
 

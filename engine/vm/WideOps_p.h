@@ -96,7 +96,7 @@ namespace kelvory::vm {
 // The value of the temporary of a TempCalcWide record [r] (Translated_p.h) after its OpAssign and
 // OpCalc members, as they would compute it: an Int64, or a Cardinal in the low 32 bits. False,
 // with nothing written, when a value is not one of the common ones or a member would fail.
-[[gnu::always_inline]] inline bool TQuorExec::WideTemporary(const detail::TRecord* r, int64_t& value) const {
+[[gnu::always_inline]] inline bool detail::TExecCore::WideTemporary(const detail::TRecord* r, int64_t& value) const {
     const detail::TRecord* const assign = r + 1;
     const detail::TRecord* const use = assign + 1 + r->calcCount;
     PQoVariant x = ResolveOperand(assign->b, false);
@@ -130,7 +130,7 @@ namespace kelvory::vm {
 // of a Cardinal into an Integer or a Cardinal; OpCalc into an Int64 with an Int64, into an Integer
 // (signed, as the general route) or a Cardinal (unsigned) with a Cardinal. False, with nothing
 // written, for any other destination and where the calculation would fail.
-[[gnu::always_inline]] inline bool TQuorExec::UseWideTemporary(const detail::TRecord* r, int64_t value) const {
+[[gnu::always_inline]] inline bool detail::TExecCore::UseWideTemporary(const detail::TRecord* r, int64_t value) const {
     const detail::TRecord* const use = r + 2 + r->calcCount;
     const bool wide = r->type->base == TBaseType::S64;
     if (use->opcode == uint8_t(TOpcode::OpAssign)) {

@@ -226,12 +226,9 @@ int32_t CompileSession::ReadType(const std::string& upperName, TQoPascalParser& 
         p.Next();
         if (p.GetTokenId() != TokenId::Of) return fail(TQuorErrorCode::OfExpected);
         p.Next();
-        const uint32_t messagesBefore = compiler.GetMsgCount();
         const int32_t element = ReadType({}, p, report, depth + 1);
         if (element < 0) {
-            // An element that said what is wrong with it (too deep, an unknown type) needs no
-            // second error at every level it was nested in.
-            if (compiler.GetMsgCount() == messagesBefore) fail(TQuorErrorCode::UnknownIdentifier, "");
+            fail(TQuorErrorCode::UnknownIdentifier, "");
             break;
         }
         if (upperName.empty()) {

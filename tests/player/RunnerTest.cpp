@@ -172,6 +172,7 @@ TEST_F(RunnerFixture, NestingTooDeepIsNamedAtItsPlace) {
         const char* kind;
         std::string script;
         const char* where; // line:column
+        int followUps = 0; // "Unknown identifier ''" errors after it, at the same place
     } cases[] = {
         // "  x := " is 7 characters; the inside of the 255th parenthesis (level 257) starts with the
         // 256th, at column 7 + 256.
@@ -199,9 +200,10 @@ TEST_F(RunnerFixture, NestingTooDeepIsNamedAtItsPlace) {
              ";\nvar r: TR;\nstart\nstop.\n",
          "3:5628"},
         // Each "array of " is 9 characters from column 8; the element of the 256th array is the
-        // 257th, 256 deep, at column 8 + 9 * 256.
+        // 257th, 256 deep, at column 8 + 9 * 256. Each of the 256 arrays whose element failed adds
+        // error 0 with an empty parameter after it, where reading stopped.
         {"arrays", "application N;\ntype\n  TR = " + times("array of ", n) + "Integer;\nvar r: TR;\nstart\nstop.\n",
-         "3:2312"},
+         "3:2312", 256},
         // "const C = " is 10 characters; the inside of the 256th parenthesis starts with the 257th.
         {"a constant", "application N;\nconst C = " + times("(", n) + "1" + times(")", n) + ";\nstart\nstop.\n",
          "2:267"},
@@ -212,7 +214,9 @@ TEST_F(RunnerFixture, NestingTooDeepIsNamedAtItsPlace) {
         const TProcessResult r = RunProcess(home / "app/program", {"deep.kvl"}, home / "elsewhere", "", scratch);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, std::string("Failed when compiling\ndeep.kvl:") + c.where + ": [Error] Nested too deeply\n");
+        const std::string place = std::string("deep.kvl:") + c.where + ": [Error] ";
+        EXPECT_EQ(r.err, "Failed when compiling\n" + place + "Nested too deeply\n" +
+                             times(place + "Unknown identifier ''\n", c.followUps));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "distribution/BackupFile.h"
 
 #include "distribution/FileDate.h"
+#include "distribution/RegularFile_p.h"
 #include "distribution/RestorePath_p.h"
 
 #include "winlib/ClassDefinition.h"
@@ -20,8 +21,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -260,11 +264,15 @@ void TBackupFile::SetBackupMode(TBackupMode value) {
     if (value == TBackupMode::bmIncremental) m_setArchiveFlag = true;
 }
 
-void TBackupFile::SetError(int32_t code) { m_error = code; }
+void TBackupFile::SetError(int32_t code, std::string detail) {
+    m_error = code;
+    m_errorDetail = std::move(detail);
+}
 
 void TBackupFile::ReportError(int32_t code) {
     m_reporting = true;
-    const std::string text = BackupErrorText(code);
+    std::string text = BackupErrorText(code);
+    if (code == m_error && !m_errorDetail.empty()) text += " " + m_errorDetail;
     if (OnError)
         OnError(this, code, text);
     else
@@ -351,8 +359,17 @@ void TBackupFile::Collect(const winlib::TStrings& files, const std::string& arch
 }
 
 void TBackupFile::WriteArchive(const void* data, size_t count) {
-    m_archive->WriteBuffer(data, static_cast<int64_t>(count));
+    errno = 0;
+    if (m_archive->Write(data, static_cast<int64_t>(count)) != static_cast<int64_t>(count)) {
+        m_writeError = errno ? errno : EIO;
+        throw winlib::EWriteError("Stream write error");
+    }
     m_position += static_cast<int64_t>(count);
+}
+
+std::string TBackupFile::WriteFailure() const {
+    if (m_writeError == 0 || m_archiveName == StreamArchiveName) return {};
+    return m_archiveName + ": " + std::generic_category().message(m_writeError);
 }
 
 void TBackupFile::WriteArchiveInt32(int32_t value) {
@@ -397,7 +414,7 @@ void TBackupFile::WriteSegment(TFileStream& source, int64_t& remaining) {
         WriteArchiveInt32(0);
         if (remaining > 0 && m_continue) SwitchVolume();
     } catch (...) {
-        SetError(beCannotWriteArchive);
+        SetError(beCannotWriteArchive, WriteFailure());
         m_continue = false;
     }
 }
@@ -423,9 +440,78 @@ void TBackupFile::SwitchVolume() {
     m_continue = AskForDisk(m_volume);
     if (!m_continue) return;
     m_archiveName = ChangeFileExt(m_archiveName, "." + digits);
-    m_ownedArchive = std::make_unique<TFileStream>(m_archiveName, winlib::fmCreate);
-    m_archive = m_ownedArchive.get();
+    CreateVolume(m_archiveName);
     m_position = 0;
+}
+
+namespace {
+
+// The new files of a volume [name] are "." + its file name + ".new-" + six characters, beside it.
+std::string NewVolumePrefix(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    return "." + name.substr(slash == std::string::npos ? 0 : slash + 1) + ".new-";
+}
+
+// Removes the new files of the volume [name] that a backup killed before its end left behind.
+// A backup holds a lock on its new file until it ends, so a file nobody holds is one left behind.
+void RemoveLeftVolumes(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    const std::string prefix = NewVolumePrefix(name);
+    for (const std::string& entry : FolderEntries(folder)) {
+        if (!entry.starts_with(prefix) || entry.size() != prefix.size() + 6) continue;
+        const std::string path = JoinPath(folder, entry);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+void TBackupFile::CreateVolume(const std::string& name) {
+    RemoveLeftVolumes(name);
+    const size_t slash = name.rfind('/');
+    std::string temporary =
+        name.substr(0, slash == std::string::npos ? 0 : slash + 1) + NewVolumePrefix(name) + "XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        m_writeError = errno;
+        throw winlib::EFCreateError::FromErrno(name, errno);
+    }
+    // The lock tells a later backup that this file is still being written; a second descriptor
+    // keeps it (and serves the flush) after the volume is closed, until the file takes its name.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    m_newVolumes.push_back({temporary, name, ::fcntl(fd, F_DUPFD_CLOEXEC, 0)});
+    // A new archive gets the bits any new file gets (mkostemp makes it private).
+    ::fchmod(fd, detail::ExecutableMode() & 0666);
+    m_ownedArchive = TFileStream::FromHandle(name, fd);
+    m_archive = m_ownedArchive.get();
+}
+
+bool TBackupFile::PlaceVolumes() {
+    for (const TNewVolume& volume : m_newVolumes) {
+        if (volume.Lock < 0 || ::fsync(volume.Lock) != 0 ||
+            ::rename(volume.Temporary.c_str(), volume.Name.c_str()) != 0) {
+            SetError(beCannotWriteArchive, volume.Name + ": " + std::generic_category().message(errno));
+            DiscardVolumes();
+            return false;
+        }
+    }
+    for (const TNewVolume& volume : m_newVolumes) ::close(volume.Lock);
+    m_newVolumes.clear();
+    return true;
+}
+
+void TBackupFile::DiscardVolumes() {
+    for (const TNewVolume& volume : m_newVolumes) {
+        ::unlink(volume.Temporary.c_str());
+        if (volume.Lock >= 0) ::close(volume.Lock);
+    }
+    m_newVolumes.clear();
 }
 
 bool TBackupFile::Backup(const winlib::TStrings& files, const std::string& archiveName) {
@@ -436,6 +522,7 @@ bool TBackupFile::Backup(const winlib::TStrings& files, const std::string& archi
         std::string& tempName;
         ~TEndGuard() {
             self.CloseArchive();
+            self.DiscardVolumes();
             if (!tempName.empty()) ::unlink(tempName.c_str());
             self.m_running = false;
         }
@@ -452,6 +539,9 @@ bool TBackupFile::Backup(const winlib::TStrings& files, const std::string& archi
 
 bool TBackupFile::BackupFiles(const winlib::TStrings& files, const std::string& archiveName, std::string& tempName) {
     m_error = beNone;
+    m_errorDetail.clear();
+    m_writeError = 0;
+    DiscardVolumes();
     m_running = true;
     m_reporting = false;
     m_count = 0;
@@ -536,15 +626,14 @@ bool TBackupFile::BackupFiles(const winlib::TStrings& files, const std::string& 
                 if (!m_hostStream) throw winlib::Exception("no stream");
                 m_archive = m_hostStream;
             } else {
-                m_ownedArchive = std::make_unique<TFileStream>(archiveName, winlib::fmCreate);
-                m_archive = m_ownedArchive.get();
+                CreateVolume(archiveName);
             }
             WriteArchiveInt32(static_cast<int32_t>(m_backupTitle.size()));
             WriteArchive(m_backupTitle.data(), m_backupTitle.size());
             WriteArchiveInt32(static_cast<int32_t>(m_total));
             WriteArchiveInt32(headerCount);
         } catch (...) {
-            SetError(beCannotWriteArchive);
+            SetError(beCannotWriteArchive, WriteFailure());
             m_continue = false;
         }
 
@@ -574,10 +663,15 @@ bool TBackupFile::BackupFiles(const winlib::TStrings& files, const std::string& 
                 WriteArchiveInt32(0);
                 wroteEnd = true;
             } catch (...) {
-                SetError(beCannotWriteArchive);
+                SetError(beCannotWriteArchive, WriteFailure());
             }
         }
         CloseArchive();
+        // A complete archive takes its name; a broken one never replaces the one there.
+        if (!wroteEnd)
+            DiscardVolumes();
+        else if (!PlaceVolumes())
+            wroteEnd = false;
     }
 
     if (!tempName.empty()) ::unlink(tempName.c_str());
@@ -602,39 +696,45 @@ int32_t TBackupFile::ReadEntryInt32() {
 bool TBackupFile::ReadSegment(TTarget* target) {
     // Without a target the segment is skipped, and what is wrong with it ends the restore; inside
     // a restored file it is that file's error.
-    const auto fail = [&](int32_t code) {
+    const auto fail = [&](int32_t code, const std::string& cause) {
         if (!target)
             throw EBackupError(BackupErrorText(code == beCannotReadFile ? beCannotReadArchive : beInvalidArchive));
-        SetError(code);
+        SetError(code, cause.empty() ? std::string() : target->FileName + ": " + cause);
         m_continue = false;
         return false;
     };
-    const auto failStructure = [&]() {
+    const auto failStructure = [&](const std::string& cause) {
         if (!target) throw EBackupError(BackupErrorText(beInvalidArchive));
-        SetError(beCannotReadFile);
+        SetError(beCannotReadFile, target->FileName + ": " + cause);
         m_continue = false;
         return false;
     };
+    const std::string cut = "the archive ends inside it";
     unsigned char signature[4];
-    if (!ReadArchive(signature, 4)) return fail(beCannotReadFile);
-    if (std::memcmp(signature, SegmentSignature, 4) != 0) return failStructure();
+    if (!ReadArchive(signature, 4)) return fail(beCannotReadFile, cut);
+    if (std::memcmp(signature, SegmentSignature, 4) != 0)
+        return failStructure("its data in the archive is damaged (no segment signature)");
     while (m_continue) {
         unsigned char word[4];
-        if (!ReadArchive(word, 4)) return fail(beCannotReadFile);
+        if (!ReadArchive(word, 4)) return fail(beCannotReadFile, cut);
         const int32_t length = GetInt32(word);
         if (length == 0) break;
-        if (length < -BlockSize || length > BlockSize) return failStructure();
+        if (length < -BlockSize || length > BlockSize)
+            return failStructure("its data in the archive is damaged (block length " + std::to_string(length) +
+                                 " is out of range)");
         const int count = length < 0 ? -length : length;
-        if (!ReadArchive(m_inBuffer.data(), count)) return fail(beCannotReadFile);
+        if (!ReadArchive(m_inBuffer.data(), count)) return fail(beCannotReadFile, cut);
         if (target) {
             const unsigned char* data = m_inBuffer.data();
             int size = count;
             if (length > 0) {
                 size = m_zlib->Inflate(m_inBuffer.data(), count, m_outBuffer.data());
-                if (size < 0) return fail(beCompression);
+                if (size < 0) return fail(beCompression, {});
                 data = m_outBuffer.data();
             }
-            if (target->Stream->Write(data, size) != size) return fail(beCannotReadFile);
+            errno = 0;
+            if (target->Stream->Write(data, size) != size)
+                return fail(beCannotReadFile, std::generic_category().message(errno ? errno : EIO));
             target->NoteWritten(data, static_cast<size_t>(size));
             Idle();
             m_done += size;
@@ -662,6 +762,39 @@ void TBackupFile::FinishTarget(TTarget& target) {
     target.Stream.reset();
 }
 
+void TBackupFile::DiscardTarget(TTarget& target) {
+    if (!target.Stream) return;
+    // Only the file this restore wrote goes, should another have taken its name meanwhile.
+    struct stat written {};
+    struct stat named {};
+    const bool same = ::fstat(target.Stream->GetHandle(), &written) == 0 &&
+                      ::lstat(target.FileName.c_str(), &named) == 0 && written.st_dev == named.st_dev &&
+                      written.st_ino == named.st_ino;
+    target.Stream.reset();
+    if (same) ::unlink(target.FileName.c_str());
+}
+
+namespace {
+
+// What keeps the file [fileName] below [destDir] (components [components]) from being opened,
+// by the errno [error] of the attempt.
+std::string OpenFailureCause(const std::string& destDir, const std::vector<std::string>& components,
+                             const std::string& fileName, int error) {
+    struct stat info {};
+    if (error == ENAMETOOLONG &&
+        std::any_of(components.begin(), components.end(), [](const std::string& c) { return c.size() > 255; }))
+        return "its name is longer than 255 bytes";
+    std::string folder = destDir;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (error == ENOTDIR && ::stat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+        return "the destination " + folder + " is a file, not a folder";
+    if (::lstat(fileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+        return std::string(detail::NonFileKind(info)) + " of that name is in the way";
+    return std::generic_category().message(error);
+}
+
+} // namespace
+
 // Opens [target] for writing: truncated, or at its end to continue it after a volume switch.
 // False with the error set when it cannot be opened.
 bool TBackupFile::OpenTarget(TTarget& target, bool create) {
@@ -671,7 +804,11 @@ bool TBackupFile::OpenTarget(TTarget& target, bool create) {
         switch (detail::OpenBelow(target.DestDir, target.Components, create, handle, error)) {
         case detail::TOpenResult::Opened: target.Stream = TFileStream::FromHandle(target.FileName, handle); return true;
         case detail::TOpenResult::Unsafe: SetError(beUnsafeName); return false;
-        case detail::TOpenResult::Failed: break;
+        case detail::TOpenResult::Failed:
+            SetError(beCannotReadFile, target.FileName + ": " +
+                                           OpenFailureCause(target.DestDir, target.Components, target.FileName, error));
+            m_continue = false;
+            return false;
         }
     } else {
         // A target the host chose in OnRestoreFile is the host's: it is not confined.
@@ -742,9 +879,23 @@ void TBackupFile::RestoreFileEntry(const std::string& name, const std::string& d
         return;
     }
     ++m_count;
-    ReadSegment(target.get());
+    if (!ReadSegment(target.get())) {
+        // Half a file is worse than none: it would pass for the whole one.
+        DiscardTarget(*target);
+        --m_count;
+        return;
+    }
     FinishTarget(*target);
     m_pending = std::move(target);
+}
+
+void TBackupFile::OpenArchiveVolume(const std::string& name) {
+    bool missing = false;
+    std::string cause;
+    const int fd = detail::OpenRegularFile(name, missing, cause);
+    if (fd < 0) throw EBackupError(BackupErrorText(beCannotReadArchive) + " " + name + ": " + cause);
+    m_ownedArchive = TFileStream::FromHandle(name, fd);
+    m_archive = m_ownedArchive.get();
 }
 
 void TBackupFile::ContinueAfterVolumeSwitch(const std::string& digits) {
@@ -760,12 +911,7 @@ void TBackupFile::ContinueAfterVolumeSwitch(const std::string& digits) {
         next = ChangeFileExt(m_archiveName, "." + digits);
     } while (m_continue && !FileExists(next));
     if (!m_continue) return;
-    try {
-        m_ownedArchive = std::make_unique<TFileStream>(next, winlib::fmOpenRead | winlib::fmShareDenyWrite);
-    } catch (...) {
-        throw EBackupError(BackupErrorText(beCannotReadArchive));
-    }
-    m_archive = m_ownedArchive.get();
+    OpenArchiveVolume(next);
     m_archiveName = next;
     if (!m_pending) {
         ReadSegment(nullptr);
@@ -776,7 +922,12 @@ void TBackupFile::ContinueAfterVolumeSwitch(const std::string& digits) {
         if (m_continue) ReadSegment(nullptr);
         return;
     }
-    ReadSegment(m_pending.get());
+    if (!ReadSegment(m_pending.get())) {
+        DiscardTarget(*m_pending);
+        m_pending.reset();
+        --m_count;
+        return;
+    }
     FinishTarget(*m_pending);
 }
 
@@ -784,14 +935,16 @@ bool TBackupFile::Restore(const std::string& archiveName, const std::string& des
     std::string dest = destDir;
     if (!dest.empty() && dest.back() != '/') dest += '/';
     m_error = beNone;
+    m_errorDetail.clear();
     m_count = 0;
     m_continue = true;
     m_pending.reset();
     m_archiveName = archiveName;
     if (archiveName == StreamArchiveName) {
         if (!m_hostStream) return false;
-    } else if (!FileExists(archiveName)) {
-        return false;
+    } else {
+        struct stat info {};
+        if (::stat(archiveName.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) return false;
     }
     m_running = true;
     // The running flag and the archive are let go on every way out, the exceptions included.
@@ -804,16 +957,10 @@ bool TBackupFile::Restore(const std::string& archiveName, const std::string& des
         }
     } guard{*this};
 
-    if (archiveName == StreamArchiveName) {
+    if (archiveName == StreamArchiveName)
         m_archive = m_hostStream;
-    } else {
-        try {
-            m_ownedArchive = std::make_unique<TFileStream>(archiveName, winlib::fmOpenRead | winlib::fmShareDenyWrite);
-        } catch (...) {
-            throw EBackupError(BackupErrorText(beCannotReadArchive));
-        }
-        m_archive = m_ownedArchive.get();
-    }
+    else
+        OpenArchiveVolume(archiveName);
     // The header: the title is skipped, the count is not needed.
     uint32_t titleLength = static_cast<uint32_t>(ReadEntryInt32());
     while (titleLength > 0) {

@@ -94,10 +94,15 @@ public:
     // Packs the files [files] names (a mask per line, " /s" for subfolders too) into
     // [archiveName]. True when the end entry was written and no error was set.
     bool Backup(const winlib::TStrings& files, const std::string& archiveName);
+    // Each volume is written to a new file beside its name and takes that name only once the end
+    // entry is written, so a failed or cancelled backup leaves an earlier archive as it was.
     // Restores [archiveName] into [destDir]. True when no error was set and nothing cancelled.
-    // Raises EBackupError when the archive's header or structure cannot be read.
+    // Raises EBackupError when the archive's header or structure cannot be read, or the archive
+    // is no regular file. A file whose restore fails is removed, not left half written.
     bool Restore(const std::string& archiveName, const std::string& destDir);
-    // OnError(code, text) when assigned, else an error box with the text.
+    // OnError(code, text) when assigned, else an error box with the text. When [code] is the
+    // error the last operation set, the text goes on with the file it concerns and what is wrong
+    // ("Cannot read file /opt/app/readme.txt: the archive ends inside it").
     void ReportError(int32_t code);
 
     // ---- Published.
@@ -138,6 +143,8 @@ public:
     int32_t GetErrorCode() const { return m_error; }
     // Files stored by the last backup or restored by the last restore.
     int32_t GetFileCount() const { return m_count; }
+    // The file the last error concerns and what is wrong with it; empty when the code says all.
+    const std::string& GetErrorDetail() const { return m_errorDetail; }
 
 private:
     struct TZlib;
@@ -155,10 +162,18 @@ private:
     void CollectFolder(const std::string& folder, const std::string& pattern, bool recurse, TCollection& collection);
     void WriteArchive(const void* data, size_t count);
     void WriteArchiveInt32(int32_t value);
+    // "<volume>: <the system's text>" of the last write that failed, or empty.
+    std::string WriteFailure() const;
     // Writes one segment of [source], at most up to a full volume, and switches volumes when
     // [remaining] bytes are left.
     void WriteSegment(winlib::TFileStream& source, int64_t& remaining);
     void SwitchVolume();
+    // Opens a new file beside the volume [name] as the current volume.
+    void CreateVolume(const std::string& name);
+    // Gives every volume written its name; false when one cannot take it.
+    bool PlaceVolumes();
+    // Removes the volumes' new files.
+    void DiscardVolumes();
 
     // Restore.
     bool ReadArchive(void* data, int64_t count);
@@ -169,8 +184,12 @@ private:
     void ContinueAfterVolumeSwitch(const std::string& digits);
     bool OpenTarget(TTarget& target, bool create);
     void FinishTarget(TTarget& target);
+    // Closes and removes a target whose restore failed.
+    void DiscardTarget(TTarget& target);
+    // Opens the archive volume [name] for reading; raises EBackupError when it is no regular file.
+    void OpenArchiveVolume(const std::string& name);
 
-    void SetError(int32_t code);
+    void SetError(int32_t code, std::string detail = {});
     void ProgressAt(const std::string& fileName, int percent);
     void Progress(const std::string& fileName);
     void Idle();
@@ -194,6 +213,8 @@ private:
     bool m_continue = false;
     bool m_reporting = false; // ReportError ran: a handler's exception is not reported again
     int32_t m_error = beNone;
+    std::string m_errorDetail;
+    int m_writeError = 0; // errno of the archive write or create that failed
     int32_t m_headerCount = 0;
     int32_t m_count = 0;
     int64_t m_total = 0;
@@ -205,6 +226,14 @@ private:
     std::unique_ptr<winlib::TStream> m_ownedArchive;
     winlib::TStream* m_archive = nullptr; // the current volume: owned or the host's
     std::unique_ptr<TTarget> m_pending; // the restored file a volume switch continues
+    // The volumes a backup wrote: each new file, the name it takes at the end and a descriptor
+    // of it that holds its lock.
+    struct TNewVolume {
+        std::string Temporary;
+        std::string Name;
+        int Lock = -1;
+    };
+    std::vector<TNewVolume> m_newVolumes;
     std::vector<unsigned char> m_inBuffer = std::vector<unsigned char>(BlockSize);
     std::vector<unsigned char> m_outBuffer = std::vector<unsigned char>(BlockSize + 4);
 };

@@ -1,6 +1,8 @@
 // IniText.cpp — INI text in memory.
 #include "distribution/IniText.h"
 
+#include "shell/Shell.h"
+
 #include "winlib/ClassesErrors.h"
 #include "winlib/Object.h"
 #include "winlib/Streams.h"
@@ -116,9 +118,8 @@ TIniText TIniText::LoadFromFile(const std::string& fileName) {
 }
 
 void TIniText::SaveToFile(const std::string& fileName) const {
-    const std::string text = GetText();
-    winlib::TFileStream file(fileName, winlib::fmCreate);
-    file.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+    // Written beside and renamed over the old file: a failed save leaves that one whole.
+    kelvory::shell::ReplaceFileBytes(fileName, GetText());
 }
 
 } // namespace distribution

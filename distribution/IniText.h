@@ -25,7 +25,8 @@ public:
 
     // The file's INI text; empty when it does not exist. Raises EFOpenError when it cannot be read.
     static TIniText LoadFromFile(const std::string& fileName);
-    // Raises EFCreateError or EWriteError when the file cannot be written.
+    // Writes a new file beside [fileName] and renames it over the old one, so a failed save
+    // leaves the old file whole. Raises EFCreateError when the file cannot be written.
     void SaveToFile(const std::string& fileName) const;
 
 private:

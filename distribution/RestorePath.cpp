@@ -96,7 +96,8 @@ TOpenResult OpenBelow(const std::string& destDir, const std::vector<std::string>
         ::close(folder);
         folder = next;
     }
-    const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0);
+    // O_NONBLOCK: a named pipe in the file's place is refused at once instead of waiting for a reader.
+    const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT | O_TRUNC : 0);
     int fd;
     do {
         fd = ::openat(folder, components.back().c_str(), flags, 0666);
@@ -113,6 +114,7 @@ TOpenResult OpenBelow(const std::string& destDir, const std::vector<std::string>
         ::close(fd);
         return fail(TOpenResult::Failed, EISDIR);
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!create) ::lseek(fd, 0, SEEK_END);
     ::close(folder);
     handle = fd;

@@ -2,6 +2,7 @@
 #include "distribution/SetupBuilder.h"
 
 #include "distribution/Layout_p.h"
+#include "distribution/RestorePath_p.h"
 #include "distribution/SetupInfo.h"
 
 #include "shell/Paths.h"
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unordered_map>
 
 namespace distribution {
 
@@ -32,6 +34,21 @@ void ForceFolder(const std::string& folder) {
     struct stat info {};
     if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
     if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) throw EFCreateError::FromErrno(folder, errno);
+}
+
+// The wizard installs a file under the last part of its name (a slash and a backslash both
+// separate), and of two archive entries of one name the later silently replaces the earlier. The
+// first two of [files] that share one, as the text that says so; empty when every name is its own.
+std::string InstallNameClash(const TStrings& files) {
+    std::unordered_map<std::string, std::string> byName;
+    for (int32_t i = 0; i < files.GetCount(); ++i) {
+        const std::string path = files.Get(i);
+        const auto parts = detail::RestoreComponents(path, false);
+        if (!parts) continue;
+        const auto [earlier, added] = byName.emplace(parts->back(), path);
+        if (!added) return "Two files would install as " + parts->back() + ": " + earlier->second + " and " + path;
+    }
+    return {};
 }
 
 TLabel* Caption(TComponent* owner, TWinControl* parent, const char* name, int32_t top, const char* text) {
@@ -128,7 +145,10 @@ void TSetupBuilder::BitBtn1Click(TObject*) {
     const std::string folder = IncludeTrailingPathDelimiter(fileList->GetDirectory());
     const TStrings* names = fileList->GetItems();
     for (int32_t i = 0; i < names->GetCount(); ++i) files.Add(folder + names->Get(i));
-    const bool packed = backupFile->Backup(files, outputSlash + ArchiveName);
+    // An archive never holds two entries the wizard would install under one name.
+    const std::string clash = InstallNameClash(files);
+    if (!clash.empty()) DialogService().MessageBox(clash, MessageCaption(), MB_OK | MB_ICONERROR);
+    const bool packed = clash.empty() && backupFile->Backup(files, outputSlash + ArchiveName);
     // 5. and 6. The setup information and the wizard into the setup folder.
     MoveFile(info, outputSlash + SetupInfoName);
     CopyFile(m_folder + ShippedWizardName, outputSlash + WizardName);

@@ -3,6 +3,8 @@
 
 #include "distribution/IniText.h"
 
+#include "shell/Shell.h"
+
 #include "winlib/Exception.h"
 #include "winlib/Streams.h"
 
@@ -67,8 +69,10 @@ void WriteSetupKeys(const std::string& iniFile, const std::string& appName, cons
 
 void PackSetupFile(const std::string& iniFile, const std::string& packedFile) {
     winlib::TFileStream source(iniFile, winlib::fmOpenRead | winlib::fmShareDenyWrite);
-    winlib::TFileStream target(packedFile, winlib::fmCreate);
-    PackSetupInfo(source, target);
+    winlib::TMemoryStream packed;
+    PackSetupInfo(source, packed);
+    // Written beside and renamed over the old file: a failed save leaves that one whole.
+    kelvory::shell::ReplaceFileBytes(packedFile, packed.GetBytes());
 }
 
 } // namespace distribution

@@ -3,6 +3,7 @@
 
 #include "distribution/IniText.h"
 #include "distribution/Layout_p.h"
+#include "distribution/RegularFile_p.h"
 #include "distribution/SetupInfo.h"
 
 #include "winlib/ClassDefinition.h"
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 
 namespace distribution {
 
@@ -193,11 +195,26 @@ void TSetupWizard::FormShow(TObject*) {
     const bool cancelled = RunPreparingDialog && !RunPreparingDialog();
     if (cancelled) Close();
 
-    // The information is inflated in memory: no temporary file is shared with anyone.
+    // The information is inflated in memory: no temporary file is shared with anyone. Setup
+    // information that cannot be read whole makes the setup as corrupt as a missing one; the
+    // second line says which file and what is wrong with it.
     TMemoryStream text;
-    {
-        TFileStream packed(info, fmOpenRead | fmShareDenyWrite);
-        UnpackSetupInfo(packed, text); // after a failure the keys come from what was inflated
+    std::string problem;
+    bool missing = false;
+    const int fd = detail::OpenRegularFile(info, missing, problem);
+    if (fd < 0) {
+        problem = info + ": " + problem;
+    } else {
+        const std::unique_ptr<TFileStream> packed = TFileStream::FromHandle(info, fd);
+        if (packed->GetSize() == 0)
+            problem = info + " is empty";
+        else if (!UnpackSetupInfo(*packed, text))
+            problem = info + " is damaged or not packed";
+    }
+    if (!problem.empty()) {
+        if (!cancelled) DialogService().MessageBox("Setup is corrupt!\n" + problem, MessageCaption(), MB_OK);
+        Close();
+        return;
     }
     setupInfoMemo->GetLines()->SetTextStr(text.GetBytes());
     const TIniText ini(setupInfoMemo->GetLines()->GetTextStr());
@@ -215,7 +232,12 @@ void TSetupWizard::LoadLicense() {
     std::string path = Beside(m_folder, "license.txt");
     if (path.empty()) path = m_folder + "/license.txt"; // its open error names the file sought
     licenseMemo->GetLines()->Clear();
-    licenseMemo->GetLines()->LoadFromFile(path);
+    // Only a regular file is read: a named pipe in its place would hold the window for ever.
+    bool missing = false;
+    std::string problem;
+    const int fd = detail::OpenRegularFile(path, missing, problem);
+    if (fd < 0) throw EFOpenError("Cannot open file " + path + ": " + problem);
+    licenseMemo->GetLines()->LoadFromStream(*TFileStream::FromHandle(path, fd));
     licenseMemo->SetReadOnly(true);
 }
 

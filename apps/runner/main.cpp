@@ -4,7 +4,8 @@
 // "program" runs "program.bin". PRINT writes to stdout; INPUT asks on stderr and reads a line
 // from stdin; every other line the console would show goes to stderr, compiler messages and the
 // run-time error naming the file, line and column ("hello.kvl:4:7: [Error] Syntax error").
-// Exit codes: 0 success, 1 compile or load failure, 2 run-time error, 3 script missing or unreadable.
+// Exit codes: 0 success, 1 compile or load failure, 2 run-time error, 3 script missing, unreadable, not a
+// regular file or larger than 64 MiB.
 #include "player/ConsoleRun.h"
 
 #include "compiler/NativeDecl.h"
@@ -12,6 +13,7 @@
 #include "vm/NativeImport.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +22,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace {
 
@@ -49,24 +53,65 @@ public:
     }
 };
 
-// The whole file, or nothing when it cannot be read (a folder cannot).
-std::optional<std::string> ReadScript(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+// The largest script read. Real scripts are far below it (a big project's script is a few MB);
+// the compiler keeps the text, its tokens and the code, several times the file's size, so a
+// limit of 64 MiB leaves room for any script written by hand or by a generator while a file that
+// never ends (or a disk image given by mistake) is refused before it fills the memory.
+constexpr int64_t MaxScriptSize = int64_t{64} << 20;
+
+// The whole script file, or the lines that say why it cannot be one.
+struct TScriptFile {
+    std::optional<std::string> text;
+    std::vector<std::string> errorLines;
+};
+
+TScriptFile ReadScript(const std::string& path, const std::string& shownName) {
+    TScriptFile result;
+    const auto failWith = [&](std::string line) {
+        result.errorLines.push_back(std::move(line));
+        return result;
+    };
+    // O_NONBLOCK: opening a named pipe nobody writes to must not wait; only regular files are read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            result.errorLines = {player::NotFoundLine(shownName), std::string(player::RepairLine)};
+            return result;
+        }
+        return failWith(shownName + " cannot be read: " + std::generic_category().message(error));
+    }
+    struct TClose {
+        int fd;
+        ~TClose() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return failWith(shownName + " cannot be read: " + std::generic_category().message(errno));
+    if (!S_ISREG(info.st_mode)) {
+        const char* kind = S_ISDIR(info.st_mode)                            ? "a folder"
+                           : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                           : S_ISFIFO(info.st_mode)                         ? "a named pipe"
+                           : S_ISSOCK(info.st_mode)                         ? "a socket"
+                                                                            : "no regular file";
+        return failWith(shownName + " is " + kind + ", not a script file!");
+    }
+    const std::string tooLarge = shownName + " is too large for a script (more than 64 MiB)!";
+    if (info.st_size > MaxScriptSize) return failWith(tooLarge);
     std::string text;
+    text.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
+        if (n < 0) return failWith(shownName + " cannot be read: " + std::generic_category().message(errno));
         if (n == 0) break;
+        // A file that grows while it is read is held to the same limit.
+        if (static_cast<int64_t>(text.size()) + n > MaxScriptSize) return failWith(tooLarge);
         text.append(buffer, static_cast<size_t>(n));
     }
-    ::close(fd);
-    return text;
+    result.text = std::move(text);
+    return result;
 }
 
 void PrintUsage() {
@@ -105,12 +150,12 @@ int main(int argc, char** argv) {
         shownName = player::ProgramBaseName(self) + ".bin";
         script = self.substr(0, self.rfind('/') + 1) + shownName;
     }
-    const std::optional<std::string> fileText = ReadScript(script);
-    if (!fileText) {
-        ErrorLine(player::NotFoundLine(shownName));
-        ErrorLine(std::string(player::RepairLine));
+    const TScriptFile file = ReadScript(script, shownName);
+    if (!file.text) {
+        for (const std::string& line : file.errorLines) ErrorLine(line);
         return ScriptMissing;
     }
+    const std::optional<std::string>& fileText = file.text;
 
     const std::string text = player::ConsoleScriptText(*fileText);
     player::TCompiledScript program;

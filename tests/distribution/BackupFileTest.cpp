@@ -9,6 +9,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace archive_test {
@@ -488,8 +492,8 @@ TEST_F(Volumes, TooSmallAVolumeAndTooManyVolumesAreRefused) {
     EXPECT_FALSE(many.BackupFiles({path}, scratch / "many/SETUP.Z"));
     EXPECT_EQ(many.errors, (std::vector<std::pair<int32_t, std::string>>{{4, "Cannot write to archive"}}));
     EXPECT_EQ(many.disks.size(), 998u);
-    EXPECT_TRUE(fs::exists(scratch / "many/SETUP.999"));
-    EXPECT_FALSE(fs::exists(scratch / "many/SETUP.000"));
+    // The volumes of a failed backup never take their names: nothing of it stays.
+    EXPECT_TRUE(fs::is_empty(scratch / "many"));
 }
 
 // ==== Restore modes and events ===================================================================
@@ -624,16 +628,16 @@ TEST_F(Errors, EachCodeWithItsTextOnceThroughOnErrorOrAsABox) {
              fs::create_directories(s / "dest/f");
              return r.RestoreBytes(OneFile(GoodSegment()), s / "dest");
          },
-         1, "Cannot read file"},
+         1, "Cannot read file <s>/dest/f: a folder of that name is in the way"},
         {"bad signature inside a restored file",
          [](TRecorder& r, const TScratch& s) { return r.RestoreBytes(OneFile("EC3\0"), s / "dest"); }, 1,
-         "Cannot read file"},
+         "Cannot read file <s>/dest/f: its data in the archive is damaged (no segment signature)"},
         {"archive in a missing folder",
          [](TRecorder& r, const TScratch& s) {
              MakeFile(s / "src/a", "a");
              return r.BackupFiles({s / "src/a"}, s / "no/such/SETUP.Z");
          },
-         4, "Cannot write to archive"},
+         4, "Cannot write to archive <s>/no/such/SETUP.Z: No such file or directory"},
         {"bad Adler-32",
          [&](TRecorder& r, const TScratch& s) {
              return r.RestoreBytes(OneFile(TBytes().Signature().Name(badAdler).I32(0).Data()), s / "dest");
@@ -680,17 +684,20 @@ TEST_F(Errors, EachCodeWithItsTextOnceThroughOnErrorOrAsABox) {
     for (const Row& row : rows) {
         for (bool handler : {true, false}) {
             TScratch scratch;
+            // "<s>" in a text stands for the scratch folder.
+            std::string text = row.text;
+            if (const size_t at = text.find("<s>"); at != std::string::npos) text.replace(at, 3, scratch.Path());
             TRecorder r(handler);
             const size_t before = Dialogs().Transcript().size();
             EXPECT_FALSE(row.run(r, scratch)) << row.what;
             EXPECT_FALSE(r.archive.IsRunning());
             if (handler) {
-                EXPECT_EQ(r.errors, (std::vector<std::pair<int32_t, std::string>>{{row.code, row.text}})) << row.what;
+                EXPECT_EQ(r.errors, (std::vector<std::pair<int32_t, std::string>>{{row.code, text}})) << row.what;
                 EXPECT_EQ(Dialogs().Transcript().size(), before) << row.what;
             } else {
                 ASSERT_EQ(Dialogs().Transcript().size(), before + 1) << row.what;
                 EXPECT_EQ(Dialogs().Transcript().back().Kind, "MessageBox");
-                EXPECT_EQ(Dialogs().Transcript().back().Text, row.text);
+                EXPECT_EQ(Dialogs().Transcript().back().Text, text);
             }
             EXPECT_EQ(r.archive.GetErrorCode(), row.code);
             if (!r.progress.empty()) {
@@ -707,6 +714,61 @@ TEST(MissingArchive, IsFalseWithNothingReported) {
     EXPECT_TRUE(r.errors.empty());
     EXPECT_TRUE(r.progress.empty());
     EXPECT_FALSE(fs::exists(scratch / "dest"));
+}
+
+// What stands where an archive or a restored file should be and is no file is named, and never
+// waited on: a named pipe would hold the restore until someone opens its other end.
+TEST(NoFileInThePlace, ArchivesAndTargetsThatAreFoldersOrPipes) {
+    TScratch scratch;
+    fs::create_directories(scratch / "folder.z");
+    ASSERT_EQ(::mkfifo((scratch / "pipe.z").c_str(), 0600), 0);
+    for (const auto& [name, kind] : {std::pair{"folder.z", "a folder"}, std::pair{"pipe.z", "a named pipe"}}) {
+        TRecorder r;
+        std::string outcome;
+        try {
+            r.archive.Restore(scratch / name, scratch / "dest");
+        } catch (const distribution::EBackupError& e) {
+            outcome = e.what();
+        }
+        EXPECT_EQ(outcome, "Cannot read archive " + scratch / name + ": it is " + kind + ", not a file");
+        EXPECT_FALSE(r.archive.IsRunning());
+    }
+    fs::create_directories(scratch / "dest");
+    ASSERT_EQ(::mkfifo((scratch / "dest/f").c_str(), 0600), 0);
+    TRecorder r;
+    EXPECT_FALSE(r.RestoreBytes(OneFile(GoodSegment()), scratch / "dest"));
+    EXPECT_EQ(r.errors, (std::vector<std::pair<int32_t, std::string>>{
+                            {1, "Cannot read file " + scratch / "dest/f: a named pipe of that name is in the way"}}));
+}
+
+// An archive takes its name only when it is complete: a backup that fails leaves the earlier
+// archive as it was, and the new file it wrote goes. One a killed backup left behind goes with the
+// next backup into that folder, unless a backup still writes it (it holds a lock on it).
+TEST(ArchiveReplacement, AFailedBackupKeepsTheOldArchiveAndLeavesNoNewFile) {
+    TScratch scratch;
+    MakeFile(scratch / "src/a", "first");
+    fs::create_directories(scratch / "out");
+    TRecorder r;
+    ASSERT_TRUE(r.BackupFiles({scratch / "src/a"}, scratch / "out/SETUP.Z"));
+    const std::string first = ReadFile(scratch / "out/SETUP.Z");
+
+    MakeFile(scratch / "out/.SETUP.Z.new-AbC123", "left by a killed backup");
+    MakeFile(scratch / "out/.SETUP.Z.new-InUse1", "still being written");
+    const int inUse = ::open((scratch / "out/.SETUP.Z.new-InUse1").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(inUse, 0);
+    ASSERT_EQ(::flock(inUse, LOCK_EX), 0);
+    // The handler cancels at the first block: no end entry is written.
+    MakeFile(scratch / "src/a", "second");
+    r.archive.OnProgress = [](winlib::TObject*, const std::string& name, uint8_t, bool& goOn) {
+        if (!name.empty()) goOn = false;
+    };
+    EXPECT_FALSE(r.BackupFiles({scratch / "src/a"}, scratch / "out/SETUP.Z"));
+    ::close(inUse);
+    EXPECT_EQ(ReadFile(scratch / "out/SETUP.Z"), first);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(scratch / "out")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".SETUP.Z.new-InUse1", "SETUP.Z"}));
 }
 
 // ==== Hostile archives ===========================================================================
@@ -751,6 +813,10 @@ TEST(HostileArchives, TruncatedAtEveryByte) {
         const std::string outcome = h.Restore(whole.substr(0, length), false);
         const bool insideTheFile = length >= 21 && length < 36;
         EXPECT_EQ(outcome, insideTheFile ? "false 1" : "Cannot read archive") << length;
+        // What was written of the file before the archive ended goes with it.
+        if (insideTheFile) {
+            EXPECT_TRUE(h.written.empty()) << length;
+        }
     }
     THostile h;
     EXPECT_EQ(h.Restore(whole, false), "ok");

@@ -217,7 +217,7 @@ TEST_F(Builder, FailuresStopOrEndWithAFailureBox) {
          {"SETUP.INS", "SETUP.Z"}},
         {"an archive that cannot be written",
          [this] { fs::create_directories(F + "OUTPUT/SETUP.Z"); },
-         {"Cannot write to archive", failed},
+         {"Cannot write to archive " + F + "OUTPUT/SETUP.Z: Is a directory", failed},
          {"SETUP.INS", "SETUP.Z", "setup"}},
         {"a missing licence file",
          [this] {
@@ -244,6 +244,25 @@ TEST_F(Builder, FailuresStopOrEndWithAFailureBox) {
         delete m_builder;
         m_builder = nullptr;
     }
+}
+
+// The wizard installs by the last part of a name, and a backslash separates parts there too: a
+// folder holding "a.txt" and "x\a.txt" would give two entries the wizard installs as one file.
+TEST_F(Builder, TwoFilesThatWouldInstallUnderOneNameAreRefused) {
+    WriteFile(src + "/a.txt", "A");
+    Start();
+    Deploy("Demo", "/opt/demo");
+    const std::string archive = ReadFile(F + "OUTPUT/SETUP.Z");
+    WriteFile(src + "/x\\a.txt", "X");
+    delete m_builder;
+    Start();
+    Deploy("Demo", "/opt/demo");
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{"Successfully Created in: " + F + "OUTPUT",
+                                        "Two files would install as a.txt: " + src + "/a.txt and " + src + "/x\\a.txt",
+                                        "Failed to create the setup in: " + F + "OUTPUT"}));
+    EXPECT_EQ(ReadFile(F + "OUTPUT/SETUP.Z"), archive) << "the archive of the first deploy stays";
+    EXPECT_EQ(Restored(), (std::map<std::string, std::string>{{"a.txt", "A"}}));
 }
 
 TEST_F(Builder, BrowseTakesTheChosenFileAndCancelKeepsTheCaption) {

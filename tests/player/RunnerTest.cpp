@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -119,6 +121,103 @@ TEST_F(RunnerFixture, AMissingScriptSaysWhichFile) {
     // A folder is no script.
     r = RunProcess(home / "app/program", {"."}, home / "elsewhere", "", scratch);
     EXPECT_EQ(r.exitCode, 3);
+}
+
+// What is no script file is named as what it is, and nothing of it is read: a named pipe would
+// hold the runner for ever, /dev/zero would fill the memory, and a file past the size limit is
+// refused before it is read.
+TEST_F(RunnerFixture, WhatIsNoScriptFileIsRefusedWithItsCause) {
+    std::filesystem::create_directory(home / "elsewhere/scripts");
+    ASSERT_EQ(::mkfifo((home / "elsewhere/pipe.kvl").c_str(), 0600), 0);
+    {
+        // Sparse: one byte past 64 MiB costs no disk.
+        std::ofstream big(home / "elsewhere/big.kvl", std::ios::binary);
+    }
+    std::filesystem::resize_file(home / "elsewhere/big.kvl", (std::uintmax_t{64} << 20) + 1);
+    const struct {
+        const char* argument;
+        const char* err;
+    } cases[] = {
+        {"scripts", "scripts is a folder, not a script file!\n"},
+        {"/dev/zero", "/dev/zero is a device, not a script file!\n"},
+        {"pipe.kvl", "pipe.kvl is a named pipe, not a script file!\n"},
+        {"big.kvl", "big.kvl is too large for a script (more than 64 MiB)!\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        // timeout only ends a runner that waits on the pipe, so the test fails instead of hanging.
+        const TProcessResult r =
+            RunProcess("/usr/bin/timeout", {"60", home / "app/program", c.argument}, home / "elsewhere", "", scratch);
+        EXPECT_EQ(r.exitCode, 3);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// Nesting of every kind stops at one limit of 256 levels with one error at the construct that
+// passes it. The main block is the first level; each statement list, each expression (an
+// argument, a condition, what is inside a parenthesis) is one more; in a type each record's field
+// types and each array's element are one deeper than the type that holds them, and in a constant
+// each parenthesis' inside.
+TEST_F(RunnerFixture, NestingTooDeepIsNamedAtItsPlace) {
+    const auto times = [](std::string_view text, int count) {
+        std::string result;
+        for (int i = 0; i < count; ++i) result += text;
+        return result;
+    };
+    const int n = 300;
+    const std::string head = "application N;\nvar x, i: Integer;\nstart\n"; // statements from line 4
+    const std::string tail = "  print(IntToStr(x));\nstop.\n";
+    const struct {
+        const char* kind;
+        std::string script;
+        const char* where; // line:column
+        int followUps = 0; // "Unknown identifier ''" errors after it, at the same place
+    } cases[] = {
+        // "  x := " is 7 characters; the inside of the 255th parenthesis (level 257) starts with the
+        // 256th, at column 7 + 256.
+        {"parentheses", head + "  x := " + times("(", n) + "1" + times(")", n) + ";\n" + tail, "4:263"},
+        // One block a line from line 4: the k-th is level k + 1, so the 256th, on line 259, passes it.
+        {"blocks", head + times("start\n", n) + "x := 1;\n" + times("stop;\n", n) + tail, "259:1"},
+        // The condition of the k-th statement is level k + 1: the 256th's, at column 4 of line 259.
+        {"if", head + times("if x = 0 then\n", n) + "x := 1;\n" + tail, "259:4"},
+        {"while", head + times("while x < 0 do\n", n) + "x := 1;\n" + tail, "259:7"},
+        {"for", head + times("for i := 1 to 0 do\n", n) + "x := 1;\n" + tail, "259:10"},
+        {"case", head + times("case x of 0:\n", n) + "x := 1" + times(";stop\n", n) + ";\n" + tail, "259:6"},
+        // The body of the k-th is level k + 1 and starts with the next one: the 257th, on line 260.
+        {"repeat", head + times("repeat\n", n) + "x := 1;\n" + times("until True;\n", n) + tail, "260:1"},
+        {"try", head + times("try\n", n) + "x := 1;\n" + times("finally stop;\n", n) + tail, "260:1"},
+        // print's argument is level 2, IntToStr's 3, the k-th F's k + 3 and starts with the
+        // (k + 1)-th F: the 255th F, at column 18 + 2 * 254 of line 7.
+        {"calls",
+         "application N;\nfunction F(a: Integer): Integer;\nstart\n  Result := a;\nstop;\nstart\n  print(IntToStr(" +
+             times("F(", n) + "1" + times(")", n) + "));\nstop.\n",
+         "7:526"},
+        // Each "record a: Integer; b: " is 22 characters from column 8; the field types of the
+        // 256th record are 256 deep: its "Integer" at column 8 + 22 * 255 + 10.
+        {"records",
+         "application N;\ntype\n  TR = " + times("record a: Integer; b: ", n) + "Integer" + times("; stop", n) +
+             ";\nvar r: TR;\nstart\nstop.\n",
+         "3:5628"},
+        // Each "array of " is 9 characters from column 8; the element of the 256th array is the
+        // 257th, 256 deep, at column 8 + 9 * 256. Each of the 256 arrays whose element failed adds
+        // error 0 with an empty parameter after it, where reading stopped.
+        {"arrays", "application N;\ntype\n  TR = " + times("array of ", n) + "Integer;\nvar r: TR;\nstart\nstop.\n",
+         "3:2312", 256},
+        // "const C = " is 10 characters; the inside of the 256th parenthesis starts with the 257th.
+        {"a constant", "application N;\nconst C = " + times("(", n) + "1" + times(")", n) + ";\nstart\nstop.\n",
+         "2:267"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        WriteFile(home / "elsewhere/deep.kvl", c.script);
+        const TProcessResult r = RunProcess(home / "app/program", {"deep.kvl"}, home / "elsewhere", "", scratch);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        const std::string place = std::string("deep.kvl:") + c.where + ": [Error] ";
+        EXPECT_EQ(r.err, "Failed when compiling\n" + place + "Nested too deeply\n" +
+                             times(place + "Unknown identifier ''\n", c.followUps));
+    }
 }
 
 TEST_F(RunnerFixture, ANamedScriptIsFoundFromTheWorkingFolder) {

@@ -1,0 +1,50 @@
+// RegularFile.cpp — opening setup files that must be regular files.
+#include "distribution/RegularFile_p.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace distribution::detail {
+
+const char* NonFileKind(const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) return "a folder";
+    if (S_ISFIFO(info.st_mode)) return "a named pipe";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
+    if (S_ISSOCK(info.st_mode)) return "a socket";
+    return "no regular file";
+}
+
+int OpenRegularFile(const std::string& path, bool& missing, std::string& cause) {
+    missing = false;
+    cause.clear();
+    // O_NONBLOCK: a named pipe opens at once instead of waiting for a writer; it is refused below.
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int error = errno;
+        missing = error == ENOENT || error == ENOTDIR;
+        cause = std::generic_category().message(error);
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        cause = std::generic_category().message(errno);
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        cause = std::string("it is ") + NonFileKind(info) + ", not a file";
+        ::close(fd);
+        return -1;
+    }
+    // Reads of a regular file never block; the flag goes so the descriptor behaves as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+} // namespace distribution::detail

@@ -20,7 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace designer {
+namespace kelvory::designer {
 
 // ==== TRubberband ================================================================================
 
@@ -316,4 +316,4 @@ void DsnCheckName(const TComponent* owner, const TComponent* component, std::str
     }
 }
 
-} // namespace designer
+} // namespace kelvory::designer

@@ -25,7 +25,7 @@
 #include <unistd.h>
 #include <unordered_set>
 
-namespace distribution {
+namespace kelvory::distribution {
 
 using winlib::TFileStream;
 
@@ -858,4 +858,4 @@ bool TBackupFile::Restore(const std::string& archiveName, const std::string& des
     return result;
 }
 
-} // namespace distribution
+} // namespace kelvory::distribution

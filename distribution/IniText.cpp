@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-namespace distribution {
+namespace kelvory::distribution {
 
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -121,4 +121,4 @@ void TIniText::SaveToFile(const std::string& fileName) const {
     file.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
 }
 
-} // namespace distribution
+} // namespace kelvory::distribution

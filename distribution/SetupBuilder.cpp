@@ -15,7 +15,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-namespace distribution {
+namespace kelvory::distribution {
 
 using namespace winlib;
 using kelvory::shell::CopyFile;
@@ -141,4 +141,4 @@ void TSetupBuilder::BitBtn1Click(TObject*) {
 
 void TSetupBuilder::BitBtn2Click(TObject*) { Close(); }
 
-} // namespace distribution
+} // namespace kelvory::distribution

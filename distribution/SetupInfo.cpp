@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace distribution {
+namespace kelvory::distribution {
 
 void PackSetupInfo(winlib::TStream& source, winlib::TStream& target) {
     const std::string text = source.ReadRest();
@@ -71,4 +71,4 @@ void PackSetupFile(const std::string& iniFile, const std::string& packedFile) {
     PackSetupInfo(source, target);
 }
 
-} // namespace distribution
+} // namespace kelvory::distribution

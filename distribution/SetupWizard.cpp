@@ -16,7 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace distribution {
+namespace kelvory::distribution {
 
 using namespace winlib;
 using layout::Picture;
@@ -308,4 +308,4 @@ void TSetupWizard::BackupFile1Error(TObject*, int32_t, const std::string& errorT
     DialogService().MessageBox(errorText, MessageCaption(), MB_OK | MB_ICONERROR);
 }
 
-} // namespace distribution
+} // namespace kelvory::distribution

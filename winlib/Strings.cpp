@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 namespace {
 
@@ -564,4 +564,4 @@ void TStringList::Changed() {
     if (GetUpdateCount() == 0) DoChange();
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

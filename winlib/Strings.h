@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TStream;
 
@@ -186,4 +186,4 @@ private:
     TDuplicates m_duplicates = dupIgnore;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

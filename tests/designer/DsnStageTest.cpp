@@ -25,8 +25,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-using namespace designer;
-using namespace winlib;
+using namespace kelvory::designer;
+using namespace kelvory::winlib;
 
 namespace {
 
@@ -115,7 +115,7 @@ public:
 class StageTest : public testing::Test {
 public:
     void SetUp() override {
-        winlib::test::EnsureApplication();
+        kelvory::winlib::test::EnsureApplication();
         RegisterClass(TButton::StaticClass());
         RegisterClass(TBevel::StaticClass());
         RegisterClass(TPanel::StaticClass());
@@ -438,7 +438,7 @@ TEST_F(StageTest, LinksEndWhenEitherSideGoesFirst) {
 // ---- Names ----------------------------------------------------------------------------------------
 
 TEST(DsnCheckName, KeepsFreeNamesAndNumbersTakenOnes) {
-    winlib::test::EnsureApplication();
+    kelvory::winlib::test::EnsureApplication();
     TForm owner(nullptr);
     for (const char* name : {"Button1", "Panel1", "Panel2"}) (new TComponent(&owner))->SetName(name);
     TButton button(nullptr);
@@ -462,7 +462,7 @@ TEST(DsnCheckName, KeepsFreeNamesAndNumbersTakenOnes) {
 }
 
 TEST(Rubberband, StageDefaultsAreStoredWithIt) {
-    winlib::test::EnsureApplication();
+    kelvory::winlib::test::EnsureApplication();
     TForm root(nullptr);
     root.SetName("Form1");
     auto* stage = new TDsnStage(&root);

@@ -98,9 +98,9 @@ TFolder& Folder() {
 void ArchiveBackup(benchmark::State& state) {
     TFolder& f = Folder();
     for (auto _ : state) {
-        distribution::TBackupFile backup(nullptr);
-        backup.SetCompressionLevel(distribution::TCompressionLevel::clMax);
-        winlib::TStringList list;
+        kelvory::distribution::TBackupFile backup(nullptr);
+        backup.SetCompressionLevel(kelvory::distribution::TCompressionLevel::clMax);
+        kelvory::winlib::TStringList list;
         list.Add((f.root / "src" / "*").string());
         if (!backup.Backup(list, (f.root / "SETUP.Z").string())) state.SkipWithError("backup failed");
     }
@@ -109,14 +109,14 @@ void ArchiveBackup(benchmark::State& state) {
 void ArchiveRestore(benchmark::State& state) {
     TFolder& f = Folder();
     {
-        distribution::TBackupFile backup(nullptr);
-        backup.SetCompressionLevel(distribution::TCompressionLevel::clMax);
-        winlib::TStringList list;
+        kelvory::distribution::TBackupFile backup(nullptr);
+        backup.SetCompressionLevel(kelvory::distribution::TCompressionLevel::clMax);
+        kelvory::winlib::TStringList list;
         list.Add((f.root / "src" / "*").string());
         backup.Backup(list, (f.root / "SETUP.Z").string());
     }
     for (auto _ : state) {
-        distribution::TBackupFile restore(nullptr);
+        kelvory::distribution::TBackupFile restore(nullptr);
         if (!restore.Restore((f.root / "SETUP.Z").string(), (f.root / "dest").string()))
             state.SkipWithError("restore failed");
     }

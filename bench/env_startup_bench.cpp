@@ -60,7 +60,7 @@ namespace {
 // are made, as the environment does.
 [[gnu::constructor(101)]] void PrepareChildHeap(int argc, char** argv, char**) {
     if (argc == 4 && std::string_view(argv[1]) == "--child" && std::string_view(argv[2]) == "env")
-        winlib::PrepareStartHeap();
+        kelvory::winlib::PrepareStartHeap();
 }
 
 QApplication& App() {
@@ -101,8 +101,8 @@ private:
 
 // One start: the ten windows made, the main window shown and painted, New done. The splash ends
 // at once. Returns the dialog service it replaced, to put back after the windows are gone.
-std::unique_ptr<winlib::TDialogService> StartEnvironment() {
-    using namespace winlib;
+std::unique_ptr<kelvory::winlib::TDialogService> StartEnvironment() {
+    using namespace kelvory::winlib;
     auto service = std::make_unique<TScriptedDialogService>();
     service->Answer("modal 1");
     auto previous = SetDialogService(std::move(service));
@@ -113,10 +113,10 @@ std::unique_ptr<winlib::TDialogService> StartEnvironment() {
 }
 
 // The start a profiler looks at.
-[[gnu::noinline]] std::unique_ptr<winlib::TDialogService> ProfiledStart() { return StartEnvironment(); }
+[[gnu::noinline]] std::unique_ptr<kelvory::winlib::TDialogService> ProfiledStart() { return StartEnvironment(); }
 
-void StopEnvironment(std::unique_ptr<winlib::TDialogService> previous) {
-    using namespace winlib;
+void StopEnvironment(std::unique_ptr<kelvory::winlib::TDialogService> previous) {
+    using namespace kelvory::winlib;
     for (int i = Application().GetComponentCount() - 1; i >= 0; --i)
         if (auto* form = Application().GetComponent(i)->As<TCustomForm>()) delete form;
     SetDialogService(std::move(previous));
@@ -205,7 +205,7 @@ int Processes(const std::string& self, int runs) {
 
 // The pictures of --shots: each window as its widget draws it, shown on the offscreen screen.
 int Shots(const std::string& folder) {
-    using namespace winlib;
+    using namespace kelvory::winlib;
     App();
     const TEnvironmentFolder environment;
     auto service = std::make_unique<TScriptedDialogService>();

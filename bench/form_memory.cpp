@@ -28,10 +28,10 @@ long PeakKilobytes() {
 int main(int argc, char** argv) {
     const int side = argc > 1 ? std::atoi(argv[1]) : 100;
     QApplication app(argc, argv);
-    winlib::TForm form(nullptr);
+    kelvory::winlib::TForm form(nullptr);
     form.SetClientWidth(320);
     form.SetClientHeight(240);
-    auto* panel = new winlib::TPanel(&form);
+    auto* panel = new kelvory::winlib::TPanel(&form);
     panel->SetParent(&form);
     panel->SetBounds(0, 0, side, side);
     form.Show();

@@ -83,7 +83,7 @@ BENCHMARK(BM_ScriptWindowRun)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The environment's own script window, after the start: F is a new folder with the empty design.
 void BM_EnvironmentScriptRun(benchmark::State& state) {
-    using namespace winlib;
+    using namespace kelvory::winlib;
     std::string folder = (std::filesystem::temp_directory_path() / "kelvory-scriptbench-XXXXXX").string();
     if (!::mkdtemp(folder.data())) {
         state.SkipWithError("no temporary folder");
@@ -107,7 +107,7 @@ BENCHMARK(BM_EnvironmentScriptRun)->Arg(1000)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    winlib::SetDialogService(std::make_unique<winlib::TScriptedDialogService>());
+    kelvory::winlib::SetDialogService(std::make_unique<kelvory::winlib::TScriptedDialogService>());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

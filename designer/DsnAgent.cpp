@@ -11,7 +11,7 @@
 
 #include <unordered_map>
 
-namespace designer {
+namespace kelvory::designer {
 
 using namespace winlib;
 
@@ -287,4 +287,4 @@ void TDsnCtrl::ClientHandleChange(TMessage& message, const TNext& next) {
     PostMessage(stage->GetHandle(), DSN_CLIENTDEATH, static_cast<intptr_t>(m_id), 0);
 }
 
-} // namespace designer
+} // namespace kelvory::designer

@@ -8,7 +8,7 @@
 #include "winlib/Reader.h"
 #include "winlib/Writer.h"
 
-namespace designer {
+namespace kelvory::designer {
 
 using namespace winlib;
 
@@ -95,4 +95,4 @@ void TDsnRegister::ComponentsProcClipbrd(TComponent* component) {
     m_targets->Add(control);
 }
 
-} // namespace designer
+} // namespace kelvory::designer

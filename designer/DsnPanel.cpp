@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace designer {
+namespace kelvory::designer {
 
 using namespace winlib;
 
@@ -163,4 +163,4 @@ void RegisterDesignerClasses() {
     RegisterClass(TArrowButton::StaticClass());
 }
 
-} // namespace designer
+} // namespace kelvory::designer

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace designer {
+namespace kelvory::designer {
 
 class TArrowButton;
 class TDsnButton;
@@ -144,4 +144,4 @@ private:
 // the environment and every runtime build call it at start-up. Calling it again is harmless.
 void RegisterDesignerClasses();
 
-} // namespace designer
+} // namespace kelvory::designer

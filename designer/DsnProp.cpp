@@ -14,7 +14,7 @@
 #include <exception>
 #include <system_error>
 
-namespace designer {
+namespace kelvory::designer {
 
 using namespace winlib;
 
@@ -444,4 +444,4 @@ std::string TContextProps::GetCaption(std::string_view propName) const {
 
 WINLIB_DEFINE_CLASS(TDsnMenuItem, TMenuItem, nullptr)
 
-} // namespace designer
+} // namespace kelvory::designer

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace designer {
+namespace kelvory::designer {
 
 // One property of a component: its name, its value as text and its kind.
 struct TMyPropInfo {
@@ -199,4 +199,4 @@ public:
     std::string Value;
 };
 
-} // namespace designer
+} // namespace kelvory::designer

@@ -16,7 +16,7 @@
 #include <exception>
 #include <utility>
 
-namespace designer {
+namespace kelvory::designer {
 
 using namespace winlib;
 
@@ -859,4 +859,4 @@ void TDsnRegister::CopyPaste(TComponent* prototype, TWinControl* container) {
     prototype->SetName(name);
 }
 
-} // namespace designer
+} // namespace kelvory::designer

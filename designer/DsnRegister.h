@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-namespace designer {
+namespace kelvory::designer {
 
 class TDsnRegister;
 
@@ -378,4 +378,4 @@ protected:
     std::unique_ptr<TMultiHandler> CreateHandler() override;
 };
 
-} // namespace designer
+} // namespace kelvory::designer

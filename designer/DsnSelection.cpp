@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
-namespace designer {
+namespace kelvory::designer {
 
 using namespace winlib;
 
@@ -387,4 +387,4 @@ std::unique_ptr<THandlerRect> TMultiDpHandler::CreateHandlerRect(TControl* contr
     return std::make_unique<THandlerRect>(control, Settings, 8);
 }
 
-} // namespace designer
+} // namespace kelvory::designer

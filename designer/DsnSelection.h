@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-namespace designer {
+namespace kelvory::designer {
 
 class TReceiveTargets {
 public:
@@ -190,4 +190,4 @@ constexpr int32_t SnapToGrid(int32_t value, int32_t step) { return step > 0 ? st
 // control without one; null when there is none.
 winlib::TWinControl* MessageWindowOf(winlib::TControl* control);
 
-} // namespace designer
+} // namespace kelvory::designer

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace designer {
+namespace kelvory::designer {
 
 using namespace winlib;
 
@@ -100,4 +100,4 @@ void TMultiShape::DrowUp() {
     }
 }
 
-} // namespace designer
+} // namespace kelvory::designer

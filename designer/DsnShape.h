@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace designer {
+namespace kelvory::designer {
 
 class TFundamentalShape {
 public:
@@ -78,4 +78,4 @@ private:
     std::vector<std::unique_ptr<TFundamentalShape>> m_shapes;
 };
 
-} // namespace designer
+} // namespace kelvory::designer

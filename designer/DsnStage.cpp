@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace designer {
+namespace kelvory::designer {
 
 // ==== TRubberband ================================================================================
 
@@ -245,4 +245,4 @@ void DsnCheckName(const TComponent* owner, const TComponent* component, std::str
     }
 }
 
-} // namespace designer
+} // namespace kelvory::designer

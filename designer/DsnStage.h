@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 class TPopupMenu;
 // What a designed container accepts as the designer's cover (drops into it).
 WINLIB_ENUM_CLASS(TCoverAccept, caAllAccept, caNoAccept, caChildrenAccept)
-} // namespace winlib
+} // namespace kelvory::winlib
 
-namespace designer {
+namespace kelvory::designer {
 
 using namespace winlib;
 
@@ -189,4 +189,4 @@ private:
 // without its first letter followed by the first free number ("Panel1"). An empty name stays.
 void DsnCheckName(const TComponent* owner, const TComponent* component, std::string& name);
 
-} // namespace designer
+} // namespace kelvory::designer

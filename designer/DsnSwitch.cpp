@@ -4,7 +4,7 @@
 #include "winlib/ClassDefinition.h"
 #include "winlib/Dialogs.h"
 
-namespace designer {
+namespace kelvory::designer {
 
 using namespace winlib;
 
@@ -63,4 +63,4 @@ void TDsnSwitch::Notification(TComponent* component, TOperation operation) {
     if (operation == TOperation::opRemove && component == m_register) m_register = nullptr;
 }
 
-} // namespace designer
+} // namespace kelvory::designer

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace designer {
+namespace kelvory::designer {
 
 class TDsnSwitch : public winlib::TSpeedButton {
     WINLIB_OBJECT
@@ -44,4 +44,4 @@ private:
     std::string m_message = "Now, Starting Design";
 };
 
-} // namespace designer
+} // namespace kelvory::designer

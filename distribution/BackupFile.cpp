@@ -29,7 +29,7 @@
 #include <unistd.h>
 #include <unordered_set>
 
-namespace distribution {
+namespace kelvory::distribution {
 
 using winlib::TFileStream;
 
@@ -1005,4 +1005,4 @@ bool TBackupFile::Restore(const std::string& archiveName, const std::string& des
     return result;
 }
 
-} // namespace distribution
+} // namespace kelvory::distribution

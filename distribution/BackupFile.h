@@ -29,11 +29,11 @@
 #include <unordered_set>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 class TStrings;
 }
 
-namespace distribution {
+namespace kelvory::distribution {
 
 enum class TBackupMode : uint8_t { bmAll, bmIncremental };
 enum class TCompressionLevel : uint8_t { clFastest, clNone, clDefault, clMax };
@@ -241,4 +241,4 @@ private:
 // Makes TBackupFile known to the class registry (form files, scripts).
 void RegisterDistributionClasses();
 
-} // namespace distribution
+} // namespace kelvory::distribution

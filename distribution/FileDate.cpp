@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-namespace distribution {
+namespace kelvory::distribution {
 
 uint32_t DateTimeToFileDate(time_t time) {
     struct tm local {};
@@ -63,4 +63,4 @@ bool FileSetDate(int handle, int32_t fileDate) {
     return TimesOf(fileDate, times) && ::futimens(handle, times) == 0;
 }
 
-} // namespace distribution
+} // namespace kelvory::distribution

@@ -12,7 +12,7 @@
 #include <ctime>
 #include <string>
 
-namespace distribution {
+namespace kelvory::distribution {
 
 inline constexpr uint32_t MinFileDate = 0x00210000u; // 1980-01-01 00:00:00
 inline constexpr uint32_t MaxFileDate = (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
@@ -30,4 +30,4 @@ int32_t FileAge(const std::string& fileName);
 bool FileSetDate(const std::string& fileName, int32_t fileDate);
 bool FileSetDate(int handle, int32_t fileDate);
 
-} // namespace distribution
+} // namespace kelvory::distribution

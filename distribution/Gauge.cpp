@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace distribution {
+namespace kelvory::distribution {
 
 WINLIB_DEFINE_CLASS(TGauge, winlib::TGraphicControl, [](winlib::TClassMembers& m) {
     m.Add(winlib::Prop("MinValue", &TGauge::GetMinValue, &TGauge::SetMinValue).Default(0));
@@ -76,4 +76,4 @@ void TGauge::PaintControl(QPainter& painter) {
     painter.restore();
 }
 
-} // namespace distribution
+} // namespace kelvory::distribution

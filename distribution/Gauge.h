@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace distribution {
+namespace kelvory::distribution {
 
 class TGauge : public winlib::TGraphicControl {
     WINLIB_OBJECT
@@ -31,4 +31,4 @@ private:
     int32_t m_progress = 0;
 };
 
-} // namespace distribution
+} // namespace kelvory::distribution

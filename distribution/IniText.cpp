@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-namespace distribution {
+namespace kelvory::distribution {
 
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -122,4 +122,4 @@ void TIniText::SaveToFile(const std::string& fileName) const {
     kelvory::shell::ReplaceFileBytes(fileName, GetText());
 }
 
-} // namespace distribution
+} // namespace kelvory::distribution

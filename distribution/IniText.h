@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace distribution {
+namespace kelvory::distribution {
 
 class TIniText {
 public:
@@ -41,4 +41,4 @@ private:
 // A copy of [text] without spaces and tabs at either end.
 std::string_view TrimBlanks(std::string_view text);
 
-} // namespace distribution
+} // namespace kelvory::distribution

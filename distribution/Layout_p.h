@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-namespace distribution::layout {
+namespace kelvory::distribution::layout {
 
 using winlib::PlaceControl;
 
@@ -45,4 +45,4 @@ inline void Picture(winlib::TComponent* owner, winlib::TWinControl* parent, int3
     dot->GetBrush()->SetColor(winlib::clWhite);
 }
 
-} // namespace distribution::layout
+} // namespace kelvory::distribution::layout

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-namespace distribution {
+namespace kelvory::distribution {
 
 using namespace winlib;
 using winlib::PlaceControl;
@@ -63,4 +63,4 @@ void TPreparingDialog::Finish(int32_t result) {
     SetModalResult(result);
 }
 
-} // namespace distribution
+} // namespace kelvory::distribution

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace distribution {
+namespace kelvory::distribution {
 
 class TPreparingDialog : public winlib::TForm {
     WINLIB_OBJECT
@@ -38,4 +38,4 @@ private:
     void Finish(int32_t result);
 };
 
-} // namespace distribution
+} // namespace kelvory::distribution

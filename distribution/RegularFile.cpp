@@ -7,7 +7,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace distribution::detail {
+namespace kelvory::distribution::detail {
 
 const char* NonFileKind(const struct stat& info) {
     if (S_ISDIR(info.st_mode)) return "a folder";
@@ -47,4 +47,4 @@ int OpenRegularFile(const std::string& path, bool& missing, std::string& cause) 
     return fd;
 }
 
-} // namespace distribution::detail
+} // namespace kelvory::distribution::detail

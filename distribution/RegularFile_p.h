@@ -7,7 +7,7 @@
 
 struct stat;
 
-namespace distribution::detail {
+namespace kelvory::distribution::detail {
 
 // "a folder", "a named pipe", "a device", "a socket" or "no regular file" for a non-regular [info].
 const char* NonFileKind(const struct stat& info);
@@ -17,4 +17,4 @@ const char* NonFileKind(const struct stat& info);
 // folder, not a file", or the system's text of the error).
 int OpenRegularFile(const std::string& path, bool& missing, std::string& cause);
 
-} // namespace distribution::detail
+} // namespace kelvory::distribution::detail

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace distribution::detail {
+namespace kelvory::distribution::detail {
 
 namespace {
 
@@ -151,4 +151,4 @@ unsigned ExecutableMode() {
     return 0777u & ~mask;
 }
 
-} // namespace distribution::detail
+} // namespace kelvory::distribution::detail

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace distribution::detail {
+namespace kelvory::distribution::detail {
 
 // The components below the destination folder that the stored [name] restores to: its last
 // component, or with [fullPath] the whole name without its root ("/", "\" or a drive such as
@@ -32,4 +32,4 @@ bool ForceDirectories(const std::string& folder);
 // The permission bits a new executable gets: rwx for all, less the process's umask.
 unsigned ExecutableMode();
 
-} // namespace distribution::detail
+} // namespace kelvory::distribution::detail

@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unordered_map>
 
-namespace distribution {
+namespace kelvory::distribution {
 
 using namespace winlib;
 using kelvory::shell::CopyFile;
@@ -161,4 +161,4 @@ void TSetupBuilder::BitBtn1Click(TObject*) {
 
 void TSetupBuilder::BitBtn2Click(TObject*) { Close(); }
 
-} // namespace distribution
+} // namespace kelvory::distribution

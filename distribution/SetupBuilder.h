@@ -17,7 +17,7 @@
 
 #include <string>
 
-namespace distribution {
+namespace kelvory::distribution {
 
 // The names the builder reads and writes in its folder and in the setup folder.
 inline constexpr const char* OutputFolderName = "OUTPUT";
@@ -67,4 +67,4 @@ private:
     std::string m_folder;
 };
 
-} // namespace distribution
+} // namespace kelvory::distribution

@@ -12,7 +12,7 @@
 
 #include <string>
 
-namespace distribution {
+namespace kelvory::distribution {
 
 void PackSetupInfo(winlib::TStream& source, winlib::TStream& target) {
     const std::string text = source.ReadRest();
@@ -75,4 +75,4 @@ void PackSetupFile(const std::string& iniFile, const std::string& packedFile) {
     kelvory::shell::ReplaceFileBytes(packedFile, packed.GetBytes());
 }
 
-} // namespace distribution
+} // namespace kelvory::distribution

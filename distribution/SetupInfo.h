@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string>
 
-namespace winlib {
+namespace kelvory::winlib {
 class TStream;
 class TMemoryStream;
-} // namespace winlib
+} // namespace kelvory::winlib
 
-namespace distribution {
+namespace kelvory::distribution {
 
 inline constexpr const char* SetupSection = "Setup";
 inline constexpr const char* AppNameKey = "App101";
@@ -36,4 +36,4 @@ bool UnpackSetupInfo(winlib::TStream& source, winlib::TMemoryStream& target);
 void WriteSetupKeys(const std::string& iniFile, const std::string& appName, const std::string& destDir, bool license);
 void PackSetupFile(const std::string& iniFile, const std::string& packedFile);
 
-} // namespace distribution
+} // namespace kelvory::distribution

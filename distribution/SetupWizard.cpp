@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace distribution {
+namespace kelvory::distribution {
 
 using namespace winlib;
 using layout::Picture;
@@ -330,4 +330,4 @@ void TSetupWizard::BackupFile1Error(TObject*, int32_t, const std::string& errorT
     DialogService().MessageBox(errorText, MessageCaption(), MB_OK | MB_ICONERROR);
 }
 
-} // namespace distribution
+} // namespace kelvory::distribution

@@ -19,7 +19,7 @@
 #include <functional>
 #include <string>
 
-namespace distribution {
+namespace kelvory::distribution {
 
 class TSetupWizard : public winlib::TForm {
     WINLIB_OBJECT
@@ -83,4 +83,4 @@ private:
     bool m_license = false;
 };
 
-} // namespace distribution
+} // namespace kelvory::distribution

@@ -23,18 +23,19 @@ struct TStageForm {
     Stage* stage;
     TStageForm() : stage(new Stage(&root)) {
         stage->SetName("Stage");
-        if constexpr (std::is_base_of_v<winlib::TControl, Stage> && std::is_base_of_v<winlib::TWinControl, Root>)
+        if constexpr (std::is_base_of_v<kelvory::winlib::TControl, Stage> &&
+                      std::is_base_of_v<kelvory::winlib::TWinControl, Root>)
             stage->SetParent(&root);
     }
 
-    winlib::TReaderOptions Options(bool handled) {
-        winlib::TReaderOptions o;
+    kelvory::winlib::TReaderOptions Options(bool handled) {
+        kelvory::winlib::TReaderOptions o;
         o.Root = &root;
         o.Parent = stage;
         if (handled) {
             o.OnError = [](const std::string&) { return true; };
-            o.OnFindMethod = [](const std::string&) { return winlib::TMethod(); };
-            o.OnSetName = [this](winlib::TComponent*, std::string& name) {
+            o.OnFindMethod = [](const std::string&) { return kelvory::winlib::TMethod(); };
+            o.OnSetName = [this](kelvory::winlib::TComponent*, std::string& name) {
                 for (int n = 1; !name.empty() && root.FindComponent(name); ++n) name = "Component" + std::to_string(n);
             };
         }
@@ -45,23 +46,23 @@ struct TStageForm {
 template<class Root, class Stage>
 void ReadOnce(std::string_view data, bool handled) {
     TStageForm<Root, Stage> form;
-    std::vector<winlib::TComponent*> top;
+    std::vector<kelvory::winlib::TComponent*> top;
     try {
-        winlib::TReader reader(data, form.Options(handled));
+        kelvory::winlib::TReader reader(data, form.Options(handled));
         top = reader.ReadComponents();
-    } catch (const winlib::EReadError&) {
+    } catch (const kelvory::winlib::EReadError&) {
         if (form.root.GetComponentCount() != 1) std::abort(); // a failed read left components behind
         return;
     }
     std::string saved;
     try {
-        winlib::TWriter writer(saved, &form.root);
+        kelvory::winlib::TWriter writer(saved, &form.root);
         writer.WriteComponents(top);
-    } catch (const winlib::EWriteError&) {
+    } catch (const kelvory::winlib::EWriteError&) {
         return; // nesting the writer refuses
     }
     TStageForm<Root, Stage> again;
-    winlib::TReader reader(saved, again.Options(false));
+    kelvory::winlib::TReader reader(saved, again.Options(false));
     reader.ReadComponents(); // must not throw: what was read can be written and read back
 }
 

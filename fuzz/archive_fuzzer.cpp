@@ -48,7 +48,8 @@ void WriteBytes(const fs::path& path, std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = [] {
         // No box may wait for an answer: every prompt is cancelled.
-        winlib::SetDialogService(std::make_unique<winlib::TScriptedDialogService>(std::vector<std::string>{}));
+        kelvory::winlib::SetDialogService(
+            std::make_unique<kelvory::winlib::TScriptedDialogService>(std::vector<std::string>{}));
         return true;
     }();
     (void)quiet;
@@ -62,19 +63,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs::create_directories(dest);
     fs::create_directories(archive);
 
-    distribution::TBackupFile backup(nullptr);
+    kelvory::distribution::TBackupFile backup(nullptr);
     backup.SetRestoreFullPath((options & 2) != 0);
-    backup.SetRestoreMode(static_cast<distribution::TRestoreMode>((options >> 2) % 5));
-    backup.OnError = [](winlib::TObject*, int32_t, const std::string&) {};
+    backup.SetRestoreMode(static_cast<kelvory::distribution::TRestoreMode>((options >> 2) % 5));
+    backup.OnError = [](kelvory::winlib::TObject*, int32_t, const std::string&) {};
     int prompts = 0;
-    backup.OnNeedDisk = [&](winlib::TObject*, uint16_t disk, bool& goOn) {
+    backup.OnNeedDisk = [&](kelvory::winlib::TObject*, uint16_t disk, bool& goOn) {
         const std::string digits = std::to_string(1000 + disk).substr(1);
         goOn = ++prompts <= 8 && fs::exists(archive / ("SETUP." + digits));
     };
 
     std::set<std::string> archiveFiles;
-    winlib::TMemoryStream stream;
-    std::string name = distribution::StreamArchiveName;
+    kelvory::winlib::TMemoryStream stream;
+    std::string name = kelvory::distribution::StreamArchiveName;
     if (options & 1) {
         std::string_view rest = bytes;
         const char* volumeNames[] = {"SETUP.Z", "SETUP.002", "SETUP.003"};
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     try {
         backup.Restore(name, dest.string());
-    } catch (const distribution::EBackupError&) {
+    } catch (const kelvory::distribution::EBackupError&) {
         // "Cannot read archive" and "Invalid archive type" are the answers to a broken archive.
     }
     if (backup.IsRunning()) std::abort();

@@ -16,25 +16,25 @@
 #include <exception>
 #include <string>
 
-using namespace winlib;
+using namespace kelvory::winlib;
 
 namespace {
 
 void EnsureQt() {
     static const bool ready =
         (OffscreenApplication("designer_clipboard_fuzzer"), RegisterDesignableControls(TControlOrder::Runtime),
-         designer::RegisterDesignerClasses(), true);
+         kelvory::designer::RegisterDesignerClasses(), true);
     (void)ready;
 }
 
 void PasteOne(const uint8_t* data, size_t size) {
     TForm form(nullptr);
     form.SetName("Form1");
-    auto* stage = new designer::TDsnStage(&form);
+    auto* stage = new kelvory::designer::TDsnStage(&form);
     stage->SetName("DsnStage1");
     stage->SetParent(&form);
     stage->SetBounds(0, 0, 400, 300);
-    auto* controller = new designer::TDsnDpRegister(&form);
+    auto* controller = new kelvory::designer::TDsnDpRegister(&form);
     controller->SetDsnStage(stage);
     controller->SetDesigning(true);
     controller->SelectByInspect(stage);

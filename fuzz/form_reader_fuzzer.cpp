@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-using namespace winlib;
+using namespace kelvory::winlib;
 using namespace streaming_fixture;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

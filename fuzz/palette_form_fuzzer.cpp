@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-using namespace winlib;
+using namespace kelvory::winlib;
 
 namespace {
 

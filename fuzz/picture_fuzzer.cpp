@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-using namespace winlib;
+using namespace kelvory::winlib;
 
 namespace {
 

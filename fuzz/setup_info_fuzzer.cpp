@@ -11,18 +11,19 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    winlib::TMemoryStream packed, text;
+    kelvory::winlib::TMemoryStream packed, text;
     packed.Write(data, static_cast<int64_t>(size));
     packed.SetPosition(0);
-    distribution::UnpackSetupInfo(packed, text);
-    if (text.GetSize() > distribution::MaxSetupInfoSize) std::abort();
-    const distribution::TIniText info(text.GetBytes());
-    for (const char* key : {distribution::AppNameKey, distribution::DestDirKey, distribution::LicenseKey})
-        (void)info.ReadString(distribution::SetupSection, key);
+    kelvory::distribution::UnpackSetupInfo(packed, text);
+    if (text.GetSize() > kelvory::distribution::MaxSetupInfoSize) std::abort();
+    const kelvory::distribution::TIniText info(text.GetBytes());
+    for (const char* key :
+         {kelvory::distribution::AppNameKey, kelvory::distribution::DestDirKey, kelvory::distribution::LicenseKey})
+        (void)info.ReadString(kelvory::distribution::SetupSection, key);
 
-    distribution::TIniText ini(std::string_view(reinterpret_cast<const char*>(data), size));
+    kelvory::distribution::TIniText ini(std::string_view(reinterpret_cast<const char*>(data), size));
     ini.WriteString("Setup", "App101", "value");
-    const distribution::TIniText again(ini.GetText());
+    const kelvory::distribution::TIniText again(ini.GetText());
     if (again.ReadString("Setup", "App101") != "value") std::abort();
     return 0;
 }

@@ -20,7 +20,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-using namespace winlib;
+using namespace kelvory::winlib;
 
 namespace {
 
@@ -43,7 +43,7 @@ void LoadOne(const uint8_t* data, size_t size) {
 
     TForm form(nullptr);
     form.SetName("Form1");
-    auto* stage = new designer::TDsnStage(&form);
+    auto* stage = new kelvory::designer::TDsnStage(&form);
     stage->SetName("DsnStage1");
     stage->SetParent(&form);
     auto* earlier = new TButton(&form);

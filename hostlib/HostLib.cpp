@@ -320,7 +320,7 @@ void TQuorScriptMethod::Invoke(std::span<const winlib::TEventArg> args, const wi
 
 } // namespace
 
-winlib::TMethod MkMethod(TQuorExec& exec, uint32_t procNo) {
+kelvory::winlib::TMethod MkMethod(TQuorExec& exec, uint32_t procNo) {
     if (procNo == 0) return {};
     int64_t cursor = INT64_MAX;
     auto* cache = static_cast<TMethodCache*>(exec.FindProcResource2(ReleaseMethodCache, cursor));

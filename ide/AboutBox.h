@@ -7,13 +7,13 @@
 
 #include <cstdint>
 
-namespace winlib {
+namespace kelvory::winlib {
 class TButton;
 class TImage;
 class TLabel;
 class TPanel;
 class TTimer;
-} // namespace winlib
+} // namespace kelvory::winlib
 
 namespace kelvory::ide {
 

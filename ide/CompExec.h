@@ -36,10 +36,10 @@ class TQuorExec;
 class TQuorDebugExec;
 class TQuorRuntimeClassImporter;
 } // namespace kelvory::vm
-namespace winlib {
+namespace kelvory::winlib {
 class TStrings;
 class TStringList;
-} // namespace winlib
+} // namespace kelvory::winlib
 
 namespace kelvory::ide {
 

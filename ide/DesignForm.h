@@ -6,7 +6,7 @@
 
 #include "designer/DsnStage.h"
 
-namespace winlib {
+namespace kelvory::winlib {
 class TAction;
 class TActionList;
 class TButton;
@@ -14,9 +14,9 @@ class TMemo;
 class TOpenDialog;
 class TOpenPictureDialog;
 class TPanel;
-} // namespace winlib
+} // namespace kelvory::winlib
 
-namespace designer {
+namespace kelvory::designer {
 class TDsnRegister;
 }
 

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <random>
 
-namespace winlib {
+namespace kelvory::winlib {
 class TButton;
 class TImage;
 class TLabel;
 class TSpeedButton;
-} // namespace winlib
+} // namespace kelvory::winlib
 
 namespace kelvory::ide {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace winlib {
+namespace kelvory::winlib {
 class TJvHLEditor;
 class TPageControl;
 class TTabSheet;
@@ -19,7 +19,7 @@ class TEdit;
 class TListBox;
 class TCheckBox;
 class TButton;
-} // namespace winlib
+} // namespace kelvory::winlib
 
 namespace kelvory::ide {
 

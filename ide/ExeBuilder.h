@@ -11,12 +11,12 @@
 #include <functional>
 #include <string>
 
-namespace winlib {
+namespace kelvory::winlib {
 class TButton;
 class TLabel;
 class TRadioButton;
 class TSaveDialog;
-} // namespace winlib
+} // namespace kelvory::winlib
 
 namespace kelvory::ide {
 

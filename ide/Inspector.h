@@ -27,7 +27,7 @@
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace designer {
+namespace kelvory::designer {
 class TDsnStage;
 }
 

@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-namespace winlib {
+namespace kelvory::winlib {
 class TAction;
 class TActionList;
 class TEdit;
@@ -29,14 +29,14 @@ class TPanel;
 class TSaveDialog;
 class TSpeedButton;
 class TXPManifest;
-} // namespace winlib
+} // namespace kelvory::winlib
 
-namespace designer {
+namespace kelvory::designer {
 class TArrowButton;
 class TDsnButton;
 class TDsnPanel;
 class TDsnSwitch;
-} // namespace designer
+} // namespace kelvory::designer
 
 namespace kelvory::ide {
 

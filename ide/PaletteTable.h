@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 class TComponent;
 class TControl;
-} // namespace winlib
+} // namespace kelvory::winlib
 
 namespace kelvory::ide {
 

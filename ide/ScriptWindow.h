@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-namespace winlib {
+namespace kelvory::winlib {
 class TJvHLEditor;
 class TMainMenu;
 class TMenuItem;
@@ -25,7 +25,7 @@ class TMemo;
 class TOpenDialog;
 class TSaveDialog;
 class TSplitter;
-} // namespace winlib
+} // namespace kelvory::winlib
 
 namespace kelvory::ide {
 

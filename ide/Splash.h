@@ -4,13 +4,13 @@
 
 #include "winlib/Forms.h"
 
-namespace winlib {
+namespace kelvory::winlib {
 class TImage;
 class TLabel;
 class TPanel;
 class TProgressBar;
 class TTimer;
-} // namespace winlib
+} // namespace kelvory::winlib
 
 namespace kelvory::ide {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace winlib {
+namespace kelvory::winlib {
 class TApplication;
 }
 

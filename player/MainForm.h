@@ -17,13 +17,13 @@
 #include <memory>
 #include <string>
 
-namespace winlib {
+namespace kelvory::winlib {
 class TMainMenu;
 class TMenuItem;
 class TMemo;
 class TOpenDialog;
 class TSaveDialog;
-} // namespace winlib
+} // namespace kelvory::winlib
 
 namespace kelvory::player {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace winlib {
+namespace kelvory::winlib {
 class TStrings;
 }
 

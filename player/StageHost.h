@@ -9,10 +9,10 @@
 
 #include <string>
 
-namespace designer {
+namespace kelvory::designer {
 class TDsnStage;
 }
-namespace winlib {
+namespace kelvory::winlib {
 class TXPManifest;
 }
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 namespace {
 
@@ -56,4 +56,4 @@ bool TActionList::IsShortCut(uint16_t key, TShiftState shift) {
     return false;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

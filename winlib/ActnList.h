@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TActionList;
 
@@ -58,4 +58,4 @@ private:
     std::vector<TAction*> m_actions; // in the order they joined
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -6,7 +6,7 @@
 
 #include <bit>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 WINLIB_DEFINE_CLASS(TBits, TObject, nullptr)
 
@@ -44,4 +44,4 @@ int32_t TBits::OpenBit() const {
     return m_size;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TBits : public TObject {
     WINLIB_OBJECT
@@ -32,4 +32,4 @@ private:
     int32_t m_size = 0;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

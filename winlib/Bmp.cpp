@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 void CheckGraphicSize(int64_t width, int64_t height) {
     if (width < 0 || height < 0 || width > MaxGraphicDimension || height > MaxGraphicDimension ||
@@ -371,4 +371,4 @@ QImage DecodeIco(std::string_view d) {
     return image;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

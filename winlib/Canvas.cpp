@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 WINLIB_DEFINE_CLASS(TCanvas, TPersistent, [](TClassMembers& m) {
     m.Add(Prop("Brush", &TCanvas::GetBrush, &TCanvas::SetBrush));
@@ -461,4 +461,4 @@ void TCanvas::SetPixel(int32_t x, int32_t y, TColor color) {
     Changed();
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

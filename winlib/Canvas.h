@@ -22,7 +22,7 @@
 #include <span>
 #include <string>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TGraphic;
 
@@ -117,4 +117,4 @@ private:
     mutable int32_t m_handle = 0;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

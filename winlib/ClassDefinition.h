@@ -18,7 +18,7 @@
 #include <string>
 #include <type_traits>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 template<class T>
 TClass::TDefinition DefineClass(std::string name, const TClass* parent, TPublishFunction publish, bool forceAbstract) {
@@ -40,16 +40,16 @@ TClass::TDefinition DefineClass(std::string name, const TClass* parent, TPublish
     return d;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib
 
 #define WINLIB_DEFINE_CLASS_IMPL(Class, Parent, Publish, Abstract)                                                     \
-    const ::winlib::TClass& Class::StaticClass() {                                                                     \
+    const ::kelvory::winlib::TClass& Class::StaticClass() {                                                            \
         /* Never destroyed: objects freed during static destruction still find their class. */                         \
-        static const ::winlib::TClass& cls =                                                                           \
-            *new ::winlib::TClass(::winlib::DefineClass<Class>(#Class, &Parent::StaticClass(), Publish, Abstract));    \
+        static const ::kelvory::winlib::TClass& cls = *new ::kelvory::winlib::TClass(                                  \
+            ::kelvory::winlib::DefineClass<Class>(#Class, &Parent::StaticClass(), Publish, Abstract));                 \
         return cls;                                                                                                    \
     }                                                                                                                  \
-    const ::winlib::TClass& Class::ClassType() const { return StaticClass(); }
+    const ::kelvory::winlib::TClass& Class::ClassType() const { return StaticClass(); }
 
 // The publish function (last argument) is a function or captureless lambda taking
 // TClassMembers&, or nullptr.

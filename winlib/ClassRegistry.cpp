@@ -4,7 +4,7 @@
 #include "winlib/Exception.h"
 #include "winlib/Object.h"
 
-namespace winlib {
+namespace kelvory::winlib {
 
 TClassRegistry& TClassRegistry::Global() {
     static TClassRegistry registry;
@@ -38,4 +38,4 @@ std::vector<const TClass*> TClassRegistry::Classes() const {
 void RegisterClass(const TClass& cls) { TClassRegistry::Global().Register(cls); }
 const TClass* FindClass(std::string_view name) { return TClassRegistry::Global().Find(name); }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TClassRegistry {
 public:
@@ -35,4 +35,4 @@ private:
 void RegisterClass(const TClass& cls);
 const TClass* FindClass(std::string_view name);
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 EListError ListIndexError(int64_t index) {
     return EListError("List index out of bounds (" + std::to_string(index) + ")");
@@ -53,4 +53,4 @@ EFOpenError EFOpenError::FromErrno(const std::string& fileName, int error) {
     return EFOpenError(FileErrorText("open", fileName, error));
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

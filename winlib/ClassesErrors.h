@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // "List index out of bounds (5)"
 EListError ListIndexError(int64_t index);
@@ -70,4 +70,4 @@ public:
 // The absolute, lexically normalised form of [fileName], as file errors name it.
 std::string ExpandFileName(const std::string& fileName);
 
-} // namespace winlib
+} // namespace kelvory::winlib

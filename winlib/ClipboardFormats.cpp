@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 std::string RegisterClipboardFormat(std::string_view name) {
     std::string mime = "application/x-kelvory-";
@@ -33,4 +33,4 @@ bool IsClipboardFormatAvailable(const std::string& format) {
     return data && data->hasFormat(QString::fromUtf8(format.data(), static_cast<qsizetype>(format.size())));
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

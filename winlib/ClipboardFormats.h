@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // The MIME type of the named format: "application/x-kelvory-" and the name in lower case
 // (ASCII); the same name always gives the same type.
@@ -17,4 +17,4 @@ void SetClipboardData(const std::string& format, const std::string& bytes);
 std::optional<std::string> GetClipboardData(const std::string& format);
 bool IsClipboardFormatAvailable(const std::string& format);
 
-} // namespace winlib
+} // namespace kelvory::winlib

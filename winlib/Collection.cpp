@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 WINLIB_DEFINE_CLASS(TCollectionItem, TPersistent,
                     [](TClassMembers& m) { m.AddConstructor<TCollectionItem, TCollection*>(); })
@@ -176,4 +176,4 @@ void TCollection::RemoveItem(TCollectionItem* item) {
     if (m_updateCount == 0) Update(nullptr);
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

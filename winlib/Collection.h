@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TCollectionItem : public TPersistent {
     WINLIB_OBJECT
@@ -109,4 +109,4 @@ private:
     TPersistent* m_owner = nullptr; // observes
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

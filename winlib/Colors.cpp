@@ -10,7 +10,7 @@
 #include <iterator>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 namespace {
 
@@ -236,4 +236,4 @@ bool StringToColor(std::string_view text, TColor& color) {
     return true;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -16,7 +16,7 @@
 
 class QPalette;
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using TColor = int32_t;
 
@@ -111,4 +111,4 @@ std::string ColorToString(TColor color);
 // An identifier or a number ($hex or decimal); false for anything else.
 bool StringToColor(std::string_view text, TColor& color);
 
-} // namespace winlib
+} // namespace kelvory::winlib

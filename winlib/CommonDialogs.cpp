@@ -4,7 +4,7 @@
 #include "winlib/ClassDefinition.h"
 #include "winlib/Dialogs.h"
 
-namespace winlib {
+namespace kelvory::winlib {
 
 const TTypeInfo& OpenOptionsType() {
     static const TTypeInfo element = TTypeInfo::Enumeration(
@@ -59,4 +59,4 @@ bool TOpenDialog::Execute() { return TakeChoice(DialogService().OpenFile(Service
 
 bool TSaveDialog::Execute() { return TakeChoice(DialogService().SaveFile(ServiceOptions())); }
 
-} // namespace winlib
+} // namespace kelvory::winlib

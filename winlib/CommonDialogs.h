@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 struct TFileDialogOptions;
 
@@ -110,4 +110,4 @@ inline constexpr const char* PictureFilter =
     "All (*.bmp;*.jpg;*.jpeg;*.ico)|*.bmp;*.jpg;*.jpeg;*.ico|Bitmaps (*.bmp)|*.bmp|"
     "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Icons (*.ico)|*.ico";
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 WINLIB_DEFINE_CLASS(TComponent, TPersistent, [](TClassMembers& m) {
     // The name is streamed as the record's own name, never as a property.
@@ -209,4 +209,4 @@ void TComponent::GetChildren(const std::function<void(TComponent*)>&, TComponent
 void TComponent::SetParentComponent(TComponent*) {}
 void TComponent::SetChildOrder(TComponent*, int) {}
 
-} // namespace winlib
+} // namespace kelvory::winlib

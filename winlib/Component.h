@@ -21,7 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // Component state bits, in the order of the class library's state set: the low eight are the
 // script constants csLoading (1) .. csFixups (128).
@@ -162,4 +162,4 @@ private:
 // True when [name] is a valid identifier: an ASCII letter or '_' followed by letters, digits, '_'.
 bool IsValidIdent(std::string_view name);
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -187,4 +187,4 @@ void TWinControl::DefaultHandler(TMessage& message) {
     if (!alive.expired()) m_baseResult = result;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

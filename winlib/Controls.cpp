@@ -28,7 +28,7 @@
 #include <limits>
 #include <unordered_map>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -1021,4 +1021,4 @@ QWidget* TCustomControl::CreateWidget(QWidget* parent) {
     return w;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -36,7 +36,7 @@
 class QPainter;
 class QImage;
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TControl;
 class TWinControl;
@@ -645,4 +645,4 @@ T* PlaceControl(TComponent* owner, TWinControl* parent, const char* name, int32_
     return control;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 namespace detail {
 
@@ -91,4 +91,4 @@ private:
     TWinControl* m_control;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

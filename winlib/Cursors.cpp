@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 const TCursorEntry CursorTable[22] = {
     {crDefault, "crDefault", -1},
@@ -65,4 +65,4 @@ void ApplyCursor(QWidget& widget, TCursor cursor) {
     widget.unsetCursor();
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using TCursor = int16_t;
 
@@ -50,4 +50,4 @@ std::string_view CursorName(TCursor cursor); // empty for an unknown number
 // counts as crDefault.
 void ApplyCursor(QWidget& widget, TCursor cursor);
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 namespace {
 
@@ -411,4 +411,4 @@ bool InputQuery(std::string_view caption, std::string_view prompt, std::string& 
     return true;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

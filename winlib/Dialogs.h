@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // MessageBox flags: the button set in bits 0-3, the icon in bits 4-7, the default button in 8-11.
 inline constexpr uint32_t MB_OK = 0x0;
@@ -204,4 +204,4 @@ bool InputQuery(std::string_view caption, std::string_view prompt, std::string& 
 void SetMessageCaption(std::string caption);
 const std::string& MessageCaption();
 
-} // namespace winlib
+} // namespace kelvory::winlib

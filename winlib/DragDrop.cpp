@@ -11,7 +11,7 @@
 #include <memory>
 #include <utility>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -102,4 +102,4 @@ void TControl::DragMove(QPoint screen, bool drop) {
     if (drop) FinishDrag(*this, screen, true); // the release ends the drag
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -4,7 +4,7 @@
 #include "winlib/LiveObjects.h"
 #include "winlib/Object.h"
 
-namespace winlib {
+namespace kelvory::winlib {
 
 TMethod TMethod::Published(const TPublishedMethod& method, TObject& receiver) {
     TMethod m;
@@ -55,4 +55,4 @@ TObject* TMethod::LiveReceiver() const {
     return TLiveObjects::IsAlive(m_receiver, m_receiverId) ? m_receiver : nullptr;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

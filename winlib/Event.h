@@ -22,7 +22,7 @@
 #include <type_traits>
 #include <typeinfo>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // One argument (or the result) of an event call as a script handler sees it: the C++ type and
 // the address of the value. For a var parameter the address is the caller's variable, so a
@@ -212,4 +212,4 @@ struct IsEvent : std::false_type {};
 template<class S>
 struct IsEvent<TEvent<S>> : std::true_type {};
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class Exception : public std::runtime_error {
 public:
@@ -51,4 +51,4 @@ class EWriteError : public EFilerError {
     using EFilerError::EFilerError;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 namespace {
 
@@ -210,4 +210,4 @@ void InjectSaveWriteError(size_t bytes, int error) {
     s_faultError = error;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

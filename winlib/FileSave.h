@@ -12,7 +12,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // The process's file-creation mask, read without changing it (another thread may create files).
 mode_t CurrentUmask();
@@ -66,4 +66,4 @@ void SaveFileBytes(const std::string& fileName, std::string_view bytes);
 // have been written (those bytes do reach the temporary file). An [error] of 0 ends the fault.
 void InjectSaveWriteError(size_t bytes, int error);
 
-} // namespace winlib
+} // namespace kelvory::winlib

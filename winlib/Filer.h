@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 enum class TValueType : uint8_t {
     vaNull = 0, // null; also the end of a list
@@ -77,4 +77,4 @@ protected:
     TComponent* m_root;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

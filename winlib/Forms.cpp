@@ -32,7 +32,7 @@
 #include <limits>
 #include <utility>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 namespace {
 
@@ -1222,4 +1222,4 @@ TScreen& Screen() {
     return *screen;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

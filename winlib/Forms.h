@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TMainMenu;
 class TForm;
@@ -500,4 +500,4 @@ TApplication& Application();
 TApplication* ApplicationIfMade();
 TScreen& Screen();
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -2,7 +2,7 @@
 // Headers include this instead of each other wherever a pointer or reference is enough.
 #pragma once
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TObject;
 class TClass;
@@ -28,11 +28,11 @@ class TComponentReader;
 class TComponentWriter;
 class Exception;
 
-} // namespace winlib
+} // namespace kelvory::winlib
 
 // Controls, forms, menus and the window services (Controls.h, Forms.h, Menus.h, StdCtrls.h,
 // ExtCtrls.h).
-namespace winlib {
+namespace kelvory::winlib {
 
 struct TMessage;
 class TWindowHook;
@@ -81,10 +81,10 @@ class TBitBtn;
 class TWindowOverlay;
 class TDialogService;
 
-} // namespace winlib
+} // namespace kelvory::winlib
 
 // Data classes and graphics objects.
-namespace winlib {
+namespace kelvory::winlib {
 
 class TStrings;
 class TStringList;
@@ -110,4 +110,4 @@ class TPicture;
 struct TPoint;
 struct TRect;
 
-} // namespace winlib
+} // namespace kelvory::winlib

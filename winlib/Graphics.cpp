@@ -7,7 +7,7 @@
 #include <cmath>
 #include <unordered_map>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // ===== types =====
 
@@ -278,4 +278,4 @@ void TBrush::SetStyle(TBrushStyle style) {
     Changed();
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

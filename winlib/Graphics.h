@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 WINLIB_ENUM(TFontPitch, fpDefault, fpVariable, fpFixed)
 // Font style bits (a set over fsBold .. fsStrikeOut).
@@ -138,4 +138,4 @@ private:
     TBrushStyle m_style = bsSolid;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

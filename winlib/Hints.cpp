@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 THintScheduler::THintScheduler() = default;
 THintScheduler::~THintScheduler() = default;
@@ -108,4 +108,4 @@ void THintScheduler::HideWindow() {
     if (m_window) m_window->hide();
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

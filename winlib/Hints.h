@@ -18,7 +18,7 @@ class QLabel;
 class QTimer;
 class QWidget;
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class THintScheduler {
 public:
@@ -61,4 +61,4 @@ private:
     std::unique_ptr<QLabel> m_window; // made on first show
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

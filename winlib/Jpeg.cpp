@@ -10,7 +10,7 @@
 
 #include <jpeglib.h>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 namespace {
 
@@ -126,4 +126,4 @@ QImage DecodeJpeg(std::string_view file) {
     return image;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

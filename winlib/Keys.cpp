@@ -3,7 +3,7 @@
 
 #include <Qt>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 namespace {
 
@@ -149,4 +149,4 @@ TShortCut TextToShortCut(std::string_view text) {
     return 0;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

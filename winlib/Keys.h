@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 inline constexpr uint16_t VK_BACK = 0x08;
 inline constexpr uint16_t VK_TAB = 0x09;
@@ -72,4 +72,4 @@ std::string ShortCutToText(TShortCut shortCut);
 // The reverse of ShortCutToText; 0 for a text it does not know (modifier names ASCII case-blind).
 TShortCut TextToShortCut(std::string_view text);
 
-} // namespace winlib
+} // namespace kelvory::winlib

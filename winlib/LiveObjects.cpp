@@ -5,7 +5,7 @@
 
 #include <unordered_map>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 namespace {
 struct TRegistry {
@@ -59,4 +59,4 @@ std::optional<std::string> TLiveObjects::Check(const TObject* object, const TCla
     return std::nullopt;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

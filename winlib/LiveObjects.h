@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TLiveObjects {
 public:
@@ -37,4 +37,4 @@ private:
     static void Remove(TObject* object, uint64_t instanceId);
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

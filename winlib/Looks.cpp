@@ -15,7 +15,7 @@
 
 #include <memory>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 namespace {
 
@@ -311,4 +311,4 @@ TLook LookOf(const QWidget& widget) {
     return v.isValid() ? static_cast<TLook>(v.toInt()) : TLook::Plain;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

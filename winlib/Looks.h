@@ -11,7 +11,7 @@
 class QStyle;
 class QWidget;
 
-namespace winlib {
+namespace kelvory::winlib {
 
 enum class TLook : uint8_t { Plain, Themed, Old };
 
@@ -44,4 +44,4 @@ void ApplyLookToParts(QWidget& widget, QStyle* style);
 // The look given to [widget] with ApplyLook; Plain for a widget that never got one.
 TLook LookOf(const QWidget& widget);
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 namespace {
 
@@ -306,4 +306,4 @@ void TPopupMenu::Notification(TComponent* component, TOperation operation) {
     if (operation == TOperation::opRemove && component == m_popupComponent) m_popupComponent = nullptr;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -18,7 +18,7 @@
 
 class QWidget;
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TMenu;
 class TControl;
@@ -159,4 +159,4 @@ private:
     bool m_autoPopup = true;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

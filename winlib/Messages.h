@@ -10,7 +10,7 @@
 
 class QEvent;
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // One window message. WParam and LParam are 64-bit so that an id or a pointer fits; Native is the
 // Qt event the message was translated from, or null for a sent or posted message.
@@ -152,4 +152,4 @@ constexpr intptr_t ShiftStateToKeys(TShiftState s) {
 constexpr bool IsMouseMessage(uint32_t msg) { return msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK; }
 constexpr bool IsKeyMessage(uint32_t msg) { return msg >= WM_KEYDOWN && msg <= WM_SYSKEYUP; }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -7,7 +7,7 @@
 #include "winlib/Property.h"
 #include "winlib/TypeInfo.h"
 
-namespace winlib {
+namespace kelvory::winlib {
 
 namespace {
 uint64_t s_nextInstanceId = 1;
@@ -185,4 +185,4 @@ bool SameText(std::string_view a, std::string_view b) {
     return true;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

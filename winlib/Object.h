@@ -21,14 +21,14 @@
 #include <unordered_map>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // Declares the metaclass hooks of a class. Put it first in the class body; it leaves the access
 // at private, like the start of a class.
 #define WINLIB_OBJECT                                                                                                  \
 public:                                                                                                                \
-    static const ::winlib::TClass& StaticClass();                                                                      \
-    const ::winlib::TClass& ClassType() const override;                                                                \
+    static const ::kelvory::winlib::TClass& StaticClass();                                                             \
+    const ::kelvory::winlib::TClass& ClassType() const override;                                                       \
                                                                                                                        \
 private:
 
@@ -171,4 +171,4 @@ bool TClass::HasConstructor() const {
 std::string UpperCase(std::string_view text);
 bool SameText(std::string_view a, std::string_view b);
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <map>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 namespace {
 
@@ -113,4 +113,4 @@ bool TWindowOverlay::IsOverlay(const QWidget* widget) {
     return widget && widget->objectName() == QLatin1String(OverlayName) && dynamic_cast<const TOverlayWidget*>(widget);
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -15,7 +15,7 @@
 
 class QWidget;
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TWinControl;
 
@@ -48,4 +48,4 @@ public:
     virtual void Raise() = 0;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

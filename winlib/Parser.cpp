@@ -7,7 +7,7 @@
 
 #include <charconv>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 namespace {
 
@@ -277,4 +277,4 @@ void TParser::HexToBinary(TStream& stream) {
     NextToken();
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TStream;
 
@@ -73,4 +73,4 @@ private:
     std::string m_stringValue; // decoded value of a string token
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -4,7 +4,7 @@
 #include "winlib/ClassDefinition.h"
 #include "winlib/Exception.h"
 
-namespace winlib {
+namespace kelvory::winlib {
 
 WINLIB_DEFINE_CLASS(TPersistent, TObject, nullptr)
 
@@ -27,4 +27,4 @@ void TPersistent::DefineProperties(TFiler&) {}
 
 std::string TPersistent::GetNamePath() const { return ClassName(); }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TPersistent : public TObject {
     WINLIB_OBJECT
@@ -32,4 +32,4 @@ protected:
     [[noreturn]] void AssignError(const TPersistent* source) const;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

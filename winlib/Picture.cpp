@@ -12,7 +12,7 @@
 
 #include <utility>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 WINLIB_DEFINE_CLASS(TGraphic, TPersistent, nullptr)
 WINLIB_DEFINE_CLASS(TBitmap, TGraphic, nullptr)
@@ -412,4 +412,4 @@ void TPicture::WriteData(TStream& stream) const {
     if (m_graphic) m_graphic->WriteData(stream);
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

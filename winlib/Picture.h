@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TCanvas;
 class TStream;
@@ -242,4 +242,4 @@ QImage DecodeIco(std::string_view file);
 void ReadJpegSize(std::string_view file, int32_t& width, int32_t& height);
 QImage DecodeJpeg(std::string_view file);
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 namespace {
 [[noreturn]] void WrongValue(const TPropInfo& p) { throw EConvertError("Invalid value for property " + p.Name); }
@@ -95,4 +95,4 @@ void TPropInfo::SetValue(TObject& object, const TPropValue& value) const {
     WrongValue(*this);
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

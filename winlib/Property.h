@@ -33,7 +33,7 @@
 #include <variant>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // A property value of any kind: ordinal (also sets, chars, enums, Int64), float, string, object,
 // method.
@@ -396,4 +396,4 @@ public:
     std::vector<std::pair<std::type_index, std::any>> Constructors;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -22,7 +22,7 @@
 #include <limits>
 #include <utility>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -333,4 +333,4 @@ void TWinControl::PaintWindow(QPainter& painter) {
     }
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

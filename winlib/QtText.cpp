@@ -4,7 +4,7 @@
 
 #include "base/Utf8.h"
 
-namespace winlib {
+namespace kelvory::winlib {
 
 QString ToQString(std::string_view utf8) { return QString::fromStdU16String(kelvory::Utf8ToUtf16(utf8)); }
 
@@ -13,4 +13,4 @@ std::string FromQString(const QString& text) {
         std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 QString ToQString(std::string_view utf8);
 std::string FromQString(const QString& text);
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-namespace winlib::detail {
+namespace kelvory::winlib::detail {
 
 // The sixteen binary raster operations of the pen modes, on 24-bit pixels.
 uint32_t RasterOp(uint8_t mode, uint32_t pen, uint32_t dst) {
@@ -280,4 +280,4 @@ void WideLine(Raster& raster, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     }
 }
 
-} // namespace winlib::detail
+} // namespace kelvory::winlib::detail

@@ -14,7 +14,7 @@
 #include <functional>
 #include <numbers>
 
-namespace winlib::detail {
+namespace kelvory::winlib::detail {
 
 constexpr double TwoPi = 2 * std::numbers::pi;
 // Wider pens draw as this wide: the outline band is computed over the image plus a margin of the
@@ -185,4 +185,4 @@ void ThinLine(Raster& raster, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
 // A pen wider than one pixel: every pixel whose centre lies within half the width of the segment.
 void WideLine(Raster& raster, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
 
-} // namespace winlib::detail
+} // namespace kelvory::winlib::detail

@@ -15,7 +15,7 @@
 #include <limits>
 #include <string>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // A property value read whole before it is applied, so a value that cannot be applied has
 // already been consumed and the next property starts at the right byte.
@@ -887,4 +887,4 @@ std::vector<TComponent*> ReadComponentsFrom(TStream& stream, TReaderOptions opti
     return ReadFromStream(stream, std::move(options), [](TReader& reader) { return reader.ReadComponents(); });
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TStream;
 
@@ -155,4 +155,4 @@ void ReadRootComponentFrom(TStream& stream, TReaderOptions options);
 // stands right behind the closing 0x00, also when the read fails at a record.
 std::vector<TComponent*> ReadComponentsFrom(TStream& stream, TReaderOptions options);
 
-} // namespace winlib
+} // namespace kelvory::winlib

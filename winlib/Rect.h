@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 struct TPoint {
     int32_t X = 0;
@@ -26,4 +26,4 @@ struct TRect {
 
 inline TRect Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) { return TRect{left, top, right, bottom}; }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 WINLIB_DEFINE_CLASS(TSizeConstraints, TPersistent, [](TClassMembers& m) {
     m.Add(Prop("MaxHeight", &TSizeConstraints::GetMaxHeight, &TSizeConstraints::SetMaxHeight).Default(0));
@@ -39,4 +39,4 @@ int32_t TSizeConstraints::Limit(int32_t value, int32_t min, int32_t max) {
     return value;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TSizeConstraints : public TPersistent {
     WINLIB_OBJECT
@@ -41,4 +41,4 @@ private:
     int32_t m_maxHeight = 0;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -21,7 +21,7 @@
 #define WINLIB_OWN_ALLOCATOR 1
 #endif
 
-namespace winlib {
+namespace kelvory::winlib {
 
 void PrepareStartHeap() {
 #if defined(__GLIBC__) && WINLIB_OWN_ALLOCATOR
@@ -45,4 +45,4 @@ void PrepareStartHeap() {
 #endif
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

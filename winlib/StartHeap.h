@@ -1,7 +1,7 @@
 // StartHeap.h — a heap made for a program that builds many windows at once.
 #pragma once
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // Prepares the C heap for a start that fills several megabytes of windows, surfaces and tables
 // at once: a reserve at the top of the heap backed by 2 MB pages where the system allows it, and
@@ -12,4 +12,4 @@ namespace winlib {
 // Does nothing where the C library or the memory checker does not allow it.
 void PrepareStartHeap();
 
-} // namespace winlib
+} // namespace kelvory::winlib

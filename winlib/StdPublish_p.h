@@ -7,7 +7,7 @@
 #include "winlib/Controls.h"
 #include "winlib/Menus.h"
 
-namespace winlib::detail {
+namespace kelvory::winlib::detail {
 
 inline void PublishAlign(TClassMembers& m) {
     m.Add(Prop("Align", &TControl::GetAlign, &TControl::SetAlign).Default(0));
@@ -82,4 +82,4 @@ inline void PublishResize(TClassMembers& m) { m.Add(Prop("OnResize", &TControl::
 // The memo's rows (in Edits.cpp), which the rich edit publishes too.
 void PublishMemo(TClassMembers& m);
 
-} // namespace winlib::detail
+} // namespace kelvory::winlib::detail

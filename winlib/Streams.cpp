@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 WINLIB_DEFINE_CLASS(TStream, TObject, nullptr)
 WINLIB_DEFINE_CLASS(THandleStream, TStream, [](TClassMembers& m) { m.AddConstructor<THandleStream, int32_t>(); })
@@ -288,4 +288,4 @@ int64_t TResourceStream::Write(const void*, int64_t) {
     throw EStreamError("Can't write to a read-only resource stream");
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

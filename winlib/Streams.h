@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // Origins of Seek (the script's soFromBeginning, soFromCurrent, soFromEnd).
 enum : uint16_t { soFromBeginning = 0, soFromCurrent = 1, soFromEnd = 2 };
@@ -155,4 +155,4 @@ public:
     int64_t Write(const void* buffer, int64_t count) override;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

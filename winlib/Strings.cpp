@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 namespace {
 
@@ -562,4 +562,4 @@ void TStringList::Changed() {
     if (GetUpdateCount() == 0) DoChange();
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

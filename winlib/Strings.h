@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TStream;
 
@@ -187,4 +187,4 @@ private:
     TDuplicates m_duplicates = dupIgnore;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 namespace {
 struct TRange {
@@ -144,4 +144,4 @@ WINLIB_STANDARD_TYPE(StringType, TTypeInfo::OfKind("String", TTypeKind::String))
 WINLIB_STANDARD_TYPE(WideStringType, TTypeInfo::OfKind("WideString", TTypeKind::WString))
 #undef WINLIB_STANDARD_TYPE
 
-} // namespace winlib
+} // namespace kelvory::winlib

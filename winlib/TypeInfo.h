@@ -18,7 +18,7 @@
 #include <typeinfo>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 enum class TTypeKind : uint8_t {
     Integer, // an ordinal with a width (TOrdType); may have an identifier map
@@ -196,4 +196,4 @@ const TTypeInfo& TypeInfoOf() {
     return type;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QVariant>
 
-namespace winlib::detail {
+namespace kelvory::winlib::detail {
 
 // Whether [object] carries the mark [name]. QObject::property() first searches every property
 // the object's classes declare, name by name; the marks are dynamic properties, and most widgets
@@ -25,4 +25,4 @@ inline QVariant Mark(const QObject& object, const char* name) {
     return HasMark(object, name) ? object.property(name) : QVariant();
 }
 
-} // namespace winlib::detail
+} // namespace kelvory::winlib::detail

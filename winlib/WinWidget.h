@@ -13,7 +13,7 @@
 
 #include <utility>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // What a widget needs of the control that owns it. Both calls must not throw.
 class TWidgetOwner {
@@ -74,4 +74,4 @@ private:
 // The TBaseEvents of a widget made as a TWinWidget, or null for any other widget.
 inline TBaseEvents* BaseEventsOf(QWidget* widget) { return dynamic_cast<TBaseEvents*>(widget); }
 
-} // namespace winlib
+} // namespace kelvory::winlib

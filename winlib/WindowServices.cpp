@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <limits>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // ==== Process-wide window state ==================================================================
 
@@ -218,4 +218,4 @@ void CallSafely(const std::function<void()>& body) noexcept {
     }
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

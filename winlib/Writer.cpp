@@ -13,7 +13,7 @@
 #include <cstring>
 #include <limits>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 static_assert(std::endian::native == std::endian::little, "the stream is little-endian");
 static_assert(std::numeric_limits<long double>::digits == 64, "Extended is the 80-bit x87 format");
@@ -356,4 +356,4 @@ void WriteComponentsTo(TStream& stream, TComponent* root, const std::vector<TCom
     stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TStream;
 
@@ -84,4 +84,4 @@ private:
 // position, relative to [root]. Nothing reaches the stream when writing a component fails.
 void WriteComponentsTo(TStream& stream, TComponent* root, const std::vector<TComponent*>& components);
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -7,7 +7,7 @@
 
 // The heap is prepared before the program's static objects (the class and property tables) are
 // made, so they are on it too.
-[[gnu::constructor(101)]] static void PrepareHeap() { winlib::PrepareStartHeap(); }
+[[gnu::constructor(101)]] static void PrepareHeap() { kelvory::winlib::PrepareStartHeap(); }
 
 int main(int argc, char** argv) {
     QApplication qt(argc, argv);

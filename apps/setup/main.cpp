@@ -8,11 +8,11 @@
 
 int main(int argc, char** argv) {
     QApplication qt(argc, argv);
-    distribution::RegisterDistributionClasses();
-    winlib::TApplication& app = winlib::Application();
+    kelvory::distribution::RegisterDistributionClasses();
+    kelvory::winlib::TApplication& app = kelvory::winlib::Application();
     app.Initialize();
-    auto* wizard = app.CreateForm<distribution::TSetupWizard>();
-    auto* preparing = app.CreateForm<distribution::TPreparingDialog>();
+    auto* wizard = app.CreateForm<kelvory::distribution::TSetupWizard>();
+    auto* preparing = app.CreateForm<kelvory::distribution::TPreparingDialog>();
     wizard->RunPreparingDialog = [preparing] { return preparing->Prepare(); };
     app.Run();
     return 0;

@@ -8,9 +8,9 @@
 
 int main(int argc, char** argv) {
     QApplication qt(argc, argv);
-    distribution::RegisterDistributionClasses();
-    winlib::Application().Initialize();
-    winlib::Application().CreateForm<distribution::TSetupBuilder>();
-    winlib::Application().Run();
+    kelvory::distribution::RegisterDistributionClasses();
+    kelvory::winlib::Application().Initialize();
+    kelvory::winlib::Application().CreateForm<kelvory::distribution::TSetupBuilder>();
+    kelvory::winlib::Application().Run();
     return 0;
 }

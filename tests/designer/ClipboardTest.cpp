@@ -7,7 +7,7 @@
 #include "winlib/ClipboardFormats.h"
 #include "winlib/controls/Panels.h"
 
-namespace designer::test {
+namespace kelvory::designer::test {
 namespace {
 
 // A button class with a one-letter name.
@@ -233,4 +233,4 @@ TEST_F(Clipboard, AOneLetterClassStillGetsAnIdentifierAsName) {
 }
 
 } // namespace
-} // namespace designer::test
+} // namespace kelvory::designer::test

@@ -10,7 +10,7 @@
 
 #include <set>
 
-namespace designer::test {
+namespace kelvory::designer::test {
 namespace {
 
 // The main window's part: it publishes a handler the design form does not.
@@ -121,4 +121,4 @@ TEST_F(Cloning, AHandlerTheDesignFormDoesNotPublishEndsTheClone) {
 }
 
 } // namespace
-} // namespace designer::test
+} // namespace kelvory::designer::test

@@ -9,7 +9,7 @@
 #include <QAction>
 #include <QMenu>
 
-namespace designer::test {
+namespace kelvory::designer::test {
 namespace {
 
 class ContextMenu : public TDesignFixture<> {
@@ -166,4 +166,4 @@ TEST_F(ContextMenu, AControllerGoingInDesignModeGivesTheItemsBack) {
 }
 
 } // namespace
-} // namespace designer::test
+} // namespace kelvory::designer::test

@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace designer::test {
+namespace kelvory::designer::test {
 namespace {
 
 class DesignMode : public TDesignFixture<> {
@@ -216,4 +216,4 @@ TEST_F(DesignMode, ControllerGoingFirstUnhooksAndClearsTheStageLink) {
 }
 
 } // namespace
-} // namespace designer::test
+} // namespace kelvory::designer::test

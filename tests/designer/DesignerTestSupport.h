@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace designer::test {
+namespace kelvory::designer::test {
 
 using namespace winlib;
 
@@ -123,4 +123,4 @@ protected:
     Controller* controller = nullptr;
 };
 
-} // namespace designer::test
+} // namespace kelvory::designer::test

@@ -27,8 +27,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-using namespace designer;
-using namespace winlib;
+using namespace kelvory::designer;
+using namespace kelvory::winlib;
 
 namespace {
 
@@ -117,7 +117,7 @@ public:
 class StageTest : public testing::Test {
 public:
     void SetUp() override {
-        winlib::test::EnsureApplication();
+        kelvory::winlib::test::EnsureApplication();
         RegisterClass(TButton::StaticClass());
         RegisterClass(TBevel::StaticClass());
         RegisterClass(TPanel::StaticClass());
@@ -469,7 +469,7 @@ TEST_F(StageTest, LinksEndWhenEitherSideGoesFirst) {
 // ---- Names ----------------------------------------------------------------------------------------
 
 TEST(DsnCheckName, KeepsFreeNamesAndNumbersTakenOnes) {
-    winlib::test::EnsureApplication();
+    kelvory::winlib::test::EnsureApplication();
     TForm owner(nullptr);
     for (const char* name : {"Button1", "Panel1", "Panel2"}) (new TComponent(&owner))->SetName(name);
     TButton button(nullptr);
@@ -493,7 +493,7 @@ TEST(DsnCheckName, KeepsFreeNamesAndNumbersTakenOnes) {
 }
 
 TEST(Rubberband, StageDefaultsAreStoredWithIt) {
-    winlib::test::EnsureApplication();
+    kelvory::winlib::test::EnsureApplication();
     TForm root(nullptr);
     root.SetName("Form1");
     auto* stage = new TDsnStage(&root);

@@ -5,7 +5,7 @@
 #include "winlib/ClassRegistry.h"
 #include "winlib/Overlay.h"
 
-namespace designer::test {
+namespace kelvory::designer::test {
 namespace {
 
 class Mouse : public TDesignFixture<> {
@@ -356,4 +356,4 @@ TEST(GridSnap, CoordinatesTruncateTowardZero) {
 }
 
 } // namespace
-} // namespace designer::test
+} // namespace kelvory::designer::test

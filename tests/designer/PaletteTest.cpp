@@ -10,7 +10,7 @@
 #include "winlib/Writer.h"
 #include "winlib/controls/Lists.h"
 
-namespace designer::test {
+namespace kelvory::designer::test {
 namespace {
 
 // The scripted dialogs, with a look at the designer when a message shows.
@@ -350,4 +350,4 @@ TEST(PaletteFile, ButtonsOutsideAPaletteClickHarmlessly) {
 }
 
 } // namespace
-} // namespace designer::test
+} // namespace kelvory::designer::test

@@ -7,7 +7,7 @@
 #include "winlib/Exception.h"
 #include "winlib/controls/Labels.h"
 
-namespace designer::test {
+namespace kelvory::designer::test {
 namespace {
 
 // One published property of each kind.
@@ -43,9 +43,9 @@ TPropInfo Field(const char* name, V TKinds::*field, const TTypeInfo& type) {
 }
 
 } // namespace
-} // namespace designer::test
+} // namespace kelvory::designer::test
 
-namespace designer::test {
+namespace kelvory::designer::test {
 WINLIB_DEFINE_CLASS(TKinds, TComponent, [](TClassMembers& m) {
     m.Add(Field("Number", &TKinds::Number, IntegerType()));
     m.Add(Field("Letter", &TKinds::Letter, CharType()));
@@ -336,4 +336,4 @@ TEST_F(Inspector, EitherSideMayGoFirst) {
 }
 
 } // namespace
-} // namespace designer::test
+} // namespace kelvory::designer::test

@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QWidget>
 
-namespace designer::test {
+namespace kelvory::designer::test {
 namespace {
 
 TEST(TargetList, IndexesOutsideTheListGiveNothing) {
@@ -214,4 +214,4 @@ TEST_F(BaseHandles, AGreyHandleOfTheBaseSetCannotBeDragged) {
 }
 
 } // namespace
-} // namespace designer::test
+} // namespace kelvory::designer::test

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <unistd.h>
 
-namespace designer::test {
+namespace kelvory::designer::test {
 namespace {
 
 class StageWithController : public TDesignFixture<> {
@@ -178,4 +178,4 @@ TEST_F(StageWithController, TheLinkEndsFromEitherSide) {
 }
 
 } // namespace
-} // namespace designer::test
+} // namespace kelvory::designer::test

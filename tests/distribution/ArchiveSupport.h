@@ -135,17 +135,17 @@ private:
 class ScriptedDialogs : public testing::Test {
 protected:
     void SetUp() override {
-        auto service = std::make_unique<winlib::TScriptedDialogService>();
+        auto service = std::make_unique<kelvory::winlib::TScriptedDialogService>();
         m_service = service.get();
-        m_previous = winlib::SetDialogService(std::move(service));
+        m_previous = kelvory::winlib::SetDialogService(std::move(service));
     }
-    void TearDown() override { winlib::SetDialogService(std::move(m_previous)); }
+    void TearDown() override { kelvory::winlib::SetDialogService(std::move(m_previous)); }
 
-    winlib::TScriptedDialogService& Dialogs() { return *m_service; }
+    kelvory::winlib::TScriptedDialogService& Dialogs() { return *m_service; }
 
 private:
-    winlib::TScriptedDialogService* m_service = nullptr;
-    std::unique_ptr<winlib::TDialogService> m_previous;
+    kelvory::winlib::TScriptedDialogService* m_service = nullptr;
+    std::unique_ptr<kelvory::winlib::TDialogService> m_previous;
 };
 
 } // namespace archive_test

@@ -18,9 +18,9 @@
 namespace archive_test {
 namespace {
 
-using distribution::TBackupFile;
-using distribution::TCompressionLevel;
-using distribution::TRestoreMode;
+using kelvory::distribution::TBackupFile;
+using kelvory::distribution::TCompressionLevel;
+using kelvory::distribution::TRestoreMode;
 
 constexpr uint32_t SampleDate = Dos(2020, 5, 17, 10, 20, 30);
 
@@ -55,27 +55,27 @@ struct TRecorder {
     std::vector<std::pair<int32_t, std::string>> errors;
     std::vector<int> disks;
     std::vector<std::pair<std::string, int>> progress;
-    winlib::TMemoryStream stream;
+    kelvory::winlib::TMemoryStream stream;
 
     explicit TRecorder(bool recordErrors = true) {
         if (recordErrors)
-            archive.OnError = [this](winlib::TObject*, int32_t code, const std::string& text) {
+            archive.OnError = [this](kelvory::winlib::TObject*, int32_t code, const std::string& text) {
                 errors.emplace_back(code, text);
             };
-        archive.OnProgress = [this](winlib::TObject*, const std::string& name, uint8_t percent, bool&) {
+        archive.OnProgress = [this](kelvory::winlib::TObject*, const std::string& name, uint8_t percent, bool&) {
             progress.emplace_back(name, percent);
         };
         archive.SetStream(&stream);
     }
     // Answers volume prompts: go on while the next volume is wanted and [answers] says so.
     void AnswerDisks(std::vector<bool> answers) {
-        archive.OnNeedDisk = [this, answers](winlib::TObject*, uint16_t disk, bool& goOn) {
+        archive.OnNeedDisk = [this, answers](kelvory::winlib::TObject*, uint16_t disk, bool& goOn) {
             disks.push_back(disk);
             goOn = disks.size() <= answers.size() && answers[disks.size() - 1];
         };
     }
     bool BackupFiles(const std::vector<std::string>& masks, const std::string& archiveName) {
-        winlib::TStringList list;
+        kelvory::winlib::TStringList list;
         for (const std::string& mask : masks) list.Add(mask);
         return archive.Backup(list, archiveName);
     }
@@ -83,26 +83,26 @@ struct TRecorder {
         stream.Clear();
         stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
         stream.SetPosition(0);
-        return archive.Restore(distribution::StreamArchiveName, dest);
+        return archive.Restore(kelvory::distribution::StreamArchiveName, dest);
     }
     std::string Bytes() const { return std::string(stream.GetBytes()); }
 };
 
 void MakeFile(const std::string& path, const std::string& bytes, uint32_t date = SampleDate) {
     WriteFile(path, bytes);
-    ASSERT_TRUE(distribution::FileSetDate(path, static_cast<int32_t>(date)));
+    ASSERT_TRUE(kelvory::distribution::FileSetDate(path, static_cast<int32_t>(date)));
 }
 
 // ==== The component as the class library sees it ================================================
 
 TEST(BackupFileClass, PublishesItsPropertiesInOrderAndRegisters) {
     std::vector<std::string> names;
-    for (const winlib::TPropInfo* p : TBackupFile::StaticClass().Properties()) names.push_back(p->Name);
+    for (const kelvory::winlib::TPropInfo* p : TBackupFile::StaticClass().Properties()) names.push_back(p->Name);
     const std::vector<std::string> own(names.end() - 14, names.end());
     EXPECT_EQ(own, (std::vector<std::string>{"Version", "BackupTitle", "BackupMode", "CompressionLevel", "RestoreMode",
                                              "MaxSize", "SetArchiveFlag", "OnProgress", "OnNeedDisk", "OnRestoreFile",
                                              "OnFileRestored", "OnError", "RestoreFullPath", "SaveFileID"}));
-    for (const winlib::TPropInfo* p : TBackupFile::StaticClass().Properties())
+    for (const kelvory::winlib::TPropInfo* p : TBackupFile::StaticClass().Properties())
         if (p->Declaring == &TBackupFile::StaticClass()) {
             EXPECT_FALSE(p->DefaultValue) << p->Name;
         }
@@ -110,11 +110,11 @@ TEST(BackupFileClass, PublishesItsPropertiesInOrderAndRegisters) {
     TBackupFile archive(nullptr);
     archive.SetVersion("9.99");
     EXPECT_EQ(archive.GetVersion(), "5.00");
-    archive.SetBackupMode(distribution::TBackupMode::bmIncremental);
+    archive.SetBackupMode(kelvory::distribution::TBackupMode::bmIncremental);
     EXPECT_TRUE(archive.GetSetArchiveFlag());
 
-    distribution::RegisterDistributionClasses();
-    EXPECT_EQ(winlib::TClassRegistry::Global().Find("TBackupFile"), &TBackupFile::StaticClass());
+    kelvory::distribution::RegisterDistributionClasses();
+    EXPECT_EQ(kelvory::winlib::TClassRegistry::Global().Find("TBackupFile"), &TBackupFile::StaticClass());
 }
 
 // ==== Archive bytes ==============================================================================
@@ -304,7 +304,7 @@ TEST(RoundTrip, SizesLevelsAndPaths) {
             const std::string target =
                 level.fullPath ? scratch / ("dest" + path) : scratch / ("dest/" + fs::path(path).filename().string());
             EXPECT_EQ(ReadFile(target), data) << target;
-            EXPECT_EQ(distribution::FileAge(target), static_cast<int32_t>(Dos(2001, 2, 3, 4, 5, 6))) << target;
+            EXPECT_EQ(kelvory::distribution::FileAge(target), static_cast<int32_t>(Dos(2001, 2, 3, 4, 5, 6))) << target;
         }
         EXPECT_TRUE(r.errors.empty());
     }
@@ -337,10 +337,10 @@ TEST(Progress, CancelFromTheHandlerStopsTheBackup) {
     MakeFile(scratch / "src/a", RandomBytes(100000, 3));
     TBackupFile archive(nullptr);
     int calls = 0;
-    archive.OnProgress = [&](winlib::TObject*, const std::string& name, uint8_t, bool& goOn) {
+    archive.OnProgress = [&](kelvory::winlib::TObject*, const std::string& name, uint8_t, bool& goOn) {
         if (!name.empty() && ++calls == 2) goOn = false;
     };
-    winlib::TStringList list;
+    kelvory::winlib::TStringList list;
     list.Add(scratch / "src/a");
     EXPECT_FALSE(archive.Backup(list, scratch / "SETUP.Z"));
     EXPECT_EQ(calls, 2);
@@ -355,7 +355,7 @@ TEST(Progress, FilesThatShrinkOrGrowAfterSizingAreStoredAsFarAsSized) {
     MakeFile(scratch / "src/c", c);
     TRecorder r;
     bool changed = false;
-    r.archive.OnProgress = [&](winlib::TObject*, const std::string& name, uint8_t percent, bool&) {
+    r.archive.OnProgress = [&](kelvory::winlib::TObject*, const std::string& name, uint8_t percent, bool&) {
         r.progress.emplace_back(name, percent);
         if (name == scratch / "src/a" && !changed) {
             // b shrinks and c grows while a is being stored: their sizes were taken already.
@@ -376,7 +376,7 @@ TEST(Progress, AHandlerThatThrowsFailsTheBackupOnce) {
     TScratch scratch;
     MakeFile(scratch / "src/a", "a");
     TRecorder r;
-    r.archive.OnProgress = [](winlib::TObject*, const std::string&, uint8_t, bool&) {
+    r.archive.OnProgress = [](kelvory::winlib::TObject*, const std::string&, uint8_t, bool&) {
         throw std::runtime_error("handler");
     };
     EXPECT_FALSE(r.BackupFiles({scratch / "src/a"}, scratch / "SETUP.Z"));
@@ -426,7 +426,7 @@ TEST_F(Volumes, ThreeVolumesWithoutHeadersRestoreBack) {
     ASSERT_TRUE(r.archive.Restore(scratch / "SETUP.Z", scratch / "dest"));
     EXPECT_EQ(r.disks, (std::vector<int>{2, 3}));
     EXPECT_EQ(ReadFile(scratch / "dest/big"), data);
-    EXPECT_EQ(distribution::FileAge(scratch / "dest/big"), static_cast<int32_t>(SampleDate));
+    EXPECT_EQ(kelvory::distribution::FileAge(scratch / "dest/big"), static_cast<int32_t>(SampleDate));
     EXPECT_TRUE(Dialogs().Transcript().empty());
 }
 
@@ -525,7 +525,7 @@ TEST(RestoreModes, EachModeAgainstEachTargetState) {
             fs::create_directories(scratch / "dest");
             if (state != Missing) MakeFile(scratch / "dest/x", "old", stateDates[state]);
             std::vector<std::string> offered;
-            r.archive.OnRestoreFile = [&](winlib::TObject*, std::string& name, int32_t age, bool&) {
+            r.archive.OnRestoreFile = [&](kelvory::winlib::TObject*, std::string& name, int32_t age, bool&) {
                 offered.push_back(fs::path(name).filename().string());
                 EXPECT_EQ(age, static_cast<int32_t>(archived));
             };
@@ -547,13 +547,14 @@ TEST(RestoreEvents, FileListIsNeverRestoredAndHandlersSteerTheRest) {
     ASSERT_TRUE(r.BackupFiles({scratch / "src/*"}, scratch / "SETUP.Z"));
 
     std::vector<std::string> offered;
-    r.archive.OnRestoreFile = [&](winlib::TObject*, std::string& name, int32_t, bool& doRestore) {
+    r.archive.OnRestoreFile = [&](kelvory::winlib::TObject*, std::string& name, int32_t, bool& doRestore) {
         offered.push_back(name);
         if (name.ends_with("/a")) name = scratch / "dest/renamed/a2"; // the host's choice of target
         if (name.ends_with("/b")) doRestore = true; // over rmNoOverwrite
     };
     std::vector<std::string> restored;
-    r.archive.OnFileRestored = [&](winlib::TObject*, std::string& name, winlib::TFileStream*& stream) {
+    r.archive.OnFileRestored = [&](kelvory::winlib::TObject*, std::string& name,
+                                   kelvory::winlib::TFileStream*& stream) {
         restored.push_back(name);
         stream->Write("!", 1); // the stream is still open
     };
@@ -565,7 +566,7 @@ TEST(RestoreEvents, FileListIsNeverRestoredAndHandlersSteerTheRest) {
     EXPECT_EQ(ReadFile(scratch / "dest/renamed/a2"), "alpha!");
     EXPECT_EQ(ReadFile(scratch / "dest/b"), "beta!");
     // The date is set after the handler wrote.
-    EXPECT_EQ(distribution::FileAge(scratch / "dest/b"), static_cast<int32_t>(SampleDate));
+    EXPECT_EQ(kelvory::distribution::FileAge(scratch / "dest/b"), static_cast<int32_t>(SampleDate));
     EXPECT_EQ(Tree(scratch / "dest").count("FILE:LIST"), 0u);
     EXPECT_EQ(Tree(scratch / "dest").size(), 3u); // renamed/, renamed/a2, b
 }
@@ -727,7 +728,7 @@ TEST(NoFileInThePlace, ArchivesAndTargetsThatAreFoldersOrPipes) {
         std::string outcome;
         try {
             r.archive.Restore(scratch / name, scratch / "dest");
-        } catch (const distribution::EBackupError& e) {
+        } catch (const kelvory::distribution::EBackupError& e) {
             outcome = e.what();
         }
         EXPECT_EQ(outcome, "Cannot read archive " + scratch / name + ": it is " + kind + ", not a file");
@@ -759,7 +760,7 @@ TEST(ArchiveReplacement, AFailedBackupKeepsTheOldArchiveAndLeavesNoNewFile) {
     ASSERT_EQ(::flock(inUse, LOCK_EX), 0);
     // The handler cancels at the first block: no end entry is written.
     MakeFile(scratch / "src/a", "second");
-    r.archive.OnProgress = [](winlib::TObject*, const std::string& name, uint8_t, bool& goOn) {
+    r.archive.OnProgress = [](kelvory::winlib::TObject*, const std::string& name, uint8_t, bool& goOn) {
         if (!name.empty()) goOn = false;
     };
     EXPECT_FALSE(r.BackupFiles({scratch / "src/a"}, scratch / "out/SETUP.Z"));
@@ -790,7 +791,7 @@ struct THostile {
             outcome = r.RestoreBytes(bytes, dest.empty() ? "" : scratch / dest)
                           ? "ok"
                           : "false " + std::to_string(r.archive.GetErrorCode());
-        } catch (const distribution::EBackupError& e) {
+        } catch (const kelvory::distribution::EBackupError& e) {
             outcome = e.what();
         }
         EXPECT_FALSE(r.archive.IsRunning());
@@ -959,16 +960,16 @@ TEST(FileDates, PackClampAndRoundTrip) {
         {local(1970, 1, 1, 0, 0, 0), 0x00210000u},
         {local(2108, 1, 1, 0, 0, 0), (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u},
     };
-    for (const Row& row : rows) EXPECT_EQ(distribution::DateTimeToFileDate(row.time), row.packed) << row.time;
-    EXPECT_EQ(distribution::FileDateToDateTime(Dos(2021, 7, 4, 13, 45, 30)), local(2021, 7, 4, 13, 45, 30));
+    for (const Row& row : rows) EXPECT_EQ(kelvory::distribution::DateTimeToFileDate(row.time), row.packed) << row.time;
+    EXPECT_EQ(kelvory::distribution::FileDateToDateTime(Dos(2021, 7, 4, 13, 45, 30)), local(2021, 7, 4, 13, 45, 30));
 
     TScratch scratch;
-    EXPECT_EQ(distribution::FileAge(scratch / "missing"), -1);
+    EXPECT_EQ(kelvory::distribution::FileAge(scratch / "missing"), -1);
     MakeFile(scratch / "f", "x", Dos(1999, 12, 31, 23, 59, 58));
-    EXPECT_EQ(distribution::FileAge(scratch / "f"), static_cast<int32_t>(Dos(1999, 12, 31, 23, 59, 58)));
+    EXPECT_EQ(kelvory::distribution::FileAge(scratch / "f"), static_cast<int32_t>(Dos(1999, 12, 31, 23, 59, 58)));
     // Years from 2044 on set the top bit: the date is negative as a signed number.
     MakeFile(scratch / "g", "x", Dos(2050, 1, 1, 0, 0, 0));
-    EXPECT_LT(distribution::FileAge(scratch / "g"), 0);
+    EXPECT_LT(kelvory::distribution::FileAge(scratch / "g"), 0);
 }
 
 } // namespace

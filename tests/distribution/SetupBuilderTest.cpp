@@ -19,7 +19,7 @@
 namespace archive_test {
 namespace {
 
-using distribution::TSetupBuilder;
+using kelvory::distribution::TSetupBuilder;
 
 // The whole zlib stream [packed] inflated; empty when it is not one.
 std::string Inflated(const std::string& packed) {
@@ -37,8 +37,8 @@ class Builder : public ScriptedDialogs {
 protected:
     void SetUp() override {
         ScriptedDialogs::SetUp();
-        winlib::test::EnsureApplication();
-        winlib::Application();
+        kelvory::winlib::test::EnsureApplication();
+        kelvory::winlib::Application();
         m_cwd = fs::current_path().string();
         WriteFile(F + "SETUP.B32", kWizard);
         fs::permissions(F + "SETUP.B32", fs::perms(0755));
@@ -61,10 +61,10 @@ protected:
         b.installFolderEdit->SetText(dest);
         if (!license.empty()) {
             Dialogs().Answer(license);
-            winlib::CallSafely([&] { b.licenseButton->Click(); });
+            kelvory::winlib::CallSafely([&] { b.licenseButton->Click(); });
         }
         b.folderList->SetDirectory(src);
-        winlib::CallSafely([&] { b.deployButton->Click(); });
+        kelvory::winlib::CallSafely([&] { b.deployButton->Click(); });
     }
     std::vector<std::string> BoxTexts() {
         std::vector<std::string> texts;
@@ -75,7 +75,7 @@ protected:
     // The names and bytes that OUTPUT/SETUP.Z restores to.
     std::map<std::string, std::string> Restored() {
         TScratch into;
-        distribution::TBackupFile restore(nullptr);
+        kelvory::distribution::TBackupFile restore(nullptr);
         EXPECT_TRUE(restore.Restore(F + "OUTPUT/SETUP.Z", into.Path()));
         return Tree(into.Path());
     }
@@ -277,14 +277,14 @@ TEST_F(Builder, BrowseTakesTheChosenFileAndCancelKeepsTheCaption) {
     ASSERT_EQ(Dialogs().Transcript().size(), 2u);
     EXPECT_EQ(Dialogs().Transcript()[0].Kind, "Open");
     int closes = 0;
-    b.OnClose = [&](winlib::TObject*, winlib::TCloseAction&) { ++closes; };
+    b.OnClose = [&](kelvory::winlib::TObject*, kelvory::winlib::TCloseAction&) { ++closes; };
     b.closeButton->Click();
     EXPECT_EQ(closes, 1);
 }
 
 TEST(PreparingDialog, StepsByFiveAndClosesAtAHundredOrOnCancel) {
-    winlib::test::EnsureApplication();
-    distribution::TPreparingDialog dialog(nullptr);
+    kelvory::winlib::test::EnsureApplication();
+    kelvory::distribution::TPreparingDialog dialog(nullptr);
     EXPECT_EQ(dialog.GetCaption(), "Pandrel Wizard");
     EXPECT_EQ(dialog.GetClientWidth(), 376);
     EXPECT_EQ(dialog.GetClientHeight(), 117);
@@ -292,19 +292,19 @@ TEST(PreparingDialog, StepsByFiveAndClosesAtAHundredOrOnCancel) {
     EXPECT_TRUE(dialog.Timer1->GetEnabled()); // from its creation on
     for (int tick = 1; tick <= 19; ++tick) dialog.Timer1Timer(nullptr);
     EXPECT_EQ(dialog.ProgressBar1->GetPosition(), 95);
-    EXPECT_EQ(dialog.GetModalResult(), winlib::mrNone);
+    EXPECT_EQ(dialog.GetModalResult(), kelvory::winlib::mrNone);
     QImage image(dialog.GetClientWidth(), dialog.GetClientHeight(), QImage::Format_RGB32);
     image.fill(Qt::white);
     dialog.PaintTo(image, 0, 0);
     EXPECT_TRUE(image.save("setup_preparing.png")); // a test artefact to look at
     dialog.Timer1Timer(nullptr);
     EXPECT_EQ(dialog.ProgressBar1->GetPosition(), 100);
-    EXPECT_EQ(dialog.GetModalResult(), winlib::mrOk);
+    EXPECT_EQ(dialog.GetModalResult(), kelvory::winlib::mrOk);
     EXPECT_FALSE(dialog.Timer1->GetEnabled());
 
-    distribution::TPreparingDialog cancelled(nullptr);
+    kelvory::distribution::TPreparingDialog cancelled(nullptr);
     cancelled.Button1->Click();
-    EXPECT_EQ(cancelled.GetModalResult(), winlib::mrCancel);
+    EXPECT_EQ(cancelled.GetModalResult(), kelvory::winlib::mrCancel);
     EXPECT_FALSE(cancelled.Timer1->GetEnabled());
 }
 

@@ -25,15 +25,15 @@ bool OnPath(const char* program) {
 
 // The packed setup information of an application "Demo" without a licence that installs into [dest].
 std::string PackedInfo(const std::string& dest) {
-    distribution::TIniText ini;
+    kelvory::distribution::TIniText ini;
     ini.WriteString("Setup", "App101", "Demo");
     ini.WriteString("Setup", "DestDir102", dest);
     ini.WriteString("Setup", "License", "No");
     const std::string text = ini.GetText();
-    winlib::TMemoryStream source, packed;
+    kelvory::winlib::TMemoryStream source, packed;
     source.Write(text.data(), static_cast<int64_t>(text.size()));
     source.SetPosition(0);
-    distribution::PackSetupInfo(source, packed);
+    kelvory::distribution::PackSetupInfo(source, packed);
     return std::string(packed.GetBytes());
 }
 

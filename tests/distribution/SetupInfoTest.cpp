@@ -11,7 +11,7 @@
 namespace archive_test {
 namespace {
 
-using distribution::TIniText;
+using kelvory::distribution::TIniText;
 
 TEST(IniText, WritesReplaceInPlaceAppendInOrderAndKeepTheRest) {
     struct Write {
@@ -75,23 +75,23 @@ TEST(IniText, FilesRoundTripAndAMissingFileIsEmpty) {
     ini.SaveToFile(scratch / "setup1.tmp");
     EXPECT_EQ(ReadFile(scratch / "setup1.tmp"), "[Setup]\nApp101=A\n");
     EXPECT_EQ(TIniText::LoadFromFile(scratch / "setup1.tmp").ReadString("Setup", "App101"), "A");
-    EXPECT_THROW(ini.SaveToFile(scratch / "no/such/folder/setup1.tmp"), winlib::Exception);
+    EXPECT_THROW(ini.SaveToFile(scratch / "no/such/folder/setup1.tmp"), kelvory::winlib::Exception);
 }
 
 std::string Unpacked(const std::string& packed, bool& ok) {
-    winlib::TMemoryStream source, target;
+    kelvory::winlib::TMemoryStream source, target;
     source.Write(packed.data(), static_cast<int64_t>(packed.size()));
     source.SetPosition(0);
-    ok = distribution::UnpackSetupInfo(source, target);
+    ok = kelvory::distribution::UnpackSetupInfo(source, target);
     return std::string(target.GetBytes());
 }
 
 TEST(SetupInfo, PackedAtLevelOneAndUnpackedExactly) {
     const std::string text = "[Setup]\nApp101=Demo\nDestDir102=/opt/demo\nLicense=No\n";
-    winlib::TMemoryStream source, target;
+    kelvory::winlib::TMemoryStream source, target;
     source.Write(text.data(), static_cast<int64_t>(text.size()));
     source.SetPosition(0);
-    distribution::PackSetupInfo(source, target);
+    kelvory::distribution::PackSetupInfo(source, target);
     const std::string packed(target.GetBytes());
     // CMF 0x78 (deflate, 32 KiB window), FLG 0x01: level bits 00 (fastest), check bits making
     // 0x7801 a multiple of 31.
@@ -159,15 +159,16 @@ TEST(SetupInfo, TheBuilderWritesTheKeysAndPacksTheWholeFile) {
     };
     for (const Row& row : rows) {
         if (row.license) WriteFile(ini, ReadFile(ini) + "Note=kept\n[Mine]\nx=1\n");
-        distribution::WriteSetupKeys(ini, row.app, row.dest, row.license);
-        distribution::PackSetupFile(ini, packed);
+        kelvory::distribution::WriteSetupKeys(ini, row.app, row.dest, row.license);
+        kelvory::distribution::PackSetupFile(ini, packed);
         EXPECT_EQ(ReadFile(ini), row.text);
         bool ok = false;
         EXPECT_EQ(Unpacked(ReadFile(packed), ok), row.text);
         EXPECT_TRUE(ok);
     }
-    EXPECT_THROW(distribution::PackSetupFile(ini, scratch / "no/such/SETUP.INS"), winlib::Exception);
-    EXPECT_THROW(distribution::WriteSetupKeys(scratch / "no/such/setup1.tmp", "a", "b", false), winlib::Exception);
+    EXPECT_THROW(kelvory::distribution::PackSetupFile(ini, scratch / "no/such/SETUP.INS"), kelvory::winlib::Exception);
+    EXPECT_THROW(kelvory::distribution::WriteSetupKeys(scratch / "no/such/setup1.tmp", "a", "b", false),
+                 kelvory::winlib::Exception);
 }
 
 } // namespace

@@ -20,7 +20,7 @@
 namespace archive_test {
 namespace {
 
-using distribution::TSetupWizard;
+using kelvory::distribution::TSetupWizard;
 
 // A setup folder as the builder writes it (upper-case names), with two files to install.
 struct TSetupFolder {
@@ -37,25 +37,25 @@ struct TSetupFolder {
 
     explicit TSetupFolder(const std::string& license, const std::string& destDir = "<dest>", bool archive = true) {
         fs::create_directories(folder);
-        distribution::TIniText ini;
+        kelvory::distribution::TIniText ini;
         ini.WriteString("Setup", "App101", "Demo Caf\xC3\xA9");
         ini.WriteString("Setup", "DestDir102", destDir == "<dest>" ? dest : destDir);
         ini.WriteString("Setup", "License", license.empty() ? "No" : "Yes");
         const std::string text = ini.GetText();
-        winlib::TMemoryStream source;
+        kelvory::winlib::TMemoryStream source;
         source.Write(text.data(), static_cast<int64_t>(text.size()));
         source.SetPosition(0);
-        winlib::TFileStream packed(folder + "/SETUP.INS", winlib::fmCreate);
-        distribution::PackSetupInfo(source, packed);
+        kelvory::winlib::TFileStream packed(folder + "/SETUP.INS", kelvory::winlib::fmCreate);
+        kelvory::distribution::PackSetupInfo(source, packed);
         if (!license.empty()) WriteFile(folder + "/LICENSE.TXT", license);
         if (archive) {
-            winlib::TStringList list;
+            kelvory::winlib::TStringList list;
             for (const auto& [name, bytes] : files) {
                 WriteFile(scratch / ("src/sub/" + name), bytes);
                 list.Add(scratch / ("src/sub/" + name));
             }
-            distribution::TBackupFile backup(nullptr);
-            backup.SetCompressionLevel(distribution::TCompressionLevel::clMax);
+            kelvory::distribution::TBackupFile backup(nullptr);
+            backup.SetCompressionLevel(kelvory::distribution::TCompressionLevel::clMax);
             EXPECT_TRUE(backup.Backup(list, folder + "/SETUP.Z"));
         }
     }
@@ -65,8 +65,8 @@ class Wizard : public ScriptedDialogs {
 protected:
     void SetUp() override {
         ScriptedDialogs::SetUp();
-        winlib::test::EnsureApplication();
-        winlib::Application(); // its default error handler shows what reaches it
+        kelvory::winlib::test::EnsureApplication();
+        kelvory::winlib::Application(); // its default error handler shows what reaches it
     }
     void TearDown() override {
         delete m_wizard;
@@ -75,14 +75,14 @@ protected:
 
     TSetupWizard& Start(const std::string& folder) {
         m_wizard = new TSetupWizard(nullptr, folder);
-        m_wizard->OnClose = [this](winlib::TObject*, winlib::TCloseAction&) { ++m_closes; };
-        winlib::CallSafely([&] { m_wizard->FormShow(m_wizard); });
+        m_wizard->OnClose = [this](kelvory::winlib::TObject*, kelvory::winlib::TCloseAction&) { ++m_closes; };
+        kelvory::winlib::CallSafely([&] { m_wizard->FormShow(m_wizard); });
         return *m_wizard;
     }
     // Clicks [button] as a user would: only when it is enabled, its errors going to the handler.
-    void Click(winlib::TControl* button) {
+    void Click(kelvory::winlib::TControl* button) {
         ASSERT_TRUE(button->GetEnabled()) << button->GetName();
-        winlib::CallSafely([&] { button->Click(); });
+        kelvory::winlib::CallSafely([&] { button->Click(); });
     }
     int32_t Page() const { return m_wizard->notebook->GetPageIndex(); }
     std::vector<std::string> BoxTexts() {
@@ -123,7 +123,7 @@ TEST_F(Wizard, TheLicencePageHoldsNextUntilAccepted) {
     EXPECT_EQ(w.licenseMemo->GetLines()->GetTextStr(), "Terms.\nMore terms.\n");
     EXPECT_TRUE(w.licenseMemo->GetReadOnly());
     struct Step {
-        winlib::TRadioButton* choose;
+        kelvory::winlib::TRadioButton* choose;
         bool nextEnabled;
     };
     for (const Step& step : {Step{w.acceptButton, true}, Step{w.declineButton, false}, Step{w.acceptButton, true}}) {
@@ -261,10 +261,10 @@ TEST_F(Wizard, TheStartStepsRunAfterThePreparingDialogAndItsCancelEndsTheProgram
         m_closes = 0;
         Dialogs().Answer(row.answer);
         m_wizard = new TSetupWizard(nullptr, setup.folder);
-        distribution::TPreparingDialog preparing(nullptr);
+        kelvory::distribution::TPreparingDialog preparing(nullptr);
         m_wizard->RunPreparingDialog = [&] { return preparing.Prepare(); };
-        m_wizard->OnClose = [this](winlib::TObject*, winlib::TCloseAction&) { ++m_closes; };
-        winlib::CallSafely([&] { m_wizard->FormShow(m_wizard); });
+        m_wizard->OnClose = [this](kelvory::winlib::TObject*, kelvory::winlib::TCloseAction&) { ++m_closes; };
+        kelvory::winlib::CallSafely([&] { m_wizard->FormShow(m_wizard); });
         EXPECT_EQ(m_closes, row.closes) << row.answer;
         EXPECT_EQ(Dialogs().Transcript().back().Kind, "ShowModal");
         EXPECT_EQ(Dialogs().Transcript().back().Caption, "Pandrel Wizard");
@@ -287,8 +287,8 @@ TEST_F(Wizard, AMissingLicenceFileReachesTheErrorHandler) {
 }
 
 TEST(Gauge, ProgressClampsAndPaints) {
-    winlib::test::EnsureApplication();
-    distribution::TGauge gauge(nullptr);
+    kelvory::winlib::test::EnsureApplication();
+    kelvory::distribution::TGauge gauge(nullptr);
     gauge.SetBounds(0, 0, 102, 20);
     struct Row {
         int32_t set;

@@ -2,8 +2,8 @@
 // place of the window library's, so that build starts on the C library's own heap.
 #include "winlib/StartHeap.h"
 
-namespace winlib {
+namespace kelvory::winlib {
 
 void PrepareStartHeap() {}
 
-} // namespace winlib
+} // namespace kelvory::winlib

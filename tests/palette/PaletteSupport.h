@@ -28,7 +28,7 @@
 
 namespace palette_test {
 
-using namespace winlib;
+using namespace kelvory::winlib;
 using stream_bytes::Str;
 
 // The classes of the palette that these tests cover, by the name a form file gives.

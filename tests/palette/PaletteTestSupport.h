@@ -14,7 +14,7 @@
 
 namespace palette_test {
 
-using namespace winlib;
+using namespace kelvory::winlib;
 using stream_bytes::Le32;
 
 // The five stored rows of a font under [path] ("Font."): charset and colour by identifier,

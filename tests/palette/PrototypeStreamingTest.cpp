@@ -42,9 +42,9 @@ public:
 } // namespace
 } // namespace palette_test
 
-WINLIB_DEFINE_CLASS(palette_test::TPrototypeRoot, winlib::TComponent, [](winlib::TClassMembers& m) {
-    m.AddMethod(winlib::PublishMethod("Dpst_Tmorfit3dWorldAfterInitialize",
-                                      &palette_test::TPrototypeRoot::Dpst_Tmorfit3dWorldAfterInitialize));
+WINLIB_DEFINE_CLASS(palette_test::TPrototypeRoot, kelvory::winlib::TComponent, [](kelvory::winlib::TClassMembers& m) {
+    m.AddMethod(kelvory::winlib::PublishMethod("Dpst_Tmorfit3dWorldAfterInitialize",
+                                               &palette_test::TPrototypeRoot::Dpst_Tmorfit3dWorldAfterInitialize));
 })
 
 namespace palette_test {

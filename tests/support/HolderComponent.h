@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <memory>
 
-namespace winlib::test {
+namespace kelvory::winlib::test {
 
 // A string literal usable as a template argument.
 template<size_t N>
@@ -44,4 +44,4 @@ private:
     std::unique_ptr<T> m_value = std::make_unique<T>();
 };
 
-} // namespace winlib::test
+} // namespace kelvory::winlib::test

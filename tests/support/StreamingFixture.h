@@ -13,7 +13,7 @@
 
 namespace streaming_fixture {
 
-using namespace winlib;
+using namespace kelvory::winlib;
 
 enum TAlign : uint8_t { alNone, alTop, alClient };
 enum TOption : uint8_t { ooDrawFocusRect, ooHotTrack, ooBold };

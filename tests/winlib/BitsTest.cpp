@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 TEST(Bits, SetBitGrowsAndReadsBack) {
@@ -72,4 +72,4 @@ TEST(Bits, BadIndexesAndSizesRaise) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 // A canvas on a white image of the given size.
@@ -461,4 +461,4 @@ TEST_F(CanvasTest, TextOutPaintsAnOpaqueBackgroundWithASolidBrush) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib

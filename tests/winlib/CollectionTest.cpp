@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-using namespace winlib;
+using namespace kelvory::winlib;
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 // Records the file dialog it was asked for and answers it with a canned choice.
@@ -140,4 +140,4 @@ TEST_F(CommonDialogsFixture, DialogsStreamTheirPublishedProperties) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib

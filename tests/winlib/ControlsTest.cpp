@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 // A form with a panel-like container, a windowed child and a graphic child, freed after each test.
@@ -648,4 +648,4 @@ TEST(ClipboardFormats, NamedFormatRoundTrips) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 // The form class: its published methods are the handlers the form file names.
@@ -318,9 +318,9 @@ TEST(DemoForm, ARecordOfAnotherClassIsRefused) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 // Taking the main menu away, by Menu := nil or by freeing it, gives its strip back.
@@ -351,9 +351,9 @@ TEST(FormMenuStrip, GoesWithTheMenu) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 TEST(FormFocus, ActiveControlSetBeforeShowingGetsTheFocus) {
@@ -371,9 +371,9 @@ TEST(FormFocus, ActiveControlSetBeforeShowingGetsTheFocus) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 // The demo form drawn in each look. With WINLIB_SHOTS set to a folder, the three images are
@@ -658,4 +658,4 @@ TEST(DemoFormLooks, AComboBoxListTakesTheComboBoxsLookAndColours) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 // Installs a scripted service for one test and puts the previous one back afterwards.
@@ -214,4 +214,4 @@ TEST(DialogDefaults, DefaultExtensionOnlyWithoutOne) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -25,7 +25,7 @@
 #include <sstream>
 #include <string>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 namespace fs = std::filesystem;
@@ -298,4 +298,4 @@ TEST_F(FileSaveTest, ModesLinksAndTargetsThatAreNoPlainFile) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib

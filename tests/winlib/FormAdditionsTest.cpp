@@ -14,7 +14,7 @@
 
 #include <QWidget>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 class ActionsFixture : public testing::Test {
@@ -133,4 +133,4 @@ TEST(PictureDialog, FiltersPictureFilesAndAnswersLikeAnyFileDialog) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib

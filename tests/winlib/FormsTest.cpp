@@ -21,7 +21,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 // Every test gets a scripted dialog service and a fresh terminated flag.
@@ -508,4 +508,4 @@ TEST_F(FormsFixture, FocusMovesBetweenControls) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib

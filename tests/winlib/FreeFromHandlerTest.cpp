@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 // What the handler frees.
@@ -399,4 +399,4 @@ INSTANTIATE_TEST_SUITE_P(Victims, FreeFromHandler, testing::Values(TVictim::Cont
                          VictimName);
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib

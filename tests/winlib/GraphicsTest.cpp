@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 TEST(Colors, ConstantValues) {
@@ -277,7 +277,7 @@ TEST(GraphicsObjects, PublishedPropertiesAndDefaults) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib
 
 // ----- form file streaming of fonts -----
 
@@ -294,9 +294,9 @@ TEST(GraphicsObjects, PublishedPropertiesAndDefaults) {
 namespace graphics_test {
 namespace {
 
-using namespace winlib;
+using namespace kelvory::winlib;
 
-using TFontHolder = winlib::test::THolderComponent<TFont, "TFontHolder", "Font">;
+using TFontHolder = kelvory::winlib::test::THolderComponent<TFont, "TFontHolder", "Font">;
 
 using stream_bytes::Str;
 

@@ -4,7 +4,7 @@
 
 #include "winlib/Forms.h"
 
-namespace winlib::test {
+namespace kelvory::winlib::test {
 
 inline void RestoreHintDefaults() {
     TApplication& app = Application();
@@ -16,4 +16,4 @@ inline void RestoreHintDefaults() {
     app.SetShowHint(true);
 }
 
-} // namespace winlib::test
+} // namespace kelvory::winlib::test

@@ -9,7 +9,7 @@
 
 #include <QPalette>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 using TStep = THintScheduler::TStep;
@@ -142,4 +142,4 @@ TEST_F(Hints, AClickOrAFreedControlEndsTheHint) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib

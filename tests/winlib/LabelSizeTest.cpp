@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 const std::string LongCaption = "A caption long enough to wrap at forty pixels";
@@ -189,4 +189,4 @@ TEST_F(LabelSize, AWindowShownLaterPaintsItsLabelsWhole) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib

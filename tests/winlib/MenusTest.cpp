@@ -15,7 +15,7 @@
 
 #include <string>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 // A console-like form: a main menu whose items are all invisible, two with shortcuts.
@@ -195,4 +195,4 @@ TEST_F(MenusFixture, PopupMenuShowsVisibleItemsAndFiresOnPopup) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib

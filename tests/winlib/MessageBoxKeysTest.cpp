@@ -14,7 +14,7 @@
 
 #include <functional>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 // Ends the box once it is up with [end], and returns what the box answered.
@@ -108,4 +108,4 @@ TEST(MessageBoxKeys, ABoxOpensOverTheActiveFormInTheProcesssLook) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QStyle>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 TEST(MessageParams, PointsPackAsSignedWords) {
@@ -179,4 +179,4 @@ TEST(QtText, DecodesUtf8AndKeepsStrayBytes) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-using namespace winlib;
+using namespace kelvory::winlib;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 struct Token {
@@ -188,4 +188,4 @@ TEST(Parser, HexToBinary) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -12,7 +12,7 @@
 
 #include <jpeglib.h>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 void U16(std::string& s, uint16_t v) {
@@ -606,7 +606,7 @@ TEST(Bitmap, PictureGivenOnDemandIsDrawnWhenFirstNeeded) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib
 
 // ----- form file streaming of pictures -----
 
@@ -622,10 +622,10 @@ TEST(Bitmap, PictureGivenOnDemandIsDrawnWhenFirstNeeded) {
 namespace picture_test {
 namespace {
 
-using namespace winlib;
+using namespace kelvory::winlib;
 
 // A component with a published picture, as an image control has.
-using TPictureHolder = winlib::test::THolderComponent<TPicture, "TPictureHolder", "Picture">;
+using TPictureHolder = kelvory::winlib::test::THolderComponent<TPicture, "TPictureHolder", "Picture">;
 
 using stream_bytes::Str;
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 TEST(RadioGroupKeys, OneTabStopAndArrowsMoveTheSelection) {
@@ -286,4 +286,4 @@ TEST_F(LooseRadioButtons, AnArrowTakenByOnKeyDownMovesNothing) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -14,7 +14,7 @@
 
 #include <limits>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 constexpr int32_t Bar = ControlScrollBarSize;
@@ -245,4 +245,4 @@ std::string FarCaseName(const testing::TestParamInfo<TFarCase>& param) { return 
 INSTANTIATE_TEST_SUITE_P(Limits, FarScrolling, testing::ValuesIn(FarCases), FarCaseName);
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -31,7 +31,7 @@
 #include <span>
 #include <variant>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 class StdCtrlsFixture : public testing::Test {
@@ -1019,4 +1019,4 @@ TEST(DemoForm, RendersInEveryLook) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-using namespace winlib;
+using namespace kelvory::winlib;
 using namespace streaming_fixture;
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 // A fresh temporary folder per test, removed afterwards.
@@ -270,9 +270,9 @@ TEST(MemoryStream, FileRoundTrip) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 // The abstract bases of the data and graphics classes refuse construction by name.
@@ -307,4 +307,4 @@ TEST(StreamClasses, FactoriesBuildCompleteObjects) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib

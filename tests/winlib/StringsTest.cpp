@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 std::vector<std::string> Lines(const TStrings& list) {
@@ -357,9 +357,9 @@ TEST(Strings, StreamsReadFromThePosition) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 TEST(StringClasses, AbstractListRefusesCreationAndAssignCopies) {
@@ -389,7 +389,7 @@ TEST(StringClasses, AbstractListRefusesCreationAndAssignCopies) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib
 
 // ----- form file streaming of string lists -----
 
@@ -405,10 +405,10 @@ TEST(StringClasses, AbstractListRefusesCreationAndAssignCopies) {
 namespace strings_test {
 namespace {
 
-using namespace winlib;
+using namespace kelvory::winlib;
 
 // A component with a published string list, as memos and list boxes have.
-using TLinesHolder = winlib::test::THolderComponent<TStringList, "TLinesHolder", "Lines">;
+using TLinesHolder = kelvory::winlib::test::THolderComponent<TStringList, "TLinesHolder", "Lines">;
 
 using stream_bytes::Str;
 

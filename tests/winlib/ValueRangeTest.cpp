@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-namespace winlib {
+namespace kelvory::winlib {
 namespace {
 
 TEST(PropertyRange, OutOfRangeOrdinalsAreRefusedNotWrapped) {
@@ -68,4 +68,4 @@ TEST(PropertyRange, AnItemIndexPastTheItemsSelectsNone) {
 }
 
 } // namespace
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -14,7 +14,7 @@
 #include <chrono>
 #include <functional>
 
-namespace winlib::test {
+namespace kelvory::winlib::test {
 
 inline QtMessageHandler& PreviousMessageHandler() {
     static QtMessageHandler previous = nullptr;
@@ -80,4 +80,4 @@ inline bool ProcessUntil(const std::function<bool()>& condition,
     return true;
 }
 
-} // namespace winlib::test
+} // namespace kelvory::winlib::test

@@ -32,7 +32,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -522,4 +522,4 @@ void TBitBtn::GlyphChanged() {
     }
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

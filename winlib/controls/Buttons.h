@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 WINLIB_ENUM_CLASS(TCheckBoxState, cbUnchecked, cbChecked, cbGrayed)
 
@@ -188,4 +188,4 @@ private:
     TBitBtnKind m_kind = TBitBtnKind::bkCustom;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -87,4 +87,4 @@ void TMonthCalendar::SetWeekNumbers(bool value) {
         c->setVerticalHeaderFormat(value ? QCalendarWidget::ISOWeekNumbers : QCalendarWidget::NoVerticalHeader);
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

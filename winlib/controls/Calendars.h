@@ -5,7 +5,7 @@
 
 class QCalendarWidget;
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TMonthCalendar : public TWinControl {
     WINLIB_OBJECT
@@ -35,4 +35,4 @@ private:
     bool m_syncing = false;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -119,4 +119,4 @@ void TColorGrid::PaintControl(QPainter& painter) {
     TCustomControl::PaintControl(painter);
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

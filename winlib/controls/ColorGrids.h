@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TColorGrid : public TCustomControl {
     WINLIB_OBJECT
@@ -49,4 +49,4 @@ private:
     bool m_backgroundEnabled = true;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -3,7 +3,7 @@
 
 #include "winlib/StdPublish_p.h"
 
-namespace winlib::detail {
+namespace kelvory::winlib::detail {
 
 inline void PublishCommonTail(TClassMembers& m) {
     PublishEnabled(m);
@@ -19,4 +19,4 @@ inline void PublishMouseAndDrag(TClassMembers& m) {
     PublishMouse(m);
 }
 
-} // namespace winlib::detail
+} // namespace kelvory::winlib::detail

@@ -5,8 +5,8 @@
 
 #include <QColor>
 
-namespace winlib::detail {
+namespace kelvory::winlib::detail {
 
 inline QColor Qc(TColor color) { return QColor(ColorToQRgb(color)); }
 
-} // namespace winlib::detail
+} // namespace kelvory::winlib::detail

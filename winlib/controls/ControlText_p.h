@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace winlib::detail {
+namespace kelvory::winlib::detail {
 
 [[noreturn]] inline void IndexError(int32_t index) {
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
@@ -49,4 +49,4 @@ inline int SelectionEnd(const QString& text, int start, int32_t lengthBytes) {
     return CharacterOffset(text, static_cast<int32_t>(std::min<int64_t>(end, std::numeric_limits<int32_t>::max())));
 }
 
-} // namespace winlib::detail
+} // namespace kelvory::winlib::detail

@@ -29,7 +29,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -518,4 +518,4 @@ void TCustomMemo::SelectAll() {
     if (auto* e = qobject_cast<QPlainTextEdit*>(Widget())) e->selectAll();
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

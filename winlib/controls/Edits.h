@@ -15,7 +15,7 @@
 class QLineEdit;
 class QPlainTextEdit;
 
-namespace winlib {
+namespace kelvory::winlib {
 
 WINLIB_ENUM_CLASS(TEditCharCase, ecNormal, ecUpperCase, ecLowerCase)
 
@@ -152,4 +152,4 @@ public:
     explicit TMemo(TComponent* owner) : TCustomMemo(owner) {}
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -22,7 +22,7 @@
 #include <sstream>
 #include <system_error>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 namespace fs = std::filesystem;
@@ -687,4 +687,4 @@ void TShellListView::SetBorderStyle(TBorderStyle value) {
     if (View()) Fill();
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

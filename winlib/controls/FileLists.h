@@ -21,7 +21,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QListWidget;
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TBitmap;
 class TFileListBox;
@@ -228,4 +228,4 @@ private:
     std::vector<bool> m_isFolder;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

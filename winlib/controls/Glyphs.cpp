@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 QImage TransparentGlyph(const QImage& image) {
     if (image.isNull()) return image;
@@ -138,4 +138,4 @@ QImage StockGlyph(TBitBtnKind kind) {
     return image;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

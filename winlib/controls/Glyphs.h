@@ -6,7 +6,7 @@
 
 #include <QImage>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // [image] with every pixel of its bottom-left pixel's colour made transparent: a glyph bitmap
 // marks its background with that colour.
@@ -21,4 +21,4 @@ inline constexpr int StockGlyphSize = 18;
 // The glyph of [kind] (StockGlyphSize square, transparent background); null for bkCustom.
 QImage StockGlyph(TBitBtnKind kind);
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -30,7 +30,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -301,4 +301,4 @@ void TImage::PaintControl(QPainter& painter) {
     painter.drawImage(target, image);
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

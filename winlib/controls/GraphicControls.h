@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 WINLIB_ENUM_CLASS(TBevelStyle, bsLowered, bsRaised)
 
@@ -93,4 +93,4 @@ private:
     bool m_transparent = false;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -479,4 +479,4 @@ void TValueListEditor::SetValue(const std::string& key, const std::string& value
     m_strings->Add(key + "=" + value);
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -24,7 +24,7 @@
 
 class QTableView;
 
-namespace winlib {
+namespace kelvory::winlib {
 
 inline constexpr int32_t MaxGridCount = 100000;
 
@@ -173,4 +173,4 @@ private:
     std::string m_valueTitle = "Value";
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -34,7 +34,7 @@
 #include <limits>
 #include <utility>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -252,4 +252,4 @@ void TCustomRadioGroup::ArrangeButtons() {
     }
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

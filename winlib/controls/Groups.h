@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TCustomGroupBox : public TWinControl {
     WINLIB_OBJECT
@@ -86,4 +86,4 @@ public:
     explicit TRadioGroup(TComponent* owner) : TCustomRadioGroup(owner) {}
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

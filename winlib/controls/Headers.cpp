@@ -30,7 +30,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -135,4 +135,4 @@ void THeader::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t
     if (section < m_sections->GetCount()) OnSized(this, section, m_widths[static_cast<size_t>(section)]);
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using TSectionEvent = TEvent<void(TObject* sender, int32_t section, int32_t width)>;
 
@@ -53,4 +53,4 @@ private:
     int32_t m_sizingWidth = 0;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

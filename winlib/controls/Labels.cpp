@@ -29,7 +29,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -182,4 +182,4 @@ bool FocusLabelAccelerator(TWinControl& parent, uint16_t key) {
     return false;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TCustomLabel : public TGraphicControl {
     WINLIB_OBJECT
@@ -67,4 +67,4 @@ public:
     explicit TLabel(TComponent* owner) : TCustomLabel(owner) {}
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

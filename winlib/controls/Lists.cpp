@@ -32,7 +32,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -655,4 +655,4 @@ void TCustomComboBox::SelectAll() {
     if (c && c->lineEdit()) c->lineEdit()->selectAll();
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -15,7 +15,7 @@
 class QListWidget;
 class QComboBox;
 
-namespace winlib {
+namespace kelvory::winlib {
 
 namespace detail {
 class TOwnerDrawItems;
@@ -202,4 +202,4 @@ public:
     explicit TComboBox(TComponent* owner) : TCustomComboBox(owner) {}
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -29,7 +29,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -79,4 +79,4 @@ void TTimer::Update() {
 
 WINLIB_DEFINE_CLASS(TXPManifest, TComponent, nullptr)
 
-} // namespace winlib
+} // namespace kelvory::winlib

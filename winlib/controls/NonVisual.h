@@ -12,7 +12,7 @@
 
 class QTimer;
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TTimer : public TComponent {
     WINLIB_OBJECT
@@ -47,4 +47,4 @@ public:
     explicit TXPManifest(TComponent* owner) : TComponent(owner) {}
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -31,7 +31,7 @@
 #include <limits>
 #include <utility>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -182,4 +182,4 @@ void TNotebook::ShowActive() {
     for (int32_t i = 0; i < GetPageCount(); ++i) m_pages[static_cast<size_t>(i)]->SetVisible(i == m_pageIndex);
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // One page of a notebook.
 class TPage : public TCustomControl {
@@ -63,4 +63,4 @@ private:
     std::optional<int32_t> m_readPageIndex; // read from a form file, applied by Loaded
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace winlib::detail {
+namespace kelvory::winlib::detail {
 
 void TOwnerDrawDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     if (!m_list || !m_list->OwnerDraws()) {
@@ -77,4 +77,4 @@ int32_t TOwnerDrawItems::Measure(int32_t itemHeight, bool variable, int32_t inde
     return std::clamp(height, 1, 1000);
 }
 
-} // namespace winlib::detail
+} // namespace kelvory::winlib::detail

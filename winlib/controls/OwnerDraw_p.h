@@ -10,7 +10,7 @@
 
 #include <memory>
 
-namespace winlib::detail {
+namespace kelvory::winlib::detail {
 
 // Draws the items of an owner-draw list or combo box through the control; a standard one Qt draws.
 class TOwnerDrawDelegate final : public QStyledItemDelegate {
@@ -62,4 +62,4 @@ private:
     QPointer<TOwnerDrawDelegate> m_delegate;
 };
 
-} // namespace winlib::detail
+} // namespace kelvory::winlib::detail

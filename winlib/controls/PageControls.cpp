@@ -9,7 +9,7 @@
 #include <QTabBar>
 #include <QVariant>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -261,4 +261,4 @@ void TPageControl::SetChildOrder(TComponent* child, int order) {
     UpdateTabs();
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

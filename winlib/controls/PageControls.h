@@ -9,7 +9,7 @@
 
 class QTabBar;
 
-namespace winlib {
+namespace kelvory::winlib {
 
 WINLIB_ENUM_CLASS(TTabPosition, tpTop, tpBottom)
 
@@ -99,4 +99,4 @@ private:
     bool m_updatingTabs = false;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

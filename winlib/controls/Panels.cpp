@@ -31,7 +31,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -230,4 +230,4 @@ void TCustomPanel::PaintControl(QPainter& painter) {
         GetFont()->ToQText(GetText()));
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

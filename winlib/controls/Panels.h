@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 WINLIB_ENUM_CLASS(TPanelBevel, bvNone, bvLowered, bvRaised)
 
@@ -71,4 +71,4 @@ public:
     explicit TPanel(TComponent* owner) : TCustomPanel(owner) {}
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

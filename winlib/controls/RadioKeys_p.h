@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace winlib::detail {
+namespace kelvory::winlib::detail {
 
 // +1 for the keys that move on in a group (Down, Right), -1 for those that move back (Up, Left),
 // 0 for any other key.
@@ -40,4 +40,4 @@ int32_t RadioGroupTabStop(int32_t count, int32_t preferred, Reachable reachable)
     return StepRadioGroup(count, -1, 1, reachable);
 }
 
-} // namespace winlib::detail
+} // namespace kelvory::winlib::detail

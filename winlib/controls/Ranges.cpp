@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -360,4 +360,4 @@ void TUpDown::PaintControl(QPainter& painter) {
     TCustomControl::PaintControl(painter);
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -7,7 +7,7 @@
 class QSlider;
 class QProgressBar;
 
-namespace winlib {
+namespace kelvory::winlib {
 
 WINLIB_ENUM_CLASS(TTrackBarOrientation, trHorizontal, trVertical)
 WINLIB_ENUM_CLASS(TTickMark, tmBottomRight, tmTopLeft, tmBoth)
@@ -167,4 +167,4 @@ private:
     TWinControl* m_associate = nullptr; // observes; cleared by Notification
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -4,7 +4,7 @@
 #include "winlib/ClassDefinition.h"
 #include "winlib/StdPublish_p.h"
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -19,4 +19,4 @@ WINLIB_DEFINE_CLASS(TRichEdit, TCustomMemo, [](TClassMembers& m) {
 
 TRichEdit::TRichEdit(TComponent* owner) : TCustomMemo(owner) { SetBounds(0, 0, 185, 89); }
 
-} // namespace winlib
+} // namespace kelvory::winlib

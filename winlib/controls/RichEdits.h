@@ -3,7 +3,7 @@
 
 #include "winlib/controls/Edits.h"
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // A memo under the rich edit's name: it holds plain text only, and its Lines stream as a string
 // list. There is no rich-text reader or writer.
@@ -22,4 +22,4 @@ private:
     bool m_hideScrollBars = true;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

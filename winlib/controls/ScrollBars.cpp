@@ -30,7 +30,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -162,4 +162,4 @@ void TScrollBar::SetParams(int32_t position, int32_t min, int32_t max) {
     if (changed) OnChange(this);
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

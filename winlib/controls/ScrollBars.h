@@ -12,7 +12,7 @@
 
 class QScrollBar;
 
-namespace winlib {
+namespace kelvory::winlib {
 
 enum class TScrollCode : uint8_t {
     scLineUp,
@@ -76,4 +76,4 @@ private:
     bool m_syncing = false;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

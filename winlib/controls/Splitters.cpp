@@ -30,7 +30,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -123,4 +123,4 @@ void TSplitter::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32
     }
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TSplitter : public TGraphicControl {
     WINLIB_OBJECT
@@ -42,4 +42,4 @@ private:
     int32_t m_startSize = 0;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -263,4 +263,4 @@ void TTreeView::ClearNodes() {
     if (QTreeWidget* view = View()) view->clear();
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -11,7 +11,7 @@
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace winlib {
+namespace kelvory::winlib {
 
 WINLIB_ENUM_CLASS(TViewStyle, vsIcon, vsSmallIcon, vsList, vsReport)
 
@@ -160,4 +160,4 @@ private:
     TBorderStyle m_borderStyle = TBorderStyle::bsSingle;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

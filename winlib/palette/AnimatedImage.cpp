@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -87,4 +87,4 @@ void TJvAnimatedImage::PaintControl(QPainter& painter) {
     painter.drawImage((GetWidth() - frame.width()) / 2, (GetHeight() - frame.height()) / 2, frame);
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // The frames are the NumGlyphs equal-width cells of Glyph, side by side; GlyphNum is the frame
 // shown. While Active, each tick shows the next frame and comes round after the last. Pixels of
@@ -42,4 +42,4 @@ private:
     TColor m_transparentColor = clOlive;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -298,4 +298,4 @@ void TJvAppearingLabel::PaintControl(QPainter& painter) {
     painter.drawText(QRect(m_pos, QSize(GetWidth(), GetHeight())), Qt::AlignLeft | Qt::AlignTop, ToQString(GetText()));
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

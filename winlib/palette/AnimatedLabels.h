@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // Follows the mouse over a graphic control: it becomes hot on a mouse move over the control and
 // cool again on the first move of its parent outside it (seen through a hook on the parent).
@@ -134,4 +134,4 @@ private:
     bool m_appeared = false;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <climits>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 TAnimationTimer::TAnimationTimer(std::function<void()> tick) : m_timer(new QTimer) {
     // Qt keeps the slot alive while it runs, so a tick that frees the owner (and this timer)
@@ -56,4 +56,4 @@ void TAnimatedGraphicControl::SetInterval(uint32_t value) {
     UpdateTimer();
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

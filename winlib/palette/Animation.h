@@ -15,7 +15,7 @@
 
 class QTimer;
 
-namespace winlib {
+namespace kelvory::winlib {
 
 class TAnimationTimer {
 public:
@@ -95,4 +95,4 @@ private:
 
 inline QColor QtColor(TColor color) { return QColor(ColorToQRgb(color)); }
 
-} // namespace winlib
+} // namespace kelvory::winlib

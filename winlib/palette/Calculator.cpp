@@ -13,7 +13,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -457,4 +457,4 @@ void TEsCalculator::PaintControl(QPainter& painter) {
     }
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 enum class TCalculatorKey : uint8_t {
     Digit0,
@@ -158,4 +158,4 @@ private:
     std::unique_ptr<TCalculatorLabel> m_label;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

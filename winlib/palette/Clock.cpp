@@ -8,7 +8,7 @@
 
 #include <QPainter>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -61,4 +61,4 @@ void TJvxClock::PaintControl(QPainter& painter) {
     painter.drawText(r, Qt::AlignCenter, ToQString(m_display));
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // Shows the time as "HH:MM:SS" (or "HH:MM" without ShowSeconds), read every second from its
 // time source: the system clock unless one is set (tests set their own).
@@ -39,4 +39,4 @@ private:
     std::string m_display;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -22,7 +22,7 @@
 
 #include <utility>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 namespace {
 
@@ -96,4 +96,4 @@ std::vector<const TClass*> RegisterDesignableControls(TControlOrder order) {
     return classes;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 enum class TControlOrder : uint8_t { Runtime, Environment };
 
@@ -19,4 +19,4 @@ enum class TControlOrder : uint8_t { Runtime, Environment };
 // Calling it again is harmless.
 std::vector<const TClass*> RegisterDesignableControls(TControlOrder order);
 
-} // namespace winlib
+} // namespace kelvory::winlib

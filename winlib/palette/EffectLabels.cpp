@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -225,4 +225,4 @@ TEsLabel::TEsLabel(TComponent* owner) : TEffectLabel(owner, TTextEffect::teRaise
 
 void TEsLabel::PaintControl(QPainter& painter) { PaintCaption(painter, QRect(0, 0, GetWidth(), GetHeight())); }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // How a caption stands out: not at all, raised (light above-left), recessed (light below-right)
 // or with a shadow below-right.
@@ -118,4 +118,4 @@ public:
     void PaintControl(QPainter& painter) override;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -6,7 +6,7 @@
 
 #include <QPainter>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -63,4 +63,4 @@ void TEsGradient::PaintControl(QPainter& painter) {
     }
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

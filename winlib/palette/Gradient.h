@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 WINLIB_ENUM_CLASS(TGradientDirection, gdTopToBottom, gdBottomToTop, gdLeftToRight, gdRightToLeft)
 
@@ -30,4 +30,4 @@ private:
     TGradientDirection m_direction = TGradientDirection::gdTopToBottom;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

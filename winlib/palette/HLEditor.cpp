@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <charconv>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -883,4 +883,4 @@ bool TJvHLEditor::KeyDown(uint16_t& key, TShiftState shift) {
     return false;
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

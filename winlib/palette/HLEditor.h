@@ -32,7 +32,7 @@
 
 class QsciScintilla;
 
-namespace winlib {
+namespace kelvory::winlib {
 
 WINLIB_ENUM_CLASS(THighlighter, hlNone, hlPascal, hlCBuilder)
 
@@ -246,4 +246,4 @@ private:
     TCompletionList m_shownList = TCompletionList::Identifiers;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -246,4 +246,4 @@ void ThtmlLite::SetHtmlOptions(THtmlOptions value) {
     ApplyLook();
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

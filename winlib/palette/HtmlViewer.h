@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 WINLIB_ENUM_CLASS(THtmlBorderStyle, htFocused, htNone, htSingle)
 WINLIB_ENUM_CLASS(THtmlOption, htNoLinkUnderline)
@@ -98,4 +98,4 @@ private:
     std::vector<std::string> m_history; // files shown before, oldest first
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

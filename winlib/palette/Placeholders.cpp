@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QToolButton>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -194,4 +194,4 @@ void TMediaPlayer::ArrangeButtons() {
     }
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -16,7 +16,7 @@
 
 class QToolButton;
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // The note every placeholder shows.
 inline constexpr std::string_view NotAvailableNote = "not available on this platform";
@@ -108,4 +108,4 @@ private:
     std::array<QPointer<QToolButton>, ButtonCount> m_buttons; // owned by the widget (Qt children)
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

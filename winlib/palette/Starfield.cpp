@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -98,4 +98,4 @@ void TJvStarfield::PaintControl(QPainter& painter) {
     }
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // Stars move from right to left, each at its own speed; a star that leaves on the left comes
 // back on the right at a new height and speed. The stars are drawn on Color.
@@ -52,4 +52,4 @@ private:
     QSize m_fieldSize{1, 1}; // the bounds the stars were placed in
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

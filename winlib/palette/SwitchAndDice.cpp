@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 using namespace detail;
 
@@ -207,4 +207,4 @@ void TJvDice::PaintControl(QPainter& painter) {
     if (m_showFocus && Focused()) DrawFocusFrame(painter, QRect(0, 0, w, h));
 }
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <random>
 
-namespace winlib {
+namespace kelvory::winlib {
 
 // A switch drawn as a slot with a knob at its left (off) or right (on) end, its caption beside
 // it. A click or the Space key turns it over and fires OnOn or OnOff, then OnClick.
@@ -77,4 +77,4 @@ private:
     std::minstd_rand m_random;
 };
 
-} // namespace winlib
+} // namespace kelvory::winlib

@@ -19,6 +19,10 @@ function(kelvory_test name)
   # Every test program tells the sanitizer's leak checker about the libraries' own caches.
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp)
   kelvory_warnings(${name})
+  # A test program's own sources build without optimisation; the libraries under test keep the
+  # build's level. Optimising the test bodies' many checks took most of the suite's build time
+  # (a test file several times as long as unoptimised) and sped up nothing that is tested.
+  target_compile_options(${name} PRIVATE -O0)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(T_ENVIRONMENT_MODIFICATION)

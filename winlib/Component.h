@@ -61,8 +61,9 @@ enum class TOperation : uint8_t { opInsert, opRemove };
 enum class TNotices : uint8_t {
     All, // every insertion into and removal from its owner's list (the default)
     // Only news of its own components, until FreeNotification links it with another component
-    // (either way round): from then on, all. For classes whose Notification clears references
-    // that were all set up through FreeNotification.
+    // (either way round): from then on, all. While one of its own components hears its owner's
+    // news, it hears them too, as it passes them on. For classes whose Notification clears
+    // references that were all set up through FreeNotification.
     Asked,
 };
 

@@ -3,9 +3,8 @@
 
 namespace kelvory {
 
-std::u16string Utf8ToUtf16(std::string_view text) {
-    std::u16string result;
-    result.reserve(text.size());
+size_t Utf8ToUtf16(std::string_view text, char16_t* out) {
+    char16_t* const start = out;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const size_t size = text.size();
     size_t i = 0;
@@ -31,13 +30,19 @@ std::u16string Utf8ToUtf16(std::string_view text) {
         }
         if (codePoint >= 0x10000) {
             codePoint -= 0x10000;
-            result.push_back(char16_t(0xD800 + (codePoint >> 10)));
-            result.push_back(char16_t(0xDC00 + (codePoint & 0x3FF)));
+            *out++ = char16_t(0xD800 + (codePoint >> 10));
+            *out++ = char16_t(0xDC00 + (codePoint & 0x3FF));
         } else {
-            result.push_back(char16_t(codePoint));
+            *out++ = char16_t(codePoint);
         }
         i += length;
     }
+    return static_cast<size_t>(out - start);
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+    std::u16string result(text.size(), u'\0');
+    result.resize(Utf8ToUtf16(text, result.data()));
     return result;
 }
 

@@ -13,6 +13,9 @@ namespace kelvory {
 // (overlong forms and encoded surrogates included) as the character with that code; the way back
 // encodes UTF-8, an unpaired surrogate as U+FFFD, so the result is always valid UTF-8.
 std::u16string Utf8ToUtf16(std::string_view text);
+// The same into [out], which has room for text.size() units (never more are needed); returns the
+// number written.
+size_t Utf8ToUtf16(std::string_view text, char16_t* out);
 std::string Utf16ToUtf8(std::u16string_view text);
 
 } // namespace kelvory

@@ -11,7 +11,6 @@
 #include "winlib/Writer.h"
 
 #include <fstream>
-#include <sstream>
 
 namespace kelvory::designer {
 
@@ -182,10 +181,20 @@ void TDsnStage::LoadFromFile(const std::string& fileName) {
     {
         std::ifstream in(fileName, std::ios::binary);
         if (!in) throw cannotRead();
-        std::ostringstream content;
-        content << in.rdbuf();
+        // Read in place, in one piece as large as the file: one copy of it in memory, not two.
+        constexpr size_t Piece = 1 << 16;
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(fileName, ec);
+        if (!ec) bytes.reserve(static_cast<size_t>(size));
+        for (;;) {
+            const size_t done = bytes.size();
+            const size_t room = bytes.capacity() > done ? bytes.capacity() - done : Piece;
+            bytes.resize(done + room);
+            in.read(bytes.data() + done, static_cast<std::streamsize>(room));
+            bytes.resize(done + static_cast<size_t>(in.gcount()));
+            if (!in || in.peek() == std::char_traits<char>::eof()) break;
+        }
         if (in.bad()) throw cannotRead();
-        bytes = content.str();
     }
 
     TComponent* root = Root();
@@ -212,6 +221,8 @@ void TDsnStage::LoadFromFile(const std::string& fileName) {
     // design, so a bad file never costs the user the form on the stage.
     try {
         TPanel scratch(nullptr);
+        // Nothing of the trial is ever shown: its controls make no widgets.
+        scratch.SetChildWidgetsOnDemand(true);
         TReader trial(bytes, options(&scratch, &scratch, &scratch));
         trial.ReadComponents();
     } catch (const std::exception&) {

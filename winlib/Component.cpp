@@ -85,22 +85,33 @@ TComponent* TComponent::GetComponent(int index) const {
     return m_components[static_cast<size_t>(index)];
 }
 
+std::vector<TComponent*>::iterator TComponent::Find(std::vector<TComponent*>& list, const TComponent* component) {
+    const auto at = std::lower_bound(list.begin(), list.end(), component->m_order,
+                                     [](const TComponent* c, uint64_t order) { return c->m_order < order; });
+    return at != list.end() && *at == component ? at : list.end();
+}
+
 int TComponent::GetComponentIndex() const {
     if (!m_owner) return -1;
-    const auto& list = m_owner->m_components;
-    const auto found = std::find(list.begin(), list.end(), this);
+    auto& list = m_owner->m_components;
+    const auto found = Find(list, this);
     return found == list.end() ? -1 : static_cast<int>(found - list.begin());
 }
 
 void TComponent::SetComponentIndex(int index) {
     if (!m_owner) return;
-    auto& list = m_owner->m_components;
+    TComponent* owner = m_owner;
+    auto& list = owner->m_components;
     const int current = GetComponentIndex();
     if (current < 0) return;
     index = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
     if (index == current) return;
     list.erase(list.begin() + current);
     list.insert(list.begin() + index, this);
+    // New keys in the new order; the hearing subset follows it.
+    for (TComponent* c : list) c->m_order = ++owner->m_lastOrder;
+    std::sort(owner->m_hearing.begin(), owner->m_hearing.end(),
+              [](const TComponent* a, const TComponent* b) { return a->m_order < b->m_order; });
 }
 
 void TComponent::InsertComponent(TComponent* component) {
@@ -124,16 +135,25 @@ void TComponent::RemoveComponent(TComponent* component) {
 }
 
 void TComponent::Insert(TComponent* component) {
+    component->m_order = ++m_lastOrder;
     m_components.push_back(component);
     component->m_owner = this;
     IndexName(component);
+    component->UpdateHearing();
 }
 
 void TComponent::Remove(TComponent* component) {
     UnindexName(component);
-    const auto found = std::find(m_components.begin(), m_components.end(), component);
+    if (component->m_listed) {
+        const auto listed = Find(m_hearing, component);
+        if (listed != m_hearing.end()) m_hearing.erase(listed);
+        component->m_listed = false;
+    }
+    // Components are mostly freed last first, so this is mostly the end of the list.
+    const auto found = Find(m_components, component);
     if (found != m_components.end()) m_components.erase(found);
     component->m_owner = nullptr;
+    UpdateHearing();
 }
 
 void TComponent::DestroyComponents() {
@@ -181,6 +201,11 @@ void TComponent::FreeNotification(TComponent* component) {
         if (std::find(back.begin(), back.end(), this) == back.end()) back.push_back(this);
     }
     SetState(csFreeNotification);
+    // Siblings learn of each other through their owner: from now on both hear its news.
+    for (TComponent* side : {this, component}) {
+        side->m_linked = true;
+        side->UpdateHearing();
+    }
 }
 
 void TComponent::RemoveFreeNotification(TComponent* component) {
@@ -192,14 +217,36 @@ void TComponent::RemoveFreeNotification(TComponent* component) {
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
     if (operation == TOperation::opRemove && component) RemoveFreeNotification(component);
-    // A handler may free components of this list; walk it by index from the end and re-check.
-    for (size_t i = m_components.size(); i > 0;) {
+    // Those that do not hear would do nothing with the news. A handler may free components of
+    // this list; walk it by index from the end and re-check.
+    for (size_t i = m_hearing.size(); i > 0;) {
         --i;
-        if (i >= m_components.size()) {
-            i = m_components.size();
+        if (i >= m_hearing.size()) {
+            i = m_hearing.size();
             continue;
         }
-        m_components[i]->Notification(component, operation);
+        m_hearing[i]->Notification(component, operation);
+    }
+}
+
+void TComponent::SetNotices(TNotices notices) {
+    m_notices = notices;
+    UpdateHearing();
+}
+
+void TComponent::UpdateHearing() {
+    for (TComponent* c = this; c->m_owner; c = c->m_owner) {
+        const bool hears = c->Hears();
+        if (hears == c->m_listed) return;
+        auto& list = c->m_owner->m_hearing;
+        if (hears) {
+            const auto at = std::lower_bound(list.begin(), list.end(), c->m_order,
+                                             [](const TComponent* x, uint64_t order) { return x->m_order < order; });
+            list.insert(at, c);
+        } else if (const auto at = Find(list, c); at != list.end()) {
+            list.erase(at);
+        }
+        c->m_listed = hears;
     }
 }
 

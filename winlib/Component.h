@@ -10,6 +10,12 @@
 //     components, last first, and leaves its owner's list.
 //   - Insert/RemoveComponent tell the owner and, through it, every component the owner owns
 //     (Notification), so references between siblings can be cleared.
+//
+// Only components that can act on that news get it: each component keeps the subset of its
+// components that hear (TNotices::All, or asked about another component through FreeNotification,
+// or owning one that hears), in list order, and passes the news down that subset alone. Controls
+// take TNotices::Asked, so a form of many controls tells a new or freed control to the few that
+// listen, not to every other control; a form of N controls loads and frees in O(N), not O(N^2).
 #pragma once
 
 #include "winlib/Persistent.h"
@@ -50,6 +56,16 @@ enum TComponentStyleFlag : uint8_t {
 using TComponentStyle = uint8_t;
 
 enum class TOperation : uint8_t { opInsert, opRemove };
+
+// Which news of its owner's components reaches a component's Notification.
+enum class TNotices : uint8_t {
+    All, // every insertion into and removal from its owner's list (the default)
+    // Only news of its own components, until FreeNotification links it with another component
+    // (either way round): from then on, all. While one of its own components hears its owner's
+    // news, it hears them too, as it passes them on. For classes whose Notification clears
+    // references that were all set up through FreeNotification.
+    Asked,
+};
 
 class TComponent : public TPersistent {
     WINLIB_OBJECT
@@ -135,6 +151,9 @@ public:
     std::string GetNamePath() const override { return m_name; }
 
 protected:
+    // What news of its owner's components this component hears (see TNotices).
+    void SetNotices(TNotices notices);
+
     // Called after a successful rename with the old and new name; controls override it so their
     // caption follows the name while the two are equal and the component is not loading.
     virtual void NameChanged(const std::string& oldName, const std::string& newName);
@@ -147,9 +166,24 @@ private:
     void Remove(TComponent* component);
     void IndexName(TComponent* component);
     void UnindexName(TComponent* component);
+    // Where [component] stands in [list] (ordered by m_order), or list.end().
+    static std::vector<TComponent*>::iterator Find(std::vector<TComponent*>& list, const TComponent* component);
+    bool Hears() const { return m_notices == TNotices::All || m_linked || !m_hearing.empty(); }
+    // Puts this component into its owner's hearing subset or takes it out, as Hears() now says,
+    // and so on up the owners.
+    void UpdateHearing();
 
     TComponent* m_owner = nullptr; // observes; the owner frees this component
-    std::vector<TComponent*> m_components; // owned: freed by DestroyComponents (~TComponent)
+    // Owned: freed by DestroyComponents (~TComponent). In creation order (or as SetComponentIndex
+    // put them), with m_order rising along the list.
+    std::vector<TComponent*> m_components;
+    // Observes: the components of m_components that hear (Hears()), in the same order.
+    std::vector<TComponent*> m_hearing;
+    uint64_t m_order = 0; // key of this component's place in its owner's list
+    uint64_t m_lastOrder = 0; // the last key given to one of m_components
+    TNotices m_notices = TNotices::All;
+    bool m_linked = false; // FreeNotification linked it with another component once
+    bool m_listed = false; // in its owner's m_hearing
     std::unordered_map<std::string, TComponent*> m_byName; // upper-case name -> owned component
     std::vector<TComponent*> m_freeNotifies; // observes; both sides remove the link on free
     std::string m_name;

@@ -99,6 +99,9 @@ static void PublishControl(TClassMembers& m) {
 WINLIB_DEFINE_CLASS(TControl, TComponent, PublishControl)
 
 TControl::TControl(TComponent* owner) : TComponent(owner), m_font(std::make_unique<TFont>()) {
+    // Every reference a control's Notification clears (and its descendants') is set up through
+    // FreeNotification: the news of a form's other controls is nothing to it.
+    SetNotices(TNotices::Asked);
     m_font->OnChange = TNotifyEvent([this](TObject*) {
         if (!m_settingParentFont) m_parentFont = false;
         FontChanged();
@@ -513,6 +516,9 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner), m_look(CurrentLoo
 
 TWinControl::~TWinControl() {
     m_widgetDying = true;
+    // A parent on its way out takes this widget along when its own goes: taking it out first
+    // would cost Qt a walk over the window's focus chain per child.
+    const bool parentGoing = GetParent() && GetParent()->m_widgetDying;
     if (GetParent()) GetParent()->RemoveControl(this);
     // Children live inside this control whoever owns them, so they go first, last first.
     while (!m_winControls.empty()) delete m_winControls.back();
@@ -534,7 +540,7 @@ TWinControl::~TWinControl() {
         if (auto* owner = dynamic_cast<TWinWidgetBase*>(w)) owner->DetachOwner();
         m_baseEvents = nullptr;
         w->hide();
-        if (w->parentWidget()) w->setParent(nullptr);
+        if (w->parentWidget() && !parentGoing) w->setParent(nullptr);
         w->deleteLater();
     }
 }
@@ -762,11 +768,12 @@ void TWinControl::InsertControl(TControl* control) {
 void TWinControl::RemoveControl(TControl* control) {
     if (!control || control->m_parent != this) return;
     control->InvalidateOnParent();
-    // Found by address: during its destructor a control no longer knows its own class.
-    auto win = std::find(m_winControls.begin(), m_winControls.end(), control);
-    if (win != m_winControls.end()) {
+    // Found by address: during its destructor a control no longer knows its own class. From the
+    // end, as children are mostly freed last first.
+    auto win = std::find(m_winControls.rbegin(), m_winControls.rend(), control);
+    if (win != m_winControls.rend()) {
         TWinControl* child = *win;
-        m_winControls.erase(win);
+        m_winControls.erase(std::next(win).base());
         control->m_parent = nullptr;
         if (QWidget* w = child->m_widget.data(); w && !child->m_widgetDying) {
             w->hide();
@@ -776,7 +783,9 @@ void TWinControl::RemoveControl(TControl* control) {
         // their destructor.
         if (!child->m_widgetDying) child->TabStopChanged(this);
     } else {
-        std::erase(m_graphicControls, control);
+        if (const auto graphic = std::find(m_graphicControls.rbegin(), m_graphicControls.rend(), control);
+            graphic != m_graphicControls.rend())
+            m_graphicControls.erase(std::next(graphic).base());
         control->m_parent = nullptr;
     }
     if (s_mouseControl == control) s_mouseControl = nullptr;
@@ -917,17 +926,28 @@ int16_t TWinControl::GetTabOrder() const {
 void TWinControl::SetTabOrder(int16_t value) {
     if (!GetParent()) return;
     auto& list = GetParent()->m_winControls;
-    auto it = std::find(list.begin(), list.end(), this);
-    if (it == list.end()) return;
-    list.erase(it);
+    // From the end: the control given its place is mostly the newest (a form file's, say).
+    const auto found = std::find(list.rbegin(), list.rend(), this);
+    if (found == list.rend()) return;
+    list.erase(std::next(found).base());
     const size_t pos = value < 0 ? list.size() : std::min<size_t>(static_cast<size_t>(value), list.size());
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(pos), this);
-    // Qt's focus chain follows the list.
-    QWidget* previous = nullptr;
-    for (TWinControl* c : list) {
-        QWidget* w = c->WidgetIfAllocated();
-        if (previous && w) QWidget::setTabOrder(previous, w);
-        if (w) previous = w;
+    // Qt's focus chain follows the list. With its chain in list order, a control put behind
+    // another needs only its own link to the one before it (the rest of the chain closes up
+    // behind it); one put first takes the others along.
+    if (QWidget* w = WidgetIfAllocated()) {
+        QWidget* before = nullptr;
+        for (size_t i = pos; i > 0 && !before;) before = list[--i]->WidgetIfAllocated();
+        if (before) {
+            QWidget::setTabOrder(before, w);
+        } else {
+            QWidget* previous = nullptr;
+            for (TWinControl* c : list) {
+                QWidget* next = c->WidgetIfAllocated();
+                if (previous && next) QWidget::setTabOrder(previous, next);
+                if (next) previous = next;
+            }
+        }
     }
     TabStopChanged(GetParent());
 }

@@ -6,7 +6,14 @@
 
 namespace kelvory::winlib {
 
-QString ToQString(std::string_view utf8) { return QString::fromStdU16String(kelvory::Utf8ToUtf16(utf8)); }
+QString ToQString(std::string_view utf8) {
+    // Straight into the string's own buffer: a long text is not held twice on the way.
+    QString text(static_cast<qsizetype>(utf8.size()), Qt::Uninitialized);
+    const size_t units = kelvory::Utf8ToUtf16(utf8, reinterpret_cast<char16_t*>(text.data()));
+    text.truncate(static_cast<qsizetype>(units));
+    if (units < utf8.size() / 2) text.squeeze();
+    return text;
+}
 
 std::string FromQString(const QString& text) {
     return kelvory::Utf16ToUtf8(

@@ -334,6 +334,64 @@ TEST_F(StageTest, LoadedControlsReplaceTheOldOnesAndTheirNames) {
     EXPECT_EQ(form->FindComponent("Bevel1"), nullptr);
 }
 
+// An integer property in the smallest form: code 2 for -128..127, code 3 (two bytes, low first)
+// up to 32767.
+std::string Int(const std::string& name, int value) {
+    if (value >= -128 && value <= 127) return Int8(name, value);
+    return Str(name) + Bytes({3, value & 0xFF, (value >> 8) & 0xFF});
+}
+
+// A button as the stage writes it: bounds, caption, tab order (its place on the stage).
+std::string SavedButton(int index, const std::string& caption) {
+    std::string text = caption.size() < 256 ? Bytes({6}) + Str(caption) : Bytes({12});
+    if (caption.size() >= 256) {
+        for (int shift = 0; shift < 32; shift += 8) text += static_cast<char>((caption.size() >> shift) & 0xFF);
+        text += caption;
+    }
+    return Record("TButton", "Button" + std::to_string(index + 1),
+                  Int("Left", 8 + (index % 10) * 10) + Int("Top", 8 + (index / 10) * 30) + Int("Width", 75) +
+                      Int("Height", 25) + Str("Caption") + text + Int("TabOrder", index));
+}
+
+TEST_F(StageTest, LargeFormsLoadAndSaveByteForByte) {
+    struct Case {
+        const char* what;
+        int buttons;
+        size_t captionBytes; // 0: each button's caption is its name
+    };
+    const Case cases[] = {
+        {"three thousand buttons", 3000, 0},
+        {"a caption of a mebibyte", 1, size_t{1} << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string caption(c.captionBytes, 'x');
+        for (size_t i = 0; i < caption.size(); i += 97) caption[i] = static_cast<char>('a' + i % 26);
+        std::string file;
+        for (int i = 0; i < c.buttons; ++i)
+            file += SavedButton(i, c.captionBytes ? caption : "Button" + std::to_string(i + 1));
+        file += kEnd;
+        WriteAll(dir.File("big.bin"), file);
+
+        stage->LoadFromFile(dir.File("big.bin"));
+        ASSERT_EQ(stage->Controls().size(), static_cast<size_t>(c.buttons));
+        for (int i : {0, c.buttons / 2, c.buttons - 1}) {
+            auto* button = stage->Controls()[static_cast<size_t>(i)]->As<TButton>();
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->GetName(), "Button" + std::to_string(i + 1));
+            EXPECT_EQ(form->FindComponent(button->GetName()), button);
+            EXPECT_EQ(button->GetTabOrder(), i);
+            EXPECT_EQ(button->GetCaption(), c.captionBytes ? caption : button->GetName());
+        }
+        stage->SaveToFile(dir.File("again.bin"));
+        EXPECT_TRUE(ReadAll(dir.File("again.bin")) == file) << "the saved file differs";
+        // Loading over a large form replaces it whole.
+        stage->LoadFromFile(dir.File("again.bin"));
+        EXPECT_EQ(stage->Controls().size(), static_cast<size_t>(c.buttons));
+        EXPECT_EQ(form->GetComponentCount(), c.buttons + 1); // the stage and the buttons
+    }
+}
+
 TEST_F(StageTest, FailedLoadKeepsTheDesignAndDesignModeOff) {
     auto* button = Place<TButton>("Button1", stage, 12, 0, 75, 25);
     button->SetCaption("Keep");

@@ -62,6 +62,58 @@ TEST_F(ControlsFixture, ChildOrderListsGraphicControlsFirst) {
     EXPECT_THROW(container->SetParent(child), std::exception); // a control inside itself
 }
 
+// Tab order is the place among the parent's windowed children, and Qt's focus chain follows it
+// however a control is moved (to the front, back, the middle, or put where it already is), and
+// after a child is freed.
+TEST_F(ControlsFixture, FocusChainFollowsTheTabOrder) {
+    struct Move {
+        const char* name;
+        int child; // index into the four controls A, B, C, D as first placed
+        int16_t order;
+        const char* expected; // names in tab order
+    };
+    const Move moves[] = {
+        {"put where it is", 3, 3, "ABCD"}, {"last to the front", 3, 0, "DABC"}, {"first to the back", 0, 3, "BCDA"},
+        {"into the middle", 0, 1, "BACD"}, {"past the end", 1, 99, "ACDB"},     {"negative is last", 0, -1, "BCDA"},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.name);
+        auto* box = new TCustomControl(form);
+        box->AcceptsControls(true);
+        box->SetParent(form);
+        std::vector<TCustomControl*> placed;
+        for (const char* name : {"A", "B", "C", "D"}) {
+            auto* c = new TCustomControl(form);
+            c->SetName(name);
+            c->SetParent(box);
+            c->SetTabStop(true);
+            placed.push_back(c);
+        }
+        const auto letters = [&] {
+            std::string inList, inChain;
+            for (TWinControl* c : box->WinControls()) inList += c->GetName()[0];
+            // Qt's chain from the first in the list, as far as it stays among the box's children.
+            QWidget* w = box->WinControls().front()->Widget();
+            for (size_t i = 0; i < box->WinControls().size() && w; ++i, w = w->nextInFocusChain()) {
+                const TWinControl* c = TWinControl::FromWidget(w);
+                inChain += c && c->GetParent() == box ? c->GetName()[0] : '?';
+            }
+            return std::make_pair(inList, inChain);
+        };
+        ASSERT_EQ(letters(), std::make_pair(std::string("ABCD"), std::string("ABCD")));
+        placed[static_cast<size_t>(m.child)]->SetTabOrder(m.order);
+        EXPECT_EQ(letters(), std::make_pair(std::string(m.expected), std::string(m.expected)));
+        for (TCustomControl* c : placed)
+            EXPECT_EQ(c->GetTabOrder(), static_cast<int16_t>(std::string(m.expected).find(c->GetName()[0])));
+        // A freed child leaves the list and the chain closed behind it.
+        std::string rest = m.expected;
+        rest.erase(1, 1);
+        delete box->WinControls()[1];
+        EXPECT_EQ(letters(), std::make_pair(rest, rest));
+        delete box;
+    }
+}
+
 TEST_F(ControlsFixture, HandlesComeFromTheTableAndDieWithTheControl) {
     const THandle h = child->GetHandle();
     EXPECT_NE(h, 0u);

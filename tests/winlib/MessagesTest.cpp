@@ -169,6 +169,8 @@ TEST(QtText, DecodesUtf8AndKeepsStrayBytes) {
         {"\xE2\x82", u"\u00E2\u0082"}, // truncated sequence
         {"\xF0\x9F\x98\x80", u"\U0001F600"}, // four bytes, a surrogate pair in Qt
         {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+        {"", u""},
+        {"\xE2\x82\xAC\xE2\x82\xAC", u"\u20AC\u20AC"}, // three bytes for each unit
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::PrintToString(r.bytes));

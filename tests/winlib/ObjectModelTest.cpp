@@ -367,6 +367,69 @@ TEST(ObjectModel, SiblingsHearInsertAndRemove) {
     EXPECT_EQ(watcher->heard, (std::vector<std::string>{"-Other"}));
 }
 
+namespace {
+// Writes what it hears to a log it shares with others: "<own name>:<+ or -><component's name>".
+class TNewsProbe : public TComponent {
+    WINLIB_OBJECT
+public:
+    TNewsProbe(TComponent* owner, std::vector<std::string>& log, TNotices notices) : TComponent(owner), m_log(log) {
+        SetNotices(notices);
+    }
+    void Notification(TComponent* component, TOperation operation) override {
+        TComponent::Notification(component, operation);
+        m_log.push_back(GetName() + ":" + (operation == TOperation::opInsert ? "+" : "-") + component->GetName());
+    }
+
+private:
+    std::vector<std::string>& m_log;
+};
+} // namespace
+WINLIB_DEFINE_CLASS(TNewsProbe, TComponent, nullptr)
+
+// An owner's news goes to its components that hear it, last in the list first; one that only
+// hears what it asked about hears nothing until it asks, or until a component of its own hears
+// (the news passes through it).
+TEST(ObjectModel, NewsReachesThoseThatHearItInListOrder) {
+    using Log = std::vector<std::string>;
+    Log log;
+    TComponent owner(nullptr);
+    const auto add = [&](TComponent* to, const std::string& name, TNotices notices) {
+        auto* probe = new TNewsProbe(to, log, notices);
+        probe->SetName(name);
+        return probe;
+    };
+    TNewsProbe* a = add(&owner, "A", TNotices::All);
+    TNewsProbe* quiet = add(&owner, "Q", TNotices::Asked);
+    TNewsProbe* b = add(&owner, "B", TNotices::All);
+    TNewsProbe* c = add(&owner, "C", TNotices::All);
+    log.clear();
+    b->Free();
+    EXPECT_EQ(log, (Log{"C:-B", "A:-B"}));
+
+    c->SetComponentIndex(0); // C, A, Q
+    log.clear();
+    add(&owner, "D", TNotices::All)->Free();
+    EXPECT_EQ(log, (Log{"A:+", "C:+", "A:-D", "C:-D"})); // named only after it was inserted
+
+    a->FreeNotification(quiet); // a sibling: no link, but Q hears its owner's news from now on
+    log.clear();
+    add(&owner, "E", TNotices::All)->Free();
+    EXPECT_EQ(log, (Log{"Q:+", "A:+", "C:+", "Q:-E", "A:-E", "C:-E"}));
+
+    TNewsProbe* middle = add(&owner, "M", TNotices::Asked);
+    TNewsProbe* inner = add(middle, "I", TNotices::All);
+    log.clear();
+    add(&owner, "F", TNotices::All)->Free();
+    // M passes the news on, and so hears it too.
+    EXPECT_EQ(log, (Log{"I:+", "M:+", "Q:+", "A:+", "C:+", "I:-F", "M:-F", "Q:-F", "A:-F", "C:-F"}));
+    log.clear();
+    inner->Free(); // its owner hears it, whatever it hears of others
+    EXPECT_EQ(log, (Log{"M:-I"}));
+    log.clear();
+    add(&owner, "G", TNotices::All)->Free();
+    EXPECT_EQ(log, (Log{"Q:+", "A:+", "C:+", "Q:-G", "A:-G", "C:-G"}));
+}
+
 TEST(ObjectModel, FreeNotificationAcrossOwners) {
     Root first, second;
     TProbe* watcher = first.Add("Watcher");

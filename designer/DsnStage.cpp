@@ -10,6 +10,7 @@
 #include "winlib/Reader.h"
 #include "winlib/Writer.h"
 
+#include <filesystem>
 #include <fstream>
 
 namespace kelvory::designer {

@@ -15,6 +15,7 @@
 // sizes of its kind are then skipped. The buttons go from 1,000 to [most buttons] (default
 // 64,000) in doublings; the captions are 1, 4 and 16 MB.
 #include "FirstLine.h"
+#include "PeakMemory.h"
 
 #include "designer/DsnStage.h"
 #include "winlib/Forms.h"
@@ -96,15 +97,6 @@ std::string CaptionForm(size_t captionBytes) {
 
 // ---- One load, in the child -----------------------------------------------------------------------
 
-// The process's peak resident set so far (VmHWM), in kB.
-long PeakKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
 int LoadOnce(int argc, char** argv, const std::string& file) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
@@ -115,7 +107,7 @@ int LoadOnce(int argc, char** argv, const std::string& file) {
     stage->SetName("DsnStage1");
     stage->SetParent(&form);
     stage->SetAlign(kelvory::winlib::TAlign::alClient);
-    const long before = PeakKilobytes();
+    const long before = bench::PeakKilobytes();
     const auto start = std::chrono::steady_clock::now();
     stage->LoadFromFile(file);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -5,25 +5,14 @@
 #include "winlib/ExtCtrls.h"
 #include "winlib/Forms.h"
 
+#include "PeakMemory.h"
+
 #include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-
-namespace {
-
-// The process's peak resident set (VmHWM), in kB.
-long PeakKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     const int side = argc > 1 ? std::atoi(argv[1]) : 100;
@@ -37,6 +26,6 @@ int main(int argc, char** argv) {
     form.Show();
     form.Widget()->grab();
     QCoreApplication::processEvents();
-    std::printf("panel %d x %d: peak %ld kB\n", side, side, PeakKilobytes());
+    std::printf("panel %d x %d: peak %ld kB\n", side, side, bench::PeakKilobytes());
     return 0;
 }

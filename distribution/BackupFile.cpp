@@ -9,6 +9,7 @@
 #include "winlib/ClassRegistry.h"
 #include "winlib/ClassesErrors.h"
 #include "winlib/Dialogs.h"
+#include "winlib/FileSave.h"
 #include "winlib/Strings.h"
 #include "winlib/controls/FileLists.h"
 
@@ -453,21 +454,10 @@ std::string NewVolumePrefix(const std::string& name) {
 }
 
 // Removes the new files of the volume [name] that a backup killed before its end left behind.
-// A backup holds a lock on its new file until it ends, so a file nobody holds is one left behind.
 void RemoveLeftVolumes(const std::string& name) {
     const size_t slash = name.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-    const std::string prefix = NewVolumePrefix(name);
-    for (const std::string& entry : FolderEntries(folder)) {
-        if (!entry.starts_with(prefix) || entry.size() != prefix.size() + 6) continue;
-        const std::string path = JoinPath(folder, entry);
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0) continue;
-        struct stat info {};
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path.c_str());
-        ::close(fd);
-    }
+    winlib::RemoveUnheldTemporaries(folder, {NewVolumePrefix(name)});
 }
 
 } // namespace

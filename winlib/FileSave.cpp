@@ -35,33 +35,13 @@ bool IsRandomPart(std::string_view text) {
     return true;
 }
 
-// True when [entry] is a temporary file of a save of the target whose names start with [prefix]
-// (".<name>.kelvory-save-"), or one of the bare ".kelvory-save-XXXXXX" files the form save made
-// before its temporary files carried the target's name.
-bool IsLeftover(std::string_view entry, std::string_view prefix) {
-    for (const std::string_view start : {prefix, std::string_view(SaveMark)})
+// True when [entry] is one of [prefixes] followed by a random part of mkostemp's length.
+bool IsTemporaryOf(std::string_view entry, std::initializer_list<std::string_view> prefixes) {
+    for (const std::string_view start : prefixes)
         if (entry.size() == start.size() + RandomLength && entry.starts_with(start) &&
             IsRandomPart(entry.substr(start.size())))
             return true;
     return false;
-}
-
-// Removes the leftovers of killed saves in [folder]. A save still running holds a lock on its
-// temporary file, so only files nobody holds are removed.
-void RemoveLeftovers(const std::string& folder, std::string_view prefix) {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return;
-    const int dirFd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!IsLeftover(entry->d_name, prefix)) continue;
-        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat info {};
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlinkat(dirFd, entry->d_name, 0);
-        ::close(fd);
-    }
-    ::closedir(dir);
 }
 
 // The file a save of [fileName] replaces: the target of a symbolic link, so that the link stays a link.
@@ -75,6 +55,22 @@ std::string SaveTarget(const std::string& fileName) {
 }
 
 } // namespace
+
+void RemoveUnheldTemporaries(const std::string& folder, std::initializer_list<std::string_view> prefixes) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsTemporaryOf(entry->d_name, prefixes)) continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
 
 mode_t CurrentUmask() {
     std::ifstream status("/proc/self/status");
@@ -110,7 +106,9 @@ bool TFileSave::Open() {
     const std::string name = m_target.substr(folder.size());
     const std::string prefix =
         "." + name.substr(0, NAME_MAX - 1 - SaveMark.size() - RandomLength) + std::string(SaveMark);
-    RemoveLeftovers(folder, prefix);
+    // Besides its own, the bare ".kelvory-save-XXXXXX" files the form save made before temporary
+    // files carried the target's name.
+    RemoveUnheldTemporaries(folder, {prefix, SaveMark});
 
     m_temporary = folder + prefix + std::string(RandomLength, 'X');
     m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);

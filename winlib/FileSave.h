@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,11 @@ namespace kelvory::winlib {
 
 // The process's file-creation mask, read without changing it (another thread may create files).
 mode_t CurrentUmask();
+
+// Removes the files in [folder] named one of [prefixes] and six characters of mkostemp's that no
+// process holds a lock on: the temporary files of writers killed before they renamed them (a
+// writer still running holds its lock). Files of other kinds and links are left alone.
+void RemoveUnheldTemporaries(const std::string& folder, std::initializer_list<std::string_view> prefixes);
 
 // One save in progress. Open, Write any number of times, Commit; a save that is not committed
 // removes its temporary file when it goes. Failures return false and leave the error number in

@@ -5,6 +5,8 @@
 #include "distribution/RegularFile_p.h"
 #include "distribution/RestorePath_p.h"
 
+#include "base/FileKind.h"
+
 #include "winlib/ClassDefinition.h"
 #include "winlib/ClassRegistry.h"
 #include "winlib/ClassesErrors.h"
@@ -779,7 +781,7 @@ std::string OpenFailureCause(const std::string& destDir, const std::vector<std::
     if (error == ENOTDIR && ::stat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
         return "the destination " + folder + " is a file, not a folder";
     if (::lstat(fileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
-        return std::string(detail::NonFileKind(info)) + " of that name is in the way";
+        return std::string(kelvory::NonFileKind(info)) + " of that name is in the way";
     return std::generic_category().message(error);
 }
 

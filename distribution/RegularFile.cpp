@@ -1,6 +1,8 @@
 // RegularFile.cpp — opening setup files that must be regular files.
 #include "distribution/RegularFile_p.h"
 
+#include "base/FileKind.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,14 +10,6 @@
 #include <unistd.h>
 
 namespace kelvory::distribution::detail {
-
-const char* NonFileKind(const struct stat& info) {
-    if (S_ISDIR(info.st_mode)) return "a folder";
-    if (S_ISFIFO(info.st_mode)) return "a named pipe";
-    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
-    if (S_ISSOCK(info.st_mode)) return "a socket";
-    return "no regular file";
-}
 
 int OpenRegularFile(const std::string& path, bool& missing, std::string& cause) {
     missing = false;

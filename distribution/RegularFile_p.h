@@ -5,12 +5,7 @@
 
 #include <string>
 
-struct stat;
-
 namespace kelvory::distribution::detail {
-
-// "a folder", "a named pipe", "a device", "a socket" or "no regular file" for a non-regular [info].
-const char* NonFileKind(const struct stat& info);
 
 // Opens [path] for reading when it is a regular file and gives its descriptor. Otherwise -1, with
 // [missing] set when nothing of that name is there and [cause] saying what is wrong ("it is a

@@ -8,6 +8,8 @@
 // regular file or larger than 64 MiB.
 #include "player/ConsoleRun.h"
 
+#include "base/FileKind.h"
+
 #include "compiler/NativeDecl.h"
 #include "vm/DebugExec.h"
 #include "vm/NativeImport.h"
@@ -89,12 +91,7 @@ TScriptFile ReadScript(const std::string& path, const std::string& shownName) {
     if (::fstat(fd, &info) != 0)
         return failWith(shownName + " cannot be read: " + std::generic_category().message(errno));
     if (!S_ISREG(info.st_mode)) {
-        const char* kind = S_ISDIR(info.st_mode)                            ? "a folder"
-                           : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
-                           : S_ISFIFO(info.st_mode)                         ? "a named pipe"
-                           : S_ISSOCK(info.st_mode)                         ? "a socket"
-                                                                            : "no regular file";
-        return failWith(shownName + " is " + kind + ", not a script file!");
+        return failWith(shownName + " is " + kelvory::NonFileKind(info) + ", not a script file!");
     }
     const std::string tooLarge = shownName + " is too large for a script (more than 64 MiB)!";
     if (info.st_size > MaxScriptSize) return failWith(tooLarge);

@@ -60,7 +60,8 @@ xdotool mousemove 1000 300 click 1
 type_lines "application Demo;" "start" "  print('one');" "stop."
 file_save_as
 until_in "$log" "Save|"
-grep -qx "  print('one');" "$work/project/Demo.KVL" || fail "Save As wrote no script"
+# The answer is written down when the dialog returns, before the files are saved.
+until_in "$work/project/Demo.KVL" "  print('one');"
 xdotool mousemove 1000 300 click 1
 xdotool key ctrl+Home
 type_lines "{ edited }"

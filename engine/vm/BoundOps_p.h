@@ -15,6 +15,7 @@
 #include "vm/Arith_p.h"
 #include "vm/Exec.h"
 #include "vm/Translated_p.h"
+#include "vm/WideOps_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,7 @@ union TBoundValue {
     uint8_t u8;
     uint32_t u32;
     int32_t s32;
+    int64_t s64;
     double dbl;
     Extended ext;
 };
@@ -150,6 +152,7 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
         v.dbl = k;
         return &constant(v)->dbl;
     };
+    auto wideConstant = [&](int64_t k) { return &constant(TBoundValue{.s64 = k})->s64; };
     auto extendedConstant = [&](Extended k) {
         TBoundValue v;
         v.ext = k;
@@ -236,7 +239,9 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
         return K::End;
     };
     // A copy of a value of the temporary's own type.
-    auto isMove = [](K::TKind kind) { return kind == K::IntMov || kind == K::RealMov || kind == K::ExtMov; };
+    auto isMove = [](K::TKind kind) {
+        return kind == K::IntMov || kind == K::RealMov || kind == K::ExtMov || kind == K::WideMov;
+    };
     auto isTemp = [&](const void* p) {
         return p >= static_cast<const void*>(temps) && p < static_cast<const void*>(temps + MaxGroupTemps);
     };
@@ -258,7 +263,11 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
             const bool realStore = s.kind == K::RealMov && last.kind >= K::RealMov && last.kind <= K::RealByExtended &&
                                    (last.kind < K::RealMovAdd || last.kind > K::RealMovDiv);
             const bool extStore = s.kind == K::ExtMov && last.kind >= K::ExtMov && last.kind <= K::ExtByInt;
-            if ((intStore || realStore || extStore) && isTemp(last.a) && s.b == last.a && !isTemp(s.a) &&
+            const bool wideStore =
+                s.kind == K::WideMov &&
+                ((last.kind >= K::WideMov && last.kind <= K::WideFromCardinal) ||
+                 (last.kind >= K::WideCalc && last.kind <= K::WideByCardinal) || last.kind == K::WideNeg);
+            if ((intStore || realStore || extStore || wideStore) && isTemp(last.a) && s.b == last.a && !isTemp(s.a) &&
                 last.part == s.part) {
                 last.a = s.a;
                 return;
@@ -312,6 +321,7 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
                                             (use.kind >= K::RealAdd && use.kind <= K::RealDiv) ||
                                             use.kind == K::RealByInt || use.kind == K::RealByExtended ||
                                             (use.kind >= K::ExtCalc && use.kind <= K::ExtByInt) ||
+                                            (use.kind >= K::WideCalc && use.kind <= K::WideByCardinal) ||
                                             use.kind == K::IntDivK || use.kind == K::IntModK;
                     if (calculates && use.a == move.a && use.b == move.a) {
                         use.b = move.b;
@@ -456,6 +466,7 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
                 s.kind = d.base == TBaseType::U8 ? K::BoolNot : K::End;
             else
                 s.kind = isInteger(d.base)               ? K::IntNeg
+                         : d.base == TBaseType::S64      ? K::WideNeg
                          : d.base == TBaseType::Double   ? K::RealNeg
                          : d.base == TBaseType::Extended ? K::ExtNeg
                                                          : K::End;
@@ -503,6 +514,15 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
                     return refused();
             } else if (d.base == TBaseType::Extended && x.base == TBaseType::Double) {
                 s.kind = K::ExtFromReal;
+            } else if (d.base == TBaseType::S64 && x.base == TBaseType::S64) {
+                s.kind = K::WideMov;
+            } else if (d.base == TBaseType::S64 && isInteger(x.base) && x.constant) {
+                s.kind = K::WideMov;
+                s.b = wideConstant(x.base == TBaseType::S32 ? int64_t(x.cell->s32) : int64_t(x.cell->u32));
+            } else if (d.base == TBaseType::S64 && isInteger(x.base)) {
+                s.kind = x.base == TBaseType::S32 ? K::WideFromInt : K::WideFromCardinal;
+            } else if (isInteger(d.base) && x.base == TBaseType::S64) {
+                s.kind = K::IntFromWide;
             } else if (d.base == TBaseType::Extended && x.base == TBaseType::S32) {
                 s.kind = K::ExtFromInt;
             } else
@@ -526,6 +546,15 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
                     s.kind = K::RealByExtended;
                     s.c = extendedConstant(y.cell->GetExtended());
                 } else
+                    return refused();
+            } else if (d.base == TBaseType::S64 && step->op <= LastCalcOperator) {
+                // As CalcWide; an Integer or a Cardinal constant converted once, as WideValue.
+                s.kind = K::WideCalc;
+                if (isInteger(y.base) && y.constant)
+                    s.c = wideConstant(y.base == TBaseType::S32 ? int64_t(y.cell->s32) : int64_t(y.cell->u32));
+                else if (isInteger(y.base))
+                    s.kind = y.base == TBaseType::S32 ? K::WideByInt : K::WideByCardinal;
+                else if (y.base != TBaseType::S64)
                     return refused();
             } else if (d.base == TBaseType::Extended) {
                 if (realKind(step->op) == K::End) return TBindResult::Never;
@@ -557,6 +586,14 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
             s.kind = K::ExtCompare;
             s.b = x.value;
             s.c = y.value;
+        } else if (isBoolean(d.base) && step->op <= LastCompareOperator && x.base == TBaseType::S64) {
+            // As the general comparison of an Int64 with an Int64, or with an Integer or a
+            // Cardinal constant converted once.
+            if (isInteger(y.base) && y.constant)
+                s.c = wideConstant(y.base == TBaseType::S32 ? int64_t(y.cell->s32) : int64_t(y.cell->u32));
+            else if (y.base != TBaseType::S64)
+                return refused();
+            s.kind = K::WideCompare;
         } else {
             // As CompareCommon, for two Integers or two Doubles.
             if (!isBoolean(d.base) || x.base != y.base || (x.base != TBaseType::S32 && x.base != TBaseType::Double))
@@ -610,6 +647,8 @@ template<bool Counted>
     auto dbl = [](const void* p) { return *static_cast<const double*>(p); };
     auto u8 = [](const void* p) { return *static_cast<const uint8_t*>(p); };
     auto s32 = [](const void* p) { return *static_cast<const int32_t*>(p); };
+    auto s64 = [](const void* p) { return *static_cast<const int64_t*>(p); };
+    auto wideTo = [](void* p, int64_t v) { *static_cast<int64_t*>(p) = v; };
     auto intTo = [](void* p, uint32_t v) { *static_cast<uint32_t*>(p) = v; };
     auto realTo = [](void* p, double v) { *static_cast<double*>(p) = v; };
     auto boolTo = [](void* p, bool v) { *static_cast<uint8_t*>(p) = v ? 1 : 0; };
@@ -790,6 +829,41 @@ template<bool Counted>
 #undef EXT_STEP
         BOUND(ExtCompare) {
             boolTo(step->a, detail::Holds(ext(step->b), ext(step->c), step->op));
+            NEXT_BOUND;
+        }
+        BOUND(WideMov) {
+            wideTo(step->a, s64(step->b));
+            NEXT_BOUND;
+        }
+        BOUND(WideFromInt) {
+            wideTo(step->a, s32(step->b));
+            NEXT_BOUND;
+        }
+        BOUND(WideFromCardinal) {
+            wideTo(step->a, u32(step->b));
+            NEXT_BOUND;
+        }
+        BOUND(IntFromWide) {
+            intTo(step->a, static_cast<uint32_t>(s64(step->b)));
+            NEXT_BOUND;
+        }
+#define WIDE_STEP(kind, source)                                                                                        \
+    BOUND(kind) {                                                                                                      \
+        int64_t result;                                                                                                \
+        if (detail::Calc64(s64(step->b), source, step->op, result) != ErNoError) return step->part;                    \
+        wideTo(step->a, result);                                                                                       \
+        NEXT_BOUND;                                                                                                    \
+    }
+        WIDE_STEP(WideCalc, s64(step->c))
+        WIDE_STEP(WideByInt, int64_t(s32(step->c)))
+        WIDE_STEP(WideByCardinal, int64_t(u32(step->c)))
+#undef WIDE_STEP
+        BOUND(WideCompare) {
+            boolTo(step->a, detail::Holds(s64(step->b), s64(step->c), step->op));
+            NEXT_BOUND;
+        }
+        BOUND(WideNeg) {
+            wideTo(step->a, static_cast<int64_t>(0 - static_cast<uint64_t>(s64(step->b))));
             NEXT_BOUND;
         }
         BOUND(IntNeg) {

@@ -7,6 +7,7 @@
 #include "vm/Arith_p.h"
 #include "vm/Exec.h"
 #include "vm/Translated_p.h"
+#include "vm/WideOps_p.h"
 
 #include <cmath>
 #include <cstring>
@@ -257,13 +258,14 @@ namespace kelvory::vm {
         STEP(Assign) {
             PQoVariant d = step->a != NoTemp ? &temps[step->a] : referred(ResolveOperand(step->oa, false));
             PQoVariant s = step->b != NoTemp ? &temps[step->b] : referred(ResolveOperand(step->ob, false));
-            if (!d || !s || !detail::AssignCommon(d, s)) return step->part;
+            if (!d || !s || (!detail::AssignCommon(d, s) && !detail::AssignWide(d, s))) return step->part;
             NEXT_STEP;
         }
         STEP(Calc) {
             PQoVariant d = cell(step->a, step->oa, true);
             PQoVariant s = cell(step->b, step->ob, true);
-            if (!d || !s || !detail::CalcCommon(d, s, step->op)) return step->part;
+            if (!d || !s || (!detail::CalcCommon(d, s, step->op) && !detail::CalcWide(d, s, step->op)))
+                return step->part;
             NEXT_STEP;
         }
         STEP(Compare) {
@@ -285,6 +287,8 @@ namespace kelvory::vm {
             if (!v) return step->part;
             if (v->base == TBaseType::S32)
                 v->u32 = 0u - v->u32; // wraps, as the general negation
+            else if (v->base == TBaseType::S64)
+                v->s64 = static_cast<int64_t>(0 - static_cast<uint64_t>(v->s64));
             else if (v->base == TBaseType::Double)
                 v->dbl = -v->dbl;
             else if (v->base == TBaseType::Extended)

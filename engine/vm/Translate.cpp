@@ -340,7 +340,8 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
             case TOpcode::OpPushType: {
                 fits = IsPlain(m, TOpcode::OpPushType) && m.type && depth < MaxGroupTemps &&
                        (m.type->base == TBaseType::S32 || m.type->base == TBaseType::Double ||
-                        m.type->base == TBaseType::Extended || m.type->base == TBaseType::U8);
+                        m.type->base == TBaseType::Extended || m.type->base == TBaseType::S64 ||
+                        m.type->base == TBaseType::U8);
                 if (!fits || baseKnown) break;
                 // The first temporary: the first member behind the pushes in a row names the slot
                 // of the last one.

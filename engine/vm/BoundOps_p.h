@@ -15,6 +15,7 @@
 #include "vm/Arith_p.h"
 #include "vm/Exec.h"
 #include "vm/Translated_p.h"
+#include "vm/WideOps_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,8 +28,9 @@ union TBoundValue {
     uint8_t u8;
     uint32_t u32;
     int32_t s32;
+    int64_t s64;
     double dbl;
-    Extended ext; // a constant only
+    Extended ext;
 };
 
 // One step of a bound group: [a] := [b] op [c], each a pointer to the value of its type (the
@@ -150,6 +152,7 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
         v.dbl = k;
         return &constant(v)->dbl;
     };
+    auto wideConstant = [&](int64_t k) { return &constant(TBoundValue{.s64 = k})->s64; };
     auto extendedConstant = [&](Extended k) {
         TBoundValue v;
         v.ext = k;
@@ -235,6 +238,10 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
         }
         return K::End;
     };
+    // A copy of a value of the temporary's own type.
+    auto isMove = [](K::TKind kind) {
+        return kind == K::IntMov || kind == K::RealMov || kind == K::ExtMov || kind == K::WideMov;
+    };
     auto isTemp = [&](const void* p) {
         return p >= static_cast<const void*>(temps) && p < static_cast<const void*>(temps + MaxGroupTemps);
     };
@@ -243,9 +250,8 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
         // anew (t := x; t := t * y, or t := x; v := t + 1): the step reads x itself.
         if (count > 0) {
             K& last = out[count - 1];
-            if ((last.kind == K::IntMov || last.kind == K::RealMov) && isTemp(last.a) && last.part == s.part &&
-                s.kind != K::End && s.kind != K::Zero && (s.b == last.a || s.c == last.a) &&
-                (s.a == last.a || !isTemp(s.a))) {
+            if (isMove(last.kind) && isTemp(last.a) && last.part == s.part && s.kind != K::End && s.kind != K::Zero &&
+                (s.b == last.a || s.c == last.a) && (s.a == last.a || !isTemp(s.a))) {
                 if (s.b == last.a) s.b = last.b;
                 if (s.c == last.a) s.c = last.b;
                 last = s;
@@ -256,7 +262,13 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
                 s.kind == K::IntMov && (last.kind == K::IntMov || (last.kind >= K::IntAdd && last.kind <= K::IntCalc));
             const bool realStore = s.kind == K::RealMov && last.kind >= K::RealMov && last.kind <= K::RealByExtended &&
                                    (last.kind < K::RealMovAdd || last.kind > K::RealMovDiv);
-            if ((intStore || realStore) && isTemp(last.a) && s.b == last.a && !isTemp(s.a) && last.part == s.part) {
+            const bool extStore = s.kind == K::ExtMov && last.kind >= K::ExtMov && last.kind <= K::ExtByInt;
+            const bool wideStore =
+                s.kind == K::WideMov &&
+                ((last.kind >= K::WideMov && last.kind <= K::WideFromCardinal) ||
+                 (last.kind >= K::WideCalc && last.kind <= K::WideByCardinal) || last.kind == K::WideNeg);
+            if ((intStore || realStore || extStore || wideStore) && isTemp(last.a) && s.b == last.a && !isTemp(s.a) &&
+                last.part == s.part) {
                 last.a = s.a;
                 return;
             }
@@ -302,12 +314,14 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
             // temporary: the calculation reads the value itself (t := s; u := i mod 7; t := t + u).
             for (size_t i = 0; i < count; ++i) {
                 const K& move = out[i];
-                if ((move.kind != K::IntMov && move.kind != K::RealMov) || !isTemp(move.a)) continue;
+                if (!isMove(move.kind) || !isTemp(move.a)) continue;
                 for (size_t j = i + 1; j < count && out[j].part == move.part && out[j].kind != K::End; ++j) {
                     K& use = out[j];
                     const bool calculates = (use.kind >= K::IntAdd && use.kind <= K::IntCalc) ||
                                             (use.kind >= K::RealAdd && use.kind <= K::RealDiv) ||
                                             use.kind == K::RealByInt || use.kind == K::RealByExtended ||
+                                            (use.kind >= K::ExtCalc && use.kind <= K::ExtByInt) ||
+                                            (use.kind >= K::WideCalc && use.kind <= K::WideByCardinal) ||
                                             use.kind == K::IntDivK || use.kind == K::IntModK;
                     if (calculates && use.a == move.a && use.b == move.a) {
                         use.b = move.b;
@@ -443,6 +457,25 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
             x = find(step->b, step->ob);
             y = find(step->c, step->oc);
             break;
+        case TGroupStep::Minus:
+        case TGroupStep::BoolNot: {
+            d = find(step->a, step->oa);
+            if (tooMany || unbindable) return TBindResult::Never;
+            if (!d.value) return refused();
+            if (step->kind == TGroupStep::BoolNot)
+                s.kind = d.base == TBaseType::U8 ? K::BoolNot : K::End;
+            else
+                s.kind = isInteger(d.base)               ? K::IntNeg
+                         : d.base == TBaseType::S64      ? K::WideNeg
+                         : d.base == TBaseType::Double   ? K::RealNeg
+                         : d.base == TBaseType::Extended ? K::ExtNeg
+                                                         : K::End;
+            if (s.kind == K::End) return refused();
+            s.a = d.value;
+            s.b = d.value;
+            emit(s);
+            continue;
+        }
         default: return TBindResult::Never; // SetFlag: the flag is the loop's own
         }
         if (tooMany || unbindable) return TBindResult::Never;
@@ -468,6 +501,30 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
                                                             : static_cast<double>(x.cell->u32));
             } else if (d.base == TBaseType::Double && isInteger(x.base)) {
                 s.kind = x.base == TBaseType::S32 ? K::RealFromInt : K::RealFromCardinal;
+            } else if (d.base == TBaseType::Extended && (x.base == TBaseType::Extended || x.constant)) {
+                // A constant converted once, exactly, as the assignment converts it.
+                s.kind = K::ExtMov;
+                if (x.base == TBaseType::Double)
+                    s.b = extendedConstant(x.cell->dbl);
+                else if (x.base == TBaseType::S32)
+                    s.b = extendedConstant(x.cell->s32);
+                else if (x.base == TBaseType::U32)
+                    s.b = extendedConstant(x.cell->u32);
+                else if (x.base != TBaseType::Extended)
+                    return refused();
+            } else if (d.base == TBaseType::Extended && x.base == TBaseType::Double) {
+                s.kind = K::ExtFromReal;
+            } else if (d.base == TBaseType::S64 && x.base == TBaseType::S64) {
+                s.kind = K::WideMov;
+            } else if (d.base == TBaseType::S64 && isInteger(x.base) && x.constant) {
+                s.kind = K::WideMov;
+                s.b = wideConstant(x.base == TBaseType::S32 ? int64_t(x.cell->s32) : int64_t(x.cell->u32));
+            } else if (d.base == TBaseType::S64 && isInteger(x.base)) {
+                s.kind = x.base == TBaseType::S32 ? K::WideFromInt : K::WideFromCardinal;
+            } else if (isInteger(d.base) && x.base == TBaseType::S64) {
+                s.kind = K::IntFromWide;
+            } else if (d.base == TBaseType::Extended && x.base == TBaseType::S32) {
+                s.kind = K::ExtFromInt;
             } else
                 return refused();
         } else if (what == Calc) {
@@ -490,6 +547,25 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
                     s.c = extendedConstant(y.cell->GetExtended());
                 } else
                     return refused();
+            } else if (d.base == TBaseType::S64 && step->op <= LastCalcOperator) {
+                // As CalcWide; an Integer or a Cardinal constant converted once, as WideValue.
+                s.kind = K::WideCalc;
+                if (isInteger(y.base) && y.constant)
+                    s.c = wideConstant(y.base == TBaseType::S32 ? int64_t(y.cell->s32) : int64_t(y.cell->u32));
+                else if (isInteger(y.base))
+                    s.kind = y.base == TBaseType::S32 ? K::WideByInt : K::WideByCardinal;
+                else if (y.base != TBaseType::S64)
+                    return refused();
+            } else if (d.base == TBaseType::Extended) {
+                if (realKind(step->op) == K::End) return TBindResult::Never;
+                if (y.base == TBaseType::Extended)
+                    s.kind = K::ExtCalc;
+                else if (y.base == TBaseType::Double)
+                    s.kind = K::ExtByReal;
+                else if (y.base == TBaseType::S32)
+                    s.kind = K::ExtByInt;
+                else
+                    return refused();
             } else if (d.base == TBaseType::U8 && y.base == TBaseType::U8 && step->op >= uint8_t(TCalcOperator::And) &&
                        step->op <= uint8_t(TCalcOperator::Xor))
                 s.kind = step->op == uint8_t(TCalcOperator::And)  ? K::BoolAnd
@@ -497,8 +573,29 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
                                                                   : K::BoolXor;
             else
                 return refused();
+        } else if (isBoolean(d.base) && step->op <= LastCompareOperator &&
+                   (x.base == TBaseType::Extended || y.base == TBaseType::Extended)) {
+            // As CompareCommon: in Extended, with an operand of another type a constant converted
+            // once (exactly: a Double or an Integer).
+            for (TFound* f : {&x, &y}) {
+                if (f->base == TBaseType::Extended) continue;
+                if (!f->constant || (f->base != TBaseType::Double && f->base != TBaseType::S32)) return refused();
+                f->value =
+                    extendedConstant(f->base == TBaseType::Double ? Extended(f->cell->dbl) : Extended(f->cell->s32));
+            }
+            s.kind = K::ExtCompare;
+            s.b = x.value;
+            s.c = y.value;
+        } else if (isBoolean(d.base) && step->op <= LastCompareOperator && x.base == TBaseType::S64) {
+            // As the general comparison of an Int64 with an Int64, or with an Integer or a
+            // Cardinal constant converted once.
+            if (isInteger(y.base) && y.constant)
+                s.c = wideConstant(y.base == TBaseType::S32 ? int64_t(y.cell->s32) : int64_t(y.cell->u32));
+            else if (y.base != TBaseType::S64)
+                return refused();
+            s.kind = K::WideCompare;
         } else {
-            // As CompareCommon, but for the Extended comparisons.
+            // As CompareCommon, for two Integers or two Doubles.
             if (!isBoolean(d.base) || x.base != y.base || (x.base != TBaseType::S32 && x.base != TBaseType::Double))
                 return refused();
             s.kind = compareKind(step->op, x.base == TBaseType::Double);
@@ -550,10 +647,16 @@ template<bool Counted>
     auto dbl = [](const void* p) { return *static_cast<const double*>(p); };
     auto u8 = [](const void* p) { return *static_cast<const uint8_t*>(p); };
     auto s32 = [](const void* p) { return *static_cast<const int32_t*>(p); };
+    auto s64 = [](const void* p) { return *static_cast<const int64_t*>(p); };
+    auto wideTo = [](void* p, int64_t v) { *static_cast<int64_t*>(p) = v; };
     auto intTo = [](void* p, uint32_t v) { *static_cast<uint32_t*>(p) = v; };
     auto realTo = [](void* p, double v) { *static_cast<double*>(p) = v; };
     auto boolTo = [](void* p, bool v) { *static_cast<uint8_t*>(p) = v ? 1 : 0; };
     auto andTo = [](void* p, bool v) { *static_cast<uint8_t*>(p) &= v ? 1 : 0; };
+    // An Extended in a cell is not aligned as the type (TQoVariant::GetExtended).
+    using TUnaligned = TQoVariant::TUnalignedExtended;
+    auto ext = [](const void* p) { return *static_cast<const TUnaligned*>(p); };
+    auto extTo = [](void* p, Extended v) { *static_cast<TUnaligned*>(p) = v; };
     // One label per step kind (BoundSteps_p.def), in its order.
     static const void* const table[] = {
 #define X(name) &&name,
@@ -697,6 +800,86 @@ template<bool Counted>
         }
         BOUND(BoolXor) {
             *static_cast<uint8_t*>(step->a) = u8(step->b) ^ u8(step->c);
+            NEXT_BOUND;
+        }
+        BOUND(ExtMov) {
+            extTo(step->a, ext(step->b));
+            NEXT_BOUND;
+        }
+        BOUND(ExtFromReal) {
+            extTo(step->a, dbl(step->b));
+            NEXT_BOUND;
+        }
+        BOUND(ExtFromInt) {
+            extTo(step->a, s32(step->b));
+            NEXT_BOUND;
+        }
+#define EXT_STEP(kind, source)                                                                                         \
+    BOUND(kind) {                                                                                                      \
+        /* as CalcReal into an Extended: a result that is not finite is the general path's to judge */                 \
+        Extended result;                                                                                               \
+        if (detail::CalcExtended(ext(step->b), source, step->op, result) != ErNoError || !std::isfinite(result))       \
+            return step->part;                                                                                         \
+        extTo(step->a, result);                                                                                        \
+        NEXT_BOUND;                                                                                                    \
+    }
+        EXT_STEP(ExtCalc, ext(step->c))
+        EXT_STEP(ExtByReal, Extended(dbl(step->c)))
+        EXT_STEP(ExtByInt, Extended(s32(step->c)))
+#undef EXT_STEP
+        BOUND(ExtCompare) {
+            boolTo(step->a, detail::Holds(ext(step->b), ext(step->c), step->op));
+            NEXT_BOUND;
+        }
+        BOUND(WideMov) {
+            wideTo(step->a, s64(step->b));
+            NEXT_BOUND;
+        }
+        BOUND(WideFromInt) {
+            wideTo(step->a, s32(step->b));
+            NEXT_BOUND;
+        }
+        BOUND(WideFromCardinal) {
+            wideTo(step->a, u32(step->b));
+            NEXT_BOUND;
+        }
+        BOUND(IntFromWide) {
+            intTo(step->a, static_cast<uint32_t>(s64(step->b)));
+            NEXT_BOUND;
+        }
+#define WIDE_STEP(kind, source)                                                                                        \
+    BOUND(kind) {                                                                                                      \
+        int64_t result;                                                                                                \
+        if (detail::Calc64(s64(step->b), source, step->op, result) != ErNoError) return step->part;                    \
+        wideTo(step->a, result);                                                                                       \
+        NEXT_BOUND;                                                                                                    \
+    }
+        WIDE_STEP(WideCalc, s64(step->c))
+        WIDE_STEP(WideByInt, int64_t(s32(step->c)))
+        WIDE_STEP(WideByCardinal, int64_t(u32(step->c)))
+#undef WIDE_STEP
+        BOUND(WideCompare) {
+            boolTo(step->a, detail::Holds(s64(step->b), s64(step->c), step->op));
+            NEXT_BOUND;
+        }
+        BOUND(WideNeg) {
+            wideTo(step->a, static_cast<int64_t>(0 - static_cast<uint64_t>(s64(step->b))));
+            NEXT_BOUND;
+        }
+        BOUND(IntNeg) {
+            intTo(step->a, 0u - u32(step->b));
+            NEXT_BOUND;
+        }
+        BOUND(RealNeg) {
+            realTo(step->a, -dbl(step->b));
+            NEXT_BOUND;
+        }
+        BOUND(ExtNeg) {
+            extTo(step->a, -ext(step->b));
+            NEXT_BOUND;
+        }
+        BOUND(BoolNot) {
+            *static_cast<uint8_t*>(step->a) = u8(step->b) == 0 ? 1 : 0;
             NEXT_BOUND;
         }
         BOUND(IntDivK) {

@@ -137,13 +137,12 @@ struct TQoVariant {
         unsigned char bytes[24];
     };
 
-    // Extended lives in the value field unaligned; it is read and written by copying.
-    Extended GetExtended() const {
-        Extended v;
-        std::memcpy(&v, bytes, sizeof v);
-        return v;
-    }
-    void SetExtended(Extended v) { std::memcpy(bytes, &v, sizeof v); }
+    // Extended lives in the value field unaligned; it is read and written through a type that
+    // allows that, as one load or store of its 10 bytes (a copy of 16 bytes through memory
+    // would stall the store's forwarding to the load).
+    using TUnalignedExtended [[gnu::aligned(1), gnu::may_alias]] = Extended;
+    Extended GetExtended() const { return *reinterpret_cast<const TUnalignedExtended*>(bytes); }
+    void SetExtended(Extended v) { *reinterpret_cast<TUnalignedExtended*>(bytes) = v; }
     // Gives the native call bridge the address of the value field (it writes straight into it).
     void* ValuePtr() { return bytes; }
     void SetVarMark() { varMark = 1; }

@@ -7,6 +7,7 @@
 #include "vm/Arith_p.h"
 #include "vm/Exec.h"
 #include "vm/Translated_p.h"
+#include "vm/WideOps_p.h"
 
 #include <cmath>
 #include <cstring>
@@ -42,11 +43,25 @@ namespace kelvory::vm::detail {
         d->dbl = static_cast<double>(s->u32);
         return true;
     }
+    // Into an Extended from a real or a whole number, each exact in Extended.
+    if (d->base == TBaseType::Extended) {
+        Extended v;
+        if (RealValue(s, v))
+            d->SetExtended(v);
+        else if (s->base == TBaseType::S32)
+            d->SetExtended(s->s32);
+        else if (s->base == TBaseType::U32)
+            d->SetExtended(s->u32);
+        else
+            return false;
+        return true;
+    }
     return false;
 }
 
-// d op= s for two Integers, a Double and a real or an Integer (CalcDouble), and Boolean AND, OR
-// and XOR. Division by zero, a result that is not finite and other operators are refused.
+// d op= s for two Integers, a Double and a real or an Integer (CalcDouble), an Extended and a real
+// or an Integer (in Extended), and Boolean AND, OR and XOR. Division by zero, a result that is not
+// finite and other operators are refused.
 [[gnu::always_inline]] inline bool CalcCommon(TQoVariant* d, const TQoVariant* s, uint8_t op) {
     uint32_t result;
     double real;
@@ -65,11 +80,22 @@ namespace kelvory::vm::detail {
         d->u8 = op == uint8_t(TCalcOperator::And) ? a & b : op == uint8_t(TCalcOperator::Or) ? a | b : a ^ b;
         return true;
     }
+    if (d->base == TBaseType::Extended) {
+        Extended y, r;
+        if (s->base == TBaseType::S32)
+            y = s->s32;
+        else if (!RealValue(s, y))
+            return false;
+        if (CalcExtended(d->GetExtended(), y, op, r) != ErNoError || !std::isfinite(r)) return false;
+        d->SetExtended(r);
+        return true;
+    }
     return false;
 }
 
-// result := l op r into a Boolean for two Integers, two reals or a Double and an Integer (Double
-// compared as Double, an Extended on either side in Extended; with a NaN only <> holds).
+// result := l op r into a Boolean for two Integers, two Chars, two Booleans, two reals or a
+// Double and an Integer (Double compared as Double, an Extended on either side in Extended; with
+// a NaN only <> holds).
 [[gnu::always_inline]] inline bool CompareCommon(const TQoVariant* l, const TQoVariant* r, TQoVariant* result,
                                                  uint8_t op) {
     if ((result->base != TBaseType::U8 && result->base != TBaseType::S8) || op > LastCompareOperator) return false;
@@ -77,6 +103,9 @@ namespace kelvory::vm::detail {
         result->u8 = Holds(l->s32, r->s32, op) ? 1 : 0;
     else if (l->base == TBaseType::Double && r->base == TBaseType::Double)
         result->u8 = Holds(l->dbl, r->dbl, op) ? 1 : 0;
+    else if (l->base == r->base && (l->base == TBaseType::Char || l->base == TBaseType::U8))
+        // Two Chars (their one-character texts compare as their codes) or two Booleans.
+        result->u8 = Holds(l->u8, r->u8, op) ? 1 : 0;
     else if (l->base == TBaseType::Double && r->base == TBaseType::S32)
         // The Integer converts exactly, as in the general comparison's Extended (n < 2 on a Double).
         result->u8 = Holds(l->dbl, static_cast<double>(r->s32), op) ? 1 : 0;
@@ -167,7 +196,7 @@ namespace kelvory::vm {
         STEP(Start) {
             TQoVariant& t = temps[step->a];
             t.base = step->type->base; // nothing reads a temporary's type record
-            t.dbl = 0; // the group's types keep their values in 8 bytes
+            t.SetExtended(0); // the widest value a group's temporary holds
             NEXT_STEP;
         }
         STEP(IntSet) {
@@ -229,13 +258,14 @@ namespace kelvory::vm {
         STEP(Assign) {
             PQoVariant d = step->a != NoTemp ? &temps[step->a] : referred(ResolveOperand(step->oa, false));
             PQoVariant s = step->b != NoTemp ? &temps[step->b] : referred(ResolveOperand(step->ob, false));
-            if (!d || !s || !detail::AssignCommon(d, s)) return step->part;
+            if (!d || !s || (!detail::AssignCommon(d, s) && !detail::AssignWide(d, s))) return step->part;
             NEXT_STEP;
         }
         STEP(Calc) {
             PQoVariant d = cell(step->a, step->oa, true);
             PQoVariant s = cell(step->b, step->ob, true);
-            if (!d || !s || !detail::CalcCommon(d, s, step->op)) return step->part;
+            if (!d || !s || (!detail::CalcCommon(d, s, step->op) && !detail::CalcWide(d, s, step->op)))
+                return step->part;
             NEXT_STEP;
         }
         STEP(Compare) {
@@ -250,6 +280,27 @@ namespace kelvory::vm {
             const int truth = v ? detail::CommonTruth(v) : -1;
             if (truth < 0) return step->part;
             m_flag = step->op == uint8_t(TSetFlagMode::IfNonZero) ? truth != 0 : truth == 0;
+            NEXT_STEP;
+        }
+        STEP(Minus) {
+            const PQoVariant v = cell(step->a, step->oa, true);
+            if (!v) return step->part;
+            if (v->base == TBaseType::S32)
+                v->u32 = 0u - v->u32; // wraps, as the general negation
+            else if (v->base == TBaseType::S64)
+                v->s64 = static_cast<int64_t>(0 - static_cast<uint64_t>(v->s64));
+            else if (v->base == TBaseType::Double)
+                v->dbl = -v->dbl;
+            else if (v->base == TBaseType::Extended)
+                v->SetExtended(-v->GetExtended());
+            else
+                return step->part;
+            NEXT_STEP;
+        }
+        STEP(BoolNot) {
+            const PQoVariant v = cell(step->a, step->oa, true);
+            if (!v || v->base != TBaseType::U8) return step->part;
+            v->u8 = v->u8 == 0 ? 1 : 0;
             NEXT_STEP;
         }
         STEP(End) return detail::NoIndex;

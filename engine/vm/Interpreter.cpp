@@ -1496,6 +1496,10 @@ void detail::TExecCore::RunLoop() {
                 holds = detail::Holds(l->s32, rr->s32, compare->op);
             else if (l->base == TBaseType::Double && rr->base == TBaseType::Double)
                 holds = detail::Holds(l->dbl, rr->dbl, compare->op);
+            else if (l->base == TBaseType::Double && rr->base == TBaseType::S32) // exact, as CompareCommon
+                holds = detail::Holds(l->dbl, static_cast<double>(rr->s32), compare->op);
+            else if (l->base == rr->base && (l->base == TBaseType::Char || l->base == TBaseType::U8))
+                holds = detail::Holds(l->u8, rr->u8, compare->op); // as CompareCommon
             else
                 goto OpPushType;
         }

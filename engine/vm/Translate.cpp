@@ -340,6 +340,7 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
             case TOpcode::OpPushType: {
                 fits = IsPlain(m, TOpcode::OpPushType) && m.type && depth < MaxGroupTemps &&
                        (m.type->base == TBaseType::S32 || m.type->base == TBaseType::Double ||
+                        m.type->base == TBaseType::Extended || m.type->base == TBaseType::S64 ||
                         m.type->base == TBaseType::U8);
                 if (!fits || baseKnown) break;
                 // The first temporary: the first member behind the pushes in a row names the slot
@@ -368,6 +369,8 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
                        !(next && (IsPlain(*next, TOpcode::OpGotoIfTrue) || IsPlain(*next, TOpcode::OpGotoIfFalse)));
                 break;
             case TOpcode::OpSetFlag: fits = IsPlain(m, TOpcode::OpSetFlag) && operandFits(m.a); break;
+            case TOpcode::OpMinus:
+            case TOpcode::OpBooleanNot: fits = IsPlain(m, static_cast<TOpcode>(m.opcode)) && operandFits(m.a); break;
             default: fits = false;
             }
             if (!fits) break;
@@ -440,6 +443,8 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
                 case TOpcode::OpAssign: step.kind = TGroupStep::Assign; break;
                 case TOpcode::OpCalc: step.kind = TGroupStep::Calc; break;
                 case TOpcode::OpCompare: step.kind = TGroupStep::Compare; break;
+                case TOpcode::OpMinus: step.kind = TGroupStep::Minus; break;
+                case TOpcode::OpBooleanNot: step.kind = TGroupStep::BoolNot; break;
                 default: step.kind = TGroupStep::SetFlag; break;
                 }
                 if (step.kind != TGroupStep::Start) {
@@ -475,9 +480,10 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
                                 step.kd = k->dbl;
                             }
                         }
-                        if (assign && !code.groupSteps.empty() && code.groupSteps.back().kind == TGroupStep::Start &&
-                            code.groupSteps.back().a == step.a && step.b != step.a &&
-                            code.groupSteps.size() > firstStep) {
+                        const bool set = b == TBaseType::S32 || b == TBaseType::Double;
+                        if (set && assign && !code.groupSteps.empty() &&
+                            code.groupSteps.back().kind == TGroupStep::Start && code.groupSteps.back().a == step.a &&
+                            step.b != step.a && code.groupSteps.size() > firstStep) {
                             // The Set starts the temporary itself.
                             step.type = code.groupSteps.back().type;
                             code.groupSteps.pop_back();

@@ -221,15 +221,14 @@ bool detail::TExecCore::CallNative(TQoProcRec* proc) {
         return false;
     }
     bool ok = false;
-    const bool wasInNative = m_inNative; // a native of a nested run (RunProc) sets it back
-    m_inNative = true;
+    m_inNative = true; // a nested run (RunProc) keeps its own and gives this one back
     try {
         ok = proc->handler(Self(), *proc, m_globals, m_stack);
     } catch (...) {
         Self().RecordHostException();
         ok = false;
     }
-    m_inNative = wasInNative;
+    m_inNative = false;
     // The handler may have run script code (RunProc), which restores the procedure it found.
     EnterProc(m_currentProc);
     if (!ok && m_error.code == ErNoError) Self().CMD_Err(erCouldNotCallProc);

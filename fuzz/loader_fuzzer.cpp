@@ -88,7 +88,7 @@ std::string ImageAround(std::string_view main, std::string_view second) {
 }
 // Loads [image] into [exec] and runs the main procedure, then procedure 1 on its own; false when
 // the image does not load. The debugging executor also reads [stream] as the image's debug stream
-// (none when empty) and works out the source position of an error.
+// (none when empty) and works out the source position of an error and of where the run ended.
 template<class TExec>
 bool LoadAndRun(TExec& exec, std::string_view image, std::string_view stream) {
     RegisterStandardLibrary_R(exec);
@@ -101,7 +101,10 @@ bool LoadAndRun(TExec& exec, std::string_view image, std::string_view stream) {
         if (!stream.empty()) exec.LoadDebugData(stream);
     exec.RunScript();
     if (exec.Status() == TExecStatus::Paused) exec.Stop();
-    if constexpr (debugging) (void)exec.TranslatePosition(exec.ExceptionProcNo(), exec.ExceptionPos());
+    if constexpr (debugging) {
+        (void)exec.TranslatePosition(exec.ExceptionProcNo(), exec.ExceptionPos());
+        (void)exec.CurrentSourcePos();
+    }
     if (exec.ProcCount() > 1) {
         exec.SetJumpBudget(JumpBudget);
         exec.RunProc({}, 1);

@@ -102,13 +102,11 @@ inline bool StepCounted(int32_t& var, int8_t delta, int32_t last) {
 
 // What the counted step of a FOR loop's rounds works with (TBoundStep::CountUp to CountDownTo):
 // [var] counted up or down to [end] (the To steps: to [end] [endOp] [endK]), the loop test's
-// Boolean [result], the statement [note] noted after each round unless it is NoPos, and the
-// attention the rounds started with.
+// Boolean [result], and the attention the rounds started with.
 struct TBoundCount {
     int32_t* var;
     const int32_t* end;
     uint8_t* result;
-    uint32_t note;
     uint8_t attention;
     uint8_t endOp = 0;
     uint32_t endK = 0;
@@ -901,7 +899,6 @@ template<bool Counted>
         *c.var = now + delta;                                                                                          \
         --jumpsLeft;                                                                                                   \
         *c.result = 1;                                                                                                 \
-        if (c.note != NoPos) NoteStatement(c.note);                                                                    \
         RESTART;                                                                                                       \
     }                                                                                                                  \
     __builtin_unreachable();

@@ -30,7 +30,6 @@ void TQuorCustomDebugExec::ClearDebugData() {
     m_procNames.clear();
     m_globalNames.clear();
     m_currentSourcePos = NoPos;
-    m_notedProc = nullptr;
     m_debugRecords.clear();
     m_byProcNo.clear();
     StatementTablesChanged();
@@ -218,8 +217,22 @@ bool TQuorCustomDebugExec::FollowLine(TQoProcRec* proc, uint32_t pos) {
     return true;
 }
 
+uint32_t TQuorCustomDebugExec::StatementSourcePos(const TQoProcRec* proc, uint32_t codePos) const {
+    const TProcDebugInfo* info = FindProcDebugInfo(proc);
+    if (!info) return NoPos;
+    auto it = std::upper_bound(info->index.begin(), info->index.end(), codePos,
+                               [](uint32_t code, const auto& e) { return code < e.first; });
+    return it == info->index.begin() ? NoPos : std::prev(it)->second;
+}
+
+uint32_t TQuorCustomDebugExec::CurrentSourcePos() const {
+    if (InNativeCall()) return StatementSourcePos(CurrentProc(), CurrentInstructionStart());
+    if (Status() != TExecStatus::Running && ExceptionCode() != ErNoError)
+        return StatementSourcePos(GetProcNo(ExceptionProcNo()), ExceptionStartPos());
+    return StatementSourcePos(CurrentProc(), CurrentPos());
+}
+
 void TQuorDebugExec::RunLine() {
-    TakeNotedLine();
     TQuorExec::RunLine();
     if (FollowLine(CurrentProc(), CurrentPos())) SourceChanged();
     while (m_debugMode == TDebugMode::Paused && m_onIdle && !m_destroying) m_onIdle(*this, m_onIdleContext);
@@ -247,7 +260,7 @@ void TQuorDebugExec::Stop() {
 
 void TQuorDebugExec::Pause() {
     m_debugMode = TDebugMode::Paused;
-    RaiseAttention();
+    RunLineWantsChanged();
 }
 
 void TQuorDebugExec::ClearDebug() {

@@ -1,11 +1,12 @@
 // DebugExec.h — executors that know the script's source: names, code-to-source positions, stepping.
 // TQuorCustomDebugExec reads the debug stream that the compiler writes beside the image and maps
-// code positions back to source positions. TQuorDebugExec follows the source position while the
-// script runs and can hold it at a statement (paused) in an idle loop run by the host.
+// code positions back to source positions. TQuorDebugExec can hold the run at a statement (paused)
+// in an idle loop run by the host, step it, and tell a listener each statement it reaches.
 //
-// Each procedure's position table is kept sorted by code position with, per distinct position, the
-// source position of its first record; RunLine looks the current position up with one binary search
-// of the procedure's table, and the table is cached for the current procedure.
+// The current source position is worked out when asked, from where the run is: the statement that
+// the current procedure's instruction belongs to (the last statement starting at or before it). So
+// a run that nobody follows needs no line events at all: it goes at the plain executor's speed, and
+// the debugger asks for line events (WantsRunLine) only while something listens, steps or holds.
 #pragma once
 
 #include "vm/Exec.h"
@@ -23,6 +24,7 @@ struct TProcDebugInfo {
     std::vector<std::string> localNames;
     std::vector<std::pair<uint32_t, uint32_t>> positions; // (code, source) in stream order
     // Lookup index: distinct code positions in ascending order with the first source position.
+    // (Where the stream lists them out of order, the first in stream order wins.)
     std::vector<std::pair<uint32_t, uint32_t>> index;
     // The same by code position for the procedure's code (NoPos: no statement starts there), so
     // following the run costs one load per instruction.
@@ -43,9 +45,8 @@ public:
 
     void Clear() override;
     virtual void ClearDebug();
-    bool WantsRunLine() const override { return true; }
-    // The source position changes only where a statement starts: RunLine is needed there (and
-    // after calls, returns and native calls, where the procedure or the debug mode may change).
+    // A line callback (OnRunLine) of a host that follows the run is called where a statement starts
+    // (and after calls, returns and native calls, where the procedure may change).
     TLineEvents LineEvents() const override { return TLineEvents::Statements; }
     const uint32_t* StatementTable(TQoProcRec* proc) override;
 
@@ -61,11 +62,14 @@ public:
 
     const std::vector<std::string>& ProcNames() const { return m_procNames; }
     const std::vector<std::string>& GlobalNames() const { return m_globalNames; }
-    // Takes in the statement start the loop noted last (StatementEventsQuiet).
-    uint32_t CurrentSourcePos() {
-        TakeNotedLine();
-        return m_currentSourcePos;
-    }
+    // The source position of the statement the run is in: inside a native call, the calling
+    // instruction's; after a run that failed, the failing instruction's; otherwise (at a line
+    // event, paused, stopped, over) that of the instruction the run goes on at. NoPos where the
+    // procedure has no debug record or no statement starts at or before that instruction.
+    uint32_t CurrentSourcePos() const;
+    // The source position of the statement that code position [codePos] of [proc] belongs to:
+    // the last one starting at or before it; NoPos when there is none.
+    uint32_t StatementSourcePos(const TQoProcRec* proc, uint32_t codePos) const;
 
 protected:
     // The source position of a statement starting exactly at [codePos]; false when none.
@@ -73,12 +77,6 @@ protected:
     // Follows the run to [proc] at [pos] as a line event does: the current procedure's record,
     // and the source position of a statement starting there (then true).
     bool FollowLine(TQoProcRec* proc, uint32_t pos);
-    void TakeNotedLine() {
-        if (!m_notedProc) return;
-        TQoProcRec* const proc = m_notedProc;
-        m_notedProc = nullptr;
-        FollowLine(proc, m_notedPos);
-    }
 
     std::vector<std::unique_ptr<TProcDebugInfo>> m_debugRecords;
     std::vector<TProcDebugInfo*> m_byProcNo; // the same records by procedure number
@@ -101,10 +99,12 @@ public:
     using TSourceLineHandler = void (*)(TQuorDebugExec& exec, uint32_t sourcePos, void* context);
 
     void RunLine() override;
-    // Nothing listens and the run is not being stepped or held: a statement start only moves the
-    // source position, which the loop notes for CurrentSourcePos to take in.
-    bool StatementEventsQuiet() const override {
-        return !HasRunLineHandler() && !m_onSourceLine && m_debugMode == TDebugMode::Run && !m_destroying;
+    // Line events only while something listens (a line callback or a source-line handler), the run
+    // is stepped or held, or it is to stop for the executor's destruction: otherwise a statement
+    // start changes nothing the debugger keeps, and the run goes at full speed. Every setting
+    // this depends on tells the executor when it changes (RunLineWantsChanged).
+    bool WantsRunLine() const override {
+        return HasRunLineHandler() || m_onSourceLine || m_debugMode != TDebugMode::Run || m_destroying;
     }
     bool LoadData(std::string_view image) override;
     void Stop() override;
@@ -114,7 +114,7 @@ public:
     TDebugMode DebugMode() const { return m_debugMode; }
     void SetDebugMode(TDebugMode mode) {
         m_debugMode = mode;
-        RaiseAttention();
+        RunLineWantsChanged();
     }
     uint32_t StepOverFrameBase() const { return m_stepOverFrameBase; }
     void SetStepOverFrameBase(uint32_t base) { m_stepOverFrameBase = base; }
@@ -125,14 +125,14 @@ public:
     void SetOnSourceLine(TSourceLineHandler handler, void* context) {
         m_onSourceLine = handler;
         m_onSourceLineContext = context;
-        RaiseAttention();
+        RunLineWantsChanged();
     }
     // A host that wants to destroy the executor from inside a callback (a window closed while
     // paused) marks it instead: the run stops after the callback returns, and the host deletes
     // the executor once RunScript has returned.
     void MarkDestroying() {
         m_destroying = true;
-        RaiseAttention();
+        RunLineWantsChanged();
     }
     bool IsDestroying() const { return m_destroying; }
 

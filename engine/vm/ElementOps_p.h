@@ -286,11 +286,6 @@ detail::TExecCore::StoreElement(const detail::TRecord& r) {
     }
     m_jumpsLeft -= n;
     rounds = n;
-    if (n && m_attention) [[unlikely]] {
-        // The host only notes statement starts: the last one the rounds passed.
-        if (r[2].due & detail::DueStatement) NoteStatement(r[2].start);
-        if (test.due & detail::DueStatement) NoteStatement(test.start);
-    }
     if (end == TScanEnd::Members && !n) return TScanEnd::Refused;
     return end;
 }

@@ -65,7 +65,6 @@ void TQuorExec::ClearProgram() {
     m_status = TExecStatus::NotLoaded;
     ++m_generation;
     m_currentProc = nullptr;
-    m_notedProc = nullptr; // a noted statement start of the released program is never taken in
     m_pos = 0;
     m_instrStart = 0;
     m_frameBase = NoPos;

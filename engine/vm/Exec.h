@@ -246,6 +246,10 @@ public:
     // ---- state the debugger reads ---------------------------------------------------------------
     TQoProcRec* CurrentProc() const { return m_currentProc; }
     uint32_t CurrentPos() const { return m_pos; }
+    // The start of the instruction being executed (or, between two instructions, of the last one).
+    uint32_t CurrentInstructionStart() const { return m_instrStart; }
+    // A native function of this run is being called (a nested RunProc run has its own answer).
+    bool InNativeCall() const { return m_inNative; }
     uint32_t FrameBase() const { return m_frameBase; }
     bool ComparisonFlag() const { return m_flag; }
 
@@ -300,17 +304,13 @@ protected:
     // Releases the program; shared by Clear and the destructor.
     void ClearProgram();
     bool IsRunActive() const { return m_runDepth > 0; }
-    // For a host that follows statements: whether its RunLine at a statement start would do no
-    // more than take note of where the run is (nothing listens, nothing holds the run). The loop
-    // then notes the statement start itself (m_notedProc, m_notedPos) instead of calling RunLine
-    // there, and after a script call or return into a procedure with a statement table too; the
-    // host takes the note in before it next looks at the position. Asked again after
-    // every change that raises the attention mask, so every setting it depends on must raise it.
-    virtual bool StatementEventsQuiet() const { return false; }
     bool HasRunLineHandler() const { return m_onRunLine != nullptr; }
-    // The last statement start the loop noted (m_notedProc nullptr: none), and where in it.
-    using detail::TExecCore::m_notedPos;
-    using detail::TExecCore::m_notedProc;
+    // What WantsRunLine answers changed (a host's own setting): the loop asks again and goes on with
+    // line events or at full speed, from the next instruction on.
+    void RunLineWantsChanged() {
+        m_callRunLine = WantsRunLine();
+        RaiseAttention();
+    }
     // Makes the loop stop after the current instruction and look at what changed (Stop, Pause,
     // an error, a new line callback or debug mode): it then goes on as these settings say.
     using detail::TExecCore::RaiseAttention;

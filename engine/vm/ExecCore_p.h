@@ -138,8 +138,7 @@ protected:
         size_t depth = 0;
     };
     detail::TScalarCode* ScalarCodeFor(TQoProcRec* proc, size_t height);
-    TScalarEnd EnterScalar(TQoProcRec* proc, uint32_t callIp, bool quiet, uint32_t& ip);
-    template<bool Quiet>
+    TScalarEnd EnterScalar(TQoProcRec* proc, uint32_t callIp, uint32_t& ip);
     TScalarEnd RunScalar(detail::TScalarCode* code, uint32_t callIp, uint32_t& ip);
     detail::TScalarCode* ScalarCallee(const detail::TScalarOp& op);
     void GiveBackParameters(const TScalarRun& run);
@@ -171,7 +170,6 @@ protected:
     void SplitJumpBudget();
     void JumpsSpent();
     void CallAttention();
-    bool NoteTransfer();
     // value operations
     uint8_t CopyValue(PQoVariant dest, PQoVariant src, int depth);
     uint8_t CopyArray(PQoVariant dest, PQoVariant src, int depth);
@@ -223,13 +221,7 @@ protected:
     static constexpr uint8_t AttentionAll = 0xFF;
     uint8_t m_attention = AttentionAll;
     void RaiseAttention() { m_attention = AttentionAll; }
-    TQoProcRec* m_notedProc = nullptr; // the last statement start the loop noted; nullptr: none
-    uint32_t m_notedPos = 0;
-    // Notes a statement start at [pos] of the current procedure, for a host that only notes them.
-    void NoteStatement(uint32_t pos) {
-        m_notedProc = m_currentProc;
-        m_notedPos = pos;
-    }
+    bool m_inNative = false; // a native function of this run is being called (CallNative)
     uint32_t m_statementsVersion = 0; // counts the changes of the statement tables
     int m_runDepth = 0; // active run loops (RunScript plus nested RunProc)
     size_t m_frameFloor = 0; // frames below belong to an outer run

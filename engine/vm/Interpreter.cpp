@@ -221,12 +221,14 @@ bool detail::TExecCore::CallNative(TQoProcRec* proc) {
         return false;
     }
     bool ok = false;
+    m_inNative = true; // a nested run (RunProc) keeps its own and gives this one back
     try {
         ok = proc->handler(Self(), *proc, m_globals, m_stack);
     } catch (...) {
         Self().RecordHostException();
         ok = false;
     }
+    m_inNative = false;
     // The handler may have run script code (RunProc), which restores the procedure it found.
     EnterProc(m_currentProc);
     if (!ok && m_error.code == ErNoError) Self().CMD_Err(erCouldNotCallProc);
@@ -980,18 +982,6 @@ uint32_t detail::TExecCore::JumpTarget(uint32_t ip) {
     return index;
 }
 
-// The line event of a call or a return into the current procedure at m_pos, for a host that only
-// notes statement starts: a statement starting there is noted (it decides the source position
-// alone, whatever was noted before); elsewhere the host's RunLine would change nothing and an
-// earlier note stays to be taken in. False where the procedure has no statement table: the host
-// then decides itself what its position is, through RunLine.
-[[gnu::always_inline]] inline bool detail::TExecCore::NoteTransfer() {
-    const uint32_t* const statements = m_translated ? m_translated->statements : nullptr;
-    if (!statements) return false;
-    if (m_pos <= m_currentProc->codeLength && statements[m_pos] != NoPos) NoteStatement(m_pos);
-    return true;
-}
-
 [[gnu::always_inline]] inline void detail::TExecCore::CallRunLine() {
     try {
         Self().RunLine();
@@ -1065,18 +1055,13 @@ void detail::TExecCore::RunLoop() {
         if (m_translated && m_translated->statementsVersion != m_statementsVersion)
             MarkRecords(*m_translated, 0, m_currentProc);
     };
-    bool quietStatements = false; // the host only takes note of statement starts (StatementEventsQuiet)
     // What stops the loop before a record from now on: anything pending stops it before every
     // record, and a line callback before every record or before statement starts.
     auto attend = [&] {
         const bool pending = m_unwindPending || m_status != TExecStatus::Running;
         m_attention =
             uint8_t((pending ? DueAlways : 0) | (m_callRunLine ? (everyInstruction ? DueAlways : DueStatement) : 0));
-        quietStatements = m_callRunLine && !everyInstruction && Self().StatementEventsQuiet();
     };
-    // Whether a record with [due] (of what needs attention) is run without stopping before it:
-    // nothing is due, or only a statement start the host merely notes.
-    auto quietly = [&](uint8_t due) { return !due || (due == DueStatement && quietStatements); };
     // The tables of the bound steps' code (TBoundStep::code) for a loop bound anew: a WHILE
     // loop's, and a counted FOR loop's.
     auto boundCodes = [this] {
@@ -1142,11 +1127,6 @@ void detail::TExecCore::RunLoop() {
         ip = goesTo;                                                                                                   \
         if (r->due & m_attention) [[unlikely]] {                                                                       \
             placeBefore;                                                                                               \
-            if ((r->due & m_attention) == DueStatement && quietStatements) {                                           \
-                /* nothing pending, the host only notes the statement: as the epilogue would */                        \
-                NoteStatement(m_pos);                                                                                  \
-                goto dispatched;                                                                                       \
-            }                                                                                                          \
             next = ip;                                                                                                 \
             goto epilogue;                                                                                             \
         }                                                                                                              \
@@ -1306,20 +1286,15 @@ void detail::TExecCore::RunLoop() {
             // test at the top, whose result is [holds].
             const TRecord* const top = &m_translated->records[roundStep[1].targetIndex];
             --m_jumpsLeft;
-            if (const uint8_t due = top->due & m_attention) {
-                if (due == DueStatement && quietStatements) {
-                    // The host only notes the loop's own statement: noted here, as at the top.
-                    NoteStatement(roundStep[1].target);
-                } else {
-                    // A line event falls at the top: the round stops there, behind the jump back,
-                    // as the members would.
-                    roundResult->u8 = 1;
-                    ip = uint32_t(roundStep + 1 - m_translated->records.data());
-                    r = roundStep + 1;
-                    m_instrStart = r->start;
-                    m_pos = r->target;
-                    CONTINUE_AT(r->targetIndex);
-                }
+            if (top->due & m_attention) {
+                // A line event falls at the top: the round stops there, behind the jump back, as
+                // the members would.
+                roundResult->u8 = 1;
+                ip = uint32_t(roundStep + 1 - m_translated->records.data());
+                r = roundStep + 1;
+                m_instrStart = r->start;
+                m_pos = r->target;
+                CONTINUE_AT(r->targetIndex);
             }
             roundResult->u8 = holds ? 1 : 0;
             ip = roundTopBranch;
@@ -1327,9 +1302,7 @@ void detail::TExecCore::RunLoop() {
                 // The top's branch (OpGotoIfFalse, Translate.cpp) goes on into the body: straight
                 // there, with the branch's place written only where something is due.
                 const TRecord* const body = &m_translated->records[ip + 1];
-                const uint8_t bodyDue = body->due & m_attention;
-                if (quietly(bodyDue)) [[likely]] {
-                    if (bodyDue) NoteStatement(body->start); // as CONTINUE_AT would, behind the branch
+                if (!(body->due & m_attention)) [[likely]] {
                     const uint32_t forIp = uint32_t(r - m_translated->records.data());
                     ++ip;
                     r = body;
@@ -1530,10 +1503,8 @@ void detail::TExecCore::RunLoop() {
             // that part runs one instruction at a time.
             if (!groupStackHolds(r, m_stack.size())) goto GroupMember;
             // A callback that follows statements: the members one by one while a statement
-            // starts further on in the group (every member with a callback for each). A host
-            // that only notes statement starts gets the last one the group passed, noted after
-            // the run: nothing inside a group can look at it.
-            if (m_callRunLine && !quietStatements && (everyInstruction || r->groupStop != r->targetIndex)) [[unlikely]]
+            // starts further on in the group (every member with a callback for each).
+            if (m_callRunLine && (everyInstruction || r->groupStop != r->targetIndex)) [[unlikely]]
                 goto GroupMember;
             groupPart = RunGroup(m_translated->groupSteps.data() + r->groupStep);
             if (groupPart != NoIndex) goto GroupStopped;
@@ -1543,8 +1514,6 @@ void detail::TExecCore::RunLoop() {
             // place is needed only where something is due.
             const TRecord* const records = m_translated->records.data();
             const uint32_t stop = r->targetIndex;
-            if (m_callRunLine && quietStatements && r->groupLastStatement) [[unlikely]]
-                if (const TRecord* const noted = detail::GroupLastStatement(r, records)) NoteStatement(noted->start);
             ip = stop - 1;
             r = records + ip;
             if (records[stop].due & m_attention) [[unlikely]] {
@@ -1557,11 +1526,8 @@ void detail::TExecCore::RunLoop() {
         }
         GroupStopped : {
             // Group [r] stopped at the part starting at record [groupPart]: that part runs one
-            // instruction at a time, with the statements before it noted.
+            // instruction at a time.
             const TRecord* const records = m_translated->records.data();
-            if (m_callRunLine && quietStatements)
-                if (const TRecord* noted = detail::LastStatementIn(r + 1, records + groupPart + 1))
-                    NoteStatement(noted->start);
             ip = groupPart;
             r = records + groupPart;
             TakePlace(r);
@@ -1583,12 +1549,9 @@ void detail::TExecCore::RunLoop() {
             const TRecord* const back = behind ? forStep + 2 : forStep + 3;
             const TRecord* const top = records + back->targetIndex;
             const uint8_t attention = m_attention;
-            const uint8_t bodyDue = r->due & attention, topDue = top->due & attention;
-            const uint8_t stepDue = forStep->due & attention;
             if ((!behind && forStep->handler != uint8_t(detail::THandler::ForStep)) || !forStep->forDelta ||
-                (forStep->groupDue & attention) || !quietly(bodyDue) || !quietly(topDue) || !quietly(stepDue) ||
-                (m_callRunLine && !quietStatements && r->groupStop != r->targetIndex) ||
-                !groupStackHolds(r, m_stack.size()))
+                (forStep->groupDue & attention) || ((r->due | top->due | forStep->due) & attention) ||
+                (m_callRunLine && r->groupStop != r->targetIndex) || !groupStackHolds(r, m_stack.size()))
                 goto Group;
             const PQoVariant result = VariableCell(forStep->a);
             const PQoVariant var = VariableCell(behind ? forStep[1].a : forStep->b);
@@ -1601,22 +1564,11 @@ void detail::TExecCore::RunLoop() {
                 (behind &&
                  (end == var || m_frameBase + top[1].a.slot != m_stack.size() || m_stack.size() >= m_stackLimit)))
                 goto Group;
-            // For a host that only notes statement starts, the last one a round passes: the body's,
-            // the loop's own at the top, the step record's, or the group's last.
-            uint32_t roundNote = NoPos;
-            if (bodyDue)
-                roundNote = r->start;
-            else if (topDue)
-                roundNote = back->target;
-            else if (stepDue)
-                roundNote = forStep[-1].end;
-            else if (m_callRunLine && quietStatements)
-                if (const TRecord* const noted = detail::GroupLastStatement(r, records)) roundNote = noted->start;
             const detail::TGroupStep* const steps = m_translated->groupSteps.data() + r->groupStep;
             const int32_t delta = forStep->forDelta;
             const uint8_t endOp = behind ? top[2].op : 0;
             const uint32_t endK = behind ? top[2].b.constant->u32 : 0;
-            const detail::TBoundCount count{&var->s32, &end->s32, &result->u8, roundNote, attention, endOp, endK};
+            const detail::TBoundCount count{&var->s32, &end->s32, &result->u8, attention, endOp, endK};
             using K = detail::TBoundStep;
             const K::TKind counted =
                 behind ? (delta > 0 ? K::CountUpTo : K::CountDownTo) : (delta > 0 ? K::CountUp : K::CountDown);
@@ -1629,9 +1581,8 @@ void detail::TExecCore::RunLoop() {
                 if (groupPart == NoIndex) goto GroupRan;
                 goto GroupStopped;
             }
-            // The rounds; false when the group stops at [groupPart]. Built twice, so that a run
-            // that notes nothing pays nothing for it.
-            auto rounds = [&](auto noting) {
+            // The rounds; false when the group stops at [groupPart].
+            auto rounds = [&] {
                 for (;;) {
                     groupPart = RunGroup(steps);
                     if (groupPart != NoIndex) [[unlikely]]
@@ -1646,10 +1597,9 @@ void detail::TExecCore::RunLoop() {
                     var->s32 = stepped;
                     --m_jumpsLeft;
                     result->u8 = 1;
-                    if constexpr (decltype(noting)::value) NoteStatement(roundNote);
                 }
             };
-            if (!(roundNote == NoPos ? rounds(std::false_type{}) : rounds(std::true_type{}))) goto GroupStopped;
+            if (!rounds()) goto GroupStopped;
             goto GroupRan;
         }
         WhileRounds : {
@@ -1661,32 +1611,16 @@ void detail::TExecCore::RunLoop() {
             const TRecord* const branch = records + test->targetIndex;
             const TRecord* const body = branch + 1;
             const uint8_t attention = m_attention;
-            const uint8_t testDue = test->due & attention, branchDue = branch->due & attention;
-            const uint8_t bodyDue = body->due & attention, backDue = r->due & attention;
             const size_t height = m_stack.size();
             auto wholeGroup = [&](const TRecord* g) {
-                return !(m_callRunLine && !quietStatements && g->groupStop != g->targetIndex) &&
-                       groupStackHolds(g, height);
+                return !(m_callRunLine && g->groupStop != g->targetIndex) && groupStackHolds(g, height);
             };
-            if (m_jumpsLeft <= 1 || !quietly(testDue) || !quietly(branchDue) || !quietly(bodyDue) ||
-                !quietly(backDue) || !wholeGroup(test) || !wholeGroup(body))
+            if (m_jumpsLeft <= 1 || ((test->due | branch->due | body->due | r->due) & attention) || !wholeGroup(test) ||
+                !wholeGroup(body))
                 goto OpGoto;
             const PQoVariant flag = VariableCell(branch->a);
             if (!flag || (flag->base != TBaseType::U8 && flag->base != TBaseType::S8)) goto OpGoto;
             const bool goesOnIf = branch->opcode == uint8_t(TOpcode::OpGotoIfFalse);
-            // For a host that only notes statement starts, the statements a round passes, each
-            // noted where the members would take it in: the test's own at the jump's target; then
-            // before the body, the body's, the branch's or the test's last; and at the round's
-            // end, the jump back's or the body's last.
-            const bool noting = m_callRunLine && quietStatements;
-            const TRecord* const testLast = noting ? detail::GroupLastStatement(test, records) : nullptr;
-            const TRecord* const bodyLast = noting ? detail::GroupLastStatement(body, records) : nullptr;
-            const uint32_t atTest = testDue ? test->start : NoPos;
-            const uint32_t beforeBody = bodyDue     ? body->start
-                                        : branchDue ? branch->start
-                                        : testLast  ? testLast->start
-                                                    : NoPos;
-            const uint32_t atBack = backDue ? r->start : bodyLast ? bodyLast->start : NoPos;
             const detail::TGroupStep* const testSteps = m_translated->groupSteps.data() + test->groupStep;
             const detail::TGroupStep* const bodySteps = m_translated->groupSteps.data() + body->groupStep;
             // Both groups bound to their cells (BoundOps_p.h) where every step of each can be:
@@ -1697,11 +1631,9 @@ void detail::TExecCore::RunLoop() {
             // The rounds: 0 when the body's group stops, 1 when the test's group stops, 2 when
             // the test ends the loop (or it is the test's turn to decide something unusual), 3
             // when the body ran and the jump back is left to its record.
-            auto rounds = [&](auto noted, auto isBound) -> int {
+            auto rounds = [&](auto isBound) -> int {
                 for (;;) {
                     --m_jumpsLeft; // the jump back, which cannot spend the budget (above)
-                    if constexpr (decltype(noted)::value)
-                        if (atTest != NoPos) NoteStatement(atTest);
                     if constexpr (decltype(isBound)::value)
                         groupPart = RunBoundSteps<false>(boundRounds->test, nullptr);
                     else
@@ -1709,8 +1641,6 @@ void detail::TExecCore::RunLoop() {
                     if (groupPart != NoIndex) [[unlikely]]
                         return 1;
                     if ((flag->u8 == 0) == goesOnIf) return 2;
-                    if constexpr (decltype(noted)::value)
-                        if (beforeBody != NoPos) NoteStatement(beforeBody);
                     if constexpr (decltype(isBound)::value)
                         groupPart = RunBoundSteps<false>(boundRounds->body, nullptr);
                     else
@@ -1718,14 +1648,9 @@ void detail::TExecCore::RunLoop() {
                     if (groupPart != NoIndex) [[unlikely]]
                         return 0;
                     if (m_attention != attention || m_jumpsLeft <= 1) return 3;
-                    if constexpr (decltype(noted)::value)
-                        if (atBack != NoPos) NoteStatement(atBack);
                 }
             };
-            const int ended = bound ? (noting ? rounds(std::true_type{}, std::true_type{})
-                                              : rounds(std::false_type{}, std::true_type{}))
-                                    : (noting ? rounds(std::true_type{}, std::false_type{})
-                                              : rounds(std::false_type{}, std::false_type{}));
+            const int ended = bound ? rounds(std::true_type{}) : rounds(std::false_type{});
             r = ended == 0 || ended == 3 ? body : test;
             if (ended <= 1) goto GroupStopped;
             goto GroupRan;
@@ -1917,11 +1842,7 @@ void detail::TExecCore::RunLoop() {
             // A jump to a return: spent here and the return taken at once, as OpGoto and the
             // return's dispatch would.
             const TRecord* const ret = &m_translated->records[r->targetIndex];
-            if (m_jumpsLeft <= 1) goto OpGoto;
-            if (const uint8_t due = ret->due & m_attention) {
-                if (due != DueStatement || !quietStatements) goto OpGoto;
-                NoteStatement(r->target); // as CONTINUE_AT would, with the jump's target as the place
-            }
+            if (m_jumpsLeft <= 1 || (ret->due & m_attention)) goto OpGoto;
             --m_jumpsLeft;
             ip = r->targetIndex;
             r = ret;
@@ -1953,24 +1874,18 @@ void detail::TExecCore::RunLoop() {
         }
         ElementSwap:
             // The three assignments one by one when a line event falls before the second or the
-            // third, unless the host only notes statements (then noted here, as before each).
-            if (m_attention && ((r->groupDue & m_attention) ||
-                                (((r[1].due | r[2].due) & m_attention) && !quietStatements))) [[unlikely]]
+            // third.
+            if (m_attention && ((r->groupDue | r[1].due | r[2].due) & m_attention)) [[unlikely]]
                 goto ElementLoad;
             if (!SwapElements(r)) goto ElementLoad;
-            if (m_attention) [[unlikely]] {
-                if (r[1].due & m_attention) NoteStatement(r[1].start);
-                if (r[2].due & m_attention) NoteStatement(r[2].start);
-            }
             ip += 2;
             r += 2;
             TakePlace(r);
             CONTINUE_AT(ip + 1);
         ElementScan : {
-            // The rounds one by one when a line event may fall between the members, unless the
-            // host only notes statements; the loop's end at the branch, as from the comparison.
-            if (m_attention &&
-                ((r->groupDue & m_attention) || (((r->due | r[2].due) & m_attention) && !quietStatements))) [[unlikely]]
+            // The rounds one by one when a line event may fall between the members; the loop's end
+            // at the branch, as from the comparison.
+            if (m_attention && ((r->groupDue | r->due | r[2].due) & m_attention)) [[unlikely]]
                 goto ElementCompareBranch;
             PQoVariant result = VariableCell(r->a);
             uint64_t rounds;
@@ -1988,18 +1903,8 @@ void detail::TExecCore::RunLoop() {
             const TRecord* const pop = r + 9;
             const size_t height = m_stack.size();
             if (m_frameBase + test->a.slot != height || height < m_stackFloor) goto OpPushType;
-            // Nothing is noted unless something needs attention: only then is the note kept to be
-            // taken back.
-            TQoProcRec* notedProc = nullptr;
-            uint32_t notedPos = 0;
-            if (m_attention) [[unlikely]] {
-                if ((r->groupDue & m_attention) ||
-                    (((test->due | test[2].due | pop->due) & m_attention) && !quietStatements))
-                    goto OpPushType;
-                notedProc = m_notedProc;
-                notedPos = m_notedPos;
-                if (test->due & m_attention) NoteStatement(test->start);
-            }
+            if (m_attention && ((r->groupDue | test->due | test[2].due | pop->due) & m_attention)) [[unlikely]]
+                goto OpPushType;
             const PQoVariant index = VariableCell(test[3].b);
             if (!index) goto OpPushType;
             const uint32_t first = index->u32;
@@ -2008,16 +1913,10 @@ void detail::TExecCore::RunLoop() {
             if (end != TScanEnd::Left || m_jumpsLeft <= 1) {
                 index->u32 = first;
                 m_jumpsLeft += rounds;
-                if (m_attention) {
-                    m_notedProc = notedProc;
-                    m_notedPos = notedPos;
-                }
                 goto OpPushType;
             }
             // The branch out of the loop, to the pop.
             --m_jumpsLeft;
-            if ((pop->due & m_attention) != 0) [[unlikely]]
-                NoteStatement(pop->start);
             ip += 9;
             r = pop;
             TakePlace(r);
@@ -2072,9 +1971,7 @@ void detail::TExecCore::RunLoop() {
         }
         // A call of a script procedure and a return go straight on at their new place unless a
         // line callback listens or an error waits; a native call always passes the epilogue,
-        // which takes in what the native changed. When the host only notes statement starts
-        // (quietStatements, nothing pending), the line event of a call or a return is noted in
-        // place as well (NoteTransfer).
+        // which takes in what the native changed.
         OpCall : {
             TQoProcRec* const proc = m_procs[r->words[0]].get();
             if (proc->external || !proc->translated) [[unlikely]] {
@@ -2083,11 +1980,11 @@ void detail::TExecCore::RunLoop() {
                 ip = NoIndex;
                 goto transferred;
             }
-            if ((!m_callRunLine || quietStatements) && proc->translated->scalarState != detail::TScalarState::Refused) {
+            if (!m_callRunLine && proc->translated->scalarState != detail::TScalarState::Refused) {
                 // A procedure of whole numbers, called where no line event is called for: its run
                 // and the runs of its calls on value slots.
                 uint32_t at = NoIndex;
-                switch (EnterScalar(proc, ip, quietStatements, at)) {
+                switch (EnterScalar(proc, ip, at)) {
                 case TScalarEnd::NotEntered: break;
                 case TScalarEnd::Returned: ip = at; goto transferred;
                 case TScalarEnd::Left:
@@ -2102,7 +1999,7 @@ void detail::TExecCore::RunLoop() {
             // The callee's first record is its first position's: its translation began there.
             ip = 0;
             if (m_attention) [[unlikely]]
-                goto quietTransfer;
+                FINISH(NoIndex);
             r = m_translated->records.data();
             goto entered;
         }
@@ -2113,7 +2010,7 @@ void detail::TExecCore::RunLoop() {
             // [ip]: the record at the new position when it is known, else NoIndex.
             if (!m_translated) FINISH(NoIndex);
             if (m_attention) [[unlikely]]
-                goto quietTransfer;
+                FINISH(NoIndex);
             if (ip >= m_translated->records.size() || (r = &m_translated->records[ip])->start != m_pos) [[unlikely]] {
                 ip = RecordAt(m_pos);
                 goto enteredAnywhere;
@@ -2129,35 +2026,9 @@ void detail::TExecCore::RunLoop() {
             if (--m_jumpsLeft == 0) [[unlikely]]
                 JumpsSpent();
             followProcedure();
-        followed:
             if (ip == NoIndex || m_status != TExecStatus::Running) [[unlikely]]
                 goto resume;
             goto dispatch;
-        quietTransfer:
-            // Something needs attention after a call or a return. When that is only the host
-            // noting statement starts, the transfer's line event is noted here as the epilogue's
-            // RunLine would take it (NoteTransfer); anything else passes the epilogue.
-            if (m_attention != DueStatement || !quietStatements) FINISH(NoIndex);
-            if (ip >= m_translated->records.size() || (r = &m_translated->records[ip])->start != m_pos) [[unlikely]] {
-                ip = RecordAt(m_pos);
-            } else if (m_jumpsLeft > 1 && m_translated->statementsVersion == m_statementsVersion &&
-                       m_translated->statements) [[likely]] {
-                // As the way below takes it when the budget goes on and the marks are current: the
-                // record's mark says what NoteTransfer would look up in the statement table.
-                if (r->due & DueStatement) NoteStatement(m_pos);
-                --m_jumpsLeft;
-                goto dispatched;
-            }
-            if (--m_jumpsLeft == 0) [[unlikely]]
-                JumpsSpent();
-            followProcedure();
-            if (!NoteTransfer()) {
-                CallRunLine();
-                ip = m_translated ? RecordAt(m_pos) : NoIndex;
-                if (m_attention & DueAlways) attend();
-                goto resume;
-            }
-            goto followed;
         handedOver:
             // The scalar path left record [ip], [r], to the records, with every cell made: on there
             // as if control had come to it from the record before.
@@ -2198,13 +2069,8 @@ void detail::TExecCore::RunLoop() {
             if (m_attentionDue) [[unlikely]]
                 CallAttention();
             if (m_callRunLine &&
-                (everyInstruction || next == NoIndex || (m_translated->records[next].due & DueStatement))) {
-                if (quietStatements && next != NoIndex) {
-                    NoteStatement(m_pos);
-                } else {
-                    CallRunLine();
-                }
-            }
+                (everyInstruction || next == NoIndex || (m_translated->records[next].due & DueStatement)))
+                CallRunLine();
             ip = next != NoIndex ? next : m_translated ? RecordAt(m_pos) : NoIndex;
             // Every change raises the whole mask; a mask without DueAlways (following statements,
             // nothing pending) holds as it is.
@@ -2320,6 +2186,7 @@ bool TQuorExec::RunProc(const TCellList& params, uint32_t procNo) {
     const uint32_t savedFrameBase = m_frameBase;
     const bool savedFlag = m_flag;
     const bool savedUnwind = m_unwindPending;
+    const bool savedInNative = m_inNative;
     const size_t savedFrameFloor = m_frameFloor;
     const size_t savedStackFloor = m_stackFloor;
     const size_t savedFrames = m_frames.size();
@@ -2343,6 +2210,7 @@ bool TQuorExec::RunProc(const TCellList& params, uint32_t procNo) {
     m_instrStart = 0;
     m_status = TExecStatus::Running;
     m_unwindPending = false;
+    m_inNative = false;
     ClearErrors();
     m_unwindPending = false;
 
@@ -2361,6 +2229,7 @@ bool TQuorExec::RunProc(const TCellList& params, uint32_t procNo) {
     m_procError = m_error;
     m_error = std::move(savedError);
     m_unwindPending = savedUnwind;
+    m_inNative = savedInNative;
     m_frameFloor = savedFrameFloor;
     m_stackFloor = savedStackFloor;
     m_frameBase = savedFrameBase;

@@ -43,8 +43,7 @@ constexpr TScalarKind KindIn(uint64_t kinds, uint32_t k) { return TScalarKind((k
 class TScalarBuilder {
 public:
     TScalarBuilder(TQoProcRec* proc, uint64_t paramKinds, const std::vector<std::unique_ptr<TQoProcRec>>& procs)
-        : m_proc(proc),
-          m_records(proc->translated->records),
+        : m_records(proc->translated->records),
           m_indexAt(proc->translated->indexAt),
           m_paramKinds(paramKinds),
           m_procs(procs) {}
@@ -228,17 +227,13 @@ private:
                                 op.code != TScalarOpCode::Ret;
             while (onward && straight(last, 2) && is(last + 1, TOpcode::OpPop)) ++last;
             op.first = pending;
-            op.proc = m_proc;
             op.height = uint32_t(m_heightAt[pending]);
             op.types = uint32_t(out.types.size());
             const auto& types = m_typesAt[pending];
             out.types.insert(out.types.end(), types.begin(), types.end());
-            for (uint32_t m = pending; m <= last; ++m) {
-                if (m_records[m].due & detail::DueStatement) op.note = m_records[m].start;
+            for (uint32_t m = pending; m <= last; ++m)
                 if (m_isTarget[m] && opAt[m] == NoIndex) opAt[m] = uint32_t(out.ops.size());
-            }
             Specialize(op);
-            op.quietCode = uint8_t(uint8_t(op.code) + (op.note != NoPos ? detail::ScalarOpCount : 0));
             out.ops.push_back(op);
             pending = NoIndex;
             return last;
@@ -448,7 +443,6 @@ private:
         }
     }
 
-    TQoProcRec* const m_proc;
     const std::vector<TRecord>& m_records;
     const std::vector<uint32_t>& m_indexAt;
     const uint64_t m_paramKinds;
@@ -481,27 +475,17 @@ TScalarKind ParameterKind(const TQoVariant* cell) {
 detail::TScalarCode* detail::TExecCore::ScalarCodeFor(TQoProcRec* proc, size_t height) {
     detail::TTranslatedCode& code = *proc->translated;
     if (code.scalarState == detail::TScalarState::Refused) return nullptr;
-    if (code.scalarState == detail::TScalarState::Made && code.scalar->statementsVersion == m_statementsVersion)
-        return code.scalar.get();
+    if (code.scalarState == detail::TScalarState::Made) return code.scalar.get();
     uint64_t kinds = 0;
-    if (code.scalar) {
-        kinds = code.scalar->paramKinds; // made again for new statement marks
-    } else {
-        for (uint32_t k = 1; k <= detail::MaxScalarParams && k <= height - m_stackFloor; ++k)
-            kinds |= uint64_t(ParameterKind(m_stack[height - k])) << (2 * (k - 1));
-    }
-    MarkRecords(code, code.records.size(), proc); // made again only where the marks are out of date
+    for (uint32_t k = 1; k <= detail::MaxScalarParams && k <= height - m_stackFloor; ++k)
+        kinds |= uint64_t(ParameterKind(m_stack[height - k])) << (2 * (k - 1));
     TScalarCode made;
     made.proc = proc;
-    made.statementsVersion = m_statementsVersion;
     if (!TScalarBuilder(proc, kinds, m_procs).Build(made)) {
         code.scalarState = detail::TScalarState::Refused;
-        // Calls that found the old operations find them unusable: the marks have moved on.
-        if (code.scalar) code.scalar->statementsVersion = m_statementsVersion - 1;
         return nullptr;
     }
-    if (!code.scalar) code.scalar.reset(new TScalarCode);
-    *code.scalar = std::move(made);
+    code.scalar.reset(new TScalarCode(std::move(made)));
     code.scalarState = detail::TScalarState::Made;
     return code.scalar.get();
 }
@@ -510,8 +494,7 @@ detail::TScalarCode* detail::TExecCore::ScalarCodeFor(TQoProcRec* proc, size_t h
 // caller goes on behind the call, at record [ip]), Left (the loop goes on at record [ip] of the
 // current procedure, its cells made), Failed (memory ran out while the cells were made: the
 // error is recorded) or NotEntered (the call is the loop's to make).
-detail::TExecCore::TScalarEnd detail::TExecCore::EnterScalar(TQoProcRec* proc, uint32_t callIp, bool quiet,
-                                                             uint32_t& ip) {
+detail::TExecCore::TScalarEnd detail::TExecCore::EnterScalar(TQoProcRec* proc, uint32_t callIp, uint32_t& ip) {
     const size_t height = m_stack.size();
     if (m_pool.FailureInjected() || height >= m_stackLimit || m_jumpsLeft <= 1) return TScalarEnd::NotEntered;
     TScalarCode* const code = ScalarCodeFor(proc, height);
@@ -521,7 +504,7 @@ detail::TExecCore::TScalarEnd detail::TExecCore::EnterScalar(TQoProcRec* proc, u
         const TScalarKind want = KindIn(code->paramKinds, k);
         if (want != KindNone && ParameterKind(m_stack[height - k]) != want) return TScalarEnd::NotEntered;
     }
-    return quiet ? RunScalar<true>(code, callIp, ip) : RunScalar<false>(code, callIp, ip);
+    return RunScalar(code, callIp, ip);
 }
 
 // The callee of call [op] when its operations take the call's arguments; nullptr when the call
@@ -540,7 +523,6 @@ TScalarCode* detail::TExecCore::ScalarCallee(const TScalarOp& op) {
 //
 // The operations dispatch on their codes with computed gotos.
 
-template<bool Quiet>
 detail::TExecCore::TScalarEnd detail::TExecCore::RunScalar(TScalarCode* code, uint32_t callIp, uint32_t& ip) {
     using detail::FormConst;
     using detail::FormSlot;
@@ -560,19 +542,10 @@ detail::TExecCore::TScalarEnd detail::TExecCore::RunScalar(TScalarCode* code, ui
     }
     uint64_t budget = m_jumpsLeft - 1; // the call's jump
     bool flag = m_flag;
-    // The operation whose statement start was noted last, and the one before it.
-    const TScalarOp* noted = nullptr;
-    const TScalarOp* previous = nullptr;
-    const uint32_t version = m_statementsVersion; // nothing in a run changes it
-    // What the records take over from the run when it ends or leaves: the budget, the flag and the
-    // statement noted last.
+    // What the records take over from the run when it ends or leaves: the budget and the flag.
     auto handOver = [&] {
         m_jumpsLeft = budget;
         m_flag = flag;
-        if (Quiet && noted) {
-            m_notedProc = noted->proc;
-            m_notedPos = noted->note;
-        }
     };
     // The slot past which a frame would pass the stack's limit.
     const size_t limit = m_stackLimit - run.base;
@@ -638,19 +611,13 @@ detail::TExecCore::TScalarEnd detail::TExecCore::RunScalar(TScalarCode* code, ui
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic" // labels as values
-    // For a host that only notes statement starts, an operation with a statement start among its
-    // records is dispatched to its noting twin (TScalarOp::quietCode), which notes it as it begins:
-    // no host sees the note before the run ends, and where the operation is left to the records,
-    // the note before it comes back. One label per operation (ScalarOps_p.def), then the twins.
-    static const void* const table[2 * detail::ScalarOpCount] = {
+    // One label per operation (ScalarOps_p.def).
+    static const void* const table[detail::ScalarOpCount] = {
 #define X(name) &&name,
 #include "vm/ScalarOps_p.def"
 #undef X
-#define X(name) &&name##N,
-#include "vm/ScalarOps_p.def"
-#undef X
     };
-#define DISPATCH() goto* table[Quiet ? op->quietCode : uint8_t(op->code)]
+#define DISPATCH() goto* table[uint8_t(op->code)]
 #define NEXT()                                                                                                         \
     do {                                                                                                               \
         ++op;                                                                                                          \
@@ -666,12 +633,6 @@ detail::TExecCore::TScalarEnd detail::TExecCore::RunScalar(TScalarCode* code, ui
     } while (0)
 
     DISPATCH();
-#define X(name)                                                                                                        \
-    name##N : previous = noted;                                                                                        \
-    noted = op;                                                                                                        \
-    goto name;
-#include "vm/ScalarOps_p.def"
-#undef X
 Zero:
     fb[op->a] = 0;
     NEXT();
@@ -747,10 +708,7 @@ Skip:
 Call : {
     TScalarCode* const next = op->callee ? op->callee : ScalarCallee(*op);
     const size_t calleeBase = size_t(fb - s) + 1 + op->height; // its return address's slot
-    // Nothing in a run can change the statement marks; a run that began before they changed
-    // cannot be one that reaches here.
-    if (!next || next->statementsVersion != version || calleeBase + 1 + next->maxLocals > limit || budget <= 1)
-        goto leave;
+    if (!next || calleeBase + 1 + next->maxLocals > limit || budget <= 1) goto leave;
     if (calleeBase + 2 + next->maxLocals > slotsRoom) [[unlikely]] {
         const size_t at = size_t(fb - s);
         slots.resize(std::max(slotsRoom * 2, calleeBase + 2 + next->maxLocals));
@@ -793,8 +751,6 @@ Ret : {
     DISPATCH();
 }
 leave:
-    // The operation is left to the records, which note its statement starts as they reach them.
-    if (Quiet && op->note != NoPos) noted = previous;
     handOver();
     run.depth = depth;
     return LeaveScalar(run, op, ip) ? TScalarEnd::Left : TScalarEnd::Failed;
@@ -803,9 +759,6 @@ leave:
 #undef JUMP_TO
 #pragma GCC diagnostic pop
 }
-
-template detail::TExecCore::TScalarEnd detail::TExecCore::RunScalar<true>(TScalarCode*, uint32_t, uint32_t&);
-template detail::TExecCore::TScalarEnd detail::TExecCore::RunScalar<false>(TScalarCode*, uint32_t, uint32_t&);
 
 // ==== the way back ==============================================================================
 

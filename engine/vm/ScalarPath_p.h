@@ -44,9 +44,6 @@ struct TScalarCode;
 
 struct TScalarOp {
     TScalarOpCode code = TScalarOpCode::Skip;
-    // The code a host that only notes statement starts dispatches on: [code], or [code] plus
-    // ScalarOpCount where [note] is one.
-    uint8_t quietCode = 0;
     uint8_t op = 0; // calc or compare operator
     uint8_t mode = 0; // TSetFlagMode
     uint8_t fa = FormSlot, fb = FormSlot, fc = FormSlot;
@@ -57,11 +54,7 @@ struct TScalarOp {
     uint32_t first = 0;
     uint32_t height = 0;
     uint32_t types = 0;
-    // The last statement start among the operation's records (NoPos: none), for a host that only
-    // notes statement starts; noted when the operation has run.
-    uint32_t note = 0xFFFFFFFF;
     uint32_t procNo = 0; // Call
-    TQoProcRec* proc = nullptr; // whose operation it is
     // Call: the callee's operations once a call has found them usable for these arguments.
     mutable TScalarCode* callee = nullptr;
     // Call: the kinds of the caller's slots below the call, two bits each, the nearest first.
@@ -80,9 +73,6 @@ struct TScalarCode {
     uint64_t paramKinds = 0;
     uint64_t paramMask = 0;
     uint32_t maxLocals = 0; // the most locals above the frame base at once
-    // The statement marks the notes were taken from; the operations are usable while the
-    // executor's marks are these. Made again in place when they change (calls keep the address).
-    uint32_t statementsVersion = 0;
 };
 
 // The kind of a value of [base] on the scalar path; KindNone for any other.

@@ -831,28 +831,19 @@ void FusePairs(TTranslatedCode& code, size_t first) {
 }
 
 // Sets the statement marks of the expression groups that end at record [end] and whose heads
-// lie from [from] on (TRecord::groupStop, groupLastStatement). The groups of one run of parts
+// lie from [from] on (TRecord::groupStop). The groups of one run of parts
 // all end where the run ends, each head a part start; one pass over the run serves every head,
 // where a walk per head would cost the square of the run's length.
 //   groupStop: where the group stops when a callback follows statements: at the first part after
 //     the head that starts one; the head itself when a member inside its own part starts one.
-//   groupLastStatement: how far on lies the last member after the head that starts a statement.
 void MarkGroupRun(std::vector<TRecord>& rs, size_t from, size_t end) {
     using detail::DueStatement;
-    size_t last = end; // the last record after [from] that starts a statement
-    for (size_t m = end; m-- > from + 1;)
-        if (rs[m].due & DueStatement) {
-            last = m;
-            break;
-        }
     // Gives each head in [heads, to) its marks, [stop] the place of the first statement behind it.
     auto mark = [&](size_t heads, size_t to, uint32_t stop) {
         for (size_t h = heads; h != to; ++h) {
             TRecord& r = rs[h];
             if (r.handler != uint8_t(detail::THandler::Group) || r.targetIndex != end) continue;
             r.groupStop = stop;
-            r.groupLastStatement =
-                last != end && last > h ? uint16_t(std::min<size_t>(last - h, detail::FarStatement)) : 0;
         }
     };
     // The run's parts follow each other with no temporary alive between them, so the depth
@@ -924,8 +915,8 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
         case THandler::CallResult: inside = startsOne(i + 1, i + 2); break;
         case THandler::PopPair: inside = startsOne(i + 1, i + 1); break;
         case THandler::ElementScan:
-            // The body's own statement (the stepping, at [i + 2]) is noted by the record itself
-            // when the host only notes statements: it is left out here.
+            // The body's own statement (the stepping, at [i + 2]) is looked at by the record's
+            // handler itself: it is left out here.
             inside = startsOne(i + 1, i + 1) || startsOne(i + 3, i + 7);
             break;
         case THandler::ElementRefLoad: inside = startsOne(i + 1, i + 3); break;

@@ -80,7 +80,6 @@ inline constexpr size_t HandlerCount = size_t(THandler::AfterLast);
 // The most temporaries alive at once in an expression group.
 inline constexpr uint32_t MaxGroupTemps = 4;
 inline constexpr uint8_t NoTemp = 0xFF;
-inline constexpr uint16_t FarStatement = 0xFFFF;
 
 // Why the loop may have to stop before a record instead of going straight on to it: each record
 // carries the reasons that apply to it (TRecord::due), the loop keeps the reasons that hold
@@ -120,29 +119,10 @@ struct TRecord {
     // stack cell or (the end) an Integer constant, the test <>, and the step +1 with the test
     // <= at the top (+1 here) or -1 with >= (-1 here); 0 for any other form.
     int8_t forDelta = 0;
-    // An expression group's head: how many records on lies the last member that starts a
-    // statement (0: none does; FarStatement: that many or more), for a host that only notes
-    // statement starts.
-    uint16_t groupLastStatement = 0;
     // WhileRounds, and the body group of a counted FOR loop: its bound rounds (BoundOps_p.h) in
     // TTranslatedCode::boundRounds, once made.
     uint32_t rounds = NoIndex;
 };
-
-// The last record in [from, to) at which a statement starts; nullptr when none does.
-inline const TRecord* LastStatementIn(const TRecord* from, const TRecord* to) {
-    while (to != from)
-        if ((--to)->due & DueStatement) return to;
-    return nullptr;
-}
-
-// The last member of expression group [g] (among [records]) at which a statement starts;
-// nullptr when none does.
-inline const TRecord* GroupLastStatement(const TRecord* g, const TRecord* records) {
-    if (!g->groupLastStatement) return nullptr;
-    return g->groupLastStatement == FarStatement ? LastStatementIn(g + 1, records + g->targetIndex)
-                                                 : g + g->groupLastStatement;
-}
 
 // One step of an expression group: a member instruction other than OpPushType and OpPop, with
 // each operand either temporary [a], [b], [c] of the group or, for NoTemp, the record's operand.

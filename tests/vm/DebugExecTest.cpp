@@ -571,12 +571,70 @@ TEST(LineEvents, QuietDebuggerKeepsTheSourcePositionAndWakesWhenAsked) {
     }
 }
 
-// A call and a return move the source position as a line event would, whether the debugger only
-// notes them or something listens. main (procedure 2): 0 call P | 5 call READPOS | 10 return;
-// P (procedure 1): 0 g0 := 1 | 15 call READPOS | 20 return. Neither native call starts a
-// statement, so what it reads comes from the call into P and the return from it: P's statement
-// (or no position at all for a P without debug record), kept over a return into the middle of
-// main's statement, replaced by one starting where the return lands.
+// A debugger that nothing follows takes no line event at all: it runs as the plain executor
+// does. Once the native call of LineProgram (at 15) steps, listens or pauses, the line events
+// come from the instruction behind it (20) on, the statement at 52 among them, and they stop
+// again once the host continues the run (SetDebugMode(Run) in the idle handler) with nothing
+// listening: the return at 52 is held or heard, and nothing after it.
+class RunLineRecordingDebugger : public TQuorDebugExec {
+public:
+    void RunLine() override {
+        positions.push_back(CurrentPos());
+        TQuorDebugExec::RunLine();
+    }
+    std::vector<uint32_t> positions;
+};
+enum class NativeSteers { Nothing, StepInto, Listen, Pause };
+NativeSteers s_nativeSteers = NativeSteers::Nothing;
+bool SteerFromNative(TQuorExec& e, TQoProcRec&, TCellList&, TCellList&) {
+    auto& d = static_cast<TQuorDebugExec&>(e);
+    switch (s_nativeSteers) {
+    case NativeSteers::Nothing: break;
+    case NativeSteers::StepInto: d.SetDebugMode(TDebugMode::StepInto); break;
+    case NativeSteers::Listen: d.SetOnSourceLine(OnLine, nullptr); break;
+    case NativeSteers::Pause: d.Pause(); break;
+    }
+    return true;
+}
+
+TEST(LineEvents, QuietDebuggerTakesNoLineEventsUntilSomethingFollowsTheRun) {
+    struct Case {
+        NativeSteers steers;
+        std::vector<uint32_t> runLines; // the positions of RunLine
+        std::vector<uint32_t> idleAt;
+        std::vector<uint32_t> sourceLines;
+    };
+    const Case cases[] = {
+        {NativeSteers::Nothing, {}, {}, {}},
+        {NativeSteers::StepInto, {20, 52}, {52}, {}},
+        {NativeSteers::Listen, {20, 52}, {}, {300}},
+        {NativeSteers::Pause, {20}, {20}, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.steers));
+        RunLineRecordingDebugger exec;
+        exec.RegisterFunctionName("PAUSEME", SteerFromNative, 0, 0);
+        ASSERT_TRUE(exec.LoadData(LineProgram(true)));
+        exec.LoadDebugData(LineStream);
+        exec.SetOnIdle(IdleAndGoOn, nullptr);
+        s_nativeSteers = k.steers;
+        s_lines.clear();
+        s_idlePositions.clear();
+        EXPECT_TRUE(exec.RunScript());
+        EXPECT_EQ(exec.positions, k.runLines);
+        EXPECT_EQ(s_idlePositions, k.idleAt);
+        EXPECT_EQ(s_lines, k.sourceLines);
+        EXPECT_EQ(exec.GetVarNo(0)->s32, 3);
+        EXPECT_EQ(exec.CurrentSourcePos(), 300u);
+    }
+}
+
+// The source position a native call reads is the statement its calling instruction belongs to,
+// in the procedure that calls it, whether nothing follows the run or something listens.
+// main (procedure 2): 0 call P | 5 call READPOS | 10 return; P (procedure 1): 0 g0 := 1
+// | 15 call READPOS | 20 return. Neither native call starts a statement: the one in P reads P's
+// statement at 0 (no position at all for a P without debug record), the one in main the
+// statement of main it lies in, the one at 0 or one starting at 5.
 std::vector<uint32_t> s_readPositions;
 bool ReadPosition(TQuorExec& e, TQoProcRec&, TCellList&, TCellList&) {
     s_readPositions.push_back(static_cast<TQuorDebugExec&>(e).CurrentSourcePos());
@@ -593,7 +651,7 @@ void LoadReadingPositions(TQuorDebugExec& exec, const std::string& image, const 
     s_lines.clear();
 }
 
-TEST(LineEvents, CallsAndReturnsMoveTheSourcePositionAsALineEventWould) {
+TEST(LineEvents, ANativeCallReadsTheStatementOfTheProcedureThatCallsIt) {
     ImageBuilder b;
     b.Type(TBaseType::S32);
     b.Global(0);
@@ -607,9 +665,9 @@ TEST(LineEvents, CallsAndReturnsMoveTheSourcePositionAsALineEventWould) {
         std::vector<uint32_t> reads;
     };
     const Case cases[] = {
-        {true, false, {500, 500}},
+        {true, false, {500, 100}},
         {true, true, {500, 200}},
-        {false, false, {NoPos, NoPos}},
+        {false, false, {NoPos, 100}},
         {false, true, {NoPos, 200}},
     };
     for (const Case& k : cases)
@@ -630,12 +688,46 @@ TEST(LineEvents, CallsAndReturnsMoveTheSourcePositionAsALineEventWould) {
         }
 }
 
-// The loop of ElementScanImage, with READPOS behind it (no statement of its own), reads the last
-// statement start the run passed: the loop's body (at 55) after rounds, the statement before the
-// loop when no round ran, the loop's test (at 20) when it is a statement itself, the pop behind
-// the loop (at 104) when it is one; the same whether the debugger only notes statements or
-// something listens to them.
-TEST(LineEvents, AScanOverAnArrayLeavesTheSourcePositionOfItsLastStatement) {
+// A native call that runs a script procedure (RunProc) with a native call of its own: each reads
+// the statement of its own calling instruction, the outer one before and after the nested run.
+//   READPOS (procedure 0), NESTED (1), P (2): 0 call READPOS | 5 return;
+//   main (3): 0 g0 := 1 | 15 call NESTED | 20 return
+// with statements at main's 0, 15 and 20 (100, 200, 300) and at P's 0 (500).
+bool ReadAroundANestedRun(TQuorExec& e, TQoProcRec&, TCellList&, TCellList&) {
+    ReadPosition(e, *e.GetProcNo(0), e.Globals(), e.Stack());
+    const bool ran = e.RunProc({}, 2);
+    ReadPosition(e, *e.GetProcNo(0), e.Globals(), e.Stack());
+    return ran;
+}
+
+TEST(LineEvents, ANativeCallReadsItsOwnStatementAroundANestedRun) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Global(0);
+    b.External("READPOS");
+    b.External("NESTED");
+    b.Proc(Code().Call(0).Ret());
+    b.Proc(Code().Assign().Var(0).ConstS32(0, 1).Call(1).Ret());
+    const std::string image = b.Build(3);
+    for (const bool listening : {false, true}) {
+        SCOPED_TRACE(listening);
+        TQuorDebugExec exec;
+        exec.RegisterFunctionName("NESTED", ReadAroundANestedRun, 0, 0);
+        LoadReadingPositions(
+            exec, image, Stream().Position(3, 0, 100).Position(3, 15, 200).Position(3, 20, 300).Position(2, 0, 500));
+        if (listening) exec.SetOnRunLine(Listen, nullptr);
+        EXPECT_TRUE(exec.RunScript());
+        EXPECT_EQ(s_readPositions, (std::vector<uint32_t>{200, 500, 200}));
+        EXPECT_EQ(exec.CurrentSourcePos(), 300u);
+    }
+}
+
+// The loop of ElementScanImage, with READPOS behind it at 105 (no statement of its own), reads
+// the statement that 105 lies in: the pop behind the loop (at 104) when that is one, else the
+// loop's body (at 55), however many rounds ran and whether the loop's test (at 20) is a
+// statement; the same whether nothing follows the run or something listens, which hears each
+// statement start the run passes.
+TEST(LineEvents, AScanOverAnArrayReadsTheStatementItsCallerLiesIn) {
     struct Case {
         bool testIsStatement;
         bool popIsStatement;
@@ -646,9 +738,9 @@ TEST(LineEvents, AScanOverAnArrayLeavesTheSourcePositionOfItsLastStatement) {
     };
     const Case cases[] = {
         {false, false, {1, 2, 7}, 200, 2, {100, 200, 200}},
-        {true, false, {1, 2, 7}, 300, 2, {100, 300, 200, 300, 200, 300}},
-        {false, false, {7, 1}, 100, 0, {100}},
-        {true, false, {7, 1}, 300, 0, {100, 300}},
+        {true, false, {1, 2, 7}, 200, 2, {100, 300, 200, 300, 200, 300}},
+        {false, false, {7, 1}, 200, 0, {100}},
+        {true, false, {7, 1}, 200, 0, {100, 300}},
         {false, true, {1, 2, 7}, 400, 2, {100, 200, 200, 400}},
     };
     const std::string image = test::ElementScanImage(true);
@@ -822,9 +914,9 @@ TEST(LineEvents, QuietDebuggerNotesTheLastStatementOfARowRunAsOnePiece) {
 //   | the call for n - 1 through the same pointer | *p1 := *p1 + n (350) | return
 // with one statement in the main procedure, at its start (10).
 // Its calls below the first run on value slots, and the second call entirely. A debugger that
-// only notes statements ends at the last one the run passed: the bottom of the second call, or
-// the failing division in the first.
-TEST(LineEvents, QuietDebuggerNotesTheStatementsOfARecursionOnValues) {
+// nothing follows ends at the statement where the run ended: main's only one, around its return,
+// or the failing division in the first call.
+TEST(LineEvents, QuietDebuggerEndsAtTheStatementOfARecursionOnValuesWhereTheRunEnded) {
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails);
         ImageBuilder b;
@@ -870,7 +962,7 @@ TEST(LineEvents, QuietDebuggerNotesTheStatementsOfARecursionOnValues) {
         } else {
             EXPECT_EQ(exec.GetVarNo(0)->s32, 106);
             EXPECT_EQ(exec.GetVarNo(1)->s32, 100);
-            EXPECT_EQ(exec.CurrentSourcePos(), 200u);
+            EXPECT_EQ(exec.CurrentSourcePos(), 10u);
         }
     }
 }
@@ -1209,9 +1301,10 @@ TEST(LineEvents, DebugDataLoadedBetweenRunsMovesThem) {
 
 // Ten calls of a procedure that counts them: each call and each return is a transfer of control.
 // The budget's last transfer stops the run right behind it, a call before the callee's first
-// instruction, a return before the caller goes on; the same under a debugger that only notes
-// the statements, each call of main one (source 100 + i for the i-th) and the callee's start one
-// (200): the transfer that stops the run has noted where it went, the callee or the next call.
+// instruction, a return before the caller goes on; the same under a debugger that nothing
+// follows, each call of main a statement (source 100 + i for the i-th) and the callee's start one
+// (200): the run is where the transfer that stopped it went, the callee or the next call, and a
+// run that ended is at main's return, which belongs to its last call's statement.
 TEST(JumpBudget, EndsAtTheCallOrTheReturnThatSpendsIt) {
     ImageBuilder b;
     b.Type(TBaseType::S32);
@@ -1226,7 +1319,7 @@ TEST(JumpBudget, EndsAtTheCallOrTheReturnThatSpendsIt) {
         int32_t count;
         uint32_t source; // under the debugger
     } cases[] = {{1, 0, 200},  {2, 1, 101},   {3, 1, 200},           {4, 2, 102},
-                 {19, 9, 200}, {20, 10, 200}, {UINT64_MAX, 10, 200}, {18, 9, 109}};
+                 {19, 9, 200}, {20, 10, 109}, {UINT64_MAX, 10, 109}, {18, 9, 109}};
     for (const bool debugger : {false, true})
         for (const auto& k : cases) {
             SCOPED_TRACE(testing::Message() << debugger << ' ' << k.budget);
@@ -1267,7 +1360,7 @@ bool ReadSource(TQuorExec& e, TQoProcRec&, TCellList&, TCellList&) {
 // (100, 101, 103). The jumps are the calls, the jumps to the return, the returns and the native
 // call, in that order; the one that spends the budget stops the run right behind it, the jump to
 // the return before the return. READSOURCE, behind the second return (no statement there), reads
-// the last statement the run passed: P's return. A listener hears the statements, the calls and
+// the statement of main it lies in, the one at 5. A listener hears the statements, the calls and
 // the returns, P's return statement each time.
 TEST(JumpBudget, AJumpToAReturnSpendsItAndTheReturnsStatementIsPassed) {
     ImageBuilder b;
@@ -1290,7 +1383,7 @@ TEST(JumpBudget, AJumpToAReturnSpendsItAndTheReturnsStatementIsPassed) {
         uint32_t source; // under the debugger where the run ended
         std::vector<uint32_t> read; // under the debugger
     } cases[] = {
-        {1, 0, 200, {}}, {2, 1, 300, {}}, {3, 1, 101, {}}, {5, 2, 300, {}}, {UINT64_MAX, 2, 103, {300}},
+        {1, 0, 200, {}}, {2, 1, 300, {}}, {3, 1, 101, {}}, {5, 2, 300, {}}, {UINT64_MAX, 2, 103, {101}},
     };
     for (const int executor : {0, 1, 2}) // plain, quiet debugger, debugger with a listener
         for (const auto& k : cases) {
@@ -1581,7 +1674,8 @@ TEST(Attention, StopOrPauseFromAPopAroundAReturnActsBehindThatPop) {
 //   main = 0 call P | 5 push Integer | 10 push Integer | 15 call P | 20 pop | 21 pop
 //          | 22 call READPOS | 27 return
 // A statement at the second pop or at the return of P, or at either pop of main, is heard there
-// by a debugger that listens, and is the source position READPOS reads when it only notes them.
+// by a debugger that listens; READPOS, at 22 of main, reads main's statement it lies in (at 0,
+// or one at either pop), whether something listens or not.
 TEST(LineEvents, StatementsAtThePopsAroundAReturn) {
     ImageBuilder b;
     b.Type(TBaseType::S32);
@@ -1596,10 +1690,10 @@ TEST(LineEvents, StatementsAtThePopsAroundAReturn) {
     };
     // Source positions: 500 + n for P's statement at n, 200 + n for main's.
     const Case cases[] = {
-        {{}, {}, {{2, 0}, {1, 0}, {2, 5}, {1, 0}, {2, 20}, {2, 27}}, 500},
-        {{11}, {}, {{2, 0}, {1, 0}, {1, 11}, {2, 5}, {1, 0}, {1, 11}, {2, 20}, {2, 27}}, 511},
-        {{12}, {}, {{2, 0}, {1, 0}, {1, 12}, {2, 5}, {1, 0}, {1, 12}, {2, 20}, {2, 27}}, 512},
-        {{10}, {}, {{2, 0}, {1, 0}, {1, 10}, {2, 5}, {1, 0}, {1, 10}, {2, 20}, {2, 27}}, 510},
+        {{}, {}, {{2, 0}, {1, 0}, {2, 5}, {1, 0}, {2, 20}, {2, 27}}, 200},
+        {{11}, {}, {{2, 0}, {1, 0}, {1, 11}, {2, 5}, {1, 0}, {1, 11}, {2, 20}, {2, 27}}, 200},
+        {{12}, {}, {{2, 0}, {1, 0}, {1, 12}, {2, 5}, {1, 0}, {1, 12}, {2, 20}, {2, 27}}, 200},
+        {{10}, {}, {{2, 0}, {1, 0}, {1, 10}, {2, 5}, {1, 0}, {1, 10}, {2, 20}, {2, 27}}, 200},
         {{}, {21}, {{2, 0}, {1, 0}, {2, 5}, {1, 0}, {2, 20}, {2, 21}, {2, 27}}, 221},
         {{}, {20}, {{2, 0}, {1, 0}, {2, 5}, {1, 0}, {2, 20}, {2, 27}}, 220},
     };

@@ -1212,6 +1212,28 @@ void detail::TExecCore::RunLoop() {
             result->u8 = holds ? 1 : 0;
             ENTER_SECOND(BranchOnHolds);
         }
+        CaseJump : {
+            // The chain of tests one by one when a line event falls inside it, the jump budget may
+            // end in it, or the cells are not the Integer selector and the Boolean the common case
+            // of CompareBranch takes; else the result and the jump budget as the tests would leave
+            // them, and on at the arm.
+            const uint32_t* const t = &m_translated->caseTables[r->groupStep];
+            using detail::TCaseTable;
+            const uint32_t tests = t[TCaseTable::Tests];
+            if ((r->groupDue & m_attention) || m_jumpsLeft <= tests + 1) goto CompareBranch;
+            PQoVariant result = ResolveOperand(r->a, true);
+            PQoVariant selector = ResolveOperand(t[TCaseTable::SelectorLeft] ? r->b : r->c, false);
+            if (!result || !selector || result == selector || selector->base != TBaseType::S32 ||
+                (result->base != TBaseType::U8 && result->base != TBaseType::S8))
+                goto CompareBranch;
+            const uint32_t value = uint32_t(selector->s32) - t[TCaseTable::Low];
+            const uint32_t k = value < t[TCaseTable::Size] ? t[TCaseTable::Arms + tests + 1 + value] : tests;
+            result->u8 = k < tests ? 1 : 0;
+            m_jumpsLeft -= k; // each test before the matching one jumped to the next
+            const uint32_t arm = t[TCaseTable::Arms + k];
+            m_pos = m_translated->records[arm].start;
+            CONTINUE_AT(arm);
+        }
         BranchOnHolds : {
             // The branch of a CompareBranch pair on the result just written: a Boolean's truth
             // is its byte.

@@ -2089,16 +2089,18 @@ void detail::TExecCore::RunLoop() {
             goto OpCall;
         }
         // A call of a script procedure and a return go straight on at their new place unless a
-        // line callback listens or an error waits; a native call always passes the epilogue,
-        // which takes in what the native changed. When the host only notes statement starts
+        // line callback listens or an error waits; so does a native call, since whatever it
+        // changed raised the attention (RaiseAttention). When the host only notes statement starts
         // (quietStatements, nothing pending), the line event of a call or a return is noted in
         // place as well (NoteTransfer).
         OpCall : {
             TQoProcRec* const proc = m_procs[r->words[0]].get();
             if (proc->external || !proc->translated) [[unlikely]] {
                 completed = CallProc(proc);
-                if (!completed || proc->external) FINISH(NoIndex);
-                ip = NoIndex;
+                if (!completed) FINISH(NoIndex);
+                // A native call goes on behind itself as a call of a script procedure goes on at
+                // its start: whatever it changed (an error, Stop, a setting) raised the attention.
+                ip = proc->external ? ip + 1 : NoIndex;
                 goto transferred;
             }
             if ((!m_callRunLine || quietStatements) && proc->translated->scalarState != detail::TScalarState::Refused) {

@@ -227,7 +227,10 @@ bool StdTrim(TQuorExec&, TCellList& stack, const TArgs& a) {
 }
 
 bool StdLength(TQuorExec&, TCellList& stack, const TArgs& a) {
-    LSetInt(stack, a.Result(), static_cast<int32_t>(LGetStr(stack, a.P(1)).Length()));
+    // A string's length is in its header: no share of the text.
+    const PQoVariant s = a.Cell(a.P(1));
+    const uint32_t length = IsStringCell(s) ? QoString::LengthOf(s->str) : LGetStr(stack, a.P(1)).Length();
+    LSetInt(stack, a.Result(), static_cast<int32_t>(length));
     return true;
 }
 

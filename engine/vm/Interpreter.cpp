@@ -1214,19 +1214,34 @@ void detail::TExecCore::RunLoop() {
         }
         CaseJump : {
             // The chain of tests one by one when a line event falls inside it, the jump budget may
-            // end in it, or the cells are not the Integer selector and the Boolean the common case
-            // of CompareBranch takes; else the result and the jump budget as the tests would leave
-            // them, and on at the arm.
+            // end in it, or the cells are not a Boolean and a selector the table holds: a Char for
+            // Char constants, a whole number of at most 32 bits that the general comparison takes
+            // by its value for Integer constants. Else the result and the jump budget as the tests
+            // would leave them, and on at the arm.
             const uint32_t* const t = &m_translated->caseTables[r->groupStep];
             using detail::TCaseTable;
             const uint32_t tests = t[TCaseTable::Tests];
             if ((r->groupDue & m_attention) || m_jumpsLeft <= tests + 1) goto CompareBranch;
             PQoVariant result = ResolveOperand(r->a, true);
             PQoVariant selector = ResolveOperand(t[TCaseTable::SelectorLeft] ? r->b : r->c, false);
-            if (!result || !selector || result == selector || selector->base != TBaseType::S32 ||
+            if (!result || !selector || result == selector ||
                 (result->base != TBaseType::U8 && result->base != TBaseType::S8))
                 goto CompareBranch;
-            const uint32_t value = uint32_t(selector->s32) - t[TCaseTable::Low];
+            uint32_t key;
+            if (t[TCaseTable::Chars]) {
+                if (selector->base != TBaseType::Char) goto CompareBranch;
+                key = selector->u8;
+            } else {
+                switch (selector->base) {
+                case TBaseType::S32: key = uint32_t(selector->s32); break;
+                case TBaseType::U8: key = selector->u8; break;
+                case TBaseType::S8: key = uint32_t(int32_t(selector->s8)); break;
+                case TBaseType::U16: key = selector->u16; break;
+                case TBaseType::S16: key = uint32_t(int32_t(selector->s16)); break;
+                default: goto CompareBranch;
+                }
+            }
+            const uint32_t value = key - t[TCaseTable::Low];
             const uint32_t k = value < t[TCaseTable::Size] ? t[TCaseTable::Arms + tests + 1 + value] : tests;
             result->u8 = k < tests ? 1 : 0;
             m_jumpsLeft -= k; // each test before the matching one jumped to the next

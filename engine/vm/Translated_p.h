@@ -170,10 +170,11 @@ struct TGroupStep {
 // number of the first test that value matches, or [Tests] for none.
 struct TCaseTable {
     enum : uint32_t {
-        Low, // the lowest constant, as the bits of an Integer
+        Low, // the lowest constant's value, as 32 bits
         Size, // the number of entries
         Tests, // the number of tests in the chain
         SelectorLeft, // 1: the selector is the tests' left operand (b), 0: the right one (c)
+        Chars, // 1: Char constants, for a Char selector; 0: Integer constants, for a whole number
         Arms,
     };
 };

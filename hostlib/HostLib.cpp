@@ -147,6 +147,9 @@ public:
     std::optional<std::string> CheckObject(void* object, uint64_t instanceId) const override {
         return winlib::TLiveObjects::Check(AsObject(object), m_class, InstanceOrAny(instanceId));
     }
+    bool Accepts(void* object, uint64_t instanceId) const override {
+        return IsAlive(object, instanceId) && AsObject(object)->InheritsFrom(m_class);
+    }
     const TQuorHostProperty* FindProperty(std::string_view name) const override {
         const winlib::TPropInfo* info = m_class.FindProperty(name);
         if (!info) return nullptr;

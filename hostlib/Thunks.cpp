@@ -86,7 +86,7 @@ bool ReadText(PQoVariant cell, std::string& value) {
     }
 }
 
-bool StoreText(PQoVariant cell, const std::string& value) {
+bool StoreText(PQoVariant cell, std::string_view value) {
     if (cell->base == TBaseType::String || cell->base == TBaseType::PChar) {
         SetCellString(cell, QoString(value));
         return true;

@@ -50,7 +50,7 @@ bool StoreOrdinal(vm::PQoVariant cell, int64_t value);
 bool ReadReal(vm::PQoVariant cell, long double& value);
 bool StoreReal(vm::PQoVariant cell, long double value);
 bool ReadText(vm::PQoVariant cell, std::string& value);
-bool StoreText(vm::PQoVariant cell, const std::string& value);
+bool StoreText(vm::PQoVariant cell, std::string_view value);
 bool StoreObject(vm::PQoVariant cell, winlib::TObject* object);
 // Null for an empty cell; throws for a freed or foreign object; false for a cell that holds no
 // host object reference at all.
@@ -88,7 +88,7 @@ template<class T>
 bool Store(vm::PQoVariant cell, const T& value) {
     if (!cell) return false;
     if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
-        return StoreText(cell, std::string(value));
+        return StoreText(cell, value);
     } else if constexpr (IsObjectPointer<T>::value) {
         return StoreObject(cell, value);
     } else if constexpr (std::is_floating_point_v<T>) {
@@ -123,7 +123,7 @@ C& Self(const vm::TQuorCallFrame& frame) {
 // Calls [call](self, args...) with the frame's arguments (the first [Offset] skipped) and stores
 // the result into the frame's result cell.
 template<class C, class R, class... A, class F, size_t... I>
-bool Invoke(vm::TQuorCallFrame& frame, const std::vector<vm::PQoVariant>& cells, F& call, std::index_sequence<I...>) {
+bool Invoke(vm::TQuorCallFrame& frame, const vm::TQuorCallArgs& cells, F& call, std::index_sequence<I...>) {
     if (cells.size() != sizeof...(A)) return false;
     std::tuple<Storage<A>...> values;
     if (!(Read(cells[I], std::get<I>(values)) && ...)) return false;
@@ -185,7 +185,7 @@ struct Binder<C, R, std::tuple<A...>> {
     template<class F>
     static vm::TQuorThunk MakeWriter(F call) {
         return [call](vm::TQuorCallFrame& frame) mutable {
-            std::vector<vm::PQoVariant> cells = frame.args;
+            vm::TQuorCallArgs cells = frame.args;
             cells.push_back(frame.result);
             vm::TQuorCallFrame noResult(frame.exec);
             noResult.self = frame.self;

@@ -132,7 +132,10 @@ uintptr_t ToExtra(const T* pointer) {
 bool TakeObject(TQuorExec& exec, PQoVariant cell, const TQuorRuntimeClass& declaring, void*& object) {
     object = HostObjectOf(cell);
     if (!object) return false;
-    if (auto text = declaring.HostClass().CheckObject(object, HostObjectId(cell))) {
+    const uint64_t id = HostObjectId(cell);
+    if (declaring.HostClass().Accepts(object, id)) [[likely]]
+        return true;
+    if (auto text = declaring.HostClass().CheckObject(object, id)) {
         exec.CMD_Err2(erCustomError, *text);
         object = nullptr;
         return false;

@@ -50,8 +50,41 @@ public:
     // Empty when [object] lives, is the object [instanceId] names and is of this class or a
     // descendant; otherwise the text of the run-time error.
     virtual std::optional<std::string> CheckObject(void* object, uint64_t instanceId) const = 0;
+    // Whether CheckObject would accept [object]: the test of every member call, which makes no
+    // text. A class that can tell it faster than CheckObject overrides it.
+    virtual bool Accepts(void* object, uint64_t instanceId) const { return !CheckObject(object, instanceId); }
     // The published property of that name (inherited ones included, any case), or null.
     virtual const TQuorHostProperty* FindProperty(std::string_view name) const = 0;
+};
+
+// The argument cells of one member call: the first few held in place, so that a call allocates
+// nothing; a longer list moves to the heap.
+class TQuorCallArgs {
+public:
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    PQoVariant operator[](size_t i) const { return data()[i]; }
+    const PQoVariant* begin() const { return data(); }
+    const PQoVariant* end() const { return data() + m_size; }
+    void reserve(size_t count) {
+        if (count > InPlace) m_more.reserve(count);
+    }
+    void push_back(PQoVariant cell) {
+        if (m_size < InPlace && m_more.empty()) {
+            m_inPlace[m_size++] = cell;
+            return;
+        }
+        if (m_more.empty()) m_more.assign(m_inPlace, m_inPlace + m_size);
+        m_more.push_back(cell);
+        ++m_size;
+    }
+
+private:
+    static constexpr size_t InPlace = 6;
+    const PQoVariant* data() const { return m_more.empty() ? m_inPlace : m_more.data(); }
+    PQoVariant m_inPlace[InPlace] = {};
+    size_t m_size = 0;
+    std::vector<PQoVariant> m_more; // all the cells, once there are more than InPlace
 };
 
 // One call of a member, as its thunk sees it. Cells are followed through pointer cells.
@@ -60,7 +93,7 @@ struct TQuorCallFrame {
     TQuorExec& exec;
     void* self = nullptr; // the object; null for constructors
     const TQuorRuntimeClass* named = nullptr; // constructors: the class named in the call
-    std::vector<PQoVariant> args; // parameters or property indexes, the first first
+    TQuorCallArgs args; // parameters or property indexes, the first first
     PQoVariant result = nullptr; // result, read target, or the value to write
 };
 // False when a cell cannot be converted (the call fails with "Could not call proc"); a host

@@ -1192,6 +1192,43 @@ void detail::TExecCore::RunLoop() {
             result->u8 = holds ? 1 : 0;
             ENTER_SECOND(BranchOnHolds);
         }
+        CaseJump : {
+            // The chain of tests one by one when a line event falls inside it, the jump budget may
+            // end in it, or the cells are not a Boolean and a selector the table holds: a Char for
+            // Char constants, a whole number of at most 32 bits that the general comparison takes
+            // by its value for Integer constants. Else the result and the jump budget as the tests
+            // would leave them, and on at the arm.
+            const uint32_t* const t = &m_translated->caseTables[r->groupStep];
+            using detail::TCaseTable;
+            const uint32_t tests = t[TCaseTable::Tests];
+            if ((r->groupDue & m_attention) || m_jumpsLeft <= tests + 1) goto CompareBranch;
+            PQoVariant result = ResolveOperand(r->a, true);
+            PQoVariant selector = ResolveOperand(t[TCaseTable::SelectorLeft] ? r->b : r->c, false);
+            if (!result || !selector || result == selector ||
+                (result->base != TBaseType::U8 && result->base != TBaseType::S8))
+                goto CompareBranch;
+            uint32_t key;
+            if (t[TCaseTable::Chars]) {
+                if (selector->base != TBaseType::Char) goto CompareBranch;
+                key = selector->u8;
+            } else {
+                switch (selector->base) {
+                case TBaseType::S32: key = uint32_t(selector->s32); break;
+                case TBaseType::U8: key = selector->u8; break;
+                case TBaseType::S8: key = uint32_t(int32_t(selector->s8)); break;
+                case TBaseType::U16: key = selector->u16; break;
+                case TBaseType::S16: key = uint32_t(int32_t(selector->s16)); break;
+                default: goto CompareBranch;
+                }
+            }
+            const uint32_t value = key - t[TCaseTable::Low];
+            const uint32_t k = value < t[TCaseTable::Size] ? t[TCaseTable::Arms + tests + 1 + value] : tests;
+            result->u8 = k < tests ? 1 : 0;
+            m_jumpsLeft -= k; // each test before the matching one jumped to the next
+            const uint32_t arm = t[TCaseTable::Arms + k];
+            m_pos = m_translated->records[arm].start;
+            CONTINUE_AT(arm);
+        }
         BranchOnHolds : {
             // The branch of a CompareBranch pair on the result just written: a Boolean's truth
             // is its byte.
@@ -1970,14 +2007,16 @@ void detail::TExecCore::RunLoop() {
             goto OpCall;
         }
         // A call of a script procedure and a return go straight on at their new place unless a
-        // line callback listens or an error waits; a native call always passes the epilogue,
-        // which takes in what the native changed.
+        // line callback listens or an error waits; so does a native call, since whatever it
+        // changed (an error, Stop, a setting) raised the attention (RaiseAttention).
         OpCall : {
             TQoProcRec* const proc = m_procs[r->words[0]].get();
             if (proc->external || !proc->translated) [[unlikely]] {
                 completed = CallProc(proc);
-                if (!completed || proc->external) FINISH(NoIndex);
-                ip = NoIndex;
+                if (!completed) FINISH(NoIndex);
+                // A native call goes on behind itself as a call of a script procedure goes on at
+                // its start: whatever it changed (an error, Stop, a setting) raised the attention.
+                ip = proc->external ? ip + 1 : NoIndex;
                 goto transferred;
             }
             if (!m_callRunLine && proc->translated->scalarState != detail::TScalarState::Refused) {

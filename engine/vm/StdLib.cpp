@@ -37,6 +37,24 @@ bool IsStringCell(PQoVariant c) { return c && c->base == TBaseType::String; }
 
 QoString StrOf(std::string_view s) { return QoString(s); }
 
+// The text of argument [index] as LGetStr gives it. A string cell's text is read where it lies
+// (the cell is not written during the call); any other cell's is converted into [keep].
+std::string_view TextOf(const TArgs& a, int64_t index, QoString& keep) {
+    const PQoVariant c = a.Cell(index);
+    if (IsStringCell(c)) return QoString::ViewOf(c->str);
+    keep = LGetStr(a.stack, index);
+    return keep.ToView();
+}
+
+// Stores [text] into the result as LSetStr does, handing a string cell the text itself.
+void SetResultText(const TArgs& a, QoString text) {
+    const PQoVariant c = a.Cell(a.Result());
+    if (IsStringCell(c))
+        SetCellString(c, std::move(text));
+    else
+        LSetStr(a.stack, a.Result(), text);
+}
+
 // Float results: a NaN from a number, or an infinity from a finite number, is a fault.
 bool FloatResult(TQuorExec& exec, const TArgs& a, Extended in, Extended out) {
     if ((std::isnan(out) && !std::isnan(in)) || (std::isinf(out) && std::isfinite(in))) {
@@ -111,15 +129,16 @@ bool StdIntToStr(TQuorExec&, TCellList& stack, const TArgs& a) {
     if (value && value->base == TBaseType::S64) {
         char buffer[24];
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, value->s64).ptr;
-        LSetStr(stack, a.Result(), StrOf(std::string_view(buffer, size_t(end - buffer))));
+        SetResultText(a, StrOf(std::string_view(buffer, size_t(end - buffer))));
     } else {
-        LSetStr(stack, a.Result(), StrOf(IntToStr(LGetInt(stack, a.P(1)))));
+        SetResultText(a, StrOf(IntToStr(LGetInt(stack, a.P(1)))));
     }
     return true;
 }
 
 bool StdStrToInt(TQuorExec&, TCellList& stack, const TArgs& a) {
-    LSetInt(stack, a.Result(), kelvory::StrToInt(LGetStr(stack, a.P(1)).ToView()));
+    QoString keep;
+    LSetInt(stack, a.Result(), kelvory::StrToInt(TextOf(a, a.P(1), keep)));
     return true;
 }
 
@@ -129,23 +148,25 @@ bool StdStrToIntDef(TQuorExec&, TCellList& stack, const TArgs& a) {
 }
 
 bool StdPos(TQuorExec&, TCellList& stack, const TArgs& a) {
-    const QoString sub = LGetStr(stack, a.P(1));
-    const QoString s = LGetStr(stack, a.P(2));
-    const size_t at = sub.IsEmpty() ? std::string_view::npos : s.ToView().find(sub.ToView());
+    QoString keepSub, keepText;
+    const std::string_view sub = TextOf(a, a.P(1), keepSub);
+    const std::string_view s = TextOf(a, a.P(2), keepText);
+    const size_t at = sub.empty() ? std::string_view::npos : s.find(sub);
     LSetInt(stack, a.Result(), at == std::string_view::npos ? 0 : static_cast<int32_t>(at + 1));
     return true;
 }
 
 bool StdCopy(TQuorExec&, TCellList& stack, const TArgs& a) {
-    const QoString s = LGetStr(stack, a.P(1));
+    QoString keep;
+    const std::string_view s = TextOf(a, a.P(1), keep);
     int64_t from = LGetInt(stack, a.P(2));
     const int64_t count = LGetInt(stack, a.P(3));
     if (from < 1) from = 1;
-    if (from > s.Length() || count < 1) {
-        LSetStr(stack, a.Result(), QoString());
+    if (uint64_t(from) > s.size() || count < 1) {
+        SetResultText(a, QoString());
         return true;
     }
-    LSetStr(stack, a.Result(), StrOf(s.ToView().substr(size_t(from - 1), size_t(count))));
+    SetResultText(a, StrOf(s.substr(size_t(from - 1), size_t(count))));
     return true;
 }
 
@@ -207,13 +228,15 @@ bool StdStrSet(TQuorExec& exec, TCellList& stack, const TArgs& a) {
     return true;
 }
 
-bool StdUpperCase(TQuorExec&, TCellList& stack, const TArgs& a) {
-    LSetStr(stack, a.Result(), StrOf(FastUpperCase(LGetStr(stack, a.P(1)).ToView())));
+bool StdUpperCase(TQuorExec&, TCellList&, const TArgs& a) {
+    QoString keep;
+    SetResultText(a, StrOf(FastUpperCase(TextOf(a, a.P(1), keep))));
     return true;
 }
 
-bool StdLowerCase(TQuorExec&, TCellList& stack, const TArgs& a) {
-    LSetStr(stack, a.Result(), StrOf(FastLowerCase(LGetStr(stack, a.P(1)).ToView())));
+bool StdLowerCase(TQuorExec&, TCellList&, const TArgs& a) {
+    QoString keep;
+    SetResultText(a, StrOf(FastLowerCase(TextOf(a, a.P(1), keep))));
     return true;
 }
 
@@ -227,7 +250,10 @@ bool StdTrim(TQuorExec&, TCellList& stack, const TArgs& a) {
 }
 
 bool StdLength(TQuorExec&, TCellList& stack, const TArgs& a) {
-    LSetInt(stack, a.Result(), static_cast<int32_t>(LGetStr(stack, a.P(1)).Length()));
+    // A string's length is in its header: no share of the text.
+    const PQoVariant s = a.Cell(a.P(1));
+    const uint32_t length = IsStringCell(s) ? QoString::LengthOf(s->str) : LGetStr(stack, a.P(1)).Length();
+    LSetInt(stack, a.Result(), static_cast<int32_t>(length));
     return true;
 }
 

@@ -661,6 +661,72 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
     }
 }
 
+// Marks the chains of CASE tests in records [first, end) (THandler::CaseJump): at least
+// MinCaseTests CompareBranch pairs, each testing the same selector variable for equality with a
+// constant into the same Boolean, the constants all Integers or all Chars, the branch out of each
+// (OpGotoIfFalse) going to the next test; the head gets a table from selector value to arm when
+// the constants lie close enough together. The tests themselves stay as they are, for the way back and for jumps into the chain.
+void FuseCaseChains(TTranslatedCode& code, size_t first) {
+    using detail::TCaseTable;
+    using detail::THandler;
+    constexpr size_t MinCaseTests = 4;
+    auto& rs = code.records;
+    // Whether [j] is a test of the chain: the selector the operand that is not a constant of [base].
+    auto isTest = [&](size_t j, const TRecord* head, bool selectorLeft, TBaseType base) {
+        if (j + 1 >= rs.size() || rs[j].handler != uint8_t(THandler::CompareBranch) ||
+            rs[j].op != uint8_t(TCompareOperator::Equal) || !IsVariable(rs[j].a) ||
+            rs[j + 1].opcode != uint8_t(TOpcode::OpGotoIfFalse) || rs[j + 1].start != rs[j].end ||
+            rs[j + 1].target >= code.indexAt.size())
+            return false;
+        const TRecordOperand& selector = selectorLeft ? rs[j].b : rs[j].c;
+        const TRecordOperand& constant = selectorLeft ? rs[j].c : rs[j].b;
+        if (!IsVariable(selector) || SameVariable(selector, rs[j].a) || constant.cls != TOperandClass::Const ||
+            constant.constant->base != base)
+            return false;
+        return !head || (SameVariable(rs[j].a, head->a) && SameVariable(selector, selectorLeft ? head->b : head->c));
+    };
+    std::vector<size_t> tests;
+    for (size_t i = first; i < rs.size(); ++i) {
+        const bool selectorLeft = rs[i].c.cls == TOperandClass::Const;
+        const TRecordOperand& firstConstant = selectorLeft ? rs[i].c : rs[i].b;
+        const TBaseType base =
+            firstConstant.cls == TOperandClass::Const ? firstConstant.constant->base : TBaseType::S32;
+        if ((base != TBaseType::S32 && base != TBaseType::Char) || !isTest(i, nullptr, selectorLeft, base)) continue;
+        tests.assign(1, i);
+        uint32_t next = code.indexAt[rs[i + 1].target];
+        while (next != NoIndex && next > tests.back() + 1 && isTest(next, &rs[i], selectorLeft, base)) {
+            tests.push_back(next);
+            next = code.indexAt[rs[next + 1].target];
+        }
+        if (tests.size() < MinCaseTests || next == NoIndex) continue;
+        auto valueOf = [&](size_t j) {
+            const PQoVariant k = (selectorLeft ? rs[j].c : rs[j].b).constant;
+            return base == TBaseType::Char ? int64_t(k->u8) : int64_t(k->s32);
+        };
+        int64_t low = valueOf(i), high = low;
+        for (size_t j : tests) {
+            low = std::min(low, valueOf(j));
+            high = std::max(high, valueOf(j));
+        }
+        const int64_t size = high - low + 1;
+        if (size > int64_t(4 * tests.size() + 16)) continue; // too sparse for a table
+        const auto count = uint32_t(tests.size());
+        const auto at = uint32_t(code.caseTables.size());
+        std::vector<uint32_t>& t = code.caseTables;
+        t.insert(t.end(), {uint32_t(int32_t(low)), uint32_t(size), count, selectorLeft ? 1u : 0u,
+                           base == TBaseType::Char ? 1u : 0u});
+        for (size_t j : tests) t.push_back(uint32_t(j + 2));
+        t.push_back(next);
+        const size_t entries = t.size();
+        t.resize(entries + size_t(size), count);
+        // The first test of a value decides, as the chain would.
+        for (uint32_t k = count; k-- > 0;) t[entries + size_t(valueOf(tests[k]) - low)] = k;
+        rs[i].handler = uint8_t(THandler::CaseJump);
+        rs[i].groupStep = at;
+        i = tests.back() + 1;
+    }
+}
+
 // Marks the pairs of pops and the jumps to a return (THandler::PopPair, GotoReturn): every member
 // a complete instruction, the second pop next to the first in the code. Last of the passes, since
 // the others look for plain pops and jumps.
@@ -827,6 +893,7 @@ void FusePairs(TTranslatedCode& code, size_t first) {
         back.targetIndex = test; // where RecordAt would find it
         back.handler = uint8_t(THandler::WhileRounds);
     }
+    FuseCaseChains(code, first);
     FusePops(code, first);
 }
 
@@ -913,6 +980,15 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             break;
         }
         case THandler::CallResult: inside = startsOne(i + 1, i + 2); break;
+        case THandler::CaseJump: {
+            // Every test's pair after the head's compare.
+            const uint32_t* t = &code.caseTables[r.groupStep];
+            for (uint32_t k = 0; k < t[detail::TCaseTable::Tests] && !inside; ++k) {
+                const uint32_t test = t[detail::TCaseTable::Arms + k] - 2;
+                inside = startsOne(k == 0 ? test + 1 : test, test + 1);
+            }
+            break;
+        }
         case THandler::PopPair: inside = startsOne(i + 1, i + 1); break;
         case THandler::ElementScan:
             // The body's own statement (the stepping, at [i + 2]) is looked at by the record's

@@ -110,7 +110,9 @@ struct TRecord {
     uint32_t words[4] = {};
     TQoTypeRec* type = nullptr; // OpPushType
     TRecordOperand a, b, c; // in the order of the instruction's bytes
-    uint32_t groupStep = 0; // the first part of an expression group: its first step
+    // The first part of an expression group: its first step. CaseJump: where its table starts in
+    // TTranslatedCode::caseTables.
+    uint32_t groupStep = 0;
     // An expression group's head, while a callback follows statements: the record the group stops
     // at (the first part that starts a statement), or the head itself when a member inside its own
     // part starts one. Worked out with the statement marks.
@@ -142,6 +144,21 @@ struct TGroupStep {
     TRecordOperand oa, ob, oc;
 };
 
+// The layout of a CASE chain's table in TTranslatedCode::caseTables, from the head's groupStep:
+// the fields below, then the record each test's arm starts at (the test's branch + 1) and the
+// record the last test jumps to (else), then one entry per selector value from [Low] on: the
+// number of the first test that value matches, or [Tests] for none.
+struct TCaseTable {
+    enum : uint32_t {
+        Low, // the lowest constant's value, as 32 bits
+        Size, // the number of entries
+        Tests, // the number of tests in the chain
+        SelectorLeft, // 1: the selector is the tests' left operand (b), 0: the right one (c)
+        Chars, // 1: Char constants, for a Char selector; 0: Integer constants, for a whole number
+        Arms,
+    };
+};
+
 // A loop's groups bound to their cells (BoundOps_p.h), made at the loop's first start.
 struct TBoundRounds;
 struct TBoundRoundsDeleter {
@@ -165,6 +182,8 @@ struct TTranslatedCode {
     const uint32_t* statements = nullptr;
     uint32_t statementsVersion = 0;
     std::vector<TGroupStep> groupSteps; // the steps of every expression group (THandler::Group)
+    // The tables of the CASE chains (THandler::CaseJump), each laid out as TCaseTable says.
+    std::vector<uint32_t> caseTables;
     // The bound groups of the loops that have been run (TRecord::rounds).
     std::vector<std::unique_ptr<TBoundRounds, TBoundRoundsDeleter>> boundRounds;
     TScalarState scalarState = TScalarState::Untried;

@@ -163,6 +163,27 @@ stop.)");
                                              "Object of class TPlain is not a TComponent"}));
 }
 
+// A call's argument list keeps its cells in order whether they fit in place or not, and so does
+// a copy of it with one more cell (a write helper's list: the indexes, then the value).
+TEST(CallArgs, KeepTheirOrderInPlaceAndOnTheHeap) {
+    vm::TQoVariant cells[14] = {};
+    for (const size_t count : {size_t(0), size_t(1), size_t(5), size_t(6), size_t(7), size_t(13)}) {
+        SCOPED_TRACE(count);
+        vm::TQuorCallArgs args;
+        if (count > 8) args.reserve(count);
+        for (size_t i = 0; i < count; ++i) args.push_back(&cells[i]);
+        ASSERT_EQ(args.size(), count);
+        EXPECT_EQ(args.empty(), count == 0);
+        for (size_t i = 0; i < count; ++i) EXPECT_EQ(args[i], &cells[i]) << i;
+        vm::TQuorCallArgs more = args;
+        more.push_back(&cells[13]);
+        ASSERT_EQ(more.size(), count + 1);
+        size_t at = 0;
+        for (const vm::PQoVariant cell : more) EXPECT_EQ(cell, at < count ? &cells[at++] : &cells[13]);
+        EXPECT_EQ(args.size(), count); // the copy's cell is its own
+    }
+}
+
 // One statement per member the Std unit declares; the table test below checks that every
 // declared member has one, so a declaration without a registration cannot slip through.
 const std::map<std::string, std::string> StdUses = {

@@ -218,6 +218,37 @@ detail::TExecCore::StoreElement(const detail::TRecord& r) {
     return true;
 }
 
+// A field of a record that is an element of an array, reached through the pointer temporary made
+// for it (THandler::FieldRef): the pointer pushed and pointed at the field's cell, as the seven
+// members do, when the array variable holds (or refers to) an array of records with cells of
+// their own, the index variable is an Integer or a Cardinal within the array's count, and the
+// field is no reference. The index temporary is not made (nothing refers to it); the counts of
+// holders of the array and the element are as after the members. False when nothing was done.
+[[gnu::always_inline]] inline bool detail::TExecCore::PointField(const detail::TRecord* r) {
+    const size_t height = m_stack.size();
+    if (m_frameBase + r[1].a.slot != height || height < m_stackFloor || height + 2 >= m_stackLimit) return false;
+    PQoVariant array = VariableCell(r[1].b);
+    // What the pointer points at: a reference's target (nil for a reference to nothing).
+    if (!array || (array->base == TBaseType::Pointer && !(array = array->target))) return false;
+    if (array->base != TBaseType::Array || !array->list || array->list->IsPacked()) return false;
+    const TQoVariant* const iv = VariableCell(r[3].b);
+    // Any value out of range (a negative one too) is left to the members, which report it.
+    if (!iv || (iv->base != TBaseType::S32 && iv->base != TBaseType::U32) || iv->u32 >= array->list->count)
+        return false;
+    const PQoVariant element = array->list->Items()[iv->u32];
+    if (element->base != TBaseType::Record || !element->list || element->list->IsPacked() ||
+        r[6].b.index >= element->list->count)
+        return false;
+    const PQoVariant field = element->list->Items()[r[6].b.index];
+    if (field->base == TBaseType::Pointer) return false;
+    const PQoVariant pointer = NewStackCell(r[0].type);
+    if (!pointer) return false;
+    if (!PushCell(pointer)) return false; // not reached: the room was tested
+    ++field->refCount;
+    pointer->target = field;
+    return true;
+}
+
 // An element read at an index worked out in a Cardinal temporary, from the pointer temporary's
 // push on (THandler::ElementExpressionLoad): the value into the variable, as the members do, when
 // the stack has room for both temporaries, the pointer would point at an array whose element is a

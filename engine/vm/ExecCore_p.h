@@ -105,6 +105,7 @@ protected:
     bool SwapElements(const detail::TRecord* record);
     bool LoadElementByRef(const detail::TRecord* record);
     bool LoadElementByExpression(const detail::TRecord* record);
+    bool PointField(const detail::TRecord* record);
     enum class TScanEnd : uint8_t { Left, Members, Refused };
     TScanEnd ScanElements(const detail::TRecord* record, size_t height, PQoVariant index, bool& holds,
                           uint64_t& rounds);

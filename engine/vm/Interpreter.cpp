@@ -1943,6 +1943,13 @@ void detail::TExecCore::RunLoop() {
             r += 3;
             TakePlace(r);
             CONTINUE_AT(ip + 1);
+        FieldRef:
+            // The members one by one when a line event falls between them or anything is unusual.
+            if ((r->groupDue & m_attention) || !PointField(r)) goto OpPushType;
+            ip += 6;
+            r += 6;
+            TakePlace(r);
+            CONTINUE_AT(ip + 1);
         ElementExpressionLoad : {
             // The members one by one when a line event falls between them or anything is unusual.
             if ((r->groupDue & m_attention) || !LoadElementByExpression(r)) goto OpPushType;

@@ -674,6 +674,17 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
             r[6].b.number != r[1].a.number)
             continue;
         r[0].handler = uint8_t(THandler::FieldRef);
+        // The pointer's one use right behind, and its pop: the field read into a variable,
+        // written from a variable or a constant, or worked into a variable.
+        if (i + 8 >= records.size() || r[7].start != r[6].end || r[8].start != r[7].end ||
+            !member(r[8], TOpcode::OpPop))
+            continue;
+        const TRecordOperand& pointer = r[1].a;
+        const bool read = IsVariable(r[7].a) && !SameVariable(r[7].a, pointer) && SameVariable(r[7].b, pointer);
+        const bool written = SameVariable(r[7].a, pointer) && !SameVariable(r[7].b, pointer) &&
+                             (IsVariable(r[7].b) || r[7].b.cls == TOperandClass::Const);
+        r[0].tempUsed =
+            (member(r[7], TOpcode::OpAssign) && (read || written)) || (member(r[7], TOpcode::OpCalc) && read);
     }
     // The loop's Boolean pushed right before the scan and popped where the loop ends.
     for (size_t i = first; i + 9 < records.size(); ++i) {
@@ -956,7 +967,7 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             inside = startsOne(i + 1, i + 1) || startsOne(i + 3, i + 7);
             break;
         case THandler::ElementRefLoad: inside = startsOne(i + 1, i + 3); break;
-        case THandler::FieldRef: inside = startsOne(i + 1, i + 6); break;
+        case THandler::FieldRef: inside = startsOne(i + 1, r.tempUsed ? i + 8 : i + 6); break;
         case THandler::ElementExpressionLoad: inside = startsOne(i + 1, i + 7 + rs[i + 2].calcCount); break;
         case THandler::ElementScanLoop:
             // So are the loop's test and the pop behind the loop.

@@ -9,6 +9,7 @@
 
 #include "vm/Arith_p.h"
 #include "vm/Exec.h"
+#include "vm/FusedOps_p.h"
 #include "vm/Translated_p.h"
 #include "vm/WideOps_p.h"
 
@@ -216,6 +217,60 @@ detail::TExecCore::StoreElement(const detail::TRecord& r) {
     PopStackCell();
     PopStackCell();
     return true;
+}
+
+// A field of a record that is an element of an array, reached through the pointer temporary made
+// for it (THandler::FieldRef): the field's cell, which the seven members point the pointer at,
+// when the stack has room for both temporaries, the array variable holds (or refers to) an array
+// of records with cells of their own, the index variable is an Integer or a Cardinal within the
+// array's count, and the field is no reference; nullptr for anything else.
+[[gnu::always_inline]] inline PQoVariant detail::TExecCore::FieldCell(const detail::TRecord* r) const {
+    const size_t height = m_stack.size();
+    if (m_frameBase + r[1].a.slot != height || height < m_stackFloor || height + 2 >= m_stackLimit) return nullptr;
+    PQoVariant array = VariableCell(r[1].b);
+    // What the pointer points at: a reference's target (nil for a reference to nothing).
+    if (!array || (array->base == TBaseType::Pointer && !(array = array->target))) return nullptr;
+    if (array->base != TBaseType::Array || !array->list || array->list->IsPacked()) return nullptr;
+    const TQoVariant* const iv = VariableCell(r[3].b);
+    // Any value out of range (a negative one too) is left to the members, which report it.
+    if (!iv || (iv->base != TBaseType::S32 && iv->base != TBaseType::U32) || iv->u32 >= array->list->count)
+        return nullptr;
+    const PQoVariant element = array->list->Items()[iv->u32];
+    if (element->base != TBaseType::Record || !element->list || element->list->IsPacked() ||
+        r[6].b.index >= element->list->count)
+        return nullptr;
+    const PQoVariant field = element->list->Items()[r[6].b.index];
+    return field->base == TBaseType::Pointer ? nullptr : field;
+}
+
+// The pointer temporary pushed pointing at [field], as the members leave it: the index temporary
+// is not made (nothing refers to it), and the counts of holders of the array and the element are
+// as after the members. False when nothing was done.
+[[gnu::always_inline]] inline bool detail::TExecCore::PointField(const detail::TRecord* r, PQoVariant field) {
+    const PQoVariant pointer = NewStackCell(r[0].type);
+    if (!pointer || !PushCell(pointer)) return false; // the room was tested: no push fails
+    ++field->refCount;
+    pointer->target = field;
+    return true;
+}
+
+// The one use of the pointer behind the members (TRecord::tempUsed) on [field] itself, with its
+// pop: the field read into a variable, a variable or a constant written into the field, or the
+// field worked into a variable, when the values are the common ones; false (nothing done) else.
+[[gnu::always_inline]] inline bool detail::TExecCore::UseField(const detail::TRecord* r, PQoVariant field) {
+    const detail::TRecord& use = r[7];
+    if (use.opcode == uint8_t(TOpcode::OpCalc)) {
+        const PQoVariant dest = ResolveOperand(use.a, true);
+        return dest && detail::CalcCommon(dest, field, use.op);
+    }
+    if (use.a.cls == detail::TOperandClass::Stack && use.a.slot == r[1].a.slot) {
+        PQoVariant src = ResolveOperand(use.b, false);
+        if (!src || (src->base == TBaseType::Pointer && !(src = src->target))) return false;
+        return detail::AssignCommon(field, src);
+    }
+    PQoVariant dest = VariableCell(use.a);
+    if (!dest || (dest->base == TBaseType::Pointer && !(dest = dest->target))) return false;
+    return detail::AssignCommon(dest, field);
 }
 
 // An element read at an index worked out in a Cardinal temporary, from the pointer temporary's

@@ -105,6 +105,9 @@ protected:
     bool SwapElements(const detail::TRecord* record);
     bool LoadElementByRef(const detail::TRecord* record);
     bool LoadElementByExpression(const detail::TRecord* record);
+    PQoVariant FieldCell(const detail::TRecord* record) const;
+    bool PointField(const detail::TRecord* record, PQoVariant field);
+    bool UseField(const detail::TRecord* record, PQoVariant field);
     enum class TScanEnd : uint8_t { Left, Members, Refused };
     TScanEnd ScanElements(const detail::TRecord* record, size_t height, PQoVariant index, bool& holds,
                           uint64_t& rounds);

@@ -1901,6 +1901,23 @@ void detail::TExecCore::RunLoop() {
             r += 3;
             TakePlace(r);
             CONTINUE_AT(ip + 1);
+        FieldRef : {
+            // The members one by one when a line event falls between them or anything is unusual.
+            if (r->groupDue & m_attention) goto OpPushType;
+            const PQoVariant field = FieldCell(r);
+            if (!field) goto OpPushType;
+            if (r->tempUsed && UseField(r, field)) {
+                ip += 8; // the pop of the pointer
+                r += 8;
+                TakePlace(r);
+                CONTINUE_AT(ip + 1);
+            }
+            if (!PointField(r, field)) goto OpPushType;
+            ip += 6;
+            r += 6;
+            TakePlace(r);
+            CONTINUE_AT(ip + 1);
+        }
         ElementExpressionLoad : {
             // The members one by one when a line event falls between them or anything is unusual.
             if ((r->groupDue & m_attention) || !LoadElementByExpression(r)) goto OpPushType;

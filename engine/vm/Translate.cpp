@@ -648,6 +648,44 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
         for (size_t k = i + 3; k < read; ++k) named = named || Touches(records[k].b, toArray.a.number);
         if (!named) push.handler = uint8_t(THandler::ElementExpressionLoad);
     }
+    // A field of an array's element reached through a pointer made for it (b[i].x): the pointer
+    // pushed and pointed at an array variable, an index variable assigned into a temporary just
+    // above it, the pointer moved to that element, the index popped, the pointer moved to the
+    // element's field of a constant number.
+    auto member = [](const TRecord& r, TOpcode op) {
+        return r.opcode == uint8_t(op) && r.faultField == detail::NoFault && !r.unknownOpcode &&
+               r.handler != uint8_t(THandler::Slow);
+    };
+    for (size_t i = first; i + 6 < records.size(); ++i) {
+        TRecord* const r = &records[i];
+        bool inRow = true;
+        for (size_t k = 1; k <= 6; ++k) inRow = inRow && r[k].start == r[k - 1].end;
+        if (!inRow || !IsPlain(r[0], TOpcode::OpPushType) || !r[0].type || r[0].type->base != TBaseType::Pointer ||
+            !member(r[1], TOpcode::OpSetPointer) || r[1].a.cls != TOperandClass::Stack || !IsVariable(r[1].b) ||
+            !member(r[2], TOpcode::OpPushType) || !r[2].type ||
+            (r[2].type->base != TBaseType::S32 && r[2].type->base != TBaseType::U32) ||
+            !member(r[3], TOpcode::OpAssign) || r[3].a.cls != TOperandClass::Stack || r[3].a.slot != r[1].a.slot + 1 ||
+            !IsVariable(r[3].b) || r[4].handler != uint8_t(THandler::Elements) ||
+            r[4].opcode != uint8_t(TOpcode::OpSetPointer) || !SameVariable(r[4].a, r[1].a) ||
+            r[4].b.cls != TOperandClass::ElementByVar || r[4].b.faultCode || r[4].b.number != r[1].a.number ||
+            r[4].b.index != r[3].a.number || !member(r[5], TOpcode::OpPop) ||
+            r[6].handler != uint8_t(THandler::Elements) || r[6].opcode != uint8_t(TOpcode::OpSetPointer) ||
+            !SameVariable(r[6].a, r[1].a) || r[6].b.cls != TOperandClass::Element || r[6].b.faultCode ||
+            r[6].b.number != r[1].a.number)
+            continue;
+        r[0].handler = uint8_t(THandler::FieldRef);
+        // The pointer's one use right behind, and its pop: the field read into a variable,
+        // written from a variable or a constant, or worked into a variable.
+        if (i + 8 >= records.size() || r[7].start != r[6].end || r[8].start != r[7].end ||
+            !member(r[8], TOpcode::OpPop))
+            continue;
+        const TRecordOperand& pointer = r[1].a;
+        const bool read = IsVariable(r[7].a) && !SameVariable(r[7].a, pointer) && SameVariable(r[7].b, pointer);
+        const bool written = SameVariable(r[7].a, pointer) && !SameVariable(r[7].b, pointer) &&
+                             (IsVariable(r[7].b) || r[7].b.cls == TOperandClass::Const);
+        r[0].tempUsed =
+            (member(r[7], TOpcode::OpAssign) && (read || written)) || (member(r[7], TOpcode::OpCalc) && read);
+    }
     // The loop's Boolean pushed right before the scan and popped where the loop ends.
     for (size_t i = first; i + 9 < records.size(); ++i) {
         TRecord& push = records[i];
@@ -996,6 +1034,7 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             inside = startsOne(i + 1, i + 1) || startsOne(i + 3, i + 7);
             break;
         case THandler::ElementRefLoad: inside = startsOne(i + 1, i + 3); break;
+        case THandler::FieldRef: inside = startsOne(i + 1, r.tempUsed ? i + 8 : i + 6); break;
         case THandler::ElementExpressionLoad: inside = startsOne(i + 1, i + 7 + rs[i + 2].calcCount); break;
         case THandler::ElementScanLoop:
             // So are the loop's test and the pop behind the loop.

@@ -26,7 +26,7 @@ function(kelvory_test name)
   # A test program's files are compiled several to a unit: each file alone spent most of its time
   # in the same GoogleTest, Qt and standard headers. The files of one program therefore keep their
   # file-local names (anonymous namespaces, using-directives) apart from one another's.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(T_ENVIRONMENT_MODIFICATION)

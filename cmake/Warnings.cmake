@@ -23,6 +23,10 @@ function(kelvory_test name)
   # build's level. Optimising the test bodies' many checks took most of the suite's build time
   # (a test file several times as long as unoptimised) and sped up nothing that is tested.
   target_compile_options(${name} PRIVATE -O0)
+  # A test program's files are compiled several to a unit: each file alone spent most of its time
+  # in the same GoogleTest, Qt and standard headers. The files of one program therefore keep their
+  # file-local names (anonymous namespaces, using-directives) apart from one another's.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(T_ENVIRONMENT_MODIFICATION)

@@ -2,7 +2,8 @@
 // Inputs whose first byte is odd are taken as code instead: the rest becomes the code of two
 // script procedures inside a fixed, valid image with one type and one global of every kind and
 // a few standard functions, so the interpreter itself is explored rather than the loader's
-// refusals. Even inputs are whole images; their bytes also go through the debug stream reader.
+// refusals. Even inputs are whole images; an image may be followed by its debug stream after the
+// mark "\xFF\xFEDBG", and without one the image's own bytes go through the debug stream reader.
 // Every input runs twice: on the plain executor, where nothing asks for line events and the loop
 // takes its quickest paths, and on the debugging executor, which follows statement starts. A run
 // gets a budget of taken jumps and calls, so every run ends.
@@ -125,9 +126,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         built = ImageAround(code.substr(0, split), code.substr(std::min(split, code.size())));
         image = built;
     }
+    std::string_view stream = codeMode ? std::string_view() : image;
+    constexpr std::string_view DebugMark = "\xFF\xFE"
+                                           "DBG";
+    if (const size_t mark = image.find(DebugMark); !codeMode && mark != std::string_view::npos) {
+        stream = image.substr(mark + DebugMark.size());
+        image = image.substr(0, mark);
+    }
     TQuorExec plain;
     if (!LoadAndRun(plain, image, {})) return 0;
     TQuorDebugExec debug;
-    LoadAndRun(debug, image, codeMode ? std::string_view() : image);
+    LoadAndRun(debug, image, stream);
     return 0;
 }

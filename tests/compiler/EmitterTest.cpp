@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+// A namespace of its own: its type numbers differ from the other compiler tests' ones, and a test
+// program's files may be compiled together as one.
+namespace emitter_test {
+
 using namespace kelvory;
 using namespace kelvory::compiler;
 using namespace kelvory::compiler::detail;
@@ -352,3 +356,5 @@ TEST(Emitter, JumpsAndSameRegisters) {
         EXPECT_FALSE(TCodeEmitter::SameReg(*Var(3), ref));
     });
 }
+
+} // namespace emitter_test

@@ -6,6 +6,7 @@
 #include "winlib/Dialogs.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace archive_test {
@@ -147,5 +149,22 @@ private:
     kelvory::winlib::TScriptedDialogService* m_service = nullptr;
     std::unique_ptr<kelvory::winlib::TDialogService> m_previous;
 };
+
+// Whether [program] is found on the search path.
+inline bool OnPath(const char* program) {
+    const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// The whole zlib stream [packed] inflated (at most 1 MiB); "<damaged>" when it is not one.
+inline std::string Inflated(std::string_view packed) {
+    std::string out(1 << 20, '\0');
+    uLongf size = static_cast<uLongf>(out.size());
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                   static_cast<uLong>(packed.size())) != Z_OK)
+        return "<damaged>";
+    out.resize(size);
+    return out;
+}
 
 } // namespace archive_test

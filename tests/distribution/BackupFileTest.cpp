@@ -33,16 +33,6 @@ std::string Zlib(const std::string& data, int level) {
     return out;
 }
 
-std::string Inflated(std::string_view stream) {
-    std::string out(1 << 20, '\0');
-    uLongf size = static_cast<uLongf>(out.size());
-    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(stream.data()),
-                   static_cast<uLong>(stream.size())) != Z_OK)
-        return "<damaged>";
-    out.resize(size);
-    return out;
-}
-
 int32_t Int32At(std::string_view bytes, size_t at) {
     uint32_t v = 0;
     for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);

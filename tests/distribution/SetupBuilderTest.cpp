@@ -21,17 +21,6 @@ namespace {
 
 using kelvory::distribution::TSetupBuilder;
 
-// The whole zlib stream [packed] inflated; empty when it is not one.
-std::string Inflated(const std::string& packed) {
-    std::string out(1 << 16, '\0');
-    uLongf size = static_cast<uLongf>(out.size());
-    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
-                   static_cast<uLong>(packed.size())) != Z_OK)
-        return {};
-    out.resize(size);
-    return out;
-}
-
 // The builder's folder F (with the wizard it ships) and a folder of files to pack.
 class Builder : public ScriptedDialogs {
 protected:

@@ -18,11 +18,6 @@ namespace {
 
 #if defined(KELVORY_SETUP_PROGRAM)
 
-bool OnPath(const char* program) {
-    const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
 // The packed setup information of an application "Demo" without a licence that installs into [dest].
 std::string PackedInfo(const std::string& dest) {
     kelvory::distribution::TIniText ini;

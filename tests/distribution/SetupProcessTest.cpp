@@ -14,11 +14,6 @@ namespace {
 
 #if defined(KELVORY_TARNSET_PROGRAM)
 
-bool OnPath(const char* program) {
-    const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
 // The output of [command] (standard output only).
 std::string Output(const std::string& command) {
     std::string text;

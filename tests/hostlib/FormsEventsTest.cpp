@@ -20,7 +20,7 @@ namespace {
 
 using namespace winlib;
 
-constexpr const char* HandlersScript = R"(application VarEvents;
+constexpr const char* VarEventsScript = R"(application VarEvents;
 var
   h: THeader;
   rg: TRadioGroup;
@@ -81,7 +81,7 @@ TEST(FormsEvents, VarArgumentsAndResultsComeBackFromScriptHandlers) {
     TFormsBench bench;
     std::unique_ptr<vm::TQuorExec> exec;
     std::vector<std::string> later;
-    ASSERT_EQ(bench.Run(HandlersScript, &exec, &later), std::vector<std::string>{});
+    ASSERT_EQ(bench.Run(VarEventsScript, &exec, &later), std::vector<std::string>{});
     TForm& form = bench.Form();
     auto* header = dynamic_cast<THeader*>(form.FindComponent("Hdr"));
     auto* radio = dynamic_cast<TRadioGroup*>(form.FindComponent("Radio"));

@@ -20,11 +20,11 @@ TEST_P(FormsScriptCase, GivesItsExpectedOutput) {
     EXPECT_EQ(expected, actual) << scripts::DiffLines(expected, actual);
 }
 
-std::string CaseName(const testing::TestParamInfo<std::string>& param) {
+std::string FormsCaseName(const testing::TestParamInfo<std::string>& param) {
     return scripts::ScriptCaseTestName(param.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(FormsScripts, FormsScriptCase, testing::ValuesIn(FormsCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(FormsScripts, FormsScriptCase, testing::ValuesIn(FormsCases()), FormsCaseName);
 
 } // namespace
 } // namespace kelvory::hostlib::test

@@ -39,7 +39,7 @@ WINLIB_DEFINE_CLASS(TAbstractThing, winlib::TComponent, nullptr)
 namespace {
 
 using TKind = TUnitDeclaration::TKind;
-constexpr auto ReadWrite = compiler::TQuorPropertyAccess::ReadWrite;
+constexpr auto Writable = compiler::TQuorPropertyAccess::ReadWrite;
 
 constexpr TUnitDeclaration TestRows[] = {
     {TKind::Type, "TCloseAction", "(caNone, caHide, caFree, caMinimize)"},
@@ -49,17 +49,17 @@ constexpr TUnitDeclaration TestRows[] = {
 
     {TKind::Class, "TEVENTSOURCE", "TComponent"},
     {TKind::Method, "", "procedure FireNotify"},
-    {TKind::Property, "ONNOTIFY", "TNotifyEvent", ReadWrite},
-    {TKind::Property, "ONMOUSE", "TMouseEvent", ReadWrite},
-    {TKind::Property, "ONKEY", "TKeyEvent", ReadWrite},
-    {TKind::Property, "ONKEYPRESS", "TKeyPressEvent", ReadWrite},
-    {TKind::Property, "ONCLOSE", "TCloseEvent", ReadWrite},
-    {TKind::Property, "ONIDLE", "TIdleEvent", ReadWrite},
-    {TKind::Property, "ONEXCEPTION", "TExceptionEvent", ReadWrite},
-    {TKind::Property, "ONDRAWITEM", "TDrawItemEvent", ReadWrite},
-    {TKind::Property, "ONMEASURE", "TMeasureItemEvent", ReadWrite},
-    {TKind::Property, "ONHELP", "THelpEvent", ReadWrite},
-    {TKind::Property, "HELPEREVENT", "TNotifyEvent", ReadWrite},
+    {TKind::Property, "ONNOTIFY", "TNotifyEvent", Writable},
+    {TKind::Property, "ONMOUSE", "TMouseEvent", Writable},
+    {TKind::Property, "ONKEY", "TKeyEvent", Writable},
+    {TKind::Property, "ONKEYPRESS", "TKeyPressEvent", Writable},
+    {TKind::Property, "ONCLOSE", "TCloseEvent", Writable},
+    {TKind::Property, "ONIDLE", "TIdleEvent", Writable},
+    {TKind::Property, "ONEXCEPTION", "TExceptionEvent", Writable},
+    {TKind::Property, "ONDRAWITEM", "TDrawItemEvent", Writable},
+    {TKind::Property, "ONMEASURE", "TMeasureItemEvent", Writable},
+    {TKind::Property, "ONHELP", "THelpEvent", Writable},
+    {TKind::Property, "HELPEREVENT", "TNotifyEvent", Writable},
 
     {TKind::Class, "TSHAPEBASE", "TComponent"},
     {TKind::Method, "", "function Describe: string"},

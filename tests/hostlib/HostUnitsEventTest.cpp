@@ -23,7 +23,7 @@ namespace {
 
 using namespace winlib;
 
-constexpr const char* HandlersScript = R"(application Events;
+constexpr const char* EventsScript = R"(application Events;
 procedure Clicked(Sender: TObject);
 start
   print('click ' + TButton(Sender).Caption);
@@ -157,7 +157,7 @@ protected:
         bench.Bind("Src", "TLabel", label);
         bench.Bind("Man", "TLabel", manual);
         bench.Bind("Cmb", "TComboBox", combo);
-        ASSERT_EQ(bench.Run(HandlersScript, &exec, &later), std::vector<std::string>{"set"});
+        ASSERT_EQ(bench.Run(EventsScript, &exec, &later), std::vector<std::string>{"set"});
     }
     void TearDown() override {
         exec.reset();

@@ -23,7 +23,7 @@ namespace {
 using namespace winlib;
 
 // Each control frees itself from one of its events.
-constexpr const char* HandlersScript = R"(application FreedByHandler;
+constexpr const char* FreedByHandlerScript = R"(application FreedByHandler;
 var
   b: TButton;
   e: TEdit;
@@ -155,7 +155,7 @@ protected:
         form = new TForm(nullptr);
         form->SetBounds(0, 0, 400, 300);
         bench.Bind("Frm", "TForm", form);
-        ASSERT_EQ(bench.Run(HandlersScript, &exec, &later), std::vector<std::string>{"set"});
+        ASSERT_EQ(bench.Run(FreedByHandlerScript, &exec, &later), std::vector<std::string>{"set"});
     }
     void TearDown() override {
         exec.reset();

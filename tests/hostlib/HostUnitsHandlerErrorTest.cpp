@@ -22,7 +22,7 @@ using namespace winlib;
 
 // BadDrop and BadDraw both begin with "a := a div 0": OpPushType (5 bytes), the assignment of a to
 // the temporary (11), then the division at 16, which fails: the position after it is 32.
-constexpr const char* HandlersScript = R"(application HandlerErrors;
+constexpr const char* HandlerErrorsScript = R"(application HandlerErrors;
 var
   a: Integer;
 
@@ -94,7 +94,7 @@ protected:
         bench.Bind("Src", "TLabel", label);
         bench.Bind("Ed", "TEdit", edit);
         bench.Bind("Lst", "TListBox", list);
-        ASSERT_EQ(bench.Run(HandlersScript, &exec, &later), std::vector<std::string>{"set"});
+        ASSERT_EQ(bench.Run(HandlerErrorsScript, &exec, &later), std::vector<std::string>{"set"});
     }
     void TearDown() override {
         exec.reset();

@@ -19,7 +19,7 @@ using namespace winlib;
 using test::EnvironmentFixture;
 using Lines = std::vector<std::string>;
 
-const std::string Stars(20, '*');
+const std::string StarLine(20, '*');
 
 class EnvironmentScript : public EnvironmentFixture {
 protected:
@@ -64,14 +64,14 @@ TEST_F(EnvironmentScript, RefusesWhatOnlyTheConsoleDeclares) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(scripts::RunScriptText(c.script), c.console);
-        EXPECT_EQ(Run(c.script), (Lines{"Compiling", Stars, c.error, "Compiling failed"}));
+        EXPECT_EQ(Run(c.script), (Lines{"Compiling", StarLine, c.error, "Compiling failed"}));
     }
 }
 
 TEST_F(EnvironmentScript, SelfIsDeclaredButNilSoItsCaptionStopsTheRun) {
     const Lines out = Run("application P;\nstart\n  print(Self.Caption);\n  print('not here');\nstop.");
     ASSERT_EQ(out.size(), 5u);
-    EXPECT_EQ(Lines(out.begin(), out.begin() + 4), (Lines{"Compiling", Stars, "Compiled succesfully", Stars}));
+    EXPECT_EQ(Lines(out.begin(), out.begin() + 4), (Lines{"Compiling", StarLine, "Compiled succesfully", StarLine}));
     // The executor's error, " at ", the procedure number, ".", the code position: a class call
     // whose object is nil cannot be made.
     EXPECT_EQ(out[4].rfind("Could not call proc at 0.", 0), 0u) << out[4];

@@ -44,15 +44,15 @@ TEST_F(PaletteStreaming, EveryClassRoundTripsByName) {
 
 // ---- Prototypes ------------------------------------------------------------------------------------
 
-struct TPrototypeCase {
+struct TPalettePrototypeCase {
     const char* cls;
     int left, top, width, height;
     std::function<void(TComponent&)> preset;
     std::string expected; // the properties after the bounds, as the class's table writes them
 };
 
-const std::vector<TPrototypeCase>& PrototypeCases() {
-    static const std::vector<TPrototypeCase> cases = {
+const std::vector<TPalettePrototypeCase>& PalettePrototypeCases() {
+    static const std::vector<TPalettePrototypeCase> cases = {
         {"TJvHLEditor", -50, -50, 20, 20,
          [](TComponent& c) {
              auto& e = static_cast<TJvHLEditor&>(c);
@@ -133,7 +133,7 @@ const std::vector<TPrototypeCase>& PrototypeCases() {
 }
 
 TEST_F(PaletteStreaming, PrototypesAreWrittenAsTheirTablesSay) {
-    for (const TPrototypeCase& row : PrototypeCases()) {
+    for (const TPalettePrototypeCase& row : PalettePrototypeCases()) {
         SCOPED_TRACE(row.cls);
         TForm design(nullptr);
         design.SetName("Form1");

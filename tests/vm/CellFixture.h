@@ -9,10 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace kelvory::vm::test {
+
+// The infinity and quiet NaN of Extended, for the tables of results.
+inline const long double Inf = std::numeric_limits<long double>::infinity();
+inline const long double NaN = std::numeric_limits<long double>::quiet_NaN();
 
 // Type numbers of the fixture's program.
 enum Ty : uint32_t {

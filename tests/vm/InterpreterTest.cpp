@@ -907,8 +907,8 @@ TEST_F(Program, AssigningAValueToItselfKeepsIt) {
     EXPECT_EQ(QoString::ViewOf(v->inner->str), "v");
 }
 
-int s_lines = 0;
-void CountLines(TQuorExec&, void*) { ++s_lines; }
+int s_lineEvents = 0;
+void CountLines(TQuorExec&, void*) { ++s_lineEvents; }
 
 TEST_F(Program, ExceptionFromTheLineCallbackStopsTheRunWithItsText) {
     b.Proc(Code().Assign().Var(0).ConstS32(S32, 1).Assign().Var(1).ConstS32(S32, 2).Ret());
@@ -928,10 +928,10 @@ TEST_F(Program, ExceptionFromTheLineCallbackStopsTheRunWithItsText) {
 TEST_F(Program, RunLineIsCalledBeforeTheFirstAndAfterEveryCompletedInstruction) {
     b.Proc(Code().Assign().Var(0).ConstS32(S32, 1).Assign().Var(0).ConstS32(S32, 2).Ret());
     Load();
-    s_lines = 0;
+    s_lineEvents = 0;
     exec.SetOnRunLine(CountLines, nullptr);
     EXPECT_TRUE(exec.RunScript());
-    EXPECT_EQ(s_lines, 3); // before, after each Assign; the final return stops
+    EXPECT_EQ(s_lineEvents, 3); // before, after each Assign; the final return stops
 }
 
 // ---- RunProc --------------------------------------------------------------------------------------

@@ -29,7 +29,8 @@ std::string Header(uint32_t types, uint32_t procs, uint32_t vars, uint32_t main,
     return h;
 }
 
-std::string U32(uint32_t v) {
+// [v] as the image stores it: four bytes, least significant first.
+std::string Le32(uint32_t v) {
     std::string s;
     PutU32(s, v);
     return s;
@@ -39,7 +40,7 @@ std::string U32(uint32_t v) {
 std::string ScriptProcImage(uint32_t offset, uint32_t length) {
     std::string img = Header(0, 1, 0, 0);
     img.push_back(0);
-    img += U32(offset) + U32(length);
+    img += Le32(offset) + Le32(length);
     img.push_back(9);
     return img;
 }
@@ -67,31 +68,31 @@ const LoadCase LoadCases[] = {
     {"type code 0", [] { return Header(1, 0, 0, NoProcedure) + std::string(1, '\0'); }, erInvalidType},
     {"type code 22", [] { return Header(1, 0, 0, NoProcedure) + "\x16"; }, erInvalidType},
     {"record without field count", [] { return Header(1, 0, 0, NoProcedure) + "\x0B"; }, erUnexpectedEof},
-    {"record with field count 0", [] { return Header(1, 0, 0, NoProcedure) + "\x0B" + U32(0); }, erUnexpectedEof},
-    {"record with missing field types", [] { return Header(2, 0, 0, NoProcedure) + "\x06\x0B" + U32(3) + U32(0); },
+    {"record with field count 0", [] { return Header(1, 0, 0, NoProcedure) + "\x0B" + Le32(0); }, erUnexpectedEof},
+    {"record with missing field types", [] { return Header(2, 0, 0, NoProcedure) + "\x06\x0B" + Le32(3) + Le32(0); },
      erUnexpectedEof},
-    {"record field names a later type", [] { return Header(2, 0, 0, NoProcedure) + "\x0B" + U32(1) + U32(1) + "\x06"; },
-     erInvalidType},
+    {"record field names a later type",
+     [] { return Header(2, 0, 0, NoProcedure) + "\x0B" + Le32(1) + Le32(1) + "\x06"; }, erInvalidType},
     {"array without element type", [] { return Header(1, 0, 0, NoProcedure) + "\x0C"; }, erUnexpectedEof},
-    {"array element type = types loaded so far", [] { return Header(2, 0, 0, NoProcedure) + "\x06\x0C" + U32(1); },
+    {"array element type = types loaded so far", [] { return Header(2, 0, 0, NoProcedure) + "\x06\x0C" + Le32(1); },
      ErTypeMismatch},
-    {"array element type -1", [] { return Header(1, 0, 0, NoProcedure) + "\x0C" + U32(0xFFFFFFFF); }, ErTypeMismatch},
+    {"array element type -1", [] { return Header(1, 0, 0, NoProcedure) + "\x0C" + Le32(0xFFFFFFFF); }, ErTypeMismatch},
     {"type name without length", [] { return Header(1, 0, 0, NoProcedure) + "\x86"; }, erUnexpectedEof},
-    {"type name longer than 0x40000000", [] { return Header(1, 0, 0, NoProcedure) + "\x86" + U32(0x40000001); },
+    {"type name longer than 0x40000000", [] { return Header(1, 0, 0, NoProcedure) + "\x86" + Le32(0x40000001); },
      erInvalidType},
-    {"type name cut off", [] { return Header(1, 0, 0, NoProcedure) + "\x86" + U32(5) + "AB"; }, erUnexpectedEof},
+    {"type name cut off", [] { return Header(1, 0, 0, NoProcedure) + "\x86" + Le32(5) + "AB"; }, erUnexpectedEof},
     {"procedure flags missing", [] { return Header(0, 1, 0, 0); }, erUnexpectedEof},
-    {"script procedure without code length", [] { return Header(0, 1, 0, 0) + std::string(1, '\0') + U32(28); },
+    {"script procedure without code length", [] { return Header(0, 1, 0, 0) + std::string(1, '\0') + Le32(28); },
      erUnexpectedEof},
     {"code length 0", [] { return ScriptProcImage(37, 0); }, erUnexpectedEof},
     {"code offset at the image end", [] { return ScriptProcImage(38, 1); }, erUnexpectedEof},
     {"code passes the image end", [] { return ScriptProcImage(37, 2); }, erUnexpectedEof},
     {"offset + length wraps around 32 bits", [] { return ScriptProcImage(0x10, 0xFFFFFFF8); }, erUnexpectedEof},
     {"export name longer than 0x40000000",
-     [] { return Header(0, 1, 0, 0) + "\x02" + U32(41) + U32(1) + U32(0x40000001) + "\x09"; }, erUnexpectedEof},
+     [] { return Header(0, 1, 0, 0) + "\x02" + Le32(41) + Le32(1) + Le32(0x40000001) + "\x09"; }, erUnexpectedEof},
     {"external name cut off", [] { return Header(0, 1, 0, NoProcedure) + "\x01\x05PR"; }, erUnexpectedEof},
     {"import string longer than the rest",
-     [] { return Header(0, 1, 0, NoProcedure) + "\x03" + std::string(1, '\0') + U32(10) + "dll:"; }, erUnexpectedEof},
+     [] { return Header(0, 1, 0, NoProcedure) + "\x03" + std::string(1, '\0') + Le32(10) + "dll:"; }, erUnexpectedEof},
     {"external procedure nothing binds",
      [] {
          ImageBuilder b;
@@ -113,11 +114,11 @@ const LoadCase LoadCases[] = {
          return b.Build(NoProcedure);
      },
      erCannotImport, "dll:user32"},
-    {"variable entry cut off", [] { return Header(1, 0, 1, NoProcedure) + "\x06" + U32(0); }, erUnexpectedEof},
+    {"variable entry cut off", [] { return Header(1, 0, 1, NoProcedure) + "\x06" + Le32(0); }, erUnexpectedEof},
     {"variable type not below the type count",
-     [] { return Header(1, 0, 1, NoProcedure) + "\x06" + U32(1) + std::string(1, '\0'); }, erInvalidType},
+     [] { return Header(1, 0, 1, NoProcedure) + "\x06" + Le32(1) + std::string(1, '\0'); }, erInvalidType},
     {"exported variable name cut off",
-     [] { return Header(1, 0, 1, NoProcedure) + "\x06" + U32(0) + "\x01" + U32(9) + "AB"; }, erUnexpectedEof},
+     [] { return Header(1, 0, 1, NoProcedure) + "\x06" + Le32(0) + "\x01" + Le32(9) + "AB"; }, erUnexpectedEof},
     {"main procedure number = procedure count",
      [] {
          ImageBuilder b;

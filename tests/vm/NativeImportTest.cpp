@@ -76,9 +76,9 @@ TEST(DllImport, MalformedImportStringsAreNotBound) {
     }
 }
 
-int32_t g_calls = 0;
+int32_t g_importCalls = 0;
 int32_t CountedSubtract(int32_t a, int32_t* b) {
-    ++g_calls;
+    ++g_importCalls;
     *b += 1;
     return a - *b;
 }
@@ -114,9 +114,9 @@ TEST_F(NativeFunctionCells, CallFlagsFindResultAndParametersOnTheStack) {
     PQoVariant result = Int(0);
     PQoVariant below = Int(99);
     TCellList stack{below, reference, value, result};
-    g_calls = 0;
+    g_importCalls = 0;
     ASSERT_TRUE(NativeProc(exec, proc, exec.Globals(), stack));
-    EXPECT_EQ(g_calls, 1);
+    EXPECT_EQ(g_importCalls, 1);
     EXPECT_EQ(Show(variable), "5");
     EXPECT_EQ(Show(result), "5");
     EXPECT_FALSE(variable->HasVarMark());
@@ -126,7 +126,7 @@ TEST_F(NativeFunctionCells, CallFlagsFindResultAndParametersOnTheStack) {
     EXPECT_FALSE(NativeProc(exec, proc, exec.Globals(), shortStack));
     proc.importString.clear();
     EXPECT_FALSE(NativeProc(exec, proc, exec.Globals(), stack));
-    EXPECT_EQ(g_calls, 1);
+    EXPECT_EQ(g_importCalls, 1);
 }
 
 } // namespace

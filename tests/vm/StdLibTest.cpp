@@ -45,8 +45,6 @@ struct FnCase {
 };
 
 const int32_t MaxInt = std::numeric_limits<int32_t>::max();
-const long double Inf = std::numeric_limits<long double>::infinity();
-const long double NaN = std::numeric_limits<long double>::quiet_NaN();
 
 const FnCase FnCases[] = {
     {"IntToStr", F::IntToStr, {I(tS32, -12)}, tString, true, ErNoError, "'-12'"},

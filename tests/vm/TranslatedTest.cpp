@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
-namespace kelvory::vm {
+// A namespace of its own: its type numbers (T) differ from the interpreter tests' ones, and a test
+// program's files may be compiled together as one.
+namespace kelvory::vm::translated_test {
 
 namespace {
 
@@ -912,4 +914,4 @@ TEST(InlinePairs, AgreeWithTheGeneralRoutine) {
 }
 
 } // namespace
-} // namespace kelvory::vm
+} // namespace kelvory::vm::translated_test

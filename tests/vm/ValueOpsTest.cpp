@@ -11,9 +11,6 @@ using namespace test;
 using Op = TCalcOperator;
 using Cmp = TCompareOperator;
 
-const long double Inf = std::numeric_limits<long double>::infinity();
-const long double NaN = std::numeric_limits<long double>::quiet_NaN();
-
 // ---- assignment -----------------------------------------------------------------------------------
 
 struct AssignCase {

@@ -38,7 +38,7 @@ struct TLabelSteps {
 
 // Each case: steps on a new label (named, so that its caption is its name first), then its bounds
 // are read.
-const std::vector<TLabelSteps>& Cases() {
+const std::vector<TLabelSteps>& LabelCases() {
     static const std::vector<TLabelSteps> cases = {
         {"caption", [](TLabel& l) { l.SetCaption("Form Caption:"); }},
         {"caption then font",
@@ -143,7 +143,7 @@ private:
 };
 
 TEST_F(LabelSize, OnAWindowNotShownTheSameAsOnAShownOne) {
-    for (const TLabelSteps& c : Cases()) {
+    for (const TLabelSteps& c : LabelCases()) {
         SCOPED_TRACE(c.Name);
         const TLabel* atOnce = MakeLabel(*shown, c);
         const TLabel* later = MakeLabel(*hidden, c);

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// A namespace of its own: its TAlignment and AlignmentType stand in for the window library's, and a
+// test program's files may be compiled together as one.
+namespace property_table_test {
+
 using namespace kelvory::winlib;
 
 namespace {
@@ -448,3 +452,5 @@ TEST(TypeInfo, RangesAndMasks) {
     EXPECT_EQ(threeSet.ElementType(), &three);
     EXPECT_EQ(BooleanType().EnumValue("true"), 1);
 }
+
+} // namespace property_table_test

@@ -19,8 +19,14 @@
 #include <string>
 #include <vector>
 
+// A namespace of its own: the fixture's names (clRed, TAlign) are also the window library's, and a
+// test program's files may be compiled together as one.
+namespace streaming_test {
+
 using namespace kelvory::winlib;
 using namespace streaming_fixture;
+// The fixture's colour, not the window library's of the same name and value.
+using streaming_fixture::clRed;
 
 namespace {
 
@@ -849,3 +855,5 @@ TEST(StreamWriter, ReadOnlyPropertiesAreWrittenOnlyForSubComponents) {
     EXPECT_EQ(static_cast<TOuterPart*>(top[0])->inner->caption, "y");
     EXPECT_EQ(errors, std::vector<std::string>{"Error reading O.Inner: Property is read-only"});
 }
+
+} // namespace streaming_test

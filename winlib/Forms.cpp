@@ -313,7 +313,10 @@ void TScrollingWinControl::FlushScrollBarsBelow(TWinControl& parent) {
 }
 
 void TScrollingWinControl::FlushScrollBars() {
-    if (std::exchange(m_updatePending, false) | std::exchange(m_barsDue, false)) PlaceScrollBars();
+    // Both marks are taken down whichever of them is up.
+    const bool updatePending = std::exchange(m_updatePending, false);
+    const bool barsDue = std::exchange(m_barsDue, false);
+    if (updatePending || barsDue) PlaceScrollBars();
     FlushScrollBarsBelow(*this);
 }
 

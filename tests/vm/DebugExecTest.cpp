@@ -511,6 +511,17 @@ void IdleAndGoOn(TQuorDebugExec& e, void*) {
     s_idlePositions.push_back(e.CurrentPos());
     e.SetDebugMode(TDebugMode::Run);
 }
+// Runs LineProgram with its debug data in [exec], with [native] as the procedure it calls at 15
+// and IdleAndGoOn holding a paused run; the lines and idle positions heard start empty.
+void RunLineProgram(TQuorDebugExec& exec, TNativeHandler native) {
+    exec.RegisterFunctionName("PAUSEME", native, 0, 0);
+    ASSERT_TRUE(exec.LoadData(LineProgram(true)));
+    exec.LoadDebugData(LineStream);
+    exec.SetOnIdle(IdleAndGoOn, nullptr);
+    s_lines.clear();
+    s_idlePositions.clear();
+    EXPECT_TRUE(exec.RunScript());
+}
 bool PauseMe(TQuorExec& e, TQoProcRec&, TCellList&, TCellList&) {
     e.Pause();
     return true;
@@ -555,14 +566,8 @@ TEST(LineEvents, QuietDebuggerKeepsTheSourcePositionAndWakesWhenAsked) {
     for (const Case& k : cases) {
         SCOPED_TRACE(int(k.does));
         TQuorDebugExec exec;
-        exec.RegisterFunctionName("PAUSEME", SteerDebugger, 0, 0);
-        ASSERT_TRUE(exec.LoadData(LineProgram(true)));
-        exec.LoadDebugData(LineStream);
-        exec.SetOnIdle(IdleAndGoOn, nullptr);
         s_nativeDoes = k.does;
-        s_lines.clear();
-        s_idlePositions.clear();
-        EXPECT_TRUE(exec.RunScript());
+        RunLineProgram(exec, SteerDebugger);
         EXPECT_EQ(s_readPosition, 200u);
         EXPECT_EQ(s_lines, k.sourceLines);
         EXPECT_EQ(s_idlePositions, k.idleAt);
@@ -613,14 +618,8 @@ TEST(LineEvents, QuietDebuggerTakesNoLineEventsUntilSomethingFollowsTheRun) {
     for (const Case& k : cases) {
         SCOPED_TRACE(int(k.steers));
         RunLineRecordingDebugger exec;
-        exec.RegisterFunctionName("PAUSEME", SteerFromNative, 0, 0);
-        ASSERT_TRUE(exec.LoadData(LineProgram(true)));
-        exec.LoadDebugData(LineStream);
-        exec.SetOnIdle(IdleAndGoOn, nullptr);
         s_nativeSteers = k.steers;
-        s_lines.clear();
-        s_idlePositions.clear();
-        EXPECT_TRUE(exec.RunScript());
+        RunLineProgram(exec, SteerFromNative);
         EXPECT_EQ(exec.positions, k.runLines);
         EXPECT_EQ(s_idlePositions, k.idleAt);
         EXPECT_EQ(s_lines, k.sourceLines);

@@ -39,6 +39,8 @@ union TBoundValue {
     Extended ext;
 };
 
+inline constexpr uint8_t NoGuard = 0xFF;
+
 // One step of a bound group: [a] := [b] op [c], each a pointer to the value of its type (the
 // union member of a cell or a temporary, or a step's constant).
 struct TBoundStep {
@@ -54,6 +56,8 @@ struct TBoundStep {
     const void* code = nullptr;
     TKind kind = End;
     uint8_t op = 0;
+    // The guard whose variable's value [a], [b] and [c] point to (TBoundRounds::guards), or NoGuard.
+    uint8_t guardOf[3] = {NoGuard, NoGuard, NoGuard};
     uint32_t part = 0; // the record that starts the step's part: where a refusal goes on
     uint32_t member = 0; // General: the member's record
 };
@@ -280,7 +284,8 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
             }
             // A value worked out in a temporary and stored at once into a variable of its type.
             const bool intStore =
-                s.kind == K::IntMov && (last.kind == K::IntMov || (last.kind >= K::IntAdd && last.kind <= K::IntCalc));
+                s.kind == K::IntMov && (last.kind == K::IntMov || (last.kind >= K::IntAdd && last.kind <= K::IntCalc) ||
+                                        last.kind == K::IntDivK || last.kind == K::IntModK);
             const bool realStore = s.kind == K::RealMov && last.kind >= K::RealMov && last.kind <= K::RealByExtended &&
                                    (last.kind < K::RealMovAdd || last.kind > K::RealMovDiv);
             const bool extStore = s.kind == K::ExtMov && last.kind >= K::ExtMov && last.kind <= K::ExtByInt;
@@ -1000,6 +1005,34 @@ bool BindRounds(TBoundRounds& rounds, const TRecord* records, uint32_t test, uin
             same = cell == guard.cell && value == guard.value && (!value || value->base == guard.base);
         }
         if (same) return rounds.state == TBoundRounds::Bound;
+        // Other cells of the same types, none of them shared where none was before or the other
+        // way round (another frame of the same procedure, mostly): the steps are pointed at them.
+        PQoVariant cells[MaxBoundGuards], values[MaxBoundGuards];
+        bool moves = true;
+        for (uint8_t g = 0; moves && g < rounds.guardCount; ++g) {
+            const TBoundGuard& guard = rounds.guards[g];
+            cells[g] = frame.Variable(guard.operand);
+            values[g] = cells[g] && cells[g]->base == TBaseType::Pointer ? cells[g]->target : cells[g];
+            moves = values[g] && guard.value && values[g]->base == guard.base;
+            for (uint8_t h = 0; moves && h < g; ++h)
+                moves = (values[g] == values[h]) == (guard.value == rounds.guards[h].value);
+        }
+        if (moves) {
+            for (TBoundStep* group : {rounds.test, rounds.body})
+                for (TBoundStep* step = group;; ++step) {
+                    if (step->guardOf[0] != NoGuard) step->a = &values[step->guardOf[0]]->u8;
+                    if (step->guardOf[1] != NoGuard) step->b = &values[step->guardOf[1]]->u8;
+                    if (step->guardOf[2] != NoGuard) step->c = &values[step->guardOf[2]]->u8;
+                    if (step->kind == TBoundStep::End ||
+                        (step->kind >= TBoundStep::CountUp && step->kind <= TBoundStep::CountDownTo))
+                        break;
+                }
+            for (uint8_t g = 0; g < rounds.guardCount; ++g) {
+                rounds.guards[g].cell = cells[g];
+                rounds.guards[g].value = values[g];
+            }
+            return true;
+        }
     }
     rounds.guardCount = 0;
     rounds.constantCount = 0;
@@ -1009,13 +1042,23 @@ bool BindRounds(TBoundRounds& rounds, const TRecord* records, uint32_t test, uin
     if (result == TBindResult::Bound) result = BindGroup(records, body, rounds.body, rounds, frame);
     rounds.state = result == TBindResult::Bound ? TBoundRounds::Bound : TBoundRounds::Never;
     if (rounds.state != TBoundRounds::Bound) return false;
-    // Only bound groups end in an End step within their room.
+    // Only bound groups end in an End step within their room. Each pointer to a variable's value
+    // is marked with its guard, for the steps to be pointed at other cells.
     const void* const* const table = codes();
     for (TBoundStep* group : {rounds.test, rounds.body})
         for (TBoundStep* step = group;; ++step) {
             const bool last = step->kind == TBoundStep::End;
             if (last && group == rounds.body) step->kind = bodyEnd;
             if (table) step->code = table[step->kind];
+            const void* const fields[3] = {step->a, step->b, step->c};
+            for (int f = 0; f < 3; ++f) {
+                step->guardOf[f] = NoGuard;
+                for (uint8_t g = 0; fields[f] && g < rounds.guardCount; ++g)
+                    if (rounds.guards[g].value && fields[f] == &rounds.guards[g].value->u8) {
+                        step->guardOf[f] = g;
+                        break;
+                    }
+            }
             if (last) break;
         }
     return true;

@@ -40,6 +40,8 @@ union TBoundValue {
 };
 
 inline constexpr uint8_t NoGuard = 0xFF;
+// What RunBoundSteps returns at a General step.
+inline constexpr uint32_t GeneralDue = NoIndex - 1;
 
 // One step of a bound group: [a] := [b] op [c], each a pointer to the value of its type (the
 // union member of a cell or a temporary, or a step's constant).
@@ -428,7 +430,15 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
             emit(s);
             continue;
         }
-        default: goto general; // OpSetFlag
+        case TOpcode::OpSetFlag:
+            d = find(m.a);
+            if (tooMany) return TBindResult::Never;
+            if (unbindable || !d.value || !isBoolean(d.base)) goto general;
+            s.kind = K::SetFlag;
+            s.b = d.value;
+            emit(s);
+            continue;
+        default: goto general;
         }
         if (tooMany) return TBindResult::Never;
         if (unbindable || !d.value || !x.value || (what != Assign && !y.value)) goto general;
@@ -677,14 +687,16 @@ namespace kelvory::vm {
 // not an OpPop, after all its checks. The caller runs that part one instruction at a time. Each form has its own code, so that a WHILE loop's groups keep nothing at hand for a
 // count. [codes]: where the table of the step kinds' code is wanted (TBoundStep::code), instead
 // of a run; the steps must then be run by the same form.
+// The steps run from [step] on, [first] the group's first. A General step is left to the caller
+// (RunBound): GeneralDue, with the step in [general]. (Its call here would cost every other step
+// registers.)
 template<bool Counted>
-[[gnu::noinline]] inline uint32_t detail::TExecCore::RunBoundSteps(const detail::TBoundStep* step,
-                                                                   const detail::TBoundCount* count,
-                                                                   const void* const** codes) {
-    using K = detail::TBoundStep;
+[[gnu::noinline]] inline uint32_t
+detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::TBoundStep* step,
+                                 const detail::TBoundCount* count, const void* const** codes,
+                                 const detail::TBoundStep** general) {
     // For rounds: the count, the first step and the jump budget at hand (nothing the steps run
     // touches the budget; it is written back however the rounds end).
-    [[maybe_unused]] const K* const first = step;
     [[maybe_unused]] const void* firstCode = nullptr;
     [[maybe_unused]] detail::TBoundCount c{};
     [[maybe_unused]] uint64_t jumpsLeft = m_jumpsLeft;
@@ -939,9 +951,13 @@ template<bool Counted>
             *static_cast<uint8_t*>(step->a) = u8(step->b) == 0 ? 1 : 0;
             NEXT_BOUND;
         }
-        BOUND(General) {
-            if (!GeneralStep(*step)) return step->part;
+        BOUND(SetFlag) {
+            m_flag = (u8(step->b) != 0) == (step->op == uint8_t(TSetFlagMode::IfNonZero));
             NEXT_BOUND;
+        }
+        BOUND(General) {
+            *general = step;
+            return detail::GeneralDue;
         }
         BOUND(IntDivK) {
             intTo(step->a, static_cast<uint32_t>(s32(step->b) / s32(step->c)));
@@ -982,6 +998,22 @@ template<bool Counted>
 
 #pragma GCC diagnostic pop
 
+// Runs a bound group from [first] to its End step, or ([Counted]) its rounds with the counted
+// step [count], each General step between two runs of the others. Returns NoIndex when every step
+// ran (for rounds, as RunBoundSteps), else the record that starts the part a step refused at.
+template<bool Counted>
+inline uint32_t detail::TExecCore::RunBound(const detail::TBoundStep* first, const detail::TBoundCount* count) {
+    const detail::TBoundStep* step = first;
+    for (;;) {
+        const detail::TBoundStep* general = nullptr;
+        const uint32_t stop = RunBoundSteps<Counted>(first, step, count, nullptr, &general);
+        if (stop != detail::GeneralDue) [[likely]]
+            return stop;
+        if (!GeneralStep(*general)) return general->part;
+        step = general + 1;
+    }
+}
+
 } // namespace kelvory::vm
 
 namespace kelvory::vm::detail {
@@ -993,10 +1025,13 @@ namespace kelvory::vm::detail {
 // counted step [bodyEnd] (CountUp to CountDownTo; End for the others).
 // [codes]: gives the table of the step kinds' code (TBoundStep::code), or nullptr.
 template<typename TCodes>
-bool BindRounds(TBoundRounds& rounds, const TRecord* records, uint32_t test, uint32_t body, const TFrameCells& frame,
-                TCodes codes, TBoundStep::TKind bodyEnd = TBoundStep::End) {
-    if (rounds.state == TBoundRounds::Never) return false;
-    if (rounds.state != TBoundRounds::Unbound) {
+[[gnu::noinline]] bool BindRoundsAnew(TBoundRounds& rounds, const TRecord* records, uint32_t test, uint32_t body,
+                                      const TFrameCells& frame, TCodes codes, TBoundStep::TKind bodyEnd);
+
+template<typename TCodes>
+inline bool BindRounds(TBoundRounds& rounds, const TRecord* records, uint32_t test, uint32_t body,
+                       const TFrameCells& frame, TCodes codes, TBoundStep::TKind bodyEnd = TBoundStep::End) {
+    if (rounds.state == TBoundRounds::Bound) [[likely]] {
         bool same = true;
         for (uint8_t g = 0; same && g < rounds.guardCount; ++g) {
             const TBoundGuard& guard = rounds.guards[g];
@@ -1004,7 +1039,17 @@ bool BindRounds(TBoundRounds& rounds, const TRecord* records, uint32_t test, uin
             const PQoVariant value = cell && cell->base == TBaseType::Pointer ? cell->target : cell;
             same = cell == guard.cell && value == guard.value && (!value || value->base == guard.base);
         }
-        if (same) return rounds.state == TBoundRounds::Bound;
+        if (same) return true;
+    }
+    return BindRoundsAnew(rounds, records, test, body, frame, codes, bodyEnd);
+}
+
+// BindRounds where the group's cells are not the ones it is bound to.
+template<typename TCodes>
+bool BindRoundsAnew(TBoundRounds& rounds, const TRecord* records, uint32_t test, uint32_t body,
+                    const TFrameCells& frame, TCodes codes, TBoundStep::TKind bodyEnd) {
+    if (rounds.state == TBoundRounds::Never) return false;
+    if (rounds.state == TBoundRounds::Bound) {
         // Other cells of the same types, none of them shared where none was before or the other
         // way round (another frame of the same procedure, mostly): the steps are pointed at them.
         PQoVariant cells[MaxBoundGuards], values[MaxBoundGuards];

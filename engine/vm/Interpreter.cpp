@@ -957,12 +957,19 @@ void detail::TBoundRoundsDeleter::operator()(TBoundRounds* rounds) const { delet
 
 namespace {
 
-// The bound groups of the loop at record [ip] (TRecord::rounds), made on first use; nullptr without
-// memory for them.
-detail::TBoundRounds* BoundRoundsOf(detail::TTranslatedCode& code, uint32_t ip) {
-    uint32_t& at = code.records[ip].rounds;
+detail::TBoundRounds* MakeBoundRounds(detail::TTranslatedCode& code, uint32_t ip);
+
+// The bound group or loop at record [ip] (TRecord::rounds), made on first use; nullptr without
+// memory for it.
+[[gnu::always_inline]] inline detail::TBoundRounds* BoundRoundsOf(detail::TTranslatedCode& code, uint32_t ip) {
+    const uint32_t at = code.records[ip].rounds;
     if (at != NoIndex) [[likely]]
         return code.boundRounds[at].get();
+    return MakeBoundRounds(code, ip);
+}
+
+[[gnu::noinline]] detail::TBoundRounds* MakeBoundRounds(detail::TTranslatedCode& code, uint32_t ip) {
+    uint32_t& at = code.records[ip].rounds;
     try {
         std::unique_ptr<detail::TBoundRounds, detail::TBoundRoundsDeleter> rounds(new detail::TBoundRounds);
         code.boundRounds.push_back(std::move(rounds));
@@ -1066,12 +1073,12 @@ void detail::TExecCore::RunLoop() {
     // loop's, and a counted FOR loop's.
     auto boundCodes = [this] {
         const void* const* codes = nullptr;
-        RunBoundSteps<false>(nullptr, nullptr, &codes);
+        RunBoundSteps<false>(nullptr, nullptr, nullptr, &codes, nullptr);
         return codes;
     };
     auto countedCodes = [this] {
         const void* const* codes = nullptr;
-        RunBoundSteps<true>(nullptr, nullptr, &codes);
+        RunBoundSteps<true>(nullptr, nullptr, nullptr, &codes, nullptr);
         return codes;
     };
     // Whether expression group [g] finds the stack [height] as its translation saw it, with room
@@ -1548,7 +1555,7 @@ void detail::TExecCore::RunLoop() {
             if (!bound || !detail::BindRounds(*bound, m_translated->records.data(), NoIndex, ip,
                                               {m_stack.data(), m_stack.size(), m_frameBase}, boundCodes)) [[unlikely]]
                 goto GroupMember;
-            groupPart = RunBoundSteps<false>(bound->body, nullptr);
+            groupPart = RunBound<false>(bound->body, nullptr);
             if (groupPart != NoIndex) goto GroupStopped;
         }
         GroupRan : {
@@ -1619,7 +1626,7 @@ void detail::TExecCore::RunLoop() {
             if (!bound || !detail::BindRounds(*bound, records, NoIndex, ip,
                                               {m_stack.data(), m_stack.size(), m_frameBase}, countedCodes, counted))
                 goto Group;
-            groupPart = RunBoundSteps<true>(bound->body, &count);
+            groupPart = RunBound<true>(bound->body, &count);
             if (groupPart == NoIndex) goto GroupRan;
             goto GroupStopped;
         }
@@ -1654,11 +1661,11 @@ void detail::TExecCore::RunLoop() {
             auto rounds = [&]() -> int {
                 for (;;) {
                     --m_jumpsLeft; // the jump back, which cannot spend the budget (above)
-                    groupPart = RunBoundSteps<false>(boundRounds->test, nullptr);
+                    groupPart = RunBound<false>(boundRounds->test, nullptr);
                     if (groupPart != NoIndex) [[unlikely]]
                         return 1;
                     if ((flag->u8 == 0) == goesOnIf) return 2;
-                    groupPart = RunBoundSteps<false>(boundRounds->body, nullptr);
+                    groupPart = RunBound<false>(boundRounds->body, nullptr);
                     if (groupPart != NoIndex) [[unlikely]]
                         return 0;
                     if (m_attention != attention || m_jumpsLeft <= 1) return 3;

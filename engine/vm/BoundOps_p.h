@@ -1087,8 +1087,22 @@ bool BindRoundsAnew(TBoundRounds& rounds, const TRecord* records, uint32_t test,
     if (result == TBindResult::Bound) result = BindGroup(records, body, rounds.body, rounds, frame);
     rounds.state = result == TBindResult::Bound ? TBoundRounds::Bound : TBoundRounds::Never;
     if (rounds.state != TBoundRounds::Bound) return false;
-    // Only bound groups end in an End step within their room. Each pointer to a variable's value
-    // is marked with its guard, for the steps to be pointed at other cells.
+    // Only bound groups end in an End step within their room. A variable that no step points to
+    // (one only General steps name) needs no guard: the General steps find their cells when they
+    // run, whatever they are. Each pointer to a variable's value is marked with its guard, for the
+    // steps to be pointed at other cells.
+    bool pointed[MaxBoundGuards] = {};
+    for (TBoundStep* group : {rounds.test, rounds.body})
+        for (TBoundStep* step = group;; ++step) {
+            for (const void* field : {static_cast<const void*>(step->a), step->b, step->c})
+                for (uint8_t g = 0; field && g < rounds.guardCount; ++g)
+                    pointed[g] = pointed[g] || (rounds.guards[g].value && field == &rounds.guards[g].value->u8);
+            if (step->kind == TBoundStep::End) break;
+        }
+    uint8_t kept = 0;
+    for (uint8_t g = 0; g < rounds.guardCount; ++g)
+        if (pointed[g]) rounds.guards[kept++] = rounds.guards[g];
+    rounds.guardCount = kept;
     const void* const* const table = codes();
     for (TBoundStep* group : {rounds.test, rounds.body})
         for (TBoundStep* step = group;; ++step) {

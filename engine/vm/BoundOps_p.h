@@ -1,25 +1,31 @@
-// BoundOps_p.h — an expression group bound to its cells for a run of rounds (the WHILE rounds and
-// the counted FOR rounds of the loop): the group's steps (TGroupStep) with every variable found
-// and its type checked once, so that each round reads and writes the values straight through
-// pointers, without the type tests and the lookups the group's own steps make at every step. A
-// FOR loop's counted step is the last bound step of its body, so its rounds run in one call.
+// BoundOps_p.h — how an expression group (THandler::Group, Translated_p.h) runs: its members bound
+// to their cells, with every variable found and its type checked once, so that each step reads and
+// writes the values straight through pointers. A group is bound where it first runs in a frame
+// and runs bound for as long as its variables hold the same cells of the same types (its guards,
+// tested at the group's start); the groups of a WHILE loop's rounds and of a counted FOR loop's
+// body are bound for the loop, and a FOR loop's counted step is the last bound step of its body,
+// so that its rounds run in one call.
 //
-// Binding is possible because nothing the rounds run changes the stack, a cell's type or which
+// Binding is possible because nothing a group runs changes the stack, a cell's type or which
 // cell a global holds: each step either writes a value of its destination's own type or refuses
-// with nothing written, and nothing else runs between the rounds' steps. A reference (a var
-// parameter) is followed to its cell, as the general steps follow it. A group with a step that
-// binding does not know, or a cell of a type the steps do not take (an Extended or a Byte
-// variable, a Variant), is not bound; it runs its own steps as before.
+// with nothing written, and nothing else runs between the steps. A reference (a var parameter) is
+// followed to its cell, as the general steps follow it. A member whose types no step of its own
+// takes (a Byte or a Single variable, a Cardinal calculated, a Variant, an element), and OpSetFlag,
+// is a General step: it finds its operands when it runs and does what the common type pairs allow
+// (AssignCommon, CalcCommon, CompareCommon and the Int64 ones), refusing where they do.
 #pragma once
 
 #include "vm/Arith_p.h"
 #include "vm/Exec.h"
+#include "vm/FusedOps_p.h"
 #include "vm/Translated_p.h"
 #include "vm/WideOps_p.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace kelvory::vm::detail {
 
@@ -32,6 +38,10 @@ union TBoundValue {
     double dbl;
     Extended ext;
 };
+
+inline constexpr uint8_t NoGuard = 0xFF;
+// What RunBoundSteps returns at a General step.
+inline constexpr uint32_t GeneralDue = NoIndex - 1;
 
 // One step of a bound group: [a] := [b] op [c], each a pointer to the value of its type (the
 // union member of a cell or a temporary, or a step's constant).
@@ -48,12 +58,17 @@ struct TBoundStep {
     const void* code = nullptr;
     TKind kind = End;
     uint8_t op = 0;
-    uint32_t part = 0; // where the group's own steps would stop on a refusal
+    // The guard whose variable's value [a], [b] and [c] point to (TBoundRounds::guards), or NoGuard.
+    uint8_t guardOf[3] = {NoGuard, NoGuard, NoGuard};
+    uint32_t part = 0; // the record that starts the step's part: where a refusal goes on
+    uint32_t member = 0; // General: the member's record
 };
 
-// The most steps of one bound group, and the most variables the groups of a loop name.
+// The most steps of one bound group, the most variables and the most temporaries the groups of a
+// loop name.
 inline constexpr size_t MaxBoundSteps = 32;
 inline constexpr size_t MaxBoundGuards = 16;
+inline constexpr size_t MaxBoundTemps = 16;
 
 // A variable the bound steps read or write: the cell it held and that cell's type when bound.
 struct TBoundGuard {
@@ -63,28 +78,34 @@ struct TBoundGuard {
     TBaseType base = BaseNull;
 };
 
-// The groups of a loop's rounds bound to their cells, kept with the translation for the loop's
-// next start (TRecord::rounds): bound again only when a variable holds another cell or a cell of
-// another type than when last bound. A WHILE loop (THandler::WhileRounds) has a test and a body;
-// a counted FOR loop (the ForRounds label of the loop) has only a body, which ends in its counted
-// step (TBoundStep::Count) instead of End.
+// A group bound to its cells, or the groups of a loop's rounds, kept with the translation for the
+// next run (TRecord::rounds): bound again only when a variable holds another cell or a cell of
+// another type than when last bound. A group on its own and a counted FOR loop's body (the
+// ForRounds label of the loop, whose body ends in its counted step instead of End) have only a
+// body; a WHILE loop (THandler::WhileRounds) has a test and a body.
 struct TBoundRounds {
     enum TState : uint8_t {
         Unbound,
         Bound,
-        Refused, // a cell's type was not the one a step needs
-        Never, // a step binding does not know, or too many
+        Never, // too many steps, variables, temporaries or constants
     };
     TState state = Unbound;
     uint8_t guardCount = 0;
     uint8_t constantCount = 0;
+    uint8_t tempCount = 0;
     TBoundGuard guards[MaxBoundGuards];
-    TBoundValue constants[MaxBoundSteps] = {}; // the steps' constants (copied)
-    TBoundValue temps[MaxGroupTemps] = {};
+    TBoundValue constants[MaxBoundSteps] = {}; // the steps' constants (converted once)
+    // The temporaries, one per start of one, each a cell of its type for the General steps.
+    alignas(16) TQoVariant temps[MaxBoundTemps] = {};
     TBoundStep test[MaxBoundSteps], body[MaxBoundSteps];
 };
 
-enum class TBindResult : uint8_t { Bound, Refused, Never };
+enum class TBindResult : uint8_t { Bound, Never };
+
+// The cell of a temporary whose value a step names (TBoundRounds::temps).
+inline PQoVariant TempCell(const void* value) {
+    return reinterpret_cast<PQoVariant>(static_cast<char*>(const_cast<void*>(value)) - offsetof(TQoVariant, bytes));
+}
 
 // The end of a FOR loop worked out at its test (THandler::ForStepToExpression): [v] op [k],
 // wrapping as Calc32, for the operators the translation lets through (add, subtract, multiply).
@@ -124,18 +145,17 @@ struct TFrameCells {
     }
 };
 
-// Binds the group from [step] to its End step into [out] (room for MaxBoundSteps), its variables
-// found in [frame] and kept among [rounds]' guards, its temporaries and constants in [rounds].
-// Refused when a cell's type is not one the steps take, Never when a step is one binding does
-// not know (or there are too many steps, variables or constants).
-inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRounds& rounds, const TFrameCells& frame) {
+// Binds the group whose part starts at record [head] of [records] (THandler::Group: its members up
+// to its TRecord::targetIndex) into [out] (room for MaxBoundSteps), its variables found in [frame]
+// and kept among [rounds]' guards, its temporaries and constants in [rounds]. Never when there
+// are too many steps, variables, temporaries or constants.
+inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* out, TBoundRounds& rounds,
+                             const TFrameCells& frame) {
     using K = TBoundStep;
-    TBoundValue* const temps = rounds.temps;
-    TBaseType tempBase[MaxGroupTemps] = {};
+    TQoVariant* const temps = rounds.temps;
     size_t count = 0;
-    bool tooMany = false; // more variables than guards, or more constants than room
-    auto refused = [&] { return tooMany ? TBindResult::Never : TBindResult::Refused; };
-    // A constant of a step, copied: the steps may move when more of the procedure is translated.
+    bool tooMany = false; // more variables than guards, or more constants or temporaries than room
+    // A constant converted once.
     auto constant = [&](const TBoundValue& v) -> TBoundValue* {
         if (rounds.constantCount == MaxBoundSteps) {
             tooMany = true;
@@ -144,7 +164,6 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
         rounds.constants[rounds.constantCount] = v;
         return &rounds.constants[rounds.constantCount++];
     };
-    auto intConstant = [&](uint32_t k) { return &constant(TBoundValue{.u32 = k})->u32; };
     auto realConstant = [&](double k) {
         TBoundValue v;
         v.dbl = k;
@@ -188,15 +207,25 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
         PQoVariant cell = nullptr;
         bool constant = false;
     };
+    // The group's temporaries: the record's slots from [base] on, the [live] ones each in the
+    // temporary cell [slotOf] names.
+    const uint32_t base = records[head].target, end = records[head].targetIndex;
+    uint8_t slotOf[MaxGroupTemps] = {};
+    uint32_t live = 0;
+    auto tempOf = [&](const TRecordOperand& o) {
+        return o.cls == TOperandClass::Stack && o.slot - base < live ? slotOf[o.slot - base] : NoTemp;
+    };
     bool unbindable = false; // an operand that is neither a temporary, a constant nor a variable
-    auto find = [&](uint8_t temp, const TRecordOperand& o) {
+    auto find = [&](const TRecordOperand& o) {
         TFound f;
+        const uint8_t temp = tempOf(o);
         if (temp == NoTemp && o.cls != TOperandClass::Const && o.cls != TOperandClass::Global &&
             o.cls != TOperandClass::Stack)
             unbindable = true;
         if (temp != NoTemp) {
-            f.base = tempBase[temp];
-            f.value = &temps[temp];
+            f.cell = &temps[temp];
+            f.base = f.cell->base;
+            f.value = &f.cell->u8;
         } else if ((f.cell = cellOf(o))) {
             f.base = f.cell->base;
             f.value = &f.cell->u8; // the value's union
@@ -241,7 +270,7 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
         return kind == K::IntMov || kind == K::RealMov || kind == K::ExtMov || kind == K::WideMov;
     };
     auto isTemp = [&](const void* p) {
-        return p >= static_cast<const void*>(temps) && p < static_cast<const void*>(temps + MaxGroupTemps);
+        return p >= static_cast<const void*>(temps) && p < static_cast<const void*>(temps + MaxBoundTemps);
     };
     auto emit = [&](K s) {
         // A temporary just assigned and read at once by the step that ends its life or writes it
@@ -249,7 +278,7 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
         if (count > 0) {
             K& last = out[count - 1];
             if (isMove(last.kind) && isTemp(last.a) && last.part == s.part && s.kind != K::End && s.kind != K::Zero &&
-                (s.b == last.a || s.c == last.a) && (s.a == last.a || !isTemp(s.a))) {
+                s.kind != K::General && (s.b == last.a || s.c == last.a) && (s.a == last.a || !isTemp(s.a))) {
                 if (s.b == last.a) s.b = last.b;
                 if (s.c == last.a) s.c = last.b;
                 last = s;
@@ -257,7 +286,8 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
             }
             // A value worked out in a temporary and stored at once into a variable of its type.
             const bool intStore =
-                s.kind == K::IntMov && (last.kind == K::IntMov || (last.kind >= K::IntAdd && last.kind <= K::IntCalc));
+                s.kind == K::IntMov && (last.kind == K::IntMov || (last.kind >= K::IntAdd && last.kind <= K::IntCalc) ||
+                                        last.kind == K::IntDivK || last.kind == K::IntModK);
             const bool realStore = s.kind == K::RealMov && last.kind >= K::RealMov && last.kind <= K::RealByExtended &&
                                    (last.kind < K::RealMovAdd || last.kind > K::RealMovDiv);
             const bool extStore = s.kind == K::ExtMov && last.kind >= K::ExtMov && last.kind <= K::ExtByInt;
@@ -293,18 +323,12 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
         }
         out[count++] = s;
     };
-    for (;; ++step) {
+    uint32_t part = head;
+    for (uint32_t at = head;; ++at) {
         if (count == MaxBoundSteps || tooMany) return TBindResult::Never;
         K s;
-        s.part = step->part;
-        s.op = step->op;
-        // Every other step does what its general form (Assign, Calc, Compare) does with the
-        // types its cells have now: a settled step whose cell has another type than it expects
-        // takes its general form, and a Set starts its temporary as an Integer or a Double.
-        enum { Assign, Calc, Compare } what = Assign;
-        TFound d, x, y; // the destination and the sources
-        switch (step->kind) {
-        case TGroupStep::End: {
+        if (at == end) {
+            s.part = end;
             emit(s);
             if (tooMany) return TBindResult::Never;
             // A temporary set from a value and calculated from it further on in its part, with
@@ -350,117 +374,49 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
             }
             return TBindResult::Bound;
         }
-        case TGroupStep::Start: {
-            tempBase[step->a] = step->type->base;
+        const TRecord& m = records[at];
+        if (live == 0) part = at;
+        s.part = part;
+        s.op = m.op;
+        unbindable = false;
+        // Each member as its general form (OpAssign, OpCalc, OpCompare) does it with the types
+        // its cells have now; a temporary starts as zero of its type.
+        enum { Assign, Calc, Compare } what = Assign;
+        TFound d, x, y; // the destination and the sources
+        switch (static_cast<TOpcode>(m.opcode)) {
+        case TOpcode::OpPushType: {
+            if (live == MaxGroupTemps || rounds.tempCount == MaxBoundTemps) return TBindResult::Never;
+            const uint8_t temp = rounds.tempCount++;
+            temps[temp] = TQoVariant{};
+            temps[temp].base = m.type->base; // nothing reads a temporary's type record
+            slotOf[live++] = temp;
             s.kind = K::Zero;
-            s.a = &temps[step->a];
+            s.a = &temps[temp].u8;
             emit(s);
             continue;
         }
-        case TGroupStep::IntSetK:
-        case TGroupStep::RealSetK: {
-            const bool real = step->kind == TGroupStep::RealSetK;
-            tempBase[step->a] = real ? TBaseType::Double : TBaseType::S32;
-            s.kind = real ? K::RealMov : K::IntMov;
-            s.a = &temps[step->a];
-            s.b = real ? static_cast<const void*>(realConstant(step->kd)) : intConstant(step->k);
-            emit(s);
-            continue;
-        }
-        case TGroupStep::IntSet:
-        case TGroupStep::IntSetG:
-        case TGroupStep::IntSetS:
-        case TGroupStep::RealSet:
-        case TGroupStep::RealSetG:
-        case TGroupStep::RealSetS:
-            tempBase[step->a] = step->kind == TGroupStep::RealSet || step->kind == TGroupStep::RealSetG ||
-                                        step->kind == TGroupStep::RealSetS
-                                    ? TBaseType::Double
-                                    : TBaseType::S32;
-            [[fallthrough]];
-        case TGroupStep::Assign:
-        case TGroupStep::StoreIntG:
-        case TGroupStep::StoreIntS:
-        case TGroupStep::StoreRealG:
-        case TGroupStep::StoreRealS:
-        case TGroupStep::IntVarSet:
-        case TGroupStep::RealVarSet:
-            what = Assign;
-            d = find(step->a, step->oa);
-            x = find(step->b, step->ob);
+        case TOpcode::OpPop: --live; continue;
+        case TOpcode::OpAssign:
+            d = find(m.a);
+            x = find(m.b);
             break;
-        case TGroupStep::IntCalcK:
-        case TGroupStep::IntAddK:
-        case TGroupStep::IntSubK:
-        case TGroupStep::IntMulK:
-        case TGroupStep::IntDivK:
-        case TGroupStep::IntModK:
-        case TGroupStep::StoreIntCalcK:
-            // [a] op the constant, into [a] or (StoreIntCalcK) into variable [oa].
+        case TOpcode::OpCalc:
             what = Calc;
-            d = step->kind == TGroupStep::StoreIntCalcK ? find(NoTemp, step->oa) : find(step->a, step->oa);
-            x = find(step->a, step->oa);
-            y.base = TBaseType::S32;
-            y.constant = true;
-            y.value = intConstant(step->k);
+            d = x = find(m.a);
+            y = find(m.b);
             break;
-        case TGroupStep::RealCalcK:
-            what = Calc;
-            d = x = find(step->a, step->oa);
-            y.base = TBaseType::Double;
-            y.constant = true;
-            y.value = realConstant(step->kd);
-            break;
-        case TGroupStep::IntCalc:
-        case TGroupStep::IntCalcG:
-        case TGroupStep::IntCalcS:
-        case TGroupStep::IntCalcT:
-        case TGroupStep::IntAddT:
-        case TGroupStep::RealCalc:
-        case TGroupStep::RealCalcG:
-        case TGroupStep::RealCalcS:
-        case TGroupStep::RealCalcT:
-        case TGroupStep::RealAddG:
-        case TGroupStep::RealSubG:
-        case TGroupStep::RealMulG:
-        case TGroupStep::Calc:
-        case TGroupStep::IntVarCalc:
-        case TGroupStep::RealVarCalc:
-        case TGroupStep::RealVarAdd:
-        case TGroupStep::RealVarSub:
-        case TGroupStep::RealVarMul:
-        case TGroupStep::BoolVarCalc:
-            what = Calc;
-            d = x = find(step->a, step->oa);
-            y = find(step->b, step->ob);
-            break;
-        case TGroupStep::CompareIntK:
-        case TGroupStep::CompareRealK:
+        case TOpcode::OpCompare:
             what = Compare;
-            d = find(step->a, step->oa);
-            x = find(step->b, step->ob);
-            y.constant = true;
-            if (step->kind == TGroupStep::CompareIntK) {
-                y.base = TBaseType::S32;
-                y.value = intConstant(step->k);
-            } else {
-                y.base = TBaseType::Double;
-                y.value = realConstant(step->kd);
-            }
+            d = find(m.a);
+            x = find(m.b);
+            y = find(m.c);
             break;
-        case TGroupStep::Compare:
-        case TGroupStep::CompareCells:
-            what = Compare;
-            d = find(step->a, step->oa);
-            x = find(step->b, step->ob);
-            y = find(step->c, step->oc);
-            break;
-        case TGroupStep::Minus:
-        case TGroupStep::BoolNot: {
-            d = find(step->a, step->oa);
-            if (tooMany || unbindable) return TBindResult::Never;
-            if (!d.value) return refused();
-            if (step->kind == TGroupStep::BoolNot)
+        case TOpcode::OpMinus:
+        case TOpcode::OpBooleanNot: {
+            d = find(m.a);
+            if (tooMany) return TBindResult::Never;
+            if (!d.value || unbindable) goto general;
+            if (m.opcode == uint8_t(TOpcode::OpBooleanNot))
                 s.kind = d.base == TBaseType::U8 ? K::BoolNot : K::End;
             else
                 s.kind = isInteger(d.base)               ? K::IntNeg
@@ -468,16 +424,34 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
                          : d.base == TBaseType::Double   ? K::RealNeg
                          : d.base == TBaseType::Extended ? K::ExtNeg
                                                          : K::End;
-            if (s.kind == K::End) return refused();
+            if (s.kind == K::End) goto general;
             s.a = d.value;
             s.b = d.value;
             emit(s);
             continue;
         }
-        default: return TBindResult::Never; // SetFlag: the flag is the loop's own
+        case TOpcode::OpSetFlag:
+            d = find(m.a);
+            if (tooMany) return TBindResult::Never;
+            if (unbindable || !d.value || !isBoolean(d.base)) goto general;
+            s.kind = K::SetFlag;
+            s.b = d.value;
+            emit(s);
+            continue;
+        default: goto general;
         }
-        if (tooMany || unbindable) return TBindResult::Never;
-        if (!d.value || !x.value || (what != Assign && !y.value)) return refused();
+        if (tooMany) return TBindResult::Never;
+        if (unbindable || !d.value || !x.value || (what != Assign && !y.value)) goto general;
+        if (what == Compare && isBoolean(d.base)) {
+            // A Double compared with an Extended constant that is a Double exactly: the comparison
+            // in Extended has the outcome of the one in double.
+            for (auto [f, other] : {std::pair{&x, &y}, std::pair{&y, &x}})
+                if (other->base == TBaseType::Double && f->constant && f->base == TBaseType::Extended &&
+                    static_cast<Extended>(static_cast<double>(f->cell->GetExtended())) == f->cell->GetExtended()) {
+                    f->value = realConstant(static_cast<double>(f->cell->GetExtended()));
+                    f->base = TBaseType::Double;
+                }
+        }
         s.a = d.value;
         s.b = x.value;
         s.c = y.value;
@@ -509,7 +483,7 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
                 else if (x.base == TBaseType::U32)
                     s.b = extendedConstant(x.cell->u32);
                 else if (x.base != TBaseType::Extended)
-                    return refused();
+                    goto general;
             } else if (d.base == TBaseType::Extended && x.base == TBaseType::Double) {
                 s.kind = K::ExtFromReal;
             } else if (d.base == TBaseType::S64 && x.base == TBaseType::S64) {
@@ -524,28 +498,27 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
             } else if (d.base == TBaseType::Extended && x.base == TBaseType::S32) {
                 s.kind = K::ExtFromInt;
             } else
-                return refused();
+                goto general;
         } else if (what == Calc) {
             // As CalcCommon.
-            if (d.base == TBaseType::S32 && y.base == TBaseType::S32 && step->op <= LastCalcOperator) {
-                s.kind = intKind(step->op);
-                const bool divides =
-                    step->op == uint8_t(TCalcOperator::Divide) || step->op == uint8_t(TCalcOperator::Mod);
+            if (d.base == TBaseType::S32 && y.base == TBaseType::S32 && m.op <= LastCalcOperator) {
+                s.kind = intKind(m.op);
+                const bool divides = m.op == uint8_t(TCalcOperator::Divide) || m.op == uint8_t(TCalcOperator::Mod);
                 if (divides && y.constant && *static_cast<const uint32_t*>(y.value) != 0 &&
                     *static_cast<const uint32_t*>(y.value) != 0xFFFFFFFFu)
-                    s.kind = step->op == uint8_t(TCalcOperator::Divide) ? K::IntDivK : K::IntModK;
+                    s.kind = m.op == uint8_t(TCalcOperator::Divide) ? K::IntDivK : K::IntModK;
             } else if (d.base == TBaseType::Double) {
-                if (realKind(step->op) == K::End) return TBindResult::Never;
+                if (realKind(m.op) == K::End) goto general;
                 if (y.base == TBaseType::Double)
-                    s.kind = realKind(step->op);
+                    s.kind = realKind(m.op);
                 else if (y.base == TBaseType::S32)
                     s.kind = K::RealByInt;
                 else if (y.base == TBaseType::Extended && y.constant) {
                     s.kind = K::RealByExtended;
                     s.c = extendedConstant(y.cell->GetExtended());
                 } else
-                    return refused();
-            } else if (d.base == TBaseType::S64 && step->op <= LastCalcOperator) {
+                    goto general;
+            } else if (d.base == TBaseType::S64 && m.op <= LastCalcOperator) {
                 // As CalcWide; an Integer or a Cardinal constant converted once, as WideValue.
                 s.kind = K::WideCalc;
                 if (isInteger(y.base) && y.constant)
@@ -553,9 +526,9 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
                 else if (isInteger(y.base))
                     s.kind = y.base == TBaseType::S32 ? K::WideByInt : K::WideByCardinal;
                 else if (y.base != TBaseType::S64)
-                    return refused();
+                    goto general;
             } else if (d.base == TBaseType::Extended) {
-                if (realKind(step->op) == K::End) return TBindResult::Never;
+                if (realKind(m.op) == K::End) goto general;
                 if (y.base == TBaseType::Extended)
                     s.kind = K::ExtCalc;
                 else if (y.base == TBaseType::Double)
@@ -563,44 +536,81 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
                 else if (y.base == TBaseType::S32)
                     s.kind = K::ExtByInt;
                 else
-                    return refused();
-            } else if (d.base == TBaseType::U8 && y.base == TBaseType::U8 && step->op >= uint8_t(TCalcOperator::And) &&
-                       step->op <= uint8_t(TCalcOperator::Xor))
-                s.kind = step->op == uint8_t(TCalcOperator::And)  ? K::BoolAnd
-                         : step->op == uint8_t(TCalcOperator::Or) ? K::BoolOr
-                                                                  : K::BoolXor;
+                    goto general;
+            } else if (d.base == TBaseType::U8 && y.base == TBaseType::U8 && m.op >= uint8_t(TCalcOperator::And) &&
+                       m.op <= uint8_t(TCalcOperator::Xor))
+                s.kind = m.op == uint8_t(TCalcOperator::And)  ? K::BoolAnd
+                         : m.op == uint8_t(TCalcOperator::Or) ? K::BoolOr
+                                                              : K::BoolXor;
             else
-                return refused();
-        } else if (isBoolean(d.base) && step->op <= LastCompareOperator &&
+                goto general;
+        } else if (isBoolean(d.base) && m.op <= LastCompareOperator &&
                    (x.base == TBaseType::Extended || y.base == TBaseType::Extended)) {
             // As CompareCommon: in Extended, with an operand of another type a constant converted
             // once (exactly: a Double or an Integer).
             for (TFound* f : {&x, &y}) {
                 if (f->base == TBaseType::Extended) continue;
-                if (!f->constant || (f->base != TBaseType::Double && f->base != TBaseType::S32)) return refused();
+                if (!f->constant || (f->base != TBaseType::Double && f->base != TBaseType::S32)) goto general;
                 f->value =
                     extendedConstant(f->base == TBaseType::Double ? Extended(f->cell->dbl) : Extended(f->cell->s32));
             }
             s.kind = K::ExtCompare;
             s.b = x.value;
             s.c = y.value;
-        } else if (isBoolean(d.base) && step->op <= LastCompareOperator && x.base == TBaseType::S64) {
+        } else if (isBoolean(d.base) && m.op <= LastCompareOperator && x.base == TBaseType::S64) {
             // As the general comparison of an Int64 with an Int64, or with an Integer or a
             // Cardinal constant converted once.
             if (isInteger(y.base) && y.constant)
                 s.c = wideConstant(y.base == TBaseType::S32 ? int64_t(y.cell->s32) : int64_t(y.cell->u32));
             else if (y.base != TBaseType::S64)
-                return refused();
+                goto general;
             s.kind = K::WideCompare;
         } else {
             // As CompareCommon, for two Integers or two Doubles.
             if (!isBoolean(d.base) || x.base != y.base || (x.base != TBaseType::S32 && x.base != TBaseType::Double))
-                return refused();
-            s.kind = compareKind(step->op, x.base == TBaseType::Double);
-            if (s.kind == K::End) return TBindResult::Never;
+                goto general;
+            s.kind = compareKind(m.op, x.base == TBaseType::Double);
+            if (s.kind == K::End) goto general;
         }
         if (tooMany) return TBindResult::Never;
         emit(s);
+        continue;
+    general:
+        // The member on its own operands, each temporary named by its value: [a] the one written,
+        // [b] and [c] the ones read (a calculation's destination both written and read).
+        {
+            K g;
+            g.kind = K::General;
+            g.part = part;
+            g.op = m.op;
+            g.member = at;
+            auto named = [&](const TRecordOperand& o) -> void* {
+                const uint8_t temp = tempOf(o);
+                return temp == NoTemp ? nullptr : &temps[temp].u8;
+            };
+            switch (static_cast<TOpcode>(m.opcode)) {
+            case TOpcode::OpAssign:
+                g.a = named(m.a);
+                g.b = named(m.b);
+                break;
+            case TOpcode::OpCalc:
+                g.a = named(m.a);
+                g.b = g.a;
+                g.c = named(m.b);
+                break;
+            case TOpcode::OpCompare:
+                g.a = named(m.a);
+                g.b = named(m.b);
+                g.c = named(m.c);
+                break;
+            case TOpcode::OpSetFlag: g.b = named(m.a); break;
+            default: // OpMinus, OpBooleanNot
+                g.a = named(m.a);
+                g.b = g.a;
+                break;
+            }
+            emit(g);
+        }
     }
 }
 
@@ -608,24 +618,85 @@ inline TBindResult BindGroup(const TGroupStep* step, TBoundStep* out, TBoundRoun
 
 namespace kelvory::vm {
 
+// A General step (TBoundStep::General): its member's instruction with the common type pairs
+// (FusedOps_p.h), its operands found as the single instruction finds them, each temporary that the
+// step names taken from the group's cells; false, with nothing written, where they do not apply.
+[[gnu::noinline]] inline bool detail::TExecCore::GeneralStep(const detail::TBoundStep& step) {
+    const detail::TRecord& m = m_translated->records[step.member];
+    auto referred = [](PQoVariant c) { return c && c->base == TBaseType::Pointer ? c->target : c; };
+    // Temporary [temp], or the cell of operand [o] as the single instruction finds it.
+    auto cell = [&](const void* temp, const detail::TRecordOperand& o, bool deref) -> PQoVariant {
+        return temp ? detail::TempCell(temp) : ResolveOperand(o, deref);
+    };
+    auto value = [&](const void* temp, const detail::TRecordOperand& o) -> PQoVariant {
+        return temp ? detail::TempCell(temp) : referred(ResolveOperand(o, false));
+    };
+    switch (static_cast<TOpcode>(m.opcode)) {
+    case TOpcode::OpAssign: {
+        const PQoVariant d = value(step.a, m.a), s = value(step.b, m.b);
+        return d && s && (detail::AssignCommon(d, s) || detail::AssignWide(d, s));
+    }
+    case TOpcode::OpCalc: {
+        const PQoVariant d = cell(step.a, m.a, true), s = cell(step.c, m.b, true);
+        return d && s && (detail::CalcCommon(d, s, m.op) || detail::CalcWide(d, s, m.op));
+    }
+    case TOpcode::OpCompare: {
+        const PQoVariant result = cell(step.a, m.a, true), l = value(step.b, m.b), r = value(step.c, m.c);
+        return result && l && r && detail::CompareCommon(l, r, result, m.op);
+    }
+    case TOpcode::OpSetFlag: {
+        const PQoVariant v = cell(step.b, m.a, true);
+        const int truth = v ? detail::CommonTruth(v) : -1;
+        if (truth < 0) return false;
+        m_flag = m.op == uint8_t(TSetFlagMode::IfNonZero) ? truth != 0 : truth == 0;
+        return true;
+    }
+    case TOpcode::OpMinus: {
+        const PQoVariant v = cell(step.a, m.a, true);
+        if (!v) return false;
+        if (v->base == TBaseType::S32)
+            v->u32 = 0u - v->u32; // wraps, as the general negation
+        else if (v->base == TBaseType::S64)
+            v->s64 = static_cast<int64_t>(0 - static_cast<uint64_t>(v->s64));
+        else if (v->base == TBaseType::Double)
+            v->dbl = -v->dbl;
+        else if (v->base == TBaseType::Extended)
+            v->SetExtended(-v->GetExtended());
+        else
+            return false;
+        return true;
+    }
+    case TOpcode::OpBooleanNot: {
+        const PQoVariant v = cell(step.a, m.a, true);
+        if (!v || v->base != TBaseType::U8) return false;
+        v->u8 = v->u8 == 0 ? 1 : 0;
+        return true;
+    }
+    default: return false;
+    }
+}
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic" // labels as values
 
 // Runs a bound group from [step] to its End step, or ([Counted]) round after round to its
 // CountUp to CountDownTo step with the counted step [count] between them. Returns NoIndex when every step ran
 // (for rounds: the group ran and the counted step was not taken: the last round, something due,
-// the jump budget), else the part a step refused at, as RunGroup: nothing of that part has been
-// written. Each form has its own code, so that a WHILE loop's groups keep nothing at hand for a
+// the jump budget), else the record that starts the part a step refused at: nothing of that part
+// has been written, since a part writes outside its temporaries only with its last member that is
+// not an OpPop, after all its checks. The caller runs that part one instruction at a time. Each form has its own code, so that a WHILE loop's groups keep nothing at hand for a
 // count. [codes]: where the table of the step kinds' code is wanted (TBoundStep::code), instead
 // of a run; the steps must then be run by the same form.
+// The steps run from [step] on, [first] the group's first. A General step is left to the caller
+// (RunBound): GeneralDue, with the step in [general]. (Its call here would cost every other step
+// registers.)
 template<bool Counted>
-[[gnu::noinline]] inline uint32_t detail::TExecCore::RunBoundSteps(const detail::TBoundStep* step,
-                                                                   const detail::TBoundCount* count,
-                                                                   const void* const** codes) {
-    using K = detail::TBoundStep;
+[[gnu::noinline]] inline uint32_t
+detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::TBoundStep* step,
+                                 const detail::TBoundCount* count, const void* const** codes,
+                                 const detail::TBoundStep** general) {
     // For rounds: the count, the first step and the jump budget at hand (nothing the steps run
     // touches the budget; it is written back however the rounds end).
-    [[maybe_unused]] const K* const first = step;
     [[maybe_unused]] const void* firstCode = nullptr;
     [[maybe_unused]] detail::TBoundCount c{};
     [[maybe_unused]] uint64_t jumpsLeft = m_jumpsLeft;
@@ -682,7 +753,7 @@ template<bool Counted>
 #define NEXT_BOUND GO_TO(step + 1)
         BOUND(End) return detail::NoIndex;
         BOUND(Zero) {
-            *static_cast<detail::TBoundValue*>(step->a) = {};
+            std::memset(step->a, 0, sizeof(detail::TBoundValue)); // within a cell's value: not aligned as the union
             NEXT_BOUND;
         }
         BOUND(IntMov) {
@@ -880,6 +951,14 @@ template<bool Counted>
             *static_cast<uint8_t*>(step->a) = u8(step->b) == 0 ? 1 : 0;
             NEXT_BOUND;
         }
+        BOUND(SetFlag) {
+            m_flag = (u8(step->b) != 0) == (step->op == uint8_t(TSetFlagMode::IfNonZero));
+            NEXT_BOUND;
+        }
+        BOUND(General) {
+            *general = step;
+            return detail::GeneralDue;
+        }
         BOUND(IntDivK) {
             intTo(step->a, static_cast<uint32_t>(s32(step->b) / s32(step->c)));
             NEXT_BOUND;
@@ -919,20 +998,40 @@ template<bool Counted>
 
 #pragma GCC diagnostic pop
 
+// Runs a bound group from [first] to its End step, or ([Counted]) its rounds with the counted
+// step [count], each General step between two runs of the others. Returns NoIndex when every step
+// ran (for rounds, as RunBoundSteps), else the record that starts the part a step refused at.
+template<bool Counted>
+inline uint32_t detail::TExecCore::RunBound(const detail::TBoundStep* first, const detail::TBoundCount* count) {
+    const detail::TBoundStep* step = first;
+    for (;;) {
+        const detail::TBoundStep* general = nullptr;
+        const uint32_t stop = RunBoundSteps<Counted>(first, step, count, nullptr, &general);
+        if (stop != detail::GeneralDue) [[likely]]
+            return stop;
+        if (!GeneralStep(*general)) return general->part;
+        step = general + 1;
+    }
+}
+
 } // namespace kelvory::vm
 
 namespace kelvory::vm::detail {
 
-// Whether [rounds] are bound to the cells the loop's variables hold now, binding them again when
-// a variable holds another cell or its cell another type; false when they cannot be bound.
-// [test]: nullptr for the rounds of a counted loop, whose [body] then ends in its counted step
-// [bodyEnd] (CountUp to CountDownTo; End for a WHILE loop's).
+// Whether [rounds] are bound to the cells the group's variables hold now, binding them again when
+// a variable holds another cell or its cell another type; false when they cannot be bound. [test]
+// and [body]: the records that start the groups (THandler::Group) of [records]; [test] NoIndex
+// for a group on its own and for the rounds of a counted loop, whose [body] then ends in its
+// counted step [bodyEnd] (CountUp to CountDownTo; End for the others).
 // [codes]: gives the table of the step kinds' code (TBoundStep::code), or nullptr.
 template<typename TCodes>
-bool BindRounds(TBoundRounds& rounds, const TGroupStep* test, const TGroupStep* body, const TFrameCells& frame,
-                TCodes codes, TBoundStep::TKind bodyEnd = TBoundStep::End) {
-    if (rounds.state == TBoundRounds::Never) return false;
-    if (rounds.state != TBoundRounds::Unbound) {
+[[gnu::noinline]] bool BindRoundsAnew(TBoundRounds& rounds, const TRecord* records, uint32_t test, uint32_t body,
+                                      const TFrameCells& frame, TCodes codes, TBoundStep::TKind bodyEnd);
+
+template<typename TCodes>
+inline bool BindRounds(TBoundRounds& rounds, const TRecord* records, uint32_t test, uint32_t body,
+                       const TFrameCells& frame, TCodes codes, TBoundStep::TKind bodyEnd = TBoundStep::End) {
+    if (rounds.state == TBoundRounds::Bound) [[likely]] {
         bool same = true;
         for (uint8_t g = 0; same && g < rounds.guardCount; ++g) {
             const TBoundGuard& guard = rounds.guards[g];
@@ -940,24 +1039,85 @@ bool BindRounds(TBoundRounds& rounds, const TGroupStep* test, const TGroupStep* 
             const PQoVariant value = cell && cell->base == TBaseType::Pointer ? cell->target : cell;
             same = cell == guard.cell && value == guard.value && (!value || value->base == guard.base);
         }
-        if (same) return rounds.state == TBoundRounds::Bound;
+        if (same) return true;
+    }
+    return BindRoundsAnew(rounds, records, test, body, frame, codes, bodyEnd);
+}
+
+// BindRounds where the group's cells are not the ones it is bound to.
+template<typename TCodes>
+bool BindRoundsAnew(TBoundRounds& rounds, const TRecord* records, uint32_t test, uint32_t body,
+                    const TFrameCells& frame, TCodes codes, TBoundStep::TKind bodyEnd) {
+    if (rounds.state == TBoundRounds::Never) return false;
+    if (rounds.state == TBoundRounds::Bound) {
+        // Other cells of the same types, none of them shared where none was before or the other
+        // way round (another frame of the same procedure, mostly): the steps are pointed at them.
+        PQoVariant cells[MaxBoundGuards], values[MaxBoundGuards];
+        bool moves = true;
+        for (uint8_t g = 0; moves && g < rounds.guardCount; ++g) {
+            const TBoundGuard& guard = rounds.guards[g];
+            cells[g] = frame.Variable(guard.operand);
+            values[g] = cells[g] && cells[g]->base == TBaseType::Pointer ? cells[g]->target : cells[g];
+            moves = values[g] && guard.value && values[g]->base == guard.base;
+            for (uint8_t h = 0; moves && h < g; ++h)
+                moves = (values[g] == values[h]) == (guard.value == rounds.guards[h].value);
+        }
+        if (moves) {
+            for (TBoundStep* group : {rounds.test, rounds.body})
+                for (TBoundStep* step = group;; ++step) {
+                    if (step->guardOf[0] != NoGuard) step->a = &values[step->guardOf[0]]->u8;
+                    if (step->guardOf[1] != NoGuard) step->b = &values[step->guardOf[1]]->u8;
+                    if (step->guardOf[2] != NoGuard) step->c = &values[step->guardOf[2]]->u8;
+                    if (step->kind == TBoundStep::End ||
+                        (step->kind >= TBoundStep::CountUp && step->kind <= TBoundStep::CountDownTo))
+                        break;
+                }
+            for (uint8_t g = 0; g < rounds.guardCount; ++g) {
+                rounds.guards[g].cell = cells[g];
+                rounds.guards[g].value = values[g];
+            }
+            return true;
+        }
     }
     rounds.guardCount = 0;
     rounds.constantCount = 0;
+    rounds.tempCount = 0;
     rounds.test[0] = TBoundStep{};
-    TBindResult result = test ? BindGroup(test, rounds.test, rounds, frame) : TBindResult::Bound;
-    if (result == TBindResult::Bound) result = BindGroup(body, rounds.body, rounds, frame);
-    rounds.state = result == TBindResult::Bound     ? TBoundRounds::Bound
-                   : result == TBindResult::Refused ? TBoundRounds::Refused
-                                                    : TBoundRounds::Never;
+    TBindResult result = test != NoIndex ? BindGroup(records, test, rounds.test, rounds, frame) : TBindResult::Bound;
+    if (result == TBindResult::Bound) result = BindGroup(records, body, rounds.body, rounds, frame);
+    rounds.state = result == TBindResult::Bound ? TBoundRounds::Bound : TBoundRounds::Never;
     if (rounds.state != TBoundRounds::Bound) return false;
-    // Only bound groups end in an End step within their room.
+    // Only bound groups end in an End step within their room. A variable that no step points to
+    // (one only General steps name) needs no guard: the General steps find their cells when they
+    // run, whatever they are. Each pointer to a variable's value is marked with its guard, for the
+    // steps to be pointed at other cells.
+    bool pointed[MaxBoundGuards] = {};
+    for (TBoundStep* group : {rounds.test, rounds.body})
+        for (TBoundStep* step = group;; ++step) {
+            for (const void* field : {static_cast<const void*>(step->a), step->b, step->c})
+                for (uint8_t g = 0; field && g < rounds.guardCount; ++g)
+                    pointed[g] = pointed[g] || (rounds.guards[g].value && field == &rounds.guards[g].value->u8);
+            if (step->kind == TBoundStep::End) break;
+        }
+    uint8_t kept = 0;
+    for (uint8_t g = 0; g < rounds.guardCount; ++g)
+        if (pointed[g]) rounds.guards[kept++] = rounds.guards[g];
+    rounds.guardCount = kept;
     const void* const* const table = codes();
     for (TBoundStep* group : {rounds.test, rounds.body})
         for (TBoundStep* step = group;; ++step) {
             const bool last = step->kind == TBoundStep::End;
             if (last && group == rounds.body) step->kind = bodyEnd;
             if (table) step->code = table[step->kind];
+            const void* const fields[3] = {step->a, step->b, step->c};
+            for (int f = 0; f < 3; ++f) {
+                step->guardOf[f] = NoGuard;
+                for (uint8_t g = 0; fields[f] && g < rounds.guardCount; ++g)
+                    if (rounds.guards[g].value && fields[f] == &rounds.guards[g].value->u8) {
+                        step->guardOf[f] = g;
+                        break;
+                    }
+            }
             if (last) break;
         }
     return true;

@@ -26,7 +26,6 @@ namespace kelvory::vm {
 namespace detail {
 struct TTranslatedCode;
 struct TRecord;
-struct TGroupStep;
 struct TRecordOperand;
 struct TBoundStep;
 struct TBoundCount;
@@ -72,11 +71,14 @@ protected:
     bool ExpressionRoundCells(const detail::TRecordOperand& result, const detail::TRecordOperand& var,
                               const detail::TRecord& load, TExpressionRound& cells) const;
     PQoVariant ResolveElement(const detail::TRecordOperand& operand) const;
-    uint32_t RunGroup(const detail::TGroupStep* step);
+    bool GeneralStep(const detail::TBoundStep& step);
     bool CompareTemporary(const detail::TRecord* r);
     template<bool Counted>
-    uint32_t RunBoundSteps(const detail::TBoundStep* step, const detail::TBoundCount* count,
-                           const void* const** codes = nullptr);
+    uint32_t RunBoundSteps(const detail::TBoundStep* first, const detail::TBoundStep* step,
+                           const detail::TBoundCount* count, const void* const** codes,
+                           const detail::TBoundStep** general);
+    template<bool Counted>
+    uint32_t RunBound(const detail::TBoundStep* first, const detail::TBoundCount* count);
     PQoVariant ElementContainer(const detail::TRecordOperand& operand, uint32_t& index) const;
     // instructions with element operands (see Interpreter.cpp)
     enum class TElementStep : uint8_t { Done, Failed, General };

@@ -957,12 +957,19 @@ void detail::TBoundRoundsDeleter::operator()(TBoundRounds* rounds) const { delet
 
 namespace {
 
-// The bound groups of the loop at record [ip] (TRecord::rounds), made on first use; nullptr without
-// memory for them.
-detail::TBoundRounds* BoundRoundsOf(detail::TTranslatedCode& code, uint32_t ip) {
-    uint32_t& at = code.records[ip].rounds;
+detail::TBoundRounds* MakeBoundRounds(detail::TTranslatedCode& code, uint32_t ip);
+
+// The bound group or loop at record [ip] (TRecord::rounds), made on first use; nullptr without
+// memory for it.
+[[gnu::always_inline]] inline detail::TBoundRounds* BoundRoundsOf(detail::TTranslatedCode& code, uint32_t ip) {
+    const uint32_t at = code.records[ip].rounds;
     if (at != NoIndex) [[likely]]
         return code.boundRounds[at].get();
+    return MakeBoundRounds(code, ip);
+}
+
+[[gnu::noinline]] detail::TBoundRounds* MakeBoundRounds(detail::TTranslatedCode& code, uint32_t ip) {
+    uint32_t& at = code.records[ip].rounds;
     try {
         std::unique_ptr<detail::TBoundRounds, detail::TBoundRoundsDeleter> rounds(new detail::TBoundRounds);
         code.boundRounds.push_back(std::move(rounds));
@@ -1066,12 +1073,12 @@ void detail::TExecCore::RunLoop() {
     // loop's, and a counted FOR loop's.
     auto boundCodes = [this] {
         const void* const* codes = nullptr;
-        RunBoundSteps<false>(nullptr, nullptr, &codes);
+        RunBoundSteps<false>(nullptr, nullptr, nullptr, &codes, nullptr);
         return codes;
     };
     auto countedCodes = [this] {
         const void* const* codes = nullptr;
-        RunBoundSteps<true>(nullptr, nullptr, &codes);
+        RunBoundSteps<true>(nullptr, nullptr, nullptr, &codes, nullptr);
         return codes;
     };
     // Whether expression group [g] finds the stack [height] as its translation saw it, with room
@@ -1092,7 +1099,7 @@ void detail::TExecCore::RunLoop() {
     const TRecord* roundStep = nullptr;
     uint32_t roundTopBranch = 0;
     PQoVariant roundResult = nullptr;
-    uint32_t groupPart = NoIndex; // where an expression group stopped (RunGroup)
+    uint32_t groupPart = NoIndex; // where an expression group stopped (RunBoundSteps)
     uint32_t next = NoIndex; // behind the instruction: its record, or NoIndex for the one at m_pos
     const TRecord* r = nullptr;
 
@@ -1536,14 +1543,19 @@ void detail::TExecCore::RunLoop() {
             goto TempHolds;
         }
         Group : {
-            // The group from this part on to its end. Where the values are not the common ones,
-            // that part runs one instruction at a time.
+            // The group from this part on to its end, bound to the cells its variables hold now
+            // (BoundOps_p.h). Where the values are not the common ones, that part runs one
+            // instruction at a time.
             if (!groupStackHolds(r, m_stack.size())) goto GroupMember;
             // A callback that follows statements: the members one by one while a statement
             // starts further on in the group (every member with a callback for each).
             if (m_callRunLine && (everyInstruction || r->groupStop != r->targetIndex)) [[unlikely]]
                 goto GroupMember;
-            groupPart = RunGroup(m_translated->groupSteps.data() + r->groupStep);
+            detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, ip);
+            if (!bound || !detail::BindRounds(*bound, m_translated->records.data(), NoIndex, ip,
+                                              {m_stack.data(), m_stack.size(), m_frameBase}, boundCodes)) [[unlikely]]
+                goto GroupMember;
+            groupPart = RunBound<false>(bound->body, nullptr);
             if (groupPart != NoIndex) goto GroupStopped;
         }
         GroupRan : {
@@ -1601,7 +1613,6 @@ void detail::TExecCore::RunLoop() {
                 (behind &&
                  (end == var || m_frameBase + top[1].a.slot != m_stack.size() || m_stack.size() >= m_stackLimit)))
                 goto Group;
-            const detail::TGroupStep* const steps = m_translated->groupSteps.data() + r->groupStep;
             const int32_t delta = forStep->forDelta;
             const uint8_t endOp = behind ? top[2].op : 0;
             const uint32_t endK = behind ? top[2].b.constant->u32 : 0;
@@ -1609,35 +1620,15 @@ void detail::TExecCore::RunLoop() {
             using K = detail::TBoundStep;
             const K::TKind counted =
                 behind ? (delta > 0 ? K::CountUpTo : K::CountDownTo) : (delta > 0 ? K::CountUp : K::CountDown);
-            // The group bound to its cells (BoundOps_p.h) where every step can be: the rounds
-            // then run the bound steps, the counted step the last of them.
-            if (detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, ip);
-                bound && detail::BindRounds(*bound, nullptr, steps, {m_stack.data(), m_stack.size(), m_frameBase},
-                                            countedCodes, counted)) {
-                groupPart = RunBoundSteps<true>(bound->body, &count);
-                if (groupPart == NoIndex) goto GroupRan;
-                goto GroupStopped;
-            }
-            // The rounds; false when the group stops at [groupPart].
-            auto rounds = [&] {
-                for (;;) {
-                    groupPart = RunGroup(steps);
-                    if (groupPart != NoIndex) [[unlikely]]
-                        return false;
-                    // As the step record's counted round; its last round and anything due are its own.
-                    // Behind a test the group worked out, only where it holds, as its branch.
-                    const int32_t now = var->s32, last = behind ? detail::CountedEnd(end->s32, endOp, endK) : end->s32;
-                    const int32_t stepped = int32_t(uint32_t(now) + uint32_t(delta)); // wraps, as the step's addition
-                    if (m_attention != attention || m_jumpsLeft <= 1 || now == last || (behind && !result->u8) ||
-                        (delta > 0 ? stepped > last : stepped < last))
-                        return true;
-                    var->s32 = stepped;
-                    --m_jumpsLeft;
-                    result->u8 = 1;
-                }
-            };
-            if (!rounds()) goto GroupStopped;
-            goto GroupRan;
+            // The group bound to its cells (BoundOps_p.h), kept with the step record: the rounds
+            // run the bound steps, the counted step the last of them.
+            detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, r->targetIndex);
+            if (!bound || !detail::BindRounds(*bound, records, NoIndex, ip,
+                                              {m_stack.data(), m_stack.size(), m_frameBase}, countedCodes, counted))
+                goto Group;
+            groupPart = RunBound<true>(bound->body, &count);
+            if (groupPart == NoIndex) goto GroupRan;
+            goto GroupStopped;
         }
         WhileRounds : {
             // The rounds of a WHILE loop over two groups (Translated_p.h), from its jump back.
@@ -1658,36 +1649,29 @@ void detail::TExecCore::RunLoop() {
             const PQoVariant flag = VariableCell(branch->a);
             if (!flag || (flag->base != TBaseType::U8 && flag->base != TBaseType::S8)) goto OpGoto;
             const bool goesOnIf = branch->opcode == uint8_t(TOpcode::OpGotoIfFalse);
-            const detail::TGroupStep* const testSteps = m_translated->groupSteps.data() + test->groupStep;
-            const detail::TGroupStep* const bodySteps = m_translated->groupSteps.data() + body->groupStep;
-            // Both groups bound to their cells (BoundOps_p.h) where every step of each can be:
-            // the rounds then run the bound steps instead of the groups' own.
+            // Both groups bound to their cells (BoundOps_p.h), kept with the loop's record.
             detail::TBoundRounds* const boundRounds = BoundRoundsOf(*m_translated, ip);
-            const bool bound = boundRounds && detail::BindRounds(*boundRounds, testSteps, bodySteps,
-                                                                 {m_stack.data(), height, m_frameBase}, boundCodes);
+            if (!boundRounds ||
+                !detail::BindRounds(*boundRounds, records, uint32_t(test - records), uint32_t(body - records),
+                                    {m_stack.data(), height, m_frameBase}, boundCodes))
+                goto OpGoto;
             // The rounds: 0 when the body's group stops, 1 when the test's group stops, 2 when
             // the test ends the loop (or it is the test's turn to decide something unusual), 3
             // when the body ran and the jump back is left to its record.
-            auto rounds = [&](auto isBound) -> int {
+            auto rounds = [&]() -> int {
                 for (;;) {
                     --m_jumpsLeft; // the jump back, which cannot spend the budget (above)
-                    if constexpr (decltype(isBound)::value)
-                        groupPart = RunBoundSteps<false>(boundRounds->test, nullptr);
-                    else
-                        groupPart = RunGroup(testSteps);
+                    groupPart = RunBound<false>(boundRounds->test, nullptr);
                     if (groupPart != NoIndex) [[unlikely]]
                         return 1;
                     if ((flag->u8 == 0) == goesOnIf) return 2;
-                    if constexpr (decltype(isBound)::value)
-                        groupPart = RunBoundSteps<false>(boundRounds->body, nullptr);
-                    else
-                        groupPart = RunGroup(bodySteps);
+                    groupPart = RunBound<false>(boundRounds->body, nullptr);
                     if (groupPart != NoIndex) [[unlikely]]
                         return 0;
                     if (m_attention != attention || m_jumpsLeft <= 1) return 3;
                 }
             };
-            const int ended = bound ? rounds(std::true_type{}) : rounds(std::false_type{});
+            const int ended = rounds();
             r = ended == 0 || ended == 3 ? body : test;
             if (ended <= 1) goto GroupStopped;
             goto GroupRan;

@@ -110,8 +110,7 @@ struct TRecord {
     uint32_t words[4] = {};
     TQoTypeRec* type = nullptr; // OpPushType
     TRecordOperand a, b, c; // in the order of the instruction's bytes
-    // The first part of an expression group: its first step. CaseJump: where its table starts in
-    // TTranslatedCode::caseTables.
+    // CaseJump: where its table starts in TTranslatedCode::caseTables.
     uint32_t groupStep = 0;
     // An expression group's head, while a callback follows statements: the record the group stops
     // at (the first part that starts a statement), or the head itself when a member inside its own
@@ -121,27 +120,10 @@ struct TRecord {
     // stack cell or (the end) an Integer constant, the test <>, and the step +1 with the test
     // <= at the top (+1 here) or -1 with >= (-1 here); 0 for any other form.
     int8_t forDelta = 0;
-    // WhileRounds, and the body group of a counted FOR loop: its bound rounds (BoundOps_p.h) in
-    // TTranslatedCode::boundRounds, once made.
+    // A group's head (THandler::Group), WhileRounds, and the ForStep of a counted FOR loop whose
+    // body is a group: its bound group or rounds (BoundOps_p.h) in TTranslatedCode::boundRounds,
+    // once made.
     uint32_t rounds = NoIndex;
-};
-
-// One step of an expression group: a member instruction other than OpPushType and OpPop, with
-// each operand either temporary [a], [b], [c] of the group or, for NoTemp, the record's operand.
-struct TGroupStep {
-    enum TKind : uint8_t {
-#define X(name) name,
-#include "vm/GroupSteps_p.def"
-#undef X
-    };
-    TKind kind = End;
-    uint8_t op = 0;
-    uint8_t a = NoTemp, b = NoTemp, c = NoTemp;
-    uint32_t part = 0; // the record that starts this step's part
-    TQoTypeRec* type = nullptr; // Start, the Sets
-    uint32_t k = 0;
-    double kd = 0;
-    TRecordOperand oa, ob, oc;
 };
 
 // The layout of a CASE chain's table in TTranslatedCode::caseTables, from the head's groupStep:
@@ -159,7 +141,7 @@ struct TCaseTable {
     };
 };
 
-// A loop's groups bound to their cells (BoundOps_p.h), made at the loop's first start.
+// A group or a loop's groups bound to their cells (BoundOps_p.h), made at the first run.
 struct TBoundRounds;
 struct TBoundRoundsDeleter {
     void operator()(TBoundRounds* rounds) const;
@@ -181,10 +163,9 @@ struct TTranslatedCode {
     // executor's count of table changes they belong to; the marks are set again when it differs.
     const uint32_t* statements = nullptr;
     uint32_t statementsVersion = 0;
-    std::vector<TGroupStep> groupSteps; // the steps of every expression group (THandler::Group)
     // The tables of the CASE chains (THandler::CaseJump), each laid out as TCaseTable says.
     std::vector<uint32_t> caseTables;
-    // The bound groups of the loops that have been run (TRecord::rounds).
+    // The bound groups and loops that have been run (TRecord::rounds).
     std::vector<std::unique_ptr<TBoundRounds, TBoundRoundsDeleter>> boundRounds;
     TScalarState scalarState = TScalarState::Untried;
     std::unique_ptr<TScalarCode, TScalarCodeDeleter> scalar;

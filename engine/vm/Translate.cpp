@@ -7,6 +7,7 @@
 
 #include "common/ImageFormat.h"
 #include "common/Instruction.h"
+#include "vm/StdLib.h"
 #include "vm/Translated_p.h"
 
 #include <algorithm>
@@ -787,8 +788,215 @@ void FusePops(TTranslatedCode& code, size_t first) {
 // Marks the pairs of records [first, end) whose second member runs straight behind the first
 // (Translated_p.h). Both members must be complete instructions that the loop runs inline, next to
 // each other in the code.
-void FusePairs(TTranslatedCode& code, size_t first) {
+// Whether record [call] calls the standard library's StrGet (a string's character) among [procs].
+bool CallsStrGet(const TRecord& call, const std::vector<std::unique_ptr<TQoProcRec>>& procs) {
+    if (!IsPlain(call, TOpcode::OpCall) || call.words[0] >= procs.size()) return false;
+    const TQoProcRec* proc = procs[call.words[0]].get();
+    return proc && proc->external && proc->handler == DefProc && proc->extra1 == uintptr_t(TStdFunction::StrGet);
+}
+
+// Marks a string's character read into a variable at an index that is a variable or a constant
+// (THandler::StringChar): OpPushType of an Integer and OpAssign of the index into it, OpPushType
+// of a Pointer and OpSetPointer of it to the string, the same for the receiver of the result,
+// OpCall of StrGet and the three OpPops (c := s[i]). Every member a complete instruction, next to
+// the one before in the code.
+void FuseStringChars(std::vector<TRecord>& rs, size_t first, const std::vector<std::unique_ptr<TQoProcRec>>& procs) {
+    auto pushes = [](const TRecord& m, TBaseType base) {
+        return IsPlain(m, TOpcode::OpPushType) && m.type && m.type->base == base;
+    };
+    for (size_t i = first; i + 9 < rs.size(); ++i) {
+        bool inARow = true;
+        for (size_t k = i + 1; k <= i + 9; ++k) inARow = inARow && rs[k].start == rs[k - 1].end;
+        const TRecord& index = rs[i + 1];
+        const TRecord& text = rs[i + 3];
+        const TRecord& receiver = rs[i + 5];
+        auto value = [](const TRecordOperand& o) { return IsVariable(o) || o.cls == TOperandClass::Const; };
+        const uint32_t slot = index.a.slot;
+        auto at = [&](const TRecordOperand& o, uint32_t above) {
+            return o.cls == TOperandClass::Stack && o.slot == slot + above;
+        };
+        // The string and the receiver are variables below the temporaries.
+        auto below = [&](const TRecordOperand& o) {
+            return o.cls == TOperandClass::Global || (o.cls == TOperandClass::Stack && o.slot - slot >= 3);
+        };
+        if (!inARow || !pushes(rs[i], TBaseType::S32) || !IsPlain(index, TOpcode::OpAssign) || !at(index.a, 0) ||
+            !value(index.b) || (index.b.cls == TOperandClass::Stack && !below(index.b)) ||
+            !pushes(rs[i + 2], TBaseType::Pointer) || !IsPlain(text, TOpcode::OpSetPointer) || !at(text.a, 1) ||
+            !below(text.b) || !pushes(rs[i + 4], TBaseType::Pointer) || !IsPlain(receiver, TOpcode::OpSetPointer) ||
+            !at(receiver.a, 2) || !below(receiver.b) || !CallsStrGet(rs[i + 6], procs) ||
+            !IsPlain(rs[i + 7], TOpcode::OpPop) || !IsPlain(rs[i + 8], TOpcode::OpPop) ||
+            !IsPlain(rs[i + 9], TOpcode::OpPop))
+            continue;
+        rs[i].handler = uint8_t(detail::THandler::StringChar);
+        i += 9;
+    }
+}
+
+// Marks the conditions tested at once among records [first, end) (THandler::ConditionChain):
+// members in a row on Boolean temporaries only, from OpPushType of one, and either OpSetFlag on
+// one of them, the OpPops of the rest and OpGotoIfFlag (an IF's test), or, for [loops], the same
+// from a member that writes the loop's Boolean just below the temporaries (or from the OpPushType
+// above it) to OpGotoIfFalse or OpGotoIfTrue on that Boolean with every temporary popped (the test
+// of a WHILE or a REPEAT loop). Every value a member reads is a temporary, that Boolean, or a
+// variable or a constant outside them. A lone comparison is left to TempCompare; a test that
+// WhileRounds runs with its loop's body stays with it.
+void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
+    using detail::MaxChainTemps;
+    using detail::TChainStep;
+    auto& rs = code.records;
+    auto boolean = [](const TRecord& m) {
+        return m.opcode == uint8_t(TOpcode::OpPushType) && m.type && m.type->base == TBaseType::U8;
+    };
+    // A member of a loop's test may already be fused with its neighbours: it is taken as its
+    // instruction, which its record still completes on its own.
+    auto complete = [&](const TRecord& m) {
+        return loops ? m.handler != uint8_t(detail::THandler::Slow) && m.faultField == detail::NoFault &&
+                           !m.unknownOpcode && !m.noOpcode
+                     : m.handler == m.opcode;
+    };
+    std::vector<bool> whileTests;
+    if (loops) {
+        whileTests.assign(rs.size(), false);
+        for (size_t g = first; g < rs.size(); ++g)
+            if (rs[g].handler == uint8_t(detail::THandler::WhileRounds)) whileTests[rs[g].targetIndex] = true;
+    }
+    for (size_t i = first; i < rs.size(); ++i) {
+        const TRecord& head = rs[i];
+        if (loops &&
+            (whileTests[i] || (head.handler != head.opcode && head.handler != uint8_t(detail::THandler::Group))))
+            continue;
+        if (!loops && !IsPlain(head, TOpcode::OpPushType)) continue;
+        uint32_t base;
+        if (boolean(head)) {
+            // The first member behind the pushes in a row names the slot of the last one.
+            size_t k = i + 1;
+            while (k < rs.size() && rs[k].start == rs[k - 1].end && rs[k].opcode == uint8_t(TOpcode::OpPushType)) ++k;
+            if (k >= rs.size() || rs[k].start != rs[k - 1].end || rs[k].a.cls != TOperandClass::Stack) continue;
+            base = rs[k].a.slot - static_cast<uint32_t>(k - 1 - i);
+        } else if (loops && (head.opcode == uint8_t(TOpcode::OpCompare) || head.opcode == uint8_t(TOpcode::OpAssign)) &&
+                   head.a.cls == TOperandClass::Stack) {
+            base = head.a.slot + 1;
+        } else {
+            continue;
+        }
+        const uint32_t outer = base - 1; // the loop's Boolean
+        std::vector<TChainStep> steps;
+        std::vector<const TRecordOperand*> values; // the variables and constants read
+        uint32_t depth = 0, most = 0;
+        bool flagged = false, lone = true, outerWritten = false;
+        size_t end = 0;
+        auto temp = [&](const TRecordOperand& o, uint8_t& t) {
+            if (o.cls != TOperandClass::Stack) return false;
+            if (loops && o.slot == outer) {
+                t = uint8_t(MaxChainTemps);
+                return true;
+            }
+            if (o.slot - base >= depth) return false;
+            t = static_cast<uint8_t>(o.slot - base);
+            return true;
+        };
+        auto value = [&](const TRecordOperand& o) {
+            if (o.cls != TOperandClass::Global && o.cls != TOperandClass::Stack && o.cls != TOperandClass::Const)
+                return false;
+            values.push_back(&o);
+            return true;
+        };
+        for (size_t j = i; j < rs.size() && !end; ++j) {
+            const TRecord& m = rs[j];
+            if ((j > i && m.start != rs[j - 1].end) || !complete(m)) break;
+            TChainStep step;
+            step.record = static_cast<uint32_t>(j);
+            step.op = m.op;
+            bool fits = false;
+            switch (static_cast<TOpcode>(m.opcode)) {
+            case TOpcode::OpPushType:
+                fits = !flagged && boolean(m) && depth < MaxChainTemps;
+                step.kind = TChainStep::Clear;
+                step.t = static_cast<uint8_t>(depth++);
+                most = std::max(most, depth);
+                break;
+            case TOpcode::OpPop:
+                fits = depth > 0;
+                --depth;
+                if (fits && depth == 0 && (flagged || loops)) {
+                    const TRecord* branch = j + 1 < rs.size() && rs[j + 1].start == m.end ? &rs[j + 1] : nullptr;
+                    if (flagged) {
+                        fits = branch && IsPlain(*branch, TOpcode::OpGotoIfFlag);
+                        end = j + 1;
+                    } else if (branch && outerWritten &&
+                               (IsPlain(*branch, TOpcode::OpGotoIfFalse) || IsPlain(*branch, TOpcode::OpGotoIfTrue)) &&
+                               branch->a.cls == TOperandClass::Stack && branch->a.slot == outer) {
+                        step.kind = TChainStep::Branch;
+                        step.t = uint8_t(MaxChainTemps);
+                        step.record = static_cast<uint32_t>(j + 1);
+                        steps.push_back(step);
+                        end = j + 1;
+                    }
+                }
+                if (fits) continue; // nothing to do on the bytes
+                break;
+            case TOpcode::OpCompare:
+                step.kind = TChainStep::Compare;
+                fits = !flagged && temp(m.a, step.t) && m.op <= LastCompareOperator && value(m.b) && value(m.c);
+                break;
+            case TOpcode::OpAssign:
+                fits = !flagged && temp(m.a, step.t);
+                lone = false;
+                if (temp(m.b, step.u))
+                    step.kind = TChainStep::Move;
+                else {
+                    step.kind = TChainStep::Load;
+                    fits = fits && value(m.b);
+                }
+                break;
+            case TOpcode::OpBooleanNot:
+                step.kind = TChainStep::Not;
+                fits = !flagged && temp(m.a, step.t);
+                lone = false;
+                break;
+            case TOpcode::OpCalc:
+                fits = !flagged && temp(m.a, step.t) && m.op >= uint8_t(TCalcOperator::And) &&
+                       m.op <= uint8_t(TCalcOperator::Xor);
+                lone = false;
+                if (temp(m.b, step.u))
+                    step.kind = TChainStep::Combine;
+                else {
+                    step.kind = TChainStep::CombineValue;
+                    fits = fits && value(m.b);
+                }
+                break;
+            case TOpcode::OpSetFlag:
+                step.kind = TChainStep::Flag;
+                fits = !loops && !flagged && temp(m.a, step.t);
+                flagged = true;
+                break;
+            default: break;
+            }
+            if (!fits) break;
+            if (step.t == MaxChainTemps && step.kind != TChainStep::Flag) outerWritten = true;
+            steps.push_back(step);
+        }
+        // A read of a stack cell that the temporaries would be, or of the loop's Boolean as a
+        // value: not a chain's.
+        for (const TRecordOperand* o : values)
+            if (o->cls == TOperandClass::Stack && (o->slot - base < most || (loops && o->slot == outer))) end = 0;
+        if (!end || (lone && steps.size() == 3)) continue;
+        if (!loops) steps.back().record = static_cast<uint32_t>(end); // the flag's step: on at OpGotoIfFlag
+        TRecord& chain = rs[i];
+        chain.handler = uint8_t(detail::THandler::ConditionChain);
+        chain.groupStep = static_cast<uint32_t>(code.chainSteps.size());
+        chain.target = base;
+        chain.calcCount = static_cast<uint8_t>(most);
+        chain.forDelta = loops ? 1 : 0; // reads and writes the loop's Boolean
+        code.chainSteps.insert(code.chainSteps.end(), steps.begin(), steps.end());
+        i = end;
+    }
+}
+
+void FusePairs(TTranslatedCode& code, size_t first, const std::vector<std::unique_ptr<TQoProcRec>>& procs) {
     using detail::THandler;
+    FuseStringChars(code.records, first, procs);
+    FuseConditions(code, first, false);
     FuseGroups(code, first);
     FuseTemporaries(code, first);
     FuseCalls(code.records, first);
@@ -931,6 +1139,7 @@ void FusePairs(TTranslatedCode& code, size_t first) {
         back.targetIndex = test; // where RecordAt would find it
         back.handler = uint8_t(THandler::WhileRounds);
     }
+    FuseConditions(code, first, true);
     FuseCaseChains(code, first);
     FusePops(code, first);
 }
@@ -1028,6 +1237,13 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             break;
         }
         case THandler::PopPair: inside = startsOne(i + 1, i + 1); break;
+        case THandler::StringChar: inside = startsOne(i + 1, i + 9); break;
+        case THandler::ConditionChain: {
+            const detail::TChainStep* step = &code.chainSteps[r.groupStep];
+            while (step->kind != detail::TChainStep::Flag && step->kind != detail::TChainStep::Branch) ++step;
+            inside = startsOne(i + 1, step->record);
+            break;
+        }
         case THandler::ElementScan:
             // The body's own statement (the stepping, at [i + 2]) is looked at by the record's
             // handler itself: it is left out here.
@@ -1267,7 +1483,7 @@ uint32_t detail::TExecCore::TranslateFrom(TTranslatedCode& code, uint32_t pos) {
                 link.start = link.end = pos;
                 link.target = code.indexAt[pos];
                 code.records.push_back(link);
-                FusePairs(code, first);
+                FusePairs(code, first, m_procs);
                 MarkRecords(code, first, m_currentProc);
                 return static_cast<uint32_t>(first);
             }
@@ -1280,7 +1496,7 @@ uint32_t detail::TExecCore::TranslateFrom(TTranslatedCode& code, uint32_t pos) {
             // After an instruction that does not decode, control never goes on to the next
             // position (the one-byte unknown opcode excepted).
             if (record.noOpcode || (record.faultField != detail::NoFault && !record.unknownOpcode)) {
-                FusePairs(code, first);
+                FusePairs(code, first, m_procs);
                 MarkRecords(code, first, m_currentProc);
                 return static_cast<uint32_t>(first);
             }

@@ -159,6 +159,30 @@ struct TCaseTable {
     };
 };
 
+// One step of a condition chain (THandler::ConditionChain). The condition's Boolean temporaries
+// are bytes [t] and [u] of the chain, never made as cells, and so is a loop's Boolean just below
+// them (MaxChainTemps), read at the start and written at the end; [record] is the member the step
+// stands for.
+struct TChainStep {
+    enum TKind : uint8_t {
+        Clear, // t := 0 (OpPushType: a new temporary)
+        Compare, // t := the member's b op c, each a variable or a constant
+        Load, // t := the member's b, a Boolean variable or constant
+        Move, // t := u
+        Not, // t := not t
+        Combine, // t := t op u (and, or, xor)
+        CombineValue, // t := t op the member's b, a Boolean variable or constant
+        Flag, // the flag from t in OpSetFlag's mode [op]; [record]: the OpGotoIfFlag behind; the last step
+        Branch, // the loop's Boolean written; [record]: its OpGotoIfFalse or OpGotoIfTrue; the last step
+    };
+    TKind kind = Flag;
+    uint8_t op = 0;
+    uint8_t t = 0, u = 0;
+    uint32_t record = 0;
+};
+// The most Boolean temporaries alive at once in a condition chain.
+inline constexpr uint32_t MaxChainTemps = 8;
+
 // A loop's groups bound to their cells (BoundOps_p.h), made at the loop's first start.
 struct TBoundRounds;
 struct TBoundRoundsDeleter {
@@ -184,6 +208,8 @@ struct TTranslatedCode {
     std::vector<TGroupStep> groupSteps; // the steps of every expression group (THandler::Group)
     // The tables of the CASE chains (THandler::CaseJump), each laid out as TCaseTable says.
     std::vector<uint32_t> caseTables;
+    // The steps of the condition chains (THandler::ConditionChain), each chain's from its head's groupStep.
+    std::vector<TChainStep> chainSteps;
     // The bound groups of the loops that have been run (TRecord::rounds).
     std::vector<std::unique_ptr<TBoundRounds, TBoundRoundsDeleter>> boundRounds;
     TScalarState scalarState = TScalarState::Untried;

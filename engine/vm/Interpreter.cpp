@@ -1556,12 +1556,6 @@ void detail::TExecCore::RunLoop() {
             // A loop's test also reads and writes the loop's Boolean below the temporaries.
             const size_t height = m_stack.size();
             if ((r->groupDue & m_attention) || !groupStackHolds(r, height)) goto GroupMember;
-            PQoVariant loopBoolean = nullptr;
-            uint8_t t[detail::MaxChainTemps + 1];
-            if (r->forDelta) {
-                if (height == 0 || (loopBoolean = m_stack[height - 1])->base != TBaseType::U8) goto GroupMember;
-                t[detail::MaxChainTemps] = loopBoolean->u8;
-            }
             const TRecord* const records = m_translated->records.data();
             const detail::TChainStep* step = m_translated->chainSteps.data() + r->groupStep;
             auto valueOf = [this](const TRecordOperand& o) -> PQoVariant {
@@ -1569,6 +1563,16 @@ void detail::TExecCore::RunLoop() {
                 if (v && v->base == TBaseType::Pointer) v = v->target;
                 return v;
             };
+            // The chain's own Boolean variable, worked on as its last byte and written at the end;
+            // a value read from its cell by another way (a var parameter) is left to the members.
+            PQoVariant own = nullptr;
+            uint8_t t[detail::MaxChainTemps + 1];
+            if (step->kind == detail::TChainStep::Own) {
+                own = valueOf(records[step->record].a);
+                if (!own || own->base != TBaseType::U8) goto GroupMember;
+                t[detail::MaxChainTemps] = own->u8;
+                ++step;
+            }
             for (;; ++step) {
                 switch (step->kind) {
                 case detail::TChainStep::Clear: t[step->t] = 0; continue;
@@ -1578,13 +1582,14 @@ void detail::TExecCore::RunLoop() {
                     const PQoVariant rr = l ? valueOf(m.c) : nullptr;
                     TQoVariant result;
                     result.base = TBaseType::U8;
-                    if (!rr || !detail::CompareCommon(l, rr, &result, step->op)) goto GroupMember;
+                    if (!rr || l == own || rr == own || !detail::CompareCommon(l, rr, &result, step->op))
+                        goto GroupMember;
                     t[step->t] = result.u8;
                     continue;
                 }
                 case detail::TChainStep::Load: {
                     const PQoVariant v = valueOf(records[step->record].b);
-                    if (!v || v->base != TBaseType::U8) goto GroupMember;
+                    if (!v || v == own || v->base != TBaseType::U8) goto GroupMember;
                     t[step->t] = v->u8;
                     continue;
                 }
@@ -1599,7 +1604,7 @@ void detail::TExecCore::RunLoop() {
                 }
                 case detail::TChainStep::CombineValue: {
                     const PQoVariant v = valueOf(records[step->record].b);
-                    if (!v || v->base != TBaseType::U8) goto GroupMember;
+                    if (!v || v == own || v->base != TBaseType::U8) goto GroupMember;
                     const uint8_t x = t[step->t], y = v->u8;
                     t[step->t] = step->op == uint8_t(TCalcOperator::And)  ? x & y
                                  : step->op == uint8_t(TCalcOperator::Or) ? x | y
@@ -1607,13 +1612,15 @@ void detail::TExecCore::RunLoop() {
                     continue;
                 }
                 case detail::TChainStep::Flag:
-                case detail::TChainStep::Branch: break;
+                case detail::TChainStep::Branch:
+                case detail::TChainStep::Store:
+                case detail::TChainStep::Own: break;
                 }
                 break;
             }
+            if (own) own->u8 = t[detail::MaxChainTemps]; // as the members leave it
+            if (step->kind == detail::TChainStep::Store) CONTINUE_BEHIND(step->record);
             if (step->kind == detail::TChainStep::Branch) {
-                // The loop's Boolean as the members leave it, and on at its branch.
-                loopBoolean->u8 = t[detail::MaxChainTemps];
                 ip = step->record;
                 r = records + ip;
                 TakePlace(r);

@@ -832,17 +832,19 @@ void FuseStringChars(std::vector<TRecord>& rs, size_t first, const std::vector<s
     }
 }
 
-// Marks the conditions tested at once among records [first, end) (THandler::ConditionChain):
-// members in a row on Boolean temporaries only, from OpPushType of one, and either OpSetFlag on
-// one of them, the OpPops of the rest and OpGotoIfFlag (an IF's test), or, for [loops], the same
-// from a member that writes the loop's Boolean just below the temporaries (or from the OpPushType
-// above it) to OpGotoIfFalse or OpGotoIfTrue on that Boolean with every temporary popped (the test
-// of a WHILE or a REPEAT loop). Every value a member reads is a temporary, that Boolean, or a
-// variable or a constant outside them. A lone comparison is left to TempCompare; a test that
-// WhileRounds runs with its loop's body stays with it.
+// Marks the conditions worked out at once among records [first, end) (THandler::ConditionChain):
+// members in a row on Boolean temporaries and at most one Boolean variable (the chain's own),
+// each value they read a temporary, that variable, or another variable or a constant. A chain
+// starts at OpPushType of a Boolean or at a member writing its variable (b := (x < y) or ...), and
+// ends with OpSetFlag on a temporary, the OpPops of the rest and OpGotoIfFlag (an IF's test), or
+// where its variable has been written and no temporary lives. For [loops], the variable is the
+// loop's Boolean just below the temporaries, and the chain ends at OpGotoIfFalse or OpGotoIfTrue
+// on it with every temporary popped (the test of a WHILE or a REPEAT loop). A lone comparison is
+// left to TempCompare; a test that WhileRounds runs with its loop's body stays with it.
 void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
     using detail::MaxChainTemps;
     using detail::TChainStep;
+    constexpr uint8_t OwnByte = MaxChainTemps; // the byte of the chain's variable
     auto& rs = code.records;
     auto boolean = [](const TRecord& m) {
         return m.opcode == uint8_t(TOpcode::OpPushType) && m.type && m.type->base == TBaseType::U8;
@@ -854,6 +856,15 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
                            !m.unknownOpcode && !m.noOpcode
                      : m.handler == m.opcode;
     };
+    // The slot of the first of the temporaries pushed in a row from record [push]: the first
+    // member behind them names the slot of the last one.
+    auto baseFrom = [&](size_t push, uint32_t& base) {
+        size_t k = push + 1;
+        while (k < rs.size() && rs[k].start == rs[k - 1].end && rs[k].opcode == uint8_t(TOpcode::OpPushType)) ++k;
+        if (k >= rs.size() || rs[k].start != rs[k - 1].end || rs[k].a.cls != TOperandClass::Stack) return false;
+        base = rs[k].a.slot - static_cast<uint32_t>(k - 1 - push);
+        return true;
+    };
     std::vector<bool> whileTests;
     if (loops) {
         whileTests.assign(rs.size(), false);
@@ -862,36 +873,41 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
     }
     for (size_t i = first; i < rs.size(); ++i) {
         const TRecord& head = rs[i];
-        if (loops &&
-            (whileTests[i] || (head.handler != head.opcode && head.handler != uint8_t(detail::THandler::Group))))
+        if (!complete(head) || (loops && (whileTests[i] || (head.handler != head.opcode &&
+                                                            head.handler != uint8_t(detail::THandler::Group)))))
             continue;
-        if (!loops && !IsPlain(head, TOpcode::OpPushType)) continue;
-        uint32_t base;
+        uint32_t base = 0;
+        bool baseKnown = false;
+        const TRecordOperand* own = nullptr; // the chain's variable, as a member writes it
+        const bool writes = head.opcode == uint8_t(TOpcode::OpCompare) || head.opcode == uint8_t(TOpcode::OpAssign);
         if (boolean(head)) {
-            // The first member behind the pushes in a row names the slot of the last one.
-            size_t k = i + 1;
-            while (k < rs.size() && rs[k].start == rs[k - 1].end && rs[k].opcode == uint8_t(TOpcode::OpPushType)) ++k;
-            if (k >= rs.size() || rs[k].start != rs[k - 1].end || rs[k].a.cls != TOperandClass::Stack) continue;
-            base = rs[k].a.slot - static_cast<uint32_t>(k - 1 - i);
-        } else if (loops && (head.opcode == uint8_t(TOpcode::OpCompare) || head.opcode == uint8_t(TOpcode::OpAssign)) &&
-                   head.a.cls == TOperandClass::Stack) {
+            if (!baseFrom(i, base)) continue;
+            baseKnown = true;
+        } else if (loops && writes && head.a.cls == TOperandClass::Stack) {
             base = head.a.slot + 1;
+            baseKnown = true;
+        } else if (!loops && writes && IsVariable(head.a)) {
+            own = &head.a;
         } else {
             continue;
         }
-        const uint32_t outer = base - 1; // the loop's Boolean
+        auto isOwn = [&](const TRecordOperand& o) {
+            if (loops) return baseKnown && o.cls == TOperandClass::Stack && o.slot == base - 1;
+            return own && SameVariable(o, *own);
+        };
         std::vector<TChainStep> steps;
         std::vector<const TRecordOperand*> values; // the variables and constants read
         uint32_t depth = 0, most = 0;
-        bool flagged = false, lone = true, outerWritten = false;
+        bool flagged = false, lone = true;
         size_t end = 0;
+        size_t ownStep = NoIndex; // the first step writing the chain's variable
+        size_t stepsAtRest = 0, lastAtRest = 0; // the steps up to the last member with no temporary alive
         auto temp = [&](const TRecordOperand& o, uint8_t& t) {
-            if (o.cls != TOperandClass::Stack) return false;
-            if (loops && o.slot == outer) {
-                t = uint8_t(MaxChainTemps);
+            if (isOwn(o)) {
+                t = OwnByte;
                 return true;
             }
-            if (o.slot - base >= depth) return false;
+            if (!baseKnown || o.cls != TOperandClass::Stack || o.slot - base >= depth) return false;
             t = static_cast<uint8_t>(o.slot - base);
             return true;
         };
@@ -910,7 +926,8 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
             bool fits = false;
             switch (static_cast<TOpcode>(m.opcode)) {
             case TOpcode::OpPushType:
-                fits = !flagged && boolean(m) && depth < MaxChainTemps;
+                if (!baseKnown) baseKnown = baseFrom(j, base);
+                fits = baseKnown && !flagged && boolean(m) && depth < MaxChainTemps;
                 step.kind = TChainStep::Clear;
                 step.t = static_cast<uint8_t>(depth++);
                 most = std::max(most, depth);
@@ -923,18 +940,21 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
                     if (flagged) {
                         fits = branch && IsPlain(*branch, TOpcode::OpGotoIfFlag);
                         end = j + 1;
-                    } else if (branch && outerWritten &&
+                    } else if (branch && ownStep != NoIndex &&
                                (IsPlain(*branch, TOpcode::OpGotoIfFalse) || IsPlain(*branch, TOpcode::OpGotoIfTrue)) &&
-                               branch->a.cls == TOperandClass::Stack && branch->a.slot == outer) {
+                               isOwn(branch->a)) {
                         step.kind = TChainStep::Branch;
-                        step.t = uint8_t(MaxChainTemps);
                         step.record = static_cast<uint32_t>(j + 1);
                         steps.push_back(step);
                         end = j + 1;
                     }
                 }
-                if (fits) continue; // nothing to do on the bytes
-                break;
+                if (!fits) break;
+                if (depth == 0) {
+                    stepsAtRest = steps.size();
+                    lastAtRest = j;
+                }
+                continue; // nothing to do on the bytes
             case TOpcode::OpCompare:
                 step.kind = TChainStep::Compare;
                 fits = !flagged && temp(m.a, step.t) && m.op <= LastCompareOperator && value(m.b) && value(m.c);
@@ -967,27 +987,48 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
                 break;
             case TOpcode::OpSetFlag:
                 step.kind = TChainStep::Flag;
-                fits = !loops && !flagged && temp(m.a, step.t);
+                fits = !loops && !flagged && temp(m.a, step.t) && step.t != OwnByte;
                 flagged = true;
                 break;
             default: break;
             }
             if (!fits) break;
-            if (step.t == MaxChainTemps && step.kind != TChainStep::Flag) outerWritten = true;
+            if (step.t == OwnByte && step.kind != TChainStep::Flag && ownStep == NoIndex) ownStep = steps.size();
             steps.push_back(step);
+            if (depth == 0 && !flagged) {
+                stepsAtRest = steps.size();
+                lastAtRest = j;
+            }
         }
-        // A read of a stack cell that the temporaries would be, or of the loop's Boolean as a
+        if (!end && own && ownStep != NoIndex && ownStep < stepsAtRest && lastAtRest > i) {
+            // A Boolean worked out into a variable: the chain ends behind the last member that
+            // leaves no temporary alive.
+            steps.resize(stepsAtRest);
+            TChainStep store;
+            store.kind = TChainStep::Store;
+            store.record = static_cast<uint32_t>(lastAtRest);
+            steps.push_back(store);
+            end = lastAtRest;
+        }
+        // A read of a stack cell that the temporaries would be, or of the chain's variable as a
         // value: not a chain's.
         for (const TRecordOperand* o : values)
-            if (o->cls == TOperandClass::Stack && (o->slot - base < most || (loops && o->slot == outer))) end = 0;
-        if (!end || (lone && steps.size() == 3)) continue;
-        if (!loops) steps.back().record = static_cast<uint32_t>(end); // the flag's step: on at OpGotoIfFlag
+            if ((baseKnown && o->cls == TOperandClass::Stack && o->slot - base < most) || isOwn(*o)) end = 0;
+        if (!end || !baseKnown || most == 0 || (lone && steps.size() == 3)) continue;
+        if (steps.back().kind == TChainStep::Flag)
+            steps.back().record = static_cast<uint32_t>(end); // on at OpGotoIfFlag
         TRecord& chain = rs[i];
         chain.handler = uint8_t(detail::THandler::ConditionChain);
         chain.groupStep = static_cast<uint32_t>(code.chainSteps.size());
         chain.target = base;
         chain.calcCount = static_cast<uint8_t>(most);
-        chain.forDelta = loops ? 1 : 0; // reads and writes the loop's Boolean
+        if (ownStep != NoIndex) {
+            // The variable's cell is found first, from the member that writes it first.
+            TChainStep found;
+            found.kind = TChainStep::Own;
+            found.record = steps[ownStep].record;
+            code.chainSteps.push_back(found);
+        }
         code.chainSteps.insert(code.chainSteps.end(), steps.begin(), steps.end());
         i = end;
     }
@@ -1240,7 +1281,9 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
         case THandler::StringChar: inside = startsOne(i + 1, i + 9); break;
         case THandler::ConditionChain: {
             const detail::TChainStep* step = &code.chainSteps[r.groupStep];
-            while (step->kind != detail::TChainStep::Flag && step->kind != detail::TChainStep::Branch) ++step;
+            while (step->kind != detail::TChainStep::Flag && step->kind != detail::TChainStep::Branch &&
+                   step->kind != detail::TChainStep::Store)
+                ++step;
             inside = startsOne(i + 1, step->record);
             break;
         }

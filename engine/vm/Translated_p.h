@@ -160,8 +160,9 @@ struct TCaseTable {
 };
 
 // One step of a condition chain (THandler::ConditionChain). The condition's Boolean temporaries
-// are bytes [t] and [u] of the chain, never made as cells, and so is a loop's Boolean just below
-// them (MaxChainTemps), read at the start and written at the end; [record] is the member the step
+// are bytes [t] and [u] of the chain, never made as cells; so is the one Boolean variable the
+// chain works on (a loop's Boolean just below them, or the variable it assigns), as byte
+// MaxChainTemps, read at the start and written at the end; [record] is the member the step
 // stands for.
 struct TChainStep {
     enum TKind : uint8_t {
@@ -174,6 +175,8 @@ struct TChainStep {
         CombineValue, // t := t op the member's b, a Boolean variable or constant
         Flag, // the flag from t in OpSetFlag's mode [op]; [record]: the OpGotoIfFlag behind; the last step
         Branch, // the loop's Boolean written; [record]: its OpGotoIfFalse or OpGotoIfTrue; the last step
+        Store, // the chain's variable written; [record]: the last member, behind which control goes on
+        Own, // the first step when the chain has a variable: its cell, as [record]'s a names it
     };
     TKind kind = Flag;
     uint8_t op = 0;

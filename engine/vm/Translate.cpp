@@ -1000,7 +1000,10 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
                 lastAtRest = j;
             }
         }
-        if (!end && own && ownStep != NoIndex && ownStep < stepsAtRest && lastAtRest > i) {
+        const bool branchesOn = // a loop's test, left to the groups and the loops' pass
+            lastAtRest + 1 < rs.size() && (rs[lastAtRest + 1].opcode == uint8_t(TOpcode::OpGotoIfFalse) ||
+                                           rs[lastAtRest + 1].opcode == uint8_t(TOpcode::OpGotoIfTrue));
+        if (!end && own && ownStep != NoIndex && ownStep < stepsAtRest && lastAtRest > i && !branchesOn) {
             // A Boolean worked out into a variable: the chain ends behind the last member that
             // leaves no temporary alive.
             steps.resize(stepsAtRest);
@@ -1014,6 +1017,7 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
         // value: not a chain's.
         for (const TRecordOperand* o : values)
             if ((baseKnown && o->cls == TOperandClass::Stack && o->slot - base < most) || isOwn(*o)) end = 0;
+        if (own && own->cls == TOperandClass::Stack && own->slot - base < most) end = 0; // a temporary's cell
         if (!end || !baseKnown || most == 0 || (lone && steps.size() == 3)) continue;
         if (steps.back().kind == TChainStep::Flag)
             steps.back().record = static_cast<uint32_t>(end); // on at OpGotoIfFlag

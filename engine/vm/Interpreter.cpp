@@ -1553,7 +1553,6 @@ void detail::TExecCore::RunLoop() {
             // The condition's steps on bytes (Translated_p.h) when nothing is due inside it and the
             // stack holds the temporaries' place; any value that is not a common one runs the
             // members one by one, which nothing here has changed.
-            // A loop's test also reads and writes the loop's Boolean below the temporaries.
             const size_t height = m_stack.size();
             if ((r->groupDue & m_attention) || !groupStackHolds(r, height)) goto GroupMember;
             const TRecord* const records = m_translated->records.data();
@@ -1563,8 +1562,9 @@ void detail::TExecCore::RunLoop() {
                 if (v && v->base == TBaseType::Pointer) v = v->target;
                 return v;
             };
-            // The chain's own Boolean variable, worked on as its last byte and written at the end;
-            // a value read from its cell by another way (a var parameter) is left to the members.
+            // The chain's own Boolean variable (a loop's Boolean, or the one it assigns), worked on
+            // as its last byte and written at the end; a value read from its cell by another way
+            // (a var parameter) is left to the members.
             PQoVariant own = nullptr;
             uint8_t t[detail::MaxChainTemps + 1];
             if (step->kind == detail::TChainStep::Own) {

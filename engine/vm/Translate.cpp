@@ -840,7 +840,7 @@ void FuseStringChars(std::vector<TRecord>& rs, size_t first, const std::vector<s
 // where its variable has been written and no temporary lives. For [loops], the variable is the
 // loop's Boolean just below the temporaries, and the chain ends at OpGotoIfFalse or OpGotoIfTrue
 // on it with every temporary popped (the test of a WHILE or a REPEAT loop). A lone comparison is
-// left to TempCompare; a test that WhileRounds runs with its loop's body stays with it.
+// left to TempCompare; the groups WhileRounds runs (a loop's test and body) stay with it.
 void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
     using detail::MaxChainTemps;
     using detail::TChainStep;
@@ -868,8 +868,13 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
     std::vector<bool> whileTests;
     if (loops) {
         whileTests.assign(rs.size(), false);
-        for (size_t g = first; g < rs.size(); ++g)
-            if (rs[g].handler == uint8_t(detail::THandler::WhileRounds)) whileTests[rs[g].targetIndex] = true;
+        for (size_t g = first; g < rs.size(); ++g) {
+            if (rs[g].handler != uint8_t(detail::THandler::WhileRounds)) continue;
+            // Its test's group and its body's, whose records it reads.
+            const size_t test = rs[g].targetIndex;
+            whileTests[test] = true;
+            whileTests[rs[test].targetIndex + 1] = true;
+        }
     }
     for (size_t i = first; i < rs.size(); ++i) {
         const TRecord& head = rs[i];

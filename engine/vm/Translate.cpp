@@ -804,7 +804,7 @@ void FuseStringChars(std::vector<TRecord>& rs, size_t first, const std::vector<s
     auto pushes = [](const TRecord& m, TBaseType base) {
         return IsPlain(m, TOpcode::OpPushType) && m.type && m.type->base == base;
     };
-    for (size_t i = first; i + 9 < rs.size(); ++i) {
+    for (size_t i = first; i + 10 < rs.size(); ++i) { // the record behind the members must exist
         bool inARow = true;
         for (size_t k = i + 1; k <= i + 9; ++k) inARow = inARow && rs[k].start == rs[k - 1].end;
         const TRecord& index = rs[i + 1];
@@ -1008,7 +1008,8 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
         const bool branchesOn = // a loop's test, left to the groups and the loops' pass
             lastAtRest + 1 < rs.size() && (rs[lastAtRest + 1].opcode == uint8_t(TOpcode::OpGotoIfFalse) ||
                                            rs[lastAtRest + 1].opcode == uint8_t(TOpcode::OpGotoIfTrue));
-        if (!end && own && ownStep != NoIndex && ownStep < stepsAtRest && lastAtRest > i && !branchesOn) {
+        if (!end && own && ownStep != NoIndex && ownStep < stepsAtRest && lastAtRest > i && !branchesOn &&
+            lastAtRest + 1 < rs.size()) {
             // A Boolean worked out into a variable: the chain ends behind the last member that
             // leaves no temporary alive.
             steps.resize(stepsAtRest);

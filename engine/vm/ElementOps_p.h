@@ -15,6 +15,25 @@
 
 namespace kelvory::vm {
 
+// Character [index] (from 1) of [text] into [dest] when [text] is a String, [index] an Integer or a
+// Cardinal within it and [dest] a Char: false with nothing written otherwise (StrGet takes the
+// rest, with its error for an index out of range).
+namespace detail {
+[[gnu::always_inline]] inline bool StringCharInto(PQoVariant dest, const TQoVariant* text, const TQoVariant* index) {
+    if (!dest || !text || !index || dest->base != TBaseType::Char || text->base != TBaseType::String) return false;
+    int64_t i;
+    if (index->base == TBaseType::S32)
+        i = index->s32;
+    else if (index->base == TBaseType::U32)
+        i = int32_t(index->u32); // as the Integer argument it is assigned to
+    else
+        return false;
+    if (i < 1 || i > QoString::LengthOf(text->str)) return false;
+    dest->u8 = static_cast<uint8_t>(text->str[i - 1]);
+    return true;
+}
+} // namespace detail
+
 // The packed list of element operand [o] and the element's [index] when the element is a bare
 // packed value; nullptr otherwise.
 [[gnu::always_inline]] inline TQoPackedList* detail::TExecCore::BarePacked(const detail::TRecordOperand& o,

@@ -1542,6 +1542,105 @@ void detail::TExecCore::RunLoop() {
             holds = detail::Holds(l->s32, compare->c.constant->s32, compare->op);
             goto TempHolds;
         }
+        StringChar : {
+            // A string's character into a variable (Translated_p.h) when nothing is due inside the
+            // members, the stack has room for their three temporaries where they would make them
+            // and the values are the common ones; else the members, with StrGet's every check.
+            const size_t height = m_stack.size();
+            if ((r->groupDue & m_attention) || m_frameBase + r[1].a.slot != height || height + 3 > m_stackLimit)
+                goto OpPushType;
+            auto referred = [this](const TRecordOperand& o) -> PQoVariant {
+                PQoVariant v = ResolveOperand(o, false);
+                return v && v->base == TBaseType::Pointer ? v->target : v;
+            };
+            if (!detail::StringCharInto(referred(r[5].b), referred(r[3].b), referred(r[1].b))) goto OpPushType;
+            CONTINUE_BEHIND(ip + 9);
+        }
+        ConditionChain : {
+            // The condition's steps on bytes (Translated_p.h) when nothing is due inside it and the
+            // stack holds the temporaries' place; any value that is not a common one runs the
+            // members one by one, which nothing here has changed.
+            const size_t height = m_stack.size();
+            if ((r->groupDue & m_attention) || !groupStackHolds(r, height)) goto GroupMember;
+            const TRecord* const records = m_translated->records.data();
+            const detail::TChainStep* step = m_translated->chainSteps.data() + r->groupStep;
+            auto valueOf = [this](const TRecordOperand& o) -> PQoVariant {
+                PQoVariant v = ResolveOperand(o, false);
+                if (v && v->base == TBaseType::Pointer) v = v->target;
+                return v;
+            };
+            // The chain's own Boolean variable (a loop's Boolean, or the one it assigns), worked on
+            // as its last byte and written at the end; a value read from its cell by another way
+            // (a var parameter) is left to the members.
+            PQoVariant own = nullptr;
+            uint8_t t[detail::MaxChainTemps + 1];
+            if (step->kind == detail::TChainStep::Own) {
+                own = valueOf(records[step->record].a);
+                if (!own || own->base != TBaseType::U8) goto GroupMember;
+                t[detail::MaxChainTemps] = own->u8;
+                ++step;
+            }
+            for (;; ++step) {
+                switch (step->kind) {
+                case detail::TChainStep::Clear: t[step->t] = 0; continue;
+                case detail::TChainStep::Compare: {
+                    const TRecord& m = records[step->record];
+                    const PQoVariant l = valueOf(m.b);
+                    const PQoVariant rr = l ? valueOf(m.c) : nullptr;
+                    TQoVariant result;
+                    result.base = TBaseType::U8;
+                    if (!rr || l == own || rr == own || !detail::CompareCommon(l, rr, &result, step->op))
+                        goto GroupMember;
+                    t[step->t] = result.u8;
+                    continue;
+                }
+                case detail::TChainStep::Load: {
+                    const PQoVariant v = valueOf(records[step->record].b);
+                    if (!v || v == own || v->base != TBaseType::U8) goto GroupMember;
+                    t[step->t] = v->u8;
+                    continue;
+                }
+                case detail::TChainStep::Move: t[step->t] = t[step->u]; continue;
+                case detail::TChainStep::Not: t[step->t] = t[step->t] == 0 ? 1 : 0; continue;
+                case detail::TChainStep::Combine: {
+                    const uint8_t x = t[step->t], y = t[step->u];
+                    t[step->t] = step->op == uint8_t(TCalcOperator::And)  ? x & y
+                                 : step->op == uint8_t(TCalcOperator::Or) ? x | y
+                                                                          : x ^ y;
+                    continue;
+                }
+                case detail::TChainStep::CombineValue: {
+                    const PQoVariant v = valueOf(records[step->record].b);
+                    if (!v || v == own || v->base != TBaseType::U8) goto GroupMember;
+                    const uint8_t x = t[step->t], y = v->u8;
+                    t[step->t] = step->op == uint8_t(TCalcOperator::And)  ? x & y
+                                 : step->op == uint8_t(TCalcOperator::Or) ? x | y
+                                                                          : x ^ y;
+                    continue;
+                }
+                case detail::TChainStep::Flag:
+                case detail::TChainStep::Branch:
+                case detail::TChainStep::Store:
+                case detail::TChainStep::Own: break;
+                }
+                break;
+            }
+            if (own) own->u8 = t[detail::MaxChainTemps]; // as the members leave it
+            if (step->kind == detail::TChainStep::Store) CONTINUE_BEHIND(step->record);
+            if (step->kind == detail::TChainStep::Branch) {
+                ip = step->record;
+                r = records + ip;
+                TakePlace(r);
+                goto OpGotoIfFalse;
+            }
+            // On at the OpGotoIfFlag, as if the members had run; when it does not jump, behind it.
+            m_flag = step->op == uint8_t(TSetFlagMode::IfNonZero) ? t[step->t] != 0 : t[step->t] == 0;
+            if (!m_flag) CONTINUE_BEHIND(step->record);
+            ip = step->record;
+            r = records + ip;
+            TakePlace(r);
+            goto OpGotoIfFlag;
+        }
         Group : {
             // The group from this part on to its end, bound to the cells its variables hold now
             // (BoundOps_p.h). Where the values are not the common ones, that part runs one

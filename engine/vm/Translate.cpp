@@ -7,6 +7,7 @@
 
 #include "common/ImageFormat.h"
 #include "common/Instruction.h"
+#include "vm/StdLib.h"
 #include "vm/Translated_p.h"
 
 #include <algorithm>
@@ -561,8 +562,266 @@ void FusePops(TTranslatedCode& code, size_t first) {
 // Marks the pairs of records [first, end) whose second member runs straight behind the first
 // (Translated_p.h). Both members must be complete instructions that the loop runs inline, next to
 // each other in the code.
-void FusePairs(TTranslatedCode& code, size_t first) {
+// Whether record [call] calls the standard library's StrGet (a string's character) among [procs].
+bool CallsStrGet(const TRecord& call, const std::vector<std::unique_ptr<TQoProcRec>>& procs) {
+    if (!IsPlain(call, TOpcode::OpCall) || call.words[0] >= procs.size()) return false;
+    const TQoProcRec* proc = procs[call.words[0]].get();
+    return proc && proc->external && proc->handler == DefProc && proc->extra1 == uintptr_t(TStdFunction::StrGet);
+}
+
+// Marks a string's character read into a variable at an index that is a variable or a constant
+// (THandler::StringChar): OpPushType of an Integer and OpAssign of the index into it, OpPushType
+// of a Pointer and OpSetPointer of it to the string, the same for the receiver of the result,
+// OpCall of StrGet and the three OpPops (c := s[i]). Every member a complete instruction, next to
+// the one before in the code.
+void FuseStringChars(std::vector<TRecord>& rs, size_t first, const std::vector<std::unique_ptr<TQoProcRec>>& procs) {
+    auto pushes = [](const TRecord& m, TBaseType base) {
+        return IsPlain(m, TOpcode::OpPushType) && m.type && m.type->base == base;
+    };
+    for (size_t i = first; i + 10 < rs.size(); ++i) { // the record behind the members must exist
+        bool inARow = true;
+        for (size_t k = i + 1; k <= i + 9; ++k) inARow = inARow && rs[k].start == rs[k - 1].end;
+        const TRecord& index = rs[i + 1];
+        const TRecord& text = rs[i + 3];
+        const TRecord& receiver = rs[i + 5];
+        auto value = [](const TRecordOperand& o) { return IsVariable(o) || o.cls == TOperandClass::Const; };
+        const uint32_t slot = index.a.slot;
+        auto at = [&](const TRecordOperand& o, uint32_t above) {
+            return o.cls == TOperandClass::Stack && o.slot == slot + above;
+        };
+        // The string and the receiver are variables below the temporaries.
+        auto below = [&](const TRecordOperand& o) {
+            return o.cls == TOperandClass::Global || (o.cls == TOperandClass::Stack && o.slot - slot >= 3);
+        };
+        if (!inARow || !pushes(rs[i], TBaseType::S32) || !IsPlain(index, TOpcode::OpAssign) || !at(index.a, 0) ||
+            !value(index.b) || (index.b.cls == TOperandClass::Stack && !below(index.b)) ||
+            !pushes(rs[i + 2], TBaseType::Pointer) || !IsPlain(text, TOpcode::OpSetPointer) || !at(text.a, 1) ||
+            !below(text.b) || !pushes(rs[i + 4], TBaseType::Pointer) || !IsPlain(receiver, TOpcode::OpSetPointer) ||
+            !at(receiver.a, 2) || !below(receiver.b) || !CallsStrGet(rs[i + 6], procs) ||
+            !IsPlain(rs[i + 7], TOpcode::OpPop) || !IsPlain(rs[i + 8], TOpcode::OpPop) ||
+            !IsPlain(rs[i + 9], TOpcode::OpPop))
+            continue;
+        rs[i].handler = uint8_t(detail::THandler::StringChar);
+        i += 9;
+    }
+}
+
+// Marks the conditions worked out at once among records [first, end) (THandler::ConditionChain):
+// members in a row on Boolean temporaries and at most one Boolean variable (the chain's own),
+// each value they read a temporary, that variable, or another variable or a constant. A chain
+// starts at OpPushType of a Boolean or at a member writing its variable (b := (x < y) or ...), and
+// ends with OpSetFlag on a temporary, the OpPops of the rest and OpGotoIfFlag (an IF's test), or
+// where its variable has been written and no temporary lives. For [loops], the variable is the
+// loop's Boolean just below the temporaries, and the chain ends at OpGotoIfFalse or OpGotoIfTrue
+// on it with every temporary popped (the test of a WHILE or a REPEAT loop). A lone comparison is
+// left to TempCompare; the groups WhileRounds runs (a loop's test and body) stay with it.
+void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
+    using detail::MaxChainTemps;
+    using detail::TChainStep;
+    constexpr uint8_t OwnByte = MaxChainTemps; // the byte of the chain's variable
+    auto& rs = code.records;
+    auto boolean = [](const TRecord& m) {
+        return m.opcode == uint8_t(TOpcode::OpPushType) && m.type && m.type->base == TBaseType::U8;
+    };
+    // A member of a loop's test may already be fused with its neighbours: it is taken as its
+    // instruction, which its record still completes on its own.
+    auto complete = [&](const TRecord& m) {
+        return loops ? m.handler != uint8_t(detail::THandler::Slow) && m.faultField == detail::NoFault &&
+                           !m.unknownOpcode && !m.noOpcode
+                     : m.handler == m.opcode;
+    };
+    // The slot of the first of the temporaries pushed in a row from record [push]: the first
+    // member behind them names the slot of the last one.
+    auto baseFrom = [&](size_t push, uint32_t& base) {
+        size_t k = push + 1;
+        while (k < rs.size() && rs[k].start == rs[k - 1].end && rs[k].opcode == uint8_t(TOpcode::OpPushType)) ++k;
+        if (k >= rs.size() || rs[k].start != rs[k - 1].end || rs[k].a.cls != TOperandClass::Stack) return false;
+        base = rs[k].a.slot - static_cast<uint32_t>(k - 1 - push);
+        return true;
+    };
+    std::vector<bool> whileTests;
+    if (loops) {
+        whileTests.assign(rs.size(), false);
+        for (size_t g = first; g < rs.size(); ++g) {
+            if (rs[g].handler != uint8_t(detail::THandler::WhileRounds)) continue;
+            // Its test's group and its body's, whose records it reads.
+            const size_t test = rs[g].targetIndex;
+            whileTests[test] = true;
+            whileTests[rs[test].targetIndex + 1] = true;
+        }
+    }
+    for (size_t i = first; i < rs.size(); ++i) {
+        const TRecord& head = rs[i];
+        if (!complete(head) || (loops && (whileTests[i] || (head.handler != head.opcode &&
+                                                            head.handler != uint8_t(detail::THandler::Group)))))
+            continue;
+        uint32_t base = 0;
+        bool baseKnown = false;
+        const TRecordOperand* own = nullptr; // the chain's variable, as a member writes it
+        const bool writes = head.opcode == uint8_t(TOpcode::OpCompare) || head.opcode == uint8_t(TOpcode::OpAssign);
+        if (boolean(head)) {
+            if (!baseFrom(i, base)) continue;
+            baseKnown = true;
+        } else if (loops && writes && head.a.cls == TOperandClass::Stack) {
+            base = head.a.slot + 1;
+            baseKnown = true;
+        } else if (!loops && writes && IsVariable(head.a)) {
+            own = &head.a;
+        } else {
+            continue;
+        }
+        auto isOwn = [&](const TRecordOperand& o) {
+            if (loops) return baseKnown && o.cls == TOperandClass::Stack && o.slot == base - 1;
+            return own && SameVariable(o, *own);
+        };
+        std::vector<TChainStep> steps;
+        std::vector<const TRecordOperand*> values; // the variables and constants read
+        uint32_t depth = 0, most = 0;
+        bool flagged = false, lone = true;
+        size_t end = 0;
+        size_t ownStep = NoIndex; // the first step writing the chain's variable
+        size_t stepsAtRest = 0, lastAtRest = 0; // the steps up to the last member with no temporary alive
+        auto temp = [&](const TRecordOperand& o, uint8_t& t) {
+            if (isOwn(o)) {
+                t = OwnByte;
+                return true;
+            }
+            if (!baseKnown || o.cls != TOperandClass::Stack || o.slot - base >= depth) return false;
+            t = static_cast<uint8_t>(o.slot - base);
+            return true;
+        };
+        auto value = [&](const TRecordOperand& o) {
+            if (o.cls != TOperandClass::Global && o.cls != TOperandClass::Stack && o.cls != TOperandClass::Const)
+                return false;
+            values.push_back(&o);
+            return true;
+        };
+        for (size_t j = i; j < rs.size() && !end; ++j) {
+            const TRecord& m = rs[j];
+            if ((j > i && m.start != rs[j - 1].end) || !complete(m)) break;
+            TChainStep step;
+            step.record = static_cast<uint32_t>(j);
+            step.op = m.op;
+            bool fits = false;
+            switch (static_cast<TOpcode>(m.opcode)) {
+            case TOpcode::OpPushType:
+                if (!baseKnown) baseKnown = baseFrom(j, base);
+                fits = baseKnown && !flagged && boolean(m) && depth < MaxChainTemps;
+                step.kind = TChainStep::Clear;
+                step.t = static_cast<uint8_t>(depth++);
+                most = std::max(most, depth);
+                break;
+            case TOpcode::OpPop:
+                fits = depth > 0;
+                --depth;
+                if (fits && depth == 0 && (flagged || loops)) {
+                    const TRecord* branch = j + 1 < rs.size() && rs[j + 1].start == m.end ? &rs[j + 1] : nullptr;
+                    if (flagged) {
+                        fits = branch && IsPlain(*branch, TOpcode::OpGotoIfFlag);
+                        end = j + 1;
+                    } else if (branch && ownStep != NoIndex &&
+                               (IsPlain(*branch, TOpcode::OpGotoIfFalse) || IsPlain(*branch, TOpcode::OpGotoIfTrue)) &&
+                               isOwn(branch->a)) {
+                        step.kind = TChainStep::Branch;
+                        step.record = static_cast<uint32_t>(j + 1);
+                        steps.push_back(step);
+                        end = j + 1;
+                    }
+                }
+                if (!fits) break;
+                if (depth == 0) {
+                    stepsAtRest = steps.size();
+                    lastAtRest = j;
+                }
+                continue; // nothing to do on the bytes
+            case TOpcode::OpCompare:
+                step.kind = TChainStep::Compare;
+                fits = !flagged && temp(m.a, step.t) && m.op <= LastCompareOperator && value(m.b) && value(m.c);
+                break;
+            case TOpcode::OpAssign:
+                fits = !flagged && temp(m.a, step.t);
+                lone = false;
+                if (temp(m.b, step.u))
+                    step.kind = TChainStep::Move;
+                else {
+                    step.kind = TChainStep::Load;
+                    fits = fits && value(m.b);
+                }
+                break;
+            case TOpcode::OpBooleanNot:
+                step.kind = TChainStep::Not;
+                fits = !flagged && temp(m.a, step.t);
+                lone = false;
+                break;
+            case TOpcode::OpCalc:
+                fits = !flagged && temp(m.a, step.t) && m.op >= uint8_t(TCalcOperator::And) &&
+                       m.op <= uint8_t(TCalcOperator::Xor);
+                lone = false;
+                if (temp(m.b, step.u))
+                    step.kind = TChainStep::Combine;
+                else {
+                    step.kind = TChainStep::CombineValue;
+                    fits = fits && value(m.b);
+                }
+                break;
+            case TOpcode::OpSetFlag:
+                step.kind = TChainStep::Flag;
+                fits = !loops && !flagged && temp(m.a, step.t) && step.t != OwnByte;
+                flagged = true;
+                break;
+            default: break;
+            }
+            if (!fits) break;
+            if (step.t == OwnByte && step.kind != TChainStep::Flag && ownStep == NoIndex) ownStep = steps.size();
+            steps.push_back(step);
+            if (depth == 0 && !flagged) {
+                stepsAtRest = steps.size();
+                lastAtRest = j;
+            }
+        }
+        const bool branchesOn = // a loop's test, left to the groups and the loops' pass
+            lastAtRest + 1 < rs.size() && (rs[lastAtRest + 1].opcode == uint8_t(TOpcode::OpGotoIfFalse) ||
+                                           rs[lastAtRest + 1].opcode == uint8_t(TOpcode::OpGotoIfTrue));
+        if (!end && own && ownStep != NoIndex && ownStep < stepsAtRest && lastAtRest > i && !branchesOn &&
+            lastAtRest + 1 < rs.size()) {
+            // A Boolean worked out into a variable: the chain ends behind the last member that
+            // leaves no temporary alive.
+            steps.resize(stepsAtRest);
+            TChainStep store;
+            store.kind = TChainStep::Store;
+            store.record = static_cast<uint32_t>(lastAtRest);
+            steps.push_back(store);
+            end = lastAtRest;
+        }
+        // A read of a stack cell that the temporaries would be, or of the chain's variable as a
+        // value: not a chain's.
+        for (const TRecordOperand* o : values)
+            if ((baseKnown && o->cls == TOperandClass::Stack && o->slot - base < most) || isOwn(*o)) end = 0;
+        if (own && own->cls == TOperandClass::Stack && own->slot - base < most) end = 0; // a temporary's cell
+        if (!end || !baseKnown || most == 0 || (lone && steps.size() == 3)) continue;
+        if (steps.back().kind == TChainStep::Flag)
+            steps.back().record = static_cast<uint32_t>(end); // on at OpGotoIfFlag
+        TRecord& chain = rs[i];
+        chain.handler = uint8_t(detail::THandler::ConditionChain);
+        chain.groupStep = static_cast<uint32_t>(code.chainSteps.size());
+        chain.target = base;
+        chain.calcCount = static_cast<uint8_t>(most);
+        if (ownStep != NoIndex) {
+            // The variable's cell is found first, from the member that writes it first.
+            TChainStep found;
+            found.kind = TChainStep::Own;
+            found.record = steps[ownStep].record;
+            code.chainSteps.push_back(found);
+        }
+        code.chainSteps.insert(code.chainSteps.end(), steps.begin(), steps.end());
+        i = end;
+    }
+}
+
+void FusePairs(TTranslatedCode& code, size_t first, const std::vector<std::unique_ptr<TQoProcRec>>& procs) {
     using detail::THandler;
+    FuseStringChars(code.records, first, procs);
+    FuseConditions(code, first, false);
     FuseGroups(code, first);
     FuseTemporaries(code, first);
     FuseCalls(code.records, first);
@@ -705,6 +964,7 @@ void FusePairs(TTranslatedCode& code, size_t first) {
         back.targetIndex = test; // where RecordAt would find it
         back.handler = uint8_t(THandler::WhileRounds);
     }
+    FuseConditions(code, first, true);
     FuseCaseChains(code, first);
     FusePops(code, first);
 }
@@ -802,6 +1062,15 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             break;
         }
         case THandler::PopPair: inside = startsOne(i + 1, i + 1); break;
+        case THandler::StringChar: inside = startsOne(i + 1, i + 9); break;
+        case THandler::ConditionChain: {
+            const detail::TChainStep* step = &code.chainSteps[r.groupStep];
+            while (step->kind != detail::TChainStep::Flag && step->kind != detail::TChainStep::Branch &&
+                   step->kind != detail::TChainStep::Store)
+                ++step;
+            inside = startsOne(i + 1, step->record);
+            break;
+        }
         case THandler::ElementScan:
             // The body's own statement (the stepping, at [i + 2]) is looked at by the record's
             // handler itself: it is left out here.
@@ -1041,7 +1310,7 @@ uint32_t detail::TExecCore::TranslateFrom(TTranslatedCode& code, uint32_t pos) {
                 link.start = link.end = pos;
                 link.target = code.indexAt[pos];
                 code.records.push_back(link);
-                FusePairs(code, first);
+                FusePairs(code, first, m_procs);
                 MarkRecords(code, first, m_currentProc);
                 return static_cast<uint32_t>(first);
             }
@@ -1054,7 +1323,7 @@ uint32_t detail::TExecCore::TranslateFrom(TTranslatedCode& code, uint32_t pos) {
             // After an instruction that does not decode, control never goes on to the next
             // position (the one-byte unknown opcode excepted).
             if (record.noOpcode || (record.faultField != detail::NoFault && !record.unknownOpcode)) {
-                FusePairs(code, first);
+                FusePairs(code, first, m_procs);
                 MarkRecords(code, first, m_currentProc);
                 return static_cast<uint32_t>(first);
             }

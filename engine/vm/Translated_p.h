@@ -110,7 +110,8 @@ struct TRecord {
     uint32_t words[4] = {};
     TQoTypeRec* type = nullptr; // OpPushType
     TRecordOperand a, b, c; // in the order of the instruction's bytes
-    // CaseJump: where its table starts in TTranslatedCode::caseTables.
+    // CaseJump: where its table starts in TTranslatedCode::caseTables; ConditionChain: where its
+    // steps start in TTranslatedCode::chainSteps.
     uint32_t groupStep = 0;
     // An expression group's head, while a callback follows statements: the record the group stops
     // at (the first part that starts a statement), or the head itself when a member inside its own
@@ -141,6 +142,33 @@ struct TCaseTable {
     };
 };
 
+// One step of a condition chain (THandler::ConditionChain). The condition's Boolean temporaries
+// are bytes [t] and [u] of the chain, never made as cells; so is the one Boolean variable the
+// chain works on (a loop's Boolean just below them, or the variable it assigns), as byte
+// MaxChainTemps, read at the start and written at the end; [record] is the member the step
+// stands for.
+struct TChainStep {
+    enum TKind : uint8_t {
+        Clear, // t := 0 (OpPushType: a new temporary)
+        Compare, // t := the member's b op c, each a variable or a constant
+        Load, // t := the member's b, a Boolean variable or constant
+        Move, // t := u
+        Not, // t := not t
+        Combine, // t := t op u (and, or, xor)
+        CombineValue, // t := t op the member's b, a Boolean variable or constant
+        Flag, // the flag from t in OpSetFlag's mode [op]; [record]: the OpGotoIfFlag behind; the last step
+        Branch, // the loop's Boolean written; [record]: its OpGotoIfFalse or OpGotoIfTrue; the last step
+        Store, // the chain's variable written; [record]: the last member, behind which control goes on
+        Own, // the first step when the chain has a variable: its cell, as [record]'s a names it
+    };
+    TKind kind = Flag;
+    uint8_t op = 0;
+    uint8_t t = 0, u = 0;
+    uint32_t record = 0;
+};
+// The most Boolean temporaries alive at once in a condition chain.
+inline constexpr uint32_t MaxChainTemps = 8;
+
 // A group or a loop's groups bound to their cells (BoundOps_p.h), made at the first run.
 struct TBoundRounds;
 struct TBoundRoundsDeleter {
@@ -165,6 +193,8 @@ struct TTranslatedCode {
     uint32_t statementsVersion = 0;
     // The tables of the CASE chains (THandler::CaseJump), each laid out as TCaseTable says.
     std::vector<uint32_t> caseTables;
+    // The steps of the condition chains (THandler::ConditionChain), each chain's from its head's groupStep.
+    std::vector<TChainStep> chainSteps;
     // The bound groups and loops that have been run (TRecord::rounds).
     std::vector<std::unique_ptr<TBoundRounds, TBoundRoundsDeleter>> boundRounds;
     TScalarState scalarState = TScalarState::Untried;

@@ -2001,7 +2001,7 @@ void detail::TExecCore::RunLoop() {
             // The members one by one when a line event may fall between them, the new cell would
             // not be the one OpAssign names, the stack is full or the variable holds anything but
             // a host object or none; nothing is changed before the last check. The reference is
-            // copied as OpAssign would copy it (DummyResourceFree's copy), and CallResult goes on.
+            // copied as OpAssign would copy it (DummyResourceFree's copy), and the call goes on.
             const TRecord* const assign = r + 1;
             const size_t height = m_stack.size();
             if (m_frameBase + assign->a.slot != height || height >= m_stackLimit || (r->groupDue & m_attention))
@@ -2026,7 +2026,8 @@ void detail::TExecCore::RunLoop() {
             ip += 2;
             r += 2;
             TakePlace(r);
-            goto CallResult;
+            if (r->handler == uint8_t(detail::THandler::CallResult)) goto CallResult;
+            goto OpCall;
         }
         CallResult : {
             // The members one by one when a line event may fall between them, the new cell would

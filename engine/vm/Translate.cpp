@@ -528,8 +528,9 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
 }
 
 // Marks the calls of functions whose result pointer is made just before (THandler::CallResult):
-// every member a complete instruction, next to the one before in the code. Such a call whose
-// object is pushed just before it as a copy of a variable is a member call (THandler::ObjectCall).
+// every member a complete instruction, next to the one before in the code. Such a call, or a
+// plain OpCall, whose object is pushed just before it as a copy of a variable is a member call
+// (THandler::ObjectCall).
 void FuseCalls(std::vector<TRecord>& records, size_t first) {
     for (size_t i = first; i + 2 < records.size(); ++i) {
         const TRecord& setPointer = records[i + 1];
@@ -546,7 +547,9 @@ void FuseCalls(std::vector<TRecord>& records, size_t first) {
         if (IsPlain(push, TOpcode::OpPushType) && push.type && push.type->base == TBaseType::ResourcePointer &&
             IsPlain(assign, TOpcode::OpAssign) && assign.start == push.end && assign.a.cls == TOperandClass::Stack &&
             IsVariable(assign.b) && assign.b.number != assign.a.number &&
-            records[i + 2].handler == uint8_t(detail::THandler::CallResult) && records[i + 2].start == assign.end)
+            (records[i + 2].handler == uint8_t(detail::THandler::CallResult) ||
+             IsPlain(records[i + 2], TOpcode::OpCall)) &&
+            records[i + 2].start == assign.end)
             push.handler = uint8_t(detail::THandler::ObjectCall);
     }
 }
@@ -1035,7 +1038,9 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             break;
         }
         case THandler::CallResult: inside = startsOne(i + 1, i + 2); break;
-        case THandler::ObjectCall: inside = startsOne(i + 1, i + 4); break;
+        case THandler::ObjectCall:
+            inside = startsOne(i + 1, rs[i + 2].handler == uint8_t(THandler::CallResult) ? i + 4 : i + 2);
+            break;
         case THandler::CaseJump: {
             // Every test's pair after the head's compare.
             const uint32_t* t = &code.caseTables[r.groupStep];

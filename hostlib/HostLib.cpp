@@ -147,8 +147,20 @@ public:
     std::optional<std::string> CheckObject(void* object, uint64_t instanceId) const override {
         return winlib::TLiveObjects::Check(AsObject(object), m_class, InstanceOrAny(instanceId));
     }
+    // The object accepted last is accepted again without a look-up while no object has been
+    // freed since (so it still lives) and its class is the one it had then (an object whose
+    // destruction has begun is of its ancestor's class by now).
     bool Accepts(void* object, uint64_t instanceId) const override {
-        return IsAlive(object, instanceId) && AsObject(object)->InheritsFrom(m_class);
+        const uint64_t removals = winlib::TLiveObjects::Removals();
+        if (object && object == m_accepted && instanceId == m_acceptedId && removals == m_acceptedRemovals &&
+            &AsObject(object)->ClassType() == m_acceptedClass)
+            return true;
+        if (!IsAlive(object, instanceId) || !AsObject(object)->InheritsFrom(m_class)) return false;
+        m_accepted = object;
+        m_acceptedId = instanceId;
+        m_acceptedRemovals = removals;
+        m_acceptedClass = &AsObject(object)->ClassType();
+        return true;
     }
     const TQuorHostProperty* FindProperty(std::string_view name) const override {
         const winlib::TPropInfo* info = m_class.FindProperty(name);
@@ -161,6 +173,10 @@ public:
 private:
     const winlib::TClass& m_class;
     mutable std::unordered_map<const winlib::TPropInfo*, std::unique_ptr<THostProperty>> m_properties;
+    mutable void* m_accepted = nullptr;
+    mutable uint64_t m_acceptedId = 0;
+    mutable uint64_t m_acceptedRemovals = 0;
+    mutable const winlib::TClass* m_acceptedClass = nullptr;
 };
 
 } // namespace

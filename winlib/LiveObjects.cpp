@@ -30,6 +30,7 @@ void TLiveObjects::Remove(TObject* object, uint64_t instanceId) {
     TRegistry& r = Registry();
     r.idOf.erase(object);
     r.byId.erase(instanceId);
+    ++m_removals;
 }
 
 bool TLiveObjects::IsAlive(const TObject* object) { return object && Registry().idOf.count(object) != 0; }

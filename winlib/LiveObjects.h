@@ -24,6 +24,9 @@ public:
     // The living object with that instance id, or null.
     static TObject* Find(uint64_t instanceId);
     static size_t Count();
+    // How many objects have left the registry so far: while it stays the same, every object
+    // found living before still lives.
+    static uint64_t Removals() { return m_removals; }
 
     // Checks a reference a script is about to use: null when [object] lives (and is the object
     // with [instanceId] when one is given) and inherits from [expected]; otherwise the error text
@@ -35,6 +38,7 @@ private:
     friend class TObject;
     static void Add(TObject* object, uint64_t instanceId);
     static void Remove(TObject* object, uint64_t instanceId);
+    static inline uint64_t m_removals = 0;
 };
 
 } // namespace kelvory::winlib

@@ -274,10 +274,19 @@ detail::TExecCore::StoreElement(const detail::TRecord& r) {
 }
 
 // The one use of the pointer behind the members (TRecord::tempUsed) on [field] itself, with its
-// pop: the field read into a variable, a variable or a constant written into the field, or the
-// field worked into a variable, when the values are the common ones; false (nothing done) else.
+// pop: the field read into a variable, a variable or a constant written into the field, the
+// field worked into a variable, or the field compared with a variable or a constant into a
+// variable, when the values are the common ones; false (nothing done) else.
 [[gnu::always_inline]] inline bool detail::TExecCore::UseField(const detail::TRecord* r, PQoVariant field) {
     const detail::TRecord& use = r[7];
+    if (use.opcode == uint8_t(TOpcode::OpCompare)) {
+        const bool fieldLeft = use.b.cls == detail::TOperandClass::Stack && use.b.slot == r[1].a.slot;
+        const PQoVariant result = ResolveOperand(use.a, true);
+        PQoVariant other = ResolveOperand(fieldLeft ? use.c : use.b, false);
+        if (!result || !other || (other->base == TBaseType::Pointer && !(other = other->target))) return false;
+        return fieldLeft ? detail::CompareCommon(field, other, result, use.op)
+                         : detail::CompareCommon(other, field, result, use.op);
+    }
     if (use.opcode == uint8_t(TOpcode::OpCalc)) {
         const PQoVariant dest = ResolveOperand(use.a, true);
         return dest && detail::CalcCommon(dest, field, use.op);

@@ -2080,6 +2080,38 @@ void detail::TExecCore::RunLoop() {
             case TElementStep::General: goto Slow;
             }
             goto Slow;
+        ObjectCall : {
+            // The members one by one when a line event may fall between them, the new cell would
+            // not be the one OpAssign names, the stack is full or the variable holds anything but
+            // a host object or none; nothing is changed before the last check. The reference is
+            // copied as OpAssign would copy it (DummyResourceFree's copy), and the call goes on.
+            const TRecord* const assign = r + 1;
+            const size_t height = m_stack.size();
+            if (m_frameBase + assign->a.slot != height || height >= m_stackLimit || (r->groupDue & m_attention))
+                goto OpPushType;
+            PQoVariant source = ResolveOperand(assign->b, false);
+            if (source && source->base == TBaseType::Pointer) source = source->target;
+            if (!source || source->base != TBaseType::ResourcePointer ||
+                (source->res.handler && source->res.handler != DummyResourceFree))
+                goto OpPushType;
+            const PQoVariant object = NewStackCell(r->type, true); // a ResourcePointer
+            if (!object) { // as OpPushType would stop
+                Self().CMD_Err(erOutOfMemory);
+                completed = false;
+                FINISH(ip + 1);
+            }
+            m_stack.PushKept();
+            if (source->res.handler) {
+                object->res.data = source->res.data;
+                object->res.extra = source->res.extra;
+                object->res.handler = source->res.handler;
+            }
+            ip += 2;
+            r += 2;
+            TakePlace(r);
+            if (r->handler == uint8_t(detail::THandler::CallResult)) goto CallResult;
+            goto OpCall;
+        }
         CallResult : {
             // The members one by one when a line event may fall between them, the new cell would
             // not be the one OpSetPointer names, the stack is full or the receiver is not there;

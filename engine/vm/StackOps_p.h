@@ -2,6 +2,7 @@
 // instruction, inline for it and for the code that gives the scalar path's frames their cells.
 #pragma once
 
+#include "vm/ClassRuntime.h"
 #include "vm/Errors.h"
 #include "vm/Exec.h"
 
@@ -54,6 +55,20 @@ namespace kelvory::vm {
             return;
         }
         if (!OwnsContent(cell->base)) {
+            m_stack.PopKeeping();
+            return;
+        }
+        // A text lets go of its characters and a host object's reference (which frees nothing)
+        // of the object; the cell itself stays for the next push, as an empty one would.
+        if (cell->base == TBaseType::String || cell->base == TBaseType::PChar) {
+            QoString::Release(cell->str);
+            cell->base = TBaseType::ReturnAddress;
+            m_stack.PopKeeping();
+            return;
+        }
+        if (cell->base == TBaseType::ResourcePointer &&
+            (!cell->res.handler || cell->res.handler == DummyResourceFree)) {
+            cell->base = TBaseType::ReturnAddress;
             m_stack.PopKeeping();
             return;
         }

@@ -303,7 +303,9 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
 }
 
 // Marks the calls of functions whose result pointer is made just before (THandler::CallResult):
-// every member a complete instruction, next to the one before in the code.
+// every member a complete instruction, next to the one before in the code. Such a call, or a
+// plain OpCall, whose object is pushed just before it as a copy of a variable is a member call
+// (THandler::ObjectCall).
 void FuseCalls(std::vector<TRecord>& records, size_t first) {
     for (size_t i = first; i + 2 < records.size(); ++i) {
         const TRecord& setPointer = records[i + 1];
@@ -313,6 +315,17 @@ void FuseCalls(std::vector<TRecord>& records, size_t first) {
             setPointer.start == records[i].end && setPointer.a.cls == TOperandClass::Stack &&
             IsPlain(call, TOpcode::OpCall) && call.start == setPointer.end)
             records[i].handler = uint8_t(detail::THandler::CallResult);
+    }
+    for (size_t i = first; i + 2 < records.size(); ++i) {
+        TRecord& push = records[i];
+        const TRecord& assign = records[i + 1];
+        if (IsPlain(push, TOpcode::OpPushType) && push.type && push.type->base == TBaseType::ResourcePointer &&
+            IsPlain(assign, TOpcode::OpAssign) && assign.start == push.end && assign.a.cls == TOperandClass::Stack &&
+            IsVariable(assign.b) && assign.b.number != assign.a.number &&
+            (records[i + 2].handler == uint8_t(detail::THandler::CallResult) ||
+             IsPlain(records[i + 2], TOpcode::OpCall)) &&
+            records[i + 2].start == assign.end)
+            push.handler = uint8_t(detail::THandler::ObjectCall);
     }
 }
 
@@ -450,7 +463,8 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
             continue;
         r[0].handler = uint8_t(THandler::FieldRef);
         // The pointer's one use right behind, and its pop: the field read into a variable,
-        // written from a variable or a constant, or worked into a variable.
+        // written from a variable or a constant, worked into a variable, or compared (either
+        // side) with a variable or a constant into a variable.
         if (i + 8 >= records.size() || r[7].start != r[6].end || r[8].start != r[7].end ||
             !member(r[8], TOpcode::OpPop))
             continue;
@@ -458,8 +472,14 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
         const bool read = IsVariable(r[7].a) && !SameVariable(r[7].a, pointer) && SameVariable(r[7].b, pointer);
         const bool written = SameVariable(r[7].a, pointer) && !SameVariable(r[7].b, pointer) &&
                              (IsVariable(r[7].b) || r[7].b.cls == TOperandClass::Const);
-        r[0].tempUsed =
-            (member(r[7], TOpcode::OpAssign) && (read || written)) || (member(r[7], TOpcode::OpCalc) && read);
+        auto other = [&](const TRecordOperand& o) {
+            return !SameVariable(o, pointer) && (IsVariable(o) || o.cls == TOperandClass::Const);
+        };
+        const bool compared =
+            IsVariable(r[7].a) && !SameVariable(r[7].a, pointer) &&
+            ((SameVariable(r[7].b, pointer) && other(r[7].c)) || (SameVariable(r[7].c, pointer) && other(r[7].b)));
+        r[0].tempUsed = (member(r[7], TOpcode::OpAssign) && (read || written)) ||
+                        (member(r[7], TOpcode::OpCalc) && read) || (member(r[7], TOpcode::OpCompare) && compared);
     }
     // The loop's Boolean pushed right before the scan and popped where the loop ends.
     for (size_t i = first; i + 9 < records.size(); ++i) {
@@ -1052,6 +1072,9 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             break;
         }
         case THandler::CallResult: inside = startsOne(i + 1, i + 2); break;
+        case THandler::ObjectCall:
+            inside = startsOne(i + 1, rs[i + 2].handler == uint8_t(THandler::CallResult) ? i + 4 : i + 2);
+            break;
         case THandler::CaseJump: {
             // Every test's pair after the head's compare.
             const uint32_t* t = &code.caseTables[r.groupStep];

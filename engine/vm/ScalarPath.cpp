@@ -556,8 +556,24 @@ private:
         case TScalarOpCode::RealTest:
             op.mode =
                 op.mode == uint8_t(TSetFlagMode::IfNonZero) ? CompareMask(op.op) : uint8_t(~CompareMask(op.op) & 15);
-            if (op.code == TScalarOpCode::Test && op.fb == FormSlot && op.fc == FormConst)
-                op.code = TScalarOpCode::TestConst;
+            if (op.fb == FormSlot && op.fc == FormConst)
+                op.code = op.code == TScalarOpCode::Test ? TScalarOpCode::TestConst : TScalarOpCode::RealTestConst;
+            break;
+        case TScalarOpCode::RealSet:
+            if (op.fa == FormDeref && op.fb == FormSlot && op.kb == KindDouble) op.code = TScalarOpCode::RealSetThrough;
+            break;
+        case TScalarOpCode::RealCalc:
+            if (op.fa == FormSlot && op.fb == FormSlot && op.kb == KindDouble && op.fc == FormConst &&
+                op.kc != KindDouble &&
+                (op.op == uint8_t(TCalcOperator::Add) || op.op == uint8_t(TCalcOperator::Subtract))) {
+                // x - k is x + -k, rounded alike.
+                if (op.op == uint8_t(TCalcOperator::Subtract)) op.real = -op.real;
+                op.code = TScalarOpCode::RealAddConst;
+            } else if (op.fa == FormDeref && op.fb == FormDeref && op.b == op.a && op.fc == FormSlot &&
+                       op.kc == KindDouble && op.op == uint8_t(TCalcOperator::Add)) {
+                op.code = TScalarOpCode::RealAddThrough;
+                op.b = op.c;
+            }
             break;
         case TScalarOpCode::RealCompare: op.mode = CompareMask(op.op); break;
         case TScalarOpCode::SetPointer:
@@ -916,6 +932,29 @@ RealTest : {
         JUMP_TO(op->target);
     }
     flag = false;
+    NEXT();
+}
+RealTestConst:
+    if ((op->mode >> realOutcome(std::bit_cast<double>(fb[op->b]), op->real)) & 1) {
+        flag = true;
+        JUMP_TO(op->target);
+    }
+    flag = false;
+    NEXT();
+RealAddConst : {
+    const double result = static_cast<double>(Extended(std::bit_cast<double>(fb[op->b])) + Extended(op->real));
+    if (!std::isfinite(result)) goto leave;
+    fb[op->a] = std::bit_cast<uint64_t>(result);
+    NEXT();
+}
+RealSetThrough:
+    if (!writeReal(FormDeref, op->a, std::bit_cast<double>(fb[op->b]))) goto leave;
+    NEXT();
+RealAddThrough : {
+    uint64_t bits;
+    if (!loadBits(op->a, KindDouble, bits)) goto leave;
+    const double result = std::bit_cast<double>(bits) + std::bit_cast<double>(fb[op->b]);
+    if (!std::isfinite(result) || !writeReal(FormDeref, op->a, result)) goto leave;
     NEXT();
 }
 Call : {

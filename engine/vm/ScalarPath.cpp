@@ -7,6 +7,7 @@
 #include "vm/ScalarPath_p.h"
 #include "vm/StackOps_p.h"
 #include "vm/Translated_p.h"
+#include "vm/WideOps_p.h"
 
 #include <algorithm>
 #include <bit>
@@ -23,6 +24,8 @@ using detail::KindInt;
 using detail::KindNone;
 using detail::KindPointer;
 using detail::KindRealPointer;
+using detail::KindWide;
+using detail::KindWidePointer;
 using detail::NoIndex;
 using detail::TOperandClass;
 using detail::TRecord;
@@ -82,7 +85,7 @@ private:
         TScalarKind kind = KindNone;
         uint8_t form = detail::FormSlot;
         int32_t at = 0; // slot or constant
-        double real = 0; // a constant read as a real
+        uint64_t k = 0; // a constant's bits: a Double's or an Int64's
     };
 
     // Control reaches record [i] with [types] as its frame's locals.
@@ -154,13 +157,17 @@ private:
         if (o.cls == TOperandClass::Const) {
             if (!o.constant) return false;
             switch (o.constant->base) {
-            case TBaseType::S32: v = {KindInt, detail::FormConst, 0, double(o.constant->s32)}; return true;
-            case TBaseType::Double: v = {KindDouble, detail::FormConst, 0, o.constant->dbl}; return true;
+            case TBaseType::S32:
+                v = {KindInt, detail::FormConst, 0, std::bit_cast<uint64_t>(double(o.constant->s32))};
+                return true;
+            case TBaseType::Double:
+                v = {KindDouble, detail::FormConst, 0, std::bit_cast<uint64_t>(o.constant->dbl)};
+                return true;
             case TBaseType::Extended: {
                 const Extended e = o.constant->GetExtended();
                 const double d = static_cast<double>(e);
                 if (!(Extended(d) == e)) return false; // a NaN too
-                v = {KindInt, detail::FormConst, 0, d};
+                v = {KindInt, detail::FormConst, 0, std::bit_cast<uint64_t>(d)};
                 return true;
             }
             default: return false;
@@ -182,6 +189,40 @@ private:
     // An operand written as a Double: a Double slot or the target of a Double pointer slot.
     bool RealWrite(const TRecordOperand& o, const TLocals& types, TValue& v) {
         return o.cls != TOperandClass::Const && RealRead(o, types, v) && v.kind == KindDouble;
+    }
+    // An operand read into an Int64 operation: an Int64 or an Integer (KindWide, KindInt) in a
+    // slot or behind a pointer slot, or a constant of either.
+    bool WideRead(const TRecordOperand& o, const TLocals& types, TValue& v) {
+        if (o.cls == TOperandClass::Const) {
+            if (!o.constant) return false;
+            if (o.constant->base == TBaseType::S32)
+                v = {KindInt, detail::FormConst, 0, uint64_t(int64_t(o.constant->s32))};
+            else if (o.constant->base == TBaseType::S64)
+                v = {KindWide, detail::FormConst, 0, uint64_t(o.constant->s64)};
+            else
+                return false;
+            return true;
+        }
+        TScalarKind kind;
+        int32_t slot;
+        if (!StackSlot(o, types, slot, kind)) return false;
+        if (kind == KindInt || kind == KindWide)
+            v = {kind, detail::FormSlot, slot};
+        else if (kind == KindPointer)
+            v = {KindInt, detail::FormDeref, slot};
+        else if (kind == KindWidePointer)
+            v = {KindWide, detail::FormDeref, slot};
+        else
+            return false;
+        return true;
+    }
+    // An operand written as an Int64: an Int64 slot or the target of an Int64 pointer slot.
+    bool WideWrite(const TRecordOperand& o, const TLocals& types, TValue& v) {
+        return o.cls != TOperandClass::Const && WideRead(o, types, v) && v.kind == KindWide;
+    }
+    // The operands of an Int64 comparison: an Int64 (not a constant) with anything WideRead takes.
+    bool WideOperands(const TRecord& r, const TLocals& types, TValue& b, TValue& c) {
+        return WideRead(r.b, types, b) && b.kind == KindWide && b.form != detail::FormConst && WideRead(r.c, types, c);
     }
     // The operands of a Double comparison: a Double (not a constant) with anything RealRead takes.
     bool RealOperands(const TRecord& r, const TLocals& types, TValue& b, TValue& c) {
@@ -216,18 +257,21 @@ private:
             return Visit(i + 1, types);
         case TOpcode::OpAssign:
             if (!(IntWrite(r.a, types, a) && IntRead(r.b, types, b)) &&
-                !(RealWrite(r.a, types, a) && RealRead(r.b, types, b)))
+                !(RealWrite(r.a, types, a) && RealRead(r.b, types, b)) &&
+                !(WideWrite(r.a, types, a) && WideRead(r.b, types, b)))
                 return false;
             return Visit(i + 1, types);
         case TOpcode::OpCalc:
             if (r.op > LastCalcOperator ||
                 (!(IntWrite(r.a, types, a) && IntRead(r.b, types, b)) &&
-                 !(r.op <= uint8_t(TCalcOperator::Divide) && RealWrite(r.a, types, a) && RealRead(r.b, types, b))))
+                 !(r.op <= uint8_t(TCalcOperator::Divide) && RealWrite(r.a, types, a) && RealRead(r.b, types, b)) &&
+                 !(WideWrite(r.a, types, a) && WideRead(r.b, types, b))))
                 return false;
             return Visit(i + 1, types);
         case TOpcode::OpCompare:
             if (r.op > LastCompareOperator || !BoolLocal(r.a, types, slot) ||
-                (!(IntRead(r.b, types, b) && IntRead(r.c, types, c)) && !RealOperands(r, types, b, c)))
+                (!(IntRead(r.b, types, b) && IntRead(r.c, types, c)) && !RealOperands(r, types, b, c) &&
+                 !WideOperands(r, types, b, c)))
                 return false;
             return Visit(i + 1, types);
         case TOpcode::OpSetFlag:
@@ -242,18 +286,20 @@ private:
             return t != NoIndex && Visit(t, types) && Visit(i + 1, types);
         }
         case TOpcode::OpSetPointer: {
-            // Into a pointer local, from an Integer or a Double (its address) or a pointer (its
+            // Into a pointer local, from an Integer, an Int64 or a Double (its address) or a pointer (its
             // target) below it: a pointer never outlives what it points to. The local's kind is
             // then its target's.
             TScalarKind kind, from;
             int32_t to;
-            if (!StackSlot(r.a, types, slot, kind) || slot <= 0 || (kind != KindPointer && kind != KindRealPointer) ||
+            if (!StackSlot(r.a, types, slot, kind) || slot <= 0 || !detail::IsPointerKind(kind) ||
                 !StackSlot(r.b, types, to, from) || to >= slot)
                 return false;
             if (from == KindInt || from == KindPointer)
                 types[size_t(slot) - 1].kind = KindPointer;
             else if (from == KindDouble || from == KindRealPointer)
                 types[size_t(slot) - 1].kind = KindRealPointer;
+            else if (from == KindWide || from == KindWidePointer)
+                types[size_t(slot) - 1].kind = KindWidePointer;
             else
                 return false;
             return Visit(i + 1, types);
@@ -336,9 +382,11 @@ private:
                     if (IntRead(compare.b, pushed, b) && IntRead(compare.c, pushed, c)) {
                         op.code = TScalarOpCode::Test;
                         op.fb = b.form, op.b = b.at, op.fc = c.form, op.c = c.at;
-                    } else {
-                        RealOperands(compare, pushed, b, c);
+                    } else if (RealOperands(compare, pushed, b, c)) {
                         op = RealOp(TScalarOpCode::RealTest, b, &c);
+                    } else {
+                        WideOperands(compare, pushed, b, c);
+                        op = RealOp(TScalarOpCode::WideTest, b, &c);
                     }
                     op.op = compare.op;
                     op.mode = m_records[i + 2].op;
@@ -370,6 +418,19 @@ private:
                     i = emit(op, i + (calc ? 2 : 1));
                     continue;
                 }
+                // An Int64 temporary given its value at once, perhaps with one operation on it.
+                if (kind == KindWide && straight(i, 2) && is(i + 1, TOpcode::OpAssign) && names(m_records[i + 1].a) &&
+                    WideRead(m_records[i + 1].b, pushed, b) && !(b.form == detail::FormSlot && b.at == top)) {
+                    const bool calc = straight(i, 3) && is(i + 2, TOpcode::OpCalc) && names(m_records[i + 2].a) &&
+                                      WideRead(m_records[i + 2].b, pushed, c) &&
+                                      !(c.form == detail::FormSlot && c.at == top) &&
+                                      !(b.form == detail::FormConst && c.form == detail::FormConst);
+                    op = RealOp(calc ? TScalarOpCode::WideCalc : TScalarOpCode::WideSet, b, calc ? &c : nullptr);
+                    op.fa = detail::FormSlot, op.a = top;
+                    if (calc) op.op = m_records[i + 2].op;
+                    i = emit(op, i + (calc ? 2 : 1));
+                    continue;
+                }
                 // A pointer made to point at once.
                 if (kind == KindPointer && straight(i, 2) && is(i + 1, TOpcode::OpSetPointer) &&
                     names(m_records[i + 1].a)) {
@@ -383,14 +444,20 @@ private:
             }
             case TOpcode::OpAssign:
                 if (!(IntWrite(r.a, types, a) && IntRead(r.b, types, b))) {
-                    // a := b on Doubles, then perhaps a := a op k.
-                    RealWrite(r.a, types, a);
-                    RealRead(r.b, types, b);
+                    // a := b on Doubles or Int64s, then perhaps a := a op k.
+                    const bool real = RealWrite(r.a, types, a);
+                    if (!real) WideWrite(r.a, types, a);
+                    auto read = [&](const TRecordOperand& o, TValue& v) {
+                        return real ? RealRead(o, types, v) : WideRead(o, types, v);
+                    };
+                    read(r.b, b);
                     const bool calc = straight(i, 2) && is(i + 1, TOpcode::OpCalc) &&
                                       m_records[i + 1].a.cls == r.a.cls && m_records[i + 1].a.slot == r.a.slot &&
-                                      RealRead(m_records[i + 1].b, types, c) && c.form == detail::FormConst &&
+                                      read(m_records[i + 1].b, c) && c.form == detail::FormConst &&
                                       b.form != detail::FormConst;
-                    op = RealOp(calc ? TScalarOpCode::RealCalc : TScalarOpCode::RealSet, b, calc ? &c : nullptr);
+                    op = RealOp(real ? (calc ? TScalarOpCode::RealCalc : TScalarOpCode::RealSet)
+                                     : (calc ? TScalarOpCode::WideCalc : TScalarOpCode::WideSet),
+                                b, calc ? &c : nullptr);
                     op.fa = a.form, op.a = a.at;
                     if (calc) op.op = m_records[i + 1].op;
                     i = emit(op, i + (calc ? 1 : 0));
@@ -408,9 +475,9 @@ private:
             case TOpcode::OpCalc:
                 // a := a op b
                 if (!(IntWrite(r.a, types, a) && IntRead(r.b, types, b))) {
-                    RealWrite(r.a, types, a);
-                    RealRead(r.b, types, b);
-                    op = RealOp(TScalarOpCode::RealCalc, a, &b);
+                    const bool real = RealWrite(r.a, types, a) && RealRead(r.b, types, b);
+                    if (!real && WideWrite(r.a, types, a)) WideRead(r.b, types, b);
+                    op = RealOp(real ? TScalarOpCode::RealCalc : TScalarOpCode::WideCalc, a, &b);
                     op.fa = a.form, op.a = a.at;
                     op.op = r.op;
                     i = emit(op, i);
@@ -425,9 +492,11 @@ private:
                 if (IntRead(r.b, types, b) && IntRead(r.c, types, c)) {
                     op.code = TScalarOpCode::Compare;
                     op.fb = b.form, op.b = b.at, op.fc = c.form, op.c = c.at;
-                } else {
-                    RealOperands(r, types, b, c);
+                } else if (RealOperands(r, types, b, c)) {
                     op = RealOp(TScalarOpCode::RealCompare, b, &c);
+                } else {
+                    WideOperands(r, types, b, c);
+                    op = RealOp(TScalarOpCode::WideCompare, b, &c);
                 }
                 op.op = r.op;
                 op.a = slot;
@@ -483,15 +552,15 @@ private:
         return op;
     }
 
-    // A Double operation [code] of operands [b] and [c] (none for a Set).
+    // A Double or Int64 operation [code] of operands [b] and [c] (none for a Set).
     static TScalarOp RealOp(TScalarOpCode code, const TValue& b, const TValue* c) {
         TScalarOp op;
         op.code = code;
         op.fb = b.form, op.b = b.at, op.kb = b.kind;
-        if (b.form == detail::FormConst) op.real = b.real;
+        if (b.form == detail::FormConst) op.k = b.k;
         if (c) {
             op.fc = c->form, op.c = c->at, op.kc = c->kind;
-            if (c->form == detail::FormConst) op.real = c->real;
+            if (c->form == detail::FormConst) op.k = c->k;
         }
         return op;
     }
@@ -505,7 +574,7 @@ private:
         TScalarOp op;
         op.code = TScalarOpCode::SetPointer;
         op.a = slot;
-        op.fb = from == KindPointer || from == KindRealPointer ? detail::FormDeref : detail::FormSlot;
+        op.fb = detail::IsPointerKind(from) ? detail::FormDeref : detail::FormSlot;
         op.b = to;
         return op;
     }
@@ -567,7 +636,7 @@ private:
                 op.kc != KindDouble &&
                 (op.op == uint8_t(TCalcOperator::Add) || op.op == uint8_t(TCalcOperator::Subtract))) {
                 // x - k is x + -k, rounded alike.
-                if (op.op == uint8_t(TCalcOperator::Subtract)) op.real = -op.real;
+                if (op.op == uint8_t(TCalcOperator::Subtract)) op.k ^= uint64_t(1) << 63;
                 op.code = TScalarOpCode::RealAddConst;
             } else if (op.fa == FormDeref && op.fb == FormDeref && op.b == op.a && op.fc == FormSlot &&
                        op.kc == KindDouble && op.op == uint8_t(TCalcOperator::Add)) {
@@ -575,7 +644,12 @@ private:
                 op.b = op.c;
             }
             break;
-        case TScalarOpCode::RealCompare: op.mode = CompareMask(op.op); break;
+        case TScalarOpCode::RealCompare:
+        case TScalarOpCode::WideCompare: op.mode = CompareMask(op.op); break;
+        case TScalarOpCode::WideTest:
+            op.mode =
+                op.mode == uint8_t(TSetFlagMode::IfNonZero) ? CompareMask(op.op) : uint8_t(~CompareMask(op.op) & 15);
+            break;
         case TScalarOpCode::SetPointer:
             op.code = op.fb == FormDeref ? TScalarOpCode::PointAs : TScalarOpCode::PointTo;
             break;
@@ -597,13 +671,16 @@ private:
 };
 
 // The kind of a parameter cell the scalar path can take in; KindNone for any other (a cell
-// something else refers to, an element's cell, a pointer to anything but an Integer or a Double).
+// something else refers to, an element's cell, a pointer to anything but an Integer, an Int64 or a
+// Double).
 TScalarKind ParameterKind(const TQoVariant* cell) {
     const bool own = cell->refCount == 0 && cell->elementSlot == 0;
     if (cell->base == TBaseType::S32) return own ? KindInt : KindNone;
     if (cell->base == TBaseType::Double) return own ? KindDouble : KindNone;
+    if (cell->base == TBaseType::S64) return own ? KindWide : KindNone;
     if (cell->base == TBaseType::Pointer) {
         if (!cell->target || cell->target->base == TBaseType::S32) return KindPointer;
+        if (cell->target->base == TBaseType::S64) return KindWidePointer;
         return cell->target->base == TBaseType::Double ? KindRealPointer : KindNone;
     }
     return KindNone;
@@ -678,12 +755,16 @@ detail::TExecCore::TScalarEnd detail::TExecCore::RunScalar(TScalarCode* code, ui
     std::vector<TScalarFrame>& frames = m_scalarFrames;
     if (slots.size() < code->params + 2 + code->maxLocals + 256) slots.resize(code->params + 2 + code->maxLocals + 256);
     if (frames.size() < 64) frames.resize(64);
-    // The parameters' values: an Integer's or a Double's bits, a pointer's target.
+    // The parameters' values: an Integer's, an Int64's or a Double's bits, a pointer's target.
     for (uint32_t k = 1; k <= code->params; ++k) {
         const PQoVariant cell = m_stack[run.entryHeight - k];
-        slots[code->params - k] = cell->base == TBaseType::Pointer  ? reinterpret_cast<uintptr_t>(cell->target)
-                                  : cell->base == TBaseType::Double ? std::bit_cast<uint64_t>(cell->dbl)
-                                                                    : uint64_t(cell->u32);
+        uint64_t& slot = slots[code->params - k];
+        switch (cell->base) {
+        case TBaseType::Pointer: slot = reinterpret_cast<uintptr_t>(cell->target); break;
+        case TBaseType::Double: slot = std::bit_cast<uint64_t>(cell->dbl); break;
+        case TBaseType::S64: slot = uint64_t(cell->s64); break;
+        default: slot = cell->u32; break;
+        }
     }
     uint64_t budget = m_jumpsLeft - 1; // the call's jump
     bool flag = m_flag;
@@ -754,7 +835,8 @@ detail::TExecCore::TScalarEnd detail::TExecCore::RunScalar(TScalarCode* code, ui
         return unsigned((int32_t(l) > int32_t(r)) - (int32_t(l) < int32_t(r)) + 1);
     };
 
-    // The bits of the value pointer slot [at] points to (an Integer's or a Double's, by [kind]);
+    // The bits of the value pointer slot [at] points to (an Integer's, an Int64's or a Double's, by
+    // [kind]);
     // false for nil.
     auto loadBits = [&](int32_t at, uint8_t kind, uint64_t& v) {
         const uint64_t p = fb[at];
@@ -764,7 +846,9 @@ detail::TExecCore::TScalarEnd detail::TExecCore::RunScalar(TScalarCode* code, ui
         }
         if (!p) return false;
         const PQoVariant cell = reinterpret_cast<PQoVariant>(p);
-        v = kind == KindDouble ? std::bit_cast<uint64_t>(cell->dbl) : uint64_t(cell->u32);
+        v = kind == KindDouble ? std::bit_cast<uint64_t>(cell->dbl)
+            : kind == KindWide ? uint64_t(cell->s64)
+                               : uint64_t(cell->u32);
         return true;
     };
     // A Double operation's operand [form], [kind], [at] as a Double (an Integer's converted,
@@ -772,7 +856,7 @@ detail::TExecCore::TScalarEnd detail::TExecCore::RunScalar(TScalarCode* code, ui
     auto readReal = [&](uint8_t form, uint8_t kind, int32_t at, double& v) {
         uint64_t bits;
         if (form == FormConst) {
-            v = op->real;
+            v = std::bit_cast<double>(op->k);
             return true;
         }
         if (form == FormSlot)
@@ -798,6 +882,38 @@ detail::TExecCore::TScalarEnd detail::TExecCore::RunScalar(TScalarCode* code, ui
         reinterpret_cast<PQoVariant>(p)->dbl = v;
         return true;
     };
+    // An Int64 operation's operand [form], [kind], [at] as an Int64 (an Integer's widened); false
+    // through a nil pointer.
+    auto readWide = [&](uint8_t form, uint8_t kind, int32_t at, int64_t& v) {
+        uint64_t bits;
+        if (form == FormConst) {
+            v = int64_t(op->k);
+            return true;
+        }
+        if (form == FormSlot)
+            bits = fb[at];
+        else if (!loadBits(at, kind, bits))
+            return false;
+        v = kind == KindWide ? int64_t(bits) : int64_t(int32_t(uint32_t(bits)));
+        return true;
+    };
+    // Writes an Int64 into slot [at] or where pointer slot [at] points; false through a nil
+    // pointer (nothing is written).
+    auto writeWide = [&](uint8_t form, int32_t at, int64_t v) {
+        if (form == FormSlot) {
+            fb[at] = uint64_t(v);
+            return true;
+        }
+        const uint64_t p = fb[at];
+        if (p & 1) {
+            s[p >> 1] = uint64_t(v);
+            return true;
+        }
+        if (!p) return false;
+        reinterpret_cast<PQoVariant>(p)->s64 = v;
+        return true;
+    };
+    auto wideOutcome = [](int64_t l, int64_t r) { return unsigned((l > r) - (l < r) + 1); };
     // The outcome of comparing Doubles: bit 0 less, 1 equal, 2 greater, 3 unordered.
     auto realOutcome = [](double l, double r) { return l < r ? 0u : l == r ? 1u : l > r ? 2u : 3u; };
 
@@ -935,14 +1051,15 @@ RealTest : {
     NEXT();
 }
 RealTestConst:
-    if ((op->mode >> realOutcome(std::bit_cast<double>(fb[op->b]), op->real)) & 1) {
+    if ((op->mode >> realOutcome(std::bit_cast<double>(fb[op->b]), std::bit_cast<double>(op->k))) & 1) {
         flag = true;
         JUMP_TO(op->target);
     }
     flag = false;
     NEXT();
 RealAddConst : {
-    const double result = static_cast<double>(Extended(std::bit_cast<double>(fb[op->b])) + Extended(op->real));
+    const double result =
+        static_cast<double>(Extended(std::bit_cast<double>(fb[op->b])) + Extended(std::bit_cast<double>(op->k)));
     if (!std::isfinite(result)) goto leave;
     fb[op->a] = std::bit_cast<uint64_t>(result);
     NEXT();
@@ -955,6 +1072,35 @@ RealAddThrough : {
     if (!loadBits(op->a, KindDouble, bits)) goto leave;
     const double result = std::bit_cast<double>(bits) + std::bit_cast<double>(fb[op->b]);
     if (!std::isfinite(result) || !writeReal(FormDeref, op->a, result)) goto leave;
+    NEXT();
+}
+WideSet : {
+    int64_t v;
+    if (!readWide(op->fb, op->kb, op->b, v) || !writeWide(op->fa, op->a, v)) goto leave;
+    NEXT();
+}
+WideCalc : {
+    // As the general operation (Calc64); a division by zero is the records' to report.
+    int64_t v, w, result;
+    if (!readWide(op->fb, op->kb, op->b, v) || !readWide(op->fc, op->kc, op->c, w) ||
+        detail::Calc64(v, w, op->op, result) != ErNoError || !writeWide(op->fa, op->a, result))
+        goto leave;
+    NEXT();
+}
+WideCompare : {
+    int64_t l, r;
+    if (!readWide(op->fb, op->kb, op->b, l) || !readWide(op->fc, op->kc, op->c, r)) goto leave;
+    fb[op->a] = (op->mode >> wideOutcome(l, r)) & 1;
+    NEXT();
+}
+WideTest : {
+    int64_t l, r;
+    if (!readWide(op->fb, op->kb, op->b, l) || !readWide(op->fc, op->kc, op->c, r)) goto leave;
+    if ((op->mode >> wideOutcome(l, r)) & 1) {
+        flag = true;
+        JUMP_TO(op->target);
+    }
+    flag = false;
     NEXT();
 }
 Call : {
@@ -1014,7 +1160,7 @@ leave:
 
 // ==== the way back ==============================================================================
 
-// Writes the Integer and Double parameters of the run's first procedure back into their cells,
+// Writes the Integer, Int64 and Double parameters of the run's first procedure back into their cells,
 // which the caller pushed and the run took them in from.
 void detail::TExecCore::GiveBackParameters(const TScalarRun& run) {
     const TScalarCode& first = *m_scalarFrames.front().code;
@@ -1024,6 +1170,8 @@ void detail::TExecCore::GiveBackParameters(const TScalarRun& run) {
             m_stack[run.entryHeight - k]->u32 = uint32_t(value);
         else if (KindIn(first.paramKinds, k) == KindDouble)
             m_stack[run.entryHeight - k]->dbl = std::bit_cast<double>(value);
+        else if (KindIn(first.paramKinds, k) == KindWide)
+            m_stack[run.entryHeight - k]->s64 = int64_t(value);
     }
 }
 
@@ -1070,8 +1218,10 @@ bool detail::TExecCore::LeaveScalar(const TScalarRun& run, const TScalarOp* at, 
                 case KindInt: cell->u32 = uint32_t(value); break;
                 case KindBool: cell->u8 = uint8_t(value); break;
                 case KindDouble: cell->dbl = std::bit_cast<double>(value); break;
+                case KindWide: cell->s64 = int64_t(value); break;
                 case KindPointer:
                 case KindRealPointer:
+                case KindWidePointer:
                     if ((cell->target = cellOf(value))) ++cell->target->refCount;
                     break;
                 case KindNone: break;

@@ -1,6 +1,6 @@
-// ScalarPath_p.h — procedures run on Integer, Double and Boolean values without cells.
-// A procedure whose code keeps to a few instructions on Integers and Doubles (OpPushType of an
-// Integer, a Double, a Boolean or a Pointer, OpPop, OpAssign, OpCalc, OpCompare, OpSetFlag,
+// ScalarPath_p.h — procedures run on Integer, Int64, Double and Boolean values without cells.
+// A procedure whose code keeps to a few instructions on Integers, Int64s and Doubles (OpPushType
+// of an Integer, an Int64, a Double, a Boolean or a Pointer, OpPop, OpAssign, OpCalc, OpCompare, OpSetFlag,
 // OpGoto, OpGotoIfFlag, OpSetPointer, OpCall of a script procedure, OpRet), with the stack at the same height and the
 // same types at every instruction however control reaches it, is translated once more into
 // operations on value slots (TScalarCode). A call of it from the loop then runs it, and the
@@ -24,22 +24,24 @@
 
 namespace kelvory::vm::detail {
 
-// What a slot holds. Int: an Integer's bits; Bool: 0 or 1; Double: a Double's bits; Pointer and
-// RealPointer: 0 (nil), a slot (its index times two plus one) or the address of a cell outside
-// the slots, an Integer's for Pointer, a Double's for RealPointer. Four bits each in a row of
-// kinds.
+// What a slot holds. Int: an Integer's bits; Bool: 0 or 1; Double: a Double's bits; Wide: an
+// Int64's bits; Pointer, RealPointer and WidePointer: 0 (nil), a slot (its index times two plus
+// one) or the address of a cell outside the slots, an Integer's for Pointer, a Double's for
+// RealPointer, an Int64's for WidePointer. Four bits each in a row of kinds.
 enum TScalarKind : uint8_t {
     KindNone = 0,
     KindInt = 1,
     KindBool = 2,
     KindPointer = 3,
     KindDouble = 4,
-    KindRealPointer = 5
+    KindRealPointer = 5,
+    KindWide = 6,
+    KindWidePointer = 7
 };
 inline constexpr uint32_t ScalarKindBits = 4;
 
 // Where an operand's value is: a slot of the frame (relative to its base), the value a pointer
-// slot of the frame points to, or a constant (a Double's in TScalarOp::real).
+// slot of the frame points to, or a constant (a Double's or an Int64's in TScalarOp::k).
 enum TScalarForm : uint8_t { FormSlot, FormDeref, FormConst };
 
 enum class TScalarOpCode : uint8_t {
@@ -57,8 +59,9 @@ struct TScalarOp {
     uint8_t op = 0; // calc or compare operator
     uint8_t mode = 0; // TSetFlagMode
     uint8_t fa = FormSlot, fb = FormSlot, fc = FormSlot;
-    // The Real operations: the kinds of b and c, KindInt or KindDouble (an Extended constant that
-    // a Double holds exactly counts as an Integer: both are worked in Extended).
+    // The Real and Wide operations: the kinds of b and c: KindInt or KindDouble for a Real one (an
+    // Extended constant that a Double holds exactly counts as an Integer: both are worked in
+    // Extended), KindInt or KindWide for a Wide one.
     uint8_t kb = KindNone, kc = KindNone;
     int32_t a = 0, b = 0, c = 0; // slots relative to the frame base (parameters below it), or constants
     uint32_t target = 0; // jumps: the operation to go on at
@@ -72,7 +75,7 @@ struct TScalarOp {
     mutable TScalarCode* callee = nullptr;
     // Call: the kinds of the caller's slots below the call, the nearest first.
     uint64_t argKinds = 0;
-    double real = 0; // the Real operations: the value of their constant operand
+    uint64_t k = 0; // the Real and Wide operations: the bits of their constant operand, a Double's or an Int64's
 };
 
 // Parameters a procedure on the scalar path may use: p1 to p[MaxScalarParams].
@@ -89,6 +92,10 @@ struct TScalarCode {
     uint32_t maxLocals = 0; // the most locals above the frame base at once
 };
 
+constexpr bool IsPointerKind(TScalarKind kind) {
+    return kind == KindPointer || kind == KindRealPointer || kind == KindWidePointer;
+}
+
 // The kind of a value of [base] on the scalar path (a pointer's before it points anywhere);
 // KindNone for any other.
 constexpr TScalarKind ScalarKindOf(TBaseType base) {
@@ -96,6 +103,7 @@ constexpr TScalarKind ScalarKindOf(TBaseType base) {
     case TBaseType::S32: return KindInt;
     case TBaseType::U8: return KindBool;
     case TBaseType::Double: return KindDouble;
+    case TBaseType::S64: return KindWide;
     case TBaseType::Pointer: return KindPointer;
     default: return KindNone;
     }

@@ -20,6 +20,7 @@ namespace kelvory::vm {
 
 using detail::KindBool;
 using detail::KindDouble;
+using detail::KindExtended;
 using detail::KindInt;
 using detail::KindNone;
 using detail::KindPointer;
@@ -151,8 +152,8 @@ private:
         return o.cls != TOperandClass::Const && IntRead(o, types, v);
     }
     // An operand read into a Double operation: a Double or an Integer (KindDouble, KindInt) in a
-    // slot or behind a pointer slot, or a constant: a Double, an Integer, or an Extended that a
-    // Double holds exactly (as an Integer's, worked in Extended).
+    // slot or behind a pointer slot, or a constant: a Double, an Integer, or an Extended (one that
+    // a Double holds exactly as an Integer's, both worked in Extended; any other as KindExtended).
     bool RealRead(const TRecordOperand& o, const TLocals& types, TValue& v) {
         if (o.cls == TOperandClass::Const) {
             if (!o.constant) return false;
@@ -166,8 +167,10 @@ private:
             case TBaseType::Extended: {
                 const Extended e = o.constant->GetExtended();
                 const double d = static_cast<double>(e);
-                if (!(Extended(d) == e)) return false; // a NaN too
-                v = {KindInt, detail::FormConst, 0, std::bit_cast<uint64_t>(d)};
+                if (Extended(d) == e)
+                    v = {KindInt, detail::FormConst, 0, std::bit_cast<uint64_t>(d)};
+                else // its cell, which the records keep
+                    v = {KindExtended, detail::FormConst, 0, reinterpret_cast<uintptr_t>(o.constant)};
                 return true;
             }
             default: return false;
@@ -625,7 +628,7 @@ private:
         case TScalarOpCode::RealTest:
             op.mode =
                 op.mode == uint8_t(TSetFlagMode::IfNonZero) ? CompareMask(op.op) : uint8_t(~CompareMask(op.op) & 15);
-            if (op.fb == FormSlot && op.fc == FormConst)
+            if (op.fb == FormSlot && op.fc == FormConst && op.kc != KindExtended)
                 op.code = op.code == TScalarOpCode::Test ? TScalarOpCode::TestConst : TScalarOpCode::RealTestConst;
             break;
         case TScalarOpCode::RealSet:
@@ -633,7 +636,7 @@ private:
             break;
         case TScalarOpCode::RealCalc:
             if (op.fa == FormSlot && op.fb == FormSlot && op.kb == KindDouble && op.fc == FormConst &&
-                op.kc != KindDouble &&
+                op.kc == KindInt &&
                 (op.op == uint8_t(TCalcOperator::Add) || op.op == uint8_t(TCalcOperator::Subtract))) {
                 // x - k is x + -k, rounded alike.
                 if (op.op == uint8_t(TCalcOperator::Subtract)) op.k ^= uint64_t(1) << 63;
@@ -856,7 +859,8 @@ detail::TExecCore::TScalarEnd detail::TExecCore::RunScalar(TScalarCode* code, ui
     auto readReal = [&](uint8_t form, uint8_t kind, int32_t at, double& v) {
         uint64_t bits;
         if (form == FormConst) {
-            v = std::bit_cast<double>(op->k);
+            v = kind == KindExtended ? static_cast<double>(reinterpret_cast<PQoVariant>(op->k)->GetExtended())
+                                     : std::bit_cast<double>(op->k);
             return true;
         }
         if (form == FormSlot)
@@ -864,6 +868,17 @@ detail::TExecCore::TScalarEnd detail::TExecCore::RunScalar(TScalarCode* code, ui
         else if (!loadBits(at, kind, bits))
             return false;
         v = kind == KindDouble ? std::bit_cast<double>(bits) : double(int32_t(uint32_t(bits)));
+        return true;
+    };
+    // The same as an Extended: an Extended constant's own value.
+    auto readExtended = [&](uint8_t form, uint8_t kind, int32_t at, Extended& v) {
+        if (kind == KindExtended) {
+            v = reinterpret_cast<PQoVariant>(op->k)->GetExtended();
+            return true;
+        }
+        double d;
+        if (!readReal(form, kind, at, d)) return false;
+        v = d;
         return true;
     };
     // Writes a Double into slot [at] or where pointer slot [at] points; false through a nil
@@ -915,7 +930,21 @@ detail::TExecCore::TScalarEnd detail::TExecCore::RunScalar(TScalarCode* code, ui
     };
     auto wideOutcome = [](int64_t l, int64_t r) { return unsigned((l > r) - (l < r) + 1); };
     // The outcome of comparing Doubles: bit 0 less, 1 equal, 2 greater, 3 unordered.
-    auto realOutcome = [](double l, double r) { return l < r ? 0u : l == r ? 1u : l > r ? 2u : 3u; };
+    auto realOutcome = [](auto l, auto r) { return l < r ? 0u : l == r ? 1u : l > r ? 2u : 3u; };
+    // The outcome of comparing the operands of a Double comparison, in Extended when its constant
+    // is one (as the general comparison); false through a nil pointer.
+    auto compareReal = [&](unsigned& holds) {
+        double l;
+        if (!readReal(op->fb, op->kb, op->b, l)) return false;
+        if (op->kc == KindExtended) {
+            holds = realOutcome(Extended(l), reinterpret_cast<PQoVariant>(op->k)->GetExtended());
+            return true;
+        }
+        double r;
+        if (!readReal(op->fc, op->kc, op->c, r)) return false;
+        holds = realOutcome(l, r);
+        return true;
+    };
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic" // labels as values
@@ -1022,28 +1051,31 @@ RealCalc : {
     // As the general operation: Double with Double in double precision, with an Integer or an
     // Extended in Extended and rounded once; a division by zero or a result that is not finite
     // is the records' to judge.
-    double v, w, result;
-    if (!readReal(op->fb, op->kb, op->b, v) || !readReal(op->fc, op->kc, op->c, w)) goto leave;
+    double v, result;
+    if (!readReal(op->fb, op->kb, op->b, v)) goto leave;
     if (op->kc == KindDouble) {
-        if (detail::CalcDoubleOperands(v, w, op->op, result) != ErNoError) goto leave;
+        double w;
+        if (!readReal(op->fc, op->kc, op->c, w) || detail::CalcDoubleOperands(v, w, op->op, result) != ErNoError)
+            goto leave;
     } else {
-        Extended wide;
-        if (detail::CalcExtended(v, w, op->op, wide) != ErNoError) goto leave;
+        Extended w, wide;
+        if (!readExtended(op->fc, op->kc, op->c, w) || detail::CalcExtended(v, w, op->op, wide) != ErNoError)
+            goto leave;
         result = static_cast<double>(wide);
     }
     if (!std::isfinite(result) || !writeReal(op->fa, op->a, result)) goto leave;
     NEXT();
 }
 RealCompare : {
-    double l, r;
-    if (!readReal(op->fb, op->kb, op->b, l) || !readReal(op->fc, op->kc, op->c, r)) goto leave;
-    fb[op->a] = (op->mode >> realOutcome(l, r)) & 1;
+    unsigned holds;
+    if (!compareReal(holds)) goto leave;
+    fb[op->a] = (op->mode >> holds) & 1;
     NEXT();
 }
 RealTest : {
-    double l, r;
-    if (!readReal(op->fb, op->kb, op->b, l) || !readReal(op->fc, op->kc, op->c, r)) goto leave;
-    if ((op->mode >> realOutcome(l, r)) & 1) {
+    unsigned holds;
+    if (!compareReal(holds)) goto leave;
+    if ((op->mode >> holds) & 1) {
         flag = true;
         JUMP_TO(op->target);
     }
@@ -1224,6 +1256,7 @@ bool detail::TExecCore::LeaveScalar(const TScalarRun& run, const TScalarOp* at, 
                 case KindWidePointer:
                     if ((cell->target = cellOf(value))) ++cell->target->refCount;
                     break;
+                case KindExtended:
                 case KindNone: break;
                 }
                 m_stack.PushKept();

@@ -36,7 +36,8 @@ enum TScalarKind : uint8_t {
     KindDouble = 4,
     KindRealPointer = 5,
     KindWide = 6,
-    KindWidePointer = 7
+    KindWidePointer = 7,
+    KindExtended = 8 // no slot's: the kind of an Extended constant operand of a Double operation
 };
 inline constexpr uint32_t ScalarKindBits = 4;
 
@@ -59,9 +60,9 @@ struct TScalarOp {
     uint8_t op = 0; // calc or compare operator
     uint8_t mode = 0; // TSetFlagMode
     uint8_t fa = FormSlot, fb = FormSlot, fc = FormSlot;
-    // The Real and Wide operations: the kinds of b and c: KindInt or KindDouble for a Real one (an
-    // Extended constant that a Double holds exactly counts as an Integer: both are worked in
-    // Extended), KindInt or KindWide for a Wide one.
+    // The Real and Wide operations: the kinds of b and c: KindInt, KindDouble or KindExtended for
+    // a Real one (an Extended constant that a Double holds exactly counts as an Integer: both are
+    // worked in Extended), KindInt or KindWide for a Wide one.
     uint8_t kb = KindNone, kc = KindNone;
     int32_t a = 0, b = 0, c = 0; // slots relative to the frame base (parameters below it), or constants
     uint32_t target = 0; // jumps: the operation to go on at
@@ -75,7 +76,9 @@ struct TScalarOp {
     mutable TScalarCode* callee = nullptr;
     // Call: the kinds of the caller's slots below the call, the nearest first.
     uint64_t argKinds = 0;
-    uint64_t k = 0; // the Real and Wide operations: the bits of their constant operand, a Double's or an Int64's
+    // The Real and Wide operations: the bits of their constant operand, a Double's or an Int64's,
+    // or the address of an Extended constant's cell (the records keep it).
+    uint64_t k = 0;
 };
 
 // Parameters a procedure on the scalar path may use: p1 to p[MaxScalarParams].

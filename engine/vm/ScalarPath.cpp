@@ -238,6 +238,11 @@ private:
         return StackSlot(o, types, slot, kind) && slot > 0 && kind == KindBool;
     }
 
+    // Notes a parameter that [a], an operation's destination, writes in its slot.
+    void Written(const TValue& a) {
+        if (a.form == detail::FormSlot && a.at < 0) m_written |= uint64_t(15) << KindShift(uint32_t(-int64_t(a.at)));
+    }
+
     // Checks record [i] and passes its locals on to where control goes from it.
     bool Step(uint32_t i) {
         const TRecord& r = m_records[i];
@@ -263,6 +268,7 @@ private:
                 !(RealWrite(r.a, types, a) && RealRead(r.b, types, b)) &&
                 !(WideWrite(r.a, types, a) && WideRead(r.b, types, b)))
                 return false;
+            Written(a);
             return Visit(i + 1, types);
         case TOpcode::OpCalc:
             if (r.op > LastCalcOperator ||
@@ -270,6 +276,7 @@ private:
                  !(r.op <= uint8_t(TCalcOperator::Divide) && RealWrite(r.a, types, a) && RealRead(r.b, types, b)) &&
                  !(WideWrite(r.a, types, a) && WideRead(r.b, types, b))))
                 return false;
+            Written(a);
             return Visit(i + 1, types);
         case TOpcode::OpCompare:
             if (r.op > LastCompareOperator || !BoolLocal(r.a, types, slot) ||
@@ -305,6 +312,7 @@ private:
                 types[size_t(slot) - 1].kind = KindWidePointer;
             else
                 return false;
+            if (!detail::IsPointerKind(from)) Written({from, detail::FormSlot, to}); // perhaps, through the pointer
             return Visit(i + 1, types);
         }
         case TOpcode::OpCall: {
@@ -324,6 +332,7 @@ private:
         out.params = m_params;
         out.paramKinds = m_paramKinds & m_used;
         out.paramMask = m_used;
+        out.writtenKinds = m_paramKinds & m_written;
         out.maxLocals = m_maxLocals;
         std::vector<uint32_t> opAt(n, NoIndex);
         std::vector<std::pair<size_t, uint32_t>> jumps; // the operation and its target record
@@ -669,6 +678,7 @@ private:
     std::vector<bool> m_isTarget;
     std::vector<uint32_t> m_work;
     uint64_t m_used = 0;
+    uint64_t m_written = 0;
     uint32_t m_params = 0;
     uint32_t m_maxLocals = 0;
 };
@@ -1165,7 +1175,7 @@ Call : {
 Ret : {
     if (depth == 1) {
         // Back to the loop's own caller, which makes the return's jump.
-        GiveBackParameters(run);
+        if (code->writtenKinds) GiveBackParameters(run); // else the cells hold the values still
         handOver();
         ip = callIp + 1;
         return TScalarEnd::Returned;
@@ -1192,18 +1202,18 @@ leave:
 
 // ==== the way back ==============================================================================
 
-// Writes the Integer, Int64 and Double parameters of the run's first procedure back into their cells,
-// which the caller pushed and the run took them in from.
+// Writes the Integer, Int64 and Double parameters of the run's first procedure back into their
+// cells, which the caller pushed and the run took them in from.
 void detail::TExecCore::GiveBackParameters(const TScalarRun& run) {
     const TScalarCode& first = *m_scalarFrames.front().code;
     for (uint32_t k = 1; k <= first.params; ++k) {
         const uint64_t value = m_scalarSlots[first.params - k];
-        if (KindIn(first.paramKinds, k) == KindInt)
-            m_stack[run.entryHeight - k]->u32 = uint32_t(value);
-        else if (KindIn(first.paramKinds, k) == KindDouble)
-            m_stack[run.entryHeight - k]->dbl = std::bit_cast<double>(value);
-        else if (KindIn(first.paramKinds, k) == KindWide)
-            m_stack[run.entryHeight - k]->s64 = int64_t(value);
+        switch (KindIn(first.paramKinds, k)) {
+        case KindInt: m_stack[run.entryHeight - k]->u32 = uint32_t(value); break;
+        case KindDouble: m_stack[run.entryHeight - k]->dbl = std::bit_cast<double>(value); break;
+        case KindWide: m_stack[run.entryHeight - k]->s64 = int64_t(value); break;
+        default: break;
+        }
     }
 }
 

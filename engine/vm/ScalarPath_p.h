@@ -92,6 +92,9 @@ struct TScalarCode {
     // The kinds the parameters must have (p1 first), and which of them are used.
     uint64_t paramKinds = 0;
     uint64_t paramMask = 0;
+    // The kinds of the parameters it may change in their slots (itself or through a pointer); 0
+    // for the others.
+    uint64_t writtenKinds = 0;
     uint32_t maxLocals = 0; // the most locals above the frame base at once
 };
 

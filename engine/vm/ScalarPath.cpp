@@ -1,23 +1,32 @@
-// ScalarPath.cpp — procedures run on whole-number values without cells (see ScalarPath_p.h):
-// their operations made from the records, the run, and the way back to the records.
+// ScalarPath.cpp — procedures run on Integer, Double and Boolean values without cells (see
+// ScalarPath_p.h): their operations made from the records, the run, and the way back to the
+// records.
 #include "vm/Arith_p.h"
 #include "vm/Errors.h"
 #include "vm/Exec.h"
 #include "vm/ScalarPath_p.h"
 #include "vm/StackOps_p.h"
 #include "vm/Translated_p.h"
+#include "vm/WideOps_p.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
 namespace kelvory::vm {
 
 using detail::KindBool;
+using detail::KindDouble;
+using detail::KindExtended;
 using detail::KindInt;
 using detail::KindNone;
 using detail::KindPointer;
+using detail::KindRealPointer;
+using detail::KindWide;
+using detail::KindWidePointer;
 using detail::NoIndex;
 using detail::TOperandClass;
 using detail::TRecord;
@@ -35,8 +44,17 @@ namespace {
 constexpr size_t MaxScalarRecords = 4096;
 constexpr uint32_t MaxScalarHeight = 256;
 
-// The kind of parameter p[k] in a row of two-bit kinds (p1 first).
-constexpr TScalarKind KindIn(uint64_t kinds, uint32_t k) { return TScalarKind((kinds >> (2 * (k - 1))) & 3); }
+// The kind of parameter p[k] in a row of kinds (p1 first), and the bits of its place there.
+constexpr uint32_t KindShift(uint32_t k) { return detail::ScalarKindBits * (k - 1); }
+constexpr TScalarKind KindIn(uint64_t kinds, uint32_t k) { return TScalarKind((kinds >> KindShift(k)) & 15); }
+
+// A local of the frame: its type, and the kind of its value (a pointer's once it points).
+struct TLocal {
+    TQoTypeRec* type = nullptr;
+    TScalarKind kind = KindNone;
+    bool operator==(const TLocal&) const = default;
+};
+using TLocals = std::vector<TLocal>;
 
 // Makes the operations of a procedure from its records, for parameters of [paramKinds]; false
 // when the procedure is not one the scalar path runs.
@@ -68,10 +86,11 @@ private:
         TScalarKind kind = KindNone;
         uint8_t form = detail::FormSlot;
         int32_t at = 0; // slot or constant
+        uint64_t k = 0; // a constant's bits: a Double's or an Int64's
     };
 
     // Control reaches record [i] with [types] as its frame's locals.
-    bool Visit(uint32_t i, const std::vector<TQoTypeRec*>& types) {
+    bool Visit(uint32_t i, const TLocals& types) {
         if (i >= m_records.size()) return false;
         if (m_heightAt[i] < 0) {
             m_heightAt[i] = int32_t(types.size());
@@ -92,7 +111,7 @@ private:
     }
 
     // A stack operand: its slot and the kind of value there.
-    bool StackSlot(const TRecordOperand& o, const std::vector<TQoTypeRec*>& types, int32_t& slot, TScalarKind& kind) {
+    bool StackSlot(const TRecordOperand& o, const TLocals& types, int32_t& slot, TScalarKind& kind) {
         if (o.cls != TOperandClass::Stack) return false;
         slot = int32_t(o.slot);
         if (slot == 0) return false; // the return address
@@ -101,17 +120,17 @@ private:
             if (k > detail::MaxScalarParams) return false;
             kind = KindIn(m_paramKinds, k);
             if (kind == KindNone) return false;
-            m_used |= uint64_t(3) << (2 * (k - 1));
+            m_used |= uint64_t(15) << KindShift(k);
             m_params = std::max(m_params, k);
             return true;
         }
         if (uint32_t(slot) > types.size()) return false;
-        kind = detail::ScalarKindOf(types[size_t(slot) - 1]->base);
+        kind = types[size_t(slot) - 1].kind;
         return kind != KindNone;
     }
 
     // An operand read as an Integer: a slot, the target of a pointer slot, or a constant.
-    bool IntRead(const TRecordOperand& o, const std::vector<TQoTypeRec*>& types, TValue& v) {
+    bool IntRead(const TRecordOperand& o, const TLocals& types, TValue& v) {
         if (o.cls == TOperandClass::Const) {
             if (!o.constant || o.constant->base != TBaseType::S32) return false;
             v = {KindInt, detail::FormConst, o.constant->s32};
@@ -129,13 +148,99 @@ private:
         return true;
     }
     // An operand written as an Integer: a slot or the target of a pointer slot.
-    bool IntWrite(const TRecordOperand& o, const std::vector<TQoTypeRec*>& types, TValue& v) {
+    bool IntWrite(const TRecordOperand& o, const TLocals& types, TValue& v) {
         return o.cls != TOperandClass::Const && IntRead(o, types, v);
     }
+    // An operand read into a Double operation: a Double or an Integer (KindDouble, KindInt) in a
+    // slot or behind a pointer slot, or a constant: a Double, an Integer, or an Extended (one that
+    // a Double holds exactly as an Integer's, both worked in Extended; any other as KindExtended).
+    bool RealRead(const TRecordOperand& o, const TLocals& types, TValue& v) {
+        if (o.cls == TOperandClass::Const) {
+            if (!o.constant) return false;
+            switch (o.constant->base) {
+            case TBaseType::S32:
+                v = {KindInt, detail::FormConst, 0, std::bit_cast<uint64_t>(double(o.constant->s32))};
+                return true;
+            case TBaseType::Double:
+                v = {KindDouble, detail::FormConst, 0, std::bit_cast<uint64_t>(o.constant->dbl)};
+                return true;
+            case TBaseType::Extended: {
+                const Extended e = o.constant->GetExtended();
+                const double d = static_cast<double>(e);
+                if (Extended(d) == e)
+                    v = {KindInt, detail::FormConst, 0, std::bit_cast<uint64_t>(d)};
+                else // its cell, which the records keep
+                    v = {KindExtended, detail::FormConst, 0, reinterpret_cast<uintptr_t>(o.constant)};
+                return true;
+            }
+            default: return false;
+            }
+        }
+        TScalarKind kind;
+        int32_t slot;
+        if (!StackSlot(o, types, slot, kind)) return false;
+        if (kind == KindInt || kind == KindDouble)
+            v = {kind, detail::FormSlot, slot};
+        else if (kind == KindPointer)
+            v = {KindInt, detail::FormDeref, slot};
+        else if (kind == KindRealPointer)
+            v = {KindDouble, detail::FormDeref, slot};
+        else
+            return false;
+        return true;
+    }
+    // An operand written as a Double: a Double slot or the target of a Double pointer slot.
+    bool RealWrite(const TRecordOperand& o, const TLocals& types, TValue& v) {
+        return o.cls != TOperandClass::Const && RealRead(o, types, v) && v.kind == KindDouble;
+    }
+    // An operand read into an Int64 operation: an Int64 or an Integer (KindWide, KindInt) in a
+    // slot or behind a pointer slot, or a constant of either.
+    bool WideRead(const TRecordOperand& o, const TLocals& types, TValue& v) {
+        if (o.cls == TOperandClass::Const) {
+            if (!o.constant) return false;
+            if (o.constant->base == TBaseType::S32)
+                v = {KindInt, detail::FormConst, 0, uint64_t(int64_t(o.constant->s32))};
+            else if (o.constant->base == TBaseType::S64)
+                v = {KindWide, detail::FormConst, 0, uint64_t(o.constant->s64)};
+            else
+                return false;
+            return true;
+        }
+        TScalarKind kind;
+        int32_t slot;
+        if (!StackSlot(o, types, slot, kind)) return false;
+        if (kind == KindInt || kind == KindWide)
+            v = {kind, detail::FormSlot, slot};
+        else if (kind == KindPointer)
+            v = {KindInt, detail::FormDeref, slot};
+        else if (kind == KindWidePointer)
+            v = {KindWide, detail::FormDeref, slot};
+        else
+            return false;
+        return true;
+    }
+    // An operand written as an Int64: an Int64 slot or the target of an Int64 pointer slot.
+    bool WideWrite(const TRecordOperand& o, const TLocals& types, TValue& v) {
+        return o.cls != TOperandClass::Const && WideRead(o, types, v) && v.kind == KindWide;
+    }
+    // The operands of an Int64 comparison: an Int64 (not a constant) with anything WideRead takes.
+    bool WideOperands(const TRecord& r, const TLocals& types, TValue& b, TValue& c) {
+        return WideRead(r.b, types, b) && b.kind == KindWide && b.form != detail::FormConst && WideRead(r.c, types, c);
+    }
+    // The operands of a Double comparison: a Double (not a constant) with anything RealRead takes.
+    bool RealOperands(const TRecord& r, const TLocals& types, TValue& b, TValue& c) {
+        return RealRead(r.b, types, b) && b.kind == KindDouble && b.form != detail::FormConst &&
+               RealRead(r.c, types, c);
+    }
     // A Boolean local.
-    bool BoolLocal(const TRecordOperand& o, const std::vector<TQoTypeRec*>& types, int32_t& slot) {
+    bool BoolLocal(const TRecordOperand& o, const TLocals& types, int32_t& slot) {
         TScalarKind kind;
         return StackSlot(o, types, slot, kind) && slot > 0 && kind == KindBool;
+    }
+
+    // Notes a parameter that [a], an operation's destination, writes in its slot.
+    void Written(const TValue& a) {
+        if (a.form == detail::FormSlot && a.at < 0) m_written |= uint64_t(15) << KindShift(uint32_t(-int64_t(a.at)));
     }
 
     // Checks record [i] and passes its locals on to where control goes from it.
@@ -144,14 +249,14 @@ private:
         if (r.faultField != detail::NoFault || r.unknownOpcode || r.noOpcode ||
             r.handler == uint8_t(detail::THandler::Link))
             return false;
-        std::vector<TQoTypeRec*> types = m_typesAt[i];
+        TLocals types = m_typesAt[i];
         TValue a, b, c;
         int32_t slot;
         switch (static_cast<TOpcode>(r.opcode)) {
         case TOpcode::OpPushType:
             if (!r.type || detail::ScalarKindOf(r.type->base) == KindNone || types.size() >= MaxScalarHeight)
                 return false;
-            types.push_back(r.type);
+            types.push_back({r.type, detail::ScalarKindOf(r.type->base)});
             m_maxLocals = std::max(m_maxLocals, uint32_t(types.size()));
             return Visit(i + 1, types);
         case TOpcode::OpPop:
@@ -159,14 +264,24 @@ private:
             types.pop_back();
             return Visit(i + 1, types);
         case TOpcode::OpAssign:
-            if (!IntWrite(r.a, types, a) || !IntRead(r.b, types, b)) return false;
+            if (!(IntWrite(r.a, types, a) && IntRead(r.b, types, b)) &&
+                !(RealWrite(r.a, types, a) && RealRead(r.b, types, b)) &&
+                !(WideWrite(r.a, types, a) && WideRead(r.b, types, b)))
+                return false;
+            Written(a);
             return Visit(i + 1, types);
         case TOpcode::OpCalc:
-            if (r.op > LastCalcOperator || !IntWrite(r.a, types, a) || !IntRead(r.b, types, b)) return false;
+            if (r.op > LastCalcOperator ||
+                (!(IntWrite(r.a, types, a) && IntRead(r.b, types, b)) &&
+                 !(r.op <= uint8_t(TCalcOperator::Divide) && RealWrite(r.a, types, a) && RealRead(r.b, types, b)) &&
+                 !(WideWrite(r.a, types, a) && WideRead(r.b, types, b))))
+                return false;
+            Written(a);
             return Visit(i + 1, types);
         case TOpcode::OpCompare:
-            if (r.op > LastCompareOperator || !BoolLocal(r.a, types, slot) || !IntRead(r.b, types, b) ||
-                !IntRead(r.c, types, c))
+            if (r.op > LastCompareOperator || !BoolLocal(r.a, types, slot) ||
+                (!(IntRead(r.b, types, b) && IntRead(r.c, types, c)) && !RealOperands(r, types, b, c) &&
+                 !WideOperands(r, types, b, c)))
                 return false;
             return Visit(i + 1, types);
         case TOpcode::OpSetFlag:
@@ -181,13 +296,23 @@ private:
             return t != NoIndex && Visit(t, types) && Visit(i + 1, types);
         }
         case TOpcode::OpSetPointer: {
-            // Into a pointer local, from an Integer (its address) or a pointer (its target) below
-            // it: a pointer never outlives what it points to.
+            // Into a pointer local, from an Integer, an Int64 or a Double (its address) or a pointer (its
+            // target) below it: a pointer never outlives what it points to. The local's kind is
+            // then its target's.
             TScalarKind kind, from;
             int32_t to;
-            if (!StackSlot(r.a, types, slot, kind) || slot <= 0 || kind != KindPointer ||
-                !StackSlot(r.b, types, to, from) || to >= slot || (from != KindInt && from != KindPointer))
+            if (!StackSlot(r.a, types, slot, kind) || slot <= 0 || !detail::IsPointerKind(kind) ||
+                !StackSlot(r.b, types, to, from) || to >= slot)
                 return false;
+            if (from == KindInt || from == KindPointer)
+                types[size_t(slot) - 1].kind = KindPointer;
+            else if (from == KindDouble || from == KindRealPointer)
+                types[size_t(slot) - 1].kind = KindRealPointer;
+            else if (from == KindWide || from == KindWidePointer)
+                types[size_t(slot) - 1].kind = KindWidePointer;
+            else
+                return false;
+            if (!detail::IsPointerKind(from)) Written({from, detail::FormSlot, to}); // perhaps, through the pointer
             return Visit(i + 1, types);
         }
         case TOpcode::OpCall: {
@@ -207,6 +332,7 @@ private:
         out.params = m_params;
         out.paramKinds = m_paramKinds & m_used;
         out.paramMask = m_used;
+        out.writtenKinds = m_paramKinds & m_written;
         out.maxLocals = m_maxLocals;
         std::vector<uint32_t> opAt(n, NoIndex);
         std::vector<std::pair<size_t, uint32_t>> jumps; // the operation and its target record
@@ -230,7 +356,7 @@ private:
             op.height = uint32_t(m_heightAt[pending]);
             op.types = uint32_t(out.types.size());
             const auto& types = m_typesAt[pending];
-            out.types.insert(out.types.end(), types.begin(), types.end());
+            for (const TLocal& local : types) out.types.push_back(local.type);
             for (uint32_t m = pending; m <= last; ++m)
                 if (m_isTarget[m] && opAt[m] == NoIndex) opAt[m] = uint32_t(out.ops.size());
             Specialize(op);
@@ -255,8 +381,8 @@ private:
             case TOpcode::OpPop: continue;
             case TOpcode::OpPushType: {
                 const TScalarKind kind = detail::ScalarKindOf(r.type->base);
-                std::vector<TQoTypeRec*> pushed = types;
-                pushed.push_back(r.type);
+                TLocals pushed = types;
+                pushed.push_back({r.type, kind});
                 auto names = [&](const TRecordOperand& o) {
                     return o.cls == TOperandClass::Stack && int32_t(o.slot) == top;
                 };
@@ -265,12 +391,17 @@ private:
                     is(i + 2, TOpcode::OpSetFlag) && is(i + 3, TOpcode::OpPop) && is(i + 4, TOpcode::OpGotoIfFlag) &&
                     names(m_records[i + 1].a) && names(m_records[i + 2].a)) {
                     const TRecord& compare = m_records[i + 1];
-                    IntRead(compare.b, pushed, b);
-                    IntRead(compare.c, pushed, c);
-                    op.code = TScalarOpCode::Test;
+                    if (IntRead(compare.b, pushed, b) && IntRead(compare.c, pushed, c)) {
+                        op.code = TScalarOpCode::Test;
+                        op.fb = b.form, op.b = b.at, op.fc = c.form, op.c = c.at;
+                    } else if (RealOperands(compare, pushed, b, c)) {
+                        op = RealOp(TScalarOpCode::RealTest, b, &c);
+                    } else {
+                        WideOperands(compare, pushed, b, c);
+                        op = RealOp(TScalarOpCode::WideTest, b, &c);
+                    }
                     op.op = compare.op;
                     op.mode = m_records[i + 2].op;
-                    op.fb = b.form, op.b = b.at, op.fc = c.form, op.c = c.at;
                     jumps.emplace_back(out.ops.size(), Target(m_records[i + 4]));
                     i = emit(op, i + 4);
                     continue;
@@ -286,6 +417,32 @@ private:
                     i = emit(SetOrCalc(op, calc ? &m_records[i + 2] : nullptr, c), i + (calc ? 2 : 1));
                     continue;
                 }
+                // A Double temporary given its value at once, perhaps with one operation on it.
+                if (kind == KindDouble && straight(i, 2) && is(i + 1, TOpcode::OpAssign) && names(m_records[i + 1].a) &&
+                    RealRead(m_records[i + 1].b, pushed, b) && !(b.form == detail::FormSlot && b.at == top)) {
+                    const bool calc = straight(i, 3) && is(i + 2, TOpcode::OpCalc) && names(m_records[i + 2].a) &&
+                                      RealRead(m_records[i + 2].b, pushed, c) &&
+                                      !(c.form == detail::FormSlot && c.at == top) &&
+                                      !(b.form == detail::FormConst && c.form == detail::FormConst);
+                    op = RealOp(calc ? TScalarOpCode::RealCalc : TScalarOpCode::RealSet, b, calc ? &c : nullptr);
+                    op.fa = detail::FormSlot, op.a = top;
+                    if (calc) op.op = m_records[i + 2].op;
+                    i = emit(op, i + (calc ? 2 : 1));
+                    continue;
+                }
+                // An Int64 temporary given its value at once, perhaps with one operation on it.
+                if (kind == KindWide && straight(i, 2) && is(i + 1, TOpcode::OpAssign) && names(m_records[i + 1].a) &&
+                    WideRead(m_records[i + 1].b, pushed, b) && !(b.form == detail::FormSlot && b.at == top)) {
+                    const bool calc = straight(i, 3) && is(i + 2, TOpcode::OpCalc) && names(m_records[i + 2].a) &&
+                                      WideRead(m_records[i + 2].b, pushed, c) &&
+                                      !(c.form == detail::FormSlot && c.at == top) &&
+                                      !(b.form == detail::FormConst && c.form == detail::FormConst);
+                    op = RealOp(calc ? TScalarOpCode::WideCalc : TScalarOpCode::WideSet, b, calc ? &c : nullptr);
+                    op.fa = detail::FormSlot, op.a = top;
+                    if (calc) op.op = m_records[i + 2].op;
+                    i = emit(op, i + (calc ? 2 : 1));
+                    continue;
+                }
                 // A pointer made to point at once.
                 if (kind == KindPointer && straight(i, 2) && is(i + 1, TOpcode::OpSetPointer) &&
                     names(m_records[i + 1].a)) {
@@ -298,8 +455,26 @@ private:
                 continue;
             }
             case TOpcode::OpAssign:
-                IntWrite(r.a, types, a);
-                IntRead(r.b, types, b);
+                if (!(IntWrite(r.a, types, a) && IntRead(r.b, types, b))) {
+                    // a := b on Doubles or Int64s, then perhaps a := a op k.
+                    const bool real = RealWrite(r.a, types, a);
+                    if (!real) WideWrite(r.a, types, a);
+                    auto read = [&](const TRecordOperand& o, TValue& v) {
+                        return real ? RealRead(o, types, v) : WideRead(o, types, v);
+                    };
+                    read(r.b, b);
+                    const bool calc = straight(i, 2) && is(i + 1, TOpcode::OpCalc) &&
+                                      m_records[i + 1].a.cls == r.a.cls && m_records[i + 1].a.slot == r.a.slot &&
+                                      read(m_records[i + 1].b, c) && c.form == detail::FormConst &&
+                                      b.form != detail::FormConst;
+                    op = RealOp(real ? (calc ? TScalarOpCode::RealCalc : TScalarOpCode::RealSet)
+                                     : (calc ? TScalarOpCode::WideCalc : TScalarOpCode::WideSet),
+                                b, calc ? &c : nullptr);
+                    op.fa = a.form, op.a = a.at;
+                    if (calc) op.op = m_records[i + 1].op;
+                    i = emit(op, i + (calc ? 1 : 0));
+                    continue;
+                }
                 op.fa = a.form, op.a = a.at, op.fb = b.form, op.b = b.at;
                 {
                     // a := b, then a := a op k: one operation, written once worked out.
@@ -311,19 +486,32 @@ private:
                 }
             case TOpcode::OpCalc:
                 // a := a op b
-                IntWrite(r.a, types, a);
-                IntRead(r.b, types, b);
+                if (!(IntWrite(r.a, types, a) && IntRead(r.b, types, b))) {
+                    const bool real = RealWrite(r.a, types, a) && RealRead(r.b, types, b);
+                    if (!real && WideWrite(r.a, types, a)) WideRead(r.b, types, b);
+                    op = RealOp(real ? TScalarOpCode::RealCalc : TScalarOpCode::WideCalc, a, &b);
+                    op.fa = a.form, op.a = a.at;
+                    op.op = r.op;
+                    i = emit(op, i);
+                    continue;
+                }
                 op.fa = a.form, op.a = a.at, op.fb = a.form, op.b = a.at;
                 i = emit(SetOrCalc(op, &r, b), i);
                 continue;
             case TOpcode::OpCompare: {
                 int32_t slot = 0;
                 BoolLocal(r.a, types, slot);
-                IntRead(r.b, types, b);
-                IntRead(r.c, types, c);
-                op.code = TScalarOpCode::Compare;
+                if (IntRead(r.b, types, b) && IntRead(r.c, types, c)) {
+                    op.code = TScalarOpCode::Compare;
+                    op.fb = b.form, op.b = b.at, op.fc = c.form, op.c = c.at;
+                } else if (RealOperands(r, types, b, c)) {
+                    op = RealOp(TScalarOpCode::RealCompare, b, &c);
+                } else {
+                    WideOperands(r, types, b, c);
+                    op = RealOp(TScalarOpCode::WideCompare, b, &c);
+                }
                 op.op = r.op;
-                op.a = slot, op.fb = b.form, op.b = b.at, op.fc = c.form, op.c = c.at;
+                op.a = slot;
                 i = emit(op, i);
                 continue;
             }
@@ -347,7 +535,7 @@ private:
                 op.code = TScalarOpCode::Call;
                 op.procNo = r.words[0];
                 for (uint32_t k = 1; k <= detail::MaxScalarParams && k <= types.size(); ++k)
-                    op.argKinds |= uint64_t(detail::ScalarKindOf(types[types.size() - k]->base)) << (2 * (k - 1));
+                    op.argKinds |= uint64_t(types[types.size() - k].kind) << KindShift(k);
                 i = emit(op, i);
                 continue;
             case TOpcode::OpRet:
@@ -376,8 +564,21 @@ private:
         return op;
     }
 
+    // A Double or Int64 operation [code] of operands [b] and [c] (none for a Set).
+    static TScalarOp RealOp(TScalarOpCode code, const TValue& b, const TValue* c) {
+        TScalarOp op;
+        op.code = code;
+        op.fb = b.form, op.b = b.at, op.kb = b.kind;
+        if (b.form == detail::FormConst) op.k = b.k;
+        if (c) {
+            op.fc = c->form, op.c = c->at, op.kc = c->kind;
+            if (c->form == detail::FormConst) op.k = c->k;
+        }
+        return op;
+    }
+
     // The operation of OpSetPointer [r] (checked by Step) with [types] as the locals.
-    TScalarOp PointerOp(const TRecord& r, const std::vector<TQoTypeRec*>& types) {
+    TScalarOp PointerOp(const TRecord& r, const TLocals& types) {
         TScalarKind kind = KindNone, from = KindNone;
         int32_t slot = 0, to = 0;
         StackSlot(r.a, types, slot, kind);
@@ -385,19 +586,20 @@ private:
         TScalarOp op;
         op.code = TScalarOpCode::SetPointer;
         op.a = slot;
-        op.fb = from == KindPointer ? detail::FormDeref : detail::FormSlot;
+        op.fb = detail::IsPointerKind(from) ? detail::FormDeref : detail::FormSlot;
         op.b = to;
         return op;
     }
 
-    // The comparison's outcomes that hold, as bits: less (1), equal (2), greater (4).
+    // The comparison's outcomes that hold, as bits: less (1), equal (2), greater (4), unordered
+    // (8: a NaN compared).
     static uint8_t CompareMask(uint8_t op) {
         switch (static_cast<TCompareOperator>(op)) {
         case TCompareOperator::GreaterEqual: return 6;
         case TCompareOperator::LessEqual: return 3;
         case TCompareOperator::Greater: return 4;
         case TCompareOperator::Less: return 1;
-        case TCompareOperator::NotEqual: return 5;
+        case TCompareOperator::NotEqual: return 13; // unordered Doubles too
         case TCompareOperator::Equal: return 2;
         }
         return 0;
@@ -432,9 +634,33 @@ private:
 
         case TScalarOpCode::Compare: op.mode = CompareMask(op.op); break;
         case TScalarOpCode::Test:
+        case TScalarOpCode::RealTest:
             op.mode =
-                op.mode == uint8_t(TSetFlagMode::IfNonZero) ? CompareMask(op.op) : uint8_t(~CompareMask(op.op) & 7);
-            if (op.fb == FormSlot && op.fc == FormConst) op.code = TScalarOpCode::TestConst;
+                op.mode == uint8_t(TSetFlagMode::IfNonZero) ? CompareMask(op.op) : uint8_t(~CompareMask(op.op) & 15);
+            if (op.fb == FormSlot && op.fc == FormConst && op.kc != KindExtended)
+                op.code = op.code == TScalarOpCode::Test ? TScalarOpCode::TestConst : TScalarOpCode::RealTestConst;
+            break;
+        case TScalarOpCode::RealSet:
+            if (op.fa == FormDeref && op.fb == FormSlot && op.kb == KindDouble) op.code = TScalarOpCode::RealSetThrough;
+            break;
+        case TScalarOpCode::RealCalc:
+            if (op.fa == FormSlot && op.fb == FormSlot && op.kb == KindDouble && op.fc == FormConst &&
+                op.kc == KindInt &&
+                (op.op == uint8_t(TCalcOperator::Add) || op.op == uint8_t(TCalcOperator::Subtract))) {
+                // x - k is x + -k, rounded alike.
+                if (op.op == uint8_t(TCalcOperator::Subtract)) op.k ^= uint64_t(1) << 63;
+                op.code = TScalarOpCode::RealAddConst;
+            } else if (op.fa == FormDeref && op.fb == FormDeref && op.b == op.a && op.fc == FormSlot &&
+                       op.kc == KindDouble && op.op == uint8_t(TCalcOperator::Add)) {
+                op.code = TScalarOpCode::RealAddThrough;
+                op.b = op.c;
+            }
+            break;
+        case TScalarOpCode::RealCompare:
+        case TScalarOpCode::WideCompare: op.mode = CompareMask(op.op); break;
+        case TScalarOpCode::WideTest:
+            op.mode =
+                op.mode == uint8_t(TSetFlagMode::IfNonZero) ? CompareMask(op.op) : uint8_t(~CompareMask(op.op) & 15);
             break;
         case TScalarOpCode::SetPointer:
             op.code = op.fb == FormDeref ? TScalarOpCode::PointAs : TScalarOpCode::PointTo;
@@ -448,20 +674,28 @@ private:
     const uint64_t m_paramKinds;
     const std::vector<std::unique_ptr<TQoProcRec>>& m_procs;
     std::vector<int32_t> m_heightAt; // locals above the frame base at each record; -1: not reached
-    std::vector<std::vector<TQoTypeRec*>> m_typesAt;
+    std::vector<TLocals> m_typesAt;
     std::vector<bool> m_isTarget;
     std::vector<uint32_t> m_work;
     uint64_t m_used = 0;
+    uint64_t m_written = 0;
     uint32_t m_params = 0;
     uint32_t m_maxLocals = 0;
 };
 
 // The kind of a parameter cell the scalar path can take in; KindNone for any other (a cell
-// something else refers to, an element's cell, a pointer to anything but an Integer).
+// something else refers to, an element's cell, a pointer to anything but an Integer, an Int64 or a
+// Double).
 TScalarKind ParameterKind(const TQoVariant* cell) {
-    if (cell->base == TBaseType::S32) return cell->refCount == 0 && cell->elementSlot == 0 ? KindInt : KindNone;
-    if (cell->base == TBaseType::Pointer)
-        return !cell->target || cell->target->base == TBaseType::S32 ? KindPointer : KindNone;
+    const bool own = cell->refCount == 0 && cell->elementSlot == 0;
+    if (cell->base == TBaseType::S32) return own ? KindInt : KindNone;
+    if (cell->base == TBaseType::Double) return own ? KindDouble : KindNone;
+    if (cell->base == TBaseType::S64) return own ? KindWide : KindNone;
+    if (cell->base == TBaseType::Pointer) {
+        if (!cell->target || cell->target->base == TBaseType::S32) return KindPointer;
+        if (cell->target->base == TBaseType::S64) return KindWidePointer;
+        return cell->target->base == TBaseType::Double ? KindRealPointer : KindNone;
+    }
     return KindNone;
 }
 
@@ -478,7 +712,7 @@ detail::TScalarCode* detail::TExecCore::ScalarCodeFor(TQoProcRec* proc, size_t h
     if (code.scalarState == detail::TScalarState::Made) return code.scalar.get();
     uint64_t kinds = 0;
     for (uint32_t k = 1; k <= detail::MaxScalarParams && k <= height - m_stackFloor; ++k)
-        kinds |= uint64_t(ParameterKind(m_stack[height - k])) << (2 * (k - 1));
+        kinds |= uint64_t(ParameterKind(m_stack[height - k])) << KindShift(k);
     TScalarCode made;
     made.proc = proc;
     if (!TScalarBuilder(proc, kinds, m_procs).Build(made)) {
@@ -534,11 +768,16 @@ detail::TExecCore::TScalarEnd detail::TExecCore::RunScalar(TScalarCode* code, ui
     std::vector<TScalarFrame>& frames = m_scalarFrames;
     if (slots.size() < code->params + 2 + code->maxLocals + 256) slots.resize(code->params + 2 + code->maxLocals + 256);
     if (frames.size() < 64) frames.resize(64);
-    // The parameters' values: an Integer's bits, a pointer's target.
+    // The parameters' values: an Integer's, an Int64's or a Double's bits, a pointer's target.
     for (uint32_t k = 1; k <= code->params; ++k) {
         const PQoVariant cell = m_stack[run.entryHeight - k];
-        slots[code->params - k] =
-            cell->base == TBaseType::Pointer ? reinterpret_cast<uintptr_t>(cell->target) : uint64_t(cell->u32);
+        uint64_t& slot = slots[code->params - k];
+        switch (cell->base) {
+        case TBaseType::Pointer: slot = reinterpret_cast<uintptr_t>(cell->target); break;
+        case TBaseType::Double: slot = std::bit_cast<uint64_t>(cell->dbl); break;
+        case TBaseType::S64: slot = uint64_t(cell->s64); break;
+        default: slot = cell->u32; break;
+        }
     }
     uint64_t budget = m_jumpsLeft - 1; // the call's jump
     bool flag = m_flag;
@@ -607,6 +846,114 @@ detail::TExecCore::TScalarEnd detail::TExecCore::RunScalar(TScalarCode* code, ui
     // The outcome of comparing l with r: bit 0 less, 1 equal, 2 greater.
     auto outcome = [](uint32_t l, uint32_t r) {
         return unsigned((int32_t(l) > int32_t(r)) - (int32_t(l) < int32_t(r)) + 1);
+    };
+
+    // The bits of the value pointer slot [at] points to (an Integer's, an Int64's or a Double's, by
+    // [kind]);
+    // false for nil.
+    auto loadBits = [&](int32_t at, uint8_t kind, uint64_t& v) {
+        const uint64_t p = fb[at];
+        if (p & 1) {
+            v = s[p >> 1];
+            return true;
+        }
+        if (!p) return false;
+        const PQoVariant cell = reinterpret_cast<PQoVariant>(p);
+        v = kind == KindDouble ? std::bit_cast<uint64_t>(cell->dbl)
+            : kind == KindWide ? uint64_t(cell->s64)
+                               : uint64_t(cell->u32);
+        return true;
+    };
+    // A Double operation's operand [form], [kind], [at] as a Double (an Integer's converted,
+    // which is exact); false through a nil pointer.
+    auto readReal = [&](uint8_t form, uint8_t kind, int32_t at, double& v) {
+        uint64_t bits;
+        if (form == FormConst) {
+            v = kind == KindExtended ? static_cast<double>(reinterpret_cast<PQoVariant>(op->k)->GetExtended())
+                                     : std::bit_cast<double>(op->k);
+            return true;
+        }
+        if (form == FormSlot)
+            bits = fb[at];
+        else if (!loadBits(at, kind, bits))
+            return false;
+        v = kind == KindDouble ? std::bit_cast<double>(bits) : double(int32_t(uint32_t(bits)));
+        return true;
+    };
+    // The same as an Extended: an Extended constant's own value.
+    auto readExtended = [&](uint8_t form, uint8_t kind, int32_t at, Extended& v) {
+        if (kind == KindExtended) {
+            v = reinterpret_cast<PQoVariant>(op->k)->GetExtended();
+            return true;
+        }
+        double d;
+        if (!readReal(form, kind, at, d)) return false;
+        v = d;
+        return true;
+    };
+    // Writes a Double into slot [at] or where pointer slot [at] points; false through a nil
+    // pointer (nothing is written).
+    auto writeReal = [&](uint8_t form, int32_t at, double v) {
+        if (form == FormSlot) {
+            fb[at] = std::bit_cast<uint64_t>(v);
+            return true;
+        }
+        const uint64_t p = fb[at];
+        if (p & 1) {
+            s[p >> 1] = std::bit_cast<uint64_t>(v);
+            return true;
+        }
+        if (!p) return false;
+        reinterpret_cast<PQoVariant>(p)->dbl = v;
+        return true;
+    };
+    // An Int64 operation's operand [form], [kind], [at] as an Int64 (an Integer's widened); false
+    // through a nil pointer.
+    auto readWide = [&](uint8_t form, uint8_t kind, int32_t at, int64_t& v) {
+        uint64_t bits;
+        if (form == FormConst) {
+            v = int64_t(op->k);
+            return true;
+        }
+        if (form == FormSlot)
+            bits = fb[at];
+        else if (!loadBits(at, kind, bits))
+            return false;
+        v = kind == KindWide ? int64_t(bits) : int64_t(int32_t(uint32_t(bits)));
+        return true;
+    };
+    // Writes an Int64 into slot [at] or where pointer slot [at] points; false through a nil
+    // pointer (nothing is written).
+    auto writeWide = [&](uint8_t form, int32_t at, int64_t v) {
+        if (form == FormSlot) {
+            fb[at] = uint64_t(v);
+            return true;
+        }
+        const uint64_t p = fb[at];
+        if (p & 1) {
+            s[p >> 1] = uint64_t(v);
+            return true;
+        }
+        if (!p) return false;
+        reinterpret_cast<PQoVariant>(p)->s64 = v;
+        return true;
+    };
+    auto wideOutcome = [](int64_t l, int64_t r) { return unsigned((l > r) - (l < r) + 1); };
+    // The outcome of comparing Doubles: bit 0 less, 1 equal, 2 greater, 3 unordered.
+    auto realOutcome = [](auto l, auto r) { return l < r ? 0u : l == r ? 1u : l > r ? 2u : 3u; };
+    // The outcome of comparing the operands of a Double comparison, in Extended when its constant
+    // is one (as the general comparison); false through a nil pointer.
+    auto compareReal = [&](unsigned& holds) {
+        double l;
+        if (!readReal(op->fb, op->kb, op->b, l)) return false;
+        if (op->kc == KindExtended) {
+            holds = realOutcome(Extended(l), reinterpret_cast<PQoVariant>(op->k)->GetExtended());
+            return true;
+        }
+        double r;
+        if (!readReal(op->fc, op->kc, op->c, r)) return false;
+        holds = realOutcome(l, r);
+        return true;
     };
 
 #pragma GCC diagnostic push
@@ -705,6 +1052,99 @@ PointAs:
     NEXT();
 Skip:
     NEXT();
+RealSet : {
+    double v;
+    if (!readReal(op->fb, op->kb, op->b, v) || !writeReal(op->fa, op->a, v)) goto leave;
+    NEXT();
+}
+RealCalc : {
+    // As the general operation: Double with Double in double precision, with an Integer or an
+    // Extended in Extended and rounded once; a division by zero or a result that is not finite
+    // is the records' to judge.
+    double v, result;
+    if (!readReal(op->fb, op->kb, op->b, v)) goto leave;
+    if (op->kc == KindDouble) {
+        double w;
+        if (!readReal(op->fc, op->kc, op->c, w) || detail::CalcDoubleOperands(v, w, op->op, result) != ErNoError)
+            goto leave;
+    } else {
+        Extended w, wide;
+        if (!readExtended(op->fc, op->kc, op->c, w) || detail::CalcExtended(v, w, op->op, wide) != ErNoError)
+            goto leave;
+        result = static_cast<double>(wide);
+    }
+    if (!std::isfinite(result) || !writeReal(op->fa, op->a, result)) goto leave;
+    NEXT();
+}
+RealCompare : {
+    unsigned holds;
+    if (!compareReal(holds)) goto leave;
+    fb[op->a] = (op->mode >> holds) & 1;
+    NEXT();
+}
+RealTest : {
+    unsigned holds;
+    if (!compareReal(holds)) goto leave;
+    if ((op->mode >> holds) & 1) {
+        flag = true;
+        JUMP_TO(op->target);
+    }
+    flag = false;
+    NEXT();
+}
+RealTestConst:
+    if ((op->mode >> realOutcome(std::bit_cast<double>(fb[op->b]), std::bit_cast<double>(op->k))) & 1) {
+        flag = true;
+        JUMP_TO(op->target);
+    }
+    flag = false;
+    NEXT();
+RealAddConst : {
+    const double result =
+        static_cast<double>(Extended(std::bit_cast<double>(fb[op->b])) + Extended(std::bit_cast<double>(op->k)));
+    if (!std::isfinite(result)) goto leave;
+    fb[op->a] = std::bit_cast<uint64_t>(result);
+    NEXT();
+}
+RealSetThrough:
+    if (!writeReal(FormDeref, op->a, std::bit_cast<double>(fb[op->b]))) goto leave;
+    NEXT();
+RealAddThrough : {
+    uint64_t bits;
+    if (!loadBits(op->a, KindDouble, bits)) goto leave;
+    const double result = std::bit_cast<double>(bits) + std::bit_cast<double>(fb[op->b]);
+    if (!std::isfinite(result) || !writeReal(FormDeref, op->a, result)) goto leave;
+    NEXT();
+}
+WideSet : {
+    int64_t v;
+    if (!readWide(op->fb, op->kb, op->b, v) || !writeWide(op->fa, op->a, v)) goto leave;
+    NEXT();
+}
+WideCalc : {
+    // As the general operation (Calc64); a division by zero is the records' to report.
+    int64_t v, w, result;
+    if (!readWide(op->fb, op->kb, op->b, v) || !readWide(op->fc, op->kc, op->c, w) ||
+        detail::Calc64(v, w, op->op, result) != ErNoError || !writeWide(op->fa, op->a, result))
+        goto leave;
+    NEXT();
+}
+WideCompare : {
+    int64_t l, r;
+    if (!readWide(op->fb, op->kb, op->b, l) || !readWide(op->fc, op->kc, op->c, r)) goto leave;
+    fb[op->a] = (op->mode >> wideOutcome(l, r)) & 1;
+    NEXT();
+}
+WideTest : {
+    int64_t l, r;
+    if (!readWide(op->fb, op->kb, op->b, l) || !readWide(op->fc, op->kc, op->c, r)) goto leave;
+    if ((op->mode >> wideOutcome(l, r)) & 1) {
+        flag = true;
+        JUMP_TO(op->target);
+    }
+    flag = false;
+    NEXT();
+}
 Call : {
     TScalarCode* const next = op->callee ? op->callee : ScalarCallee(*op);
     const size_t calleeBase = size_t(fb - s) + 1 + op->height; // its return address's slot
@@ -735,7 +1175,7 @@ Call : {
 Ret : {
     if (depth == 1) {
         // Back to the loop's own caller, which makes the return's jump.
-        GiveBackParameters(run);
+        if (code->writtenKinds) GiveBackParameters(run); // else the cells hold the values still
         handOver();
         ip = callIp + 1;
         return TScalarEnd::Returned;
@@ -762,13 +1202,19 @@ leave:
 
 // ==== the way back ==============================================================================
 
-// Writes the Integer parameters of the run's first procedure back into their cells, which the
-// caller pushed and the run took them in from.
+// Writes the Integer, Int64 and Double parameters of the run's first procedure back into their
+// cells, which the caller pushed and the run took them in from.
 void detail::TExecCore::GiveBackParameters(const TScalarRun& run) {
     const TScalarCode& first = *m_scalarFrames.front().code;
-    for (uint32_t k = 1; k <= first.params; ++k)
-        if (KindIn(first.paramKinds, k) == KindInt)
-            m_stack[run.entryHeight - k]->u32 = uint32_t(m_scalarSlots[first.params - k]);
+    for (uint32_t k = 1; k <= first.params; ++k) {
+        const uint64_t value = m_scalarSlots[first.params - k];
+        switch (KindIn(first.paramKinds, k)) {
+        case KindInt: m_stack[run.entryHeight - k]->u32 = uint32_t(value); break;
+        case KindDouble: m_stack[run.entryHeight - k]->dbl = std::bit_cast<double>(value); break;
+        case KindWide: m_stack[run.entryHeight - k]->s64 = int64_t(value); break;
+        default: break;
+        }
+    }
 }
 
 // Gives every frame of the run its cells, as the instructions would have left them before [at]
@@ -813,9 +1259,14 @@ bool detail::TExecCore::LeaveScalar(const TScalarRun& run, const TScalarOp* at, 
                 switch (detail::ScalarKindOf(type->base)) {
                 case KindInt: cell->u32 = uint32_t(value); break;
                 case KindBool: cell->u8 = uint8_t(value); break;
+                case KindDouble: cell->dbl = std::bit_cast<double>(value); break;
+                case KindWide: cell->s64 = int64_t(value); break;
                 case KindPointer:
+                case KindRealPointer:
+                case KindWidePointer:
                     if ((cell->target = cellOf(value))) ++cell->target->refCount;
                     break;
+                case KindExtended:
                 case KindNone: break;
                 }
                 m_stack.PushKept();

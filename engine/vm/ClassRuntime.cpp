@@ -129,18 +129,32 @@ uintptr_t ToExtra(const T* pointer) {
 // Accepts the object of a member call: [cell] must hold a host object, and that object must
 // live and belong to the declaring class. A refused object that is not simply missing records
 // the check's text as the run-time error.
-bool TakeObject(TQuorExec& exec, PQoVariant cell, const TQuorRuntimeClass& declaring, void*& object) {
-    object = HostObjectOf(cell);
-    if (!object) return false;
-    const uint64_t id = HostObjectId(cell);
-    if (declaring.HostClass().Accepts(object, id)) [[likely]]
-        return true;
-    if (auto text = declaring.HostClass().CheckObject(object, id)) {
+// TakeObject's answer for an object the quick test refused: the check's text, if any, becomes the
+// error. Kept out of line so that the accepted call builds no text and keeps a small frame.
+[[gnu::noinline, gnu::cold]] bool RecheckObject(TQuorExec& exec, const TQuorHostClass& host, void*& object,
+                                                uint64_t id) {
+    if (auto text = host.CheckObject(object, id)) {
         exec.CMD_Err2(erCustomError, *text);
         object = nullptr;
         return false;
     }
     return true;
+}
+
+[[gnu::always_inline]] inline bool TakeObject(TQuorExec& exec, PQoVariant cell, const TQuorRuntimeClass& declaring,
+                                              void*& object) {
+    cell = DerefCell(cell);
+    if (!cell || cell->base != TBaseType::ResourcePointer || cell->res.handler != DummyResourceFree ||
+        !cell->res.data) {
+        object = nullptr;
+        return false;
+    }
+    object = cell->res.data;
+    const uint64_t id = reinterpret_cast<uint64_t>(cell->res.extra);
+    const TQuorHostClass& host = declaring.HostClass();
+    if (host.Accepts(object, id)) [[likely]]
+        return true;
+    return RecheckObject(exec, host, object, id);
 }
 
 uint32_t ReadCount(const std::string& text) {
@@ -264,10 +278,15 @@ bool CallConstructor(TQuorExec& exec, TQoProcRec& proc, TCellList& stack) {
     return member->routine(frame);
 }
 
+bool IsProcedureNumberCell(PQoVariant cell) {
+    return cell && (cell->base == TBaseType::U32 || cell->base == TBaseType::ProcPtr);
+}
+
 // A property helper call: [count] is 1 + the number of indexes. Read: the result on top, the
 // object below it, then the indexes. Write: the object on top, the indexes below it, then the
 // value. Once the object is accepted the call counts as done.
-bool CallHelper(TQuorExec& exec, TQoProcRec& proc, TCellList& stack, bool (*valueFits)(PQoVariant)) {
+template<bool EventProperty>
+[[gnu::always_inline]] inline bool CallHelper(TQuorExec& exec, TQoProcRec& proc, TCellList& stack) {
     const auto* member = ExtraPointer<const TQuorRuntimeMember>(proc.extra1);
     if (!member || proc.importString.size() < 4) return false;
     const uint32_t count = ReadCount(proc.importString);
@@ -276,17 +295,14 @@ bool CallHelper(TQuorExec& exec, TQoProcRec& proc, TCellList& stack, bool (*valu
     const bool read = proc.extra2 == AccessRead;
     TQuorCallFrame frame(exec);
     frame.result = DerefCell(read ? stack[top] : stack[top - count]);
-    if (valueFits && !valueFits(frame.result)) return false;
+    if constexpr (EventProperty)
+        if (!IsProcedureNumberCell(frame.result)) return false;
     const size_t objectAt = read ? top - 1 : top;
     if (!TakeObject(exec, stack[objectAt], *member->owner, frame.self)) return false;
     for (uint32_t i = 1; i < count; ++i) frame.args.push_back(DerefCell(stack[objectAt - i]));
     const TQuorThunk& routine = read ? member->routine : member->writeRoutine;
     if (routine) routine(frame);
     return true;
-}
-
-bool IsProcedureNumberCell(PQoVariant cell) {
-    return cell && (cell->base == TBaseType::U32 || cell->base == TBaseType::ProcPtr);
 }
 
 } // namespace
@@ -300,11 +316,11 @@ bool ClassCallProcVirtualConstructor(TQuorExec& exec, TQoProcRec& proc, TCellLis
 }
 
 bool ClassCallProcPropertyHelper(TQuorExec& exec, TQoProcRec& proc, TCellList&, TCellList& stack) {
-    return CallHelper(exec, proc, stack, nullptr);
+    return CallHelper<false>(exec, proc, stack);
 }
 
 bool ClassCallProcEventPropertyHelper(TQuorExec& exec, TQoProcRec& proc, TCellList&, TCellList& stack) {
-    return CallHelper(exec, proc, stack, IsProcedureNumberCell);
+    return CallHelper<true>(exec, proc, stack);
 }
 
 bool ClassCallProcProperty(TQuorExec& exec, TQoProcRec& proc, TCellList&, TCellList& stack) {

@@ -2144,7 +2144,7 @@ void detail::TExecCore::RunLoop() {
         OpCall : {
             TQoProcRec* const proc = m_procs[r->words[0]].get();
             if (proc->external || !proc->translated) [[unlikely]] {
-                completed = CallProc(proc);
+                completed = proc->external ? CallNative(proc) : CallProc(proc);
                 if (!completed) FINISH(NoIndex);
                 // A native call goes on behind itself as a call of a script procedure goes on at
                 // its start: whatever it changed (an error, Stop, a setting) raised the attention.

@@ -1090,7 +1090,12 @@ bool BindRoundsAnew(TBoundRounds& rounds, const TRecord* records, uint32_t test,
     rounds.test[0] = TBoundStep{};
     TBindResult result = test != NoIndex ? BindGroup(records, test, rounds.test, rounds, frame) : TBindResult::Bound;
     if (result == TBindResult::Bound) result = BindGroup(records, body, rounds.body, rounds, frame);
-    rounds.state = result == TBindResult::Bound ? TBoundRounds::Bound : TBoundRounds::Never;
+    // A group on its own of General steps only gains nothing from being bound: its members run as
+    // their instructions, without the call of the bound steps and the hand-back for each.
+    bool generalOnly = result == TBindResult::Bound && test == NoIndex && bodyEnd == TBoundStep::End;
+    for (const TBoundStep* step = rounds.body; generalOnly && step->kind != TBoundStep::End; ++step)
+        generalOnly = step->kind == TBoundStep::General;
+    rounds.state = result == TBindResult::Bound && !generalOnly ? TBoundRounds::Bound : TBoundRounds::Never;
     if (rounds.state != TBoundRounds::Bound) return false;
     // Only bound groups end in an End step within their room. A variable that no step points to
     // (one only General steps name) needs no guard: the General steps find their cells when they

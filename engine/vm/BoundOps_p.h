@@ -39,7 +39,6 @@ union TBoundValue {
     Extended ext;
 };
 
-inline constexpr uint8_t NoGuard = 0xFF;
 // What RunBoundSteps returns at a General step.
 inline constexpr uint32_t GeneralDue = NoIndex - 1;
 
@@ -58,8 +57,6 @@ struct TBoundStep {
     const void* code = nullptr;
     TKind kind = End;
     uint8_t op = 0;
-    // The guard whose variable's value [a], [b] and [c] point to (TBoundRounds::guards), or NoGuard.
-    uint8_t guardOf[3] = {NoGuard, NoGuard, NoGuard};
     uint32_t part = 0; // the record that starts the step's part: where a refusal goes on
     uint32_t member = 0; // General: the member's record
 };
@@ -98,7 +95,16 @@ struct TBoundRounds {
     // The temporaries, one per start of one, each a cell of its type for the General steps.
     alignas(16) TQoVariant temps[MaxBoundTemps] = {};
     TBoundStep test[MaxBoundSteps], body[MaxBoundSteps];
+    // Each step's pointer ([a], [b] or [c]) to a variable's value, with the variable's guard: what
+    // is pointed at other cells of the same types (at: the pointer's byte offset in the rounds).
+    struct TPointer {
+        uint16_t at;
+        uint8_t guard;
+    };
+    uint8_t pointerCount = 0;
+    TPointer pointers[2 * MaxBoundSteps * 3];
 };
+static_assert(sizeof(TBoundRounds) <= UINT16_MAX && 2 * MaxBoundSteps * 3 <= UINT8_MAX);
 
 enum class TBindResult : uint8_t { Bound, Never };
 
@@ -1028,6 +1034,34 @@ template<typename TCodes>
 [[gnu::noinline]] bool BindRoundsAnew(TBoundRounds& rounds, const TRecord* records, uint32_t test, uint32_t body,
                                       const TFrameCells& frame, TCodes codes, TBoundStep::TKind bodyEnd);
 
+// Bound [rounds] pointed at the cells their variables hold now, where these are other cells of
+// the same types, none of them shared where none was before or the other way round (another
+// frame of the same procedure, mostly); false where they are not.
+[[gnu::noinline]] inline bool MoveRounds(TBoundRounds& rounds, const TFrameCells& frame) {
+    PQoVariant cells[MaxBoundGuards], values[MaxBoundGuards];
+    const uint8_t count = rounds.guardCount;
+    for (uint8_t g = 0; g < count; ++g) {
+        const TBoundGuard& guard = rounds.guards[g];
+        const PQoVariant cell = frame.Variable(guard.operand);
+        const PQoVariant value = cell && cell->base == TBaseType::Pointer ? cell->target : cell;
+        if (!value || !guard.value || value->base != guard.base) return false;
+        for (uint8_t h = 0; h < g; ++h)
+            if ((value == values[h]) != (guard.value == rounds.guards[h].value)) return false;
+        cells[g] = cell;
+        values[g] = value;
+    }
+    char* const base = reinterpret_cast<char*>(&rounds);
+    for (uint8_t p = 0; p < rounds.pointerCount; ++p) {
+        const TBoundRounds::TPointer pointer = rounds.pointers[p];
+        *reinterpret_cast<const void**>(base + pointer.at) = &values[pointer.guard]->u8;
+    }
+    for (uint8_t g = 0; g < count; ++g) {
+        rounds.guards[g].cell = cells[g];
+        rounds.guards[g].value = values[g];
+    }
+    return true;
+}
+
 template<typename TCodes>
 inline bool BindRounds(TBoundRounds& rounds, const TRecord* records, uint32_t test, uint32_t body,
                        const TFrameCells& frame, TCodes codes, TBoundStep::TKind bodyEnd = TBoundStep::End) {
@@ -1039,58 +1073,34 @@ inline bool BindRounds(TBoundRounds& rounds, const TRecord* records, uint32_t te
             const PQoVariant value = cell && cell->base == TBaseType::Pointer ? cell->target : cell;
             same = cell == guard.cell && value == guard.value && (!value || value->base == guard.base);
         }
-        if (same) return true;
+        if (same || MoveRounds(rounds, frame)) return true;
     }
     return BindRoundsAnew(rounds, records, test, body, frame, codes, bodyEnd);
 }
 
-// BindRounds where the group's cells are not the ones it is bound to.
+// BindRounds where the group's cells are neither the ones it is bound to nor others it can be
+// pointed at: the group bound anew.
 template<typename TCodes>
 bool BindRoundsAnew(TBoundRounds& rounds, const TRecord* records, uint32_t test, uint32_t body,
                     const TFrameCells& frame, TCodes codes, TBoundStep::TKind bodyEnd) {
     if (rounds.state == TBoundRounds::Never) return false;
-    if (rounds.state == TBoundRounds::Bound) {
-        // Other cells of the same types, none of them shared where none was before or the other
-        // way round (another frame of the same procedure, mostly): the steps are pointed at them.
-        PQoVariant cells[MaxBoundGuards], values[MaxBoundGuards];
-        bool moves = true;
-        for (uint8_t g = 0; moves && g < rounds.guardCount; ++g) {
-            const TBoundGuard& guard = rounds.guards[g];
-            cells[g] = frame.Variable(guard.operand);
-            values[g] = cells[g] && cells[g]->base == TBaseType::Pointer ? cells[g]->target : cells[g];
-            moves = values[g] && guard.value && values[g]->base == guard.base;
-            for (uint8_t h = 0; moves && h < g; ++h)
-                moves = (values[g] == values[h]) == (guard.value == rounds.guards[h].value);
-        }
-        if (moves) {
-            for (TBoundStep* group : {rounds.test, rounds.body})
-                for (TBoundStep* step = group;; ++step) {
-                    if (step->guardOf[0] != NoGuard) step->a = &values[step->guardOf[0]]->u8;
-                    if (step->guardOf[1] != NoGuard) step->b = &values[step->guardOf[1]]->u8;
-                    if (step->guardOf[2] != NoGuard) step->c = &values[step->guardOf[2]]->u8;
-                    if (step->kind == TBoundStep::End ||
-                        (step->kind >= TBoundStep::CountUp && step->kind <= TBoundStep::CountDownTo))
-                        break;
-                }
-            for (uint8_t g = 0; g < rounds.guardCount; ++g) {
-                rounds.guards[g].cell = cells[g];
-                rounds.guards[g].value = values[g];
-            }
-            return true;
-        }
-    }
     rounds.guardCount = 0;
     rounds.constantCount = 0;
     rounds.tempCount = 0;
     rounds.test[0] = TBoundStep{};
     TBindResult result = test != NoIndex ? BindGroup(records, test, rounds.test, rounds, frame) : TBindResult::Bound;
     if (result == TBindResult::Bound) result = BindGroup(records, body, rounds.body, rounds, frame);
-    rounds.state = result == TBindResult::Bound ? TBoundRounds::Bound : TBoundRounds::Never;
+    // A group on its own of General steps only gains nothing from being bound: its members run as
+    // their instructions, without the call of the bound steps and the hand-back for each.
+    bool generalOnly = result == TBindResult::Bound && test == NoIndex && bodyEnd == TBoundStep::End;
+    for (const TBoundStep* step = rounds.body; generalOnly && step->kind != TBoundStep::End; ++step)
+        generalOnly = step->kind == TBoundStep::General;
+    rounds.state = result == TBindResult::Bound && !generalOnly ? TBoundRounds::Bound : TBoundRounds::Never;
     if (rounds.state != TBoundRounds::Bound) return false;
     // Only bound groups end in an End step within their room. A variable that no step points to
     // (one only General steps name) needs no guard: the General steps find their cells when they
     // run, whatever they are. Each pointer to a variable's value is marked with its guard, for the
-    // steps to be pointed at other cells.
+    // steps to be pointed at other cells (TBoundRounds::pointers).
     bool pointed[MaxBoundGuards] = {};
     for (TBoundStep* group : {rounds.test, rounds.body})
         for (TBoundStep* step = group;; ++step) {
@@ -1104,20 +1114,21 @@ bool BindRoundsAnew(TBoundRounds& rounds, const TRecord* records, uint32_t test,
         if (pointed[g]) rounds.guards[kept++] = rounds.guards[g];
     rounds.guardCount = kept;
     const void* const* const table = codes();
+    const char* const base = reinterpret_cast<const char*>(&rounds);
+    rounds.pointerCount = 0;
     for (TBoundStep* group : {rounds.test, rounds.body})
         for (TBoundStep* step = group;; ++step) {
             const bool last = step->kind == TBoundStep::End;
             if (last && group == rounds.body) step->kind = bodyEnd;
             if (table) step->code = table[step->kind];
-            const void* const fields[3] = {step->a, step->b, step->c};
-            for (int f = 0; f < 3; ++f) {
-                step->guardOf[f] = NoGuard;
-                for (uint8_t g = 0; fields[f] && g < rounds.guardCount; ++g)
-                    if (rounds.guards[g].value && fields[f] == &rounds.guards[g].value->u8) {
-                        step->guardOf[f] = g;
+            const void* const* const fields[3] = {&step->a, &step->b, &step->c};
+            for (const void* const* field : fields)
+                for (uint8_t g = 0; *field && g < rounds.guardCount; ++g)
+                    if (rounds.guards[g].value && *field == &rounds.guards[g].value->u8) {
+                        const auto at = uint16_t(reinterpret_cast<const char*>(field) - base);
+                        rounds.pointers[rounds.pointerCount++] = {at, g};
                         break;
                     }
-            }
             if (last) break;
         }
     return true;

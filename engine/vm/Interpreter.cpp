@@ -1556,6 +1556,26 @@ void detail::TExecCore::RunLoop() {
             if (!detail::StringCharInto(referred(r[5].b), referred(r[3].b), referred(r[1].b))) goto OpPushType;
             CONTINUE_BEHIND(ip + 9);
         }
+        StringLength : {
+            // Length of a string variable (RecordHandlers_p.def) when nothing is due inside the members,
+            // the stack has room for their three temporaries where they would make them and the
+            // variable holds a String; else the members, with the copy's conversions and errors.
+            const size_t height = m_stack.size();
+            if ((r->groupDue & m_attention) || m_frameBase + r[4].b.slot != height || height + 3 > m_stackLimit)
+                goto OpPushType;
+            PQoVariant text = ResolveOperand(r[2].b, false);
+            if (text && text->base == TBaseType::Pointer) text = text->target;
+            if (!text || text->base != TBaseType::String) goto OpPushType;
+            const PQoVariant length = NewStackCell(r->type, true); // an Integer
+            if (!length) { // as OpPushType would stop
+                Self().CMD_Err(erOutOfMemory);
+                completed = false;
+                FINISH(ip + 1);
+            }
+            m_stack.PushKept();
+            length->s32 = static_cast<int32_t>(QoString::LengthOf(text->str));
+            CONTINUE_BEHIND(ip + 7);
+        }
         ConditionChain : {
             // The condition's steps on bytes (Translated_p.h) when nothing is due inside it and the
             // stack holds the temporaries' place; any value that is not a common one runs the

@@ -662,6 +662,34 @@ void FuseStringLengths(std::vector<TRecord>& rs, size_t first, const std::vector
     }
 }
 
+// Marks the last addition to a temporary that is then assigned to a variable and popped
+// (THandler::StringAppend): OpCalc add into a cell of the frame, OpAssign of that cell to a
+// variable below it and OpPop (s := s + x, the temporary loaded from s before); when x is a
+// temporary just above, its OpPop comes between the first two. Every member a complete
+// instruction, next to the one before in the code.
+void FuseStringAppends(std::vector<TRecord>& rs, size_t first) {
+    for (size_t i = first; i + 3 < rs.size(); ++i) { // the record behind the members must exist
+        const TRecord& calc = rs[i];
+        const bool popsAdded =
+            IsPlain(rs[i + 1], TOpcode::OpPop) && calc.b.cls == TOperandClass::Stack && calc.b.slot == calc.a.slot + 1;
+        if (popsAdded && i + 4 >= rs.size()) continue;
+        const TRecord& store = rs[i + 1 + popsAdded];
+        const TRecord& pop = rs[i + 2 + popsAdded];
+        bool inARow = true;
+        for (size_t k = i + 1; k <= i + 2 + popsAdded; ++k) inARow = inARow && rs[k].start == rs[k - 1].end;
+        if (!inARow || !IsPlain(calc, TOpcode::OpCalc) || calc.op != uint8_t(TCalcOperator::Add) ||
+            calc.a.cls != TOperandClass::Stack || !IsPlain(store, TOpcode::OpAssign) ||
+            !SameVariable(store.b, calc.a) || !IsPlain(pop, TOpcode::OpPop))
+            continue;
+        // The variable lies below the temporary.
+        if (store.a.cls != TOperandClass::Global &&
+            (store.a.cls != TOperandClass::Stack || store.a.slot >= calc.a.slot))
+            continue;
+        rs[i].handler = uint8_t(detail::THandler::StringAppend);
+        i += 2 + popsAdded;
+    }
+}
+
 // Marks the conditions worked out at once among records [first, end) (THandler::ConditionChain):
 // members in a row on Boolean temporaries and at most one Boolean variable (the chain's own),
 // each value they read a temporary, that variable, or another variable or a constant. A chain
@@ -878,6 +906,7 @@ void FusePairs(TTranslatedCode& code, size_t first, const std::vector<std::uniqu
     using detail::THandler;
     FuseStringChars(code.records, first, procs);
     FuseStringLengths(code.records, first, procs);
+    FuseStringAppends(code.records, first); // before the groups, which would take the addition
     FuseConditions(code, first, false);
     FuseGroups(code, first);
     FuseTemporaries(code, first);
@@ -1124,6 +1153,9 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
         case THandler::PopPair: inside = startsOne(i + 1, i + 1); break;
         case THandler::StringChar: inside = startsOne(i + 1, i + 9); break;
         case THandler::StringLength: inside = startsOne(i + 1, i + 7); break;
+        case THandler::StringAppend:
+            inside = startsOne(i + 1, rs[i + 1].opcode == uint8_t(TOpcode::OpPop) ? i + 3 : i + 2);
+            break;
         case THandler::ConditionChain: {
             const detail::TChainStep* step = &code.chainSteps[r.groupStep];
             while (step->kind != detail::TChainStep::Flag && step->kind != detail::TChainStep::Branch &&

@@ -1556,6 +1556,54 @@ void detail::TExecCore::RunLoop() {
             if (!detail::StringCharInto(referred(r[5].b), referred(r[3].b), referred(r[1].b))) goto OpPushType;
             CONTINUE_BEHIND(ip + 9);
         }
+        StringLength : {
+            // Length of a string variable (RecordHandlers_p.def) when nothing is due inside the members,
+            // the stack has room for their three temporaries where they would make them and the
+            // variable holds a String; else the members, with the copy's conversions and errors.
+            const size_t height = m_stack.size();
+            if ((r->groupDue & m_attention) || m_frameBase + r[4].b.slot != height || height + 3 > m_stackLimit)
+                goto OpPushType;
+            PQoVariant text = ResolveOperand(r[2].b, false);
+            if (text && text->base == TBaseType::Pointer) text = text->target;
+            if (!text || text->base != TBaseType::String) goto OpPushType;
+            const PQoVariant length = NewStackCell(r->type, true); // an Integer
+            if (!length) { // as OpPushType would stop
+                Self().CMD_Err(erOutOfMemory);
+                completed = false;
+                FINISH(ip + 1);
+            }
+            m_stack.PushKept();
+            length->s32 = static_cast<int32_t>(QoString::LengthOf(text->str));
+            CONTINUE_BEHIND(ip + 7);
+        }
+        StringAppend : {
+            // s := s + x with the variable's text grown in place (RecordHandlers_p.def) when
+            // nothing is due inside the members and the temporary still holds the variable's text;
+            // else the members, the first of which copies the shared text.
+            const bool popsAdded = r[1].opcode == uint8_t(TOpcode::OpPop);
+            const TRecord* const store = r + 1 + popsAdded;
+            const size_t height = m_stack.size();
+            if ((r->groupDue & m_attention) || m_frameBase + r->a.slot + 1 + popsAdded != height) goto OpCalc;
+            const PQoVariant temp = m_stack[height - 1 - popsAdded];
+            PQoVariant text = ResolveOperand(store->a, false);
+            if (text && text->base == TBaseType::Pointer) text = text->target;
+            PQoVariant added = ResolveOperand(r->b, true);
+            if (!text || !added || temp->base != TBaseType::String || text->base != TBaseType::String ||
+                temp->refCount != 0 || !temp->str || temp->str != text->str || added == temp ||
+                (added->base != TBaseType::String && added->base != TBaseType::Char))
+                goto OpCalc;
+            QoString::Release(std::exchange(temp->str, nullptr));
+            if (!CalcValue(text, added, r->op)) {
+                // The variable kept its text; the temporary takes its share back.
+                QoString::AddRef(text->str);
+                temp->str = text->str;
+                completed = false;
+                FINISH(ip + 1);
+            }
+            if (popsAdded) PopStackCell();
+            PopStackCell();
+            CONTINUE_BEHIND(ip + 2 + popsAdded);
+        }
         ConditionChain : {
             // The condition's steps on bytes (Translated_p.h) when nothing is due inside it and the
             // stack holds the temporaries' place; any value that is not a common one runs the

@@ -626,6 +626,70 @@ void FuseStringChars(std::vector<TRecord>& rs, size_t first, const std::vector<s
     }
 }
 
+// Marks a call of Length on a string variable whose result stays pushed (THandler::StringLength):
+// OpPushType of an Integer for the result, OpPushType of a String and OpAssign of the variable into
+// it, OpPushType of a Pointer and OpSetPointer of it to the result, OpCall of Length and two OpPops
+// (as the end of FOR i := 1 TO Length(s) reads it). Every member a complete instruction, next to
+// the one before in the code.
+void FuseStringLengths(std::vector<TRecord>& rs, size_t first, const std::vector<std::unique_ptr<TQoProcRec>>& procs) {
+    auto pushes = [](const TRecord& m, TBaseType base) {
+        return IsPlain(m, TOpcode::OpPushType) && m.type && m.type->base == base;
+    };
+    auto callsLength = [&](const TRecord& call) {
+        if (!IsPlain(call, TOpcode::OpCall) || call.words[0] >= procs.size()) return false;
+        const TQoProcRec* proc = procs[call.words[0]].get();
+        return proc && proc->external && proc->handler == DefProc && proc->extra1 == uintptr_t(TStdFunction::Length);
+    };
+    for (size_t i = first; i + 8 < rs.size(); ++i) { // the record behind the members must exist
+        bool inARow = true;
+        for (size_t k = i + 1; k <= i + 7; ++k) inARow = inARow && rs[k].start == rs[k - 1].end;
+        const TRecord& text = rs[i + 2];
+        const TRecord& receiver = rs[i + 4];
+        const uint32_t slot = receiver.b.slot; // the result's
+        auto at = [&](const TRecordOperand& o, uint32_t above) {
+            return o.cls == TOperandClass::Stack && o.slot == slot + above;
+        };
+        // The string is a variable below the temporaries.
+        const bool below =
+            text.b.cls == TOperandClass::Global || (text.b.cls == TOperandClass::Stack && text.b.slot - slot >= 3);
+        if (!inARow || !pushes(rs[i], TBaseType::S32) || !pushes(rs[i + 1], TBaseType::String) ||
+            !IsPlain(text, TOpcode::OpAssign) || !at(receiver.b, 0) || !at(text.a, 1) || !below ||
+            !pushes(rs[i + 3], TBaseType::Pointer) || !IsPlain(receiver, TOpcode::OpSetPointer) || !at(receiver.a, 2) ||
+            !callsLength(rs[i + 5]) || !IsPlain(rs[i + 6], TOpcode::OpPop) || !IsPlain(rs[i + 7], TOpcode::OpPop))
+            continue;
+        rs[i].handler = uint8_t(detail::THandler::StringLength);
+        i += 7;
+    }
+}
+
+// Marks the last addition to a temporary that is then assigned to a variable and popped
+// (THandler::StringAppend): OpCalc add into a cell of the frame, OpAssign of that cell to a
+// variable below it and OpPop (s := s + x, the temporary loaded from s before); when x is a
+// temporary just above, its OpPop comes between the first two. Every member a complete
+// instruction, next to the one before in the code.
+void FuseStringAppends(std::vector<TRecord>& rs, size_t first) {
+    for (size_t i = first; i + 3 < rs.size(); ++i) { // the record behind the members must exist
+        const TRecord& calc = rs[i];
+        const bool popsAdded =
+            IsPlain(rs[i + 1], TOpcode::OpPop) && calc.b.cls == TOperandClass::Stack && calc.b.slot == calc.a.slot + 1;
+        if (popsAdded && i + 4 >= rs.size()) continue;
+        const TRecord& store = rs[i + 1 + popsAdded];
+        const TRecord& pop = rs[i + 2 + popsAdded];
+        bool inARow = true;
+        for (size_t k = i + 1; k <= i + 2 + popsAdded; ++k) inARow = inARow && rs[k].start == rs[k - 1].end;
+        if (!inARow || !IsPlain(calc, TOpcode::OpCalc) || calc.op != uint8_t(TCalcOperator::Add) ||
+            calc.a.cls != TOperandClass::Stack || !IsPlain(store, TOpcode::OpAssign) ||
+            !SameVariable(store.b, calc.a) || !IsPlain(pop, TOpcode::OpPop))
+            continue;
+        // The variable lies below the temporary.
+        if (store.a.cls != TOperandClass::Global &&
+            (store.a.cls != TOperandClass::Stack || store.a.slot >= calc.a.slot))
+            continue;
+        rs[i].handler = uint8_t(detail::THandler::StringAppend);
+        i += 2 + popsAdded;
+    }
+}
+
 // Marks the conditions worked out at once among records [first, end) (THandler::ConditionChain):
 // members in a row on Boolean temporaries and at most one Boolean variable (the chain's own),
 // each value they read a temporary, that variable, or another variable or a constant. A chain
@@ -841,6 +905,8 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
 void FusePairs(TTranslatedCode& code, size_t first, const std::vector<std::unique_ptr<TQoProcRec>>& procs) {
     using detail::THandler;
     FuseStringChars(code.records, first, procs);
+    FuseStringLengths(code.records, first, procs);
+    FuseStringAppends(code.records, first); // before the groups, which would take the addition
     FuseConditions(code, first, false);
     FuseGroups(code, first);
     FuseTemporaries(code, first);
@@ -1086,6 +1152,10 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
         }
         case THandler::PopPair: inside = startsOne(i + 1, i + 1); break;
         case THandler::StringChar: inside = startsOne(i + 1, i + 9); break;
+        case THandler::StringLength: inside = startsOne(i + 1, i + 7); break;
+        case THandler::StringAppend:
+            inside = startsOne(i + 1, rs[i + 1].opcode == uint8_t(TOpcode::OpPop) ? i + 3 : i + 2);
+            break;
         case THandler::ConditionChain: {
             const detail::TChainStep* step = &code.chainSteps[r.groupStep];
             while (step->kind != detail::TChainStep::Flag && step->kind != detail::TChainStep::Branch &&

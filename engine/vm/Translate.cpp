@@ -662,6 +662,22 @@ void FuseStringLengths(std::vector<TRecord>& rs, size_t first, const std::vector
     }
 }
 
+// Whether temporary [temp], which record [at] adds to, is a String pushed and loaded from
+// [variable] not far before it (OpPushType of a String, then OpAssign temp := variable).
+bool LoadedString(const std::vector<TRecord>& rs, size_t first, size_t at, const TRecordOperand& temp,
+                  const TRecordOperand& variable) {
+    constexpr size_t Reach = 64; // an expression's records between the load and the addition
+    for (size_t j = at; j > first + 1 && at - j < Reach;) {
+        --j;
+        const TRecord& load = rs[j];
+        if (load.opcode != uint8_t(TOpcode::OpAssign) || !SameVariable(load.a, temp)) continue;
+        const TRecord& push = rs[j - 1];
+        return SameVariable(load.b, variable) && push.opcode == uint8_t(TOpcode::OpPushType) && push.type &&
+               push.type->base == TBaseType::String;
+    }
+    return false;
+}
+
 // Marks the last addition to a temporary that is then assigned to a variable and popped
 // (THandler::StringAppend): OpCalc add into a cell of the frame, OpAssign of that cell to a
 // variable below it and OpPop (s := s + x, the temporary loaded from s before); when x is a
@@ -685,6 +701,7 @@ void FuseStringAppends(std::vector<TRecord>& rs, size_t first) {
         if (store.a.cls != TOperandClass::Global &&
             (store.a.cls != TOperandClass::Stack || store.a.slot >= calc.a.slot))
             continue;
+        if (!LoadedString(rs, first, i, calc.a, store.a)) continue; // a sum of numbers stays with the groups
         rs[i].handler = uint8_t(detail::THandler::StringAppend);
         i += 2 + popsAdded;
     }

@@ -187,7 +187,7 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
         if (o.cls == TOperandClass::Const) return o.constant;
         if (o.cls != TOperandClass::Global && o.cls != TOperandClass::Stack) return nullptr;
         const PQoVariant cell = frame.Variable(o);
-        const PQoVariant value = cell && cell->base == TBaseType::Pointer ? cell->target : cell;
+        const PQoVariant value = Followed(cell);
         for (uint8_t g = 0; g < rounds.guardCount; ++g)
             if (const TRecordOperand& kept = rounds.guards[g].operand;
                 kept.cls == o.cls && (o.cls == TOperandClass::Global ? kept.global == o.global : kept.slot == o.slot))
@@ -629,13 +629,12 @@ namespace kelvory::vm {
 // step names taken from the group's cells; false, with nothing written, where they do not apply.
 [[gnu::noinline]] inline bool detail::TExecCore::GeneralStep(const detail::TBoundStep& step) {
     const detail::TRecord& m = m_translated->records[step.member];
-    auto referred = [](PQoVariant c) { return c && c->base == TBaseType::Pointer ? c->target : c; };
     // Temporary [temp], or the cell of operand [o] as the single instruction finds it.
     auto cell = [&](const void* temp, const detail::TRecordOperand& o, bool deref) -> PQoVariant {
         return temp ? detail::TempCell(temp) : ResolveOperand(o, deref);
     };
     auto value = [&](const void* temp, const detail::TRecordOperand& o) -> PQoVariant {
-        return temp ? detail::TempCell(temp) : referred(ResolveOperand(o, false));
+        return temp ? detail::TempCell(temp) : ResolveFollowed(o);
     };
     switch (static_cast<TOpcode>(m.opcode)) {
     case TOpcode::OpAssign: {
@@ -1043,7 +1042,7 @@ template<typename TCodes>
     for (uint8_t g = 0; g < count; ++g) {
         const TBoundGuard& guard = rounds.guards[g];
         const PQoVariant cell = frame.Variable(guard.operand);
-        const PQoVariant value = cell && cell->base == TBaseType::Pointer ? cell->target : cell;
+        const PQoVariant value = Followed(cell);
         if (!value || !guard.value || value->base != guard.base) return false;
         for (uint8_t h = 0; h < g; ++h)
             if ((value == values[h]) != (guard.value == rounds.guards[h].value)) return false;
@@ -1070,7 +1069,7 @@ inline bool BindRounds(TBoundRounds& rounds, const TRecord* records, uint32_t te
         for (uint8_t g = 0; same && g < rounds.guardCount; ++g) {
             const TBoundGuard& guard = rounds.guards[g];
             const PQoVariant cell = frame.Variable(guard.operand);
-            const PQoVariant value = cell && cell->base == TBaseType::Pointer ? cell->target : cell;
+            const PQoVariant value = Followed(cell);
             same = cell == guard.cell && value == guard.value && (!value || value->base == guard.base);
         }
         if (same || MoveRounds(rounds, frame)) return true;

@@ -24,6 +24,10 @@ struct TOperandField;
 namespace kelvory::vm {
 
 namespace detail {
+// A variable's cell with a Pointer (a var parameter, a reference) followed to its target: none when
+// it points nowhere. A Variant stays itself.
+inline PQoVariant Followed(PQoVariant cell) { return cell && cell->base == TBaseType::Pointer ? cell->target : cell; }
+
 struct TTranslatedCode;
 struct TRecord;
 struct TRecordOperand;
@@ -64,6 +68,7 @@ protected:
     uint32_t JumpTarget(uint32_t index);
     PQoVariant VarCell(uint32_t number) const;
     PQoVariant ResolveOperand(const detail::TRecordOperand& operand, bool deref) const;
+    PQoVariant ResolveFollowed(const detail::TRecordOperand& operand) const;
     PQoVariant VariableCell(const detail::TRecordOperand& operand) const;
     struct TExpressionRound {
         PQoVariant result, var, source;

@@ -472,6 +472,12 @@ bool detail::TExecCore::Unwind() {
     return cell;
 }
 
+// An operand's cell with a Pointer followed (detail::Followed), where a fast form reads or writes a
+// variable's value in place.
+[[gnu::always_inline]] inline PQoVariant detail::TExecCore::ResolveFollowed(const TRecordOperand& o) const {
+    return detail::Followed(ResolveOperand(o, false));
+}
+
 // The element operand kinds (and a missing global or a faulty operand) for ResolveOperand. An
 // element of a packed array has a cell only while something refers to it; without one the general
 // path (or ExecuteElements) takes the instruction.
@@ -577,8 +583,7 @@ detail::TExecCore::TElementStep detail::TExecCore::ExecuteElements(const TRecord
         uint32_t index;
         if (const PQoVariant container = ElementContainer(r.a, index); container && container->list->IsPacked()) {
             TQoPackedList* list = AsPacked(container->list);
-            PQoVariant s = ResolveOperand(r.b, false);
-            if (s && s->base == TBaseType::Pointer) s = s->target;
+            const PQoVariant s = ResolveFollowed(r.b);
             if (s && s->base == list->packedBase && detail::RawScalar(s->base) &&
                 !m_pool.FindElementCell(list, index)) {
                 StorePacked(list, index, s);
@@ -1549,11 +1554,8 @@ void detail::TExecCore::RunLoop() {
             const size_t height = m_stack.size();
             if ((r->groupDue & m_attention) || m_frameBase + r[1].a.slot != height || height + 3 > m_stackLimit)
                 goto OpPushType;
-            auto referred = [this](const TRecordOperand& o) -> PQoVariant {
-                PQoVariant v = ResolveOperand(o, false);
-                return v && v->base == TBaseType::Pointer ? v->target : v;
-            };
-            if (!detail::StringCharInto(referred(r[5].b), referred(r[3].b), referred(r[1].b))) goto OpPushType;
+            if (!detail::StringCharInto(ResolveFollowed(r[5].b), ResolveFollowed(r[3].b), ResolveFollowed(r[1].b)))
+                goto OpPushType;
             CONTINUE_BEHIND(ip + 9);
         }
         StringLength : {
@@ -1563,8 +1565,7 @@ void detail::TExecCore::RunLoop() {
             const size_t height = m_stack.size();
             if ((r->groupDue & m_attention) || m_frameBase + r[4].b.slot != height || height + 3 > m_stackLimit)
                 goto OpPushType;
-            PQoVariant text = ResolveOperand(r[2].b, false);
-            if (text && text->base == TBaseType::Pointer) text = text->target;
+            const PQoVariant text = ResolveFollowed(r[2].b);
             if (!text || text->base != TBaseType::String) goto OpPushType;
             const PQoVariant length = NewStackCell(r->type, true); // an Integer
             if (!length) { // as OpPushType would stop
@@ -1585,8 +1586,7 @@ void detail::TExecCore::RunLoop() {
             const size_t height = m_stack.size();
             if ((r->groupDue & m_attention) || m_frameBase + r->a.slot + 1 + popsAdded != height) goto OpCalc;
             const PQoVariant temp = m_stack[height - 1 - popsAdded];
-            PQoVariant text = ResolveOperand(store->a, false);
-            if (text && text->base == TBaseType::Pointer) text = text->target;
+            const PQoVariant text = ResolveFollowed(store->a);
             PQoVariant added = ResolveOperand(r->b, true);
             if (!text || !added || temp->base != TBaseType::String || text->base != TBaseType::String ||
                 temp->refCount != 0 || !temp->str || temp->str != text->str || added == temp ||
@@ -1612,18 +1612,13 @@ void detail::TExecCore::RunLoop() {
             if ((r->groupDue & m_attention) || !groupStackHolds(r, height)) goto GroupMember;
             const TRecord* const records = m_translated->records.data();
             const detail::TChainStep* step = m_translated->chainSteps.data() + r->groupStep;
-            auto valueOf = [this](const TRecordOperand& o) -> PQoVariant {
-                PQoVariant v = ResolveOperand(o, false);
-                if (v && v->base == TBaseType::Pointer) v = v->target;
-                return v;
-            };
             // The chain's own Boolean variable (a loop's Boolean, or the one it assigns), worked on
             // as its last byte and written at the end; a value read from its cell by another way
             // (a var parameter) is left to the members.
             PQoVariant own = nullptr;
             uint8_t t[detail::MaxChainTemps + 1];
             if (step->kind == detail::TChainStep::Own) {
-                own = valueOf(records[step->record].a);
+                own = ResolveFollowed(records[step->record].a);
                 if (!own || own->base != TBaseType::U8) goto GroupMember;
                 t[detail::MaxChainTemps] = own->u8;
                 ++step;
@@ -1633,8 +1628,8 @@ void detail::TExecCore::RunLoop() {
                 case detail::TChainStep::Clear: t[step->t] = 0; continue;
                 case detail::TChainStep::Compare: {
                     const TRecord& m = records[step->record];
-                    const PQoVariant l = valueOf(m.b);
-                    const PQoVariant rr = l ? valueOf(m.c) : nullptr;
+                    const PQoVariant l = ResolveFollowed(m.b);
+                    const PQoVariant rr = l ? ResolveFollowed(m.c) : nullptr;
                     TQoVariant result;
                     result.base = TBaseType::U8;
                     if (!rr || l == own || rr == own || !detail::CompareCommon(l, rr, &result, step->op))
@@ -1643,7 +1638,7 @@ void detail::TExecCore::RunLoop() {
                     continue;
                 }
                 case detail::TChainStep::Load: {
-                    const PQoVariant v = valueOf(records[step->record].b);
+                    const PQoVariant v = ResolveFollowed(records[step->record].b);
                     if (!v || v == own || v->base != TBaseType::U8) goto GroupMember;
                     t[step->t] = v->u8;
                     continue;
@@ -1658,7 +1653,7 @@ void detail::TExecCore::RunLoop() {
                     continue;
                 }
                 case detail::TChainStep::CombineValue: {
-                    const PQoVariant v = valueOf(records[step->record].b);
+                    const PQoVariant v = ResolveFollowed(records[step->record].b);
                     if (!v || v == own || v->base != TBaseType::U8) goto GroupMember;
                     const uint8_t x = t[step->t], y = v->u8;
                     t[step->t] = step->op == uint8_t(TCalcOperator::And)  ? x & y
@@ -1864,8 +1859,7 @@ void detail::TExecCore::RunLoop() {
     }
         AssignString : {
             // A Char constant into a String: its text made at translation, shared.
-            PQoVariant dest = ResolveOperand(r->a, false);
-            if (dest && dest->base == TBaseType::Pointer) dest = dest->target;
+            const PQoVariant dest = ResolveFollowed(r->a);
             if (!dest || dest->base != TBaseType::String) goto OpAssign;
             if (!Self().SetVariantValue(dest, r->c.constant)) {
                 completed = false;
@@ -2137,8 +2131,7 @@ void detail::TExecCore::RunLoop() {
             const size_t height = m_stack.size();
             if (m_frameBase + assign->a.slot != height || height >= m_stackLimit || (r->groupDue & m_attention))
                 goto OpPushType;
-            PQoVariant source = ResolveOperand(assign->b, false);
-            if (source && source->base == TBaseType::Pointer) source = source->target;
+            const PQoVariant source = ResolveFollowed(assign->b);
             if (!source || source->base != TBaseType::ResourcePointer ||
                 (source->res.handler && source->res.handler != DummyResourceFree))
                 goto OpPushType;

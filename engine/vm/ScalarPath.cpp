@@ -151,6 +151,22 @@ private:
     bool IntWrite(const TRecordOperand& o, const TLocals& types, TValue& v) {
         return o.cls != TOperandClass::Const && IntRead(o, types, v);
     }
+    // A variable operand of an operation on [own] values that also takes Integers: a slot of either
+    // kind, or the target of a pointer slot to either ([ownPointer] or an Integer pointer).
+    bool MixedSlot(const TRecordOperand& o, const TLocals& types, TScalarKind own, TScalarKind ownPointer, TValue& v) {
+        TScalarKind kind;
+        int32_t slot;
+        if (!StackSlot(o, types, slot, kind)) return false;
+        if (kind == KindInt || kind == own)
+            v = {kind, detail::FormSlot, slot};
+        else if (kind == KindPointer)
+            v = {KindInt, detail::FormDeref, slot};
+        else if (kind == ownPointer)
+            v = {own, detail::FormDeref, slot};
+        else
+            return false;
+        return true;
+    }
     // An operand read into a Double operation: a Double or an Integer (KindDouble, KindInt) in a
     // slot or behind a pointer slot, or a constant: a Double, an Integer, or an Extended (one that
     // a Double holds exactly as an Integer's, both worked in Extended; any other as KindExtended).
@@ -176,18 +192,7 @@ private:
             default: return false;
             }
         }
-        TScalarKind kind;
-        int32_t slot;
-        if (!StackSlot(o, types, slot, kind)) return false;
-        if (kind == KindInt || kind == KindDouble)
-            v = {kind, detail::FormSlot, slot};
-        else if (kind == KindPointer)
-            v = {KindInt, detail::FormDeref, slot};
-        else if (kind == KindRealPointer)
-            v = {KindDouble, detail::FormDeref, slot};
-        else
-            return false;
-        return true;
+        return MixedSlot(o, types, KindDouble, KindRealPointer, v);
     }
     // An operand written as a Double: a Double slot or the target of a Double pointer slot.
     bool RealWrite(const TRecordOperand& o, const TLocals& types, TValue& v) {
@@ -206,18 +211,7 @@ private:
                 return false;
             return true;
         }
-        TScalarKind kind;
-        int32_t slot;
-        if (!StackSlot(o, types, slot, kind)) return false;
-        if (kind == KindInt || kind == KindWide)
-            v = {kind, detail::FormSlot, slot};
-        else if (kind == KindPointer)
-            v = {KindInt, detail::FormDeref, slot};
-        else if (kind == KindWidePointer)
-            v = {KindWide, detail::FormDeref, slot};
-        else
-            return false;
-        return true;
+        return MixedSlot(o, types, KindWide, KindWidePointer, v);
     }
     // An operand written as an Int64: an Int64 slot or the target of an Int64 pointer slot.
     bool WideWrite(const TRecordOperand& o, const TLocals& types, TValue& v) {

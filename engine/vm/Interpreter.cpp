@@ -1563,6 +1563,19 @@ void detail::TExecCore::RunLoop() {
             // the stack has room for their three temporaries where they would make them and the
             // variable holds a String; else the members, with the copy's conversions and errors.
             const size_t height = m_stack.size();
+            if (r->type->base == TBaseType::Pointer) {
+                // The other form: the string is the temporary on top, the Integer below it receives
+                // the length, and the string's pop ends the call.
+                if ((r->groupDue & m_attention) || m_frameBase + r[1].a.slot != height || height >= m_stackLimit ||
+                    height <= m_stackFloor)
+                    goto OpPushType;
+                const PQoVariant text = m_stack[height - 1];
+                const PQoVariant receiver = m_stack[height - 2];
+                if (text->base != TBaseType::String || receiver->base != TBaseType::S32) goto OpPushType;
+                receiver->s32 = static_cast<int32_t>(QoString::LengthOf(text->str));
+                PopStackCell();
+                CONTINUE_BEHIND(ip + 4);
+            }
             if ((r->groupDue & m_attention) || m_frameBase + r[4].b.slot != height || height + 3 > m_stackLimit)
                 goto OpPushType;
             const PQoVariant text = ResolveFollowed(r[2].b);

@@ -154,6 +154,8 @@ protected:
     void GiveBackParameters(const TScalarRun& run);
     bool LeaveScalar(const TScalarRun& run, const detail::TScalarOp* at, uint32_t& ip);
     bool CallNative(TQoProcRec* proc);
+    bool PushCallCells(TQoTypeRec* objectType, const TResourceValue& held, TQoTypeRec* pointerType,
+                       PQoVariant receiver);
     bool Return(uint32_t& record);
     bool ReturnThroughFinally();
     bool EndTry(uint8_t part);

@@ -240,6 +240,29 @@ bool detail::TExecCore::CallProc(TQoProcRec* proc) {
     return EnterScriptProc(proc, NoIndex);
 }
 
+// Pushes the two cells that ObjectCall and CallResult make for a member call (a copy of the object's
+// reference [held] and a pointer to [receiver]) after the call went without them, as the members
+// would have left them. False, the error recorded, when memory ran out.
+bool detail::TExecCore::PushCallCells(TQoTypeRec* objectType, const TResourceValue& held, TQoTypeRec* pointerType,
+                                      PQoVariant receiver) {
+    const PQoVariant object = NewStackCell(objectType, true);
+    if (!object) {
+        Self().CMD_Err(erOutOfMemory);
+        return false;
+    }
+    m_stack.PushKept();
+    if (held.handler) object->res = held;
+    const PQoVariant pointer = NewStackCell(pointerType, true);
+    if (!pointer) {
+        Self().CMD_Err(erOutOfMemory);
+        return false;
+    }
+    m_stack.PushKept();
+    if (receiver) ++receiver->refCount;
+    pointer->target = receiver;
+    return true;
+}
+
 // Pushes the return address of a call of script procedure [proc] (the caller's position is
 // m_pos, its record there [returnRecord]) and enters [proc] at its start. The return address
 // reuses the cell kept at its height: a call allocates nothing once its depth has been reached.
@@ -2148,6 +2171,56 @@ void detail::TExecCore::RunLoop() {
             if (!source || source->base != TBaseType::ResourcePointer ||
                 (source->res.handler && source->res.handler != DummyResourceFree))
                 goto OpPushType;
+            if (r->tempUsed) {
+                // A property read whose two cells are popped behind it: the helper's call without
+                // the cells, when the object lives and the members would run plainly. Should the
+                // call fail, or leave anything due, the cells are made after it as the members
+                // would have left them, and the run goes on as behind the call.
+                const TRecord* const call = r + 4;
+                TQoProcRec* const proc = m_procs[call->words[0]].get();
+                void* hostObject = nullptr;
+                uint32_t count = 0;
+                const TQuorRuntimeMember* member = nullptr;
+                PQoVariant receiver = nullptr;
+                if (m_frameBase + r[3].a.slot == height + 1 && height + 1 < m_stackLimit && height >= m_stackFloor &&
+                    (member = TakeDirectRead(*proc, source, hostObject, count)) && height + 1 >= count &&
+                    (receiver = ResolveOperand(r[3].b, false))) {
+                    if (receiver->base == TBaseType::Pointer) receiver = receiver->target; // nil points nowhere
+                    TQoTypeRec* const objectType = r->type;
+                    TQoTypeRec* const pointerType = r[2].type;
+                    const TResourceValue held = source->res;
+                    const detail::TTranslatedCode* const translated = m_translated;
+                    ip += 4;
+                    r = call;
+                    TakePlace(r);
+                    bool failed = false;
+                    m_inNative = true;
+                    try {
+                        RunDirectRead(Self(), *member, hostObject, receiver, m_stack, height, count);
+                    } catch (...) {
+                        Self().RecordHostException();
+                        failed = true;
+                    }
+                    m_inNative = false;
+                    EnterProc(m_currentProc);
+                    if (!failed && m_translated == translated && !m_attention && m_pos == r->end && m_jumpsLeft > 1 &&
+                        m_translated->statementsVersion == m_statementsVersion) [[likely]] {
+                        --m_jumpsLeft; // the call's, as behind any call
+                        CONTINUE_BEHIND(ip + 2);
+                    }
+                    if (!PushCallCells(objectType, held, pointerType, receiver)) {
+                        completed = false;
+                        FINISH(NoIndex);
+                    }
+                    if (failed) {
+                        if (m_error.code == ErNoError) Self().CMD_Err(erCouldNotCallProc);
+                        completed = false;
+                        FINISH(NoIndex);
+                    }
+                    ip += 1;
+                    goto transferred;
+                }
+            }
             const PQoVariant object = NewStackCell(r->type, true); // a ResourcePointer
             if (!object) { // as OpPushType would stop
                 Self().CMD_Err(erOutOfMemory);

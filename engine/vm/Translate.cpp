@@ -324,8 +324,14 @@ void FuseCalls(std::vector<TRecord>& records, size_t first) {
             IsVariable(assign.b) && assign.b.number != assign.a.number &&
             (records[i + 2].handler == uint8_t(detail::THandler::CallResult) ||
              IsPlain(records[i + 2], TOpcode::OpCall)) &&
-            records[i + 2].start == assign.end)
+            records[i + 2].start == assign.end) {
             push.handler = uint8_t(detail::THandler::ObjectCall);
+            // The call's two cells popped right behind it: a property read may skip them.
+            push.tempUsed = records[i + 2].handler == uint8_t(detail::THandler::CallResult) &&
+                            IsVariable(records[i + 3].b) && i + 7 < records.size() &&
+                            IsPlain(records[i + 5], TOpcode::OpPop) && records[i + 5].start == records[i + 4].end &&
+                            IsPlain(records[i + 6], TOpcode::OpPop) && records[i + 6].start == records[i + 5].end;
+        }
     }
 }
 
@@ -1171,7 +1177,9 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
         }
         case THandler::CallResult: inside = startsOne(i + 1, i + 2); break;
         case THandler::ObjectCall:
-            inside = startsOne(i + 1, rs[i + 2].handler == uint8_t(THandler::CallResult) ? i + 4 : i + 2);
+            inside = startsOne(i + 1, r.tempUsed                                           ? i + 6
+                                      : rs[i + 2].handler == uint8_t(THandler::CallResult) ? i + 4
+                                                                                           : i + 2);
             break;
         case THandler::CaseJump: {
             // Every test's pair after the head's compare.

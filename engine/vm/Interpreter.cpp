@@ -240,6 +240,48 @@ bool detail::TExecCore::CallProc(TQoProcRec* proc) {
     return EnterScriptProc(proc, NoIndex);
 }
 
+// ObjectCall's property read [r] (the record of the object's push, with CallResult's members, the
+// call and two OpPops behind it), the object a copy of [source] to be pushed at [height]: the read
+// helper's routine called without the two cells when the object lives and the members would run
+// plainly (Refused, nothing done, when not). Done: the call's place taken, nothing due, on behind
+// the pops. Should the call fail, or leave anything due, the cells are made after it as the
+// members would have left them: Failed, the error recorded; Left, on as behind the call.
+detail::TExecCore::TCallEnd detail::TExecCore::ReadProperty(const TRecord* r, PQoVariant source, size_t height) {
+    const TRecord* const call = r + 4;
+    TQoProcRec* const proc = m_procs[call->words[0]].get();
+    void* object = nullptr;
+    uint32_t count = 0;
+    if (m_frameBase + r[3].a.slot != height + 1 || height + 1 >= m_stackLimit || height < m_stackFloor)
+        return TCallEnd::Refused;
+    const TQuorRuntimeMember* const member = TakeDirectRead(*proc, source, object, count);
+    if (!member || height + 1 < count) return TCallEnd::Refused;
+    PQoVariant receiver = ResolveOperand(r[3].b, false);
+    if (!receiver) return TCallEnd::Refused;
+    if (receiver->base == TBaseType::Pointer) receiver = receiver->target; // a nil source points nowhere
+    const TResourceValue held = source->res;
+    const TTranslatedCode* const translated = m_translated;
+    TakePlace(call);
+    bool failed = false;
+    m_inNative = true;
+    try {
+        RunDirectRead(Self(), *member, object, receiver, m_stack, height, count);
+    } catch (...) {
+        Self().RecordHostException();
+        failed = true;
+    }
+    m_inNative = false;
+    EnterProc(m_currentProc);
+    if (!failed && m_translated == translated && !m_attention && m_pos == call->end && m_jumpsLeft > 1 &&
+        m_translated->statementsVersion == m_statementsVersion) [[likely]] {
+        --m_jumpsLeft; // the call's, as behind any call
+        return TCallEnd::Done;
+    }
+    if (!PushCallCells(r->type, held, r[2].type, receiver)) return TCallEnd::Failed;
+    if (!failed) return TCallEnd::Left;
+    if (m_error.code == ErNoError) Self().CMD_Err(erCouldNotCallProc);
+    return TCallEnd::Failed;
+}
+
 // Pushes the two cells that ObjectCall and CallResult make for a member call (a copy of the object's
 // reference [held] and a pointer to [receiver]) after the call went without them, as the members
 // would have left them. False, the error recorded, when memory ran out.
@@ -2172,53 +2214,15 @@ void detail::TExecCore::RunLoop() {
                 (source->res.handler && source->res.handler != DummyResourceFree))
                 goto OpPushType;
             if (r->tempUsed) {
-                // A property read whose two cells are popped behind it: the helper's call without
-                // the cells, when the object lives and the members would run plainly. Should the
-                // call fail, or leave anything due, the cells are made after it as the members
-                // would have left them, and the run goes on as behind the call.
-                const TRecord* const call = r + 4;
-                TQoProcRec* const proc = m_procs[call->words[0]].get();
-                void* hostObject = nullptr;
-                uint32_t count = 0;
-                const TQuorRuntimeMember* member = nullptr;
-                PQoVariant receiver = nullptr;
-                if (m_frameBase + r[3].a.slot == height + 1 && height + 1 < m_stackLimit && height >= m_stackFloor &&
-                    (member = TakeDirectRead(*proc, source, hostObject, count)) && height + 1 >= count &&
-                    (receiver = ResolveOperand(r[3].b, false))) {
-                    if (receiver->base == TBaseType::Pointer) receiver = receiver->target; // nil points nowhere
-                    TQoTypeRec* const objectType = r->type;
-                    TQoTypeRec* const pointerType = r[2].type;
-                    const TResourceValue held = source->res;
-                    const detail::TTranslatedCode* const translated = m_translated;
+                // A property read whose two cells are popped behind it (ReadProperty).
+                switch (ReadProperty(r, source, height)) {
+                case TCallEnd::Refused: break;
+                case TCallEnd::Done:
                     ip += 4;
-                    r = call;
-                    TakePlace(r);
-                    bool failed = false;
-                    m_inNative = true;
-                    try {
-                        RunDirectRead(Self(), *member, hostObject, receiver, m_stack, height, count);
-                    } catch (...) {
-                        Self().RecordHostException();
-                        failed = true;
-                    }
-                    m_inNative = false;
-                    EnterProc(m_currentProc);
-                    if (!failed && m_translated == translated && !m_attention && m_pos == r->end && m_jumpsLeft > 1 &&
-                        m_translated->statementsVersion == m_statementsVersion) [[likely]] {
-                        --m_jumpsLeft; // the call's, as behind any call
-                        CONTINUE_BEHIND(ip + 2);
-                    }
-                    if (!PushCallCells(objectType, held, pointerType, receiver)) {
-                        completed = false;
-                        FINISH(NoIndex);
-                    }
-                    if (failed) {
-                        if (m_error.code == ErNoError) Self().CMD_Err(erCouldNotCallProc);
-                        completed = false;
-                        FINISH(NoIndex);
-                    }
-                    ip += 1;
-                    goto transferred;
+                    r += 4;
+                    CONTINUE_BEHIND(ip + 2);
+                case TCallEnd::Left: ip += 5; goto transferred;
+                case TCallEnd::Failed: completed = false; FINISH(NoIndex);
                 }
             }
             const PQoVariant object = NewStackCell(r->type, true); // a ResourcePointer

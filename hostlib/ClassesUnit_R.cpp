@@ -72,7 +72,16 @@ void RIRegisterTStrings(vm::TQuorRuntimeClassImporter& importer, bool streams) {
         cls.RegisterVirtualMethod(Method<&TStrings::LoadFromFile>(), "LOADFROMFILE");
         cls.RegisterVirtualMethod(Method<&TStrings::SaveToFile>(), "SAVETOFILE");
     }
-    cls.RegisterPropertyHelper(Reader<&TStrings::GetString>(), Writer<&TStrings::SetString>(), "STRINGS");
+    // A read copies the line once, into the result's text, where the list keeps its lines as text.
+    cls.RegisterPropertyHelper(
+        [](vm::TQuorCallFrame& frame) {
+            int32_t index = 0;
+            if (frame.args.size() != 1 || !thunk::Read(frame.args[0], index)) return false;
+            std::string scratch;
+            const std::string_view text = thunk::Self<TStrings>(frame).ViewString(index, scratch);
+            return !frame.result || thunk::Store(frame.result, text);
+        },
+        Writer<&TStrings::SetString>(), "STRINGS");
     cls.RegisterPropertyHelper(Reader<&TStrings::GetObjectAt>(), Writer<&TStrings::SetObjectAt>(), "OBJECTS");
     cls.RegisterMethod(Method<&TStrings::BeginUpdate>(), "BEGINUPDATE");
     cls.RegisterMethod(Method<&TStrings::EndUpdate>(), "ENDUPDATE");

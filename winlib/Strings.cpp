@@ -221,6 +221,11 @@ std::string TStrings::GetString(int32_t index) const {
     return Get(index);
 }
 
+std::string_view TStrings::ViewString(int32_t index, std::string& scratch) const {
+    scratch = GetString(index);
+    return scratch;
+}
+
 void TStrings::SetString(int32_t index, const std::string& s) {
     CheckIndex(index, GetCount());
     Put(index, s);
@@ -391,6 +396,11 @@ void TStrings::SetUpdateState(bool) {}
 // ===== TStringList =====
 
 std::string TStringList::Get(int32_t index) const {
+    CheckIndex(index, GetCount());
+    return m_items[static_cast<size_t>(index)].text;
+}
+
+std::string_view TStringList::ViewString(int32_t index, std::string&) const {
     CheckIndex(index, GetCount());
     return m_items[static_cast<size_t>(index)].text;
 }

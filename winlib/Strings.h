@@ -80,6 +80,9 @@ public:
 
     // ----- checked indexed access (EListError "List index out of bounds (n)") -----
     std::string GetString(int32_t index) const;
+    // GetString's text as a view: of the line itself where the list keeps its lines as text (valid
+    // until the list changes), else of [scratch], which receives the line.
+    virtual std::string_view ViewString(int32_t index, std::string& scratch) const;
     void SetString(int32_t index, const std::string& s);
     TObject* GetObjectAt(int32_t index) const;
     void SetObjectAt(int32_t index, TObject* object);
@@ -138,7 +141,9 @@ public:
     TNotifyEvent OnChanging;
 
     int32_t GetCount() const override { return static_cast<int32_t>(m_items.size()); }
-    std::string Get(int32_t index) const override;
+    // Final: ViewString reads the lines where they are kept.
+    std::string Get(int32_t index) const final;
+    std::string_view ViewString(int32_t index, std::string& scratch) const override;
     TObject* GetObject(int32_t index) const override;
     void Put(int32_t index, const std::string& s) override;
     void PutObject(int32_t index, TObject* object) override;

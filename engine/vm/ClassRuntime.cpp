@@ -323,6 +323,31 @@ bool ClassCallProcEventPropertyHelper(TQuorExec& exec, TQoProcRec& proc, TCellLi
     return CallHelper<true>(exec, proc, stack);
 }
 
+const TQuorRuntimeMember* TakeDirectRead(const TQoProcRec& proc, PQoVariant objectCell, void*& object,
+                                         uint32_t& count) {
+    if (proc.handler != ClassCallProcPropertyHelper || proc.extra2 != AccessRead || proc.importString.size() < 4)
+        return nullptr;
+    const auto* member = ExtraPointer<const TQuorRuntimeMember>(proc.extra1);
+    if (!member || !member->routine) return nullptr;
+    count = ReadCount(proc.importString);
+    if (count < 1 || !objectCell || objectCell->base != TBaseType::ResourcePointer ||
+        objectCell->res.handler != DummyResourceFree || !objectCell->res.data)
+        return nullptr;
+    if (!member->owner->HostClass().Accepts(objectCell->res.data, reinterpret_cast<uint64_t>(objectCell->res.extra)))
+        return nullptr;
+    object = objectCell->res.data;
+    return member;
+}
+
+void RunDirectRead(TQuorExec& exec, const TQuorRuntimeMember& member, void* object, PQoVariant result,
+                   const TCellList& stack, size_t above, uint32_t count) {
+    TQuorCallFrame frame(exec);
+    frame.self = object;
+    frame.result = result;
+    for (uint32_t i = 1; i < count; ++i) frame.args.push_back(DerefCell(stack[above - i]));
+    member.routine(frame);
+}
+
 bool ClassCallProcProperty(TQuorExec& exec, TQoProcRec& proc, TCellList&, TCellList& stack) {
     const auto* binding = ExtraPointer<const TQuorPublishedBinding>(proc.extra1);
     if (!binding || stack.size() < 2) return false;

@@ -154,6 +154,11 @@ protected:
     void GiveBackParameters(const TScalarRun& run);
     bool LeaveScalar(const TScalarRun& run, const detail::TScalarOp* at, uint32_t& ip);
     bool CallNative(TQoProcRec* proc);
+    // a host object's property read without its call's cells (ObjectCall)
+    enum class TCallEnd : uint8_t { Refused, Done, Left, Failed };
+    [[gnu::noinline]] TCallEnd ReadProperty(const detail::TRecord* r, PQoVariant source, size_t height);
+    bool PushCallCells(TQoTypeRec* objectType, const TResourceValue& held, TQoTypeRec* pointerType,
+                       PQoVariant receiver);
     bool Return(uint32_t& record);
     bool ReturnThroughFinally();
     bool EndTry(uint8_t part);

@@ -240,6 +240,71 @@ bool detail::TExecCore::CallProc(TQoProcRec* proc) {
     return EnterScriptProc(proc, NoIndex);
 }
 
+// ObjectCall's property read [r] (the record of the object's push, with CallResult's members, the
+// call and two OpPops behind it), the object a copy of [source] to be pushed at [height]: the read
+// helper's routine called without the two cells when the object lives and the members would run
+// plainly (Refused, nothing done, when not). Done: the call's place taken, nothing due, on behind
+// the pops. Should the call fail, or leave anything due, the cells are made after it as the
+// members would have left them: Failed, the error recorded; Left, on as behind the call.
+detail::TExecCore::TCallEnd detail::TExecCore::ReadProperty(const TRecord* r, PQoVariant source, size_t height) {
+    const TRecord* const call = r + 4;
+    TQoProcRec* const proc = m_procs[call->words[0]].get();
+    void* object = nullptr;
+    uint32_t count = 0;
+    if (m_frameBase + r[3].a.slot != height + 1 || height + 1 >= m_stackLimit || height < m_stackFloor)
+        return TCallEnd::Refused;
+    const TQuorRuntimeMember* const member = TakeDirectRead(*proc, source, object, count);
+    if (!member || height + 1 < count) return TCallEnd::Refused;
+    PQoVariant receiver = ResolveOperand(r[3].b, false);
+    if (!receiver) return TCallEnd::Refused;
+    if (receiver->base == TBaseType::Pointer) receiver = receiver->target; // a nil source points nowhere
+    const TResourceValue held = source->res;
+    const TTranslatedCode* const translated = m_translated;
+    TakePlace(call);
+    bool failed = false;
+    m_inNative = true;
+    try {
+        RunDirectRead(Self(), *member, object, receiver, m_stack, height, count);
+    } catch (...) {
+        Self().RecordHostException();
+        failed = true;
+    }
+    m_inNative = false;
+    EnterProc(m_currentProc);
+    if (!failed && m_translated == translated && !m_attention && m_pos == call->end && m_jumpsLeft > 1 &&
+        m_translated->statementsVersion == m_statementsVersion) [[likely]] {
+        --m_jumpsLeft; // the call's, as behind any call
+        return TCallEnd::Done;
+    }
+    if (!PushCallCells(r->type, held, r[2].type, receiver)) return TCallEnd::Failed;
+    if (!failed) return TCallEnd::Left;
+    if (m_error.code == ErNoError) Self().CMD_Err(erCouldNotCallProc);
+    return TCallEnd::Failed;
+}
+
+// Pushes the two cells that ObjectCall and CallResult make for a member call (a copy of the object's
+// reference [held] and a pointer to [receiver]) after the call went without them, as the members
+// would have left them. False, the error recorded, when memory ran out.
+bool detail::TExecCore::PushCallCells(TQoTypeRec* objectType, const TResourceValue& held, TQoTypeRec* pointerType,
+                                      PQoVariant receiver) {
+    const PQoVariant object = NewStackCell(objectType, true);
+    if (!object) {
+        Self().CMD_Err(erOutOfMemory);
+        return false;
+    }
+    m_stack.PushKept();
+    if (held.handler) object->res = held;
+    const PQoVariant pointer = NewStackCell(pointerType, true);
+    if (!pointer) {
+        Self().CMD_Err(erOutOfMemory);
+        return false;
+    }
+    m_stack.PushKept();
+    if (receiver) ++receiver->refCount;
+    pointer->target = receiver;
+    return true;
+}
+
 // Pushes the return address of a call of script procedure [proc] (the caller's position is
 // m_pos, its record there [returnRecord]) and enters [proc] at its start. The return address
 // reuses the cell kept at its height: a call allocates nothing once its depth has been reached.
@@ -1563,6 +1628,19 @@ void detail::TExecCore::RunLoop() {
             // the stack has room for their three temporaries where they would make them and the
             // variable holds a String; else the members, with the copy's conversions and errors.
             const size_t height = m_stack.size();
+            if (r->type->base == TBaseType::Pointer) {
+                // The other form: the string is the temporary on top, the Integer below it receives
+                // the length, and the string's pop ends the call.
+                if ((r->groupDue & m_attention) || m_frameBase + r[1].a.slot != height || height >= m_stackLimit ||
+                    height <= m_stackFloor)
+                    goto OpPushType;
+                const PQoVariant text = m_stack[height - 1];
+                const PQoVariant receiver = m_stack[height - 2];
+                if (text->base != TBaseType::String || receiver->base != TBaseType::S32) goto OpPushType;
+                receiver->s32 = static_cast<int32_t>(QoString::LengthOf(text->str));
+                PopStackCell();
+                CONTINUE_BEHIND(ip + 4);
+            }
             if ((r->groupDue & m_attention) || m_frameBase + r[4].b.slot != height || height + 3 > m_stackLimit)
                 goto OpPushType;
             const PQoVariant text = ResolveFollowed(r[2].b);
@@ -2135,6 +2213,18 @@ void detail::TExecCore::RunLoop() {
             if (!source || source->base != TBaseType::ResourcePointer ||
                 (source->res.handler && source->res.handler != DummyResourceFree))
                 goto OpPushType;
+            if (r->tempUsed) {
+                // A property read whose two cells are popped behind it (ReadProperty).
+                switch (ReadProperty(r, source, height)) {
+                case TCallEnd::Refused: break;
+                case TCallEnd::Done:
+                    ip += 4;
+                    r += 4;
+                    CONTINUE_BEHIND(ip + 2);
+                case TCallEnd::Left: ip += 5; goto transferred;
+                case TCallEnd::Failed: completed = false; FINISH(NoIndex);
+                }
+            }
             const PQoVariant object = NewStackCell(r->type, true); // a ResourcePointer
             if (!object) { // as OpPushType would stop
                 Self().CMD_Err(erOutOfMemory);

@@ -324,8 +324,14 @@ void FuseCalls(std::vector<TRecord>& records, size_t first) {
             IsVariable(assign.b) && assign.b.number != assign.a.number &&
             (records[i + 2].handler == uint8_t(detail::THandler::CallResult) ||
              IsPlain(records[i + 2], TOpcode::OpCall)) &&
-            records[i + 2].start == assign.end)
+            records[i + 2].start == assign.end) {
             push.handler = uint8_t(detail::THandler::ObjectCall);
+            // The call's two cells popped right behind it: a property read may skip them.
+            push.tempUsed = records[i + 2].handler == uint8_t(detail::THandler::CallResult) &&
+                            IsVariable(records[i + 3].b) && i + 7 < records.size() &&
+                            IsPlain(records[i + 5], TOpcode::OpPop) && records[i + 5].start == records[i + 4].end &&
+                            IsPlain(records[i + 6], TOpcode::OpPop) && records[i + 6].start == records[i + 5].end;
+        }
     }
 }
 
@@ -629,8 +635,9 @@ void FuseStringChars(std::vector<TRecord>& rs, size_t first, const std::vector<s
 // Marks a call of Length on a string variable whose result stays pushed (THandler::StringLength):
 // OpPushType of an Integer for the result, OpPushType of a String and OpAssign of the variable into
 // it, OpPushType of a Pointer and OpSetPointer of it to the result, OpCall of Length and two OpPops
-// (as the end of FOR i := 1 TO Length(s) reads it). Every member a complete instruction, next to
-// the one before in the code.
+// (as the end of FOR i := 1 TO Length(s) reads it); or, for a string that is a temporary on top of
+// the stack, the last five of these. Every member a complete instruction, next to the one before
+// in the code.
 void FuseStringLengths(std::vector<TRecord>& rs, size_t first, const std::vector<std::unique_ptr<TQoProcRec>>& procs) {
     auto pushes = [](const TRecord& m, TBaseType base) {
         return IsPlain(m, TOpcode::OpPushType) && m.type && m.type->base == base;
@@ -652,13 +659,27 @@ void FuseStringLengths(std::vector<TRecord>& rs, size_t first, const std::vector
         // The string is a variable below the temporaries.
         const bool below =
             text.b.cls == TOperandClass::Global || (text.b.cls == TOperandClass::Stack && text.b.slot - slot >= 3);
-        if (!inARow || !pushes(rs[i], TBaseType::S32) || !pushes(rs[i + 1], TBaseType::String) ||
-            !IsPlain(text, TOpcode::OpAssign) || !at(receiver.b, 0) || !at(text.a, 1) || !below ||
-            !pushes(rs[i + 3], TBaseType::Pointer) || !IsPlain(receiver, TOpcode::OpSetPointer) || !at(receiver.a, 2) ||
-            !callsLength(rs[i + 5]) || !IsPlain(rs[i + 6], TOpcode::OpPop) || !IsPlain(rs[i + 7], TOpcode::OpPop))
-            continue;
-        rs[i].handler = uint8_t(detail::THandler::StringLength);
-        i += 7;
+        if (inARow && pushes(rs[i], TBaseType::S32) && pushes(rs[i + 1], TBaseType::String) &&
+            IsPlain(text, TOpcode::OpAssign) && at(receiver.b, 0) && at(text.a, 1) && below &&
+            pushes(rs[i + 3], TBaseType::Pointer) && IsPlain(receiver, TOpcode::OpSetPointer) && at(receiver.a, 2) &&
+            callsLength(rs[i + 5]) && IsPlain(rs[i + 6], TOpcode::OpPop) && IsPlain(rs[i + 7], TOpcode::OpPop)) {
+            rs[i].handler = uint8_t(detail::THandler::StringLength);
+            i += 7;
+        }
+    }
+    // The other form: the string is a temporary on top, which an expression just made (a function's
+    // result), with the Integer that receives the length right below it.
+    for (size_t i = first; i + 5 < rs.size(); ++i) {
+        bool inARow = true;
+        for (size_t k = i + 1; k <= i + 4; ++k) inARow = inARow && rs[k].start == rs[k - 1].end;
+        const TRecord& receiver = rs[i + 1];
+        if (inARow && pushes(rs[i], TBaseType::Pointer) && IsPlain(receiver, TOpcode::OpSetPointer) &&
+            receiver.a.cls == TOperandClass::Stack && receiver.b.cls == TOperandClass::Stack && receiver.a.slot >= 2 &&
+            receiver.b.slot == receiver.a.slot - 2 && callsLength(rs[i + 2]) && IsPlain(rs[i + 3], TOpcode::OpPop) &&
+            IsPlain(rs[i + 4], TOpcode::OpPop)) {
+            rs[i].handler = uint8_t(detail::THandler::StringLength);
+            i += 4;
+        }
     }
 }
 
@@ -1156,7 +1177,9 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
         }
         case THandler::CallResult: inside = startsOne(i + 1, i + 2); break;
         case THandler::ObjectCall:
-            inside = startsOne(i + 1, rs[i + 2].handler == uint8_t(THandler::CallResult) ? i + 4 : i + 2);
+            inside = startsOne(i + 1, r.tempUsed                                           ? i + 6
+                                      : rs[i + 2].handler == uint8_t(THandler::CallResult) ? i + 4
+                                                                                           : i + 2);
             break;
         case THandler::CaseJump: {
             // Every test's pair after the head's compare.
@@ -1169,7 +1192,9 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
         }
         case THandler::PopPair: inside = startsOne(i + 1, i + 1); break;
         case THandler::StringChar: inside = startsOne(i + 1, i + 9); break;
-        case THandler::StringLength: inside = startsOne(i + 1, i + 7); break;
+        case THandler::StringLength:
+            inside = startsOne(i + 1, r.type->base == TBaseType::Pointer ? i + 4 : i + 7);
+            break;
         case THandler::StringAppend:
             inside = startsOne(i + 1, rs[i + 1].opcode == uint8_t(TOpcode::OpPop) ? i + 3 : i + 2);
             break;

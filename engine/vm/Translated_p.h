@@ -96,7 +96,8 @@ struct TRecord {
     bool unknownOpcode = false;
     bool noOpcode = false; // no opcode byte at this position
     uint8_t calcCount = 0; // TempCalc: the OpCalc records on the temporary
-    bool tempUsed = false; // TempCalc, FieldRef: an OpAssign or OpCalc uses the value, then OpPop
+    bool tempUsed = false; // TempCalc, FieldRef: an OpAssign or OpCalc uses the value, then OpPop;
+        // ObjectCall: a CallResult, the call and two OpPops follow
     uint8_t due = DueAlways; // DueAlways, and DueStatement where a statement starts at [start]
     // The head of a fused group (ForStep, TempCalc, TempCompare): DueAlways, and DueStatement when
     // a statement starts at a member after the first, so that the group must run member by member

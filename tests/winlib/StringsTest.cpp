@@ -129,6 +129,7 @@ TEST(Strings, IndexOfIgnoresAsciiCaseOnly) {
 TEST(Strings, IndexErrorsNameTheIndex) {
     TStringList list;
     list.Add("a");
+    std::string scratch;
     const struct {
         const char* what;
         std::function<void()> call;
@@ -136,6 +137,8 @@ TEST(Strings, IndexErrorsNameTheIndex) {
     } cases[] = {
         {"get", [&] { (void)list.GetString(1); }, "List index out of bounds (1)"},
         {"get negative", [&] { (void)list.GetString(-1); }, "List index out of bounds (-1)"},
+        {"view", [&] { (void)list.ViewString(1, scratch); }, "List index out of bounds (1)"},
+        {"view negative", [&] { (void)list.ViewString(-1, scratch); }, "List index out of bounds (-1)"},
         {"put", [&] { list.SetString(2, "x"); }, "List index out of bounds (2)"},
         {"object", [&] { (void)list.GetObjectAt(5); }, "List index out of bounds (5)"},
         {"names", [&] { (void)list.GetName(3); }, "List index out of bounds (3)"},

@@ -40,7 +40,7 @@ union TBoundValue {
     Extended ext;
 };
 
-// What RunBoundSteps returns at a General step.
+// What RunBoundSteps returns at a General step, and at an ExtChain step that refuses.
 inline constexpr uint32_t GeneralDue = NoIndex - 1;
 
 // One step of a bound group: [a] := [b] op [c], each a pointer to the value of its type (the
@@ -688,9 +688,47 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
     }
 }
 
+// The links of the ExtChain step [head] worked out from the first, each as its own step would work
+// it out (ExtCalc, ExtByReal, ExtByInt), the value handed on kept at hand: true with the last link
+// in [link] and its result in [value]; false with the link that refused in [link] and the value
+// handed to it in [value].
+[[gnu::always_inline]] inline bool WorkChain(const TBoundStep* head, const TBoundStep*& link, Extended& value) {
+    using TUnaligned = TQoVariant::TUnalignedExtended;
+    auto operand = [](const void* p, uint32_t type) {
+        return type == TChainForm::Ext    ? Extended(*static_cast<const TUnaligned*>(p))
+               : type == TChainForm::Real ? Extended(*static_cast<const double*>(p))
+                                          : Extended(*static_cast<const int32_t*>(p));
+    };
+    link = head;
+    value = operand(link->b, link->member & 3);
+    for (;;) {
+        const uint32_t form = link->member;
+        Extended result;
+        const uint8_t error = form & TChainForm::HandedRight
+                                  ? CalcExtended(operand(link->b, form & 3), value, link->op, result)
+                                  : CalcExtended(value, operand(link->c, (form >> 2) & 3), link->op, result);
+        if (error != ErNoError || !std::isfinite(result)) return false;
+        value = result;
+        if (form & TChainForm::Last) return true;
+        ++link;
+    }
+}
+
 } // namespace kelvory::vm::detail
 
 namespace kelvory::vm {
+
+// The ExtChain step [head] where a link refuses: worked out again to that link, the variable that
+// the parts before it calculated given the value they left (the last of them would have stored
+// it); returns the link's part. (Run by RunBound, as a General step is: a call from
+// RunBoundSteps would cost the other steps registers.)
+[[gnu::noinline, gnu::cold]] inline uint32_t detail::TExecCore::RefuseChain(const detail::TBoundStep* head) const {
+    const detail::TBoundStep* link;
+    Extended value;
+    detail::WorkChain(head, link, value);
+    if (link->part != head->part) *static_cast<TQoVariant::TUnalignedExtended*>(link[-1].a) = value;
+    return link->part;
+}
 
 // A General step (TBoundStep::General): its member's instruction with the common type pairs
 // (FusedOps_p.h), its operands found as the single instruction finds them, each temporary that the
@@ -761,8 +799,8 @@ namespace kelvory::vm {
 // count. [codes]: where the table of the step kinds' code is wanted (TBoundStep::code), instead
 // of a run; the steps must then be run by the same form.
 // The steps run from [step] on, [first] the group's first. A General step is left to the caller
-// (RunBound): GeneralDue, with the step in [general]. (Its call here would cost every other step
-// registers.)
+// (RunBound): GeneralDue, with the step in [general]; so is an ExtChain step that refuses
+// (RefuseChain). (Their calls here would cost every other step registers.)
 template<bool Counted>
 [[gnu::noinline]] inline uint32_t
 detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::TBoundStep* step,
@@ -970,31 +1008,11 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
         EXT_STEP(ExtByInt, Extended(s32(step->c)))
 #undef EXT_STEP
         BOUND(ExtChain) {
-            // Each link as its own step would work it out (ExtCalc, ExtByReal, ExtByInt), the value
-            // handed on kept at hand; only the last one's result is stored, or on a refusal in a
-            // later part the value its variable holds by then.
-            auto operand = [&](const void* p, uint32_t type) {
-                return type == detail::TChainForm::Ext    ? ext(p)
-                       : type == detail::TChainForm::Real ? Extended(dbl(p))
-                                                          : Extended(s32(p));
-            };
-            const detail::TBoundStep* link = step;
-            Extended value = operand(link->b, link->member & 3);
-            for (;;) {
-                const uint32_t form = link->member;
-                Extended result;
-                const uint8_t error =
-                    form & detail::TChainForm::HandedRight
-                        ? detail::CalcExtended(operand(link->b, form & 3), value, link->op, result)
-                        : detail::CalcExtended(value, operand(link->c, (form >> 2) & 3), link->op, result);
-                if (error != ErNoError || !std::isfinite(result)) {
-                    // The parts before this link's are done: the last of them stored its value.
-                    if (link->part != step->part) extTo(link[-1].a, value);
-                    return link->part;
-                }
-                value = result;
-                if (form & detail::TChainForm::Last) break;
-                ++link;
+            const detail::TBoundStep* link;
+            Extended value;
+            if (!detail::WorkChain(step, link, value)) [[unlikely]] {
+                *general = step; // as a General step: RunBound works out where it refused
+                return detail::GeneralDue;
             }
             extTo(link->a, value);
             GO_TO(link + 1);
@@ -1121,6 +1139,7 @@ inline uint32_t detail::TExecCore::RunBound(const detail::TBoundStep* first, con
         const uint32_t stop = RunBoundSteps<Counted>(first, step, count, nullptr, &general);
         if (stop != detail::GeneralDue) [[likely]]
             return stop;
+        if (general->kind == detail::TBoundStep::ExtChain) return RefuseChain(general);
         if (!GeneralStep(*general)) return general->part;
         step = general + 1;
     }

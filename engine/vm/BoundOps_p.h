@@ -361,7 +361,13 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
                                             (use.kind >= K::ExtCalc && use.kind <= K::ExtByInt) ||
                                             (use.kind >= K::WideCalc && use.kind <= K::WideByCardinal) ||
                                             use.kind == K::IntDivK || use.kind == K::IntModK;
-                    if (calculates && use.a == move.a && use.b == move.a) {
+                    // (Or the calculation stores into a variable, and nothing after it reads the
+                    // temporary: s := s + u, worked out as t := s; t := t + u; s := t.)
+                    bool stores = calculates && !isTemp(use.a) && use.b == move.a;
+                    for (size_t k = j + 1; stores && k < count && out[k].part == move.part && out[k].kind != K::End;
+                         ++k)
+                        stores = out[k].a != move.a && out[k].b != move.a && out[k].c != move.a;
+                    if (calculates && use.b == move.a && (use.a == move.a || stores)) {
                         use.b = move.b;
                         if (use.c == move.a) use.c = move.b;
                         std::copy(out + i + 1, out + count, out + i);

@@ -397,8 +397,8 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
             count = kept;
             // Runs of Extended calculations that hand their value on through a temporary read by
             // no other step of the part, or through a variable that the next part calculates in
-            // place, are one ExtChain step: the value stays at hand, stored once at the end. An Extended constant that is a Double
-            // exactly is read as the Double (the same value).
+            // place, are one ExtChain step: the value stays at hand, stored once at the end. An
+            // Extended constant that a Double holds exactly is read as the Double (the same value).
             auto extendedCalc = [](K::TKind kind) {
                 return kind == K::ExtCalc || kind == K::ExtByReal || kind == K::ExtByInt;
             };
@@ -720,21 +720,21 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
     }
 }
 
-} // namespace kelvory::vm::detail
-
-namespace kelvory::vm {
-
 // The ExtChain step [head] where a link refuses: worked out again to that link, the variable that
 // the parts before it calculated given the value they left (the last of them would have stored
 // it); returns the link's part. (Run by RunBound, as a General step is: a call from
 // RunBoundSteps would cost the other steps registers.)
-[[gnu::noinline, gnu::cold]] inline uint32_t detail::TExecCore::RefuseChain(const detail::TBoundStep* head) const {
-    const detail::TBoundStep* link;
+[[gnu::noinline, gnu::cold]] inline uint32_t RefuseChain(const TBoundStep* head) {
+    const TBoundStep* link;
     Extended value;
-    detail::WorkChain(head, link, value);
+    WorkChain(head, link, value);
     if (link->part != head->part) *static_cast<TQoVariant::TUnalignedExtended*>(link[-1].a) = value;
     return link->part;
 }
+
+} // namespace kelvory::vm::detail
+
+namespace kelvory::vm {
 
 // A General step (TBoundStep::General): its member's instruction with the common type pairs
 // (FusedOps_p.h), its operands found as the single instruction finds them, each temporary that the
@@ -1145,7 +1145,7 @@ inline uint32_t detail::TExecCore::RunBound(const detail::TBoundStep* first, con
         const uint32_t stop = RunBoundSteps<Counted>(first, step, count, nullptr, &general);
         if (stop != detail::GeneralDue) [[likely]]
             return stop;
-        if (general->kind == detail::TBoundStep::ExtChain) return RefuseChain(general);
+        if (general->kind == detail::TBoundStep::ExtChain) return detail::RefuseChain(general);
         if (!GeneralStep(*general)) return general->part;
         step = general + 1;
     }

@@ -77,7 +77,6 @@ protected:
                               const detail::TRecord& load, TExpressionRound& cells) const;
     PQoVariant ResolveElement(const detail::TRecordOperand& operand) const;
     bool GeneralStep(const detail::TBoundStep& step);
-    uint32_t RefuseChain(const detail::TBoundStep* head) const;
     bool CompareTemporary(const detail::TRecord* r);
     template<bool Counted>
     uint32_t RunBoundSteps(const detail::TBoundStep* first, const detail::TBoundStep* step,

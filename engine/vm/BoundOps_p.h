@@ -713,7 +713,7 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
         const uint8_t error = form & TChainForm::HandedRight
                                   ? CalcExtended(operand(link->b, form & 3), value, link->op, result)
                                   : CalcExtended(value, operand(link->c, (form >> 2) & 3), link->op, result);
-        if (error != ErNoError || !std::isfinite(result)) return false;
+        if (error != ErNoError || !FiniteExtended(result)) return false;
         value = result;
         if (form & TChainForm::Last) return true;
         ++link;
@@ -1004,7 +1004,8 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
     BOUND(kind) {                                                                                                      \
         /* as CalcReal into an Extended: a result that is not finite is the general path's to judge */                 \
         Extended result;                                                                                               \
-        if (detail::CalcExtended(ext(step->b), source, step->op, result) != ErNoError || !std::isfinite(result))       \
+        if (detail::CalcExtended(ext(step->b), source, step->op, result) != ErNoError ||                               \
+            !detail::FiniteExtended(result))                                                                           \
             return step->part;                                                                                         \
         extTo(step->a, result);                                                                                        \
         NEXT_BOUND;                                                                                                    \

@@ -87,6 +87,11 @@ template<class T>
     return std::isfinite(result);
 }
 
+// Whether an Extended [x] is finite: x - x is 0 for every finite x and NaN for the infinities and
+// NaNs. (std::isfinite compares |x| with the largest Extended, a constant it loads from memory at
+// each test, and the x87's loads of 80 bits are slow.)
+[[gnu::always_inline]] inline bool FiniteExtended(Extended x) { return x - x == 0; }
+
 // The value of a Double or Extended cell; false for other cells.
 [[gnu::always_inline]] inline bool RealValue(const TQoVariant* c, Extended& v) {
     if (c->base == TBaseType::Double)

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace kelvory::vm::detail {
 
@@ -39,7 +40,7 @@ union TBoundValue {
     Extended ext;
 };
 
-// What RunBoundSteps returns at a General step.
+// What RunBoundSteps returns at a General step, and at an ExtChain step that refuses.
 inline constexpr uint32_t GeneralDue = NoIndex - 1;
 
 // One step of a bound group: [a] := [b] op [c], each a pointer to the value of its type (the
@@ -58,7 +59,16 @@ struct TBoundStep {
     TKind kind = End;
     uint8_t op = 0;
     uint32_t part = 0; // the record that starts the step's part: where a refusal goes on
-    uint32_t member = 0; // General: the member's record
+    uint32_t member = 0; // General: the member's record; a link of an ExtChain: its TChainForm
+};
+
+// How a link of an ExtChain step (the run's first step and those behind it) reads its operands
+// (TBoundStep::member): the types of [b] and [c], whether the value handed on by the link before is
+// its [c] rather than its [b] (the first link is handed nothing: it reads both), and whether it is
+// the run's last.
+struct TChainForm {
+    enum : uint32_t { Ext = 0, Real = 1, Int = 2 }; // an operand's type: [b]'s in bits 0-1, [c]'s in 2-3
+    static constexpr uint32_t HandedRight = 16, Last = 32;
 };
 
 // The most steps of one bound group, the most variables and the most temporaries the groups of a
@@ -351,7 +361,13 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
                                             (use.kind >= K::ExtCalc && use.kind <= K::ExtByInt) ||
                                             (use.kind >= K::WideCalc && use.kind <= K::WideByCardinal) ||
                                             use.kind == K::IntDivK || use.kind == K::IntModK;
-                    if (calculates && use.a == move.a && use.b == move.a) {
+                    // (Or the calculation stores into a variable, and nothing after it reads the
+                    // temporary: s := s + u, worked out as t := s; t := t + u; s := t.)
+                    bool stores = calculates && !isTemp(use.a) && use.b == move.a;
+                    for (size_t k = j + 1; stores && k < count && out[k].part == move.part && out[k].kind != K::End;
+                         ++k)
+                        stores = out[k].a != move.a && out[k].b != move.a && out[k].c != move.a;
+                    if (calculates && use.b == move.a && (use.a == move.a || stores)) {
                         use.b = move.b;
                         if (use.c == move.a) use.c = move.b;
                         std::copy(out + i + 1, out + count, out + i);
@@ -377,6 +393,64 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
                     if (later.a == out[i].a) break;
                 }
                 if (out[i].kind != K::Zero || needed) out[kept++] = out[i];
+            }
+            count = kept;
+            // Runs of Extended calculations that hand their value on through a temporary read by
+            // no other step of the part, or through a variable that the next part calculates in
+            // place, are one ExtChain step: the value stays at hand, stored once at the end. An
+            // Extended constant that a Double holds exactly is read as the Double (the same value).
+            auto extendedCalc = [](K::TKind kind) {
+                return kind == K::ExtCalc || kind == K::ExtByReal || kind == K::ExtByInt;
+            };
+            auto handsOn = [&](size_t i) {
+                const K &from = out[i], &to = out[i + 1];
+                if (!extendedCalc(to.kind)) return false;
+                // A variable calculated in place by the next part (v := x * y; v := v + z): its
+                // value is stored when that part refuses, as the parts before would have stored it.
+                if (!isTemp(from.a)) return to.a == from.a && to.b == from.a && to.c != from.a;
+                if (to.part != from.part || (to.b == from.a) == (to.c == from.a)) return false;
+                for (size_t j = i + 2; j < count && out[j].part == from.part && out[j].kind != K::End; ++j)
+                    if (out[j].b == from.a || out[j].c == from.a) return false;
+                return true;
+            };
+            auto isVariable = [&](const void* p) {
+                for (uint8_t g = 0; g < rounds.guardCount; ++g)
+                    if (rounds.guards[g].value && p == &rounds.guards[g].value->u8) return true;
+                return false;
+            };
+            // The form's type for an operand [p] of type [type], and [p] a Double constant where it
+            // is an Extended constant that a Double holds exactly.
+            auto operandForm = [&](const void*& p, uint32_t type) {
+                if (type != TChainForm::Ext || isTemp(p) || isVariable(p) || rounds.constantCount == MaxBoundSteps)
+                    return type;
+                const Extended k = *static_cast<const TQoVariant::TUnalignedExtended*>(p);
+                if (static_cast<Extended>(static_cast<double>(k)) != k) return type;
+                p = realConstant(static_cast<double>(k));
+                return uint32_t(TChainForm::Real);
+            };
+            for (size_t i = 0; i < count;) {
+                size_t last = i;
+                while (extendedCalc(out[i].kind) && last + 1 < count && handsOn(last)) ++last;
+                if (last == i) {
+                    ++i;
+                    continue;
+                }
+                for (size_t l = i; l <= last; ++l) {
+                    K& link = out[l];
+                    const uint32_t typeC = link.kind == K::ExtByReal  ? TChainForm::Real
+                                           : link.kind == K::ExtByInt ? TChainForm::Int
+                                                                      : TChainForm::Ext;
+                    uint32_t form = l == last ? TChainForm::Last : 0;
+                    if (l > i && link.c == out[l - 1].a)
+                        form |= TChainForm::HandedRight | operandForm(link.b, TChainForm::Ext);
+                    else if (l > i)
+                        form |= operandForm(link.c, typeC) << 2;
+                    else
+                        form |= operandForm(link.b, TChainForm::Ext) | operandForm(link.c, typeC) << 2;
+                    link.member = form;
+                }
+                out[i].kind = K::ExtChain;
+                i = last + 1;
             }
             return TBindResult::Bound;
         }
@@ -620,6 +694,44 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
     }
 }
 
+// The links of the ExtChain step [head] worked out from the first, each as its own step would work
+// it out (ExtCalc, ExtByReal, ExtByInt), the value handed on kept at hand: true with the last link
+// in [link] and its result in [value]; false with the link that refused in [link] and the value
+// handed to it in [value].
+[[gnu::always_inline]] inline bool WorkChain(const TBoundStep* head, const TBoundStep*& link, Extended& value) {
+    using TUnaligned = TQoVariant::TUnalignedExtended;
+    auto operand = [](const void* p, uint32_t type) {
+        return type == TChainForm::Ext    ? Extended(*static_cast<const TUnaligned*>(p))
+               : type == TChainForm::Real ? Extended(*static_cast<const double*>(p))
+                                          : Extended(*static_cast<const int32_t*>(p));
+    };
+    link = head;
+    value = operand(link->b, link->member & 3);
+    for (;;) {
+        const uint32_t form = link->member;
+        Extended result;
+        const uint8_t error = form & TChainForm::HandedRight
+                                  ? CalcExtended(operand(link->b, form & 3), value, link->op, result)
+                                  : CalcExtended(value, operand(link->c, (form >> 2) & 3), link->op, result);
+        if (error != ErNoError || !FiniteExtended(result)) return false;
+        value = result;
+        if (form & TChainForm::Last) return true;
+        ++link;
+    }
+}
+
+// The ExtChain step [head] where a link refuses: worked out again to that link, the variable that
+// the parts before it calculated given the value they left (the last of them would have stored
+// it); returns the link's part. (Run by RunBound, as a General step is: a call from
+// RunBoundSteps would cost the other steps registers.)
+[[gnu::noinline, gnu::cold]] inline uint32_t RefuseChain(const TBoundStep* head) {
+    const TBoundStep* link;
+    Extended value;
+    WorkChain(head, link, value);
+    if (link->part != head->part) *static_cast<TQoVariant::TUnalignedExtended*>(link[-1].a) = value;
+    return link->part;
+}
+
 } // namespace kelvory::vm::detail
 
 namespace kelvory::vm {
@@ -693,8 +805,8 @@ namespace kelvory::vm {
 // count. [codes]: where the table of the step kinds' code is wanted (TBoundStep::code), instead
 // of a run; the steps must then be run by the same form.
 // The steps run from [step] on, [first] the group's first. A General step is left to the caller
-// (RunBound): GeneralDue, with the step in [general]. (Its call here would cost every other step
-// registers.)
+// (RunBound): GeneralDue, with the step in [general]; so is an ExtChain step that refuses
+// (RefuseChain). (Their calls here would cost every other step registers.)
 template<bool Counted>
 [[gnu::noinline]] inline uint32_t
 detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::TBoundStep* step,
@@ -892,7 +1004,8 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
     BOUND(kind) {                                                                                                      \
         /* as CalcReal into an Extended: a result that is not finite is the general path's to judge */                 \
         Extended result;                                                                                               \
-        if (detail::CalcExtended(ext(step->b), source, step->op, result) != ErNoError || !std::isfinite(result))       \
+        if (detail::CalcExtended(ext(step->b), source, step->op, result) != ErNoError ||                               \
+            !detail::FiniteExtended(result))                                                                           \
             return step->part;                                                                                         \
         extTo(step->a, result);                                                                                        \
         NEXT_BOUND;                                                                                                    \
@@ -901,6 +1014,16 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
         EXT_STEP(ExtByReal, Extended(dbl(step->c)))
         EXT_STEP(ExtByInt, Extended(s32(step->c)))
 #undef EXT_STEP
+        BOUND(ExtChain) {
+            const detail::TBoundStep* link;
+            Extended value;
+            if (!detail::WorkChain(step, link, value)) [[unlikely]] {
+                *general = step; // as a General step: RunBound works out where it refused
+                return detail::GeneralDue;
+            }
+            extTo(link->a, value);
+            GO_TO(link + 1);
+        }
         BOUND(ExtCompare) {
             boolTo(step->a, detail::Holds(ext(step->b), ext(step->c), step->op));
             NEXT_BOUND;
@@ -949,7 +1072,16 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
             NEXT_BOUND;
         }
         BOUND(ExtNeg) {
-            extTo(step->a, -ext(step->b));
+            if constexpr (std::numeric_limits<Extended>::digits == 64) {
+                // The 80-bit format's negation is its sign bit turned (the bytes a load, a change
+                // of sign and a store leave, whatever the value), without the slow load and store
+                // of the 80 bits.
+                uint8_t bytes[10];
+                std::memcpy(bytes, step->b, sizeof bytes);
+                bytes[9] ^= 0x80;
+                std::memcpy(step->a, bytes, sizeof bytes);
+            } else
+                extTo(step->a, -ext(step->b));
             NEXT_BOUND;
         }
         BOUND(BoolNot) {
@@ -1014,6 +1146,7 @@ inline uint32_t detail::TExecCore::RunBound(const detail::TBoundStep* first, con
         const uint32_t stop = RunBoundSteps<Counted>(first, step, count, nullptr, &general);
         if (stop != detail::GeneralDue) [[likely]]
             return stop;
+        if (general->kind == detail::TBoundStep::ExtChain) return detail::RefuseChain(general);
         if (!GeneralStep(*general)) return general->part;
         step = general + 1;
     }

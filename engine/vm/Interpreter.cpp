@@ -1057,6 +1057,13 @@ bool detail::TExecCore::CompareTemporary(const TRecord* r) {
     m_pos = uint32_t(place >> 32);
 }
 
+namespace {
+// x and, or, xor y on a condition's bytes.
+[[gnu::always_inline]] inline uint8_t CombineBytes(uint8_t x, uint8_t y, uint8_t op) {
+    return op == uint8_t(TCalcOperator::And) ? x & y : op == uint8_t(TCalcOperator::Or) ? x | y : x ^ y;
+}
+} // namespace
+
 void detail::TExecCore::RunLoop() {
     using detail::DueAlways;
     using detail::DueStatement;
@@ -1626,6 +1633,28 @@ void detail::TExecCore::RunLoop() {
             for (;; ++step) {
                 switch (step->kind) {
                 case detail::TChainStep::Clear: t[step->t] = 0; continue;
+                case detail::TChainStep::CompareConst: {
+                    const TRecord& m = records[step->record];
+                    const PQoVariant v = Followed(VariableCell(step->u ? m.b : m.c));
+                    if (!v || v == own) goto GroupMember;
+                    uint8_t truth;
+                    if (v->base != step->constBase) {
+                        TQoVariant result;
+                        result.base = TBaseType::U8;
+                        if (!detail::CompareCommon(step->u ? v : m.b.constant, step->u ? m.c.constant : v, &result,
+                                                   step->op))
+                            goto GroupMember;
+                        truth = result.u8;
+                    } else if (v->base == TBaseType::Char) {
+                        truth = detail::Holds(v->u8, uint8_t(step->constant), step->cop) ? 1 : 0;
+                    } else {
+                        truth = detail::Holds(v->s32, int32_t(step->constant), step->cop) ? 1 : 0;
+                    }
+                    t[step->t] = step->combine == detail::TChainStep::NoCombine
+                                     ? truth
+                                     : CombineBytes(t[step->t], truth, step->combine);
+                    continue;
+                }
                 case detail::TChainStep::Compare: {
                     const TRecord& m = records[step->record];
                     const PQoVariant l = ResolveFollowed(m.b);
@@ -1634,7 +1663,9 @@ void detail::TExecCore::RunLoop() {
                     result.base = TBaseType::U8;
                     if (!rr || l == own || rr == own || !detail::CompareCommon(l, rr, &result, step->op))
                         goto GroupMember;
-                    t[step->t] = result.u8;
+                    t[step->t] = step->combine == detail::TChainStep::NoCombine
+                                     ? result.u8
+                                     : CombineBytes(t[step->t], result.u8, step->combine);
                     continue;
                 }
                 case detail::TChainStep::Load: {
@@ -1645,20 +1676,11 @@ void detail::TExecCore::RunLoop() {
                 }
                 case detail::TChainStep::Move: t[step->t] = t[step->u]; continue;
                 case detail::TChainStep::Not: t[step->t] = t[step->t] == 0 ? 1 : 0; continue;
-                case detail::TChainStep::Combine: {
-                    const uint8_t x = t[step->t], y = t[step->u];
-                    t[step->t] = step->op == uint8_t(TCalcOperator::And)  ? x & y
-                                 : step->op == uint8_t(TCalcOperator::Or) ? x | y
-                                                                          : x ^ y;
-                    continue;
-                }
+                case detail::TChainStep::Combine: t[step->t] = CombineBytes(t[step->t], t[step->u], step->op); continue;
                 case detail::TChainStep::CombineValue: {
                     const PQoVariant v = ResolveFollowed(records[step->record].b);
                     if (!v || v == own || v->base != TBaseType::U8) goto GroupMember;
-                    const uint8_t x = t[step->t], y = v->u8;
-                    t[step->t] = step->op == uint8_t(TCalcOperator::And)  ? x & y
-                                 : step->op == uint8_t(TCalcOperator::Or) ? x | y
-                                                                          : x ^ y;
+                    t[step->t] = CombineBytes(t[step->t], v->u8, step->op);
                     continue;
                 }
                 case detail::TChainStep::Flag:

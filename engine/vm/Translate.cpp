@@ -716,6 +716,95 @@ void FuseStringAppends(std::vector<TRecord>& rs, size_t first) {
 // loop's Boolean just below the temporaries, and the chain ends at OpGotoIfFalse or OpGotoIfTrue
 // on it with every temporary popped (the test of a WHILE or a REPEAT loop). A lone comparison is
 // left to TempCompare; the groups WhileRounds runs (a loop's test and body) stay with it.
+// A condition chain's steps made lighter, each doing what the steps it replaces did: a comparison
+// of a variable with a Char or Integer constant keeps the constant's value in its step; a new
+// temporary's clearing goes where a step writes it at once; a comparison into a temporary that only
+// the and, or, xor behind it reads takes that in.
+void TightenChain(std::vector<detail::TChainStep>& steps, const std::vector<TRecord>& rs) {
+    using detail::TChainStep;
+    auto constantOf = [](const TRecordOperand& o) {
+        return o.cls == TOperandClass::Const && o.constant &&
+               (o.constant->base == TBaseType::Char || o.constant->base == TBaseType::S32);
+    };
+    for (TChainStep& step : steps) {
+        if (step.kind != TChainStep::Compare) continue;
+        const TRecord& m = rs[step.record];
+        const bool left = IsVariable(m.b) && constantOf(m.c);
+        if (!left && !(IsVariable(m.c) && constantOf(m.b))) continue;
+        const PQoVariant k = left ? m.c.constant : m.b.constant;
+        step.kind = TChainStep::CompareConst;
+        step.u = left ? 1 : 0;
+        step.constBase = k->base;
+        step.constant = k->base == TBaseType::Char ? k->u8 : k->u32;
+        step.cop = step.op;
+        if (!left) {
+            switch (static_cast<TCompareOperator>(step.op)) {
+            case TCompareOperator::GreaterEqual: step.cop = uint8_t(TCompareOperator::LessEqual); break;
+            case TCompareOperator::LessEqual: step.cop = uint8_t(TCompareOperator::GreaterEqual); break;
+            case TCompareOperator::Greater: step.cop = uint8_t(TCompareOperator::Less); break;
+            case TCompareOperator::Less: step.cop = uint8_t(TCompareOperator::Greater); break;
+            default: break;
+            }
+        }
+    }
+    auto comparison = [](const TChainStep& s) {
+        return s.kind == TChainStep::Compare || s.kind == TChainStep::CompareConst;
+    };
+    // Whether byte [x] is read by a step from [from] on before it is written anew.
+    auto readLater = [&](size_t from, uint8_t x) {
+        for (size_t k = from; k < steps.size(); ++k) {
+            const TChainStep& s = steps[k];
+            switch (s.kind) {
+            case TChainStep::Clear:
+            case TChainStep::Load:
+                if (s.t == x) return false;
+                break;
+            case TChainStep::Compare:
+            case TChainStep::CompareConst:
+                if (s.t == x) return s.combine != TChainStep::NoCombine;
+                break;
+            case TChainStep::Move:
+                if (s.u == x) return true;
+                if (s.t == x) return false;
+                break;
+            case TChainStep::Combine:
+                if (s.t == x || s.u == x) return true;
+                break;
+            case TChainStep::Not:
+            case TChainStep::CombineValue:
+            case TChainStep::Flag:
+                if (s.t == x) return true;
+                break;
+            case TChainStep::Branch:
+            case TChainStep::Store:
+            case TChainStep::Own: return x == detail::MaxChainTemps; // the chain's variable's byte
+            }
+        }
+        return false;
+    };
+    std::vector<TChainStep> tight;
+    tight.reserve(steps.size());
+    for (size_t k = 0; k < steps.size(); ++k) {
+        const TChainStep& s = steps[k];
+        if (s.kind == TChainStep::Clear && k + 1 < steps.size() && steps[k + 1].t == s.t &&
+            (steps[k + 1].kind == TChainStep::Load ||
+             (comparison(steps[k + 1]) && steps[k + 1].combine == TChainStep::NoCombine)))
+            continue;
+        if (comparison(s) && s.combine == TChainStep::NoCombine && s.t != detail::MaxChainTemps &&
+            k + 1 < steps.size() && steps[k + 1].kind == TChainStep::Combine && steps[k + 1].u == s.t &&
+            steps[k + 1].t != s.t && !readLater(k + 2, s.t)) {
+            TChainStep joined = s;
+            joined.t = steps[k + 1].t;
+            joined.combine = steps[k + 1].op;
+            tight.push_back(joined);
+            ++k;
+            continue;
+        }
+        tight.push_back(s);
+    }
+    steps = std::move(tight);
+}
+
 void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
     using detail::MaxChainTemps;
     using detail::TChainStep;
@@ -914,6 +1003,7 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
             found.record = steps[ownStep].record;
             code.chainSteps.push_back(found);
         }
+        TightenChain(steps, rs);
         code.chainSteps.insert(code.chainSteps.end(), steps.begin(), steps.end());
         i = end;
     }

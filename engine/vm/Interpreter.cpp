@@ -1574,6 +1574,23 @@ void detail::TExecCore::RunLoop() {
                 goto OpPushType;
             const PQoVariant text = ResolveFollowed(r[2].b);
             if (!text || text->base != TBaseType::String) goto OpPushType;
+            if (r->tempUsed) {
+                // The length compared at once into a Boolean with an Integer, as OpCompare would
+                // compare the two Integers; any other cells take the members.
+                const TRecord& compare = r[8];
+                const bool leftTemp = compare.b.cls == TOperandClass::Stack && compare.b.slot == r[4].b.slot;
+                const PQoVariant result = ResolveFollowed(compare.a);
+                const PQoVariant x = ResolveFollowed(leftTemp ? compare.c : compare.b);
+                if (result && x && x->base == TBaseType::S32 &&
+                    (result->base == TBaseType::U8 || result->base == TBaseType::S8)) {
+                    const int32_t length = static_cast<int32_t>(QoString::LengthOf(text->str));
+                    result->u8 = (leftTemp ? detail::Holds(length, x->s32, compare.op)
+                                           : detail::Holds(x->s32, length, compare.op))
+                                     ? 1
+                                     : 0;
+                    CONTINUE_BEHIND(ip + 9);
+                }
+            }
             const PQoVariant length = NewStackCell(r->type, true); // an Integer
             if (!length) { // as OpPushType would stop
                 Self().CMD_Err(erOutOfMemory);

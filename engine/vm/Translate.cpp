@@ -658,7 +658,22 @@ void FuseStringLengths(std::vector<TRecord>& rs, size_t first, const std::vector
             !callsLength(rs[i + 5]) || !IsPlain(rs[i + 6], TOpcode::OpPop) || !IsPlain(rs[i + 7], TOpcode::OpPop))
             continue;
         rs[i].handler = uint8_t(detail::THandler::StringLength);
-        i += 7;
+        // The length compared at once and popped (the test of FOR i := 1 TO Length(s)): OpCompare of
+        // an Integer variable or constant with it into a variable below the temporaries, then OpPop.
+        if (i + 10 < rs.size() && rs[i + 8].start == rs[i + 7].end && rs[i + 9].start == rs[i + 8].end) {
+            const TRecord& compare = rs[i + 8];
+            auto other = [&](const TRecordOperand& o) {
+                return (o.cls == TOperandClass::Global || (o.cls == TOperandClass::Stack && o.slot < slot)) ||
+                       (o.cls == TOperandClass::Const && o.constant && o.constant->base == TBaseType::S32);
+            };
+            const bool leftTemp = at(compare.b, 0) && other(compare.c);
+            const bool rightTemp = at(compare.c, 0) && other(compare.b);
+            const bool into = compare.a.cls == TOperandClass::Global ||
+                              (compare.a.cls == TOperandClass::Stack && compare.a.slot < slot);
+            rs[i].tempUsed = IsPlain(compare, TOpcode::OpCompare) && compare.op <= LastCompareOperator && into &&
+                             (leftTemp || rightTemp) && IsPlain(rs[i + 9], TOpcode::OpPop);
+        }
+        i += rs[i].tempUsed ? 9 : 7;
     }
 }
 
@@ -1259,7 +1274,7 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
         }
         case THandler::PopPair: inside = startsOne(i + 1, i + 1); break;
         case THandler::StringChar: inside = startsOne(i + 1, i + 9); break;
-        case THandler::StringLength: inside = startsOne(i + 1, i + 7); break;
+        case THandler::StringLength: inside = startsOne(i + 1, r.tempUsed ? i + 9 : i + 7); break;
         case THandler::StringAppend:
             inside = startsOne(i + 1, rs[i + 1].opcode == uint8_t(TOpcode::OpPop) ? i + 3 : i + 2);
             break;

@@ -1662,10 +1662,9 @@ void detail::TExecCore::RunLoop() {
                                                    step->op))
                             goto GroupMember;
                         truth = result.u8;
-                    } else if (v->base == TBaseType::Char) {
-                        truth = detail::Holds(v->u8, uint8_t(step->constant), step->cop) ? 1 : 0;
                     } else {
-                        truth = detail::Holds(v->s32, int32_t(step->constant), step->cop) ? 1 : 0;
+                        const uint32_t x = v->base == TBaseType::Char ? v->u8 : v->u32;
+                        truth = uint8_t((x - step->constant <= step->span) != step->negate);
                     }
                     t[step->t] = step->combine == detail::TChainStep::NoCombine
                                      ? truth

@@ -750,17 +750,38 @@ void TightenChain(std::vector<detail::TChainStep>& steps, const std::vector<TRec
         step.kind = TChainStep::CompareConst;
         step.u = left ? 1 : 0;
         step.constBase = k->base;
-        step.constant = k->base == TBaseType::Char ? k->u8 : k->u32;
-        step.cop = step.op;
+        // The values for which value op k holds, the constant on the right: one range of the
+        // type's, or all of them but one; a test that never holds is the whole range negated.
+        const bool chars = k->base == TBaseType::Char;
+        const int64_t lowest = chars ? 0 : INT32_MIN, highest = chars ? 255 : INT32_MAX;
+        const int64_t value = chars ? k->u8 : k->s32;
+        uint8_t op = step.op;
         if (!left) {
-            switch (static_cast<TCompareOperator>(step.op)) {
-            case TCompareOperator::GreaterEqual: step.cop = uint8_t(TCompareOperator::LessEqual); break;
-            case TCompareOperator::LessEqual: step.cop = uint8_t(TCompareOperator::GreaterEqual); break;
-            case TCompareOperator::Greater: step.cop = uint8_t(TCompareOperator::Less); break;
-            case TCompareOperator::Less: step.cop = uint8_t(TCompareOperator::Greater); break;
+            switch (static_cast<TCompareOperator>(op)) {
+            case TCompareOperator::GreaterEqual: op = uint8_t(TCompareOperator::LessEqual); break;
+            case TCompareOperator::LessEqual: op = uint8_t(TCompareOperator::GreaterEqual); break;
+            case TCompareOperator::Greater: op = uint8_t(TCompareOperator::Less); break;
+            case TCompareOperator::Less: op = uint8_t(TCompareOperator::Greater); break;
             default: break;
             }
         }
+        int64_t low = value, high = value;
+        step.negate = false;
+        switch (static_cast<TCompareOperator>(op)) {
+        case TCompareOperator::GreaterEqual: high = highest; break;
+        case TCompareOperator::LessEqual: low = lowest; break;
+        case TCompareOperator::Greater: low = value + 1, high = highest; break;
+        case TCompareOperator::Less: low = lowest, high = value - 1; break;
+        case TCompareOperator::NotEqual: step.negate = true; break;
+        case TCompareOperator::Equal: break;
+        }
+        if (low > high) { // > the highest, < the lowest
+            low = lowest;
+            high = highest;
+            step.negate = true;
+        }
+        step.constant = static_cast<uint32_t>(low);
+        step.span = static_cast<uint32_t>(high - low);
     }
     auto comparison = [](const TChainStep& s) {
         return s.kind == TChainStep::Compare || s.kind == TChainStep::CompareConst;

@@ -151,8 +151,9 @@ struct TChainStep {
     enum TKind : uint8_t {
         Clear, // t := 0 (OpPushType: a new temporary)
         Compare, // t := the member's b op c, each a variable or a constant
-        // t := the member's variable [u] (1: b, 0: c) [cop] the Char's or Integer's [constant] of
-        // type [constBase] on the other side (the operator turned round for a constant on the left)
+        // t := the member's variable [u] (1: b, 0: c) against a Char or Integer constant of type
+        // [constBase] on the other side, as a range: whether the value lies in [constant, constant +
+        // span] (32-bit wrapping), [negate]d
         CompareConst,
         Load, // t := the member's b, a Boolean variable or constant
         Move, // t := u
@@ -171,9 +172,9 @@ struct TChainStep {
     // Compare, CompareConst: NoCombine, or the and, or, xor the comparison's result is taken into
     // t with (t := t op (b op c)), for a temporary written by the one and read only by the other.
     uint8_t combine = NoCombine;
-    uint8_t cop = 0;
+    bool negate = false;
     TBaseType constBase = TBaseType::S32;
-    uint32_t constant = 0;
+    uint32_t constant = 0, span = 0;
     static constexpr uint8_t NoCombine = 0xFF;
 };
 // The most Boolean temporaries alive at once in a condition chain.

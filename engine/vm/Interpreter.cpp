@@ -1217,8 +1217,41 @@ void detail::TExecCore::RunLoop() {
             // Char constants, a whole number of at most 32 bits that the general comparison takes
             // by its value for Integer constants. Else the result and the jump budget as the tests
             // would leave them, and on at the arm.
-            const uint32_t* const t = &m_translated->caseTables[r->groupStep];
             using detail::TCaseTable;
+            if (r->opcode == uint8_t(TOpcode::OpPushType)) {
+                // From the selector's copy (Translate.cpp): the copy and the tests' Boolean pushed at
+                // once when an Integer variable is copied, the stack has room for both and the
+                // chain will not be left for its jumps; else the copy as TempCalc.
+                const size_t height = m_stack.size();
+                if ((r->groupDue & m_attention) ||
+                    m_jumpsLeft <= m_translated->caseTables[r->groupStep + TCaseTable::Tests] + 1 ||
+                    m_frameBase + r[1].a.slot != height || height + 2 > m_stackLimit)
+                    goto TempCalc;
+                const PQoVariant x = ResolveFollowed(r[1].b);
+                if (!x || x->base != TBaseType::S32) goto TempCalc;
+                PQoVariant pushed = NewStackCell(r->type, true); // an Integer
+                if (!pushed) { // as OpPushType would stop
+                    Self().CMD_Err(erOutOfMemory);
+                    completed = false;
+                    FINISH(ip + 1);
+                }
+                pushed->s32 = x->s32;
+                m_stack.PushKept();
+                ip += 2;
+                r += 2;
+                pushed = NewStackCell(r->type, true); // a Boolean
+                if (!pushed) {
+                    TakePlace(r);
+                    Self().CMD_Err(erOutOfMemory);
+                    completed = false;
+                    FINISH(ip + 1);
+                }
+                m_stack.PushKept();
+                ++ip;
+                ++r;
+                TakePlace(r);
+            }
+            const uint32_t* const t = &m_translated->caseTables[r->groupStep];
             const uint32_t tests = t[TCaseTable::Tests];
             if ((r->groupDue & m_attention) || m_jumpsLeft <= tests + 1) goto CompareBranch;
             PQoVariant result = ResolveOperand(r->a, true);

@@ -556,6 +556,25 @@ void FuseCaseChains(TTranslatedCode& code, size_t first) {
         for (uint32_t k = count; k-- > 0;) t[entries + size_t(valueOf(tests[k]) - low)] = k;
         rs[i].handler = uint8_t(THandler::CaseJump);
         rs[i].groupStep = at;
+        // CASE over an Integer variable: its copy into a new temporary (a TempCalc that keeps it)
+        // and the tests' Boolean pushed right before the chain start it too.
+        if (i >= first + 3) {
+            TRecord& push = rs[i - 3];
+            const TRecord& copy = rs[i - 2];
+            const TRecord& result = rs[i - 1];
+            const TRecordOperand& selector = selectorLeft ? rs[i].b : rs[i].c;
+            if (push.handler == uint8_t(THandler::TempCalc) && push.type && push.type->base == TBaseType::S32 &&
+                push.calcCount == 0 && !push.tempUsed && copy.opcode == uint8_t(TOpcode::OpAssign) &&
+                copy.start == push.end && result.start == copy.end && rs[i].start == result.end &&
+                IsPlain(result, TOpcode::OpPushType) && result.type && result.type->base == TBaseType::U8 &&
+                copy.a.cls == TOperandClass::Stack && selector.cls == TOperandClass::Stack &&
+                selector.slot == copy.a.slot && rs[i].a.cls == TOperandClass::Stack &&
+                rs[i].a.slot == copy.a.slot + 1 && IsVariable(copy.b) &&
+                !(copy.b.cls == TOperandClass::Stack && copy.b.slot >= copy.a.slot)) {
+                push.handler = uint8_t(THandler::CaseJump);
+                push.groupStep = at;
+            }
+        }
         i = tests.back() + 1;
     }
 }
@@ -1285,8 +1304,9 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             inside = startsOne(i + 1, rs[i + 2].handler == uint8_t(THandler::CallResult) ? i + 4 : i + 2);
             break;
         case THandler::CaseJump: {
-            // Every test's pair after the head's compare.
+            // Every test's pair after the head's compare; from the selector's copy on, its members too.
             const uint32_t* t = &code.caseTables[r.groupStep];
+            if (r.opcode == uint8_t(TOpcode::OpPushType)) inside = startsOne(i + 1, i + 3);
             for (uint32_t k = 0; k < t[detail::TCaseTable::Tests] && !inside; ++k) {
                 const uint32_t test = t[detail::TCaseTable::Arms + k] - 2;
                 inside = startsOne(k == 0 ? test + 1 : test, test + 1);

@@ -1749,7 +1749,23 @@ void detail::TExecCore::RunLoop() {
             }
             // On at the OpGotoIfFlag, as if the members had run; when it does not jump, behind it.
             m_flag = step->op == uint8_t(TSetFlagMode::IfNonZero) ? t[step->t] != 0 : t[step->t] == 0;
-            if (!m_flag) CONTINUE_BEHIND(step->record);
+            if (!m_flag) {
+                if (step->u) {
+                    // The body, v := v op k, when the stack has room for its temporary where it would
+                    // make it, v is an Integer and the calculation completes; else its records.
+                    const TRecord* const body = records + step->record + 1;
+                    const size_t h = m_stack.size();
+                    const PQoVariant v = ResolveFollowed(body[1].b);
+                    uint32_t value;
+                    if (!(body->due & m_attention) && m_frameBase + body[1].a.slot == h && h < m_stackLimit && v &&
+                        v->base == TBaseType::S32 &&
+                        detail::Calc32(v->u32, body[2].b.constant->u32, body[2].op, true, value) == ErNoError) {
+                        v->u32 = value;
+                        CONTINUE_BEHIND(step->record + 5);
+                    }
+                }
+                CONTINUE_BEHIND(step->record);
+            }
             ip = step->record;
             r = records + ip;
             TakePlace(r);

@@ -1043,9 +1043,28 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
         for (const TRecordOperand* o : values)
             if ((baseKnown && o->cls == TOperandClass::Stack && o->slot - base < most) || isOwn(*o)) end = 0;
         if (own && own->cls == TOperandClass::Stack && own->slot - base < most) end = 0; // a temporary's cell
-        if (!end || !baseKnown || most == 0 || (lone && steps.size() == 3)) continue;
-        if (steps.back().kind == TChainStep::Flag)
+        // The IF's body when it is one Integer variable worked out with an Integer constant and
+        // stored back (n := n + 1), which the jump skips: OpPushType of an Integer, OpAssign of the
+        // variable into the new cell, OpCalc on it, OpAssign of it to the variable and OpPop.
+        bool body = false;
+        if (end && steps.back().kind == TChainStep::Flag && end + 6 < rs.size()) {
+            const TRecord* const b = &rs[end + 1];
+            bool inARow = b[0].start == rs[end].end;
+            for (size_t k = 1; k < 5; ++k) inARow = inARow && b[k].start == b[k - 1].end;
+            body = inARow && rs[end].target == b[4].end && IsPlain(b[0], TOpcode::OpPushType) && b[0].type &&
+                   b[0].type->base == TBaseType::S32 && IsPlain(b[1], TOpcode::OpAssign) &&
+                   b[1].a.cls == TOperandClass::Stack && IsVariable(b[1].b) &&
+                   !(b[1].b.cls == TOperandClass::Stack && b[1].b.slot >= b[1].a.slot) &&
+                   IsPlain(b[2], TOpcode::OpCalc) && SameVariable(b[2].a, b[1].a) && b[2].op <= LastCalcOperator &&
+                   b[2].b.cls == TOperandClass::Const && b[2].b.constant && b[2].b.constant->base == TBaseType::S32 &&
+                   IsPlain(b[3], TOpcode::OpAssign) && SameVariable(b[3].a, b[1].b) && SameVariable(b[3].b, b[1].a) &&
+                   IsPlain(b[4], TOpcode::OpPop);
+        }
+        if (!end || !baseKnown || most == 0 || (lone && steps.size() == 3 && !body)) continue;
+        if (steps.back().kind == TChainStep::Flag) {
             steps.back().record = static_cast<uint32_t>(end); // on at OpGotoIfFlag
+            steps.back().u = body ? 1 : 0;
+        }
         TRecord& chain = rs[i];
         chain.handler = uint8_t(detail::THandler::ConditionChain);
         chain.groupStep = static_cast<uint32_t>(code.chainSteps.size());
@@ -1324,7 +1343,8 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             while (step->kind != detail::TChainStep::Flag && step->kind != detail::TChainStep::Branch &&
                    step->kind != detail::TChainStep::Store)
                 ++step;
-            inside = startsOne(i + 1, step->record);
+            inside =
+                startsOne(i + 1, step->kind == detail::TChainStep::Flag && step->u ? step->record + 5 : step->record);
             break;
         }
         case THandler::ElementScan:

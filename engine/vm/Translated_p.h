@@ -160,7 +160,9 @@ struct TChainStep {
         Not, // t := not t
         Combine, // t := t op u (and, or, xor)
         CombineValue, // t := t op the member's b, a Boolean variable or constant
-        Flag, // the flag from t in OpSetFlag's mode [op]; [record]: the OpGotoIfFlag behind; the last step
+        // the flag from t in OpSetFlag's mode [op]; [record]: the OpGotoIfFlag behind; the last step.
+        // [u] 1: the IF's body the jump skips is v := v op k on an Integer variable, done here too.
+        Flag,
         Branch, // the loop's Boolean written; [record]: its OpGotoIfFalse or OpGotoIfTrue; the last step
         Store, // the chain's variable written; [record]: the last member, behind which control goes on
         Own, // the first step when the chain has a variable: its cell, as [record]'s a names it

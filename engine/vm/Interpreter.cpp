@@ -1122,6 +1122,13 @@ bool detail::TExecCore::CompareTemporary(const TRecord* r) {
     m_pos = uint32_t(place >> 32);
 }
 
+namespace {
+// x and, or, xor y on a condition's bytes.
+[[gnu::always_inline]] inline uint8_t CombineBytes(uint8_t x, uint8_t y, uint8_t op) {
+    return op == uint8_t(TCalcOperator::And) ? x & y : op == uint8_t(TCalcOperator::Or) ? x | y : x ^ y;
+}
+} // namespace
+
 void detail::TExecCore::RunLoop() {
     using detail::DueAlways;
     using detail::DueStatement;
@@ -1275,8 +1282,41 @@ void detail::TExecCore::RunLoop() {
             // Char constants, a whole number of at most 32 bits that the general comparison takes
             // by its value for Integer constants. Else the result and the jump budget as the tests
             // would leave them, and on at the arm.
-            const uint32_t* const t = &m_translated->caseTables[r->groupStep];
             using detail::TCaseTable;
+            if (r->opcode == uint8_t(TOpcode::OpPushType)) {
+                // From the selector's copy (Translate.cpp): the copy and the tests' Boolean pushed at
+                // once when an Integer variable is copied, the stack has room for both and the
+                // chain will not be left for its jumps; else the copy as TempCalc.
+                const size_t height = m_stack.size();
+                if ((r->groupDue & m_attention) ||
+                    m_jumpsLeft <= m_translated->caseTables[r->groupStep + TCaseTable::Tests] + 1 ||
+                    m_frameBase + r[1].a.slot != height || height + 2 > m_stackLimit)
+                    goto TempCalc;
+                const PQoVariant x = ResolveFollowed(r[1].b);
+                if (!x || x->base != TBaseType::S32) goto TempCalc;
+                PQoVariant pushed = NewStackCell(r->type, true); // an Integer
+                if (!pushed) { // as OpPushType would stop
+                    Self().CMD_Err(erOutOfMemory);
+                    completed = false;
+                    FINISH(ip + 1);
+                }
+                pushed->s32 = x->s32;
+                m_stack.PushKept();
+                ip += 2;
+                r += 2;
+                pushed = NewStackCell(r->type, true); // a Boolean
+                if (!pushed) {
+                    TakePlace(r);
+                    Self().CMD_Err(erOutOfMemory);
+                    completed = false;
+                    FINISH(ip + 1);
+                }
+                m_stack.PushKept();
+                ++ip;
+                ++r;
+                TakePlace(r);
+            }
+            const uint32_t* const t = &m_translated->caseTables[r->groupStep];
             const uint32_t tests = t[TCaseTable::Tests];
             if ((r->groupDue & m_attention) || m_jumpsLeft <= tests + 1) goto CompareBranch;
             PQoVariant result = ResolveOperand(r->a, true);
@@ -1645,6 +1685,23 @@ void detail::TExecCore::RunLoop() {
                 goto OpPushType;
             const PQoVariant text = ResolveFollowed(r[2].b);
             if (!text || text->base != TBaseType::String) goto OpPushType;
+            if (r->tempUsed) {
+                // The length compared at once into a Boolean with an Integer, as OpCompare would
+                // compare the two Integers; any other cells take the members.
+                const TRecord& compare = r[8];
+                const bool leftTemp = compare.b.cls == TOperandClass::Stack && compare.b.slot == r[4].b.slot;
+                const PQoVariant result = ResolveFollowed(compare.a);
+                const PQoVariant x = ResolveFollowed(leftTemp ? compare.c : compare.b);
+                if (result && x && x->base == TBaseType::S32 &&
+                    (result->base == TBaseType::U8 || result->base == TBaseType::S8)) {
+                    const int32_t length = static_cast<int32_t>(QoString::LengthOf(text->str));
+                    result->u8 = (leftTemp ? detail::Holds(length, x->s32, compare.op)
+                                           : detail::Holds(x->s32, length, compare.op))
+                                     ? 1
+                                     : 0;
+                    CONTINUE_BEHIND(ip + 9);
+                }
+            }
             const PQoVariant length = NewStackCell(r->type, true); // an Integer
             if (!length) { // as OpPushType would stop
                 Self().CMD_Err(erOutOfMemory);
@@ -1704,6 +1761,27 @@ void detail::TExecCore::RunLoop() {
             for (;; ++step) {
                 switch (step->kind) {
                 case detail::TChainStep::Clear: t[step->t] = 0; continue;
+                case detail::TChainStep::CompareConst: {
+                    const TRecord& m = records[step->record];
+                    const PQoVariant v = Followed(VariableCell(step->u ? m.b : m.c));
+                    if (!v || v == own) goto GroupMember;
+                    uint8_t truth;
+                    if (v->base != step->constBase) {
+                        TQoVariant result;
+                        result.base = TBaseType::U8;
+                        if (!detail::CompareCommon(step->u ? v : m.b.constant, step->u ? m.c.constant : v, &result,
+                                                   step->op))
+                            goto GroupMember;
+                        truth = result.u8;
+                    } else {
+                        const uint32_t x = v->base == TBaseType::Char ? v->u8 : v->u32;
+                        truth = uint8_t((x - step->constant <= step->span) != step->negate);
+                    }
+                    t[step->t] = step->combine == detail::TChainStep::NoCombine
+                                     ? truth
+                                     : CombineBytes(t[step->t], truth, step->combine);
+                    continue;
+                }
                 case detail::TChainStep::Compare: {
                     const TRecord& m = records[step->record];
                     const PQoVariant l = ResolveFollowed(m.b);
@@ -1712,7 +1790,9 @@ void detail::TExecCore::RunLoop() {
                     result.base = TBaseType::U8;
                     if (!rr || l == own || rr == own || !detail::CompareCommon(l, rr, &result, step->op))
                         goto GroupMember;
-                    t[step->t] = result.u8;
+                    t[step->t] = step->combine == detail::TChainStep::NoCombine
+                                     ? result.u8
+                                     : CombineBytes(t[step->t], result.u8, step->combine);
                     continue;
                 }
                 case detail::TChainStep::Load: {
@@ -1723,20 +1803,11 @@ void detail::TExecCore::RunLoop() {
                 }
                 case detail::TChainStep::Move: t[step->t] = t[step->u]; continue;
                 case detail::TChainStep::Not: t[step->t] = t[step->t] == 0 ? 1 : 0; continue;
-                case detail::TChainStep::Combine: {
-                    const uint8_t x = t[step->t], y = t[step->u];
-                    t[step->t] = step->op == uint8_t(TCalcOperator::And)  ? x & y
-                                 : step->op == uint8_t(TCalcOperator::Or) ? x | y
-                                                                          : x ^ y;
-                    continue;
-                }
+                case detail::TChainStep::Combine: t[step->t] = CombineBytes(t[step->t], t[step->u], step->op); continue;
                 case detail::TChainStep::CombineValue: {
                     const PQoVariant v = ResolveFollowed(records[step->record].b);
                     if (!v || v == own || v->base != TBaseType::U8) goto GroupMember;
-                    const uint8_t x = t[step->t], y = v->u8;
-                    t[step->t] = step->op == uint8_t(TCalcOperator::And)  ? x & y
-                                 : step->op == uint8_t(TCalcOperator::Or) ? x | y
-                                                                          : x ^ y;
+                    t[step->t] = CombineBytes(t[step->t], v->u8, step->op);
                     continue;
                 }
                 case detail::TChainStep::Flag:
@@ -1756,7 +1827,23 @@ void detail::TExecCore::RunLoop() {
             }
             // On at the OpGotoIfFlag, as if the members had run; when it does not jump, behind it.
             m_flag = step->op == uint8_t(TSetFlagMode::IfNonZero) ? t[step->t] != 0 : t[step->t] == 0;
-            if (!m_flag) CONTINUE_BEHIND(step->record);
+            if (!m_flag) {
+                if (step->u) {
+                    // The body, v := v op k, when the stack has room for its temporary where it would
+                    // make it, v is an Integer and the calculation completes; else its records.
+                    const TRecord* const body = records + step->record + 1;
+                    const size_t h = m_stack.size();
+                    const PQoVariant v = ResolveFollowed(body[1].b);
+                    uint32_t value;
+                    if (!(body->due & m_attention) && m_frameBase + body[1].a.slot == h && h < m_stackLimit && v &&
+                        v->base == TBaseType::S32 &&
+                        detail::Calc32(v->u32, body[2].b.constant->u32, body[2].op, true, value) == ErNoError) {
+                        v->u32 = value;
+                        CONTINUE_BEHIND(step->record + 5);
+                    }
+                }
+                CONTINUE_BEHIND(step->record);
+            }
             ip = step->record;
             r = records + ip;
             TakePlace(r);

@@ -562,6 +562,25 @@ void FuseCaseChains(TTranslatedCode& code, size_t first) {
         for (uint32_t k = count; k-- > 0;) t[entries + size_t(valueOf(tests[k]) - low)] = k;
         rs[i].handler = uint8_t(THandler::CaseJump);
         rs[i].groupStep = at;
+        // CASE over an Integer variable: its copy into a new temporary (a TempCalc that keeps it)
+        // and the tests' Boolean pushed right before the chain start it too.
+        if (i >= first + 3) {
+            TRecord& push = rs[i - 3];
+            const TRecord& copy = rs[i - 2];
+            const TRecord& result = rs[i - 1];
+            const TRecordOperand& selector = selectorLeft ? rs[i].b : rs[i].c;
+            if (push.handler == uint8_t(THandler::TempCalc) && push.type && push.type->base == TBaseType::S32 &&
+                push.calcCount == 0 && !push.tempUsed && copy.opcode == uint8_t(TOpcode::OpAssign) &&
+                copy.start == push.end && result.start == copy.end && rs[i].start == result.end &&
+                IsPlain(result, TOpcode::OpPushType) && result.type && result.type->base == TBaseType::U8 &&
+                copy.a.cls == TOperandClass::Stack && selector.cls == TOperandClass::Stack &&
+                selector.slot == copy.a.slot && rs[i].a.cls == TOperandClass::Stack &&
+                rs[i].a.slot == copy.a.slot + 1 && IsVariable(copy.b) &&
+                !(copy.b.cls == TOperandClass::Stack && copy.b.slot >= copy.a.slot)) {
+                push.handler = uint8_t(THandler::CaseJump);
+                push.groupStep = at;
+            }
+        }
         i = tests.back() + 1;
     }
 }
@@ -659,13 +678,28 @@ void FuseStringLengths(std::vector<TRecord>& rs, size_t first, const std::vector
         // The string is a variable below the temporaries.
         const bool below =
             text.b.cls == TOperandClass::Global || (text.b.cls == TOperandClass::Stack && text.b.slot - slot >= 3);
-        if (inARow && pushes(rs[i], TBaseType::S32) && pushes(rs[i + 1], TBaseType::String) &&
-            IsPlain(text, TOpcode::OpAssign) && at(receiver.b, 0) && at(text.a, 1) && below &&
-            pushes(rs[i + 3], TBaseType::Pointer) && IsPlain(receiver, TOpcode::OpSetPointer) && at(receiver.a, 2) &&
-            callsLength(rs[i + 5]) && IsPlain(rs[i + 6], TOpcode::OpPop) && IsPlain(rs[i + 7], TOpcode::OpPop)) {
-            rs[i].handler = uint8_t(detail::THandler::StringLength);
-            i += 7;
+        if (!inARow || !pushes(rs[i], TBaseType::S32) || !pushes(rs[i + 1], TBaseType::String) ||
+            !IsPlain(text, TOpcode::OpAssign) || !at(receiver.b, 0) || !at(text.a, 1) || !below ||
+            !pushes(rs[i + 3], TBaseType::Pointer) || !IsPlain(receiver, TOpcode::OpSetPointer) || !at(receiver.a, 2) ||
+            !callsLength(rs[i + 5]) || !IsPlain(rs[i + 6], TOpcode::OpPop) || !IsPlain(rs[i + 7], TOpcode::OpPop))
+            continue;
+        rs[i].handler = uint8_t(detail::THandler::StringLength);
+        // The length compared at once and popped (the test of FOR i := 1 TO Length(s)): OpCompare of
+        // an Integer variable or constant with it into a variable below the temporaries, then OpPop.
+        if (i + 10 < rs.size() && rs[i + 8].start == rs[i + 7].end && rs[i + 9].start == rs[i + 8].end) {
+            const TRecord& compare = rs[i + 8];
+            auto other = [&](const TRecordOperand& o) {
+                return (o.cls == TOperandClass::Global || (o.cls == TOperandClass::Stack && o.slot < slot)) ||
+                       (o.cls == TOperandClass::Const && o.constant && o.constant->base == TBaseType::S32);
+            };
+            const bool leftTemp = at(compare.b, 0) && other(compare.c);
+            const bool rightTemp = at(compare.c, 0) && other(compare.b);
+            const bool into = compare.a.cls == TOperandClass::Global ||
+                              (compare.a.cls == TOperandClass::Stack && compare.a.slot < slot);
+            rs[i].tempUsed = IsPlain(compare, TOpcode::OpCompare) && compare.op <= LastCompareOperator && into &&
+                             (leftTemp || rightTemp) && IsPlain(rs[i + 9], TOpcode::OpPop);
         }
+        i += rs[i].tempUsed ? 9 : 7;
     }
     // The other form: the string is a temporary on top, which an expression just made (a function's
     // result), with the Integer that receives the length right below it.
@@ -737,6 +771,116 @@ void FuseStringAppends(std::vector<TRecord>& rs, size_t first) {
 // loop's Boolean just below the temporaries, and the chain ends at OpGotoIfFalse or OpGotoIfTrue
 // on it with every temporary popped (the test of a WHILE or a REPEAT loop). A lone comparison is
 // left to TempCompare; the groups WhileRounds runs (a loop's test and body) stay with it.
+// A condition chain's steps made lighter, each doing what the steps it replaces did: a comparison
+// of a variable with a Char or Integer constant keeps the constant's value in its step; a new
+// temporary's clearing goes where a step writes it at once; a comparison into a temporary that only
+// the and, or, xor behind it reads takes that in.
+void TightenChain(std::vector<detail::TChainStep>& steps, const std::vector<TRecord>& rs) {
+    using detail::TChainStep;
+    auto constantOf = [](const TRecordOperand& o) {
+        return o.cls == TOperandClass::Const && o.constant &&
+               (o.constant->base == TBaseType::Char || o.constant->base == TBaseType::S32);
+    };
+    for (TChainStep& step : steps) {
+        if (step.kind != TChainStep::Compare) continue;
+        const TRecord& m = rs[step.record];
+        const bool left = IsVariable(m.b) && constantOf(m.c);
+        if (!left && !(IsVariable(m.c) && constantOf(m.b))) continue;
+        const PQoVariant k = left ? m.c.constant : m.b.constant;
+        step.kind = TChainStep::CompareConst;
+        step.u = left ? 1 : 0;
+        step.constBase = k->base;
+        // The values for which value op k holds, the constant on the right: one range of the
+        // type's, or all of them but one; a test that never holds is the whole range negated.
+        const bool chars = k->base == TBaseType::Char;
+        const int64_t lowest = chars ? 0 : INT32_MIN, highest = chars ? 255 : INT32_MAX;
+        const int64_t value = chars ? k->u8 : k->s32;
+        uint8_t op = step.op;
+        if (!left) {
+            switch (static_cast<TCompareOperator>(op)) {
+            case TCompareOperator::GreaterEqual: op = uint8_t(TCompareOperator::LessEqual); break;
+            case TCompareOperator::LessEqual: op = uint8_t(TCompareOperator::GreaterEqual); break;
+            case TCompareOperator::Greater: op = uint8_t(TCompareOperator::Less); break;
+            case TCompareOperator::Less: op = uint8_t(TCompareOperator::Greater); break;
+            default: break;
+            }
+        }
+        int64_t low = value, high = value;
+        step.negate = false;
+        switch (static_cast<TCompareOperator>(op)) {
+        case TCompareOperator::GreaterEqual: high = highest; break;
+        case TCompareOperator::LessEqual: low = lowest; break;
+        case TCompareOperator::Greater: low = value + 1, high = highest; break;
+        case TCompareOperator::Less: low = lowest, high = value - 1; break;
+        case TCompareOperator::NotEqual: step.negate = true; break;
+        case TCompareOperator::Equal: break;
+        }
+        if (low > high) { // > the highest, < the lowest
+            low = lowest;
+            high = highest;
+            step.negate = true;
+        }
+        step.constant = static_cast<uint32_t>(low);
+        step.span = static_cast<uint32_t>(high - low);
+    }
+    auto comparison = [](const TChainStep& s) {
+        return s.kind == TChainStep::Compare || s.kind == TChainStep::CompareConst;
+    };
+    // Whether byte [x] is read by a step from [from] on before it is written anew.
+    auto readLater = [&](size_t from, uint8_t x) {
+        for (size_t k = from; k < steps.size(); ++k) {
+            const TChainStep& s = steps[k];
+            switch (s.kind) {
+            case TChainStep::Clear:
+            case TChainStep::Load:
+                if (s.t == x) return false;
+                break;
+            case TChainStep::Compare:
+            case TChainStep::CompareConst:
+                if (s.t == x) return s.combine != TChainStep::NoCombine;
+                break;
+            case TChainStep::Move:
+                if (s.u == x) return true;
+                if (s.t == x) return false;
+                break;
+            case TChainStep::Combine:
+                if (s.t == x || s.u == x) return true;
+                break;
+            case TChainStep::Not:
+            case TChainStep::CombineValue:
+            case TChainStep::Flag:
+                if (s.t == x) return true;
+                break;
+            case TChainStep::Branch:
+            case TChainStep::Store:
+            case TChainStep::Own: return x == detail::MaxChainTemps; // the chain's variable's byte
+            }
+        }
+        return false;
+    };
+    std::vector<TChainStep> tight;
+    tight.reserve(steps.size());
+    for (size_t k = 0; k < steps.size(); ++k) {
+        const TChainStep& s = steps[k];
+        if (s.kind == TChainStep::Clear && k + 1 < steps.size() && steps[k + 1].t == s.t &&
+            (steps[k + 1].kind == TChainStep::Load ||
+             (comparison(steps[k + 1]) && steps[k + 1].combine == TChainStep::NoCombine)))
+            continue;
+        if (comparison(s) && s.combine == TChainStep::NoCombine && s.t != detail::MaxChainTemps &&
+            k + 1 < steps.size() && steps[k + 1].kind == TChainStep::Combine && steps[k + 1].u == s.t &&
+            steps[k + 1].t != s.t && !readLater(k + 2, s.t)) {
+            TChainStep joined = s;
+            joined.t = steps[k + 1].t;
+            joined.combine = steps[k + 1].op;
+            tight.push_back(joined);
+            ++k;
+            continue;
+        }
+        tight.push_back(s);
+    }
+    steps = std::move(tight);
+}
+
 void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
     using detail::MaxChainTemps;
     using detail::TChainStep;
@@ -920,9 +1064,28 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
         for (const TRecordOperand* o : values)
             if ((baseKnown && o->cls == TOperandClass::Stack && o->slot - base < most) || isOwn(*o)) end = 0;
         if (own && own->cls == TOperandClass::Stack && own->slot - base < most) end = 0; // a temporary's cell
-        if (!end || !baseKnown || most == 0 || (lone && steps.size() == 3)) continue;
-        if (steps.back().kind == TChainStep::Flag)
+        // The IF's body when it is one Integer variable worked out with an Integer constant and
+        // stored back (n := n + 1), which the jump skips: OpPushType of an Integer, OpAssign of the
+        // variable into the new cell, OpCalc on it, OpAssign of it to the variable and OpPop.
+        bool body = false;
+        if (end && steps.back().kind == TChainStep::Flag && end + 6 < rs.size()) {
+            const TRecord* const b = &rs[end + 1];
+            bool inARow = b[0].start == rs[end].end;
+            for (size_t k = 1; k < 5; ++k) inARow = inARow && b[k].start == b[k - 1].end;
+            body = inARow && rs[end].target == b[4].end && IsPlain(b[0], TOpcode::OpPushType) && b[0].type &&
+                   b[0].type->base == TBaseType::S32 && IsPlain(b[1], TOpcode::OpAssign) &&
+                   b[1].a.cls == TOperandClass::Stack && IsVariable(b[1].b) &&
+                   !(b[1].b.cls == TOperandClass::Stack && b[1].b.slot >= b[1].a.slot) &&
+                   IsPlain(b[2], TOpcode::OpCalc) && SameVariable(b[2].a, b[1].a) && b[2].op <= LastCalcOperator &&
+                   b[2].b.cls == TOperandClass::Const && b[2].b.constant && b[2].b.constant->base == TBaseType::S32 &&
+                   IsPlain(b[3], TOpcode::OpAssign) && SameVariable(b[3].a, b[1].b) && SameVariable(b[3].b, b[1].a) &&
+                   IsPlain(b[4], TOpcode::OpPop);
+        }
+        if (!end || !baseKnown || most == 0 || (lone && steps.size() == 3 && !body)) continue;
+        if (steps.back().kind == TChainStep::Flag) {
             steps.back().record = static_cast<uint32_t>(end); // on at OpGotoIfFlag
+            steps.back().u = body ? 1 : 0;
+        }
         TRecord& chain = rs[i];
         chain.handler = uint8_t(detail::THandler::ConditionChain);
         chain.groupStep = static_cast<uint32_t>(code.chainSteps.size());
@@ -935,6 +1098,7 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
             found.record = steps[ownStep].record;
             code.chainSteps.push_back(found);
         }
+        TightenChain(steps, rs);
         code.chainSteps.insert(code.chainSteps.end(), steps.begin(), steps.end());
         i = end;
     }
@@ -1182,8 +1346,9 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
                                                                                            : i + 2);
             break;
         case THandler::CaseJump: {
-            // Every test's pair after the head's compare.
+            // Every test's pair after the head's compare; from the selector's copy on, its members too.
             const uint32_t* t = &code.caseTables[r.groupStep];
+            if (r.opcode == uint8_t(TOpcode::OpPushType)) inside = startsOne(i + 1, i + 3);
             for (uint32_t k = 0; k < t[detail::TCaseTable::Tests] && !inside; ++k) {
                 const uint32_t test = t[detail::TCaseTable::Arms + k] - 2;
                 inside = startsOne(k == 0 ? test + 1 : test, test + 1);
@@ -1193,7 +1358,7 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
         case THandler::PopPair: inside = startsOne(i + 1, i + 1); break;
         case THandler::StringChar: inside = startsOne(i + 1, i + 9); break;
         case THandler::StringLength:
-            inside = startsOne(i + 1, r.type->base == TBaseType::Pointer ? i + 4 : i + 7);
+            inside = startsOne(i + 1, r.type->base == TBaseType::Pointer ? i + 4 : r.tempUsed ? i + 9 : i + 7);
             break;
         case THandler::StringAppend:
             inside = startsOne(i + 1, rs[i + 1].opcode == uint8_t(TOpcode::OpPop) ? i + 3 : i + 2);
@@ -1203,7 +1368,8 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             while (step->kind != detail::TChainStep::Flag && step->kind != detail::TChainStep::Branch &&
                    step->kind != detail::TChainStep::Store)
                 ++step;
-            inside = startsOne(i + 1, step->record);
+            inside =
+                startsOne(i + 1, step->kind == detail::TChainStep::Flag && step->u ? step->record + 5 : step->record);
             break;
         }
         case THandler::ElementScan:

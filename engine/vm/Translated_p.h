@@ -152,12 +152,18 @@ struct TChainStep {
     enum TKind : uint8_t {
         Clear, // t := 0 (OpPushType: a new temporary)
         Compare, // t := the member's b op c, each a variable or a constant
+        // t := the member's variable [u] (1: b, 0: c) against a Char or Integer constant of type
+        // [constBase] on the other side, as a range: whether the value lies in [constant, constant +
+        // span] (32-bit wrapping), [negate]d
+        CompareConst,
         Load, // t := the member's b, a Boolean variable or constant
         Move, // t := u
         Not, // t := not t
         Combine, // t := t op u (and, or, xor)
         CombineValue, // t := t op the member's b, a Boolean variable or constant
-        Flag, // the flag from t in OpSetFlag's mode [op]; [record]: the OpGotoIfFlag behind; the last step
+        // the flag from t in OpSetFlag's mode [op]; [record]: the OpGotoIfFlag behind; the last step.
+        // [u] 1: the IF's body the jump skips is v := v op k on an Integer variable, done here too.
+        Flag,
         Branch, // the loop's Boolean written; [record]: its OpGotoIfFalse or OpGotoIfTrue; the last step
         Store, // the chain's variable written; [record]: the last member, behind which control goes on
         Own, // the first step when the chain has a variable: its cell, as [record]'s a names it
@@ -166,6 +172,13 @@ struct TChainStep {
     uint8_t op = 0;
     uint8_t t = 0, u = 0;
     uint32_t record = 0;
+    // Compare, CompareConst: NoCombine, or the and, or, xor the comparison's result is taken into
+    // t with (t := t op (b op c)), for a temporary written by the one and read only by the other.
+    uint8_t combine = NoCombine;
+    bool negate = false;
+    TBaseType constBase = TBaseType::S32;
+    uint32_t constant = 0, span = 0;
+    static constexpr uint8_t NoCombine = 0xFF;
 };
 // The most Boolean temporaries alive at once in a condition chain.
 inline constexpr uint32_t MaxChainTemps = 8;

@@ -217,6 +217,28 @@ detail::TExecCore::StoreElement(const detail::TRecord& r) {
     return true;
 }
 
+// The read of element [index] of [list], a bare packed value, through the pointer temporary
+// [use] names as its source: assigned into a variable of a type it copies into as bytes, or an
+// Integer worked into an Integer (a failing calculation refuses, for the members to report); false
+// with nothing written for anything else.
+[[gnu::always_inline]] inline bool detail::TExecCore::UsePacked(const detail::TRecord& use, const TQoPackedList* list,
+                                                                uint32_t index) {
+    if (use.opcode == uint8_t(TOpcode::OpAssign)) {
+        const PQoVariant dest = VariableCell(use.a);
+        if (!dest || !detail::RawAssignable(dest->base, list->packedBase)) return false;
+        LoadPacked(list, index, dest);
+        return true;
+    }
+    const PQoVariant dest = ResolveFollowed(use.a);
+    if (!dest || dest->base != TBaseType::S32 || list->packedBase != TBaseType::S32 || use.op > LastCalcOperator)
+        return false;
+    uint32_t value, result;
+    std::memcpy(&value, list->At(index), 4);
+    if (detail::Calc32(dest->u32, value, use.op, true, result) != ErNoError) return false;
+    dest->u32 = result;
+    return true;
+}
+
 // An element read through the pointer temporary made for it (THandler::ElementRefLoad), with the
 // index temporary on top of the stack and the pointer below it: the value into the variable and
 // both temporaries popped, as the four members do, when the element is a bare packed value of the
@@ -229,10 +251,7 @@ detail::TExecCore::StoreElement(const detail::TRecord& r) {
     if (pointer->base != TBaseType::Pointer) return false;
     uint32_t index;
     const TQoPackedList* list = BarePacked(r[0].b, index);
-    if (!list) return false;
-    const PQoVariant dest = VariableCell(r[2].a);
-    if (!dest || !detail::RawAssignable(dest->base, list->packedBase)) return false;
-    LoadPacked(list, index, dest);
+    if (!list || !UsePacked(r[2], list, index)) return false;
     PopStackCell();
     PopStackCell();
     return true;
@@ -318,10 +337,7 @@ detail::TExecCore::StoreElement(const detail::TRecord& r) {
     if (list->cellCount || !WideTemporary(r + 2, value)) return false;
     const auto index = static_cast<uint32_t>(value);
     if (index >= list->count) return false;
-    const PQoVariant dest = VariableCell(r[6 + r[2].calcCount].a);
-    if (!dest || !detail::RawAssignable(dest->base, list->packedBase)) return false;
-    LoadPacked(list, index, dest);
-    return true;
+    return UsePacked(r[6 + r[2].calcCount], list, index);
 }
 
 // The rounds of an element scan (THandler::ElementScan) from its comparison on, while their

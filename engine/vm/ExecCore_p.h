@@ -102,6 +102,7 @@ protected:
     PQoVariant HoldElementCell(PQoVariant container, uint32_t index);
     // direct reads and writes of bare packed elements (ElementOps_p.h)
     TQoPackedList* BarePacked(const detail::TRecordOperand& operand, uint32_t& index) const;
+    bool UsePacked(const detail::TRecord& use, const TQoPackedList* list, uint32_t index);
     bool BareIndex(const detail::TRecordOperand& operand, const TQoPackedList* list, uint32_t& index) const;
     bool ReadInteger(const detail::TRecordOperand& operand, int32_t& value) const;
     bool LoadElement(const detail::TRecord& record);

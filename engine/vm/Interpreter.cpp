@@ -483,6 +483,14 @@ bool detail::TExecCore::Unwind() {
 // path (or ExecuteElements) takes the instruction.
 PQoVariant detail::TExecCore::ResolveElement(const TRecordOperand& o) const {
     uint32_t index;
+    if (o.viewSlot != detail::NoView && o.elementVars) {
+        // A bare packed value read: its copy, found through the array's and the index's slots.
+        if (const TQoPackedList* list = BarePacked(o, index)) {
+            TQoVariant& copy = m_elementCopies[o.viewSlot];
+            LoadCopy(list, index, copy);
+            return &copy;
+        }
+    }
     const PQoVariant container = ElementContainer(o, index);
     if (!container) return nullptr;
     if (!container->list->IsPacked()) [[likely]]

@@ -397,8 +397,8 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
             SameVariable(store.b, load.a) && load.a.number != load.b.index && load.a.number != move.b.index)
             load.handler = uint8_t(THandler::ElementSwap);
     }
-    // An element read through a pointer made for it, the pointer and the index temporaries
-    // popped behind.
+    // An element read through a pointer made for it (assigned or worked into a variable), the
+    // pointer and the index temporaries popped behind.
     for (size_t i = first; i + 3 < records.size(); ++i) {
         TRecord& point = records[i];
         const TRecord& popIndex = records[i + 1];
@@ -408,7 +408,7 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
             point.a.cls == TOperandClass::Stack && point.b.cls == TOperandClass::ElementByVar &&
             point.b.elementVars == (detail::ArrayStack | detail::IndexStack) && point.b.number == point.a.number &&
             point.b.indexSlot == point.a.slot + 1 && IsPlain(popIndex, TOpcode::OpPop) && popIndex.start == point.end &&
-            IsPlain(read, TOpcode::OpAssign) && read.start == popIndex.end &&
+            (IsPlain(read, TOpcode::OpAssign) || IsPlain(read, TOpcode::OpCalc)) && read.start == popIndex.end &&
             (read.a.cls == TOperandClass::Global || read.a.cls == TOperandClass::Stack) &&
             SameVariable(read.b, point.a) && read.a.number != point.a.number && read.a.number != point.b.index &&
             IsPlain(popPointer, TOpcode::OpPop) && popPointer.start == read.end)

@@ -259,12 +259,11 @@ detail::TExecCore::StoreElement(const detail::TRecord& r) {
 
 // A field of a record that is an element of an array, reached through the pointer temporary made
 // for it (THandler::FieldRef): the field's cell, which the seven members point the pointer at,
-// when the stack has room for both temporaries, the array variable holds (or refers to) an array
-// of records with cells of their own, the index variable is an Integer or a Cardinal within the
-// array's count, and the field is no reference; nullptr for anything else.
-[[gnu::always_inline]] inline PQoVariant detail::TExecCore::FieldCell(const detail::TRecord* r) const {
-    const size_t height = m_stack.size();
-    if (m_frameBase + r[1].a.slot != height || height < m_stackFloor || height + 2 >= m_stackLimit) return nullptr;
+// when the array variable holds (or refers to) an array of records with cells of their own, the
+// index variable is an Integer or a Cardinal within the array's count, and the field is no
+// reference; nullptr for anything else. The array's data and count are read at every use, so an
+// array resized in between is seen as it is now.
+[[gnu::always_inline]] inline PQoVariant detail::TExecCore::FieldOf(const detail::TRecord* r) const {
     PQoVariant array = VariableCell(r[1].b);
     // What the pointer points at: a reference's target (nil for a reference to nothing).
     if (!array || (array->base == TBaseType::Pointer && !(array = array->target))) return nullptr;
@@ -279,6 +278,13 @@ detail::TExecCore::StoreElement(const detail::TRecord& r) {
         return nullptr;
     const PQoVariant field = element->list->Items()[r[6].b.index];
     return field->base == TBaseType::Pointer ? nullptr : field;
+}
+
+// The field FieldOf finds, when the stack also has room for both temporaries the members make.
+[[gnu::always_inline]] inline PQoVariant detail::TExecCore::FieldCell(const detail::TRecord* r) const {
+    const size_t height = m_stack.size();
+    if (m_frameBase + r[1].a.slot != height || height < m_stackFloor || height + 2 >= m_stackLimit) return nullptr;
+    return FieldOf(r);
 }
 
 // The pointer temporary pushed pointing at [field], as the members leave it: the index temporary

@@ -113,6 +113,7 @@ protected:
     bool SwapElements(const detail::TRecord* record);
     bool LoadElementByRef(const detail::TRecord* record);
     bool LoadElementByExpression(const detail::TRecord* record);
+    PQoVariant FieldOf(const detail::TRecord* record) const;
     PQoVariant FieldCell(const detail::TRecord* record) const;
     bool PointField(const detail::TRecord* record, PQoVariant field);
     bool UseField(const detail::TRecord* record, PQoVariant field);

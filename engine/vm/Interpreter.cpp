@@ -1645,6 +1645,19 @@ void detail::TExecCore::RunLoop() {
                     t[step->t] = result.u8;
                     continue;
                 }
+                case detail::TChainStep::FieldCompare: {
+                    const TRecord* const f = records + step->record;
+                    const PQoVariant field = FieldOf(f);
+                    const PQoVariant other = field ? ResolveFollowed(step->u ? f[7].c : f[7].b) : nullptr;
+                    TQoVariant result;
+                    result.base = TBaseType::U8;
+                    if (!other || field == own || other == own ||
+                        !(step->u ? detail::CompareCommon(field, other, &result, step->op)
+                                  : detail::CompareCommon(other, field, &result, step->op)))
+                        goto GroupMember;
+                    t[step->t] = result.u8;
+                    continue;
+                }
                 case detail::TChainStep::Load: {
                     const PQoVariant v = ResolveFollowed(records[step->record].b);
                     if (!v || v == own || v->base != TBaseType::U8) goto GroupMember;

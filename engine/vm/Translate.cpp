@@ -362,6 +362,34 @@ bool IsElementScan(const std::vector<TRecord>& rs, size_t i) {
            !(IsVariable(test.c) && test.c.number == temp) && test.b.number != temp && index != temp;
 }
 
+// Whether records [r] to [r + 6] (all of them there) reach a field of an array's element through a
+// pointer made for it (b[i].x): the pointer pushed and pointed at an array variable, an index
+// variable assigned into a temporary just above it, the pointer moved to that element, the index
+// popped, the pointer moved to the element's field of a constant number (THandler::FieldRef, and
+// a comparison of the field in a condition chain).
+bool IsFieldReference(const TRecord* r) {
+    using detail::THandler;
+    auto member = [](const TRecord& m, TOpcode op) {
+        return m.opcode == uint8_t(op) && m.faultField == detail::NoFault && !m.unknownOpcode &&
+               m.handler != uint8_t(THandler::Slow);
+    };
+    for (size_t k = 1; k <= 6; ++k)
+        if (r[k].start != r[k - 1].end) return false;
+    return r[0].opcode == uint8_t(TOpcode::OpPushType) && r[0].faultField == detail::NoFault && !r[0].unknownOpcode &&
+           (r[0].handler == r[0].opcode || r[0].handler == uint8_t(THandler::FieldRef)) && r[0].type &&
+           r[0].type->base == TBaseType::Pointer && member(r[1], TOpcode::OpSetPointer) &&
+           r[1].a.cls == TOperandClass::Stack && IsVariable(r[1].b) && member(r[2], TOpcode::OpPushType) && r[2].type &&
+           (r[2].type->base == TBaseType::S32 || r[2].type->base == TBaseType::U32) &&
+           member(r[3], TOpcode::OpAssign) && r[3].a.cls == TOperandClass::Stack && r[3].a.slot == r[1].a.slot + 1 &&
+           IsVariable(r[3].b) && r[4].handler == uint8_t(THandler::Elements) &&
+           r[4].opcode == uint8_t(TOpcode::OpSetPointer) && SameVariable(r[4].a, r[1].a) &&
+           r[4].b.cls == TOperandClass::ElementByVar && !r[4].b.faultCode && r[4].b.number == r[1].a.number &&
+           r[4].b.index == r[3].a.number && member(r[5], TOpcode::OpPop) &&
+           r[6].handler == uint8_t(THandler::Elements) && r[6].opcode == uint8_t(TOpcode::OpSetPointer) &&
+           SameVariable(r[6].a, r[1].a) && r[6].b.cls == TOperandClass::Element && !r[6].b.faultCode &&
+           r[6].b.number == r[1].a.number;
+}
+
 // Marks the records [first, end) that read or write an element directly when it is a bare packed
 // value (ElementOps_p.h): assignments from and into an element, calculations into one, and the
 // comparisons of CompareBranch pairs reading one. Members of the fused groups keep their handlers.
@@ -436,31 +464,14 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
         for (size_t k = i + 3; k < read; ++k) named = named || Touches(records[k].b, toArray.a.number);
         if (!named) push.handler = uint8_t(THandler::ElementExpressionLoad);
     }
-    // A field of an array's element reached through a pointer made for it (b[i].x): the pointer
-    // pushed and pointed at an array variable, an index variable assigned into a temporary just
-    // above it, the pointer moved to that element, the index popped, the pointer moved to the
-    // element's field of a constant number.
+    // A field of an array's element reached through a pointer made for it (b[i].x).
     auto member = [](const TRecord& r, TOpcode op) {
         return r.opcode == uint8_t(op) && r.faultField == detail::NoFault && !r.unknownOpcode &&
                r.handler != uint8_t(THandler::Slow);
     };
     for (size_t i = first; i + 6 < records.size(); ++i) {
         TRecord* const r = &records[i];
-        bool inRow = true;
-        for (size_t k = 1; k <= 6; ++k) inRow = inRow && r[k].start == r[k - 1].end;
-        if (!inRow || !IsPlain(r[0], TOpcode::OpPushType) || !r[0].type || r[0].type->base != TBaseType::Pointer ||
-            !member(r[1], TOpcode::OpSetPointer) || r[1].a.cls != TOperandClass::Stack || !IsVariable(r[1].b) ||
-            !member(r[2], TOpcode::OpPushType) || !r[2].type ||
-            (r[2].type->base != TBaseType::S32 && r[2].type->base != TBaseType::U32) ||
-            !member(r[3], TOpcode::OpAssign) || r[3].a.cls != TOperandClass::Stack || r[3].a.slot != r[1].a.slot + 1 ||
-            !IsVariable(r[3].b) || r[4].handler != uint8_t(THandler::Elements) ||
-            r[4].opcode != uint8_t(TOpcode::OpSetPointer) || !SameVariable(r[4].a, r[1].a) ||
-            r[4].b.cls != TOperandClass::ElementByVar || r[4].b.faultCode || r[4].b.number != r[1].a.number ||
-            r[4].b.index != r[3].a.number || !member(r[5], TOpcode::OpPop) ||
-            r[6].handler != uint8_t(THandler::Elements) || r[6].opcode != uint8_t(TOpcode::OpSetPointer) ||
-            !SameVariable(r[6].a, r[1].a) || r[6].b.cls != TOperandClass::Element || r[6].b.faultCode ||
-            r[6].b.number != r[1].a.number)
-            continue;
+        if (!IsFieldReference(r)) continue;
         r[0].handler = uint8_t(THandler::FieldRef);
         // The pointer's one use right behind, and its pop: the field read into a variable,
         // written from a variable or a constant, worked into a variable, or compared (either
@@ -797,6 +808,28 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
             values.push_back(&o);
             return true;
         };
+        // A field of an array's element compared with a variable or a constant into a temporary
+        // (b[i].x < 0): the records from the pointer's push to its pop behind the comparison, as one
+        // step on the field FieldRef's members would point at.
+        auto fieldCompare = [&](size_t j, TChainStep& step) {
+            if (j + 8 >= rs.size() || !baseKnown || flagged || !IsFieldReference(&rs[j])) return false;
+            const TRecord* const r = &rs[j];
+            const TRecordOperand& pointer = r[1].a;
+            const TRecord& use = r[7];
+            if (pointer.slot != base + depth || use.start != r[6].end || r[8].start != use.end || !complete(use) ||
+                !complete(r[8]) || use.opcode != uint8_t(TOpcode::OpCompare) ||
+                r[8].opcode != uint8_t(TOpcode::OpPop) || use.op > LastCompareOperator)
+                return false;
+            const bool left = SameVariable(use.b, pointer);
+            const TRecordOperand& other = left ? use.c : use.b;
+            if ((!left && !SameVariable(use.c, pointer)) || SameVariable(other, pointer) || !temp(use.a, step.t) ||
+                !value(other) || !value(r[1].b) || !value(r[3].b))
+                return false;
+            step.kind = TChainStep::FieldCompare;
+            step.op = use.op;
+            step.u = left ? 1 : 0;
+            return true;
+        };
         for (size_t j = i; j < rs.size() && !end; ++j) {
             const TRecord& m = rs[j];
             if ((j > i && m.start != rs[j - 1].end) || !complete(m)) break;
@@ -806,6 +839,11 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
             bool fits = false;
             switch (static_cast<TOpcode>(m.opcode)) {
             case TOpcode::OpPushType:
+                if (fieldCompare(j, step)) {
+                    fits = true;
+                    j += 8; // on behind the pointer's pop
+                    break;
+                }
                 if (!baseKnown) baseKnown = baseFrom(j, base);
                 fits = baseKnown && !flagged && boolean(m) && depth < MaxChainTemps;
                 step.kind = TChainStep::Clear;

@@ -113,6 +113,22 @@ inline PQoVariant TempCell(const void* value) {
     return reinterpret_cast<PQoVariant>(static_cast<char*>(const_cast<void*>(value)) - offsetof(TQoVariant, bytes));
 }
 
+// Field [number] of the record at the index held by the cell of value [index] in the array held by
+// the cell of value [array] (TBoundStep::IntFieldLoad to IntFieldStore): as FieldOf finds it
+// (ElementOps_p.h), nullptr where it does not.
+[[gnu::always_inline]] inline PQoVariant BoundField(const void* array, const void* index, uint32_t number) {
+    const TQoVariant* const a = TempCell(array);
+    const TQoVariant* const iv = TempCell(index);
+    if (a->base != TBaseType::Array || !a->list || a->list->IsPacked() ||
+        (iv->base != TBaseType::S32 && iv->base != TBaseType::U32) || iv->u32 >= a->list->count)
+        return nullptr;
+    const TQoVariant* const element = a->list->Items()[iv->u32];
+    if (element->base != TBaseType::Record || !element->list || element->list->IsPacked() ||
+        number >= element->list->count)
+        return nullptr;
+    return element->list->Items()[number];
+}
+
 // The end of a FOR loop worked out at its test (THandler::ForStepToExpression): [v] op [k],
 // wrapping as Calc32, for the operators the translation lets through (add, subtract, multiply).
 inline int32_t CountedEnd(int32_t v, uint8_t op, uint32_t k) {
@@ -370,7 +386,8 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
                 bool needed = false;
                 for (size_t j = i + 1; out[i].kind == K::Zero && j < count && out[j].part == out[i].part; ++j) {
                     const K& later = out[j];
-                    if (later.b == out[i].a || later.c == out[i].a) {
+                    if (later.b == out[i].a || later.c == out[i].a ||
+                        (later.kind == K::IntFieldCalc && later.a == out[i].a)) {
                         needed = true;
                         break;
                     }
@@ -391,6 +408,42 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
         TFound d, x, y; // the destination and the sources
         switch (static_cast<TOpcode>(m.opcode)) {
         case TOpcode::OpPushType: {
+            if (m.type && m.type->base == TBaseType::Pointer) {
+                // A field of an array's element (FieldRef's members up to the pointer's pop) read
+                // into an Integer temporary, worked into one, or written from one: the array and
+                // the index variables kept among the guards, the field found at each step.
+                const TRecord* const f = &m;
+                if (m.handler != uint8_t(THandler::FieldRef) || !m.tempUsed || at + 8 >= end) return TBindResult::Never;
+                const TRecord& use = f[7];
+                auto isPointer = [&](const TRecordOperand& o) {
+                    return o.cls == TOperandClass::Stack && o.slot == f[1].a.slot;
+                };
+                if (tempOf(f[1].b) != NoTemp || tempOf(f[3].b) != NoTemp) return TBindResult::Never;
+                const PQoVariant array = cellOf(f[1].b), index = cellOf(f[3].b);
+                if (tooMany || !array || !index) return TBindResult::Never;
+                s.member = f[6].b.index;
+                s.c = &index->u8;
+                const bool store = use.opcode == uint8_t(TOpcode::OpAssign) && isPointer(use.a);
+                const uint8_t temp = tempOf(store ? use.b : use.a);
+                if (temp == NoTemp || temps[temp].base != TBaseType::S32 || (!store && !isPointer(use.b)))
+                    return TBindResult::Never;
+                if (store) {
+                    s.kind = K::IntFieldStore;
+                    s.a = &array->u8;
+                    s.b = &temps[temp].u8;
+                } else if (use.opcode == uint8_t(TOpcode::OpAssign) ||
+                           (use.opcode == uint8_t(TOpcode::OpCalc) && use.op <= LastCalcOperator)) {
+                    s.kind = use.opcode == uint8_t(TOpcode::OpAssign) ? K::IntFieldLoad : K::IntFieldCalc;
+                    s.op = use.op;
+                    s.a = &temps[temp].u8;
+                    s.b = &array->u8;
+                } else {
+                    return TBindResult::Never;
+                }
+                emit(s);
+                at += 8; // on behind the pointer's pop
+                continue;
+            }
             if (live == MaxGroupTemps || rounds.tempCount == MaxBoundTemps) return TBindResult::Never;
             const uint8_t temp = rounds.tempCount++;
             temps[temp] = TQoVariant{};
@@ -763,6 +816,27 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
         }
         BOUND(IntMov) {
             intTo(step->a, u32(step->b));
+            NEXT_BOUND;
+        }
+        BOUND(IntFieldLoad) {
+            const PQoVariant field = detail::BoundField(step->b, step->c, step->member);
+            if (!field || (field->base != TBaseType::S32 && field->base != TBaseType::U32)) return step->part;
+            intTo(step->a, field->u32);
+            NEXT_BOUND;
+        }
+        BOUND(IntFieldCalc) {
+            const PQoVariant field = detail::BoundField(step->b, step->c, step->member);
+            uint32_t result;
+            if (!field || field->base != TBaseType::S32 ||
+                detail::Calc32(u32(step->a), field->u32, step->op, true, result) != ErNoError)
+                return step->part;
+            intTo(step->a, result);
+            NEXT_BOUND;
+        }
+        BOUND(IntFieldStore) {
+            const PQoVariant field = detail::BoundField(step->a, step->c, step->member);
+            if (!field || (field->base != TBaseType::S32 && field->base != TBaseType::U32)) return step->part;
+            field->u32 = u32(step->b);
             NEXT_BOUND;
         }
         BOUND(ByteMov) {

@@ -129,6 +129,11 @@ inline PQoVariant TempCell(const void* value) {
     return element->list->Items()[number];
 }
 
+// BoundField as a call of its own.
+[[gnu::noinline]] inline PQoVariant BoundFieldApart(const void* array, const void* index, uint32_t number) {
+    return BoundField(array, index, number);
+}
+
 // The end of a FOR loop worked out at its test (THandler::ForStepToExpression): [v] op [k],
 // wrapping as Calc32, for the operators the translation lets through (add, subtract, multiply).
 inline int32_t CountedEnd(int32_t v, uint8_t op, uint32_t k) {
@@ -818,27 +823,6 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
             intTo(step->a, u32(step->b));
             NEXT_BOUND;
         }
-        BOUND(IntFieldLoad) {
-            const PQoVariant field = detail::BoundField(step->b, step->c, step->member);
-            if (!field || (field->base != TBaseType::S32 && field->base != TBaseType::U32)) return step->part;
-            intTo(step->a, field->u32);
-            NEXT_BOUND;
-        }
-        BOUND(IntFieldCalc) {
-            const PQoVariant field = detail::BoundField(step->b, step->c, step->member);
-            uint32_t result;
-            if (!field || field->base != TBaseType::S32 ||
-                detail::Calc32(u32(step->a), field->u32, step->op, true, result) != ErNoError)
-                return step->part;
-            intTo(step->a, result);
-            NEXT_BOUND;
-        }
-        BOUND(IntFieldStore) {
-            const PQoVariant field = detail::BoundField(step->a, step->c, step->member);
-            if (!field || (field->base != TBaseType::S32 && field->base != TBaseType::U32)) return step->part;
-            field->u32 = u32(step->b);
-            NEXT_BOUND;
-        }
         BOUND(ByteMov) {
             *static_cast<uint8_t*>(step->a) = u8(step->b);
             NEXT_BOUND;
@@ -1037,6 +1021,32 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
         BOUND(General) {
             *general = step;
             return detail::GeneralDue;
+        }
+        // In counted rounds the field is found by a call of its own: their other steps keep their
+        // registers so.
+        BOUND(IntFieldLoad) {
+            const PQoVariant field = Counted ? detail::BoundFieldApart(step->b, step->c, step->member)
+                                             : detail::BoundField(step->b, step->c, step->member);
+            if (!field || (field->base != TBaseType::S32 && field->base != TBaseType::U32)) return step->part;
+            intTo(step->a, field->u32);
+            NEXT_BOUND;
+        }
+        BOUND(IntFieldCalc) {
+            const PQoVariant field = Counted ? detail::BoundFieldApart(step->b, step->c, step->member)
+                                             : detail::BoundField(step->b, step->c, step->member);
+            uint32_t result;
+            if (!field || field->base != TBaseType::S32 ||
+                detail::Calc32(u32(step->a), field->u32, step->op, true, result) != ErNoError)
+                return step->part;
+            intTo(step->a, result);
+            NEXT_BOUND;
+        }
+        BOUND(IntFieldStore) {
+            const PQoVariant field = Counted ? detail::BoundFieldApart(step->a, step->c, step->member)
+                                             : detail::BoundField(step->a, step->c, step->member);
+            if (!field || (field->base != TBaseType::S32 && field->base != TBaseType::U32)) return step->part;
+            field->u32 = u32(step->b);
+            NEXT_BOUND;
         }
         BOUND(IntDivK) {
             intTo(step->a, static_cast<uint32_t>(s32(step->b) / s32(step->c)));

@@ -129,9 +129,26 @@ inline PQoVariant TempCell(const void* value) {
     return element->list->Items()[number];
 }
 
-// BoundField as a call of its own.
-[[gnu::noinline]] inline PQoVariant BoundFieldApart(const void* array, const void* index, uint32_t number) {
-    return BoundField(array, index, number);
+// A field step (TBoundStep::IntFieldLoad to IntFieldStore) of counted rounds, handed back as a
+// General step is: false, with nothing written, where it refuses.
+[[gnu::noinline]] inline bool FieldStepApart(const TBoundStep& step) {
+    const bool store = step.kind == TBoundStep::IntFieldStore;
+    const PQoVariant field = BoundField(store ? step.a : step.b, step.c, step.member);
+    if (!field) return false;
+    if (step.kind == TBoundStep::IntFieldCalc) {
+        uint32_t result;
+        if (field->base != TBaseType::S32 ||
+            Calc32(*static_cast<const uint32_t*>(step.a), field->u32, step.op, true, result) != ErNoError)
+            return false;
+        *static_cast<uint32_t*>(step.a) = result;
+        return true;
+    }
+    if (field->base != TBaseType::S32 && field->base != TBaseType::U32) return false;
+    if (store)
+        field->u32 = *static_cast<const uint32_t*>(step.b);
+    else
+        *static_cast<uint32_t*>(step.a) = field->u32;
+    return true;
 }
 
 // The end of a FOR loop worked out at its test (THandler::ForStepToExpression): [v] op [k],
@@ -751,13 +768,14 @@ namespace kelvory::vm {
 // count. [codes]: where the table of the step kinds' code is wanted (TBoundStep::code), instead
 // of a run; the steps must then be run by the same form.
 // The steps run from [step] on, [first] the group's first. A General step is left to the caller
-// (RunBound): GeneralDue, with the step in [general]. (Its call here would cost every other step
-// registers.)
+// (RunBound): GeneralDue, with the step in m_generalStep (kept with the executor rather than
+// through a pointer, which would hold a register through every step). (Its call here would cost
+// every other step registers.)
 template<bool Counted>
 [[gnu::noinline]] inline uint32_t
 detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::TBoundStep* step,
                                  const detail::TBoundCount* count, const void* const** codes,
-                                 const detail::TBoundStep** general) {
+                                 [[maybe_unused]] const detail::TBoundStep** general) {
     // For rounds: the count, the first step and the jump budget at hand (nothing the steps run
     // touches the budget; it is written back however the rounds end).
     [[maybe_unused]] const void* firstCode = nullptr;
@@ -1018,22 +1036,18 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
             m_flag = (u8(step->b) != 0) == (step->op == uint8_t(TSetFlagMode::IfNonZero));
             NEXT_BOUND;
         }
-        BOUND(General) {
-            *general = step;
-            return detail::GeneralDue;
-        }
-        // In counted rounds the field is found by a call of its own: their other steps keep their
-        // registers so.
-        BOUND(IntFieldLoad) {
-            const PQoVariant field = Counted ? detail::BoundFieldApart(step->b, step->c, step->member)
-                                             : detail::BoundField(step->b, step->c, step->member);
+        // In counted rounds a field step runs as a General step is handed back (RunBound): there it
+        // has no code of its own, so that the rounds' other steps keep their registers.
+        BOUND(IntFieldLoad)
+        if constexpr (!Counted) {
+            const PQoVariant field = detail::BoundField(step->b, step->c, step->member);
             if (!field || (field->base != TBaseType::S32 && field->base != TBaseType::U32)) return step->part;
             intTo(step->a, field->u32);
             NEXT_BOUND;
         }
-        BOUND(IntFieldCalc) {
-            const PQoVariant field = Counted ? detail::BoundFieldApart(step->b, step->c, step->member)
-                                             : detail::BoundField(step->b, step->c, step->member);
+        BOUND(IntFieldCalc)
+        if constexpr (!Counted) {
+            const PQoVariant field = detail::BoundField(step->b, step->c, step->member);
             uint32_t result;
             if (!field || field->base != TBaseType::S32 ||
                 detail::Calc32(u32(step->a), field->u32, step->op, true, result) != ErNoError)
@@ -1041,12 +1055,16 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
             intTo(step->a, result);
             NEXT_BOUND;
         }
-        BOUND(IntFieldStore) {
-            const PQoVariant field = Counted ? detail::BoundFieldApart(step->a, step->c, step->member)
-                                             : detail::BoundField(step->a, step->c, step->member);
+        BOUND(IntFieldStore)
+        if constexpr (!Counted) {
+            const PQoVariant field = detail::BoundField(step->a, step->c, step->member);
             if (!field || (field->base != TBaseType::S32 && field->base != TBaseType::U32)) return step->part;
             field->u32 = u32(step->b);
             NEXT_BOUND;
+        }
+        BOUND(General) {
+            m_generalStep = step;
+            return detail::GeneralDue;
         }
         BOUND(IntDivK) {
             intTo(step->a, static_cast<uint32_t>(s32(step->b) / s32(step->c)));
@@ -1094,11 +1112,13 @@ template<bool Counted>
 inline uint32_t detail::TExecCore::RunBound(const detail::TBoundStep* first, const detail::TBoundCount* count) {
     const detail::TBoundStep* step = first;
     for (;;) {
-        const detail::TBoundStep* general = nullptr;
-        const uint32_t stop = RunBoundSteps<Counted>(first, step, count, nullptr, &general);
+        const uint32_t stop = RunBoundSteps<Counted>(first, step, count, nullptr, nullptr);
         if (stop != detail::GeneralDue) [[likely]]
             return stop;
-        if (!GeneralStep(*general)) return general->part;
+        const detail::TBoundStep* const general = m_generalStep;
+        const bool field = general->kind >= detail::TBoundStep::IntFieldLoad &&
+                           general->kind <= detail::TBoundStep::IntFieldStore; // counted rounds' only
+        if (!(field ? detail::FieldStepApart(*general) : GeneralStep(*general))) return general->part;
         step = general + 1;
     }
 }

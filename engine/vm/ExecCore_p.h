@@ -188,6 +188,7 @@ protected:
 
     void* m_userData = nullptr;
     bool m_flag = false;
+    const detail::TBoundStep* m_generalStep = nullptr; // the General step RunBoundSteps hands back
     bool m_resetGlobals = false;
     TQoVariantMemoryManager m_pool;
     std::vector<TExceptionFrame> m_frames;

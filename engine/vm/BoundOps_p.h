@@ -123,6 +123,44 @@ inline PQoVariant TempCell(const void* value) {
     return reinterpret_cast<PQoVariant>(static_cast<char*>(const_cast<void*>(value)) - offsetof(TQoVariant, bytes));
 }
 
+// Field [number] of the record at the index held by the cell of value [index] in the array held by
+// the cell of value [array] (TBoundStep::IntFieldLoad to IntFieldStore): as FieldOf finds it
+// (ElementOps_p.h), nullptr where it does not.
+[[gnu::always_inline]] inline PQoVariant BoundField(const void* array, const void* index, uint32_t number) {
+    const TQoVariant* const a = TempCell(array);
+    const TQoVariant* const iv = TempCell(index);
+    if (a->base != TBaseType::Array || !a->list || a->list->IsPacked() ||
+        (iv->base != TBaseType::S32 && iv->base != TBaseType::U32) || iv->u32 >= a->list->count)
+        return nullptr;
+    const TQoVariant* const element = a->list->Items()[iv->u32];
+    if (element->base != TBaseType::Record || !element->list || element->list->IsPacked() ||
+        number >= element->list->count)
+        return nullptr;
+    return element->list->Items()[number];
+}
+
+// A field step (TBoundStep::IntFieldLoad to IntFieldStore) of counted rounds, handed back as a
+// General step is: false, with nothing written, where it refuses.
+[[gnu::noinline]] inline bool FieldStepApart(const TBoundStep& step) {
+    const bool store = step.kind == TBoundStep::IntFieldStore;
+    const PQoVariant field = BoundField(store ? step.a : step.b, step.c, step.member);
+    if (!field) return false;
+    if (step.kind == TBoundStep::IntFieldCalc) {
+        uint32_t result;
+        if (field->base != TBaseType::S32 ||
+            Calc32(*static_cast<const uint32_t*>(step.a), field->u32, step.op, true, result) != ErNoError)
+            return false;
+        *static_cast<uint32_t*>(step.a) = result;
+        return true;
+    }
+    if (field->base != TBaseType::S32 && field->base != TBaseType::U32) return false;
+    if (store)
+        field->u32 = *static_cast<const uint32_t*>(step.b);
+    else
+        *static_cast<uint32_t*>(step.a) = field->u32;
+    return true;
+}
+
 // The end of a FOR loop worked out at its test (THandler::ForStepToExpression): [v] op [k],
 // wrapping as Calc32, for the operators the translation lets through (add, subtract, multiply).
 inline int32_t CountedEnd(int32_t v, uint8_t op, uint32_t k) {
@@ -386,7 +424,8 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
                 bool needed = false;
                 for (size_t j = i + 1; out[i].kind == K::Zero && j < count && out[j].part == out[i].part; ++j) {
                     const K& later = out[j];
-                    if (later.b == out[i].a || later.c == out[i].a) {
+                    if (later.b == out[i].a || later.c == out[i].a ||
+                        (later.kind == K::IntFieldCalc && later.a == out[i].a)) {
                         needed = true;
                         break;
                     }
@@ -465,6 +504,42 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
         TFound d, x, y; // the destination and the sources
         switch (static_cast<TOpcode>(m.opcode)) {
         case TOpcode::OpPushType: {
+            if (m.type && m.type->base == TBaseType::Pointer) {
+                // A field of an array's element (FieldRef's members up to the pointer's pop) read
+                // into an Integer temporary, worked into one, or written from one: the array and
+                // the index variables kept among the guards, the field found at each step.
+                const TRecord* const f = &m;
+                if (m.handler != uint8_t(THandler::FieldRef) || !m.tempUsed || at + 8 >= end) return TBindResult::Never;
+                const TRecord& use = f[7];
+                auto isPointer = [&](const TRecordOperand& o) {
+                    return o.cls == TOperandClass::Stack && o.slot == f[1].a.slot;
+                };
+                if (tempOf(f[1].b) != NoTemp || tempOf(f[3].b) != NoTemp) return TBindResult::Never;
+                const PQoVariant array = cellOf(f[1].b), index = cellOf(f[3].b);
+                if (tooMany || !array || !index) return TBindResult::Never;
+                s.member = f[6].b.index;
+                s.c = &index->u8;
+                const bool store = use.opcode == uint8_t(TOpcode::OpAssign) && isPointer(use.a);
+                const uint8_t temp = tempOf(store ? use.b : use.a);
+                if (temp == NoTemp || temps[temp].base != TBaseType::S32 || (!store && !isPointer(use.b)))
+                    return TBindResult::Never;
+                if (store) {
+                    s.kind = K::IntFieldStore;
+                    s.a = &array->u8;
+                    s.b = &temps[temp].u8;
+                } else if (use.opcode == uint8_t(TOpcode::OpAssign) ||
+                           (use.opcode == uint8_t(TOpcode::OpCalc) && use.op <= LastCalcOperator)) {
+                    s.kind = use.opcode == uint8_t(TOpcode::OpAssign) ? K::IntFieldLoad : K::IntFieldCalc;
+                    s.op = use.op;
+                    s.a = &temps[temp].u8;
+                    s.b = &array->u8;
+                } else {
+                    return TBindResult::Never;
+                }
+                emit(s);
+                at += 8; // on behind the pointer's pop
+                continue;
+            }
             if (live == MaxGroupTemps || rounds.tempCount == MaxBoundTemps) return TBindResult::Never;
             const uint8_t temp = rounds.tempCount++;
             temps[temp] = TQoVariant{};
@@ -805,13 +880,14 @@ namespace kelvory::vm {
 // count. [codes]: where the table of the step kinds' code is wanted (TBoundStep::code), instead
 // of a run; the steps must then be run by the same form.
 // The steps run from [step] on, [first] the group's first. A General step is left to the caller
-// (RunBound): GeneralDue, with the step in [general]; so is an ExtChain step that refuses
-// (RefuseChain). (Their calls here would cost every other step registers.)
+// (RunBound): GeneralDue, with the step in m_generalStep (kept with the executor rather than
+// through a pointer, which would hold a register through every step); so is an ExtChain step that
+// refuses (RefuseChain). (Their calls here would cost every other step registers.)
 template<bool Counted>
 [[gnu::noinline]] inline uint32_t
 detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::TBoundStep* step,
                                  const detail::TBoundCount* count, const void* const** codes,
-                                 const detail::TBoundStep** general) {
+                                 [[maybe_unused]] const detail::TBoundStep** general) {
     // For rounds: the count, the first step and the jump budget at hand (nothing the steps run
     // touches the budget; it is written back however the rounds end).
     [[maybe_unused]] const void* firstCode = nullptr;
@@ -1018,7 +1094,7 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
             const detail::TBoundStep* link;
             Extended value;
             if (!detail::WorkChain(step, link, value)) [[unlikely]] {
-                *general = step; // as a General step: RunBound works out where it refused
+                m_generalStep = step; // as a General step: RunBound works out where it refused
                 return detail::GeneralDue;
             }
             extTo(link->a, value);
@@ -1092,8 +1168,34 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
             m_flag = (u8(step->b) != 0) == (step->op == uint8_t(TSetFlagMode::IfNonZero));
             NEXT_BOUND;
         }
+        // In counted rounds a field step runs as a General step is handed back (RunBound): there it
+        // has no code of its own, so that the rounds' other steps keep their registers.
+        BOUND(IntFieldLoad)
+        if constexpr (!Counted) {
+            const PQoVariant field = detail::BoundField(step->b, step->c, step->member);
+            if (!field || (field->base != TBaseType::S32 && field->base != TBaseType::U32)) return step->part;
+            intTo(step->a, field->u32);
+            NEXT_BOUND;
+        }
+        BOUND(IntFieldCalc)
+        if constexpr (!Counted) {
+            const PQoVariant field = detail::BoundField(step->b, step->c, step->member);
+            uint32_t result;
+            if (!field || field->base != TBaseType::S32 ||
+                detail::Calc32(u32(step->a), field->u32, step->op, true, result) != ErNoError)
+                return step->part;
+            intTo(step->a, result);
+            NEXT_BOUND;
+        }
+        BOUND(IntFieldStore)
+        if constexpr (!Counted) {
+            const PQoVariant field = detail::BoundField(step->a, step->c, step->member);
+            if (!field || (field->base != TBaseType::S32 && field->base != TBaseType::U32)) return step->part;
+            field->u32 = u32(step->b);
+            NEXT_BOUND;
+        }
         BOUND(General) {
-            *general = step;
+            m_generalStep = step;
             return detail::GeneralDue;
         }
         BOUND(IntDivK) {
@@ -1142,12 +1244,14 @@ template<bool Counted>
 inline uint32_t detail::TExecCore::RunBound(const detail::TBoundStep* first, const detail::TBoundCount* count) {
     const detail::TBoundStep* step = first;
     for (;;) {
-        const detail::TBoundStep* general = nullptr;
-        const uint32_t stop = RunBoundSteps<Counted>(first, step, count, nullptr, &general);
+        const uint32_t stop = RunBoundSteps<Counted>(first, step, count, nullptr, nullptr);
         if (stop != detail::GeneralDue) [[likely]]
             return stop;
+        const detail::TBoundStep* const general = m_generalStep;
         if (general->kind == detail::TBoundStep::ExtChain) return detail::RefuseChain(general);
-        if (!GeneralStep(*general)) return general->part;
+        const bool field = general->kind >= detail::TBoundStep::IntFieldLoad &&
+                           general->kind <= detail::TBoundStep::IntFieldStore; // counted rounds' only
+        if (!(field ? detail::FieldStepApart(*general) : GeneralStep(*general))) return general->part;
         step = general + 1;
     }
 }

@@ -217,6 +217,28 @@ detail::TExecCore::StoreElement(const detail::TRecord& r) {
     return true;
 }
 
+// The read of element [index] of [list], a bare packed value, through the pointer temporary
+// [use] names as its source: assigned into a variable of a type it copies into as bytes, or an
+// Integer worked into an Integer (a failing calculation refuses, for the members to report); false
+// with nothing written for anything else.
+[[gnu::always_inline]] inline bool detail::TExecCore::UsePacked(const detail::TRecord& use, const TQoPackedList* list,
+                                                                uint32_t index) {
+    if (use.opcode == uint8_t(TOpcode::OpAssign)) {
+        const PQoVariant dest = VariableCell(use.a);
+        if (!dest || !detail::RawAssignable(dest->base, list->packedBase)) return false;
+        LoadPacked(list, index, dest);
+        return true;
+    }
+    const PQoVariant dest = ResolveFollowed(use.a);
+    if (!dest || dest->base != TBaseType::S32 || list->packedBase != TBaseType::S32 || use.op > LastCalcOperator)
+        return false;
+    uint32_t value, result;
+    std::memcpy(&value, list->At(index), 4);
+    if (detail::Calc32(dest->u32, value, use.op, true, result) != ErNoError) return false;
+    dest->u32 = result;
+    return true;
+}
+
 // An element read through the pointer temporary made for it (THandler::ElementRefLoad), with the
 // index temporary on top of the stack and the pointer below it: the value into the variable and
 // both temporaries popped, as the four members do, when the element is a bare packed value of the
@@ -229,10 +251,7 @@ detail::TExecCore::StoreElement(const detail::TRecord& r) {
     if (pointer->base != TBaseType::Pointer) return false;
     uint32_t index;
     const TQoPackedList* list = BarePacked(r[0].b, index);
-    if (!list) return false;
-    const PQoVariant dest = VariableCell(r[2].a);
-    if (!dest || !detail::RawAssignable(dest->base, list->packedBase)) return false;
-    LoadPacked(list, index, dest);
+    if (!list || !UsePacked(r[2], list, index)) return false;
     PopStackCell();
     PopStackCell();
     return true;
@@ -240,12 +259,11 @@ detail::TExecCore::StoreElement(const detail::TRecord& r) {
 
 // A field of a record that is an element of an array, reached through the pointer temporary made
 // for it (THandler::FieldRef): the field's cell, which the seven members point the pointer at,
-// when the stack has room for both temporaries, the array variable holds (or refers to) an array
-// of records with cells of their own, the index variable is an Integer or a Cardinal within the
-// array's count, and the field is no reference; nullptr for anything else.
-[[gnu::always_inline]] inline PQoVariant detail::TExecCore::FieldCell(const detail::TRecord* r) const {
-    const size_t height = m_stack.size();
-    if (m_frameBase + r[1].a.slot != height || height < m_stackFloor || height + 2 >= m_stackLimit) return nullptr;
+// when the array variable holds (or refers to) an array of records with cells of their own, the
+// index variable is an Integer or a Cardinal within the array's count, and the field is no
+// reference; nullptr for anything else. The array's data and count are read at every use, so an
+// array resized in between is seen as it is now.
+[[gnu::always_inline]] inline PQoVariant detail::TExecCore::FieldOf(const detail::TRecord* r) const {
     PQoVariant array = VariableCell(r[1].b);
     // What the pointer points at: a reference's target (nil for a reference to nothing).
     if (!array || (array->base == TBaseType::Pointer && !(array = array->target))) return nullptr;
@@ -260,6 +278,13 @@ detail::TExecCore::StoreElement(const detail::TRecord& r) {
         return nullptr;
     const PQoVariant field = element->list->Items()[r[6].b.index];
     return field->base == TBaseType::Pointer ? nullptr : field;
+}
+
+// The field FieldOf finds, when the stack also has room for both temporaries the members make.
+[[gnu::always_inline]] inline PQoVariant detail::TExecCore::FieldCell(const detail::TRecord* r) const {
+    const size_t height = m_stack.size();
+    if (m_frameBase + r[1].a.slot != height || height < m_stackFloor || height + 2 >= m_stackLimit) return nullptr;
+    return FieldOf(r);
 }
 
 // The pointer temporary pushed pointing at [field], as the members leave it: the index temporary
@@ -318,10 +343,7 @@ detail::TExecCore::StoreElement(const detail::TRecord& r) {
     if (list->cellCount || !WideTemporary(r + 2, value)) return false;
     const auto index = static_cast<uint32_t>(value);
     if (index >= list->count) return false;
-    const PQoVariant dest = VariableCell(r[6 + r[2].calcCount].a);
-    if (!dest || !detail::RawAssignable(dest->base, list->packedBase)) return false;
-    LoadPacked(list, index, dest);
-    return true;
+    return UsePacked(r[6 + r[2].calcCount], list, index);
 }
 
 // The rounds of an element scan (THandler::ElementScan) from its comparison on, while their

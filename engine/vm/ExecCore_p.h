@@ -102,6 +102,7 @@ protected:
     PQoVariant HoldElementCell(PQoVariant container, uint32_t index);
     // direct reads and writes of bare packed elements (ElementOps_p.h)
     TQoPackedList* BarePacked(const detail::TRecordOperand& operand, uint32_t& index) const;
+    bool UsePacked(const detail::TRecord& use, const TQoPackedList* list, uint32_t index);
     bool BareIndex(const detail::TRecordOperand& operand, const TQoPackedList* list, uint32_t& index) const;
     bool ReadInteger(const detail::TRecordOperand& operand, int32_t& value) const;
     bool LoadElement(const detail::TRecord& record);
@@ -112,6 +113,7 @@ protected:
     bool SwapElements(const detail::TRecord* record);
     bool LoadElementByRef(const detail::TRecord* record);
     bool LoadElementByExpression(const detail::TRecord* record);
+    PQoVariant FieldOf(const detail::TRecord* record) const;
     PQoVariant FieldCell(const detail::TRecord* record) const;
     bool PointField(const detail::TRecord* record, PQoVariant field);
     bool UseField(const detail::TRecord* record, PQoVariant field);
@@ -191,6 +193,7 @@ protected:
 
     void* m_userData = nullptr;
     bool m_flag = false;
+    const detail::TBoundStep* m_generalStep = nullptr; // the General step RunBoundSteps hands back
     bool m_resetGlobals = false;
     TQoVariantMemoryManager m_pool;
     std::vector<TExceptionFrame> m_frames;

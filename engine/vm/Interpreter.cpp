@@ -548,6 +548,14 @@ bool detail::TExecCore::Unwind() {
 // path (or ExecuteElements) takes the instruction.
 PQoVariant detail::TExecCore::ResolveElement(const TRecordOperand& o) const {
     uint32_t index;
+    if (o.viewSlot != detail::NoView && o.elementVars) {
+        // A bare packed value read: its copy, found through the array's and the index's slots.
+        if (const TQoPackedList* list = BarePacked(o, index)) {
+            TQoVariant& copy = m_elementCopies[o.viewSlot];
+            LoadCopy(list, index, copy);
+            return &copy;
+        }
+    }
     const PQoVariant container = ElementContainer(o, index);
     if (!container) return nullptr;
     if (!container->list->IsPacked()) [[likely]]
@@ -1793,6 +1801,19 @@ void detail::TExecCore::RunLoop() {
                     t[step->t] = step->combine == detail::TChainStep::NoCombine
                                      ? result.u8
                                      : CombineBytes(t[step->t], result.u8, step->combine);
+                    continue;
+                }
+                case detail::TChainStep::FieldCompare: {
+                    const TRecord* const f = records + step->record;
+                    const PQoVariant field = FieldOf(f);
+                    const PQoVariant other = field ? ResolveFollowed(step->u ? f[7].c : f[7].b) : nullptr;
+                    TQoVariant result;
+                    result.base = TBaseType::U8;
+                    if (!other || field == own || other == own ||
+                        !(step->u ? detail::CompareCommon(field, other, &result, step->op)
+                                  : detail::CompareCommon(other, field, &result, step->op)))
+                        goto GroupMember;
+                    t[step->t] = result.u8;
                     continue;
                 }
                 case detail::TChainStep::Load: {

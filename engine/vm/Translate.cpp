@@ -175,6 +175,34 @@ bool TemporaryStarts(const std::vector<TRecord>& rs, size_t push) {
     }
 }
 
+// Whether records [r] to [r + 6] (all of them there) reach a field of an array's element through a
+// pointer made for it (b[i].x): the pointer pushed and pointed at an array variable, an index
+// variable assigned into a temporary just above it, the pointer moved to that element, the index
+// popped, the pointer moved to the element's field of a constant number (THandler::FieldRef, and
+// a comparison of the field in a condition chain).
+bool IsFieldReference(const TRecord* r) {
+    using detail::THandler;
+    auto member = [](const TRecord& m, TOpcode op) {
+        return m.opcode == uint8_t(op) && m.faultField == detail::NoFault && !m.unknownOpcode &&
+               m.handler != uint8_t(THandler::Slow);
+    };
+    for (size_t k = 1; k <= 6; ++k)
+        if (r[k].start != r[k - 1].end) return false;
+    return r[0].opcode == uint8_t(TOpcode::OpPushType) && r[0].faultField == detail::NoFault && !r[0].unknownOpcode &&
+           (r[0].handler == r[0].opcode || r[0].handler == uint8_t(THandler::FieldRef)) && r[0].type &&
+           r[0].type->base == TBaseType::Pointer && member(r[1], TOpcode::OpSetPointer) &&
+           r[1].a.cls == TOperandClass::Stack && IsVariable(r[1].b) && member(r[2], TOpcode::OpPushType) && r[2].type &&
+           (r[2].type->base == TBaseType::S32 || r[2].type->base == TBaseType::U32) &&
+           member(r[3], TOpcode::OpAssign) && r[3].a.cls == TOperandClass::Stack && r[3].a.slot == r[1].a.slot + 1 &&
+           IsVariable(r[3].b) && r[4].handler == uint8_t(THandler::Elements) &&
+           r[4].opcode == uint8_t(TOpcode::OpSetPointer) && SameVariable(r[4].a, r[1].a) &&
+           r[4].b.cls == TOperandClass::ElementByVar && !r[4].b.faultCode && r[4].b.number == r[1].a.number &&
+           r[4].b.index == r[3].a.number && member(r[5], TOpcode::OpPop) &&
+           r[6].handler == uint8_t(THandler::Elements) && r[6].opcode == uint8_t(TOpcode::OpSetPointer) &&
+           SameVariable(r[6].a, r[1].a) && r[6].b.cls == TOperandClass::Element && !r[6].b.faultCode &&
+           r[6].b.number == r[1].a.number;
+}
+
 // Marks the expression groups among the records [first, end) (THandler::Group): each as long as
 // its members are complete instructions in a row that the group can run, cut behind its last
 // complete part.
@@ -207,11 +235,34 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
         auto isTemp = [&](const TRecordOperand& o) {
             return o.cls == TOperandClass::Stack && baseKnown && o.slot - base < depth;
         };
+        // A field of an array's element (b[i].x) reached through a pointer made for it above the live
+        // temporaries, from the pointer's push at [j] to its pop: its one use reads it into a
+        // temporary, works it into one, or writes a temporary into it. 0: none of these; 1: a read;
+        // 2: a write.
+        auto fieldMember = [&](size_t j) {
+            if (depth == 0 || j + 8 >= rs.size() || !IsFieldReference(&rs[j])) return 0;
+            const TRecord* const r = &rs[j];
+            const TRecord& use = r[7];
+            const TRecordOperand& pointer = r[1].a;
+            if (pointer.slot != base + depth || use.start != r[6].end || r[8].start != use.end ||
+                !IsPlain(r[8], TOpcode::OpPop) || isTemp(r[1].b) || isTemp(r[3].b) || !operandFits(r[1].b) ||
+                !operandFits(r[3].b))
+                return 0;
+            if (IsPlain(use, TOpcode::OpAssign) && SameVariable(use.a, pointer) && isTemp(use.b)) return 2;
+            const bool reads = (IsPlain(use, TOpcode::OpAssign) || IsPlain(use, TOpcode::OpCalc)) &&
+                               SameVariable(use.b, pointer) && isTemp(use.a);
+            return reads ? 1 : 0;
+        };
         for (size_t j = i; j < rs.size(); ++j) {
             const TRecord& m = rs[j];
             if (j > i && m.start != rs[j - 1].end) break;
             const TRecord* next = j + 1 < rs.size() && rs[j + 1].start == m.end ? &rs[j + 1] : nullptr;
             if (wrote && !IsPlain(m, TOpcode::OpPop)) break;
+            if (const int field = fieldMember(j)) {
+                wrote = field == 2;
+                j += 8; // on behind the pointer's pop
+                continue;
+            }
             bool fits = true;
             switch (static_cast<TOpcode>(m.opcode)) {
             case TOpcode::OpPushType: {
@@ -221,15 +272,19 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
                         m.type->base == TBaseType::U8);
                 if (!fits || baseKnown) break;
                 // The first temporary: the first member behind the pushes in a row names the slot
-                // of the last one.
+                // of the last one, or, where a field's pointer is pushed behind them (b[i].x), the
+                // pointer's slot lies just above them.
                 size_t k = j + 1;
-                while (k < rs.size() && IsPlain(rs[k], TOpcode::OpPushType)) ++k;
-                const TRecord* named = k < rs.size() ? &rs[k] : nullptr;
+                while (k < rs.size() && IsPlain(rs[k], TOpcode::OpPushType) &&
+                       !(k + 6 < rs.size() && IsFieldReference(&rs[k])))
+                    ++k;
+                const bool field = k + 6 < rs.size() && IsFieldReference(&rs[k]);
+                const TRecord* named = k < rs.size() ? &rs[field ? k + 1 : k] : nullptr;
                 fits = depth == 0 && named && named->a.cls == TOperandClass::Stack &&
-                       (IsPlain(*named, TOpcode::OpAssign) || IsPlain(*named, TOpcode::OpCalc) ||
+                       (field || IsPlain(*named, TOpcode::OpAssign) || IsPlain(*named, TOpcode::OpCalc) ||
                         IsPlain(*named, TOpcode::OpCompare));
                 if (!fits) break;
-                base = named->a.slot - static_cast<uint32_t>(k - 1 - j);
+                base = named->a.slot - static_cast<uint32_t>(field ? k - j : k - 1 - j);
                 for (uint32_t slot : slotsBefore) fits = fits && slot - base >= MaxGroupTemps;
                 baseKnown = fits;
                 break;
@@ -403,8 +458,8 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
             SameVariable(store.b, load.a) && load.a.number != load.b.index && load.a.number != move.b.index)
             load.handler = uint8_t(THandler::ElementSwap);
     }
-    // An element read through a pointer made for it, the pointer and the index temporaries
-    // popped behind.
+    // An element read through a pointer made for it (assigned or worked into a variable), the
+    // pointer and the index temporaries popped behind.
     for (size_t i = first; i + 3 < records.size(); ++i) {
         TRecord& point = records[i];
         const TRecord& popIndex = records[i + 1];
@@ -414,7 +469,7 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
             point.a.cls == TOperandClass::Stack && point.b.cls == TOperandClass::ElementByVar &&
             point.b.elementVars == (detail::ArrayStack | detail::IndexStack) && point.b.number == point.a.number &&
             point.b.indexSlot == point.a.slot + 1 && IsPlain(popIndex, TOpcode::OpPop) && popIndex.start == point.end &&
-            IsPlain(read, TOpcode::OpAssign) && read.start == popIndex.end &&
+            (IsPlain(read, TOpcode::OpAssign) || IsPlain(read, TOpcode::OpCalc)) && read.start == popIndex.end &&
             (read.a.cls == TOperandClass::Global || read.a.cls == TOperandClass::Stack) &&
             SameVariable(read.b, point.a) && read.a.number != point.a.number && read.a.number != point.b.index &&
             IsPlain(popPointer, TOpcode::OpPop) && popPointer.start == read.end)
@@ -442,31 +497,14 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
         for (size_t k = i + 3; k < read; ++k) named = named || Touches(records[k].b, toArray.a.number);
         if (!named) push.handler = uint8_t(THandler::ElementExpressionLoad);
     }
-    // A field of an array's element reached through a pointer made for it (b[i].x): the pointer
-    // pushed and pointed at an array variable, an index variable assigned into a temporary just
-    // above it, the pointer moved to that element, the index popped, the pointer moved to the
-    // element's field of a constant number.
+    // A field of an array's element reached through a pointer made for it (b[i].x).
     auto member = [](const TRecord& r, TOpcode op) {
         return r.opcode == uint8_t(op) && r.faultField == detail::NoFault && !r.unknownOpcode &&
                r.handler != uint8_t(THandler::Slow);
     };
     for (size_t i = first; i + 6 < records.size(); ++i) {
         TRecord* const r = &records[i];
-        bool inRow = true;
-        for (size_t k = 1; k <= 6; ++k) inRow = inRow && r[k].start == r[k - 1].end;
-        if (!inRow || !IsPlain(r[0], TOpcode::OpPushType) || !r[0].type || r[0].type->base != TBaseType::Pointer ||
-            !member(r[1], TOpcode::OpSetPointer) || r[1].a.cls != TOperandClass::Stack || !IsVariable(r[1].b) ||
-            !member(r[2], TOpcode::OpPushType) || !r[2].type ||
-            (r[2].type->base != TBaseType::S32 && r[2].type->base != TBaseType::U32) ||
-            !member(r[3], TOpcode::OpAssign) || r[3].a.cls != TOperandClass::Stack || r[3].a.slot != r[1].a.slot + 1 ||
-            !IsVariable(r[3].b) || r[4].handler != uint8_t(THandler::Elements) ||
-            r[4].opcode != uint8_t(TOpcode::OpSetPointer) || !SameVariable(r[4].a, r[1].a) ||
-            r[4].b.cls != TOperandClass::ElementByVar || r[4].b.faultCode || r[4].b.number != r[1].a.number ||
-            r[4].b.index != r[3].a.number || !member(r[5], TOpcode::OpPop) ||
-            r[6].handler != uint8_t(THandler::Elements) || r[6].opcode != uint8_t(TOpcode::OpSetPointer) ||
-            !SameVariable(r[6].a, r[1].a) || r[6].b.cls != TOperandClass::Element || r[6].b.faultCode ||
-            r[6].b.number != r[1].a.number)
-            continue;
+        if (!IsFieldReference(r)) continue;
         r[0].handler = uint8_t(THandler::FieldRef);
         // The pointer's one use right behind, and its pop: the field read into a variable,
         // written from a variable or a constant, worked into a variable, or compared (either
@@ -962,6 +1000,28 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
             values.push_back(&o);
             return true;
         };
+        // A field of an array's element compared with a variable or a constant into a temporary
+        // (b[i].x < 0): the records from the pointer's push to its pop behind the comparison, as one
+        // step on the field FieldRef's members would point at.
+        auto fieldCompare = [&](size_t j, TChainStep& step) {
+            if (j + 8 >= rs.size() || !baseKnown || flagged || !IsFieldReference(&rs[j])) return false;
+            const TRecord* const r = &rs[j];
+            const TRecordOperand& pointer = r[1].a;
+            const TRecord& use = r[7];
+            if (pointer.slot != base + depth || use.start != r[6].end || r[8].start != use.end || !complete(use) ||
+                !complete(r[8]) || use.opcode != uint8_t(TOpcode::OpCompare) ||
+                r[8].opcode != uint8_t(TOpcode::OpPop) || use.op > LastCompareOperator)
+                return false;
+            const bool left = SameVariable(use.b, pointer);
+            const TRecordOperand& other = left ? use.c : use.b;
+            if ((!left && !SameVariable(use.c, pointer)) || SameVariable(other, pointer) || !temp(use.a, step.t) ||
+                !value(other) || !value(r[1].b) || !value(r[3].b))
+                return false;
+            step.kind = TChainStep::FieldCompare;
+            step.op = use.op;
+            step.u = left ? 1 : 0;
+            return true;
+        };
         for (size_t j = i; j < rs.size() && !end; ++j) {
             const TRecord& m = rs[j];
             if ((j > i && m.start != rs[j - 1].end) || !complete(m)) break;
@@ -971,6 +1031,11 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
             bool fits = false;
             switch (static_cast<TOpcode>(m.opcode)) {
             case TOpcode::OpPushType:
+                if (fieldCompare(j, step)) {
+                    fits = true;
+                    j += 8; // on behind the pointer's pop
+                    break;
+                }
                 if (!baseKnown) baseKnown = baseFrom(j, base);
                 fits = baseKnown && !flagged && boolean(m) && depth < MaxChainTemps;
                 step.kind = TChainStep::Clear;

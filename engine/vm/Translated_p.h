@@ -167,6 +167,10 @@ struct TChainStep {
         Branch, // the loop's Boolean written; [record]: its OpGotoIfFalse or OpGotoIfTrue; the last step
         Store, // the chain's variable written; [record]: the last member, behind which control goes on
         Own, // the first step when the chain has a variable: its cell, as [record]'s a names it
+        // t := the field of an array's element that FieldRef's members from [record] point at,
+        // op the value their comparison ([record] + 7) reads on its other side; [u] 1 when the
+        // field is the left side
+        FieldCompare,
     };
     TKind kind = Flag;
     uint8_t op = 0;

@@ -871,6 +871,7 @@ void TightenChain(std::vector<detail::TChainStep>& steps, const std::vector<TRec
             switch (s.kind) {
             case TChainStep::Clear:
             case TChainStep::Load:
+            case TChainStep::FieldCompare:
                 if (s.t == x) return false;
                 break;
             case TChainStep::Compare:

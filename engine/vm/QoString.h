@@ -28,6 +28,13 @@ struct StrHeader {
     uint32_t length; // in characters
     uint32_t capacity; // characters the block can hold (appends to an unshared string grow in place)
 };
+
+// The blocks of strings. One small freed block is kept per thread and handed to the next string
+// of about its size, so a text made and dropped in turn (a function's result read and released)
+// costs no trip through the allocator. [bytes]: the block's whole size; TakeStringBlock answers
+// the size of the block it gave (at least [bytes]), null when memory ran out.
+void* TakeStringBlock(size_t& bytes);
+void DropStringBlock(void* block, size_t bytes);
 } // namespace detail
 
 template<typename CharT>
@@ -129,7 +136,7 @@ public:
         if (!chars) return;
         detail::StrHeader* h = Header(chars);
         if (h->refs == 0)
-            std::free(h);
+            detail::DropStringBlock(h, HeaderBytes + sizeof(CharT) * (size_t(h->capacity) + 1));
         else
             --h->refs;
     }
@@ -158,13 +165,13 @@ private:
     static CharT* Allocate(uint32_t length, uint32_t capacity = 0) {
         if (length == 0) return nullptr;
         if (capacity < length) capacity = length;
-        const size_t bytes = HeaderBytes + sizeof(CharT) * (size_t(capacity) + 1);
-        void* block = std::malloc(bytes);
+        size_t bytes = HeaderBytes + sizeof(CharT) * (size_t(capacity) + 1);
+        void* block = detail::TakeStringBlock(bytes);
         if (!block) throw std::bad_alloc();
         auto* h = static_cast<detail::StrHeader*>(block);
         h->refs = 0;
         h->length = length;
-        h->capacity = capacity;
+        h->capacity = static_cast<uint32_t>((bytes - HeaderBytes) / sizeof(CharT) - 1);
         CharT* chars = reinterpret_cast<CharT*>(static_cast<char*>(block) + HeaderBytes);
         chars[length] = CharT(0);
         return chars;

@@ -1,6 +1,9 @@
 // QoString.cpp — the blocks of the machine's strings.
 #include "vm/QoString.h"
 
+#include <cstdlib>
+#include <utility>
+
 namespace kelvory::vm::detail {
 
 namespace {
@@ -22,25 +25,42 @@ constexpr bool KeepSpare = true;
 constexpr bool KeepSpare = true;
 #endif
 
+// The thread's kept block. Plain data, so it can be reached after the thread's objects with
+// destructors are gone (a string released by a static object's destructor at exit): by then it is
+// closed and every block goes straight back to the allocator.
 struct TSpareBlock {
-    void* block = nullptr;
-    size_t bytes = 0;
-    TSpareBlock() = default;
-    TSpareBlock(const TSpareBlock&) = delete;
-    TSpareBlock& operator=(const TSpareBlock&) = delete;
-    ~TSpareBlock() { std::free(block); }
+    void* block;
+    size_t bytes;
+    bool armed; // the closer below is made, so the kept block is freed when the thread ends
+    bool closed;
 };
 
-thread_local TSpareBlock spare;
+thread_local TSpareBlock spare = {nullptr, 0, false, false};
+
+struct TSpareCloser {
+    TSpareCloser() = default;
+    TSpareCloser(const TSpareCloser&) = delete;
+    TSpareCloser& operator=(const TSpareCloser&) = delete;
+    ~TSpareCloser() {
+        std::free(spare.block);
+        spare.block = nullptr;
+        spare.closed = true;
+    }
+};
+
+[[gnu::noinline]] void ArmSpare() {
+    static thread_local TSpareCloser closer;
+    (void)closer;
+    spare.armed = true;
+}
 
 } // namespace
 
 void* TakeStringBlock(size_t& bytes) {
     if constexpr (KeepSpare) {
-        TSpareBlock& kept = spare;
-        if (kept.block && kept.bytes >= bytes && kept.bytes - bytes <= SpareSlack) {
-            bytes = kept.bytes;
-            return std::exchange(kept.block, nullptr);
+        if (spare.block && spare.bytes >= bytes && spare.bytes - bytes <= SpareSlack) {
+            bytes = spare.bytes;
+            return std::exchange(spare.block, nullptr);
         }
     }
     return std::malloc(bytes);
@@ -48,12 +68,13 @@ void* TakeStringBlock(size_t& bytes) {
 
 void DropStringBlock(void* block, size_t bytes) {
     if constexpr (KeepSpare) {
-        if (bytes <= SpareLimit) {
+        if (bytes <= SpareLimit && !spare.closed) {
             // The newest block is kept: the next string made is likeliest to be of its size.
-            TSpareBlock& kept = spare;
-            std::free(kept.block);
-            kept.block = block;
-            kept.bytes = bytes;
+            if (!spare.armed) [[unlikely]]
+                ArmSpare();
+            std::free(spare.block);
+            spare.block = block;
+            spare.bytes = bytes;
             return;
         }
     }

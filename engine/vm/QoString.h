@@ -28,6 +28,82 @@ struct StrHeader {
     uint32_t length; // in characters
     uint32_t capacity; // characters the block can hold (appends to an unshared string grow in place)
 };
+
+// Blocks up to this size are kept; one is reused only for a request it exceeds by little, so a
+// short string never holds much more than it asked for.
+inline constexpr size_t SpareLimit = 256;
+inline constexpr size_t SpareSlack = 32;
+
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool KeepSpare = false; // every block goes back, so the sanitizer sees each use after free
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool KeepSpare = false;
+#else
+inline constexpr bool KeepSpare = true;
+#endif
+#else
+inline constexpr bool KeepSpare = true;
+#endif
+
+// The thread's kept block. Plain data, so it can be reached after the thread's objects with
+// destructors are gone (a string released by a static object's destructor at exit): by then it is
+// closed and every block goes straight back to the allocator.
+struct TSpareBlock {
+    void* block;
+    size_t bytes;
+    bool armed; // the closer below is made, so the kept block is freed when the thread ends
+    bool closed;
+};
+
+inline thread_local TSpareBlock spare = {nullptr, 0, false, false};
+
+struct TSpareCloser {
+    TSpareCloser() = default;
+    TSpareCloser(const TSpareCloser&) = delete;
+    TSpareCloser& operator=(const TSpareCloser&) = delete;
+    ~TSpareCloser() {
+        std::free(spare.block);
+        spare.block = nullptr;
+        spare.closed = true;
+    }
+};
+
+[[gnu::noinline]] inline void ArmSpare() {
+    static thread_local TSpareCloser closer;
+    (void)closer;
+    spare.armed = true;
+}
+
+// The blocks of strings. One small freed block is kept per thread and handed to the next string
+// of about its size, so a text made and dropped in turn (a function's result read and released)
+// costs no trip through the allocator. [bytes]: the block's whole size; TakeStringBlock answers
+// the size of the block it gave (at least [bytes]), null when memory ran out. Defined here, not
+// in the engine's library, so that a library of ours that makes strings (a native one) has them.
+[[gnu::noinline]] inline void* TakeStringBlock(size_t& bytes) {
+    if constexpr (KeepSpare) {
+        if (spare.block && spare.bytes >= bytes && spare.bytes - bytes <= SpareSlack) {
+            bytes = spare.bytes;
+            return std::exchange(spare.block, nullptr);
+        }
+    }
+    return std::malloc(bytes);
+}
+
+[[gnu::noinline]] inline void DropStringBlock(void* block, size_t bytes) {
+    if constexpr (KeepSpare) {
+        if (bytes <= SpareLimit && !spare.closed) {
+            // The newest block is kept: the next string made is likeliest to be of its size.
+            if (!spare.armed) [[unlikely]]
+                ArmSpare();
+            std::free(spare.block);
+            spare.block = block;
+            spare.bytes = bytes;
+            return;
+        }
+    }
+    std::free(block);
+}
 } // namespace detail
 
 template<typename CharT>
@@ -129,7 +205,7 @@ public:
         if (!chars) return;
         detail::StrHeader* h = Header(chars);
         if (h->refs == 0)
-            std::free(h);
+            detail::DropStringBlock(h, HeaderBytes + sizeof(CharT) * (size_t(h->capacity) + 1));
         else
             --h->refs;
     }
@@ -158,13 +234,13 @@ private:
     static CharT* Allocate(uint32_t length, uint32_t capacity = 0) {
         if (length == 0) return nullptr;
         if (capacity < length) capacity = length;
-        const size_t bytes = HeaderBytes + sizeof(CharT) * (size_t(capacity) + 1);
-        void* block = std::malloc(bytes);
+        size_t bytes = HeaderBytes + sizeof(CharT) * (size_t(capacity) + 1);
+        void* block = detail::TakeStringBlock(bytes);
         if (!block) throw std::bad_alloc();
         auto* h = static_cast<detail::StrHeader*>(block);
         h->refs = 0;
         h->length = length;
-        h->capacity = capacity;
+        h->capacity = static_cast<uint32_t>((bytes - HeaderBytes) / sizeof(CharT) - 1);
         CharT* chars = reinterpret_cast<CharT*>(static_cast<char*>(block) + HeaderBytes);
         chars[length] = CharT(0);
         return chars;

@@ -1695,6 +1695,16 @@ void detail::TExecCore::RunLoop() {
                 if (result && x && x->base == TBaseType::S32 &&
                     (result->base == TBaseType::U8 || result->base == TBaseType::S8)) {
                     const int32_t length = static_cast<int32_t>(QoString::LengthOf(text->str));
+                    if (r->forDelta && x->s32 != length && m_jumpsLeft > 1) {
+                        // The test of a FOR loop's round that goes on (Translate.cpp): the step,
+                        // and the test at the top, of the same length, since only the step runs
+                        // between the two and the loop's variable is not the string.
+                        holds = detail::StepCounted(x->s32, r->forDelta, length);
+                        roundStep = r + 11;
+                        roundTopBranch = r[12].targetIndex + 10;
+                        roundResult = result;
+                        goto ForRound;
+                    }
                     result->u8 = (leftTemp ? detail::Holds(length, x->s32, compare.op)
                                            : detail::Holds(x->s32, length, compare.op))
                                      ? 1

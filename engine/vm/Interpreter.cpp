@@ -1870,7 +1870,8 @@ void detail::TExecCore::RunLoop() {
                 goto GroupMember;
             detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, ip);
             if (!bound || !detail::BindRounds(*bound, m_translated->records.data(), NoIndex, ip,
-                                              {m_stack.data(), m_stack.size(), m_frameBase}, boundCodes)) [[unlikely]]
+                                              {m_stack.data(), m_stack.size(), m_frameBase, m_globalCells}, boundCodes))
+                [[unlikely]]
                 goto GroupMember;
             groupPart = RunBound<false>(bound->body, nullptr);
             if (groupPart != NoIndex) goto GroupStopped;
@@ -1941,7 +1942,8 @@ void detail::TExecCore::RunLoop() {
             // run the bound steps, the counted step the last of them.
             detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, r->targetIndex);
             if (!bound || !detail::BindRounds(*bound, records, NoIndex, ip,
-                                              {m_stack.data(), m_stack.size(), m_frameBase}, countedCodes, counted))
+                                              {m_stack.data(), m_stack.size(), m_frameBase, m_globalCells},
+                                              countedCodes, counted))
                 goto Group;
             groupPart = RunBound<true>(bound->body, &count);
             if (groupPart == NoIndex) goto GroupRan;
@@ -1970,7 +1972,7 @@ void detail::TExecCore::RunLoop() {
             detail::TBoundRounds* const boundRounds = BoundRoundsOf(*m_translated, ip);
             if (!boundRounds ||
                 !detail::BindRounds(*boundRounds, records, uint32_t(test - records), uint32_t(body - records),
-                                    {m_stack.data(), height, m_frameBase}, boundCodes))
+                                    {m_stack.data(), height, m_frameBase, m_globalCells}, boundCodes))
                 goto OpGoto;
             // The rounds: 0 when the body's group stops, 1 when the test's group stops, 2 when
             // the test ends the loop (or it is the test's turn to decide something unusual), 3

@@ -1204,16 +1204,17 @@ template<typename TCodes>
 inline bool BindRounds(TBoundRounds& rounds, const TRecord* records, uint32_t test, uint32_t body,
                        const TFrameCells& frame, TCodes codes, TBoundStep::TKind bodyEnd = TBoundStep::End) {
     if (rounds.state == TBoundRounds::Bound) [[likely]] {
-        bool same = true;
-        const uint8_t tested = rounds.globalCells == frame.globalCells ? rounds.fixedFrom : rounds.guardCount;
-        for (uint8_t g = 0; same && g < tested; ++g) {
-            const TBoundGuard& guard = rounds.guards[g];
-            const PQoVariant cell = frame.Variable(guard.operand);
-            const PQoVariant value = Followed(cell);
-            same = cell == guard.cell && value == guard.value && (!value || value->base == guard.base);
-        }
-        if (same || MoveRounds(rounds, frame)) {
-            rounds.globalCells = frame.globalCells; // every guard held (or was moved) this time
+        if (rounds.globalCells == frame.globalCells) [[likely]] {
+            bool same = true;
+            for (uint8_t g = 0; same && g < rounds.fixedFrom; ++g) {
+                const TBoundGuard& guard = rounds.guards[g];
+                const PQoVariant cell = frame.Variable(guard.operand);
+                const PQoVariant value = Followed(cell);
+                same = cell == guard.cell && value == guard.value && (!value || value->base == guard.base);
+            }
+            if (same || MoveRounds(rounds, frame)) return true;
+        } else if (MoveRounds(rounds, frame)) { // every guard tested, the pointers moved where needed
+            rounds.globalCells = frame.globalCells;
             return true;
         }
     }

@@ -113,6 +113,11 @@ struct TBoundRounds {
     };
     uint8_t pointerCount = 0;
     TPointer pointers[2 * MaxBoundSteps * 3];
+    // The guards from [fixedFrom] on are globals that hold no reference: a global's cell stays in
+    // its slot and keeps its type while the program runs, so these are tested again only when the
+    // globals' cells may have been replaced since they last held ([globalCells] differs).
+    uint8_t fixedFrom = 0;
+    uint32_t globalCells = 0;
 };
 static_assert(sizeof(TBoundRounds) <= UINT16_MAX && 2 * MaxBoundSteps * 3 <= UINT8_MAX);
 
@@ -192,6 +197,7 @@ struct TFrameCells {
     PQoVariant const* stackCells;
     size_t height;
     uint32_t frameBase;
+    uint32_t globalCells; // the executor's count of the globals' cells (TExecCore::m_globalCells)
     PQoVariant Variable(const TRecordOperand& o) const {
         if (o.cls == TOperandClass::Global) return *o.global;
         const uint32_t index = frameBase + o.slot; // wraps, as ResolveOperand: the main body's base is -1
@@ -1302,16 +1308,23 @@ template<typename TCodes>
 inline bool BindRounds(TBoundRounds& rounds, const TRecord* records, uint32_t test, uint32_t body,
                        const TFrameCells& frame, TCodes codes, TBoundStep::TKind bodyEnd = TBoundStep::End) {
     if (rounds.state == TBoundRounds::Bound) [[likely]] {
-        bool same = true;
-        for (uint8_t g = 0; same && g < rounds.guardCount; ++g) {
-            const TBoundGuard& guard = rounds.guards[g];
-            const PQoVariant cell = frame.Variable(guard.operand);
-            const PQoVariant value = Followed(cell);
-            same = cell == guard.cell && value == guard.value && (!value || value->base == guard.base);
+        if (rounds.globalCells == frame.globalCells) [[likely]] {
+            bool same = true;
+            for (uint8_t g = 0; same && g < rounds.fixedFrom; ++g) {
+                const TBoundGuard& guard = rounds.guards[g];
+                const PQoVariant cell = frame.Variable(guard.operand);
+                const PQoVariant value = Followed(cell);
+                same = cell == guard.cell && value == guard.value && (!value || value->base == guard.base);
+            }
+            if (same || MoveRounds(rounds, frame)) return true;
+        } else if (MoveRounds(rounds, frame)) { // every guard tested, the pointers moved where needed
+            rounds.globalCells = frame.globalCells;
+            return true;
         }
-        if (same || MoveRounds(rounds, frame)) return true;
     }
-    return BindRoundsAnew(rounds, records, test, body, frame, codes, bodyEnd);
+    if (!BindRoundsAnew(rounds, records, test, body, frame, codes, bodyEnd)) return false;
+    rounds.globalCells = frame.globalCells;
+    return true;
 }
 
 // BindRounds where the group's cells are neither the ones it is bound to nor others it can be
@@ -1349,6 +1362,13 @@ bool BindRoundsAnew(TBoundRounds& rounds, const TRecord* records, uint32_t test,
     for (uint8_t g = 0; g < rounds.guardCount; ++g)
         if (pointed[g]) rounds.guards[kept++] = rounds.guards[g];
     rounds.guardCount = kept;
+    // The fixed globals last (TBoundRounds::fixedFrom), before the pointers name their guards.
+    auto fixed = [](const TBoundGuard& guard) {
+        return guard.operand.cls == TOperandClass::Global && guard.cell && guard.cell == guard.value;
+    };
+    std::stable_partition(rounds.guards, rounds.guards + kept, [&](const TBoundGuard& g) { return !fixed(g); });
+    rounds.fixedFrom = 0;
+    while (rounds.fixedFrom < kept && !fixed(rounds.guards[rounds.fixedFrom])) ++rounds.fixedFrom;
     const void* const* const table = codes();
     const char* const base = reinterpret_cast<const char*>(&rounds);
     rounds.pointerCount = 0;

@@ -76,6 +76,7 @@ void TQuorExec::ClearProgram() {
 
 void TQuorExec::Cleanup() {
     if (m_status != TExecStatus::Loaded) return;
+    ++m_globalCells;
     for (PQoVariant& cell : m_globals) {
         PQoVariant fresh = CreateVariant(m_pool, cell->type);
         if (!fresh) continue; // out of memory: the old value stays

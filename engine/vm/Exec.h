@@ -237,7 +237,10 @@ public:
     // Counts the programs this executor released; a record made for a script event keeps the
     // value it saw and does nothing once it differs (its program is gone).
     uint32_t Generation() const { return m_generation; }
-    TCellList& Globals() { return m_globals; }
+    TCellList& Globals() {
+        ++m_globalCells; // the caller may put other cells in the slots
+        return m_globals;
+    }
     TCellList& Stack() { return m_stack; }
     TQoVariantMemoryManager& Pool() { return m_pool; }
     // Cells held for the constant operands translated so far (released with the program).

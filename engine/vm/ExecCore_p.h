@@ -206,6 +206,9 @@ protected:
     std::vector<std::unique_ptr<TQoTypeRec>> m_types;
     std::vector<std::unique_ptr<TQoProcRec>> m_procs;
     TCellList m_globals;
+    // Counts the times the globals' cells may have been replaced (Cleanup, a host's hand on the
+    // list): a bound group tests its globals' cells again when it differs (TBoundRounds::fixedFrom).
+    uint32_t m_globalCells = 1;
     // Keeps a released cell per height for the next push there (CellList.h): only cells that own
     // nothing and that nothing refers to; they go back to the pool when a run ends.
     TValueStack m_stack;

@@ -1703,6 +1703,16 @@ void detail::TExecCore::RunLoop() {
                 if (result && x && x->base == TBaseType::S32 &&
                     (result->base == TBaseType::U8 || result->base == TBaseType::S8)) {
                     const int32_t length = static_cast<int32_t>(QoString::LengthOf(text->str));
+                    if (r->forDelta && x->s32 != length && m_jumpsLeft > 1) {
+                        // The test of a FOR loop's round that goes on (Translate.cpp): the step,
+                        // and the test at the top, of the same length, since only the step runs
+                        // between the two and the loop's variable is not the string.
+                        holds = detail::StepCounted(x->s32, r->forDelta, length);
+                        roundStep = r + 11;
+                        roundTopBranch = r[12].targetIndex + 10;
+                        roundResult = result;
+                        goto ForRound;
+                    }
                     result->u8 = (leftTemp ? detail::Holds(length, x->s32, compare.op)
                                            : detail::Holds(x->s32, length, compare.op))
                                      ? 1
@@ -1881,7 +1891,8 @@ void detail::TExecCore::RunLoop() {
                 goto GroupMember;
             detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, ip);
             if (!bound || !detail::BindRounds(*bound, m_translated->records.data(), NoIndex, ip,
-                                              {m_stack.data(), m_stack.size(), m_frameBase}, boundCodes)) [[unlikely]]
+                                              {m_stack.data(), m_stack.size(), m_frameBase, m_globalCells}, boundCodes))
+                [[unlikely]]
                 goto GroupMember;
             groupPart = RunBound<false>(bound->body, nullptr);
             if (groupPart != NoIndex) goto GroupStopped;
@@ -1952,7 +1963,8 @@ void detail::TExecCore::RunLoop() {
             // run the bound steps, the counted step the last of them.
             detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, r->targetIndex);
             if (!bound || !detail::BindRounds(*bound, records, NoIndex, ip,
-                                              {m_stack.data(), m_stack.size(), m_frameBase}, countedCodes, counted))
+                                              {m_stack.data(), m_stack.size(), m_frameBase, m_globalCells},
+                                              countedCodes, counted))
                 goto Group;
             groupPart = RunBound<true>(bound->body, &count);
             if (groupPart == NoIndex) goto GroupRan;
@@ -1981,7 +1993,7 @@ void detail::TExecCore::RunLoop() {
             detail::TBoundRounds* const boundRounds = BoundRoundsOf(*m_translated, ip);
             if (!boundRounds ||
                 !detail::BindRounds(*boundRounds, records, uint32_t(test - records), uint32_t(body - records),
-                                    {m_stack.data(), height, m_frameBase}, boundCodes))
+                                    {m_stack.data(), height, m_frameBase, m_globalCells}, boundCodes))
                 goto OpGoto;
             // The rounds: 0 when the body's group stops, 1 when the test's group stops, 2 when
             // the test ends the loop (or it is the test's turn to decide something unusual), 3

@@ -1298,6 +1298,41 @@ void FusePairs(TTranslatedCode& code, size_t first, const std::vector<std::uniqu
         branch.handler = uint8_t(THandler::ForBranchToExpression);
         branch.forDelta = up ? 1 : -1;
     }
+    // The same step behind a test of the loop's variable with Length(s) of a string variable compared
+    // at once (THandler::StringLength, the end of FOR i := 1 TO Length(s)): its OpGotoIfFalse, the
+    // step's CalcGoto and the jump back to a test <= (+1 here, [forDelta]) or >= (-1) of the same
+    // variable with the same string's length, into the same Boolean, branching to the same place.
+    auto lengthTest = [&](const TRecord* t) {
+        const TRecord& compare = t[8];
+        return t->handler == uint8_t(THandler::StringLength) && t->tempUsed && compare.c.cls == TOperandClass::Stack &&
+               compare.c.slot == t[4].b.slot && IsVariable(compare.b) && IsPlain(t[10], TOpcode::OpGotoIfFalse) &&
+               t[10].start == t[9].end && SameVariable(t[10].a, compare.a);
+    };
+    for (size_t i = first; i + 12 < code.records.size(); ++i) {
+        TRecord* const test = &code.records[i];
+        const TRecord& step = code.records[i + 11];
+        TRecord& back = code.records[i + 12];
+        if (test->handler != uint8_t(THandler::StringLength) || test->type->base != TBaseType::S32 ||
+            !lengthTest(test) || step.handler != uint8_t(THandler::CalcGoto) ||
+            step.start != code.records[i + 10].end || back.target >= code.indexAt.size())
+            continue;
+        const uint32_t top = code.indexAt[back.target];
+        if (top == NoIndex || top + 10 >= code.records.size() || top == i) continue;
+        const TRecord* const t = &code.records[top];
+        if (t->handler != uint8_t(THandler::StringLength) || t->type->base != TBaseType::S32 || !lengthTest(t))
+            continue;
+        const uint8_t topOp = t[8].op;
+        const bool up = step.op == uint8_t(TCalcOperator::Add) && topOp == uint8_t(TCompareOperator::LessEqual);
+        const bool down =
+            step.op == uint8_t(TCalcOperator::Subtract) && topOp == uint8_t(TCompareOperator::GreaterEqual);
+        if (test[8].op != uint8_t(TCompareOperator::NotEqual) || !SameVariable(test[8].b, t[8].b) ||
+            !SameVariable(test[8].a, t[8].a) || !SameVariable(test[2].b, t[2].b) || t[4].b.slot != test[4].b.slot ||
+            t[10].target != test[10].target || !SameVariable(step.a, test[8].b) || step.b.cls != TOperandClass::Const ||
+            step.b.constant->base != TBaseType::S32 || step.b.constant->s32 != 1 || !(up || down))
+            continue;
+        back.targetIndex = top; // where RecordAt would find it
+        test->forDelta = up ? 1 : -1;
+    }
     MarkElementRecords(code.records, first);
     // The jump back of a WHILE loop whose test and body are groups, with the branch out between
     // them (THandler::WhileRounds).
@@ -1425,6 +1460,12 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
         case THandler::StringChar: inside = startsOne(i + 1, i + 9); break;
         case THandler::StringLength:
             inside = startsOne(i + 1, r.type->base == TBaseType::Pointer ? i + 4 : r.tempUsed ? i + 9 : i + 7);
+            // A FOR loop's round behind the test (forDelta): its branch, the step and the jump back,
+            // and the members of the test at the top.
+            if (r.forDelta) {
+                const uint32_t top = rs[i + 12].targetIndex;
+                inside = inside || startsOne(i + 10, i + 12) || startsOne(top + 1, top + 10);
+            }
             break;
         case THandler::StringAppend:
             inside = startsOne(i + 1, rs[i + 1].opcode == uint8_t(TOpcode::OpPop) ? i + 3 : i + 2);

@@ -1054,5 +1054,26 @@ TEST_F(Program, ResetGlobalsFlagGivesFreshGlobalsAfterARun) {
     EXPECT_EQ(G(0), 0);
 }
 
+// The globals' fresh cells after a reset are the ones the next run's expressions work on, also
+// where those expressions were bound to the first cells in an earlier run.
+TEST_F(Program, ExpressionsAfterAResetWorkOnTheFreshGlobals) {
+    b.Proc(Code().Calc(Calc::Add).Var(0).ConstS32(S32, 1).Calc(Calc::Add).Var(1).Var(0).Ret());
+    Load();
+    EXPECT_TRUE(exec.RunScript()) << Error();
+    EXPECT_TRUE(exec.RunScript()) << Error();
+    EXPECT_EQ(G(0), 2);
+    EXPECT_EQ(G(1), 3);
+    exec.SetResetGlobals(true);
+    EXPECT_TRUE(exec.RunScript()) << Error();
+    EXPECT_EQ(G(1), 0);
+    exec.SetResetGlobals(false);
+    EXPECT_TRUE(exec.RunScript()) << Error();
+    EXPECT_EQ(G(0), 1);
+    EXPECT_EQ(G(1), 1);
+    EXPECT_TRUE(exec.RunScript()) << Error();
+    EXPECT_EQ(G(0), 2);
+    EXPECT_EQ(G(1), 3);
+}
+
 } // namespace
 } // namespace kelvory::vm

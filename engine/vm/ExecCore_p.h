@@ -76,6 +76,7 @@ protected:
     bool ExpressionRoundCells(const detail::TRecordOperand& result, const detail::TRecordOperand& var,
                               const detail::TRecord& load, TExpressionRound& cells) const;
     PQoVariant ResolveElement(const detail::TRecordOperand& operand) const;
+    [[gnu::noinline]] PQoVariant ResolveElementCell(const detail::TRecordOperand& operand) const;
     bool GeneralStep(const detail::TBoundStep& step);
     bool CompareTemporary(const detail::TRecord* r);
     template<bool Counted>
@@ -105,6 +106,7 @@ protected:
     bool UsePacked(const detail::TRecord& use, const TQoPackedList* list, uint32_t index);
     bool BareIndex(const detail::TRecordOperand& operand, const TQoPackedList* list, uint32_t& index) const;
     bool ReadInteger(const detail::TRecordOperand& operand, int32_t& value) const;
+    bool CalcByElementValue(const detail::TRecord& record);
     bool LoadElement(const detail::TRecord& record);
     static PQoVariant ElementCopy(const TQoPackedList* list, uint32_t index, TQoVariant& copy);
     TElementStep StoreElement(const detail::TRecord& record);

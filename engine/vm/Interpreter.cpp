@@ -556,6 +556,12 @@ PQoVariant detail::TExecCore::ResolveElement(const TRecordOperand& o) const {
             return &copy;
         }
     }
+    return ResolveElementCell(o);
+}
+
+// ResolveElement's other operands, apart so that the bare packed read keeps to few registers.
+PQoVariant detail::TExecCore::ResolveElementCell(const TRecordOperand& o) const {
+    uint32_t index;
     const PQoVariant container = ElementContainer(o, index);
     if (!container) return nullptr;
     if (!container->list->IsPacked()) [[likely]]
@@ -2201,6 +2207,12 @@ void detail::TExecCore::RunLoop() {
         // handler would run it.
         ElementLoad:
             if (!LoadElement(*r)) goto OpAssign;
+            CONTINUE_AT(ip + 1);
+        ElementLoadCalc:
+            if (!LoadElement(*r)) goto AssignCalc;
+            ENTER_SECOND(OpCalc);
+        CalcByElement:
+            if (!CalcByElementValue(*r)) goto OpCalc;
             CONTINUE_AT(ip + 1);
         ElementCompareBranch:
             if (!CompareElements(*r, holds)) goto CompareBranch;

@@ -76,7 +76,6 @@ protected:
     bool ExpressionRoundCells(const detail::TRecordOperand& result, const detail::TRecordOperand& var,
                               const detail::TRecord& load, TExpressionRound& cells) const;
     PQoVariant ResolveElement(const detail::TRecordOperand& operand) const;
-    [[gnu::noinline]] PQoVariant ResolveElementCell(const detail::TRecordOperand& operand) const;
     bool GeneralStep(const detail::TBoundStep& step);
     bool CompareTemporary(const detail::TRecord* r);
     template<bool Counted>

@@ -556,12 +556,6 @@ PQoVariant detail::TExecCore::ResolveElement(const TRecordOperand& o) const {
             return &copy;
         }
     }
-    return ResolveElementCell(o);
-}
-
-// ResolveElement's other operands, apart so that the bare packed read keeps to few registers.
-PQoVariant detail::TExecCore::ResolveElementCell(const TRecordOperand& o) const {
-    uint32_t index;
     const PQoVariant container = ElementContainer(o, index);
     if (!container) return nullptr;
     if (!container->list->IsPacked()) [[likely]]

@@ -191,6 +191,21 @@ detail::TExecCore::StoreElement(const detail::TRecord& r) {
     return ok ? TElementStep::Done : TElementStep::Failed;
 }
 
+// OpCalc of an Integer variable by an Integer element, read where it lies; false, with nothing
+// written, for anything else and where the calculation fails (the general route records it).
+[[gnu::always_inline]] inline bool detail::TExecCore::CalcByElementValue(const detail::TRecord& r) {
+    uint32_t index;
+    const TQoPackedList* list = BarePacked(r.b, index);
+    if (!list || list->packedBase != TBaseType::S32 || r.op > LastCalcOperator) return false;
+    const PQoVariant dest = ResolveOperand(r.a, true);
+    if (!dest || dest->base != TBaseType::S32) return false;
+    uint32_t value, result;
+    std::memcpy(&value, list->At(index), 4);
+    if (detail::Calc32(dest->u32, value, r.op, true, result) != ErNoError) return false;
+    dest->u32 = result;
+    return true;
+}
+
 // The comparison of a CompareBranch pair of two Integers into a Boolean, at least one an element.
 [[gnu::always_inline]] inline bool detail::TExecCore::CompareElements(const detail::TRecord& r, bool& holds) {
     int32_t left, right;

@@ -105,6 +105,7 @@ protected:
     bool UsePacked(const detail::TRecord& use, const TQoPackedList* list, uint32_t index);
     bool BareIndex(const detail::TRecordOperand& operand, const TQoPackedList* list, uint32_t& index) const;
     bool ReadInteger(const detail::TRecordOperand& operand, int32_t& value) const;
+    bool CalcByElementValue(const detail::TRecord& record);
     bool LoadElement(const detail::TRecord& record);
     static PQoVariant ElementCopy(const TQoPackedList* list, uint32_t index, TQoVariant& copy);
     TElementStep StoreElement(const detail::TRecord& record);

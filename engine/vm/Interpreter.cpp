@@ -2214,6 +2214,12 @@ void detail::TExecCore::RunLoop() {
         ElementLoad:
             if (!LoadElement(*r)) goto OpAssign;
             CONTINUE_AT(ip + 1);
+        ElementLoadCalc:
+            if (!LoadElement(*r)) goto AssignCalc;
+            ENTER_SECOND(OpCalc);
+        CalcByElement:
+            if (!CalcByElementValue(*r)) goto OpCalc;
+            CONTINUE_AT(ip + 1);
         ElementCompareBranch:
             if (!CompareElements(*r, holds)) goto CompareBranch;
             ENTER_SECOND(BranchOnHolds);

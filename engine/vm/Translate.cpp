@@ -424,7 +424,8 @@ bool IsElementScan(const std::vector<TRecord>& rs, size_t i) {
 }
 
 // Marks the records [first, end) that read or write an element directly when it is a bare packed
-// value (ElementOps_p.h): assignments from and into an element, calculations into one, and the
+// value (ElementOps_p.h): assignments from and into an element, calculations into one or of an
+// Integer variable by one, and the
 // comparisons of CompareBranch pairs reading one. Members of the fused groups keep their handlers.
 void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
     using detail::THandler;
@@ -438,6 +439,12 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
             r.handler = uint8_t(THandler::ElementStore);
         else if (r.opcode == uint8_t(TOpcode::OpCalc) && r.handler == uint8_t(THandler::Elements) && direct(r.a))
             r.handler = uint8_t(THandler::ElementCalc);
+        else if (r.opcode == uint8_t(TOpcode::OpAssign) && r.handler == uint8_t(THandler::AssignCalc) &&
+                 IsVariable(r.a) && direct(r.b))
+            r.handler = uint8_t(THandler::ElementLoadCalc);
+        else if (r.opcode == uint8_t(TOpcode::OpCalc) && r.handler == uint8_t(TOpcode::OpCalc) && IsVariable(r.a) &&
+                 direct(r.b))
+            r.handler = uint8_t(THandler::CalcByElement);
         else if (r.handler == uint8_t(THandler::CompareBranch) && (direct(r.b) || direct(r.c)))
             r.handler = uint8_t(THandler::ElementCompareBranch);
     }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "vm/Arith_p.h"
+#include "vm/ElementOps_p.h"
 #include "vm/Exec.h"
 #include "vm/FusedOps_p.h"
 #include "vm/Translated_p.h"
@@ -822,6 +823,19 @@ namespace kelvory::vm {
 // step names taken from the group's cells; false, with nothing written, where they do not apply.
 [[gnu::noinline]] inline bool detail::TExecCore::GeneralStep(const detail::TBoundStep& step) {
     const detail::TRecord& m = m_translated->records[step.member];
+    if (m.opcode == uint8_t(TOpcode::OpAssign) && step.a && !step.b && m.b.elementVars &&
+        m.b.viewSlot != detail::NoView) {
+        // A bare packed element into a temporary of a type it copies into as bytes (an IF's
+        // Boolean, `not a[i]`): read where it lies, as LoadElement reads it into a variable.
+        uint32_t index;
+        if (const TQoPackedList* list = BarePacked(m.b, index)) {
+            const PQoVariant d = detail::TempCell(step.a);
+            if (detail::RawAssignable(d->base, list->packedBase)) {
+                LoadPacked(list, index, d);
+                return true;
+            }
+        }
+    }
     // Temporary [temp], or the cell of operand [o] as the single instruction finds it.
     auto cell = [&](const void* temp, const detail::TRecordOperand& o, bool deref) -> PQoVariant {
         return temp ? detail::TempCell(temp) : ResolveOperand(o, deref);

@@ -160,6 +160,7 @@ protected:
     // a host object's property read without its call's cells (ObjectCall)
     enum class TCallEnd : uint8_t { Refused, Done, Left, Failed };
     [[gnu::noinline]] TCallEnd ReadProperty(const detail::TRecord* r, PQoVariant source, size_t height);
+    PQoVariant PushNewCell(TQoTypeRec* type);
     bool PushCallCells(TQoTypeRec* objectType, const TResourceValue& held, TQoTypeRec* pointerType,
                        PQoVariant receiver);
     bool Return(uint32_t& record);

@@ -282,24 +282,28 @@ detail::TExecCore::TCallEnd detail::TExecCore::ReadProperty(const TRecord* r, PQ
     return TCallEnd::Failed;
 }
 
+// A new cell of [type] pushed on the stack; null, with erOutOfMemory recorded, when memory ran
+// out (where OpPushType stops).
+PQoVariant detail::TExecCore::PushNewCell(TQoTypeRec* type) {
+    const PQoVariant cell = NewStackCell(type, true);
+    if (!cell) {
+        Self().CMD_Err(erOutOfMemory);
+        return nullptr;
+    }
+    m_stack.PushKept();
+    return cell;
+}
+
 // Pushes the two cells that ObjectCall and CallResult make for a member call (a copy of the object's
 // reference [held] and a pointer to [receiver]) after the call went without them, as the members
 // would have left them. False, the error recorded, when memory ran out.
 bool detail::TExecCore::PushCallCells(TQoTypeRec* objectType, const TResourceValue& held, TQoTypeRec* pointerType,
                                       PQoVariant receiver) {
-    const PQoVariant object = NewStackCell(objectType, true);
-    if (!object) {
-        Self().CMD_Err(erOutOfMemory);
-        return false;
-    }
-    m_stack.PushKept();
+    const PQoVariant object = PushNewCell(objectType);
+    if (!object) return false;
     if (held.handler) object->res = held;
-    const PQoVariant pointer = NewStackCell(pointerType, true);
-    if (!pointer) {
-        Self().CMD_Err(erOutOfMemory);
-        return false;
-    }
-    m_stack.PushKept();
+    const PQoVariant pointer = PushNewCell(pointerType);
+    if (!pointer) return false;
     if (receiver) ++receiver->refCount;
     pointer->target = receiver;
     return true;
@@ -1302,14 +1306,12 @@ void detail::TExecCore::RunLoop() {
                     goto TempCalc;
                 const PQoVariant x = ResolveFollowed(r[1].b);
                 if (!x || x->base != TBaseType::S32) goto TempCalc;
-                PQoVariant pushed = NewStackCell(r->type, true); // an Integer
+                PQoVariant pushed = PushNewCell(r->type); // an Integer
                 if (!pushed) { // as OpPushType would stop
-                    Self().CMD_Err(erOutOfMemory);
                     completed = false;
                     FINISH(ip + 1);
                 }
                 pushed->s32 = x->s32;
-                m_stack.PushKept();
                 ip += 2;
                 r += 2;
                 pushed = NewStackCell(r->type, true); // a Boolean
@@ -1550,14 +1552,12 @@ void detail::TExecCore::RunLoop() {
         TempKept : {
             // The temporary of group [r] stays on the stack (an argument): a new cell, zeroed,
             // gets the value's bytes.
-            PQoVariant cell = NewStackCell(r->type, true); // an Integer or a Double
-            if (!cell) { // as the group's OpPushType would stop
-                Self().CMD_Err(erOutOfMemory);
+            PQoVariant cell = PushNewCell(r->type); // an Integer or a Double
+            if (!cell) { // as OpPushType would stop
                 completed = false;
                 FINISH(ip + 1);
             }
             std::memcpy(cell->bytes, &keptValue, sizeof keptValue);
-            m_stack.PushKept();
             CONTINUE_BEHIND(ip + r->calcCount + 1); // the group's last OpCalc (or its OpAssign)
         }
         TempArgument : {
@@ -1720,13 +1720,11 @@ void detail::TExecCore::RunLoop() {
                     CONTINUE_BEHIND(ip + 9);
                 }
             }
-            const PQoVariant length = NewStackCell(r->type, true); // an Integer
+            const PQoVariant length = PushNewCell(r->type); // an Integer
             if (!length) { // as OpPushType would stop
-                Self().CMD_Err(erOutOfMemory);
                 completed = false;
                 FINISH(ip + 1);
             }
-            m_stack.PushKept();
             length->s32 = static_cast<int32_t>(QoString::LengthOf(text->str));
             CONTINUE_BEHIND(ip + 7);
         }
@@ -2351,13 +2349,11 @@ void detail::TExecCore::RunLoop() {
                 case TCallEnd::Failed: completed = false; FINISH(NoIndex);
                 }
             }
-            const PQoVariant object = NewStackCell(r->type, true); // a ResourcePointer
+            const PQoVariant object = PushNewCell(r->type); // a ResourcePointer
             if (!object) { // as OpPushType would stop
-                Self().CMD_Err(erOutOfMemory);
                 completed = false;
                 FINISH(ip + 1);
             }
-            m_stack.PushKept();
             if (source->res.handler) {
                 object->res.data = source->res.data;
                 object->res.extra = source->res.extra;
@@ -2380,13 +2376,11 @@ void detail::TExecCore::RunLoop() {
                 goto OpPushType;
             PQoVariant target = ResolveOperand(setPointer->b, false);
             if (!target) goto OpPushType;
-            PQoVariant pointer = NewStackCell(r->type, true); // a Pointer
+            PQoVariant pointer = PushNewCell(r->type); // a Pointer
             if (!pointer) { // as OpPushType would stop
-                Self().CMD_Err(erOutOfMemory);
                 completed = false;
                 FINISH(ip + 1);
             }
-            m_stack.PushKept();
             if (target->base == TBaseType::Pointer) target = target->target; // a nil source points nowhere
             if (target) ++target->refCount;
             pointer->target = target;

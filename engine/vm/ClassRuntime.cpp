@@ -323,29 +323,13 @@ bool ClassCallProcEventPropertyHelper(TQuorExec& exec, TQoProcRec& proc, TCellLi
     return CallHelper<true>(exec, proc, stack);
 }
 
-const TQuorRuntimeMember* TakeDirectRead(const TQoProcRec& proc, PQoVariant objectCell, void*& object,
-                                         uint32_t& count) {
-    if (proc.handler != ClassCallProcPropertyHelper || proc.extra2 != AccessRead || proc.importString.size() < 4)
-        return nullptr;
+uint32_t DirectReadCount(const TQoProcRec& proc) {
+    if (!proc.external || proc.handler != ClassCallProcPropertyHelper || proc.extra2 != AccessRead ||
+        proc.importString.size() < 4)
+        return 0;
     const auto* member = ExtraPointer<const TQuorRuntimeMember>(proc.extra1);
-    if (!member || !member->routine) return nullptr;
-    count = ReadCount(proc.importString);
-    if (count < 1 || !objectCell || objectCell->base != TBaseType::ResourcePointer ||
-        objectCell->res.handler != DummyResourceFree || !objectCell->res.data)
-        return nullptr;
-    if (!member->owner->HostClass().Accepts(objectCell->res.data, reinterpret_cast<uint64_t>(objectCell->res.extra)))
-        return nullptr;
-    object = objectCell->res.data;
-    return member;
-}
-
-void RunDirectRead(TQuorExec& exec, const TQuorRuntimeMember& member, void* object, PQoVariant result,
-                   const TCellList& stack, size_t above, uint32_t count) {
-    TQuorCallFrame frame(exec);
-    frame.self = object;
-    frame.result = result;
-    for (uint32_t i = 1; i < count; ++i) frame.args.push_back(DerefCell(stack[above - i]));
-    member.routine(frame);
+    if (!member || !member->routine) return 0;
+    return ReadCount(proc.importString);
 }
 
 bool ClassCallProcProperty(TQuorExec& exec, TQoProcRec& proc, TCellList&, TCellList& stack) {

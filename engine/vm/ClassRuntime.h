@@ -197,15 +197,14 @@ bool ClassCallProcEventPropertyHelper(TQuorExec& exec, TQoProcRec& proc, TCellLi
 bool CastProc(TQuorExec& exec, TQoProcRec& proc, TCellList& globals, TCellList& stack);
 
 // A property helper's read without the call's stack cells, for the loop's member call of an object
-// held in a variable (Interpreter.cpp, ObjectCall). TakeDirectRead answers the member when [proc]
-// is bound to a read helper that has a routine and [objectCell] holds a host object of the member's
-// class that lives (the object into [object], 1 + the number of indexes into [count]); else null,
-// and nothing has been done or recorded. RunDirectRead then makes the call as
-// ClassCallProcPropertyHelper would, the indexes the [count] - 1 cells below [stack]'s position
-// [above] (the first nearest), the result cell [result]; a host error is thrown.
-const TQuorRuntimeMember* TakeDirectRead(const TQoProcRec& proc, PQoVariant objectCell, void*& object, uint32_t& count);
-void RunDirectRead(TQuorExec& exec, const TQuorRuntimeMember& member, void* object, PQoVariant result,
-                   const TCellList& stack, size_t above, uint32_t count);
+// held in a variable (Interpreter.cpp, ObjectCall). DirectReadCount, at translation: 1 + the number
+// of indexes when [proc] is bound to a read helper that has a routine, else 0. The member such a
+// procedure is bound to is DirectReadMember's; the call is made as ClassCallProcPropertyHelper
+// would make it once the object is accepted (RunDirectRead: a host error is thrown).
+uint32_t DirectReadCount(const TQoProcRec& proc);
+inline const TQuorRuntimeMember& DirectReadMember(const TQoProcRec& proc) {
+    return *reinterpret_cast<const TQuorRuntimeMember*>(proc.extra1);
+}
 bool CompareProc(TQuorExec& exec, TQoProcRec& proc, TCellList& globals, TCellList& stack);
 bool NilProc(TQuorExec& exec, TQoProcRec& proc, TCellList& globals, TCellList& stack);
 

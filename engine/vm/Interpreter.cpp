@@ -241,20 +241,22 @@ bool detail::TExecCore::CallProc(TQoProcRec* proc) {
 }
 
 // ObjectCall's property read [r] (the record of the object's push, with CallResult's members, the
-// call and two OpPops behind it), the object a copy of [source] to be pushed at [height]: the read
-// helper's routine called without the two cells when the object lives and the members would run
-// plainly (Refused, nothing done, when not). Done: the call's place taken, nothing due, on behind
-// the pops. Should the call fail, or leave anything due, the cells are made after it as the
-// members would have left them: Failed, the error recorded; Left, on as behind the call.
+// call of a read helper and two OpPops behind it), the object a copy of [source] to be pushed at
+// [height]: the read helper's routine called without the two cells when the object lives and the
+// members would run plainly (Refused, nothing done, when not). Done: the call's place taken,
+// nothing due, on behind the pops. Should the call fail, or leave anything due, the cells are made
+// after it as the members would have left them: Failed, the error recorded; Left, on as behind the
+// call.
 detail::TExecCore::TCallEnd detail::TExecCore::ReadProperty(const TRecord* r, PQoVariant source, size_t height) {
     const TRecord* const call = r + 4;
-    TQoProcRec* const proc = m_procs[call->words[0]].get();
-    void* object = nullptr;
-    uint32_t count = 0;
-    if (m_frameBase + r[3].a.slot != height + 1 || height + 1 >= m_stackLimit || height < m_stackFloor)
+    const uint32_t count = r->groupStep;
+    void* const object = source->res.data;
+    if (m_frameBase + r[3].a.slot != height + 1 || height + 1 >= m_stackLimit || height < m_stackFloor ||
+        height + 1 < count || !object || source->res.handler != DummyResourceFree)
         return TCallEnd::Refused;
-    const TQuorRuntimeMember* const member = TakeDirectRead(*proc, source, object, count);
-    if (!member || height + 1 < count) return TCallEnd::Refused;
+    const TQuorRuntimeMember& member = DirectReadMember(*m_procs[call->words[0]]);
+    if (!member.owner->HostClass().Accepts(object, reinterpret_cast<uint64_t>(source->res.extra)))
+        return TCallEnd::Refused;
     PQoVariant receiver = ResolveOperand(r[3].b, false);
     if (!receiver) return TCallEnd::Refused;
     if (receiver->base == TBaseType::Pointer) receiver = receiver->target; // a nil source points nowhere
@@ -264,7 +266,11 @@ detail::TExecCore::TCallEnd detail::TExecCore::ReadProperty(const TRecord* r, PQ
     bool failed = false;
     m_inNative = true;
     try {
-        RunDirectRead(Self(), *member, object, receiver, m_stack, height, count);
+        TQuorCallFrame frame(Self());
+        frame.self = object;
+        frame.result = receiver;
+        for (uint32_t i = 1; i < count; ++i) frame.args.push_back(DerefCell(m_stack[height - i]));
+        member.routine(frame);
     } catch (...) {
         Self().RecordHostException();
         failed = true;

@@ -7,6 +7,7 @@
 
 #include "common/ImageFormat.h"
 #include "common/Instruction.h"
+#include "vm/ClassRuntime.h"
 #include "vm/StdLib.h"
 #include "vm/Translated_p.h"
 
@@ -361,7 +362,7 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
 // every member a complete instruction, next to the one before in the code. Such a call, or a
 // plain OpCall, whose object is pushed just before it as a copy of a variable is a member call
 // (THandler::ObjectCall).
-void FuseCalls(std::vector<TRecord>& records, size_t first) {
+void FuseCalls(std::vector<TRecord>& records, size_t first, const std::vector<std::unique_ptr<TQoProcRec>>& procs) {
     for (size_t i = first; i + 2 < records.size(); ++i) {
         const TRecord& setPointer = records[i + 1];
         const TRecord& call = records[i + 2];
@@ -381,11 +382,14 @@ void FuseCalls(std::vector<TRecord>& records, size_t first) {
              IsPlain(records[i + 2], TOpcode::OpCall)) &&
             records[i + 2].start == assign.end) {
             push.handler = uint8_t(detail::THandler::ObjectCall);
-            // The call's two cells popped right behind it: a property read may skip them.
+            // A read helper's call whose two cells are popped right behind it: the read may skip
+            // them (its count of the object and indexes kept in groupStep).
             push.tempUsed = records[i + 2].handler == uint8_t(detail::THandler::CallResult) &&
                             IsVariable(records[i + 3].b) && i + 7 < records.size() &&
                             IsPlain(records[i + 5], TOpcode::OpPop) && records[i + 5].start == records[i + 4].end &&
-                            IsPlain(records[i + 6], TOpcode::OpPop) && records[i + 6].start == records[i + 5].end;
+                            IsPlain(records[i + 6], TOpcode::OpPop) && records[i + 6].start == records[i + 5].end &&
+                            records[i + 4].words[0] < procs.size() && procs[records[i + 4].words[0]] &&
+                            (push.groupStep = DirectReadCount(*procs[records[i + 4].words[0]])) != 0;
         }
     }
 }
@@ -1185,7 +1189,7 @@ void FusePairs(TTranslatedCode& code, size_t first, const std::vector<std::uniqu
     FuseConditions(code, first, false);
     FuseGroups(code, first);
     FuseTemporaries(code, first);
-    FuseCalls(code.records, first);
+    FuseCalls(code.records, first, procs);
     for (size_t i = first; i + 1 < code.records.size(); ++i) {
         TRecord& r = code.records[i];
         const TRecord& n = code.records[i + 1];

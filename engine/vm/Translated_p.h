@@ -112,7 +112,8 @@ struct TRecord {
     TQoTypeRec* type = nullptr; // OpPushType
     TRecordOperand a, b, c; // in the order of the instruction's bytes
     // CaseJump: where its table starts in TTranslatedCode::caseTables; ConditionChain: where its
-    // steps start in TTranslatedCode::chainSteps.
+    // steps start in TTranslatedCode::chainSteps; ObjectCall of a property read (tempUsed): 1 + the
+    // number of the read helper's indexes (DirectReadCount).
     uint32_t groupStep = 0;
     // An expression group's head, while a callback follows statements: the record the group stops
     // at (the first part that starts a statement), or the head itself when a member inside its own

@@ -151,10 +151,14 @@ public:
     // freed since (so it still lives) and its class is the one it had then (an object whose
     // destruction has begun is of its ancestor's class by now).
     bool Accepts(void* object, uint64_t instanceId) const override {
-        const uint64_t removals = winlib::TLiveObjects::Removals();
-        if (object && object == m_accepted && instanceId == m_acceptedId && removals == m_acceptedRemovals &&
-            &AsObject(object)->ClassType() == m_acceptedClass)
+        if (object && object == m_accepted && instanceId == m_acceptedId &&
+            winlib::TLiveObjects::Removals() == m_acceptedRemovals && &AsObject(object)->ClassType() == m_acceptedClass)
             return true;
+        return AcceptsAnew(object, instanceId);
+    }
+    // Accepts' look-up, kept out of line so that the object accepted again costs no frame.
+    [[gnu::noinline]] bool AcceptsAnew(void* object, uint64_t instanceId) const {
+        const uint64_t removals = winlib::TLiveObjects::Removals();
         if (!IsAlive(object, instanceId) || !AsObject(object)->InheritsFrom(m_class)) return false;
         m_accepted = object;
         m_acceptedId = instanceId;

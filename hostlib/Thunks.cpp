@@ -88,7 +88,10 @@ bool ReadText(PQoVariant cell, std::string& value) {
 
 bool StoreText(PQoVariant cell, std::string_view value) {
     if (cell->base == TBaseType::String || cell->base == TBaseType::PChar) {
-        SetCellString(cell, QoString(value));
+        if (!cell->str) // an empty cell (a call's new result) takes the new text as it is
+            cell->str = QoString(value).Detach();
+        else
+            SetCellString(cell, QoString(value));
         return true;
     }
     if (cell->base == TBaseType::WideString) {

@@ -251,8 +251,9 @@ detail::TExecCore::TCallEnd detail::TExecCore::ReadProperty(const TRecord* r, PQ
     const TRecord* const call = r + 4;
     const uint32_t count = r->groupStep;
     void* const object = source->res.data;
-    if (m_frameBase + r[3].a.slot != height + 1 || height + 1 >= m_stackLimit || height < m_stackFloor ||
-        height + 1 < count || !object || source->res.handler != DummyResourceFree)
+    // The result's pointer would be made at height + 1 (FuseCalls: the slot above the object's).
+    if (height + 1 >= m_stackLimit || height < m_stackFloor || height + 1 < count || !object ||
+        source->res.handler != DummyResourceFree)
         return TCallEnd::Refused;
     const TQuorRuntimeMember& member = DirectReadMember(*m_procs[call->words[0]]);
     if (!member.owner->HostClass().Accepts(object, reinterpret_cast<uint64_t>(source->res.extra)))

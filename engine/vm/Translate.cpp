@@ -385,10 +385,11 @@ void FuseCalls(std::vector<TRecord>& records, size_t first, const std::vector<st
             // A read helper's call whose two cells are popped right behind it: the read may skip
             // them (its count of the object and indexes kept in groupStep).
             push.tempUsed = records[i + 2].handler == uint8_t(detail::THandler::CallResult) &&
-                            IsVariable(records[i + 3].b) && i + 7 < records.size() &&
-                            IsPlain(records[i + 5], TOpcode::OpPop) && records[i + 5].start == records[i + 4].end &&
-                            IsPlain(records[i + 6], TOpcode::OpPop) && records[i + 6].start == records[i + 5].end &&
-                            records[i + 4].words[0] < procs.size() && procs[records[i + 4].words[0]] &&
+                            IsVariable(records[i + 3].b) && records[i + 3].a.slot == assign.a.slot + 1 &&
+                            i + 7 < records.size() && IsPlain(records[i + 5], TOpcode::OpPop) &&
+                            records[i + 5].start == records[i + 4].end && IsPlain(records[i + 6], TOpcode::OpPop) &&
+                            records[i + 6].start == records[i + 5].end && records[i + 4].words[0] < procs.size() &&
+                            procs[records[i + 4].words[0]] &&
                             (push.groupStep = DirectReadCount(*procs[records[i + 4].words[0]])) != 0;
         }
     }

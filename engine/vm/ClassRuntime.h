@@ -17,6 +17,7 @@
 #include "vm/Cell.h"
 #include "vm/Exec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,6 +62,18 @@ public:
 // nothing; a longer list moves to the heap.
 class TQuorCallArgs {
 public:
+    TQuorCallArgs() = default;
+    TQuorCallArgs(const TQuorCallArgs& other) : m_size(other.m_size), m_more(other.m_more) {
+        std::copy(other.m_inPlace, other.m_inPlace + std::min(m_size, InPlace), m_inPlace);
+    }
+    TQuorCallArgs& operator=(const TQuorCallArgs& other) {
+        if (this != &other) {
+            m_size = other.m_size;
+            m_more = other.m_more;
+            std::copy(other.m_inPlace, other.m_inPlace + std::min(m_size, InPlace), m_inPlace);
+        }
+        return *this;
+    }
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     PQoVariant operator[](size_t i) const { return data()[i]; }
@@ -70,19 +83,21 @@ public:
         if (count > InPlace) m_more.reserve(count);
     }
     void push_back(PQoVariant cell) {
-        if (m_size < InPlace && m_more.empty()) {
+        if (m_size < InPlace) {
             m_inPlace[m_size++] = cell;
             return;
         }
-        if (m_more.empty()) m_more.assign(m_inPlace, m_inPlace + m_size);
+        if (m_size == InPlace) m_more.assign(m_inPlace, m_inPlace + m_size);
         m_more.push_back(cell);
         ++m_size;
     }
 
 private:
     static constexpr size_t InPlace = 6;
-    const PQoVariant* data() const { return m_more.empty() ? m_inPlace : m_more.data(); }
-    PQoVariant m_inPlace[InPlace] = {};
+    // The cells are in place up to InPlace of them, all in [m_more] beyond; only the first
+    // [m_size] are ever read.
+    const PQoVariant* data() const { return m_size <= InPlace ? m_inPlace : m_more.data(); }
+    PQoVariant m_inPlace[InPlace];
     size_t m_size = 0;
     std::vector<PQoVariant> m_more; // all the cells, once there are more than InPlace
 };

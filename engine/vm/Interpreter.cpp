@@ -1577,6 +1577,38 @@ void detail::TExecCore::RunLoop() {
             keptValue = value;
             goto TempKept;
         }
+        TempCalcInto : {
+            // As TempCalc, for an Integer temporary used at once, with the operands' kinds settled
+            // at translation: a variable that is not an Integer, or a calculation that fails,
+            // leaves the record to TempCalc, nothing written.
+            const TRecord* const assign = r + 1;
+            const TRecord* const use = assign + 1 + r->calcCount;
+            const size_t height = m_stack.size();
+            if (m_frameBase + assign->a.slot != height || height >= m_stackLimit || (r->groupDue & m_attention))
+                goto OpPushType;
+            auto integerOf = [&](const TRecordOperand& o) -> PQoVariant {
+                const PQoVariant cell = o.cls == TOperandClass::Const ? o.constant : VariableCell(o);
+                return cell && cell->base == TBaseType::S32 ? cell : nullptr;
+            };
+            const PQoVariant x = integerOf(assign->b);
+            if (!x) goto TempCalc;
+            uint32_t vi = x->u32;
+            for (const TRecord* c = assign + 1; c != use; ++c) {
+                const PQoVariant y = integerOf(c->b);
+                if (!y || detail::Calc32(vi, y->u32, c->op, true, vi) != ErNoError) goto TempCalc;
+            }
+            const PQoVariant z = integerOf(use->a);
+            if (!z) goto TempCalc;
+            if (use->opcode == uint8_t(TOpcode::OpAssign)) {
+                z->u32 = vi;
+            } else {
+                uint32_t result;
+                if (detail::Calc32(z->u32, vi, use->op, true, result) != ErNoError) goto TempCalc;
+                z->u32 = result;
+            }
+            // Behind the group's OpPop, as if its members had run one by one.
+            CONTINUE_BEHIND(ip + r->calcCount + 3);
+        }
         TempCalcCompare : {
             // As TempCalc, the use a comparison into a Boolean of an Integer variable or constant
             // with the temporary (Translated_p.h); anything else is TempCalc's, which gives the

@@ -1295,6 +1295,9 @@ void detail::TExecCore::RunLoop() {
             // by its value for Integer constants. Else the result and the jump budget as the tests
             // would leave them, and on at the arm.
             using detail::TCaseTable;
+            const uint32_t* t;
+            uint32_t tests, key;
+            PQoVariant result;
             if (r->opcode == uint8_t(TOpcode::OpPushType)) {
                 // From the selector's copy (Translate.cpp): the copy and the tests' Boolean pushed at
                 // once when an Integer variable is copied, the stack has room for both and the
@@ -1311,7 +1314,8 @@ void detail::TExecCore::RunLoop() {
                     completed = false;
                     FINISH(ip + 1);
                 }
-                pushed->s32 = x->s32;
+                const int32_t value = x->s32;
+                pushed->s32 = value;
                 ip += 2;
                 r += 2;
                 pushed = NewStackCell(r->type, true); // a Boolean
@@ -1325,29 +1329,40 @@ void detail::TExecCore::RunLoop() {
                 ++ip;
                 ++r;
                 TakePlace(r);
-            }
-            const uint32_t* const t = &m_translated->caseTables[r->groupStep];
-            const uint32_t tests = t[TCaseTable::Tests];
-            if ((r->groupDue & m_attention) || m_jumpsLeft <= tests + 1) goto CompareBranch;
-            PQoVariant result = ResolveOperand(r->a, true);
-            PQoVariant selector = ResolveOperand(t[TCaseTable::SelectorLeft] ? r->b : r->c, false);
-            if (!result || !selector || result == selector ||
-                (result->base != TBaseType::U8 && result->base != TBaseType::S8))
-                goto CompareBranch;
-            uint32_t key;
-            if (t[TCaseTable::Chars]) {
-                if (selector->base != TBaseType::Char) goto CompareBranch;
-                key = selector->u8;
-            } else {
-                switch (selector->base) {
-                case TBaseType::S32: key = uint32_t(selector->s32); break;
-                case TBaseType::U8: key = selector->u8; break;
-                case TBaseType::S8: key = uint32_t(int32_t(selector->s8)); break;
-                case TBaseType::U16: key = selector->u16; break;
-                case TBaseType::S16: key = uint32_t(int32_t(selector->s16)); break;
-                default: goto CompareBranch;
+                // The head's marks and the budget looked at above cover the tests' own; the cells
+                // are the ones just made: an Integer table takes the copy's value at once.
+                t = &m_translated->caseTables[r->groupStep];
+                tests = t[TCaseTable::Tests];
+                if (!t[TCaseTable::Chars]) {
+                    result = pushed;
+                    key = uint32_t(value);
+                    goto caseArm;
                 }
             }
+            t = &m_translated->caseTables[r->groupStep];
+            tests = t[TCaseTable::Tests];
+            if ((r->groupDue & m_attention) || m_jumpsLeft <= tests + 1) goto CompareBranch;
+            {
+                result = ResolveOperand(r->a, true);
+                const PQoVariant selector = ResolveOperand(t[TCaseTable::SelectorLeft] ? r->b : r->c, false);
+                if (!result || !selector || result == selector ||
+                    (result->base != TBaseType::U8 && result->base != TBaseType::S8))
+                    goto CompareBranch;
+                if (t[TCaseTable::Chars]) {
+                    if (selector->base != TBaseType::Char) goto CompareBranch;
+                    key = selector->u8;
+                } else {
+                    switch (selector->base) {
+                    case TBaseType::S32: key = uint32_t(selector->s32); break;
+                    case TBaseType::U8: key = selector->u8; break;
+                    case TBaseType::S8: key = uint32_t(int32_t(selector->s8)); break;
+                    case TBaseType::U16: key = selector->u16; break;
+                    case TBaseType::S16: key = uint32_t(int32_t(selector->s16)); break;
+                    default: goto CompareBranch;
+                    }
+                }
+            }
+        caseArm:
             const uint32_t value = key - t[TCaseTable::Low];
             const uint32_t k = value < t[TCaseTable::Size] ? t[TCaseTable::Arms + tests + 1 + value] : tests;
             result->u8 = k < tests ? 1 : 0;

@@ -1302,6 +1302,9 @@ void detail::TExecCore::RunLoop() {
             // by its value for Integer constants. Else the result and the jump budget as the tests
             // would leave them, and on at the arm.
             using detail::TCaseTable;
+            const uint32_t* t;
+            uint32_t tests, key;
+            PQoVariant result;
             if (r->opcode == uint8_t(TOpcode::OpPushType)) {
                 // From the selector's copy (Translate.cpp): the copy and the tests' Boolean pushed at
                 // once when an Integer variable is copied, the stack has room for both and the
@@ -1318,7 +1321,8 @@ void detail::TExecCore::RunLoop() {
                     completed = false;
                     FINISH(ip + 1);
                 }
-                pushed->s32 = x->s32;
+                const int32_t value = x->s32;
+                pushed->s32 = value;
                 ip += 2;
                 r += 2;
                 pushed = NewStackCell(r->type, true); // a Boolean
@@ -1332,29 +1336,40 @@ void detail::TExecCore::RunLoop() {
                 ++ip;
                 ++r;
                 TakePlace(r);
-            }
-            const uint32_t* const t = &m_translated->caseTables[r->groupStep];
-            const uint32_t tests = t[TCaseTable::Tests];
-            if ((r->groupDue & m_attention) || m_jumpsLeft <= tests + 1) goto CompareBranch;
-            PQoVariant result = ResolveOperand(r->a, true);
-            PQoVariant selector = ResolveOperand(t[TCaseTable::SelectorLeft] ? r->b : r->c, false);
-            if (!result || !selector || result == selector ||
-                (result->base != TBaseType::U8 && result->base != TBaseType::S8))
-                goto CompareBranch;
-            uint32_t key;
-            if (t[TCaseTable::Chars]) {
-                if (selector->base != TBaseType::Char) goto CompareBranch;
-                key = selector->u8;
-            } else {
-                switch (selector->base) {
-                case TBaseType::S32: key = uint32_t(selector->s32); break;
-                case TBaseType::U8: key = selector->u8; break;
-                case TBaseType::S8: key = uint32_t(int32_t(selector->s8)); break;
-                case TBaseType::U16: key = selector->u16; break;
-                case TBaseType::S16: key = uint32_t(int32_t(selector->s16)); break;
-                default: goto CompareBranch;
+                // The head's marks and the budget looked at above cover the tests' own; the cells
+                // are the ones just made: an Integer table takes the copy's value at once.
+                t = &m_translated->caseTables[r->groupStep];
+                tests = t[TCaseTable::Tests];
+                if (!t[TCaseTable::Chars]) {
+                    result = pushed;
+                    key = uint32_t(value);
+                    goto caseArm;
                 }
             }
+            t = &m_translated->caseTables[r->groupStep];
+            tests = t[TCaseTable::Tests];
+            if ((r->groupDue & m_attention) || m_jumpsLeft <= tests + 1) goto CompareBranch;
+            {
+                result = ResolveOperand(r->a, true);
+                const PQoVariant selector = ResolveOperand(t[TCaseTable::SelectorLeft] ? r->b : r->c, false);
+                if (!result || !selector || result == selector ||
+                    (result->base != TBaseType::U8 && result->base != TBaseType::S8))
+                    goto CompareBranch;
+                if (t[TCaseTable::Chars]) {
+                    if (selector->base != TBaseType::Char) goto CompareBranch;
+                    key = selector->u8;
+                } else {
+                    switch (selector->base) {
+                    case TBaseType::S32: key = uint32_t(selector->s32); break;
+                    case TBaseType::U8: key = selector->u8; break;
+                    case TBaseType::S8: key = uint32_t(int32_t(selector->s8)); break;
+                    case TBaseType::U16: key = selector->u16; break;
+                    case TBaseType::S16: key = uint32_t(int32_t(selector->s16)); break;
+                    default: goto CompareBranch;
+                    }
+                }
+            }
+        caseArm:
             const uint32_t value = key - t[TCaseTable::Low];
             const uint32_t k = value < t[TCaseTable::Size] ? t[TCaseTable::Arms + tests + 1 + value] : tests;
             result->u8 = k < tests ? 1 : 0;
@@ -1583,6 +1598,38 @@ void detail::TExecCore::RunLoop() {
             if (detail::Calc32(x->u32, calc->b.constant->u32, calc->op, true, value) != ErNoError) goto OpPushType;
             keptValue = value;
             goto TempKept;
+        }
+        TempCalcInto : {
+            // As TempCalc, for an Integer temporary used at once, with the operands' kinds settled
+            // at translation: a variable that is not an Integer, or a calculation that fails,
+            // leaves the record to TempCalc, nothing written.
+            const TRecord* const assign = r + 1;
+            const TRecord* const use = assign + 1 + r->calcCount;
+            const size_t height = m_stack.size();
+            if (m_frameBase + assign->a.slot != height || height >= m_stackLimit || (r->groupDue & m_attention))
+                goto OpPushType;
+            auto integerOf = [&](const TRecordOperand& o) -> PQoVariant {
+                const PQoVariant cell = o.cls == TOperandClass::Const ? o.constant : VariableCell(o);
+                return cell && cell->base == TBaseType::S32 ? cell : nullptr;
+            };
+            const PQoVariant x = integerOf(assign->b);
+            if (!x) goto TempCalc;
+            uint32_t vi = x->u32;
+            for (const TRecord* c = assign + 1; c != use; ++c) {
+                const PQoVariant y = integerOf(c->b);
+                if (!y || detail::Calc32(vi, y->u32, c->op, true, vi) != ErNoError) goto TempCalc;
+            }
+            const PQoVariant z = integerOf(use->a);
+            if (!z) goto TempCalc;
+            if (use->opcode == uint8_t(TOpcode::OpAssign)) {
+                z->u32 = vi;
+            } else {
+                uint32_t result;
+                if (detail::Calc32(z->u32, vi, use->op, true, result) != ErNoError) goto TempCalc;
+                z->u32 = result;
+            }
+            // Behind the group's OpPop, as if its members had run one by one.
+            CONTINUE_BEHIND(ip + r->calcCount + 3);
         }
         TempCalcCompare : {
             // As TempCalc, the use a comparison into a Boolean of an Integer variable or constant

@@ -132,6 +132,16 @@ void FuseTemporaries(TTranslatedCode& code, size_t first) {
             continue;
         push.tempUsed = true;
         if (push.handler == uint8_t(THandler::TempArgument)) push.handler = uint8_t(THandler::TempCalc);
+        // Integers throughout, the kinds settled here: TempCalcInto.
+        auto integerOperand = [&](const TRecordOperand& o) {
+            return IsVariable(o) || (o.cls == TOperandClass::Const && o.constant->base == TBaseType::S32);
+        };
+        bool integers = push.handler == uint8_t(THandler::TempCalc) && push.type->base == TBaseType::S32 &&
+                        integerOperand(assign.b) && IsVariable(use.a) &&
+                        (use.opcode == uint8_t(TOpcode::OpAssign) || use.op <= LastCalcOperator);
+        for (size_t k = i + 2; k < j; ++k)
+            integers = integers && integerOperand(rs[k].b) && rs[k].op <= LastCalcOperator;
+        if (integers) push.handler = uint8_t(THandler::TempCalcInto);
         i = j + 1;
     }
     for (size_t i = first; i + 4 < rs.size(); ++i) {
@@ -1436,6 +1446,7 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             break;
         }
         case THandler::TempCalc:
+        case THandler::TempCalcInto:
         case THandler::TempArgument:
         case THandler::TempCalcWide: inside = startsOne(i + 1, i + 1 + r.calcCount + (r.tempUsed ? 2 : 0)); break;
         case THandler::TempCompare:

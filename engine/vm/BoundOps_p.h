@@ -71,10 +71,11 @@ struct TBoundStep {
 struct TChainForm {
     enum : uint32_t { Ext = 0, Real = 1, Int = 2 }; // an operand's type: [b]'s in bits 0-1, [c]'s in 2-3
     static constexpr uint32_t HandedRight = 16, Last = 32, CodeShift = 8;
-    // The link's number for its operator [op] (Add to Divide), its operand's [type] and whether the
-    // value handed on is its right operand: the operand read is then [b], else [c].
-    static constexpr uint32_t Code(uint8_t op, bool handedRight, uint32_t type) {
-        return (op * 6u + (handedRight ? 3u : 0u) + type) << CodeShift;
+    // The link's number for its operator [op] (Add to Divide), its operand's [type], whether the
+    // value handed on is its right operand (the operand read is then [b], else [c]) and whether it
+    // is the run's last.
+    static constexpr uint32_t Code(uint8_t op, bool handedRight, uint32_t type, bool last) {
+        return ((op * 6u + (handedRight ? 3u : 0u) + type) * 2u + (last ? 1u : 0u)) << CodeShift;
     }
 };
 
@@ -513,11 +514,12 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
                     uint32_t form = l == last ? TChainForm::Last : 0;
                     if (l > i && link.c == out[l - 1].a) {
                         const uint32_t typeLeft = operandForm(link.b, TChainForm::Ext);
-                        form |= TChainForm::HandedRight | typeLeft | TChainForm::Code(link.op, true, typeLeft);
+                        form |=
+                            TChainForm::HandedRight | typeLeft | TChainForm::Code(link.op, true, typeLeft, l == last);
                     } else {
                         if (l == i) form |= operandForm(link.b, typeB);
                         const uint32_t typeRight = operandForm(link.c, typeC);
-                        form |= typeRight << 2 | TChainForm::Code(link.op, false, typeRight);
+                        form |= typeRight << 2 | TChainForm::Code(link.op, false, typeRight, l == last);
                     }
                     link.member = form;
                 }
@@ -828,36 +830,44 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
     }
 }
 
-// The links of the ExtChain step [head] worked out as WorkChain works them out, true with the last
+// The links of the ExtChain step [link] worked out as WorkChain works them out, true with the last
 // link in [link] and its result in [value], false where one of them refuses; the test that each
 // result is finite is made once, on the last. (A value that is not finite stays so through a sum,
-// a difference, a product and a quotient it divides, whatever the other operand: only as a
-// divisor can it give a finite result, and so can a zero, so a value handed on as a divisor is
-// tested first. A division by a zero operand gives a value that is not finite.)
-[[gnu::always_inline]] inline bool RunChain(const TBoundStep* head, const TBoundStep*& link, Extended& value) {
+// a difference, a product and a quotient it divides, whatever the other operand, and a division by
+// zero gives a value that is not finite: only an infinity as the divisor gives a finite result, a
+// zero, so a zero quotient of a value handed on as the divisor is tested for that.)
+[[gnu::always_inline]] inline bool RunChain(const TBoundStep*& link, Extended& value) {
     using TUnaligned = TQoVariant::TUnalignedExtended;
     // An operand of each type (TChainForm::Ext, Real, Int).
     auto ExtOperand = [](const void* p) { return Extended(*static_cast<const TUnaligned*>(p)); };
     auto RealOperand = [](const void* p) { return Extended(*static_cast<const double*>(p)); };
     auto IntOperand = [](const void* p) { return Extended(*static_cast<const int32_t*>(p)); };
-    link = head;
-    const uint32_t first = head->member & 3;
-    value = first == TChainForm::Ext    ? ExtOperand(head->b)
-            : first == TChainForm::Real ? RealOperand(head->b)
-                                        : IntOperand(head->b);
+    const uint32_t first = link->member & 3;
+    value = first == TChainForm::Ext    ? ExtOperand(link->b)
+            : first == TChainForm::Real ? RealOperand(link->b)
+                                        : IntOperand(link->b);
+    // Each link but the last goes on to the next; the last leaves the loop.
     for (;; ++link) {
-        const uint32_t form = link->member;
-        switch (form >> TChainForm::CodeShift) {
-#define CHAIN_LINK(op, code, expression)                                                                               \
-    case TChainForm::Code(uint8_t(TCalcOperator::op), false, TChainForm::code) >> TChainForm::CodeShift:               \
+        switch (link->member >> TChainForm::CodeShift) {
+#define CHAIN_LINK(op, code, expression, last, then)                                                                   \
+    case TChainForm::Code(uint8_t(TCalcOperator::op), false, TChainForm::code, last) >> TChainForm::CodeShift:         \
         value = value expression code##Operand(link->c);                                                               \
-        break;                                                                                                         \
-    case TChainForm::Code(uint8_t(TCalcOperator::op), true, TChainForm::code) >> TChainForm::CodeShift:                \
-        if (TCalcOperator::op == TCalcOperator::Divide && !(value != 0 && FiniteExtended(value))) return false;        \
-        value = code##Operand(link->b) expression value;                                                               \
-        break;
+        then;                                                                                                          \
+    case TChainForm::Code(uint8_t(TCalcOperator::op), true, TChainForm::code, last) >> TChainForm::CodeShift:          \
+        if constexpr (TCalcOperator::op == TCalcOperator::Divide) {                                                    \
+            const Extended quotient = code##Operand(link->b) / value;                                                  \
+            if (quotient == 0 && !FiniteExtended(value)) return false;                                                 \
+            value = quotient;                                                                                          \
+        } else                                                                                                         \
+            value = code##Operand(link->b) expression value;                                                           \
+        then;
 #define CHAIN_OPERATOR(op, expression)                                                                                 \
-    CHAIN_LINK(op, Ext, expression) CHAIN_LINK(op, Real, expression) CHAIN_LINK(op, Int, expression)
+    CHAIN_LINK(op, Ext, expression, false, continue)                                                                   \
+    CHAIN_LINK(op, Real, expression, false, continue)                                                                  \
+    CHAIN_LINK(op, Int, expression, false, continue)                                                                   \
+    CHAIN_LINK(op, Ext, expression, true, break)                                                                       \
+    CHAIN_LINK(op, Real, expression, true, break)                                                                      \
+    CHAIN_LINK(op, Int, expression, true, break)
             CHAIN_OPERATOR(Add, +)
             CHAIN_OPERATOR(Subtract, -)
             CHAIN_OPERATOR(Multiply, *)
@@ -866,7 +876,7 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
 #undef CHAIN_LINK
         default: __builtin_unreachable();
         }
-        if (form & TChainForm::Last) break;
+        break;
     }
     return FiniteExtended(value);
 }
@@ -1180,14 +1190,14 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
         EXT_STEP(ExtByInt, Extended(s32(step->c)))
 #undef EXT_STEP
         BOUND(ExtChain) {
-            const detail::TBoundStep* link;
+            const detail::TBoundStep* const head = step;
             Extended value;
-            if (!detail::RunChain(step, link, value)) [[unlikely]] {
-                m_generalStep = step; // as a General step: RunBound works out where it refused
+            if (!detail::RunChain(step, value)) [[unlikely]] {
+                m_generalStep = head; // as a General step: RunBound works out where it refused
                 return detail::GeneralDue;
             }
-            extTo(link->a, value);
-            GO_TO(link + 1);
+            extTo(step->a, value);
+            NEXT_BOUND;
         }
         BOUND(ExtCompare) {
             boolTo(step->a, detail::Holds(ext(step->b), ext(step->c), step->op));

@@ -66,8 +66,8 @@ struct TBoundStep {
 // How a link of an ExtChain step (the run's first step and those behind it) reads its operands
 // (TBoundStep::member): the types of [b] and [c], whether the value handed on by the link before is
 // its [c] rather than its [b] (the first link is handed nothing: it reads both), and whether it is
-// the run's last.
-// From bit 8 on, the link's operator, side and operand as one number (Code), for RunChain.
+// the run's last; from bit 8 on, all of that for the operand it reads and the link's operator as
+// one number (Code), RunChain's case.
 struct TChainForm {
     enum : uint32_t { Ext = 0, Real = 1, Int = 2 }; // an operand's type: [b]'s in bits 0-1, [c]'s in 2-3
     static constexpr uint32_t HandedRight = 16, Last = 32, CodeShift = 8;

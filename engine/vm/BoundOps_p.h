@@ -1251,13 +1251,15 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
                 // The 80-bit format's negation is its sign bit turned (the bytes a load, a change
                 // of sign and a store leave, whatever the value), without the slow load and store
                 // of the 80 bits.
+                char* const to = static_cast<char*>(step->a); // (read once: the copy may write anything)
+                const char* const from = static_cast<const char*>(step->b);
                 uint64_t low;
                 uint16_t high;
-                std::memcpy(&low, step->b, sizeof low);
-                std::memcpy(&high, static_cast<const char*>(step->b) + sizeof low, sizeof high);
+                std::memcpy(&low, from, sizeof low);
+                std::memcpy(&high, from + sizeof low, sizeof high);
                 high ^= 0x8000;
-                std::memcpy(step->a, &low, sizeof low);
-                std::memcpy(static_cast<char*>(step->a) + sizeof low, &high, sizeof high);
+                std::memcpy(to, &low, sizeof low);
+                std::memcpy(to + sizeof low, &high, sizeof high);
             } else
                 extTo(step->a, -ext(step->b));
             NEXT_BOUND;

@@ -66,10 +66,17 @@ struct TBoundStep {
 // How a link of an ExtChain step (the run's first step and those behind it) reads its operands
 // (TBoundStep::member): the types of [b] and [c], whether the value handed on by the link before is
 // its [c] rather than its [b] (the first link is handed nothing: it reads both), and whether it is
-// the run's last.
+// the run's last; from bit 8 on, all of that for the operand it reads and the link's operator as
+// one number (Code), RunChain's case.
 struct TChainForm {
     enum : uint32_t { Ext = 0, Real = 1, Int = 2 }; // an operand's type: [b]'s in bits 0-1, [c]'s in 2-3
-    static constexpr uint32_t HandedRight = 16, Last = 32;
+    static constexpr uint32_t HandedRight = 16, Last = 32, CodeShift = 8;
+    // The link's number for its operator [op] (Add to Divide), its operand's [type], whether the
+    // value handed on is its right operand (the operand read is then [b], else [c]) and whether it
+    // is the run's last.
+    static constexpr uint32_t Code(uint8_t op, bool handedRight, uint32_t type, bool last) {
+        return ((op * 6u + (handedRight ? 3u : 0u) + type) * 2u + (last ? 1u : 0u)) << CodeShift;
+    }
 };
 
 // The most steps of one bound group, the most variables and the most temporaries the groups of a
@@ -455,6 +462,9 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
                 // value is stored when that part refuses, as the parts before would have stored it.
                 if (!isTemp(from.a)) return to.a == from.a && to.b == from.a && to.c != from.a;
                 if (to.part != from.part || (to.b == from.a) == (to.c == from.a)) return false;
+                // (A temporary the next one works in place, t := t * k, is that one's to hand on:
+                // what reads it further on reads its value.)
+                if (to.a == from.a) return true;
                 for (size_t j = i + 2; j < count && out[j].part == from.part && out[j].kind != K::End; ++j)
                     if (out[j].b == from.a || out[j].c == from.a) return false;
                 return true;
@@ -481,18 +491,36 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
                     ++i;
                     continue;
                 }
+                // A first link 1.0 * x of an Integer x into a temporary hands on x itself (exactly):
+                // the link it hands to, in the same part, reads x instead.
+                uint32_t intOperand = 0; // the first link's operand ([b] 1, [c] 2) so read
+                if (const K& one = out[i]; one.kind == K::ExtByInt && one.op == uint8_t(TCalcOperator::Multiply) &&
+                                           isTemp(one.a) && !isTemp(one.b) && !isVariable(one.b) &&
+                                           out[i + 1].part == one.part &&
+                                           Extended(*static_cast<const TQoVariant::TUnalignedExtended*>(one.b)) == 1) {
+                    K& next = out[i + 1];
+                    intOperand = next.b == one.a ? 1 : 2;
+                    (intOperand == 1 ? next.b : next.c) = one.c;
+                    std::copy(out + i + 1, out + count, out + i);
+                    --count;
+                    --last;
+                }
                 for (size_t l = i; l <= last; ++l) {
                     K& link = out[l];
-                    const uint32_t typeC = link.kind == K::ExtByReal  ? TChainForm::Real
-                                           : link.kind == K::ExtByInt ? TChainForm::Int
-                                                                      : TChainForm::Ext;
+                    uint32_t typeB = TChainForm::Ext, typeC = link.kind == K::ExtByReal  ? TChainForm::Real
+                                                              : link.kind == K::ExtByInt ? TChainForm::Int
+                                                                                         : TChainForm::Ext;
+                    if (l == i && intOperand != 0) (intOperand == 1 ? typeB : typeC) = TChainForm::Int;
                     uint32_t form = l == last ? TChainForm::Last : 0;
-                    if (l > i && link.c == out[l - 1].a)
-                        form |= TChainForm::HandedRight | operandForm(link.b, TChainForm::Ext);
-                    else if (l > i)
-                        form |= operandForm(link.c, typeC) << 2;
-                    else
-                        form |= operandForm(link.b, TChainForm::Ext) | operandForm(link.c, typeC) << 2;
+                    if (l > i && link.c == out[l - 1].a) {
+                        const uint32_t typeLeft = operandForm(link.b, TChainForm::Ext);
+                        form |=
+                            TChainForm::HandedRight | typeLeft | TChainForm::Code(link.op, true, typeLeft, l == last);
+                    } else {
+                        if (l == i) form |= operandForm(link.b, typeB);
+                        const uint32_t typeRight = operandForm(link.c, typeC);
+                        form |= typeRight << 2 | TChainForm::Code(link.op, false, typeRight, l == last);
+                    }
                     link.member = form;
                 }
                 out[i].kind = K::ExtChain;
@@ -800,6 +828,57 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
         if (form & TChainForm::Last) return true;
         ++link;
     }
+}
+
+// The links of the ExtChain step [link] worked out as WorkChain works them out, true with the last
+// link in [link] and its result in [value], false where one of them refuses; the test that each
+// result is finite is made once, on the last. (A value that is not finite stays so through a sum,
+// a difference, a product and a quotient it divides, whatever the other operand, and a division by
+// zero gives a value that is not finite: only an infinity as the divisor gives a finite result, a
+// zero, so a zero quotient of a value handed on as the divisor is tested for that.)
+[[gnu::always_inline]] inline bool RunChain(const TBoundStep*& link, Extended& value) {
+    using TUnaligned = TQoVariant::TUnalignedExtended;
+    // An operand of each type (TChainForm::Ext, Real, Int).
+    auto ExtOperand = [](const void* p) { return Extended(*static_cast<const TUnaligned*>(p)); };
+    auto RealOperand = [](const void* p) { return Extended(*static_cast<const double*>(p)); };
+    auto IntOperand = [](const void* p) { return Extended(*static_cast<const int32_t*>(p)); };
+    const uint32_t first = link->member & 3;
+    value = first == TChainForm::Ext    ? ExtOperand(link->b)
+            : first == TChainForm::Real ? RealOperand(link->b)
+                                        : IntOperand(link->b);
+    // Each link but the last goes on to the next; the last leaves the loop.
+    for (;; ++link) {
+        switch (link->member >> TChainForm::CodeShift) {
+#define CHAIN_LINK(op, code, expression, last, then)                                                                   \
+    case TChainForm::Code(uint8_t(TCalcOperator::op), false, TChainForm::code, last) >> TChainForm::CodeShift:         \
+        value = value expression code##Operand(link->c);                                                               \
+        then;                                                                                                          \
+    case TChainForm::Code(uint8_t(TCalcOperator::op), true, TChainForm::code, last) >> TChainForm::CodeShift:          \
+        if constexpr (TCalcOperator::op == TCalcOperator::Divide) {                                                    \
+            const Extended quotient = code##Operand(link->b) / value;                                                  \
+            if (quotient == 0 && !FiniteExtended(value)) return false;                                                 \
+            value = quotient;                                                                                          \
+        } else                                                                                                         \
+            value = code##Operand(link->b) expression value;                                                           \
+        then;
+#define CHAIN_OPERATOR(op, expression)                                                                                 \
+    CHAIN_LINK(op, Ext, expression, false, continue)                                                                   \
+    CHAIN_LINK(op, Real, expression, false, continue)                                                                  \
+    CHAIN_LINK(op, Int, expression, false, continue)                                                                   \
+    CHAIN_LINK(op, Ext, expression, true, break)                                                                       \
+    CHAIN_LINK(op, Real, expression, true, break)                                                                      \
+    CHAIN_LINK(op, Int, expression, true, break)
+            CHAIN_OPERATOR(Add, +)
+            CHAIN_OPERATOR(Subtract, -)
+            CHAIN_OPERATOR(Multiply, *)
+            CHAIN_OPERATOR(Divide, /)
+#undef CHAIN_OPERATOR
+#undef CHAIN_LINK
+        default: __builtin_unreachable();
+        }
+        break;
+    }
+    return FiniteExtended(value);
 }
 
 // The ExtChain step [head] where a link refuses: worked out again to that link, the variable that
@@ -1111,14 +1190,14 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
         EXT_STEP(ExtByInt, Extended(s32(step->c)))
 #undef EXT_STEP
         BOUND(ExtChain) {
-            const detail::TBoundStep* link;
+            const detail::TBoundStep* const head = step;
             Extended value;
-            if (!detail::WorkChain(step, link, value)) [[unlikely]] {
-                m_generalStep = step; // as a General step: RunBound works out where it refused
+            if (!detail::RunChain(step, value)) [[unlikely]] {
+                m_generalStep = head; // as a General step: RunBound works out where it refused
                 return detail::GeneralDue;
             }
-            extTo(link->a, value);
-            GO_TO(link + 1);
+            extTo(step->a, value);
+            NEXT_BOUND;
         }
         BOUND(ExtCompare) {
             boolTo(step->a, detail::Holds(ext(step->b), ext(step->c), step->op));
@@ -1172,10 +1251,15 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
                 // The 80-bit format's negation is its sign bit turned (the bytes a load, a change
                 // of sign and a store leave, whatever the value), without the slow load and store
                 // of the 80 bits.
-                uint8_t bytes[10];
-                std::memcpy(bytes, step->b, sizeof bytes);
-                bytes[9] ^= 0x80;
-                std::memcpy(step->a, bytes, sizeof bytes);
+                char* const to = static_cast<char*>(step->a); // (read once: the copy may write anything)
+                const char* const from = static_cast<const char*>(step->b);
+                uint64_t low;
+                uint16_t high;
+                std::memcpy(&low, from, sizeof low);
+                std::memcpy(&high, from + sizeof low, sizeof high);
+                high ^= 0x8000;
+                std::memcpy(to, &low, sizeof low);
+                std::memcpy(to + sizeof low, &high, sizeof high);
             } else
                 extTo(step->a, -ext(step->b));
             NEXT_BOUND;

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace archive_test {
 
@@ -155,6 +156,11 @@ inline bool OnPath(const char* program) {
     const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
+
+// The xvfb-run command line that starts a server of its own. Its -a looks for a free server number
+// from the one given, and two searches begun at once from the same number can both take it (the
+// second server then fails to start): each test process begins its search at a number of its own.
+inline std::string XvfbRun() { return "xvfb-run -a -n " + std::to_string(100 + ::getpid() % 800); }
 
 // The whole zlib stream [packed] inflated (at most 1 MiB); "<damaged>" when it is not one.
 inline std::string Inflated(std::string_view packed) {

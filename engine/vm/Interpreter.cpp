@@ -1798,6 +1798,14 @@ void detail::TExecCore::RunLoop() {
                                      : CombineBytes(t[step->t], truth, step->combine);
                     continue;
                 }
+                case detail::TChainStep::CharSet: {
+                    const TRecord& m = records[step->record];
+                    const PQoVariant v = Followed(VariableCell(step->u ? m.b : m.c));
+                    if (!v || v == own || v->base != TBaseType::Char) goto GroupMember;
+                    const uint64_t word = m_translated->charSets[step->constant + (v->u8 >> 6)];
+                    t[step->t] = uint8_t((word >> (v->u8 & 63)) & 1);
+                    continue;
+                }
                 case detail::TChainStep::Compare: {
                     const TRecord& m = records[step->record];
                     const PQoVariant l = ResolveFollowed(m.b);

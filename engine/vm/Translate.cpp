@@ -977,6 +977,8 @@ void TightenChain(std::vector<detail::TChainStep>& steps, const std::vector<TRec
             break;
         steps.erase(steps.end() - 2);
     }
+    if (!steps.empty() && steps.back().kind == TChainStep::Flag)
+        steps.back().negate = steps.back().op != uint8_t(TSetFlagMode::IfNonZero);
 }
 
 void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {

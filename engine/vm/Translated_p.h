@@ -161,7 +161,8 @@ struct TChainStep {
         Not, // t := not t
         Combine, // t := t op u (and, or, xor)
         CombineValue, // t := t op the member's b, a Boolean variable or constant
-        // the flag from t in OpSetFlag's mode [op]; [record]: the OpGotoIfFlag behind; the last step.
+        // the flag from t in OpSetFlag's mode [op] (t <> 0, [negate]d for any mode but IfNonZero);
+        // [record]: the OpGotoIfFlag behind; the last step.
         // [u] 1: the IF's body the jump skips is v := v op k on an Integer variable, done here too.
         Flag,
         Branch, // the loop's Boolean written; [record]: its OpGotoIfFalse or OpGotoIfTrue; the last step

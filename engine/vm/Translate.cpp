@@ -818,8 +818,10 @@ void FuseStringAppends(std::vector<TRecord>& rs, size_t first) {
 // left to TempCompare; the groups WhileRounds runs (a loop's test and body) stay with it.
 // A condition chain's steps made lighter, each doing what the steps it replaces did: a comparison
 // of a variable with a Char or Integer constant keeps the constant's value in its step; a new
-// temporary's clearing goes where a step writes it at once; a comparison into a temporary that only
-// the and, or, xor behind it reads takes that in.
+// temporary's clearing goes where a step writes it before anything reads it; a comparison into a
+// temporary that only the and, or, xor behind it reads takes that in; comparisons of one Char
+// variable in a row become one test against a set of Chars; the IF's flag reads the byte a move
+// before it copies, and takes in a not before it.
 bool CombineTruth(bool x, bool y, uint8_t op) {
     return op == uint8_t(TCalcOperator::And) ? x && y : op == uint8_t(TCalcOperator::Or) ? x || y : x != y;
 }

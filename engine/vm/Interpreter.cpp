@@ -1236,6 +1236,19 @@ void detail::TExecCore::RunLoop() {
         DISPATCH_HERE();                                                                                               \
     } while (0)
 #define CONTINUE_AT(index) CONTINUE_TO(index, (void)0)
+// A fused record's members end at the conditional jump [r], which jumps: straight on to its
+// target, with the jump's place written only where something is due there, as its label would;
+// the jumps' count running out and a target not yet translated go through the label [label].
+#define JUMP_TAKEN(label)                                                                                              \
+    do {                                                                                                               \
+        if (r->targetIndex != NoIndex && m_jumpsLeft > 1) [[likely]] {                                                 \
+            --m_jumpsLeft;                                                                                             \
+            const uint32_t jumpStart = r->start, jumpTarget = r->target;                                               \
+            CONTINUE_TO(r->targetIndex, (m_instrStart = jumpStart, m_pos = jumpTarget));                               \
+        }                                                                                                              \
+        TakePlace(r);                                                                                                  \
+        goto label;                                                                                                    \
+    } while (0)
 // A fused record's members completed plainly up to record [last]: on to the record behind it,
 // with [last]'s place written only where something is due there (the next record's dispatch
 // writes its own).
@@ -1700,8 +1713,7 @@ void detail::TExecCore::RunLoop() {
             if (!m_flag) CONTINUE_BEHIND(ip + 4);
             ip += 4;
             r += 4;
-            TakePlace(r);
-            goto OpGotoIfFlag;
+            JUMP_TAKEN(OpGotoIfFlag);
         TempTest : {
             // As TempCompare, for an Integer variable compared with an Integer constant.
             const TRecord* const compare = r + 1;
@@ -1852,6 +1864,14 @@ void detail::TExecCore::RunLoop() {
                                      : CombineBytes(t[step->t], truth, step->combine);
                     continue;
                 }
+                case detail::TChainStep::CharSet: {
+                    const TRecord& m = records[step->record];
+                    const PQoVariant v = Followed(VariableCell(step->u ? m.b : m.c));
+                    if (!v || v->base != TBaseType::Char) goto GroupMember; // never the Boolean own
+                    const uint64_t word = m_translated->charSets[step->constant + (v->u8 >> 6)];
+                    t[step->t] = uint8_t((word >> (v->u8 & 63)) & 1);
+                    continue;
+                }
                 case detail::TChainStep::Compare: {
                     const TRecord& m = records[step->record];
                     const PQoVariant l = ResolveFollowed(m.b);
@@ -1893,23 +1913,23 @@ void detail::TExecCore::RunLoop() {
                     t[step->t] = CombineBytes(t[step->t], v->u8, step->op);
                     continue;
                 }
-                case detail::TChainStep::Flag:
-                case detail::TChainStep::Branch:
+                case detail::TChainStep::Flag: break;
                 case detail::TChainStep::Store:
-                case detail::TChainStep::Own: break;
+                    if (own) own->u8 = t[detail::MaxChainTemps]; // as the members leave it
+                    CONTINUE_BEHIND(step->record);
+                case detail::TChainStep::Branch:
+                    if (own) own->u8 = t[detail::MaxChainTemps];
+                    ip = step->record;
+                    r = records + ip;
+                    TakePlace(r);
+                    goto OpGotoIfFalse;
+                case detail::TChainStep::Own: goto GroupMember; // only ever the first step
                 }
                 break;
             }
-            if (own) own->u8 = t[detail::MaxChainTemps]; // as the members leave it
-            if (step->kind == detail::TChainStep::Store) CONTINUE_BEHIND(step->record);
-            if (step->kind == detail::TChainStep::Branch) {
-                ip = step->record;
-                r = records + ip;
-                TakePlace(r);
-                goto OpGotoIfFalse;
-            }
+            if (own) own->u8 = t[detail::MaxChainTemps];
             // On at the OpGotoIfFlag, as if the members had run; when it does not jump, behind it.
-            m_flag = step->op == uint8_t(TSetFlagMode::IfNonZero) ? t[step->t] != 0 : t[step->t] == 0;
+            m_flag = (t[step->t] != 0) != step->negate;
             if (!m_flag) {
                 if (step->u) {
                     // The body, v := v op k, when the stack has room for its temporary where it would
@@ -1929,8 +1949,7 @@ void detail::TExecCore::RunLoop() {
             }
             ip = step->record;
             r = records + ip;
-            TakePlace(r);
-            goto OpGotoIfFlag;
+            JUMP_TAKEN(OpGotoIfFlag);
         }
         Group : {
             // The group from this part on to its end, bound to the cells its variables hold now
@@ -2565,6 +2584,7 @@ void detail::TExecCore::RunLoop() {
         ip = m_translated ? RecordAt(m_pos) : NoIndex;
         attend();
     }
+#undef JUMP_TAKEN
 #undef CONTINUE_AT
 #undef CONTINUE_BEHIND
 #undef CONTINUE_TO

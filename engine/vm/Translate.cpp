@@ -833,9 +833,16 @@ void FuseStringAppends(std::vector<TRecord>& rs, size_t first) {
 // left to TempCompare; the groups WhileRounds runs (a loop's test and body) stay with it.
 // A condition chain's steps made lighter, each doing what the steps it replaces did: a comparison
 // of a variable with a Char or Integer constant keeps the constant's value in its step; a new
-// temporary's clearing goes where a step writes it at once; a comparison into a temporary that only
-// the and, or, xor behind it reads takes that in.
-void TightenChain(std::vector<detail::TChainStep>& steps, const std::vector<TRecord>& rs) {
+// temporary's clearing goes where a step writes it before anything reads it; a comparison into a
+// temporary that only the and, or, xor behind it reads takes that in; comparisons of one Char
+// variable in a row become one test against a set of Chars; the IF's flag reads the byte a move
+// before it copies, and takes in a not before it.
+bool CombineTruth(bool x, bool y, uint8_t op) {
+    return op == uint8_t(TCalcOperator::And) ? x && y : op == uint8_t(TCalcOperator::Or) ? x || y : x != y;
+}
+
+void TightenChain(std::vector<detail::TChainStep>& steps, const std::vector<TRecord>& rs,
+                  std::vector<uint64_t>& charSets) {
     using detail::TChainStep;
     auto constantOf = [](const TRecordOperand& o) {
         return o.cls == TOperandClass::Const && o.constant &&
@@ -894,6 +901,7 @@ void TightenChain(std::vector<detail::TChainStep>& steps, const std::vector<TRec
             case TChainStep::Clear:
             case TChainStep::Load:
             case TChainStep::FieldCompare:
+            case TChainStep::CharSet:
                 if (s.t == x) return false;
                 break;
             case TChainStep::Compare:
@@ -923,10 +931,7 @@ void TightenChain(std::vector<detail::TChainStep>& steps, const std::vector<TRec
     tight.reserve(steps.size());
     for (size_t k = 0; k < steps.size(); ++k) {
         const TChainStep& s = steps[k];
-        if (s.kind == TChainStep::Clear && k + 1 < steps.size() && steps[k + 1].t == s.t &&
-            (steps[k + 1].kind == TChainStep::Load ||
-             (comparison(steps[k + 1]) && steps[k + 1].combine == TChainStep::NoCombine)))
-            continue;
+        if (s.kind == TChainStep::Clear && !readLater(k + 1, s.t)) continue; // written before it is read
         if (comparison(s) && s.combine == TChainStep::NoCombine && s.t != detail::MaxChainTemps &&
             k + 1 < steps.size() && steps[k + 1].kind == TChainStep::Combine && steps[k + 1].u == s.t &&
             steps[k + 1].t != s.t && !readLater(k + 2, s.t)) {
@@ -939,7 +944,58 @@ void TightenChain(std::vector<detail::TChainStep>& steps, const std::vector<TRec
         }
         tight.push_back(s);
     }
-    steps = std::move(tight);
+    // Comparisons of one Char variable with Char constants in a row, the first writing its
+    // temporary and each further one taken into it by and, or, xor: one test of the variable
+    // against the set of the values for which the run holds.
+    auto charVariable = [&](const TChainStep& s) -> const TRecordOperand* {
+        if (s.kind != TChainStep::CompareConst || s.constBase != TBaseType::Char) return nullptr;
+        const TRecord& m = rs[s.record];
+        return s.u ? &m.b : &m.c;
+    };
+    auto holds = [](const TChainStep& s, uint32_t x) { return (x - s.constant <= s.span) != s.negate; };
+    steps.clear();
+    for (size_t k = 0; k < tight.size(); ++k) {
+        const TChainStep& s = tight[k];
+        const TRecordOperand* const variable = s.combine == TChainStep::NoCombine ? charVariable(s) : nullptr;
+        size_t last = k;
+        while (variable && last + 1 < tight.size() && tight[last + 1].t == s.t &&
+               tight[last + 1].combine != TChainStep::NoCombine && charVariable(tight[last + 1]) &&
+               SameVariable(*charVariable(tight[last + 1]), *variable))
+            ++last;
+        if (last == k) {
+            steps.push_back(s);
+            continue;
+        }
+        uint64_t set[4] = {};
+        for (uint32_t x = 0; x < 256; ++x) {
+            bool in = holds(s, x);
+            for (size_t j = k + 1; j <= last; ++j) in = CombineTruth(in, holds(tight[j], x), tight[j].combine);
+            if (in) set[x >> 6] |= uint64_t(1) << (x & 63);
+        }
+        TChainStep joined = s;
+        joined.kind = TChainStep::CharSet;
+        joined.constant = static_cast<uint32_t>(charSets.size());
+        charSets.insert(charSets.end(), std::begin(set), std::end(set));
+        steps.push_back(joined);
+        k = last;
+    }
+    // The last step's flag taken from the byte a move copies into its temporary, or negated where
+    // a not works it just before.
+    while (steps.size() >= 2 && steps.back().kind == TChainStep::Flag) {
+        TChainStep& flag = steps.back();
+        const TChainStep& before = steps[steps.size() - 2];
+        if (before.t != flag.t || before.t == detail::MaxChainTemps) break;
+        if (before.kind == TChainStep::Move)
+            flag.t = before.u;
+        else if (before.kind == TChainStep::Not)
+            flag.op = flag.op == uint8_t(TSetFlagMode::IfNonZero) ? uint8_t(TSetFlagMode::IfZero)
+                                                                  : uint8_t(TSetFlagMode::IfNonZero);
+        else
+            break;
+        steps.erase(steps.end() - 2);
+    }
+    if (!steps.empty() && steps.back().kind == TChainStep::Flag)
+        steps.back().negate = steps.back().op != uint8_t(TSetFlagMode::IfNonZero);
 }
 
 void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
@@ -1186,7 +1242,7 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
             found.record = steps[ownStep].record;
             code.chainSteps.push_back(found);
         }
-        TightenChain(steps, rs);
+        TightenChain(steps, rs, code.charSets);
         code.chainSteps.insert(code.chainSteps.end(), steps.begin(), steps.end());
         i = end;
     }

@@ -162,7 +162,8 @@ struct TChainStep {
         Not, // t := not t
         Combine, // t := t op u (and, or, xor)
         CombineValue, // t := t op the member's b, a Boolean variable or constant
-        // the flag from t in OpSetFlag's mode [op]; [record]: the OpGotoIfFlag behind; the last step.
+        // the flag from t in OpSetFlag's mode [op] (t <> 0, [negate]d for any mode but IfNonZero);
+        // [record]: the OpGotoIfFlag behind; the last step.
         // [u] 1: the IF's body the jump skips is v := v op k on an Integer variable, done here too.
         Flag,
         Branch, // the loop's Boolean written; [record]: its OpGotoIfFalse or OpGotoIfTrue; the last step
@@ -172,6 +173,10 @@ struct TChainStep {
         // op the value their comparison ([record] + 7) reads on its other side; [u] 1 when the
         // field is the left side
         FieldCompare,
+        // t := whether the member's variable [u] (1: b, 0: c), a Char, lies in the set of 256 bits
+        // from word [constant] of TTranslatedCode::charSets: comparisons of one Char variable with
+        // Char constants in a row, each taken into t by and, or, xor
+        CharSet,
     };
     TKind kind = Flag;
     uint8_t op = 0;
@@ -214,6 +219,8 @@ struct TTranslatedCode {
     std::vector<uint32_t> caseTables;
     // The steps of the condition chains (THandler::ConditionChain), each chain's from its head's groupStep.
     std::vector<TChainStep> chainSteps;
+    // The sets of Chars the chains' CharSet steps test, four words each.
+    std::vector<uint64_t> charSets;
     // The bound groups and loops that have been run (TRecord::rounds).
     std::vector<std::unique_ptr<TBoundRounds, TBoundRoundsDeleter>> boundRounds;
     TScalarState scalarState = TScalarState::Untried;

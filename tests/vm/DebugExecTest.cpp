@@ -497,6 +497,44 @@ TEST(LineEvents, DebuggerGetsThemBehindTheTestOfAnIfAndAtItsTarget) {
     }
 }
 
+// The same for a compound test worked out in one piece (if (g0 < 5) or (g0 > 7) then
+// g1 := g1 + 1): 0 push Boolean | 5 l0 := g0 < 5 | 26 push Boolean | 31 l1 := g0 > 7
+// | 52 l0 := l0 or l1 | 64 pop | 65 flag := not l0 | 72 pop | 73 if flag goto 94 | 78 g1 := g1 + 1
+// | 94 return. The jump (g0 = 6) is heard at its target; with no statement there, not at all.
+TEST(LineEvents, DebuggerGetsThemBehindACompoundTestOfAnIfAndAtItsTarget) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Type(TBaseType::U8);
+    b.Global(0);
+    b.Global(0);
+    Code c;
+    c.PushType(1).Compare(TCompareOperator::Less).Local(0).Var(0).ConstS32(0, 5);
+    c.PushType(1).Compare(TCompareOperator::Greater).Local(1).Var(0).ConstS32(0, 7);
+    c.Calc(TCalcOperator::Or).Local(0).Local(1).Pop();
+    c.Op(TOpcode::OpSetFlag).Local(0).U8(uint8_t(TSetFlagMode::IfZero)).Pop();
+    ASSERT_EQ(c.Here(), 73u);
+    const size_t jump = c.Jump(TOpcode::OpGotoIfFlag);
+    c.Calc(TCalcOperator::Add).Var(1).ConstS32(0, 1);
+    ASSERT_EQ(c.Here(), 94u);
+    c.PatchJump(jump, 94);
+    const std::string image = b.Build(b.Proc(c.Ret()));
+    for (const int32_t g0 : {0, 6, 9}) {
+        SCOPED_TRACE(g0);
+        const bool jumps = g0 == 6;
+        // clang-format off
+        const StatementCase cases[] = {
+            {{0, 78}, jumps ? std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}}
+                            : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {0, 78}}},
+            {{0, 78, 94}, jumps ? std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {0, 94}}
+                                : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {0, 78}, {0, 94}}},
+        };
+        // clang-format on
+        ExpectLineEvents(
+            image, cases, [&](TQuorDebugExec& exec) { EXPECT_EQ(exec.GetVarNo(1)->s32, jumps ? 0 : 1); },
+            [&](TQuorDebugExec& exec) { exec.GetVarNo(0)->s32 = g0; });
+    }
+}
+
 TEST(LineEvents, HostThatDoesNotOptInGetsThemAfterEveryInstruction) {
     CountingExec exec;
     ASSERT_TRUE(exec.LoadData(LineProgram(false)));

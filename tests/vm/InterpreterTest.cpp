@@ -160,6 +160,42 @@ TEST_F(Program, DivisionByZeroStopsTheRunAtTheInstruction) {
     ExpectCleanEnd();
 }
 
+// if not ((g0 < 5) or (g0 > 7)) then ..., the IF's flag set in either mode: g1 := 1 where the
+// jump does not go, past it. IfZero jumps where the negation is false, so where the test holds
+// (0 and 9), IfNonZero where it does not (6).
+TEST_F(Program, NegatedCompoundTestSetsTheFlagInEitherMode) {
+    struct Case {
+        TSetFlagMode mode;
+        int32_t g0, g1;
+    };
+    const Case cases[] = {
+        {TSetFlagMode::IfZero, 0, 0},    {TSetFlagMode::IfZero, 6, 1},    {TSetFlagMode::IfZero, 9, 0},
+        {TSetFlagMode::IfNonZero, 0, 1}, {TSetFlagMode::IfNonZero, 6, 0}, {TSetFlagMode::IfNonZero, 9, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(k.mode) << ", g0 " << k.g0);
+        ImageBuilder image;
+        image.Type(TBaseType::S32);
+        image.Type(TBaseType::U8);
+        for (int i = 0; i < 4; ++i) image.Global(S32);
+        Code c;
+        c.Assign().Var(0).ConstS32(S32, k.g0);
+        c.PushType(U8).Compare(Cmp::Less).Local(0).Var(0).ConstS32(S32, 5);
+        c.PushType(U8).Compare(Cmp::Greater).Local(1).Var(0).ConstS32(S32, 7);
+        c.Calc(Calc::Or).Local(0).Local(1).Pop();
+        c.Op(TOpcode::OpBooleanNot).Local(0);
+        c.Op(TOpcode::OpSetFlag).Local(0).U8(uint8_t(k.mode)).Pop();
+        const size_t past = c.Jump(TOpcode::OpGotoIfFlag);
+        c.Assign().Var(1).ConstS32(S32, 1);
+        c.PatchJump(past, c.Here());
+        image.Proc(c.Ret());
+        TQuorExec run;
+        ASSERT_TRUE(run.LoadData(image.Build(0)));
+        ASSERT_TRUE(run.RunScript());
+        EXPECT_EQ(run.GetVarNo(1)->s32, k.g1);
+    }
+}
+
 TEST_F(Program, LoopWithCompareFlagAndJumps) {
     // i := 1; sum := 0; while i <= 100 do begin sum := sum + i; i := i + 1 end
     Code c;

@@ -159,7 +159,8 @@ protected:
     bool CallNative(TQoProcRec* proc);
     // a host object's property read without its call's cells (ObjectCall)
     enum class TCallEnd : uint8_t { Refused, Done, Left, Failed };
-    [[gnu::noinline]] TCallEnd ReadProperty(const detail::TRecord* r, PQoVariant source, size_t height);
+    [[gnu::noinline]] TCallEnd ReadProperty(const detail::TRecord* r, PQoVariant source, size_t height,
+                                            PQoVariant into = nullptr);
     PQoVariant PushNewCell(TQoTypeRec* type);
     bool PushCallCells(TQoTypeRec* objectType, const TResourceValue& held, TQoTypeRec* pointerType,
                        PQoVariant receiver);

@@ -246,8 +246,10 @@ bool detail::TExecCore::CallProc(TQoProcRec* proc) {
 // members would run plainly (Refused, nothing done, when not). Done: the call's place taken,
 // nothing due, on behind the pops. Should the call fail, or leave anything due, the cells are made
 // after it as the members would have left them: Failed, the error recorded; Left, on as behind the
-// call.
-detail::TExecCore::TCallEnd detail::TExecCore::ReadProperty(const TRecord* r, PQoVariant source, size_t height) {
+// call. [into] (ReadCalc): the cell of the caller's own that receives the result in place of the
+// new temporary below the object's, which is then made with that value where the cells are made.
+detail::TExecCore::TCallEnd detail::TExecCore::ReadProperty(const TRecord* r, PQoVariant source, size_t height,
+                                                            PQoVariant into) {
     const TRecord* const call = r + 4;
     const uint32_t count = r->groupStep;
     void* const object = source->res.data;
@@ -258,9 +260,12 @@ detail::TExecCore::TCallEnd detail::TExecCore::ReadProperty(const TRecord* r, PQ
     const TQuorRuntimeMember& member = DirectReadMember(*m_procs[call->words[0]]);
     if (!member.owner->HostClass().Accepts(object, reinterpret_cast<uint64_t>(source->res.extra)))
         return TCallEnd::Refused;
-    PQoVariant receiver = ResolveOperand(r[3].b, false);
-    if (!receiver) return TCallEnd::Refused;
-    if (receiver->base == TBaseType::Pointer) receiver = receiver->target; // a nil source points nowhere
+    PQoVariant receiver = into;
+    if (!into) {
+        receiver = ResolveOperand(r[3].b, false);
+        if (!receiver) return TCallEnd::Refused;
+        if (receiver->base == TBaseType::Pointer) receiver = receiver->target; // a nil source points nowhere
+    }
     const TResourceValue held = source->res;
     const TTranslatedCode* const translated = m_translated;
     TakePlace(call);
@@ -282,6 +287,12 @@ detail::TExecCore::TCallEnd detail::TExecCore::ReadProperty(const TRecord* r, PQ
         m_translated->statementsVersion == m_statementsVersion) [[likely]] {
         --m_jumpsLeft; // the call's, as behind any call
         return TCallEnd::Done;
+    }
+    if (into) {
+        // The temporary the result went into, as the members would have made it (an Integer).
+        receiver = PushNewCell(into->type);
+        if (!receiver) return TCallEnd::Failed;
+        std::memcpy(receiver->bytes, into->bytes, sizeof receiver->bytes);
     }
     if (!PushCallCells(r->type, held, r[2].type, receiver)) return TCallEnd::Failed;
     if (!failed) return TCallEnd::Left;
@@ -2437,6 +2448,40 @@ void detail::TExecCore::RunLoop() {
             TakePlace(r);
             if (r->handler == uint8_t(detail::THandler::CallResult)) goto CallResult;
             goto OpCall;
+        }
+        ReadCalc : {
+            // ObjectCall's read into a cell of the record's own, then OpCalc of the variable by it
+            // (RecordHandlers_p.def); the members one by one when a line event may fall between
+            // them, the temporaries would not be where the members name them, the stack has no
+            // cell kept for the temporary or ObjectCall's checks fail, nothing changed before.
+            const TRecord* const assign = r + 2;
+            const TRecord* const calc = r + 8;
+            const size_t height = m_stack.size();
+            if ((r->groupDue & m_attention) || m_frameBase + assign->a.slot != height + 1 ||
+                height + 1 >= m_stackLimit || !m_stack.Kept())
+                goto OpPushType;
+            const PQoVariant source = ResolveFollowed(assign->b);
+            if (!source || source->base != TBaseType::ResourcePointer ||
+                (source->res.handler && source->res.handler != DummyResourceFree))
+                goto OpPushType;
+            TQoVariant result;
+            ResetCell(&result, r->type);
+            switch (ReadProperty(r + 1, source, height + 1, &result)) {
+            case TCallEnd::Refused: goto OpPushType;
+            case TCallEnd::Done: break;
+            case TCallEnd::Left: ip += 6; goto transferred;
+            case TCallEnd::Failed: completed = false; FINISH(NoIndex);
+            }
+            const PQoVariant dest = ResolveOperand(calc->a, true);
+            if (dest && detail::CalcCommon(dest, &result, calc->op)) CONTINUE_BEHIND(ip + 9);
+            // Any other calculation runs as its own record, on the temporary the members leave.
+            const PQoVariant made = PushNewCell(r->type);
+            if (!made) {
+                completed = false;
+                FINISH(NoIndex);
+            }
+            std::memcpy(made->bytes, result.bytes, sizeof made->bytes);
+            CONTINUE_BEHIND(ip + 7);
         }
         CallResult : {
             // The members one by one when a line event may fall between them, the new cell would

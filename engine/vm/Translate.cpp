@@ -403,6 +403,24 @@ void FuseCalls(std::vector<TRecord>& records, size_t first, const std::vector<st
                             (push.groupStep = DirectReadCount(*procs[records[i + 4].words[0]])) != 0;
         }
     }
+    // An Integer pushed for such a read without indexes, which a calculation takes at once and pops
+    // (THandler::ReadCalc): every member next to the one before in the code, a record behind them.
+    for (size_t i = first; i + 10 < records.size(); ++i) {
+        TRecord& push = records[i];
+        const TRecord& read = records[i + 1];
+        const TRecord& calc = records[i + 8];
+        bool inARow = true;
+        for (size_t k = i + 1; k <= i + 9; ++k) inARow = inARow && records[k].start == records[k - 1].end;
+        const uint32_t slot = read.tempUsed ? records[i + 2].a.slot - 1 : 0; // the new Integer's
+        if (!inARow || !IsPlain(push, TOpcode::OpPushType) || !push.type || push.type->base != TBaseType::S32 ||
+            read.handler != uint8_t(detail::THandler::ObjectCall) || !read.tempUsed || read.groupStep != 1 ||
+            records[i + 4].b.cls != TOperandClass::Stack || records[i + 4].b.slot != slot ||
+            !IsPlain(calc, TOpcode::OpCalc) || calc.op > LastCalcOperator || calc.b.cls != TOperandClass::Stack ||
+            calc.b.slot != slot || !IsVariable(calc.a) || (calc.a.cls == TOperandClass::Stack && calc.a.slot >= slot) ||
+            !IsPlain(records[i + 9], TOpcode::OpPop))
+            continue;
+        push.handler = uint8_t(detail::THandler::ReadCalc);
+    }
 }
 
 // Whether records [i] to [i + 7] are a scan over an array (THandler::ElementScan): the element's
@@ -1520,6 +1538,7 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
             break;
         }
         case THandler::CallResult: inside = startsOne(i + 1, i + 2); break;
+        case THandler::ReadCalc: inside = startsOne(i + 1, i + 9); break;
         case THandler::ObjectCall:
             inside = startsOne(i + 1, r.tempUsed                                           ? i + 6
                                       : rs[i + 2].handler == uint8_t(THandler::CallResult) ? i + 4

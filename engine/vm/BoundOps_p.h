@@ -167,6 +167,20 @@ inline PQoVariant TempCell(const void* value) {
     return true;
 }
 
+// The bare packed value at the index held by the cell of value [index] in the array held by the
+// cell of value [array] (TBoundStep::IntElementLoad to ByteElementStore), when the array's
+// elements are values of base [base] or [other], none of them has a cell of its own and the index
+// lies within the count: as BarePacked finds it (ElementOps_p.h); nullptr where it does not.
+[[gnu::always_inline]] inline unsigned char* BoundElement(const void* array, const void* index, TBaseType base,
+                                                          TBaseType other) {
+    const TQoVariant* const a = TempCell(array);
+    if (a->base != TBaseType::Array || !a->list || !a->list->IsPacked()) return nullptr;
+    const TQoPackedList* const list = AsPacked(a->list);
+    const uint32_t i = *static_cast<const uint32_t*>(index);
+    if (list->cellCount || (list->packedBase != base && list->packedBase != other) || i >= list->count) return nullptr;
+    return list->At(i);
+}
+
 // The end of a FOR loop worked out at its test (THandler::ForStepToExpression): [v] op [k],
 // wrapping as Calc32, for the operators the translation lets through (add, subtract, multiply).
 inline int32_t CountedEnd(int32_t v, uint8_t op, uint32_t k) {
@@ -199,6 +213,7 @@ struct TFrameCells {
     size_t height;
     uint32_t frameBase;
     uint32_t globalCells; // the executor's count of the globals' cells (TExecCore::m_globalCells)
+    PQoVariant* globals = nullptr; // the globals' slots (an element's global index variable)
     PQoVariant Variable(const TRecordOperand& o) const {
         if (o.cls == TOperandClass::Global) return *o.global;
         const uint32_t index = frameBase + o.slot; // wraps, as ResolveOperand: the main body's base is -1
@@ -296,6 +311,28 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
     };
     auto isInteger = [](TBaseType b) { return b == TBaseType::S32 || b == TBaseType::U32; };
     auto isBoolean = [](TBaseType b) { return b == TBaseType::U8 || b == TBaseType::S8; };
+    auto isElement = [](const TRecordOperand& o) {
+        return o.cls == TOperandClass::Element || o.cls == TOperandClass::ElementByVar;
+    };
+    // The array variable's and the index variable's cells of an element at an index variable
+    // (a[i]), both kept among the guards: false where the element is not one, the array variable
+    // holds no array or the index variable no Integer or Cardinal.
+    auto elementCells = [&](const TRecordOperand& o, PQoVariant& array, PQoVariant& index) {
+        const uint8_t vars = o.elementVars;
+        if (o.cls != TOperandClass::ElementByVar || o.faultCode || !(vars & (ArrayGlobal | ArrayStack)) ||
+            !(vars & (IndexGlobal | IndexStack)) || ((vars & IndexGlobal) && !frame.globals))
+            return false;
+        TRecordOperand at, by;
+        at.cls = vars & ArrayGlobal ? TOperandClass::Global : TOperandClass::Stack;
+        at.global = o.global;
+        at.slot = o.slot;
+        by.cls = vars & IndexGlobal ? TOperandClass::Global : TOperandClass::Stack;
+        by.global = vars & IndexGlobal ? &frame.globals[o.indexSlot] : nullptr;
+        by.slot = o.indexSlot;
+        array = cellOf(at);
+        index = cellOf(by);
+        return array && index && array->base == TBaseType::Array && isInteger(index->base);
+    };
     auto intKind = [](uint8_t op) {
         switch (static_cast<TCalcOperator>(op)) {
         case TCalcOperator::Add: return K::IntAdd;
@@ -432,7 +469,7 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
                 for (size_t j = i + 1; out[i].kind == K::Zero && j < count && out[j].part == out[i].part; ++j) {
                     const K& later = out[j];
                     if (later.b == out[i].a || later.c == out[i].a ||
-                        (later.kind == K::IntFieldCalc && later.a == out[i].a)) {
+                        ((later.kind == K::IntFieldCalc || later.kind == K::IntElementCalc) && later.a == out[i].a)) {
                         needed = true;
                         break;
                     }
@@ -509,6 +546,42 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
         // its cells have now; a temporary starts as zero of its type.
         enum { Assign, Calc, Compare } what = Assign;
         TFound d, x, y; // the destination and the sources
+        if ((m.opcode == uint8_t(TOpcode::OpAssign) || m.opcode == uint8_t(TOpcode::OpCalc)) &&
+            (isElement(m.a) || isElement(m.b))) {
+            // An element of a packed array read into a variable or a temporary, worked into one,
+            // or written from one or from a constant; the element found at each step.
+            PQoVariant array = nullptr, index = nullptr;
+            if (isElement(m.a)) {
+                // (Nothing else writes an element: the group runs record by record.)
+                if (m.opcode != uint8_t(TOpcode::OpAssign) || !elementCells(m.a, array, index))
+                    return TBindResult::Never;
+                x = find(m.b);
+                if (tooMany || unbindable || !x.value || (!isInteger(x.base) && x.base != TBaseType::U8))
+                    return TBindResult::Never;
+                s.kind = isInteger(x.base) ? K::IntElementStore : K::ByteElementStore;
+                s.a = &array->u8;
+                s.b = x.value;
+            } else {
+                if (!elementCells(m.b, array, index)) goto general;
+                d = find(m.a);
+                if (tooMany) return TBindResult::Never;
+                if (unbindable || !d.value) goto general;
+                if (m.opcode == uint8_t(TOpcode::OpCalc) && d.base == TBaseType::S32 && m.op <= LastCalcOperator)
+                    s.kind = K::IntElementCalc;
+                else if (m.opcode == uint8_t(TOpcode::OpAssign) && isInteger(d.base))
+                    s.kind = K::IntElementLoad;
+                else if (m.opcode == uint8_t(TOpcode::OpAssign) && d.base == TBaseType::U8)
+                    s.kind = K::ByteElementLoad;
+                else
+                    goto general;
+                s.a = d.value;
+                s.b = &array->u8;
+            }
+            if (tooMany) return TBindResult::Never;
+            s.c = &index->u8;
+            emit(s);
+            continue;
+        }
         switch (static_cast<TOpcode>(m.opcode)) {
         case TOpcode::OpPushType: {
             if (m.type && m.type->base == TBaseType::Pointer) {
@@ -1212,6 +1285,41 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
             const PQoVariant field = detail::BoundField(step->a, step->c, step->member);
             if (!field || (field->base != TBaseType::S32 && field->base != TBaseType::U32)) return step->part;
             field->u32 = u32(step->b);
+            NEXT_BOUND;
+        }
+        BOUND(IntElementLoad) {
+            const unsigned char* const e = detail::BoundElement(step->b, step->c, TBaseType::S32, TBaseType::U32);
+            if (!e) return step->part;
+            uint32_t v;
+            std::memcpy(&v, e, sizeof v);
+            intTo(step->a, v);
+            NEXT_BOUND;
+        }
+        BOUND(ByteElementLoad) {
+            const unsigned char* const e = detail::BoundElement(step->b, step->c, TBaseType::U8, TBaseType::U8);
+            if (!e) return step->part;
+            *static_cast<uint8_t*>(step->a) = *e;
+            NEXT_BOUND;
+        }
+        BOUND(IntElementCalc) {
+            const unsigned char* const e = detail::BoundElement(step->b, step->c, TBaseType::S32, TBaseType::S32);
+            uint32_t v, result;
+            if (!e) return step->part;
+            std::memcpy(&v, e, sizeof v);
+            if (detail::Calc32(u32(step->a), v, step->op, true, result) != ErNoError) return step->part;
+            intTo(step->a, result);
+            NEXT_BOUND;
+        }
+        BOUND(IntElementStore) {
+            unsigned char* const e = detail::BoundElement(step->a, step->c, TBaseType::S32, TBaseType::U32);
+            if (!e) return step->part;
+            std::memcpy(e, step->b, 4);
+            NEXT_BOUND;
+        }
+        BOUND(ByteElementStore) {
+            unsigned char* const e = detail::BoundElement(step->a, step->c, TBaseType::U8, TBaseType::U8);
+            if (!e) return step->part;
+            *e = u8(step->b);
             NEXT_BOUND;
         }
         BOUND(General) {

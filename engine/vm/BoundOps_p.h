@@ -181,6 +181,29 @@ inline PQoVariant TempCell(const void* value) {
     return list->At(i);
 }
 
+// An element step (TBoundStep::IntElementLoad to ByteElementStore) of counted rounds, handed back
+// as a General step is: false, with nothing written, where it refuses.
+[[gnu::noinline]] inline bool ElementStepApart(const TBoundStep& step) {
+    using K = TBoundStep;
+    const bool store = step.kind == K::IntElementStore || step.kind == K::ByteElementStore;
+    const bool bytes = step.kind == K::ByteElementLoad || step.kind == K::ByteElementStore;
+    const TBaseType other = step.kind == K::IntElementCalc ? TBaseType::S32 : TBaseType::U32;
+    unsigned char* const e = BoundElement(store ? step.a : step.b, step.c, bytes ? TBaseType::U8 : TBaseType::S32,
+                                          bytes ? TBaseType::U8 : other);
+    if (!e) return false;
+    if (step.kind == K::IntElementCalc) {
+        uint32_t v, result;
+        std::memcpy(&v, e, sizeof v);
+        if (Calc32(*static_cast<const uint32_t*>(step.a), v, step.op, true, result) != ErNoError) return false;
+        *static_cast<uint32_t*>(step.a) = result;
+    } else if (store) {
+        std::memcpy(e, step.b, bytes ? 1 : 4);
+    } else {
+        std::memcpy(step.a, e, bytes ? 1 : 4);
+    }
+    return true;
+}
+
 // The end of a FOR loop worked out at its test (THandler::ForStepToExpression): [v] op [k],
 // wrapping as Calc32, for the operators the translation lets through (add, subtract, multiply).
 inline int32_t CountedEnd(int32_t v, uint8_t op, uint32_t k) {
@@ -1261,8 +1284,35 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
             m_flag = (u8(step->b) != 0) == (step->op == uint8_t(TSetFlagMode::IfNonZero));
             NEXT_BOUND;
         }
-        // In counted rounds a field step runs as a General step is handed back (RunBound): there it
-        // has no code of its own, so that the rounds' other steps keep their registers.
+        BOUND(IntElementLoad) {
+            const unsigned char* const e = detail::BoundElement(step->b, step->c, TBaseType::S32, TBaseType::U32);
+            if (!e) return step->part;
+            uint32_t v;
+            std::memcpy(&v, e, sizeof v);
+            intTo(step->a, v);
+            NEXT_BOUND;
+        }
+        BOUND(ByteElementLoad) {
+            const unsigned char* const e = detail::BoundElement(step->b, step->c, TBaseType::U8, TBaseType::U8);
+            if (!e) return step->part;
+            *static_cast<uint8_t*>(step->a) = *e;
+            NEXT_BOUND;
+        }
+        BOUND(IntElementStore) {
+            unsigned char* const e = detail::BoundElement(step->a, step->c, TBaseType::S32, TBaseType::U32);
+            if (!e) return step->part;
+            std::memcpy(e, step->b, 4);
+            NEXT_BOUND;
+        }
+        BOUND(ByteElementStore) {
+            unsigned char* const e = detail::BoundElement(step->a, step->c, TBaseType::U8, TBaseType::U8);
+            if (!e) return step->part;
+            *e = u8(step->b);
+            NEXT_BOUND;
+        }
+        // In counted rounds a field step or an element worked in runs as a General step is handed
+        // back (RunBound): there it has no code of its own, so that the rounds' other steps keep
+        // their registers.
         BOUND(IntFieldLoad)
         if constexpr (!Counted) {
             const PQoVariant field = detail::BoundField(step->b, step->c, step->member);
@@ -1287,39 +1337,14 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
             field->u32 = u32(step->b);
             NEXT_BOUND;
         }
-        BOUND(IntElementLoad) {
-            const unsigned char* const e = detail::BoundElement(step->b, step->c, TBaseType::S32, TBaseType::U32);
-            if (!e) return step->part;
-            uint32_t v;
-            std::memcpy(&v, e, sizeof v);
-            intTo(step->a, v);
-            NEXT_BOUND;
-        }
-        BOUND(ByteElementLoad) {
-            const unsigned char* const e = detail::BoundElement(step->b, step->c, TBaseType::U8, TBaseType::U8);
-            if (!e) return step->part;
-            *static_cast<uint8_t*>(step->a) = *e;
-            NEXT_BOUND;
-        }
-        BOUND(IntElementCalc) {
+        BOUND(IntElementCalc)
+        if constexpr (!Counted) {
             const unsigned char* const e = detail::BoundElement(step->b, step->c, TBaseType::S32, TBaseType::S32);
             uint32_t v, result;
             if (!e) return step->part;
             std::memcpy(&v, e, sizeof v);
             if (detail::Calc32(u32(step->a), v, step->op, true, result) != ErNoError) return step->part;
             intTo(step->a, result);
-            NEXT_BOUND;
-        }
-        BOUND(IntElementStore) {
-            unsigned char* const e = detail::BoundElement(step->a, step->c, TBaseType::S32, TBaseType::U32);
-            if (!e) return step->part;
-            std::memcpy(e, step->b, 4);
-            NEXT_BOUND;
-        }
-        BOUND(ByteElementStore) {
-            unsigned char* const e = detail::BoundElement(step->a, step->c, TBaseType::U8, TBaseType::U8);
-            if (!e) return step->part;
-            *e = u8(step->b);
             NEXT_BOUND;
         }
         BOUND(General) {
@@ -1377,9 +1402,15 @@ inline uint32_t detail::TExecCore::RunBound(const detail::TBoundStep* first, con
             return stop;
         const detail::TBoundStep* const general = m_generalStep;
         if (general->kind == detail::TBoundStep::ExtChain) return detail::RefuseChain(general);
-        const bool field = general->kind >= detail::TBoundStep::IntFieldLoad &&
-                           general->kind <= detail::TBoundStep::IntFieldStore; // counted rounds' only
-        if (!(field ? detail::FieldStepApart(*general) : GeneralStep(*general))) return general->part;
+        // (A field or an element step: counted rounds' only.)
+        const bool field =
+            general->kind >= detail::TBoundStep::IntFieldLoad && general->kind <= detail::TBoundStep::IntFieldStore;
+        const bool element = general->kind >= detail::TBoundStep::IntElementLoad &&
+                             general->kind <= detail::TBoundStep::ByteElementStore;
+        if (!(field     ? detail::FieldStepApart(*general)
+              : element ? detail::ElementStepApart(*general)
+                        : GeneralStep(*general)))
+            return general->part;
         step = general + 1;
     }
 }

@@ -2022,7 +2022,7 @@ void detail::TExecCore::RunLoop() {
             case TOpcode::OpPushType: goto OpPushType;
             case TOpcode::OpPop: goto OpPop;
             case TOpcode::OpAssign:
-                if (r->a.cls == TOperandClass::ElementByVar) goto Elements; // a[i] := x
+                if (r->a.cls == TOperandClass::ElementByVar) goto ElementStore; // a[i] := x
                 goto OpAssign;
             case TOpcode::OpCalc: goto OpCalc;
             case TOpcode::OpCompare: goto OpCompare;

@@ -203,6 +203,20 @@ bool IsFieldReference(const TRecord* r) {
            r[6].b.number == r[1].a.number;
 }
 
+// Whether element operand [o] names its array and its index by variables (a[i]), both found where
+// the loop's direct reads and writes find them (TRecordOperand::elementVars).
+bool IndexedByVariable(const TRecordOperand& o) {
+    using namespace detail;
+    return o.cls == TOperandClass::ElementByVar && !o.faultCode && (o.elementVars & (ArrayGlobal | ArrayStack)) &&
+           (o.elementVars & (IndexGlobal | IndexStack));
+}
+
+// Whether [r] is a complete assignment to such an element (a[i] := x) from anything but an element.
+bool ElementWrite(const TRecord& r) {
+    return r.opcode == uint8_t(TOpcode::OpAssign) && r.handler == uint8_t(detail::THandler::Elements) &&
+           IndexedByVariable(r.a) && r.b.cls != TOperandClass::Element && r.b.cls != TOperandClass::ElementByVar;
+}
+
 // Marks the expression groups among the records [first, end) (THandler::Group): each as long as
 // its members are complete instructions in a row that the group can run, cut behind its last
 // complete part.
@@ -224,9 +238,10 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
         std::vector<uint32_t> partMost; // the most temporaries alive at once in each part
         size_t partStart = i, done = i;
         // A member's operand: a live temporary, or anything the single instruction resolves.
-        bool elements = false; // a member names an element
+        bool elements = false; // a member names an element other than one at an index variable
         auto operandFits = [&](const TRecordOperand& o) {
-            elements = elements || o.cls == TOperandClass::Element || o.cls == TOperandClass::ElementByVar;
+            elements = elements || o.cls == TOperandClass::Element ||
+                       (o.cls == TOperandClass::ElementByVar && !IndexedByVariable(o));
             if (o.cls != TOperandClass::Stack)
                 return o.cls != TOperandClass::MissingGlobal && o.cls != TOperandClass::Fault;
             if (!baseKnown) slotsBefore.push_back(o.slot);
@@ -252,6 +267,24 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
             const bool reads = (IsPlain(use, TOpcode::OpAssign) || IsPlain(use, TOpcode::OpCalc)) &&
                                SameVariable(use.b, pointer) && isTemp(use.a);
             return reads ? 1 : 0;
+        };
+        // An element at an index variable written (a[i] := x, ElementWrite) from a temporary, a
+        // local variable, or an Integer, Cardinal or Boolean constant or global: what its bound
+        // step takes. Not the last of an exchange through a variable (t := a[i]; a[i] := a[j];
+        // a[j] := t), which ElementSwap does at once.
+        auto storeFits = [&](size_t j) {
+            const TRecord& m = rs[j];
+            if (!ElementWrite(m)) return false;
+            if (j > 0 && rs[j - 1].end == m.start && rs[j - 1].opcode == uint8_t(TOpcode::OpAssign) &&
+                rs[j - 1].a.cls == TOperandClass::ElementByVar && rs[j - 1].b.cls == TOperandClass::ElementByVar)
+                return false;
+            auto scalar = [](const TQoVariant* v) {
+                return v && (v->base == TBaseType::S32 || v->base == TBaseType::U32 || v->base == TBaseType::U8);
+            };
+            const TRecordOperand& x = m.b;
+            if (x.cls == TOperandClass::Const) return scalar(x.constant);
+            if (x.cls == TOperandClass::Global) return x.global && scalar(*x.global);
+            return x.cls == TOperandClass::Stack;
         };
         for (size_t j = i; j < rs.size(); ++j) {
             const TRecord& m = rs[j];
@@ -292,8 +325,9 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
             case TOpcode::OpPop: fits = IsPlain(m, TOpcode::OpPop) && depth > 0; break;
             case TOpcode::OpAssign:
             case TOpcode::OpCalc:
-                fits = (IsPlain(m, TOpcode::OpAssign) || IsPlain(m, TOpcode::OpCalc)) && operandFits(m.a) &&
-                       operandFits(m.b) && !(IsPlain(m, TOpcode::OpCalc) && next && IsPlain(*next, TOpcode::OpGoto));
+                fits = (IsPlain(m, TOpcode::OpAssign) || IsPlain(m, TOpcode::OpCalc) || storeFits(j)) &&
+                       operandFits(m.a) && operandFits(m.b) &&
+                       !(IsPlain(m, TOpcode::OpCalc) && next && IsPlain(*next, TOpcode::OpGoto));
                 break;
             case TOpcode::OpCompare:
                 // A comparison a jump tests at once stays with it (CompareBranch, ForStep).
@@ -333,8 +367,9 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
         }
         // A part with one temporary at a time is left to TempCalc and TempCompare, which do it
         // with less work: a part runs as a group only when a part from it on nests temporaries.
-        // Parts in a row that name no element run as a group too, unless the first works on a
-        // value just pushed (TempCalc's).
+        // Parts in a row that name no element but ones at an index variable (a[i], read or
+        // written as steps) run as a group too, unless the first works on a value just pushed
+        // (TempCalc's).
         const bool afterPush = i > 0 && !IsPlain(rs[i], TOpcode::OpPushType) &&
                                IsPlain(rs[i - 1], TOpcode::OpPushType) && rs[i - 1].end == rs[i].start &&
                                TemporaryStarts(rs, i - 1);

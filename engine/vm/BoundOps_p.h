@@ -168,30 +168,42 @@ inline PQoVariant TempCell(const void* value) {
 }
 
 // The bare packed value at the index held by the cell of value [index] in the array held by the
-// cell of value [array] (TBoundStep::IntElementLoad to ByteElementStore), when the array's
-// elements are values of base [base] or [other], none of them has a cell of its own and the index
-// lies within the count: as BarePacked finds it (ElementOps_p.h); nullptr where it does not.
+// cell of value [array] (TBoundStep::IntElementLoad to IntElementCalcAt), when the array's
+// elements are values of base [base] or [other] ([Size] bytes), none of them has a cell of its own
+// and the index lies within the count: as BarePacked finds it (ElementOps_p.h); nullptr where it
+// does not. [At]: the index is that variable's, not negative, plus [offset], a signed 32-bit
+// number (a[i + 1]).
+template<uint32_t Size, bool At>
 [[gnu::always_inline]] inline unsigned char* BoundElement(const void* array, const void* index, TBaseType base,
-                                                          TBaseType other) {
+                                                          TBaseType other, [[maybe_unused]] uint32_t offset) {
     const TQoVariant* const a = TempCell(array);
     if (a->base != TBaseType::Array || !a->list || !a->list->IsPacked()) return nullptr;
     const TQoPackedList* const list = AsPacked(a->list);
-    const uint32_t i = *static_cast<const uint32_t*>(index);
+    const uint32_t at = *static_cast<const uint32_t*>(index);
+    uint64_t i = at;
+    if constexpr (At) {
+        if (at > uint32_t(INT32_MAX)) return nullptr;
+        i += uint64_t(int64_t(int32_t(offset)));
+    }
     if (list->cellCount || (list->packedBase != base && list->packedBase != other) || i >= list->count) return nullptr;
-    return list->At(i);
+    return list->data + i * Size;
 }
 
-// An element step (TBoundStep::IntElementLoad to ByteElementStore) of counted rounds, handed back
+// An element step (TBoundStep::IntElementLoad to IntElementCalcAt) of counted rounds, handed back
 // as a General step is: false, with nothing written, where it refuses.
 [[gnu::noinline]] inline bool ElementStepApart(const TBoundStep& step) {
     using K = TBoundStep;
     const bool store = step.kind == K::IntElementStore || step.kind == K::ByteElementStore;
-    const bool bytes = step.kind == K::ByteElementLoad || step.kind == K::ByteElementStore;
-    const TBaseType other = step.kind == K::IntElementCalc ? TBaseType::S32 : TBaseType::U32;
-    unsigned char* const e = BoundElement(store ? step.a : step.b, step.c, bytes ? TBaseType::U8 : TBaseType::S32,
-                                          bytes ? TBaseType::U8 : other);
+    const bool bytes =
+        step.kind == K::ByteElementLoad || step.kind == K::ByteElementStore || step.kind == K::ByteElementLoadAt;
+    const bool calc = step.kind == K::IntElementCalc || step.kind == K::IntElementCalcAt;
+    const TBaseType other = calc ? TBaseType::S32 : TBaseType::U32;
+    const void* const array = store ? step.a : step.b;
+    // (The offset of a step not At is 0: the index is taken as At takes it, which refuses more.)
+    unsigned char* const e = bytes ? BoundElement<1, true>(array, step.c, TBaseType::U8, TBaseType::U8, step.member)
+                                   : BoundElement<4, true>(array, step.c, TBaseType::S32, other, step.member);
     if (!e) return false;
-    if (step.kind == K::IntElementCalc) {
+    if (calc) {
         uint32_t v, result;
         std::memcpy(&v, e, sizeof v);
         if (Calc32(*static_cast<const uint32_t*>(step.a), v, step.op, true, result) != ErNoError) return false;
@@ -492,7 +504,9 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
                 for (size_t j = i + 1; out[i].kind == K::Zero && j < count && out[j].part == out[i].part; ++j) {
                     const K& later = out[j];
                     if (later.b == out[i].a || later.c == out[i].a ||
-                        ((later.kind == K::IntFieldCalc || later.kind == K::IntElementCalc) && later.a == out[i].a)) {
+                        ((later.kind == K::IntFieldCalc || later.kind == K::IntElementCalc ||
+                          later.kind == K::IntElementCalcAt) &&
+                         later.a == out[i].a)) {
                         needed = true;
                         break;
                     }
@@ -607,6 +621,36 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
         }
         switch (static_cast<TOpcode>(m.opcode)) {
         case TOpcode::OpPushType: {
+            int32_t offset = 0;
+            if (m.type && m.type->base == TBaseType::Pointer && at + 8 < end && ElementAtOffset(&m, offset)) {
+                // An element at an index variable plus or minus a constant (a[i + 1]) read into a
+                // temporary or worked into one: the array and the index variables kept among the
+                // guards, the element found at each step (its pointer and index never made).
+                const TRecord* const f = &m;
+                const TRecord& use = f[7];
+                if (tempOf(f[1].b) != NoTemp || tempOf(f[3].b) != NoTemp) return TBindResult::Never;
+                const PQoVariant array = cellOf(f[1].b), index = cellOf(f[3].b);
+                if (tooMany || !array || !index || array->base != TBaseType::Array || !isInteger(index->base))
+                    return TBindResult::Never;
+                d = find(use.a);
+                if (tooMany || unbindable || !d.value) return TBindResult::Never;
+                if (use.opcode == uint8_t(TOpcode::OpCalc) && d.base == TBaseType::S32 && use.op <= LastCalcOperator)
+                    s.kind = K::IntElementCalcAt;
+                else if (use.opcode == uint8_t(TOpcode::OpAssign) && isInteger(d.base))
+                    s.kind = K::IntElementLoadAt;
+                else if (use.opcode == uint8_t(TOpcode::OpAssign) && d.base == TBaseType::U8)
+                    s.kind = K::ByteElementLoadAt;
+                else
+                    return TBindResult::Never;
+                s.op = use.op;
+                s.a = d.value;
+                s.b = &array->u8;
+                s.c = &index->u8;
+                s.member = uint32_t(offset);
+                emit(s);
+                at += 8; // on behind the pointer's pop
+                continue;
+            }
             if (m.type && m.type->base == TBaseType::Pointer) {
                 // A field of an array's element (FieldRef's members up to the pointer's pop) read
                 // into an Integer temporary, worked into one, or written from one: the array and
@@ -1284,28 +1328,36 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
             m_flag = (u8(step->b) != 0) == (step->op == uint8_t(TSetFlagMode::IfNonZero));
             NEXT_BOUND;
         }
-        BOUND(IntElementLoad) {
-            const unsigned char* const e = detail::BoundElement(step->b, step->c, TBaseType::S32, TBaseType::U32);
-            if (!e) return step->part;
-            uint32_t v;
-            std::memcpy(&v, e, sizeof v);
-            intTo(step->a, v);
-            NEXT_BOUND;
-        }
-        BOUND(ByteElementLoad) {
-            const unsigned char* const e = detail::BoundElement(step->b, step->c, TBaseType::U8, TBaseType::U8);
-            if (!e) return step->part;
-            *static_cast<uint8_t*>(step->a) = *e;
-            NEXT_BOUND;
-        }
+#define ELEMENT_LOAD(kind, at)                                                                                         \
+    BOUND(Int##kind) {                                                                                                 \
+        const unsigned char* const e =                                                                                 \
+            detail::BoundElement<4, at>(step->b, step->c, TBaseType::S32, TBaseType::U32, step->member);               \
+        if (!e) return step->part;                                                                                     \
+        uint32_t v;                                                                                                    \
+        std::memcpy(&v, e, sizeof v);                                                                                  \
+        intTo(step->a, v);                                                                                             \
+        NEXT_BOUND;                                                                                                    \
+    }                                                                                                                  \
+    BOUND(Byte##kind) {                                                                                                \
+        const unsigned char* const e =                                                                                 \
+            detail::BoundElement<1, at>(step->b, step->c, TBaseType::U8, TBaseType::U8, step->member);                 \
+        if (!e) return step->part;                                                                                     \
+        *static_cast<uint8_t*>(step->a) = *e;                                                                          \
+        NEXT_BOUND;                                                                                                    \
+    }
+        ELEMENT_LOAD(ElementLoad, false)
+        ELEMENT_LOAD(ElementLoadAt, true)
+#undef ELEMENT_LOAD
         BOUND(IntElementStore) {
-            unsigned char* const e = detail::BoundElement(step->a, step->c, TBaseType::S32, TBaseType::U32);
+            unsigned char* const e =
+                detail::BoundElement<4, false>(step->a, step->c, TBaseType::S32, TBaseType::U32, step->member);
             if (!e) return step->part;
             std::memcpy(e, step->b, 4);
             NEXT_BOUND;
         }
         BOUND(ByteElementStore) {
-            unsigned char* const e = detail::BoundElement(step->a, step->c, TBaseType::U8, TBaseType::U8);
+            unsigned char* const e =
+                detail::BoundElement<1, false>(step->a, step->c, TBaseType::U8, TBaseType::U8, step->member);
             if (!e) return step->part;
             *e = u8(step->b);
             NEXT_BOUND;
@@ -1337,16 +1389,21 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
             field->u32 = u32(step->b);
             NEXT_BOUND;
         }
-        BOUND(IntElementCalc)
-        if constexpr (!Counted) {
-            const unsigned char* const e = detail::BoundElement(step->b, step->c, TBaseType::S32, TBaseType::S32);
-            uint32_t v, result;
-            if (!e) return step->part;
-            std::memcpy(&v, e, sizeof v);
-            if (detail::Calc32(u32(step->a), v, step->op, true, result) != ErNoError) return step->part;
-            intTo(step->a, result);
-            NEXT_BOUND;
-        }
+#define ELEMENT_CALC(kind, at)                                                                                         \
+    BOUND(kind)                                                                                                        \
+    if constexpr (!Counted) {                                                                                          \
+        const unsigned char* const e =                                                                                 \
+            detail::BoundElement<4, at>(step->b, step->c, TBaseType::S32, TBaseType::S32, step->member);               \
+        uint32_t v, result;                                                                                            \
+        if (!e) return step->part;                                                                                     \
+        std::memcpy(&v, e, sizeof v);                                                                                  \
+        if (detail::Calc32(u32(step->a), v, step->op, true, result) != ErNoError) return step->part;                   \
+        intTo(step->a, result);                                                                                        \
+        NEXT_BOUND;                                                                                                    \
+    }
+        ELEMENT_CALC(IntElementCalc, false)
+        ELEMENT_CALC(IntElementCalcAt, true)
+#undef ELEMENT_CALC
         BOUND(General) {
             m_generalStep = step;
             return detail::GeneralDue;
@@ -1406,7 +1463,7 @@ inline uint32_t detail::TExecCore::RunBound(const detail::TBoundStep* first, con
         const bool field =
             general->kind >= detail::TBoundStep::IntFieldLoad && general->kind <= detail::TBoundStep::IntFieldStore;
         const bool element = general->kind >= detail::TBoundStep::IntElementLoad &&
-                             general->kind <= detail::TBoundStep::ByteElementStore;
+                             general->kind <= detail::TBoundStep::IntElementCalcAt;
         if (!(field     ? detail::FieldStepApart(*general)
               : element ? detail::ElementStepApart(*general)
                         : GeneralStep(*general)))

@@ -291,6 +291,14 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
             if (j > i && m.start != rs[j - 1].end) break;
             const TRecord* next = j + 1 < rs.size() && rs[j + 1].start == m.end ? &rs[j + 1] : nullptr;
             if (wrote && !IsPlain(m, TOpcode::OpPop)) break;
+            // An element at an index variable plus or minus a constant (a[i + 1]) read into a
+            // temporary or worked into one through a pointer made for it above the live temporaries.
+            if (int32_t offset = 0; depth > 0 && j + 8 < rs.size() && detail::ElementAtOffset(&rs[j], offset) &&
+                                    rs[j + 1].a.slot == base + depth && isTemp(rs[j + 7].a) && !isTemp(rs[j + 1].b) &&
+                                    !isTemp(rs[j + 3].b) && operandFits(rs[j + 1].b) && operandFits(rs[j + 3].b)) {
+                j += 8; // on behind the pointer's pop
+                continue;
+            }
             if (const int field = fieldMember(j)) {
                 wrote = field == 2;
                 j += 8; // on behind the pointer's pop
@@ -305,13 +313,16 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
                         m.type->base == TBaseType::U8);
                 if (!fits || baseKnown) break;
                 // The first temporary: the first member behind the pushes in a row names the slot
-                // of the last one, or, where a field's pointer is pushed behind them (b[i].x), the
-                // pointer's slot lies just above them.
+                // of the last one, or, where a field's or an element's pointer is pushed behind
+                // them (b[i].x, a[i + 1]), the pointer's slot lies just above them.
+                auto pointerPush = [&](size_t at) {
+                    int32_t offset;
+                    return (at + 6 < rs.size() && IsFieldReference(&rs[at])) ||
+                           (at + 8 < rs.size() && detail::ElementAtOffset(&rs[at], offset));
+                };
                 size_t k = j + 1;
-                while (k < rs.size() && IsPlain(rs[k], TOpcode::OpPushType) &&
-                       !(k + 6 < rs.size() && IsFieldReference(&rs[k])))
-                    ++k;
-                const bool field = k + 6 < rs.size() && IsFieldReference(&rs[k]);
+                while (k < rs.size() && IsPlain(rs[k], TOpcode::OpPushType) && !pointerPush(k)) ++k;
+                const bool field = pointerPush(k);
                 const TRecord* named = k < rs.size() ? &rs[field ? k + 1 : k] : nullptr;
                 fits = depth == 0 && named && named->a.cls == TOperandClass::Stack &&
                        (field || IsPlain(*named, TOpcode::OpAssign) || IsPlain(*named, TOpcode::OpCalc) ||

@@ -401,6 +401,30 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
         }
         i = done > i ? done : i + 1;
     }
+    // A WHILE loop's test that is one comparison of variables and constants into a variable, its
+    // branch right behind it, before a body that is one group up to the jump back to the test: the
+    // comparison is a group of its own, so that the loop's rounds run bound (THandler::WhileRounds)
+    // rather than the comparison and its branch as a pair.
+    for (size_t c = first; c + 2 < rs.size(); ++c) {
+        TRecord& test = rs[c];
+        const TRecord& branch = rs[c + 1];
+        const TRecord& body = rs[c + 2];
+        auto operand = [](const TRecordOperand& o) { return IsVariable(o) || o.cls == TOperandClass::Const; };
+        if (!IsPlain(test, TOpcode::OpCompare) ||
+            (!IsPlain(branch, TOpcode::OpGotoIfFalse) && !IsPlain(branch, TOpcode::OpGotoIfTrue)) ||
+            branch.start != test.end || body.start != branch.end || !IsVariable(test.a) ||
+            !SameVariable(test.a, branch.a) || !operand(test.b) || !operand(test.c) ||
+            body.handler != uint8_t(THandler::Group) || body.targetIndex >= rs.size())
+            continue;
+        const TRecord& back = rs[body.targetIndex];
+        if (!IsPlain(back, TOpcode::OpGoto) || back.target != test.start || back.end != branch.target ||
+            back.start != rs[body.targetIndex - 1].end)
+            continue;
+        test.handler = uint8_t(THandler::Group);
+        test.target = NoTemps;
+        test.calcCount = 0;
+        test.targetIndex = static_cast<uint32_t>(c + 1);
+    }
 }
 
 // Marks the calls of functions whose result pointer is made just before (THandler::CallResult):

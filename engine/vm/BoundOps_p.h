@@ -189,33 +189,6 @@ template<uint32_t Size, bool At>
     return list->data + i * Size;
 }
 
-// An element step (TBoundStep::IntElementLoad to IntElementCalcAt) of counted rounds, handed back
-// as a General step is: false, with nothing written, where it refuses.
-[[gnu::noinline]] inline bool ElementStepApart(const TBoundStep& step) {
-    using K = TBoundStep;
-    const bool store = step.kind == K::IntElementStore || step.kind == K::ByteElementStore;
-    const bool bytes =
-        step.kind == K::ByteElementLoad || step.kind == K::ByteElementStore || step.kind == K::ByteElementLoadAt;
-    const bool calc = step.kind == K::IntElementCalc || step.kind == K::IntElementCalcAt;
-    const TBaseType other = calc ? TBaseType::S32 : TBaseType::U32;
-    const void* const array = store ? step.a : step.b;
-    // (The offset of a step not At is 0: the index is taken as At takes it, which refuses more.)
-    unsigned char* const e = bytes ? BoundElement<1, true>(array, step.c, TBaseType::U8, TBaseType::U8, step.member)
-                                   : BoundElement<4, true>(array, step.c, TBaseType::S32, other, step.member);
-    if (!e) return false;
-    if (calc) {
-        uint32_t v, result;
-        std::memcpy(&v, e, sizeof v);
-        if (Calc32(*static_cast<const uint32_t*>(step.a), v, step.op, true, result) != ErNoError) return false;
-        *static_cast<uint32_t*>(step.a) = result;
-    } else if (store) {
-        std::memcpy(e, step.b, bytes ? 1 : 4);
-    } else {
-        std::memcpy(step.a, e, bytes ? 1 : 4);
-    }
-    return true;
-}
-
 // The end of a FOR loop worked out at its test (THandler::ForStepToExpression): [v] op [k],
 // wrapping as Calc32, for the operators the translation lets through (add, subtract, multiply).
 inline int32_t CountedEnd(int32_t v, uint8_t op, uint32_t k) {
@@ -1362,9 +1335,8 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
             *e = u8(step->b);
             NEXT_BOUND;
         }
-        // In counted rounds a field step or an element worked in runs as a General step is handed
-        // back (RunBound): there it has no code of its own, so that the rounds' other steps keep
-        // their registers.
+        // In counted rounds a field step runs as a General step is handed back (RunBound): there it
+        // has no code of its own, so that the rounds' other steps keep their registers.
         BOUND(IntFieldLoad)
         if constexpr (!Counted) {
             const PQoVariant field = detail::BoundField(step->b, step->c, step->member);
@@ -1390,8 +1362,7 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
             NEXT_BOUND;
         }
 #define ELEMENT_CALC(kind, at)                                                                                         \
-    BOUND(kind)                                                                                                        \
-    if constexpr (!Counted) {                                                                                          \
+    BOUND(kind) {                                                                                                      \
         const unsigned char* const e =                                                                                 \
             detail::BoundElement<4, at>(step->b, step->c, TBaseType::S32, TBaseType::S32, step->member);               \
         uint32_t v, result;                                                                                            \
@@ -1459,15 +1430,9 @@ inline uint32_t detail::TExecCore::RunBound(const detail::TBoundStep* first, con
             return stop;
         const detail::TBoundStep* const general = m_generalStep;
         if (general->kind == detail::TBoundStep::ExtChain) return detail::RefuseChain(general);
-        // (A field or an element step: counted rounds' only.)
-        const bool field =
-            general->kind >= detail::TBoundStep::IntFieldLoad && general->kind <= detail::TBoundStep::IntFieldStore;
-        const bool element = general->kind >= detail::TBoundStep::IntElementLoad &&
-                             general->kind <= detail::TBoundStep::IntElementCalcAt;
-        if (!(field     ? detail::FieldStepApart(*general)
-              : element ? detail::ElementStepApart(*general)
-                        : GeneralStep(*general)))
-            return general->part;
+        const bool field = general->kind >= detail::TBoundStep::IntFieldLoad &&
+                           general->kind <= detail::TBoundStep::IntFieldStore; // counted rounds' only
+        if (!(field ? detail::FieldStepApart(*general) : GeneralStep(*general))) return general->part;
         step = general + 1;
     }
 }

@@ -174,6 +174,28 @@ inline PQoVariant TempCell(const void* value) {
     return true;
 }
 
+// The bare packed value at the index held by the cell of value [index] in the array held by the
+// cell of value [array] (TBoundStep::IntElementLoad to IntElementCalcAt), when the array's
+// elements are values of base [base] or [other] ([Size] bytes), none of them has a cell of its own
+// and the index lies within the count: as BarePacked finds it (ElementOps_p.h); nullptr where it
+// does not. [At]: the index is that variable's, not negative, plus [offset], a signed 32-bit
+// number (a[i + 1]).
+template<uint32_t Size, bool At>
+[[gnu::always_inline]] inline unsigned char* BoundElement(const void* array, const void* index, TBaseType base,
+                                                          TBaseType other, [[maybe_unused]] uint32_t offset) {
+    const TQoVariant* const a = TempCell(array);
+    if (a->base != TBaseType::Array || !a->list || !a->list->IsPacked()) return nullptr;
+    const TQoPackedList* const list = AsPacked(a->list);
+    const uint32_t at = *static_cast<const uint32_t*>(index);
+    uint64_t i = at;
+    if constexpr (At) {
+        if (at > uint32_t(INT32_MAX)) return nullptr;
+        i += uint64_t(int64_t(int32_t(offset)));
+    }
+    if (list->cellCount || (list->packedBase != base && list->packedBase != other) || i >= list->count) return nullptr;
+    return list->data + i * Size;
+}
+
 // The end of a FOR loop worked out at its test (THandler::ForStepToExpression): [v] op [k],
 // wrapping as Calc32, for the operators the translation lets through (add, subtract, multiply).
 inline int32_t CountedEnd(int32_t v, uint8_t op, uint32_t k) {
@@ -206,6 +228,7 @@ struct TFrameCells {
     size_t height;
     uint32_t frameBase;
     uint32_t globalCells; // the executor's count of the globals' cells (TExecCore::m_globalCells)
+    PQoVariant* globals = nullptr; // the globals' slots (an element's global index variable)
     PQoVariant Variable(const TRecordOperand& o) const {
         if (o.cls == TOperandClass::Global) return *o.global;
         const uint32_t index = frameBase + o.slot; // wraps, as ResolveOperand: the main body's base is -1
@@ -303,6 +326,28 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
     };
     auto isInteger = [](TBaseType b) { return b == TBaseType::S32 || b == TBaseType::U32; };
     auto isBoolean = [](TBaseType b) { return b == TBaseType::U8 || b == TBaseType::S8; };
+    auto isElement = [](const TRecordOperand& o) {
+        return o.cls == TOperandClass::Element || o.cls == TOperandClass::ElementByVar;
+    };
+    // The array variable's and the index variable's cells of an element at an index variable
+    // (a[i]), both kept among the guards: false where the element is not one, the array variable
+    // holds no array or the index variable no Integer or Cardinal.
+    auto elementCells = [&](const TRecordOperand& o, PQoVariant& array, PQoVariant& index) {
+        const uint8_t vars = o.elementVars;
+        if (o.cls != TOperandClass::ElementByVar || o.faultCode || !(vars & (ArrayGlobal | ArrayStack)) ||
+            !(vars & (IndexGlobal | IndexStack)) || ((vars & IndexGlobal) && !frame.globals))
+            return false;
+        TRecordOperand at, by;
+        at.cls = vars & ArrayGlobal ? TOperandClass::Global : TOperandClass::Stack;
+        at.global = o.global;
+        at.slot = o.slot;
+        by.cls = vars & IndexGlobal ? TOperandClass::Global : TOperandClass::Stack;
+        by.global = vars & IndexGlobal ? &frame.globals[o.indexSlot] : nullptr;
+        by.slot = o.indexSlot;
+        array = cellOf(at);
+        index = cellOf(by);
+        return array && index && array->base == TBaseType::Array && isInteger(index->base);
+    };
     auto intKind = [](uint8_t op) {
         switch (static_cast<TCalcOperator>(op)) {
         case TCalcOperator::Add: return K::IntAdd;
@@ -439,7 +484,9 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
                 for (size_t j = i + 1; out[i].kind == K::Zero && j < count && out[j].part == out[i].part; ++j) {
                     const K& later = out[j];
                     if (later.b == out[i].a || later.c == out[i].a ||
-                        (later.kind == K::IntFieldCalc && later.a == out[i].a)) {
+                        ((later.kind == K::IntFieldCalc || later.kind == K::IntElementCalc ||
+                          later.kind == K::IntElementCalcAt) &&
+                         later.a == out[i].a)) {
                         needed = true;
                         break;
                     }
@@ -537,8 +584,74 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
         // its cells have now; a temporary starts as zero of its type.
         enum { Assign, Calc, Compare } what = Assign;
         TFound d, x, y; // the destination and the sources
+        if ((m.opcode == uint8_t(TOpcode::OpAssign) || m.opcode == uint8_t(TOpcode::OpCalc)) &&
+            (isElement(m.a) || isElement(m.b))) {
+            // An element of a packed array read into a variable or a temporary, worked into one,
+            // or written from one or from a constant; the element found at each step.
+            PQoVariant array = nullptr, index = nullptr;
+            if (isElement(m.a)) {
+                // (Nothing else writes an element: the group runs record by record.)
+                if (m.opcode != uint8_t(TOpcode::OpAssign) || !elementCells(m.a, array, index))
+                    return TBindResult::Never;
+                x = find(m.b);
+                if (tooMany || unbindable || !x.value || (!isInteger(x.base) && x.base != TBaseType::U8))
+                    return TBindResult::Never;
+                s.kind = isInteger(x.base) ? K::IntElementStore : K::ByteElementStore;
+                s.a = &array->u8;
+                s.b = x.value;
+            } else {
+                if (!elementCells(m.b, array, index)) goto general;
+                d = find(m.a);
+                if (tooMany) return TBindResult::Never;
+                if (unbindable || !d.value) goto general;
+                if (m.opcode == uint8_t(TOpcode::OpCalc) && d.base == TBaseType::S32 && m.op <= LastCalcOperator)
+                    s.kind = K::IntElementCalc;
+                else if (m.opcode == uint8_t(TOpcode::OpAssign) && isInteger(d.base))
+                    s.kind = K::IntElementLoad;
+                else if (m.opcode == uint8_t(TOpcode::OpAssign) && d.base == TBaseType::U8)
+                    s.kind = K::ByteElementLoad;
+                else
+                    goto general;
+                s.a = d.value;
+                s.b = &array->u8;
+            }
+            if (tooMany) return TBindResult::Never;
+            s.c = &index->u8;
+            emit(s);
+            continue;
+        }
         switch (static_cast<TOpcode>(m.opcode)) {
         case TOpcode::OpPushType: {
+            int32_t offset = 0;
+            if (m.type && m.type->base == TBaseType::Pointer && at + 8 < end && ElementAtOffset(&m, offset)) {
+                // An element at an index variable plus or minus a constant (a[i + 1]) read into a
+                // temporary or worked into one: the array and the index variables kept among the
+                // guards, the element found at each step (its pointer and index never made).
+                const TRecord* const f = &m;
+                const TRecord& use = f[7];
+                if (tempOf(f[1].b) != NoTemp || tempOf(f[3].b) != NoTemp) return TBindResult::Never;
+                const PQoVariant array = cellOf(f[1].b), index = cellOf(f[3].b);
+                if (tooMany || !array || !index || array->base != TBaseType::Array || !isInteger(index->base))
+                    return TBindResult::Never;
+                d = find(use.a);
+                if (tooMany || unbindable || !d.value) return TBindResult::Never;
+                if (use.opcode == uint8_t(TOpcode::OpCalc) && d.base == TBaseType::S32 && use.op <= LastCalcOperator)
+                    s.kind = K::IntElementCalcAt;
+                else if (use.opcode == uint8_t(TOpcode::OpAssign) && isInteger(d.base))
+                    s.kind = K::IntElementLoadAt;
+                else if (use.opcode == uint8_t(TOpcode::OpAssign) && d.base == TBaseType::U8)
+                    s.kind = K::ByteElementLoadAt;
+                else
+                    return TBindResult::Never;
+                s.op = use.op;
+                s.a = d.value;
+                s.b = &array->u8;
+                s.c = &index->u8;
+                s.member = uint32_t(offset);
+                emit(s);
+                at += 8; // on behind the pointer's pop
+                continue;
+            }
             if (m.type && m.type->base == TBaseType::Pointer) {
                 // A field of an array's element (FieldRef's members up to the pointer's pop) read
                 // into an Integer temporary, worked into one, or written from one: the array and
@@ -1272,6 +1385,40 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
             m_flag = (u8(step->b) != 0) == (step->op == uint8_t(TSetFlagMode::IfNonZero));
             NEXT_BOUND;
         }
+#define ELEMENT_LOAD(kind, at)                                                                                         \
+    BOUND(Int##kind) {                                                                                                 \
+        const unsigned char* const e =                                                                                 \
+            detail::BoundElement<4, at>(step->b, step->c, TBaseType::S32, TBaseType::U32, step->member);               \
+        if (!e) return step->part;                                                                                     \
+        uint32_t v;                                                                                                    \
+        std::memcpy(&v, e, sizeof v);                                                                                  \
+        intTo(step->a, v);                                                                                             \
+        NEXT_BOUND;                                                                                                    \
+    }                                                                                                                  \
+    BOUND(Byte##kind) {                                                                                                \
+        const unsigned char* const e =                                                                                 \
+            detail::BoundElement<1, at>(step->b, step->c, TBaseType::U8, TBaseType::U8, step->member);                 \
+        if (!e) return step->part;                                                                                     \
+        *static_cast<uint8_t*>(step->a) = *e;                                                                          \
+        NEXT_BOUND;                                                                                                    \
+    }
+        ELEMENT_LOAD(ElementLoad, false)
+        ELEMENT_LOAD(ElementLoadAt, true)
+#undef ELEMENT_LOAD
+        BOUND(IntElementStore) {
+            unsigned char* const e =
+                detail::BoundElement<4, false>(step->a, step->c, TBaseType::S32, TBaseType::U32, step->member);
+            if (!e) return step->part;
+            std::memcpy(e, step->b, 4);
+            NEXT_BOUND;
+        }
+        BOUND(ByteElementStore) {
+            unsigned char* const e =
+                detail::BoundElement<1, false>(step->a, step->c, TBaseType::U8, TBaseType::U8, step->member);
+            if (!e) return step->part;
+            *e = u8(step->b);
+            NEXT_BOUND;
+        }
         // In counted rounds a field step runs as a General step is handed back (RunBound): there it
         // has no code of its own, so that the rounds' other steps keep their registers.
         BOUND(IntFieldLoad)
@@ -1298,6 +1445,20 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
             field->u32 = u32(step->b);
             NEXT_BOUND;
         }
+#define ELEMENT_CALC(kind, at)                                                                                         \
+    BOUND(kind) {                                                                                                      \
+        const unsigned char* const e =                                                                                 \
+            detail::BoundElement<4, at>(step->b, step->c, TBaseType::S32, TBaseType::S32, step->member);               \
+        uint32_t v, result;                                                                                            \
+        if (!e) return step->part;                                                                                     \
+        std::memcpy(&v, e, sizeof v);                                                                                  \
+        if (detail::Calc32(u32(step->a), v, step->op, true, result) != ErNoError) return step->part;                   \
+        intTo(step->a, result);                                                                                        \
+        NEXT_BOUND;                                                                                                    \
+    }
+        ELEMENT_CALC(IntElementCalc, false)
+        ELEMENT_CALC(IntElementCalcAt, true)
+#undef ELEMENT_CALC
         BOUND(General) {
             m_generalStep = step;
             return detail::GeneralDue;

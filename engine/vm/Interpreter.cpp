@@ -1972,9 +1972,10 @@ void detail::TExecCore::RunLoop() {
             if (m_callRunLine && (everyInstruction || r->groupStop != r->targetIndex)) [[unlikely]]
                 goto GroupMember;
             detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, ip);
-            if (!bound || !detail::BindRounds(*bound, m_translated->records.data(), NoIndex, ip,
-                                              {m_stack.data(), m_stack.size(), m_frameBase, m_globalCells}, boundCodes))
-                [[unlikely]]
+            if (!bound ||
+                !detail::BindRounds(*bound, m_translated->records.data(), NoIndex, ip,
+                                    {m_stack.data(), m_stack.size(), m_frameBase, m_globalCells, m_globals.data()},
+                                    boundCodes)) [[unlikely]]
                 goto GroupMember;
             groupPart = RunBound<false>(bound->body, nullptr);
             if (groupPart != NoIndex) goto GroupStopped;
@@ -2044,9 +2045,10 @@ void detail::TExecCore::RunLoop() {
             // The group bound to its cells (BoundOps_p.h), kept with the step record: the rounds
             // run the bound steps, the counted step the last of them.
             detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, r->targetIndex);
-            if (!bound || !detail::BindRounds(*bound, records, NoIndex, ip,
-                                              {m_stack.data(), m_stack.size(), m_frameBase, m_globalCells},
-                                              countedCodes, counted))
+            if (!bound ||
+                !detail::BindRounds(*bound, records, NoIndex, ip,
+                                    {m_stack.data(), m_stack.size(), m_frameBase, m_globalCells, m_globals.data()},
+                                    countedCodes, counted))
                 goto Group;
             groupPart = RunBound<true>(bound->body, &count);
             if (groupPart == NoIndex) goto GroupRan;
@@ -2075,7 +2077,7 @@ void detail::TExecCore::RunLoop() {
             detail::TBoundRounds* const boundRounds = BoundRoundsOf(*m_translated, ip);
             if (!boundRounds ||
                 !detail::BindRounds(*boundRounds, records, uint32_t(test - records), uint32_t(body - records),
-                                    {m_stack.data(), height, m_frameBase, m_globalCells}, boundCodes))
+                                    {m_stack.data(), height, m_frameBase, m_globalCells, m_globals.data()}, boundCodes))
                 goto OpGoto;
             // The rounds: 0 when the body's group stops, 1 when the test's group stops, 2 when
             // the test ends the loop (or it is the test's turn to decide something unusual), 3
@@ -2103,7 +2105,9 @@ void detail::TExecCore::RunLoop() {
             switch (static_cast<TOpcode>(r->opcode)) {
             case TOpcode::OpPushType: goto OpPushType;
             case TOpcode::OpPop: goto OpPop;
-            case TOpcode::OpAssign: goto OpAssign;
+            case TOpcode::OpAssign:
+                if (r->a.cls == TOperandClass::ElementByVar) goto ElementStore; // a[i] := x
+                goto OpAssign;
             case TOpcode::OpCalc: goto OpCalc;
             case TOpcode::OpCompare: goto OpCompare;
             case TOpcode::OpSetFlag: goto OpSetFlag;

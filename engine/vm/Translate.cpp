@@ -214,6 +214,20 @@ bool IsFieldReference(const TRecord* r) {
            r[6].b.number == r[1].a.number;
 }
 
+// Whether element operand [o] names its array and its index by variables (a[i]), both found where
+// the loop's direct reads and writes find them (TRecordOperand::elementVars).
+bool IndexedByVariable(const TRecordOperand& o) {
+    using namespace detail;
+    return o.cls == TOperandClass::ElementByVar && !o.faultCode && (o.elementVars & (ArrayGlobal | ArrayStack)) &&
+           (o.elementVars & (IndexGlobal | IndexStack));
+}
+
+// Whether [r] is a complete assignment to such an element (a[i] := x) from anything but an element.
+bool ElementWrite(const TRecord& r) {
+    return r.opcode == uint8_t(TOpcode::OpAssign) && r.handler == uint8_t(detail::THandler::Elements) &&
+           IndexedByVariable(r.a) && r.b.cls != TOperandClass::Element && r.b.cls != TOperandClass::ElementByVar;
+}
+
 // Marks the expression groups among the records [first, end) (THandler::Group): each as long as
 // its members are complete instructions in a row that the group can run, cut behind its last
 // complete part.
@@ -235,9 +249,10 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
         std::vector<uint32_t> partMost; // the most temporaries alive at once in each part
         size_t partStart = i, done = i;
         // A member's operand: a live temporary, or anything the single instruction resolves.
-        bool elements = false; // a member names an element
+        bool elements = false; // a member names an element other than one at an index variable
         auto operandFits = [&](const TRecordOperand& o) {
-            elements = elements || o.cls == TOperandClass::Element || o.cls == TOperandClass::ElementByVar;
+            elements = elements || o.cls == TOperandClass::Element ||
+                       (o.cls == TOperandClass::ElementByVar && !IndexedByVariable(o));
             if (o.cls != TOperandClass::Stack)
                 return o.cls != TOperandClass::MissingGlobal && o.cls != TOperandClass::Fault;
             if (!baseKnown) slotsBefore.push_back(o.slot);
@@ -264,11 +279,37 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
                                SameVariable(use.b, pointer) && isTemp(use.a);
             return reads ? 1 : 0;
         };
+        // An element at an index variable written (a[i] := x, ElementWrite) from a temporary, a
+        // local variable, or an Integer, Cardinal or Boolean constant or global: what its bound
+        // step takes. Not the last of an exchange through a variable (t := a[i]; a[i] := a[j];
+        // a[j] := t), which ElementSwap does at once.
+        auto storeFits = [&](size_t j) {
+            const TRecord& m = rs[j];
+            if (!ElementWrite(m)) return false;
+            if (j > 0 && rs[j - 1].end == m.start && rs[j - 1].opcode == uint8_t(TOpcode::OpAssign) &&
+                rs[j - 1].a.cls == TOperandClass::ElementByVar && rs[j - 1].b.cls == TOperandClass::ElementByVar)
+                return false;
+            auto scalar = [](const TQoVariant* v) {
+                return v && (v->base == TBaseType::S32 || v->base == TBaseType::U32 || v->base == TBaseType::U8);
+            };
+            const TRecordOperand& x = m.b;
+            if (x.cls == TOperandClass::Const) return scalar(x.constant);
+            if (x.cls == TOperandClass::Global) return x.global && scalar(*x.global);
+            return x.cls == TOperandClass::Stack;
+        };
         for (size_t j = i; j < rs.size(); ++j) {
             const TRecord& m = rs[j];
             if (j > i && m.start != rs[j - 1].end) break;
             const TRecord* next = j + 1 < rs.size() && rs[j + 1].start == m.end ? &rs[j + 1] : nullptr;
             if (wrote && !IsPlain(m, TOpcode::OpPop)) break;
+            // An element at an index variable plus or minus a constant (a[i + 1]) read into a
+            // temporary or worked into one through a pointer made for it above the live temporaries.
+            if (int32_t offset = 0; depth > 0 && j + 8 < rs.size() && detail::ElementAtOffset(&rs[j], offset) &&
+                                    rs[j + 1].a.slot == base + depth && isTemp(rs[j + 7].a) && !isTemp(rs[j + 1].b) &&
+                                    !isTemp(rs[j + 3].b) && operandFits(rs[j + 1].b) && operandFits(rs[j + 3].b)) {
+                j += 8; // on behind the pointer's pop
+                continue;
+            }
             if (const int field = fieldMember(j)) {
                 wrote = field == 2;
                 j += 8; // on behind the pointer's pop
@@ -283,13 +324,16 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
                         m.type->base == TBaseType::U8);
                 if (!fits || baseKnown) break;
                 // The first temporary: the first member behind the pushes in a row names the slot
-                // of the last one, or, where a field's pointer is pushed behind them (b[i].x), the
-                // pointer's slot lies just above them.
+                // of the last one, or, where a field's or an element's pointer is pushed behind
+                // them (b[i].x, a[i + 1]), the pointer's slot lies just above them.
+                auto pointerPush = [&](size_t at) {
+                    int32_t offset;
+                    return (at + 6 < rs.size() && IsFieldReference(&rs[at])) ||
+                           (at + 8 < rs.size() && detail::ElementAtOffset(&rs[at], offset));
+                };
                 size_t k = j + 1;
-                while (k < rs.size() && IsPlain(rs[k], TOpcode::OpPushType) &&
-                       !(k + 6 < rs.size() && IsFieldReference(&rs[k])))
-                    ++k;
-                const bool field = k + 6 < rs.size() && IsFieldReference(&rs[k]);
+                while (k < rs.size() && IsPlain(rs[k], TOpcode::OpPushType) && !pointerPush(k)) ++k;
+                const bool field = pointerPush(k);
                 const TRecord* named = k < rs.size() ? &rs[field ? k + 1 : k] : nullptr;
                 fits = depth == 0 && named && named->a.cls == TOperandClass::Stack &&
                        (field || IsPlain(*named, TOpcode::OpAssign) || IsPlain(*named, TOpcode::OpCalc) ||
@@ -303,8 +347,9 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
             case TOpcode::OpPop: fits = IsPlain(m, TOpcode::OpPop) && depth > 0; break;
             case TOpcode::OpAssign:
             case TOpcode::OpCalc:
-                fits = (IsPlain(m, TOpcode::OpAssign) || IsPlain(m, TOpcode::OpCalc)) && operandFits(m.a) &&
-                       operandFits(m.b) && !(IsPlain(m, TOpcode::OpCalc) && next && IsPlain(*next, TOpcode::OpGoto));
+                fits = (IsPlain(m, TOpcode::OpAssign) || IsPlain(m, TOpcode::OpCalc) || storeFits(j)) &&
+                       operandFits(m.a) && operandFits(m.b) &&
+                       !(IsPlain(m, TOpcode::OpCalc) && next && IsPlain(*next, TOpcode::OpGoto));
                 break;
             case TOpcode::OpCompare:
                 // A comparison a jump tests at once stays with it (CompareBranch, ForStep).
@@ -344,8 +389,9 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
         }
         // A part with one temporary at a time is left to TempCalc and TempCompare, which do it
         // with less work: a part runs as a group only when a part from it on nests temporaries.
-        // Parts in a row that name no element run as a group too, unless the first works on a
-        // value just pushed (TempCalc's).
+        // Parts in a row that name no element but ones at an index variable (a[i], read or
+        // written as steps) run as a group too, unless the first works on a value just pushed
+        // (TempCalc's).
         const bool afterPush = i > 0 && !IsPlain(rs[i], TOpcode::OpPushType) &&
                                IsPlain(rs[i - 1], TOpcode::OpPushType) && rs[i - 1].end == rs[i].start &&
                                TemporaryStarts(rs, i - 1);
@@ -365,6 +411,30 @@ void FuseGroups(TTranslatedCode& code, size_t first) {
             }
         }
         i = done > i ? done : i + 1;
+    }
+    // A WHILE loop's test that is one comparison of variables and constants into a variable, its
+    // branch right behind it, before a body that is one group up to the jump back to the test: the
+    // comparison is a group of its own, so that the loop's rounds run bound (THandler::WhileRounds)
+    // rather than the comparison and its branch as a pair.
+    for (size_t c = first; c + 2 < rs.size(); ++c) {
+        TRecord& test = rs[c];
+        const TRecord& branch = rs[c + 1];
+        const TRecord& body = rs[c + 2];
+        auto operand = [](const TRecordOperand& o) { return IsVariable(o) || o.cls == TOperandClass::Const; };
+        if (!IsPlain(test, TOpcode::OpCompare) ||
+            (!IsPlain(branch, TOpcode::OpGotoIfFalse) && !IsPlain(branch, TOpcode::OpGotoIfTrue)) ||
+            branch.start != test.end || body.start != branch.end || !IsVariable(test.a) ||
+            !SameVariable(test.a, branch.a) || !operand(test.b) || !operand(test.c) ||
+            body.handler != uint8_t(THandler::Group) || body.targetIndex >= rs.size())
+            continue;
+        const TRecord& back = rs[body.targetIndex];
+        if (!IsPlain(back, TOpcode::OpGoto) || back.target != test.start || back.end != branch.target ||
+            back.start != rs[body.targetIndex - 1].end)
+            continue;
+        test.handler = uint8_t(THandler::Group);
+        test.target = NoTemps;
+        test.calcCount = 0;
+        test.targetIndex = static_cast<uint32_t>(c + 1);
     }
 }
 

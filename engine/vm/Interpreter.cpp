@@ -1335,7 +1335,6 @@ void detail::TExecCore::RunLoop() {
                 m_stack.PushKept();
                 ++ip;
                 ++r;
-                TakePlace(r);
                 // The head's marks and the budget looked at above cover the tests' own; the cells
                 // are the ones just made: an Integer table takes the copy's value at once.
                 t = &m_translated->caseTables[r->groupStep];
@@ -1345,6 +1344,7 @@ void detail::TExecCore::RunLoop() {
                     key = uint32_t(value);
                     goto caseArm;
                 }
+                TakePlace(r);
             }
             t = &m_translated->caseTables[r->groupStep];
             tests = t[TCaseTable::Tests];
@@ -1375,8 +1375,10 @@ void detail::TExecCore::RunLoop() {
             result->u8 = k < tests ? 1 : 0;
             m_jumpsLeft -= k; // each test before the matching one jumped to the next
             const uint32_t arm = t[TCaseTable::Arms + k];
-            m_pos = m_translated->records[arm].start;
-            CONTINUE_AT(arm);
+            // The place of the test (record [ip] here) and the arm's start as the position,
+            // written only where something is due at the arm.
+            const uint32_t testStart = r->start;
+            CONTINUE_TO(arm, (m_instrStart = testStart, m_pos = r->start));
         }
         BranchOnHolds : {
             // The branch of a CompareBranch pair on the result just written: a Boolean's truth
@@ -1627,6 +1629,16 @@ void detail::TExecCore::RunLoop() {
                 uint32_t result;
                 if (detail::Calc32(z->u32, vi, use->op, true, result) != ErNoError) goto TempCalc;
                 z->u32 = result;
+            }
+            // A jump right behind the group's OpPop (a CASE arm's way to the common end) is taken
+            // here while the budget lasts and nothing is due at it, as OpGoto would take it.
+            const TRecord* const jump = use + 2;
+            if (jump->handler == uint8_t(TOpcode::OpGoto) && jump->targetIndex != NoIndex && m_jumpsLeft > 1 &&
+                !(jump->due & m_attention)) {
+                --m_jumpsLeft;
+                ip += r->calcCount + 4;
+                r = jump;
+                CONTINUE_TO(jump->targetIndex, (m_instrStart = jump->start, m_pos = jump->target));
             }
             // Behind the group's OpPop, as if its members had run one by one.
             CONTINUE_BEHIND(ip + r->calcCount + 3);

@@ -1953,7 +1953,9 @@ void detail::TExecCore::RunLoop() {
             // starts further on in the group (every member with a callback for each).
             if (m_callRunLine && (everyInstruction || r->groupStop != r->targetIndex)) [[unlikely]]
                 goto GroupMember;
-            detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, ip);
+            // The record in hand is the group's head: its bound rounds are found from it.
+            detail::TBoundRounds* const bound =
+                r->rounds != NoIndex ? m_translated->boundRounds[r->rounds].get() : MakeBoundRounds(*m_translated, ip);
             if (!bound || !detail::BindRounds(*bound, m_translated->records.data(), NoIndex, ip,
                                               {m_stack.data(), m_stack.size(), m_frameBase, m_globalCells}, boundCodes))
                 [[unlikely]]

@@ -1310,9 +1310,11 @@ void detail::TExecCore::RunLoop() {
                 // once when an Integer variable is copied, the stack has room for both and the
                 // chain will not be left for its jumps; else the copy as TempCalc.
                 const size_t height = m_stack.size();
-                if ((r->groupDue & m_attention) ||
-                    m_jumpsLeft <= m_translated->caseTables[r->groupStep + TCaseTable::Tests] + 1 ||
-                    m_frameBase + r[1].a.slot != height || height + 2 > m_stackLimit)
+                // The head and the chain's first test name the same table.
+                t = &m_translated->caseTables[r->groupStep];
+                tests = t[TCaseTable::Tests];
+                if ((r->groupDue & m_attention) || m_jumpsLeft <= tests + 1 || m_frameBase + r[1].a.slot != height ||
+                    height + 2 > m_stackLimit)
                     goto TempCalc;
                 const PQoVariant x = ResolveFollowed(r[1].b);
                 if (!x || x->base != TBaseType::S32) goto TempCalc;
@@ -1337,8 +1339,6 @@ void detail::TExecCore::RunLoop() {
                 ++r;
                 // The head's marks and the budget looked at above cover the tests' own; the cells
                 // are the ones just made: an Integer table takes the copy's value at once.
-                t = &m_translated->caseTables[r->groupStep];
-                tests = t[TCaseTable::Tests];
                 if (!t[TCaseTable::Chars]) {
                     result = pushed;
                     key = uint32_t(value);

@@ -1334,9 +1334,11 @@ void detail::TExecCore::RunLoop() {
                 // once when an Integer variable is copied, the stack has room for both and the
                 // chain will not be left for its jumps; else the copy as TempCalc.
                 const size_t height = m_stack.size();
-                if ((r->groupDue & m_attention) ||
-                    m_jumpsLeft <= m_translated->caseTables[r->groupStep + TCaseTable::Tests] + 1 ||
-                    m_frameBase + r[1].a.slot != height || height + 2 > m_stackLimit)
+                // The head and the chain's first test name the same table.
+                t = &m_translated->caseTables[r->groupStep];
+                tests = t[TCaseTable::Tests];
+                if ((r->groupDue & m_attention) || m_jumpsLeft <= tests + 1 || m_frameBase + r[1].a.slot != height ||
+                    height + 2 > m_stackLimit)
                     goto TempCalc;
                 const PQoVariant x = ResolveFollowed(r[1].b);
                 if (!x || x->base != TBaseType::S32) goto TempCalc;
@@ -1359,16 +1361,14 @@ void detail::TExecCore::RunLoop() {
                 m_stack.PushKept();
                 ++ip;
                 ++r;
-                TakePlace(r);
                 // The head's marks and the budget looked at above cover the tests' own; the cells
                 // are the ones just made: an Integer table takes the copy's value at once.
-                t = &m_translated->caseTables[r->groupStep];
-                tests = t[TCaseTable::Tests];
                 if (!t[TCaseTable::Chars]) {
                     result = pushed;
                     key = uint32_t(value);
                     goto caseArm;
                 }
+                TakePlace(r);
             }
             t = &m_translated->caseTables[r->groupStep];
             tests = t[TCaseTable::Tests];
@@ -1399,8 +1399,10 @@ void detail::TExecCore::RunLoop() {
             result->u8 = k < tests ? 1 : 0;
             m_jumpsLeft -= k; // each test before the matching one jumped to the next
             const uint32_t arm = t[TCaseTable::Arms + k];
-            m_pos = m_translated->records[arm].start;
-            CONTINUE_AT(arm);
+            // The place of the test (record [ip] here) and the arm's start as the position,
+            // written only where something is due at the arm.
+            const uint32_t testStart = r->start;
+            CONTINUE_TO(arm, (m_instrStart = testStart, m_pos = r->start));
         }
         BranchOnHolds : {
             // The branch of a CompareBranch pair on the result just written: a Boolean's truth
@@ -1651,6 +1653,16 @@ void detail::TExecCore::RunLoop() {
                 uint32_t result;
                 if (detail::Calc32(z->u32, vi, use->op, true, result) != ErNoError) goto TempCalc;
                 z->u32 = result;
+            }
+            // A jump right behind the group's OpPop (a CASE arm's way to the common end) is taken
+            // here while the budget lasts and nothing is due at it, as OpGoto would take it.
+            const TRecord* const jump = use + 2;
+            if (jump->handler == uint8_t(TOpcode::OpGoto) && jump->targetIndex != NoIndex && m_jumpsLeft > 1 &&
+                !(jump->due & m_attention)) {
+                --m_jumpsLeft;
+                ip += r->calcCount + 4;
+                r = jump;
+                CONTINUE_TO(jump->targetIndex, (m_instrStart = jump->start, m_pos = jump->target));
             }
             // Behind the group's OpPop, as if its members had run one by one.
             CONTINUE_BEHIND(ip + r->calcCount + 3);
@@ -1971,7 +1983,9 @@ void detail::TExecCore::RunLoop() {
             // starts further on in the group (every member with a callback for each).
             if (m_callRunLine && (everyInstruction || r->groupStop != r->targetIndex)) [[unlikely]]
                 goto GroupMember;
-            detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, ip);
+            // The record in hand is the group's head: its bound rounds are found from it.
+            detail::TBoundRounds* const bound =
+                r->rounds != NoIndex ? m_translated->boundRounds[r->rounds].get() : MakeBoundRounds(*m_translated, ip);
             if (!bound ||
                 !detail::BindRounds(*bound, m_translated->records.data(), NoIndex, ip,
                                     {m_stack.data(), m_stack.size(), m_frameBase, m_globalCells, m_globals.data()},

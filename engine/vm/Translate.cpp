@@ -734,14 +734,30 @@ void FuseCaseChains(TTranslatedCode& code, size_t first) {
 }
 
 // Marks the pairs of pops and the jumps to a return (THandler::PopPair, GotoReturn): every member
-// a complete instruction, the second pop next to the first in the code. Last of the passes, since
-// the others look for plain pops and jumps.
+// a complete instruction, the second pop next to the first in the code. A pop that a jump lands on
+// (the pops at a CASE's common end, which every arm but the last jumps to) starts a pair rather
+// than closing the one before it. Last of the passes, since the others look for plain pops and
+// jumps.
 void FusePops(TTranslatedCode& code, size_t first) {
     using detail::THandler;
     auto& rs = code.records;
+    std::vector<bool> landed(rs.size() - first, false);
+    for (size_t j = first; j < rs.size(); ++j) {
+        const TRecord& jump = rs[j];
+        if (jump.opcode != uint8_t(TOpcode::OpGoto) && jump.opcode != uint8_t(TOpcode::OpGotoIfTrue) &&
+            jump.opcode != uint8_t(TOpcode::OpGotoIfFalse) && jump.opcode != uint8_t(TOpcode::OpGotoIfFlag))
+            continue;
+        const uint32_t at = jump.target < code.indexAt.size() ? code.indexAt[jump.target] : NoIndex;
+        if (at != NoIndex && at >= first && at < rs.size()) landed[at - first] = true;
+    }
+    auto landedOn = [&](size_t i) { return bool(landed[i - first]); };
     for (size_t i = first; i + 1 < rs.size(); ++i)
-        if (IsPlain(rs[i], TOpcode::OpPop) && IsPlain(rs[i + 1], TOpcode::OpPop) && rs[i + 1].start == rs[i].end)
+        if (IsPlain(rs[i], TOpcode::OpPop) && IsPlain(rs[i + 1], TOpcode::OpPop) && rs[i + 1].start == rs[i].end) {
+            if (i + 2 < rs.size() && IsPlain(rs[i + 2], TOpcode::OpPop) && rs[i + 2].start == rs[i + 1].end &&
+                !landedOn(i) && landedOn(i + 1))
+                continue;
             rs[i++].handler = uint8_t(THandler::PopPair);
+        }
     for (size_t i = first; i < rs.size(); ++i) {
         TRecord& jump = rs[i];
         if (!IsPlain(jump, TOpcode::OpGoto) || jump.target >= code.indexAt.size()) continue;

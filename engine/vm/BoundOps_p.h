@@ -356,6 +356,33 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
         default: return K::IntCalc;
         }
     };
+    // Int64 op [op] of two Int64s, [c] a constant where [constant]: the row of its own for an
+    // operator that cannot fail (a shift's count reduced into [c] as Calc64 reduces it), else WideCalc.
+    auto wideKind = [&](uint8_t op, const void*& c, bool isConstant) {
+        const int64_t k = isConstant ? *static_cast<const int64_t*>(c) : 0;
+        switch (static_cast<TCalcOperator>(op)) {
+        case TCalcOperator::Add: return K::WideAdd;
+        case TCalcOperator::Subtract: return K::WideSub;
+        case TCalcOperator::Multiply: return K::WideMul;
+        case TCalcOperator::And: return K::WideAnd;
+        case TCalcOperator::Or: return K::WideOr;
+        case TCalcOperator::Xor: return K::WideXor;
+        case TCalcOperator::Divide:
+        case TCalcOperator::Mod:
+            if (!isConstant || k == 0 || k == -1) return K::WideCalc;
+            return static_cast<TCalcOperator>(op) == TCalcOperator::Divide ? K::WideDivK : K::WideModK;
+        case TCalcOperator::Shl:
+        case TCalcOperator::Shr: {
+            if (!isConstant) return K::WideCalc;
+            const unsigned low = static_cast<unsigned>(k & 0xFF);
+            const unsigned by = low < 64 ? low : low < 128 ? 64 : low % 32;
+            if (by >= 64) return K::WideCalc;
+            c = wideConstant(by);
+            return static_cast<TCalcOperator>(op) == TCalcOperator::Shl ? K::WideShlK : K::WideShrK;
+        }
+        }
+        return K::WideCalc;
+    };
     // Double op [op]; End for an operator no Double calculation has.
     auto realKind = [](uint8_t op) {
         switch (static_cast<TCalcOperator>(op)) {
@@ -830,6 +857,7 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
                     s.kind = y.base == TBaseType::S32 ? K::WideByInt : K::WideByCardinal;
                 else if (y.base != TBaseType::S64)
                     goto general;
+                if (s.kind == K::WideCalc) s.kind = wideKind(m.op, s.c, y.constant);
             } else if (d.base == TBaseType::Extended) {
                 if (realKind(m.op) == K::End) goto general;
                 if (y.base == TBaseType::Extended)
@@ -1340,6 +1368,24 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
         NEXT_BOUND;                                                                                                    \
     }
         WIDE_STEP(WideCalc, s64(step->c))
+#define WIDE_ROW(kind, expression)                                                                                     \
+    BOUND(kind) {                                                                                                      \
+        /* x, y: the operands as unsigned, so that the results wrap */                                                 \
+        [[maybe_unused]] const auto x = static_cast<uint64_t>(s64(step->b)), y = static_cast<uint64_t>(s64(step->c));  \
+        wideTo(step->a, static_cast<int64_t>(expression));                                                             \
+        NEXT_BOUND;                                                                                                    \
+    }
+        WIDE_ROW(WideAdd, x + y)
+        WIDE_ROW(WideSub, x - y)
+        WIDE_ROW(WideMul, x * y)
+        WIDE_ROW(WideAnd, x & y)
+        WIDE_ROW(WideOr, x | y)
+        WIDE_ROW(WideXor, x ^ y)
+        WIDE_ROW(WideShlK, x << y)
+        WIDE_ROW(WideShrK, x >> y)
+        WIDE_ROW(WideDivK, s64(step->b) / s64(step->c))
+        WIDE_ROW(WideModK, s64(step->b) % s64(step->c))
+#undef WIDE_ROW
         WIDE_STEP(WideByInt, int64_t(s32(step->c)))
         WIDE_STEP(WideByCardinal, int64_t(u32(step->c)))
 #undef WIDE_STEP

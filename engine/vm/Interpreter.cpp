@@ -1984,9 +1984,13 @@ void detail::TExecCore::RunLoop() {
             if (m_callRunLine && (everyInstruction || r->groupStop != r->targetIndex)) [[unlikely]]
                 goto GroupMember;
             // The record in hand is the group's head: its bound rounds are found from it.
+            // Bound to fixed globals only, it holds as it is until the globals' cells are replaced;
+            // the frame's cells are gathered only for the others.
             detail::TBoundRounds* const bound =
                 r->rounds != NoIndex ? m_translated->boundRounds[r->rounds].get() : MakeBoundRounds(*m_translated, ip);
-            if (!bound ||
+            if (!bound) [[unlikely]]
+                goto GroupMember;
+            if (!detail::HeldAsBound(*bound, m_globalCells) &&
                 !detail::BindRounds(*bound, m_translated->records.data(), NoIndex, ip,
                                     {m_stack.data(), m_stack.size(), m_frameBase, m_globalCells, m_globals.data()},
                                     boundCodes)) [[unlikely]]
@@ -1995,19 +1999,17 @@ void detail::TExecCore::RunLoop() {
             if (groupPart != NoIndex) goto GroupStopped;
         }
         GroupRan : {
-            // Group [r] ran to its end: on as if the members had run one by one; their last one's
-            // place is needed only where something is due.
-            const TRecord* const records = m_translated->records.data();
+            // Group [r] (record [ip]) ran to its end: on as if the members had run one by one; their
+            // last one's place is needed only where something is due.
             const uint32_t stop = r->targetIndex;
-            ip = stop - 1;
-            r = records + ip;
-            if (records[stop].due & m_attention) [[unlikely]] {
-                TakePlace(r);
-                CONTINUE_AT(stop);
+            r += int32_t(stop - ip);
+            ip = stop;
+            if (r->due & m_attention) [[unlikely]] {
+                TakePlace(r - 1);
+                next = ip;
+                goto epilogue;
             }
-            ++ip;
-            ++r;
-            goto dispatched;
+            DISPATCH_HERE();
         }
         GroupStopped : {
             // Group [r] stopped at the part starting at record [groupPart]: that part runs one
@@ -2112,6 +2114,7 @@ void detail::TExecCore::RunLoop() {
             const int ended = rounds();
             r = ended == 0 || ended == 3 ? body : test;
             if (ended <= 1) goto GroupStopped;
+            ip = uint32_t(r - records);
             goto GroupRan;
         }
         GroupMember:

@@ -1099,8 +1099,7 @@ namespace kelvory::vm {
 template<bool Counted>
 [[gnu::noinline]] inline uint32_t
 detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::TBoundStep* step,
-                                 const detail::TBoundCount* count, const void* const** codes,
-                                 [[maybe_unused]] const detail::TBoundStep** general) {
+                                 const detail::TBoundCount* count, const void* const** codes) {
     // For rounds: the count, the first step and the jump budget at hand (nothing the steps run
     // touches the budget; it is written back however the rounds end).
     [[maybe_unused]] const void* firstCode = nullptr;
@@ -1510,7 +1509,7 @@ template<bool Counted>
 inline uint32_t detail::TExecCore::RunBound(const detail::TBoundStep* first, const detail::TBoundCount* count) {
     const detail::TBoundStep* step = first;
     for (;;) {
-        const uint32_t stop = RunBoundSteps<Counted>(first, step, count, nullptr, nullptr);
+        const uint32_t stop = RunBoundSteps<Counted>(first, step, count, nullptr);
         if (stop != detail::GeneralDue) [[likely]]
             return stop;
         const detail::TBoundStep* const general = m_generalStep;

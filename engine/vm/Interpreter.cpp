@@ -1180,12 +1180,12 @@ void detail::TExecCore::RunLoop() {
     // loop's, and a counted FOR loop's.
     auto boundCodes = [this] {
         const void* const* codes = nullptr;
-        RunBoundSteps<false>(nullptr, nullptr, nullptr, &codes, nullptr);
+        RunBoundSteps<false>(nullptr, nullptr, nullptr, &codes);
         return codes;
     };
     auto countedCodes = [this] {
         const void* const* codes = nullptr;
-        RunBoundSteps<true>(nullptr, nullptr, nullptr, &codes, nullptr);
+        RunBoundSteps<true>(nullptr, nullptr, nullptr, &codes);
         return codes;
     };
     // Whether expression group [g] finds the stack [height] as its translation saw it, with room
@@ -1990,13 +1990,16 @@ void detail::TExecCore::RunLoop() {
                 r->rounds != NoIndex ? m_translated->boundRounds[r->rounds].get() : MakeBoundRounds(*m_translated, ip);
             if (!bound) [[unlikely]]
                 goto GroupMember;
-            if (!detail::HeldAsBound(*bound, m_globalCells) &&
-                !detail::BindRounds(*bound, m_translated->records.data(), NoIndex, ip,
-                                    {m_stack.data(), m_stack.size(), m_frameBase, m_globalCells, m_globals.data()},
-                                    boundCodes)) [[unlikely]]
-                goto GroupMember;
-            groupPart = RunBound<false>(bound->body, nullptr);
-            if (groupPart != NoIndex) goto GroupStopped;
+            if (!detail::HeldAsBound(*bound, m_globalCells)) [[unlikely]] {
+                if (!detail::BindRounds(*bound, m_translated->records.data(), NoIndex, ip,
+                                        {m_stack.data(), m_stack.size(), m_frameBase, m_globalCells, m_globals.data()},
+                                        boundCodes))
+                    goto GroupMember;
+            }
+            if (const uint32_t stopped = RunBound<false>(bound->body, nullptr); stopped != NoIndex) [[unlikely]] {
+                groupPart = stopped;
+                goto GroupStopped;
+            }
         }
         GroupRan : {
             // Group [r] (record [ip]) ran to its end: on as if the members had run one by one; their

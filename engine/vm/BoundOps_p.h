@@ -108,6 +108,12 @@ struct TBoundRounds {
     uint8_t guardCount = 0;
     uint8_t constantCount = 0;
     uint8_t tempCount = 0;
+    // The guards from [fixedFrom] on are globals that hold no reference: a global's cell stays in
+    // its slot and keeps its type while the program runs, so these are tested again only when the
+    // globals' cells may have been replaced since they last held ([globalCells] differs). (Next
+    // to the state: the first test of a group's run reads the three together, HeldAsBound.)
+    uint8_t fixedFrom = 0;
+    uint32_t globalCells = 0;
     TBoundGuard guards[MaxBoundGuards];
     TBoundValue constants[MaxBoundSteps] = {}; // the steps' constants (converted once)
     // The temporaries, one per start of one, each a cell of its type for the General steps.
@@ -121,11 +127,6 @@ struct TBoundRounds {
     };
     uint8_t pointerCount = 0;
     TPointer pointers[2 * MaxBoundSteps * 3];
-    // The guards from [fixedFrom] on are globals that hold no reference: a global's cell stays in
-    // its slot and keeps its type while the program runs, so these are tested again only when the
-    // globals' cells may have been replaced since they last held ([globalCells] differs).
-    uint8_t fixedFrom = 0;
-    uint32_t globalCells = 0;
 };
 static_assert(sizeof(TBoundRounds) <= UINT16_MAX && 2 * MaxBoundSteps * 3 <= UINT8_MAX);
 
@@ -1126,8 +1127,7 @@ namespace kelvory::vm {
 template<bool Counted>
 [[gnu::noinline]] inline uint32_t
 detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::TBoundStep* step,
-                                 const detail::TBoundCount* count, const void* const** codes,
-                                 [[maybe_unused]] const detail::TBoundStep** general) {
+                                 const detail::TBoundCount* count, const void* const** codes) {
     // For rounds: the count, the first step and the jump budget at hand (nothing the steps run
     // touches the budget; it is written back however the rounds end).
     [[maybe_unused]] const void* firstCode = nullptr;
@@ -1555,7 +1555,7 @@ template<bool Counted>
 inline uint32_t detail::TExecCore::RunBound(const detail::TBoundStep* first, const detail::TBoundCount* count) {
     const detail::TBoundStep* step = first;
     for (;;) {
-        const uint32_t stop = RunBoundSteps<Counted>(first, step, count, nullptr, nullptr);
+        const uint32_t stop = RunBoundSteps<Counted>(first, step, count, nullptr);
         if (stop != detail::GeneralDue) [[likely]]
             return stop;
         const detail::TBoundStep* const general = m_generalStep;
@@ -1607,6 +1607,13 @@ template<typename TCodes>
         rounds.guards[g].value = values[g];
     }
     return true;
+}
+
+// Whether bound [rounds] hold with nothing of the frame to test: every guard a fixed global and
+// the globals' cells ([globalCells], TExecCore::m_globalCells) not replaced since the guards last
+// held. BindRounds' first case, which a group's run tests before it gathers the frame's cells.
+inline bool HeldAsBound(const TBoundRounds& rounds, uint32_t globalCells) {
+    return rounds.state == TBoundRounds::Bound && rounds.fixedFrom == 0 && rounds.globalCells == globalCells;
 }
 
 template<typename TCodes>

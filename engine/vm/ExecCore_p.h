@@ -80,8 +80,7 @@ protected:
     bool CompareTemporary(const detail::TRecord* r);
     template<bool Counted>
     uint32_t RunBoundSteps(const detail::TBoundStep* first, const detail::TBoundStep* step,
-                           const detail::TBoundCount* count, const void* const** codes,
-                           const detail::TBoundStep** general);
+                           const detail::TBoundCount* count, const void* const** codes);
     template<bool Counted>
     uint32_t RunBound(const detail::TBoundStep* first, const detail::TBoundCount* count);
     PQoVariant ElementContainer(const detail::TRecordOperand& operand, uint32_t& index) const;

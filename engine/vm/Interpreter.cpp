@@ -1180,12 +1180,12 @@ void detail::TExecCore::RunLoop() {
     // loop's, and a counted FOR loop's.
     auto boundCodes = [this] {
         const void* const* codes = nullptr;
-        RunBoundSteps<false>(nullptr, nullptr, nullptr, &codes, nullptr);
+        RunBoundSteps<false>(nullptr, nullptr, nullptr, &codes);
         return codes;
     };
     auto countedCodes = [this] {
         const void* const* codes = nullptr;
-        RunBoundSteps<true>(nullptr, nullptr, nullptr, &codes, nullptr);
+        RunBoundSteps<true>(nullptr, nullptr, nullptr, &codes);
         return codes;
     };
     // Whether expression group [g] finds the stack [height] as its translation saw it, with room
@@ -1984,30 +1984,35 @@ void detail::TExecCore::RunLoop() {
             if (m_callRunLine && (everyInstruction || r->groupStop != r->targetIndex)) [[unlikely]]
                 goto GroupMember;
             // The record in hand is the group's head: its bound rounds are found from it.
+            // Bound to fixed globals only, it holds as it is until the globals' cells are replaced;
+            // the frame's cells are gathered only for the others.
             detail::TBoundRounds* const bound =
                 r->rounds != NoIndex ? m_translated->boundRounds[r->rounds].get() : MakeBoundRounds(*m_translated, ip);
-            if (!bound ||
-                !detail::BindRounds(*bound, m_translated->records.data(), NoIndex, ip,
-                                    {m_stack.data(), m_stack.size(), m_frameBase, m_globalCells, m_globals.data()},
-                                    boundCodes)) [[unlikely]]
+            if (!bound) [[unlikely]]
                 goto GroupMember;
-            groupPart = RunBound<false>(bound->body, nullptr);
-            if (groupPart != NoIndex) goto GroupStopped;
+            if (!detail::HeldAsBound(*bound, m_globalCells)) [[unlikely]] {
+                if (!detail::BindRounds(*bound, m_translated->records.data(), NoIndex, ip,
+                                        {m_stack.data(), m_stack.size(), m_frameBase, m_globalCells, m_globals.data()},
+                                        boundCodes))
+                    goto GroupMember;
+            }
+            if (const uint32_t stopped = RunBound<false>(bound->body, nullptr); stopped != NoIndex) [[unlikely]] {
+                groupPart = stopped;
+                goto GroupStopped;
+            }
         }
         GroupRan : {
-            // Group [r] ran to its end: on as if the members had run one by one; their last one's
-            // place is needed only where something is due.
-            const TRecord* const records = m_translated->records.data();
+            // Group [r] (record [ip]) ran to its end: on as if the members had run one by one; their
+            // last one's place is needed only where something is due.
             const uint32_t stop = r->targetIndex;
-            ip = stop - 1;
-            r = records + ip;
-            if (records[stop].due & m_attention) [[unlikely]] {
-                TakePlace(r);
-                CONTINUE_AT(stop);
+            r += int32_t(stop - ip);
+            ip = stop;
+            if (r->due & m_attention) [[unlikely]] {
+                TakePlace(r - 1);
+                next = ip;
+                goto epilogue;
             }
-            ++ip;
-            ++r;
-            goto dispatched;
+            DISPATCH_HERE();
         }
         GroupStopped : {
             // Group [r] stopped at the part starting at record [groupPart]: that part runs one
@@ -2112,6 +2117,7 @@ void detail::TExecCore::RunLoop() {
             const int ended = rounds();
             r = ended == 0 || ended == 3 ? body : test;
             if (ended <= 1) goto GroupStopped;
+            ip = uint32_t(r - records);
             goto GroupRan;
         }
         GroupMember:

@@ -460,6 +460,25 @@ TEST(LineEvents, DebuggerGetsThemAtTheSecondOfTwoPops) {
     ExpectLineEvents(b.Build(0), cases, [](TQuorDebugExec& exec) { EXPECT_EQ(exec.GetVarNo(0)->s32, 1); });
 }
 
+// The line events of an IF that adds 1 to g1 in its body at [body], the procedure returning at
+// [end], run with g0 set to each start of [runs]: with a statement at the body, it is heard when
+// the test does not jump; with a statement at the target too, that is heard whichever way the
+// test went. g1 ends as 1 where the body ran, else 0.
+void ExpectIfEvents(const std::string& image, uint32_t body, uint32_t end,
+                    std::initializer_list<std::pair<int32_t, bool>> runs) {
+    using Events = std::vector<std::pair<uint32_t, uint32_t>>;
+    for (const auto& [g0, jumps] : runs) {
+        SCOPED_TRACE(g0);
+        const StatementCase cases[] = {
+            {{0, body}, jumps ? Events{{0, 0}} : Events{{0, 0}, {0, body}}},
+            {{0, body, end}, jumps ? Events{{0, 0}, {0, end}} : Events{{0, 0}, {0, body}, {0, end}}},
+        };
+        ExpectLineEvents(
+            image, cases, [&](TQuorDebugExec& exec) { EXPECT_EQ(exec.GetVarNo(1)->s32, jumps ? 0 : 1); },
+            [&](TQuorDebugExec& exec) { exec.GetVarNo(0)->s32 = g0; });
+    }
+}
+
 // The test of an IF, as the compiler gives it (if g0 < 5 then g1 := g1 + 1):
 //   0 push Boolean | 5 l0 := g0 < 5 | 26 flag := not l0 | 33 pop | 34 if flag goto 55
 //   | 39 g1 := g1 + 1 | 55 return
@@ -480,21 +499,7 @@ TEST(LineEvents, DebuggerGetsThemBehindTheTestOfAnIfAndAtItsTarget) {
     ASSERT_EQ(c.Here(), 55u);
     c.PatchJump(jump, 55);
     const std::string image = b.Build(b.Proc(c.Ret()));
-    for (const int32_t g0 : {0, 9}) {
-        SCOPED_TRACE(g0);
-        const bool jumps = g0 >= 5;
-        // clang-format off
-        const StatementCase cases[] = {
-            {{0, 39}, jumps ? std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}}
-                            : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {0, 39}}},
-            {{0, 39, 55}, jumps ? std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {0, 55}}
-                                : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {0, 39}, {0, 55}}},
-        };
-        // clang-format on
-        ExpectLineEvents(
-            image, cases, [&](TQuorDebugExec& exec) { EXPECT_EQ(exec.GetVarNo(1)->s32, jumps ? 0 : 1); },
-            [&](TQuorDebugExec& exec) { exec.GetVarNo(0)->s32 = g0; });
-    }
+    ExpectIfEvents(image, 39, 55, {{0, false}, {9, true}});
 }
 
 // The same for a compound test worked out in one piece (if (g0 < 5) or (g0 > 7) then
@@ -518,21 +523,7 @@ TEST(LineEvents, DebuggerGetsThemBehindACompoundTestOfAnIfAndAtItsTarget) {
     ASSERT_EQ(c.Here(), 94u);
     c.PatchJump(jump, 94);
     const std::string image = b.Build(b.Proc(c.Ret()));
-    for (const int32_t g0 : {0, 6, 9}) {
-        SCOPED_TRACE(g0);
-        const bool jumps = g0 == 6;
-        // clang-format off
-        const StatementCase cases[] = {
-            {{0, 78}, jumps ? std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}}
-                            : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {0, 78}}},
-            {{0, 78, 94}, jumps ? std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {0, 94}}
-                                : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {0, 78}, {0, 94}}},
-        };
-        // clang-format on
-        ExpectLineEvents(
-            image, cases, [&](TQuorDebugExec& exec) { EXPECT_EQ(exec.GetVarNo(1)->s32, jumps ? 0 : 1); },
-            [&](TQuorDebugExec& exec) { exec.GetVarNo(0)->s32 = g0; });
-    }
+    ExpectIfEvents(image, 78, 94, {{0, false}, {6, true}, {9, false}});
 }
 
 TEST(LineEvents, HostThatDoesNotOptInGetsThemAfterEveryInstruction) {

@@ -330,6 +330,20 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
     auto isElement = [](const TRecordOperand& o) {
         return o.cls == TOperandClass::Element || o.cls == TOperandClass::ElementByVar;
     };
+    // The row that reads a packed element into an Integer or Boolean destination of base [to],
+    // or works it into an Integer, for its use [use]: at an index variable, or at one plus or
+    // minus a constant ([atOffset]); none (false) for any other use.
+    auto elementReadKind = [](const TRecord& use, TBaseType to, bool atOffset, TBoundStep::TKind& kind) {
+        if (use.opcode == uint8_t(TOpcode::OpCalc) && to == TBaseType::S32 && use.op <= LastCalcOperator)
+            kind = atOffset ? K::IntElementCalcAt : K::IntElementCalc;
+        else if (use.opcode == uint8_t(TOpcode::OpAssign) && (to == TBaseType::S32 || to == TBaseType::U32))
+            kind = atOffset ? K::IntElementLoadAt : K::IntElementLoad;
+        else if (use.opcode == uint8_t(TOpcode::OpAssign) && to == TBaseType::U8)
+            kind = atOffset ? K::ByteElementLoadAt : K::ByteElementLoad;
+        else
+            return false;
+        return true;
+    };
     // The array variable's and the index variable's cells of an element at an index variable
     // (a[i]), both kept among the guards: false where the element is not one, the array variable
     // holds no array or the index variable no Integer or Cardinal.
@@ -632,14 +646,7 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
                 d = find(m.a);
                 if (tooMany) return TBindResult::Never;
                 if (unbindable || !d.value) goto general;
-                if (m.opcode == uint8_t(TOpcode::OpCalc) && d.base == TBaseType::S32 && m.op <= LastCalcOperator)
-                    s.kind = K::IntElementCalc;
-                else if (m.opcode == uint8_t(TOpcode::OpAssign) && isInteger(d.base))
-                    s.kind = K::IntElementLoad;
-                else if (m.opcode == uint8_t(TOpcode::OpAssign) && d.base == TBaseType::U8)
-                    s.kind = K::ByteElementLoad;
-                else
-                    goto general;
+                if (!elementReadKind(m, d.base, false, s.kind)) goto general;
                 s.a = d.value;
                 s.b = &array->u8;
             }
@@ -663,14 +670,7 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
                     return TBindResult::Never;
                 d = find(use.a);
                 if (tooMany || unbindable || !d.value) return TBindResult::Never;
-                if (use.opcode == uint8_t(TOpcode::OpCalc) && d.base == TBaseType::S32 && use.op <= LastCalcOperator)
-                    s.kind = K::IntElementCalcAt;
-                else if (use.opcode == uint8_t(TOpcode::OpAssign) && isInteger(d.base))
-                    s.kind = K::IntElementLoadAt;
-                else if (use.opcode == uint8_t(TOpcode::OpAssign) && d.base == TBaseType::U8)
-                    s.kind = K::ByteElementLoadAt;
-                else
-                    return TBindResult::Never;
+                if (!elementReadKind(use, d.base, true, s.kind)) return TBindResult::Never;
                 s.op = use.op;
                 s.a = d.value;
                 s.b = &array->u8;

@@ -90,7 +90,7 @@ bool StoreText(PQoVariant cell, std::string_view value) {
     if (cell->base == TBaseType::String || cell->base == TBaseType::PChar) {
         if (!cell->str) // an empty cell (a call's new result) takes the new text as it is
             cell->str = QoString(value).Detach();
-        else
+        else if (!QoString::Overwrite(cell->str, value)) // an unshared text of about the size is rewritten
             SetCellString(cell, QoString(value));
         return true;
     }

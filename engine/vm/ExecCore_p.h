@@ -41,7 +41,7 @@ class TExecCore {
 
 protected:
     TExecCore() = default;
-    ~TExecCore() = default;
+    ~TExecCore() { QoString::Release(m_measuredText); }
     // The executor this state belongs to (TQuorExec is the only class derived from TExecCore).
     TQuorExec& Self();
     const TQuorExec& Self() const;
@@ -159,7 +159,10 @@ protected:
     // a host object's property read without its call's cells (ObjectCall)
     enum class TCallEnd : uint8_t { Refused, Done, Left, Failed };
     [[gnu::noinline]] TCallEnd ReadProperty(const detail::TRecord* r, PQoVariant source, size_t height,
-                                            PQoVariant into = nullptr);
+                                            PQoVariant into = nullptr, PQoVariant owner = nullptr);
+    // The text of the last String read whose length was all that was taken (ObjectCall), kept for
+    // the next such read to be written over (QoString::Overwrite); null while one is being read.
+    char* m_measuredText = nullptr;
     PQoVariant PushNewCell(TQoTypeRec* type);
     bool PushCallCells(TQoTypeRec* objectType, const TResourceValue& held, TQoTypeRec* pointerType,
                        PQoVariant receiver);

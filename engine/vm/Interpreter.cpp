@@ -247,9 +247,11 @@ bool detail::TExecCore::CallProc(TQoProcRec* proc) {
 // nothing due, on behind the pops. Should the call fail, or leave anything due, the cells are made
 // after it as the members would have left them: Failed, the error recorded; Left, on as behind the
 // call. [into] (ReadCalc): the cell of the caller's own that receives the result in place of the
-// new temporary below the object's, which is then made with that value where the cells are made.
+// new temporary below the object's, which is then made with that value where the cells are made;
+// with [owner] (a String read whose length is all that is taken), the cell of the caller's own
+// stands for the empty receiver [owner], which takes the text over where the cells are made.
 detail::TExecCore::TCallEnd detail::TExecCore::ReadProperty(const TRecord* r, PQoVariant source, size_t height,
-                                                            PQoVariant into) {
+                                                            PQoVariant into, PQoVariant owner) {
     const TRecord* const call = r + 4;
     const uint32_t count = r->groupStep;
     void* const object = source->res.data;
@@ -276,7 +278,7 @@ detail::TExecCore::TCallEnd detail::TExecCore::ReadProperty(const TRecord* r, PQ
         frame.self = object;
         frame.result = receiver;
         for (uint32_t i = 1; i < count; ++i) frame.args.push_back(DerefCell(m_stack[height - i]));
-        member.routine(frame);
+        failed = !member.routine(frame); // as CallNative takes a handler's false
     } catch (...) {
         Self().RecordHostException();
         failed = true;
@@ -288,7 +290,12 @@ detail::TExecCore::TCallEnd detail::TExecCore::ReadProperty(const TRecord* r, PQ
         --m_jumpsLeft; // the call's, as behind any call
         return TCallEnd::Done;
     }
-    if (into) {
+    if (owner) {
+        // The text goes to the receiver the members name, as if written there (after a failure
+        // the cell may still hold an earlier read's text, which is dropped).
+        if (!failed) owner->str = std::exchange(into->str, nullptr);
+        receiver = owner;
+    } else if (into) {
         // The temporary the result went into, as the members would have made it (an Integer).
         receiver = PushNewCell(into->type);
         if (!receiver) return TCallEnd::Failed;
@@ -2446,6 +2453,32 @@ void detail::TExecCore::RunLoop() {
                 (source->res.handler && source->res.handler != DummyResourceFree))
                 goto OpPushType;
             if (r->tempUsed) {
+                if (r->forDelta) {
+                    // A String read whose length only is taken (Length(sl.Strings[i])): the text
+                    // goes into a cell of the record's own, the length into the Integer below the
+                    // empty receiver, and the indexes and the receiver are popped.
+                    const uint32_t indexes = r->groupStep - 1;
+                    const PQoVariant text =
+                        height >= m_stackFloor + indexes + 2 ? m_stack[height - indexes - 1] : nullptr;
+                    const PQoVariant length = text ? m_stack[height - indexes - 2] : nullptr;
+                    if (text && text->base == TBaseType::String && !text->str && length->base == TBaseType::S32) {
+                        TQoVariant measured;
+                        ResetCell(&measured, text->type);
+                        measured.str = std::exchange(m_measuredText, nullptr);
+                        const TCallEnd end = ReadProperty(r, source, height, &measured, text);
+                        if (end == TCallEnd::Done) length->s32 = static_cast<int32_t>(QoString::LengthOf(measured.str));
+                        QoString::Release(m_measuredText); // one a nested read kept meanwhile
+                        m_measuredText = std::exchange(measured.str, nullptr);
+                        switch (end) {
+                        case TCallEnd::Refused: break;
+                        case TCallEnd::Done:
+                            for (uint32_t k = 0; k <= indexes; ++k) PopStackCell();
+                            CONTINUE_BEHIND(ip + 11 + indexes);
+                        case TCallEnd::Left: ip += 5; goto transferred;
+                        case TCallEnd::Failed: completed = false; FINISH(NoIndex);
+                        }
+                    }
+                }
                 // A property read whose two cells are popped behind it (ReadProperty).
                 switch (ReadProperty(r, source, height)) {
                 case TCallEnd::Refused: break;

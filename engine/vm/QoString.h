@@ -209,6 +209,18 @@ public:
         else
             --h->refs;
     }
+    // Writes [text] over the characters of [chars] when the block has no other owner and room for
+    // it, but not much more (a short text keeps no large block): true when done. False, nothing
+    // changed, for an empty text, a shared block or one of the wrong size.
+    static bool Overwrite(CharT* chars, View text) {
+        if (!chars || text.empty()) return false;
+        detail::StrHeader* h = Header(chars);
+        if (h->refs != 0 || h->capacity < text.size() || h->capacity - text.size() > detail::SpareSlack) return false;
+        std::memmove(chars, text.data(), sizeof(CharT) * text.size());
+        chars[text.size()] = CharT(0);
+        h->length = static_cast<uint32_t>(text.size());
+        return true;
+    }
     static uint32_t LengthOf(const CharT* chars) { return chars ? Header(chars)->length : 0; }
     static View ViewOf(const CharT* chars) { return chars ? View(chars, Header(chars)->length) : View(); }
     CharT* Detach() { return std::exchange(m_chars, nullptr); } // the caller owns one reference

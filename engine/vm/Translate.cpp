@@ -471,6 +471,22 @@ void FuseCalls(std::vector<TRecord>& records, size_t first, const std::vector<st
                             records[i + 6].start == records[i + 5].end && records[i + 4].words[0] < procs.size() &&
                             procs[records[i + 4].words[0]] &&
                             (push.groupStep = DirectReadCount(*procs[records[i + 4].words[0]])) != 0;
+            // Such a read into the String just below its indexes, which are popped right behind the
+            // call's cells, and then measured by Length into the Integer below it (StringLength's
+            // form for a temporary on top): the read takes the length at once (forDelta 1).
+            const uint32_t indexes = push.groupStep - 1;
+            const size_t length = i + 7 + indexes;
+            bool measured = push.tempUsed && length + 5 < records.size() &&
+                            records[i + 3].b.cls == TOperandClass::Stack &&
+                            records[i + 3].b.slot + indexes + 1 == assign.a.slot;
+            for (size_t k = i + 7; k < length && measured; ++k)
+                measured = IsPlain(records[k], TOpcode::OpPop) && records[k].start == records[k - 1].end;
+            push.forDelta = measured && records[length].handler == uint8_t(detail::THandler::StringLength) &&
+                                    records[length].type->base == TBaseType::Pointer &&
+                                    records[length].start == records[length - 1].end &&
+                                    records[length + 1].a.slot == records[i + 3].b.slot + 1
+                                ? 1
+                                : 0;
         }
     }
     // An Integer pushed for such a read without indexes, which a calculation takes at once and pops
@@ -1626,7 +1642,7 @@ void MarkStatements(TTranslatedCode& code, uint32_t codeLength, size_t first) {
         case THandler::CallResult: inside = startsOne(i + 1, i + 2); break;
         case THandler::ReadCalc: inside = startsOne(i + 1, i + 9); break;
         case THandler::ObjectCall:
-            inside = startsOne(i + 1, r.tempUsed                                           ? i + 6
+            inside = startsOne(i + 1, r.tempUsed ? i + 6 + (r.forDelta ? r.groupStep + 4 : 0)
                                       : rs[i + 2].handler == uint8_t(THandler::CallResult) ? i + 4
                                                                                            : i + 2);
             break;

@@ -121,7 +121,8 @@ struct TRecord {
     uint32_t groupStop = NoIndex;
     // ForStep in the form every counted loop takes: the variable and the end each a global or a
     // stack cell or (the end) an Integer constant, the test <>, and the step +1 with the test
-    // <= at the top (+1 here) or -1 with >= (-1 here); 0 for any other form.
+    // <= at the top (+1 here) or -1 with >= (-1 here); 0 for any other form. ObjectCall of a
+    // property read (tempUsed): 1 when the String read is measured by Length at once.
     int8_t forDelta = 0;
     // A group's head (THandler::Group), WhileRounds, and the ForStep of a counted FOR loop whose
     // body is a group: its bound group or rounds (BoundOps_p.h) in TTranslatedCode::boundRounds,

@@ -1641,18 +1641,28 @@ void detail::TExecCore::RunLoop() {
             const size_t height = m_stack.size();
             if (m_frameBase + assign->a.slot != height || height >= m_stackLimit || (r->groupDue & m_attention))
                 goto OpPushType;
+            // A constant is an Integer (translation took no other); a variable's cell is tested.
             auto integerOf = [&](const TRecordOperand& o) -> PQoVariant {
-                const PQoVariant cell = o.cls == TOperandClass::Const ? o.constant : VariableCell(o);
+                if (o.cls == TOperandClass::Const) return o.constant;
+                const PQoVariant cell = VariableCell(o);
                 return cell && cell->base == TBaseType::S32 ? cell : nullptr;
             };
             const PQoVariant x = integerOf(assign->b);
-            if (!x) goto TempCalc;
-            uint32_t vi = x->u32;
-            for (const TRecord* c = assign + 1; c != use; ++c) {
-                const PQoVariant y = integerOf(c->b);
-                if (!y || detail::Calc32(vi, y->u32, c->op, true, vi) != ErNoError) goto TempCalc;
+            const PQoVariant first = integerOf(assign[1].b);
+            if (!x || !first) goto TempCalc;
+            // There is one calculation at least and three at most (FuseTemporaries).
+            uint32_t vi;
+            if (detail::Calc32(x->u32, first->u32, assign[1].op, true, vi) != ErNoError) goto TempCalc;
+            if (r->calcCount > 1) {
+                const PQoVariant y = integerOf(assign[2].b);
+                if (!y || detail::Calc32(vi, y->u32, assign[2].op, true, vi) != ErNoError) goto TempCalc;
+                if (r->calcCount > 2) {
+                    const PQoVariant w = integerOf(assign[3].b);
+                    if (!w || detail::Calc32(vi, w->u32, assign[3].op, true, vi) != ErNoError) goto TempCalc;
+                }
             }
-            const PQoVariant z = integerOf(use->a);
+            // v := v op ...: the variable's cell is the one found first.
+            const PQoVariant z = r->intoFirst ? x : integerOf(use->a);
             if (!z) goto TempCalc;
             if (use->opcode == uint8_t(TOpcode::OpAssign)) {
                 z->u32 = vi;

@@ -141,7 +141,10 @@ void FuseTemporaries(TTranslatedCode& code, size_t first) {
                         (use.opcode == uint8_t(TOpcode::OpAssign) || use.op <= LastCalcOperator);
         for (size_t k = i + 2; k < j; ++k)
             integers = integers && integerOperand(rs[k].b) && rs[k].op <= LastCalcOperator;
-        if (integers) push.handler = uint8_t(THandler::TempCalcInto);
+        if (integers) {
+            push.handler = uint8_t(THandler::TempCalcInto);
+            push.intoFirst = SameVariable(assign.b, use.a);
+        }
         i = j + 1;
     }
     for (size_t i = first; i + 4 < rs.size(); ++i) {

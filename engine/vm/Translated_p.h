@@ -103,6 +103,8 @@ struct TRecord {
     // a statement starts at a member after the first, so that the group must run member by member
     // while the loop follows statements.
     uint8_t groupDue = DueAlways;
+    // TempCalcInto: the variable the value goes into is the one it starts from (v := v op ...).
+    bool intoFirst = false;
     uint32_t start = 0;
     uint32_t end = 0;
     uint32_t faultPos = 0;

@@ -460,12 +460,27 @@ TEST(LineEvents, DebuggerGetsThemAtTheSecondOfTwoPops) {
     ExpectLineEvents(b.Build(0), cases, [](TQuorDebugExec& exec) { EXPECT_EQ(exec.GetVarNo(0)->s32, 1); });
 }
 
-// The line events of an IF that adds 1 to g1 in its body at [body], the procedure returning at
-// [end], run with g0 set to each start of [runs]: with a statement at the body, it is heard when
-// the test does not jump; with a statement at the target too, that is heard whichever way the
-// test went. g1 ends as 1 where the body ran, else 0.
-void ExpectIfEvents(const std::string& image, uint32_t body, uint32_t end,
+// The line events of `if <test> then g1 := g1 + 1` over the Integer globals g0 and g1, whose test
+// [test] writes up to its branch at [branch] (the flag set, its Booleans popped): the body is the
+// branch's 5 bytes on, the return 16 bytes behind it. Run with g0 set to each start of [runs]:
+// with a statement at the body, it is heard when the test does not jump; with a statement at the
+// return too, that is heard whichever way the test went. g1 ends as 1 where the body ran, else 0.
+void ExpectIfEvents(const std::function<void(Code&)>& test, uint32_t branch,
                     std::initializer_list<std::pair<int32_t, bool>> runs) {
+    ImageBuilder b;
+    b.Type(TBaseType::S32);
+    b.Type(TBaseType::U8);
+    b.Global(0);
+    b.Global(0);
+    Code c;
+    test(c);
+    ASSERT_EQ(c.Here(), branch);
+    const size_t jump = c.Jump(TOpcode::OpGotoIfFlag);
+    const uint32_t body = branch + 5, end = body + 16;
+    c.Calc(TCalcOperator::Add).Var(1).ConstS32(0, 1);
+    ASSERT_EQ(c.Here(), end);
+    c.PatchJump(jump, end);
+    const std::string image = b.Build(b.Proc(c.Ret()));
     using Events = std::vector<std::pair<uint32_t, uint32_t>>;
     for (const auto& [g0, jumps] : runs) {
         SCOPED_TRACE(g0);
@@ -485,21 +500,12 @@ void ExpectIfEvents(const std::string& image, uint32_t body, uint32_t end,
 // A statement behind the branch is heard there when the test does not jump (g0 = 0), and the
 // one at the target when it does (g0 = 9).
 TEST(LineEvents, DebuggerGetsThemBehindTheTestOfAnIfAndAtItsTarget) {
-    ImageBuilder b;
-    b.Type(TBaseType::S32);
-    b.Type(TBaseType::U8);
-    b.Global(0);
-    b.Global(0);
-    Code c;
-    c.PushType(1).Compare(TCompareOperator::Less).Local(0).Var(0).ConstS32(0, 5);
-    c.Op(TOpcode::OpSetFlag).Local(0).U8(uint8_t(TSetFlagMode::IfZero)).Pop();
-    ASSERT_EQ(c.Here(), 34u);
-    const size_t jump = c.Jump(TOpcode::OpGotoIfFlag);
-    c.Calc(TCalcOperator::Add).Var(1).ConstS32(0, 1);
-    ASSERT_EQ(c.Here(), 55u);
-    c.PatchJump(jump, 55);
-    const std::string image = b.Build(b.Proc(c.Ret()));
-    ExpectIfEvents(image, 39, 55, {{0, false}, {9, true}});
+    ExpectIfEvents(
+        [](Code& c) {
+            c.PushType(1).Compare(TCompareOperator::Less).Local(0).Var(0).ConstS32(0, 5);
+            c.Op(TOpcode::OpSetFlag).Local(0).U8(uint8_t(TSetFlagMode::IfZero)).Pop();
+        },
+        34, {{0, false}, {9, true}});
 }
 
 // The same for a compound test worked out in one piece (if (g0 < 5) or (g0 > 7) then
@@ -507,23 +513,14 @@ TEST(LineEvents, DebuggerGetsThemBehindTheTestOfAnIfAndAtItsTarget) {
 // | 52 l0 := l0 or l1 | 64 pop | 65 flag := not l0 | 72 pop | 73 if flag goto 94 | 78 g1 := g1 + 1
 // | 94 return. The jump (g0 = 6) is heard at its target; with no statement there, not at all.
 TEST(LineEvents, DebuggerGetsThemBehindACompoundTestOfAnIfAndAtItsTarget) {
-    ImageBuilder b;
-    b.Type(TBaseType::S32);
-    b.Type(TBaseType::U8);
-    b.Global(0);
-    b.Global(0);
-    Code c;
-    c.PushType(1).Compare(TCompareOperator::Less).Local(0).Var(0).ConstS32(0, 5);
-    c.PushType(1).Compare(TCompareOperator::Greater).Local(1).Var(0).ConstS32(0, 7);
-    c.Calc(TCalcOperator::Or).Local(0).Local(1).Pop();
-    c.Op(TOpcode::OpSetFlag).Local(0).U8(uint8_t(TSetFlagMode::IfZero)).Pop();
-    ASSERT_EQ(c.Here(), 73u);
-    const size_t jump = c.Jump(TOpcode::OpGotoIfFlag);
-    c.Calc(TCalcOperator::Add).Var(1).ConstS32(0, 1);
-    ASSERT_EQ(c.Here(), 94u);
-    c.PatchJump(jump, 94);
-    const std::string image = b.Build(b.Proc(c.Ret()));
-    ExpectIfEvents(image, 78, 94, {{0, false}, {6, true}, {9, false}});
+    ExpectIfEvents(
+        [](Code& c) {
+            c.PushType(1).Compare(TCompareOperator::Less).Local(0).Var(0).ConstS32(0, 5);
+            c.PushType(1).Compare(TCompareOperator::Greater).Local(1).Var(0).ConstS32(0, 7);
+            c.Calc(TCalcOperator::Or).Local(0).Local(1).Pop();
+            c.Op(TOpcode::OpSetFlag).Local(0).U8(uint8_t(TSetFlagMode::IfZero)).Pop();
+        },
+        73, {{0, false}, {6, true}, {9, false}});
 }
 
 TEST(LineEvents, HostThatDoesNotOptInGetsThemAfterEveryInstruction) {

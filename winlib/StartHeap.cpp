@@ -1,6 +1,8 @@
 // StartHeap.cpp — see StartHeap.h.
 #include "winlib/StartHeap.h"
 
+#include "base/MemoryChecker.h"
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -10,21 +12,10 @@
 #include <unistd.h>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#define WINLIB_OWN_ALLOCATOR 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define WINLIB_OWN_ALLOCATOR 0
-#endif
-#endif
-#ifndef WINLIB_OWN_ALLOCATOR
-#define WINLIB_OWN_ALLOCATOR 1
-#endif
-
 namespace kelvory::winlib {
 
 void PrepareStartHeap() {
-#if defined(__GLIBC__) && WINLIB_OWN_ALLOCATOR
+#if defined(__GLIBC__) && !KELVORY_MEMORY_CHECKED
     constexpr std::uintptr_t HugePage = std::uintptr_t{2} << 20;
     constexpr int Reserve = 16 << 20;
     constexpr int DefaultTopPad = 128 << 10;

@@ -3,20 +3,18 @@
 // A compile makes and drops such blocks by the hundred thousand, nearly all of a few sizes; freed
 // blocks wait in a list per size and thread for the next block of that size, up to a bound. The
 // common case (a block taken from or given back to its list) is inline; the rest is in
-// Emitter.cpp. Under the address sanitizer every block is its own allocation, so that a use after
+// Emitter.cpp. Under a memory checker every block is its own allocation, so that a use after
 // release is still caught.
 #pragma once
+
+#include "base/MemoryChecker.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace kelvory::compiler::detail {
 
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool KeepFreedBlocks = false;
-#else
-inline constexpr bool KeepFreedBlocks = true;
-#endif
+inline constexpr bool KeepFreedBlocks = !MemoryChecked;
 inline constexpr size_t BlockGrain = 16;
 inline constexpr size_t SizeClasses = 32; // blocks up to 512 bytes are kept
 inline constexpr uint32_t MaxFreedBlocks = 4096; // per size class

@@ -6,6 +6,7 @@
 // sharing between cells is never visible to a script.
 #pragma once
 
+#include "base/MemoryChecker.h"
 #include "common/EngineText.h"
 
 #include <algorithm>
@@ -34,17 +35,8 @@ struct StrHeader {
 inline constexpr size_t SpareLimit = 256;
 inline constexpr size_t SpareSlack = 32;
 
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool KeepSpare = false; // every block goes back, so the sanitizer sees each use after free
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool KeepSpare = false;
-#else
-inline constexpr bool KeepSpare = true;
-#endif
-#else
-inline constexpr bool KeepSpare = true;
-#endif
+// Under a memory checker every block goes back, so it sees each use after free.
+inline constexpr bool KeepSpare = !MemoryChecked;
 
 // The thread's kept block. Plain data, so it can be reached after the thread's objects with
 // destructors are gone (a string released by a static object's destructor at exit): by then it is

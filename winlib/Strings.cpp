@@ -396,8 +396,8 @@ void TStrings::SetUpdateState(bool) {}
 // ===== TStringList =====
 
 std::string TStringList::Get(int32_t index) const {
-    CheckIndex(index, GetCount());
-    return m_items[static_cast<size_t>(index)].text;
+    std::string unused;
+    return std::string(ViewString(index, unused));
 }
 
 std::string_view TStringList::ViewString(int32_t index, std::string&) const {

@@ -66,14 +66,7 @@ public:
     TQuorCallArgs(const TQuorCallArgs& other) : m_size(other.m_size), m_more(other.m_more) {
         std::copy(other.m_inPlace, other.m_inPlace + std::min(m_size, InPlace), m_inPlace);
     }
-    TQuorCallArgs& operator=(const TQuorCallArgs& other) {
-        if (this != &other) {
-            m_size = other.m_size;
-            m_more = other.m_more;
-            std::copy(other.m_inPlace, other.m_inPlace + std::min(m_size, InPlace), m_inPlace);
-        }
-        return *this;
-    }
+    TQuorCallArgs& operator=(const TQuorCallArgs&) = delete; // a frame's arguments are never replaced
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     PQoVariant operator[](size_t i) const { return data()[i]; }
@@ -212,10 +205,10 @@ bool ClassCallProcEventPropertyHelper(TQuorExec& exec, TQoProcRec& proc, TCellLi
 bool CastProc(TQuorExec& exec, TQoProcRec& proc, TCellList& globals, TCellList& stack);
 
 // A property helper's read without the call's stack cells, for the loop's member call of an object
-// held in a variable (Interpreter.cpp, ObjectCall). DirectReadCount, at translation: 1 + the number
-// of indexes when [proc] is bound to a read helper that has a routine, else 0. The member such a
-// procedure is bound to is DirectReadMember's; the call is made as ClassCallProcPropertyHelper
-// would make it once the object is accepted (RunDirectRead: a host error is thrown).
+// held in a variable (Interpreter.cpp: ObjectCall and ReadCalc, through ReadProperty).
+// DirectReadCount, at translation: 1 + the number of indexes when [proc] is bound to a read helper
+// that has a routine, else 0. The member such a procedure is bound to is DirectReadMember's;
+// ReadProperty makes the call as ClassCallProcPropertyHelper would once the object is accepted.
 uint32_t DirectReadCount(const TQoProcRec& proc);
 inline const TQuorRuntimeMember& DirectReadMember(const TQoProcRec& proc) {
     return *reinterpret_cast<const TQuorRuntimeMember*>(proc.extra1);

@@ -207,7 +207,9 @@ public:
     static bool Overwrite(CharT* chars, View text) {
         if (!chars || text.empty()) return false;
         detail::StrHeader* h = Header(chars);
-        if (h->refs != 0 || h->capacity < text.size() || h->capacity - text.size() > detail::SpareSlack) return false;
+        if (h->refs != 0 || h->capacity < text.size() ||
+            sizeof(CharT) * (h->capacity - text.size()) > detail::SpareSlack)
+            return false;
         std::memmove(chars, text.data(), sizeof(CharT) * text.size());
         chars[text.size()] = CharT(0);
         h->length = static_cast<uint32_t>(text.size());

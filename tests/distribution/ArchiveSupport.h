@@ -157,10 +157,15 @@ inline bool OnPath(const char* program) {
     return std::system(command.c_str()) == 0;
 }
 
-// The xvfb-run command line that starts a server of its own. Its -a looks for a free server number
-// from the one given, and two searches begun at once from the same number can both take it (the
-// second server then fails to start): each test process begins its search at a number of its own.
-inline std::string XvfbRun() { return "xvfb-run -a -n " + std::to_string(100 + ::getpid() % 800); }
+// The command that runs [scratch]'s user.sh as a user would, on an X server of its own, for at
+// most [seconds], its output into user.out; S names the scratch folder. xvfb-run -a looks for a free
+// server number from the one given, and two searches begun at once from the same number can both
+// take it (the second server then fails to start): each test process begins at a number of its own.
+inline std::string UserScriptCommand(const TScratch& scratch, int seconds) {
+    return "S='" + scratch.Path() + "' timeout " + std::to_string(seconds) + " xvfb-run -a -n " +
+           std::to_string(100 + ::getpid() % 800) + " bash '" + scratch / "user.sh" + "' >'" + scratch / "user.out" +
+           "' 2>&1";
+}
 
 // The whole zlib stream [packed] inflated (at most 1 MiB); "<damaged>" when it is not one.
 inline std::string Inflated(std::string_view packed) {

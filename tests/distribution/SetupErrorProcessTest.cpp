@@ -168,8 +168,7 @@ run() {
         user += "run " + row + (rows[i].clicks ? " clicks\n" : " alone\n");
     }
     WriteFile(scratch / "user.sh", user);
-    const std::string command = "S='" + scratch.Path() + "' timeout 900 " + XvfbRun() + " bash '" +
-                                scratch / "user.sh" + "' >'" + scratch / "user.out" + "' 2>&1";
+    const std::string command = UserScriptCommand(scratch, 900);
     EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(scratch / "user.out");
     EXPECT_EQ(ReadFile(scratch / "stuck"), "");
 

@@ -74,8 +74,7 @@ click $w 358 336
 timeout 120 tail --pid=$wizard -f /dev/null
 )";
     WriteFile(scratch / "user.sh", user);
-    const std::string command = "S='" + scratch.Path() + "' timeout 300 " + XvfbRun() + " bash '" +
-                                scratch / "user.sh" + "' >'" + scratch / "user.out" + "' 2>&1";
+    const std::string command = UserScriptCommand(scratch, 300);
     ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(scratch / "user.out");
 
     EXPECT_EQ(ReadFile(scratch / "builder-log"),
@@ -132,8 +131,7 @@ cp -p "$S/dist/setup1.tmp" "$S/setup1.grown"
 deploy third Third 1
 )";
     WriteFile(scratch / "user.sh", user);
-    const std::string command = "S='" + scratch.Path() + "' timeout 600 " + XvfbRun() + " bash '" +
-                                scratch / "user.sh" + "' >'" + scratch / "user.out" + "' 2>&1";
+    const std::string command = UserScriptCommand(scratch, 600);
     ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(scratch / "user.out");
     EXPECT_EQ(ReadFile(scratch / "stuck"), "");
 

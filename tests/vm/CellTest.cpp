@@ -336,6 +336,39 @@ TEST_F(CellFixture, UnpackedElementsKeepTheirValuesAndCells) {
     EXPECT_EQ(Show(a), "[0,42,-7]");
 }
 
+// A host's text written over a string's own characters: only where the block has no other owner
+// and room for the text without much to spare (a kept block may be up to 32 bytes larger than asked
+// for, so each refusal row is clear of that). A refused write leaves the string as it was.
+TEST(Text, OverwriteTakesOnlyAnUnsharedBlockOfAboutTheTextsSize) {
+    struct Row {
+        const char* name;
+        std::string before;
+        std::string text;
+        bool shared;
+        bool written;
+    };
+    const Row rows[] = {
+        {"same length", "abcdefghij", "0123456789", false, true},
+        {"too long for the block", "abcdefghij", std::string(50, 'x'), false, false},
+        {"too much room left", std::string(100, 'a'), "xy", false, false},
+        {"shared with another string", "abcdefghij", "0123456789", true, false},
+        {"empty text", "abcdefghij", "", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QoString s(row.before);
+        QoString other;
+        if (row.shared) other = s;
+        EXPECT_EQ(QoString::Overwrite(const_cast<char*>(s.Data()), row.text), row.written);
+        const std::string expected = row.written ? row.text : row.before;
+        EXPECT_EQ(std::string(QoString::ViewOf(s.Data())), expected);
+        EXPECT_EQ(QoString::LengthOf(s.Data()), expected.size());
+        if (row.shared) {
+            EXPECT_EQ(std::string(QoString::ViewOf(other.Data())), row.before);
+        }
+    }
+}
+
 TEST(Text, Utf8DecodingTakesStrayBytesAsTheirCode) {
     EXPECT_EQ(Utf8ToUtf16("a\xC3\xA9"), u"a\u00E9");
     EXPECT_EQ(Utf8ToUtf16("\xE9"), u"\u00E9");

@@ -1678,9 +1678,9 @@ bool BindRoundsAnew(TBoundRounds& rounds, const TRecord* records, uint32_t test,
     auto fixed = [](const TBoundGuard& guard) {
         return guard.operand.cls == TOperandClass::Global && guard.cell && guard.cell == guard.value;
     };
-    std::stable_partition(rounds.guards, rounds.guards + kept, [&](const TBoundGuard& g) { return !fixed(g); });
-    rounds.fixedFrom = 0;
-    while (rounds.fixedFrom < kept && !fixed(rounds.guards[rounds.fixedFrom])) ++rounds.fixedFrom;
+    const TBoundGuard* const firstFixed =
+        std::stable_partition(rounds.guards, rounds.guards + kept, [&](const TBoundGuard& g) { return !fixed(g); });
+    rounds.fixedFrom = uint8_t(firstFixed - rounds.guards);
     const void* const* const table = codes();
     const char* const base = reinterpret_cast<const char*>(&rounds);
     rounds.pointerCount = 0;

@@ -650,7 +650,6 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
                 s.a = d.value;
                 s.b = &array->u8;
             }
-            if (tooMany) return TBindResult::Never;
             s.c = &index->u8;
             emit(s);
             continue;

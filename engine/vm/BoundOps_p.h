@@ -389,8 +389,7 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
         case TCalcOperator::Shl:
         case TCalcOperator::Shr: {
             if (!isConstant) return K::WideCalc;
-            const unsigned low = static_cast<unsigned>(k & 0xFF);
-            const unsigned by = low < 64 ? low : low < 128 ? 64 : low % 32;
+            const unsigned by = WideShiftBy(static_cast<uint64_t>(k));
             if (by >= 64) return K::WideCalc;
             c = wideConstant(by);
             return static_cast<TCalcOperator>(op) == TCalcOperator::Shl ? K::WideShlK : K::WideShrK;

@@ -363,6 +363,15 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
         index = cellOf(by);
         return array && index && array->base == TBaseType::Array && isInteger(index->base);
     };
+    // The cells of the array variable and of the index variable whose references the pointer
+    // sequence at [f] pushes (f[1] and f[3]), both kept among the guards: false where either is a
+    // temporary or has no cell.
+    auto pointerCells = [&](const TRecord* f, PQoVariant& array, PQoVariant& index) {
+        if (tempOf(f[1].b) != NoTemp || tempOf(f[3].b) != NoTemp) return false;
+        array = cellOf(f[1].b);
+        index = cellOf(f[3].b);
+        return !tooMany && array && index;
+    };
     auto intKind = [](uint8_t op) {
         switch (static_cast<TCalcOperator>(op)) {
         case TCalcOperator::Add: return K::IntAdd;
@@ -662,9 +671,8 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
                 // guards, the element found at each step (its pointer and index never made).
                 const TRecord* const f = &m;
                 const TRecord& use = f[7];
-                if (tempOf(f[1].b) != NoTemp || tempOf(f[3].b) != NoTemp) return TBindResult::Never;
-                const PQoVariant array = cellOf(f[1].b), index = cellOf(f[3].b);
-                if (tooMany || !array || !index || array->base != TBaseType::Array || !isInteger(index->base))
+                PQoVariant array = nullptr, index = nullptr;
+                if (!pointerCells(f, array, index) || array->base != TBaseType::Array || !isInteger(index->base))
                     return TBindResult::Never;
                 d = find(use.a);
                 if (tooMany || unbindable || !d.value) return TBindResult::Never;
@@ -688,9 +696,8 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
                 auto isPointer = [&](const TRecordOperand& o) {
                     return o.cls == TOperandClass::Stack && o.slot == f[1].a.slot;
                 };
-                if (tempOf(f[1].b) != NoTemp || tempOf(f[3].b) != NoTemp) return TBindResult::Never;
-                const PQoVariant array = cellOf(f[1].b), index = cellOf(f[3].b);
-                if (tooMany || !array || !index) return TBindResult::Never;
+                PQoVariant array = nullptr, index = nullptr;
+                if (!pointerCells(f, array, index)) return TBindResult::Never;
                 s.member = f[6].b.index;
                 s.c = &index->u8;
                 const bool store = use.opcode == uint8_t(TOpcode::OpAssign) && isPointer(use.a);

@@ -1565,7 +1565,7 @@ inline uint32_t detail::TExecCore::RunBound(const detail::TBoundStep* first, con
             return stop;
         const detail::TBoundStep* const general = m_generalStep;
         if (general->kind == detail::TBoundStep::ExtChain) return detail::RefuseChain(general);
-        const bool field = general->kind >= detail::TBoundStep::IntFieldLoad &&
+        const bool field = Counted && general->kind >= detail::TBoundStep::IntFieldLoad &&
                            general->kind <= detail::TBoundStep::IntFieldStore; // counted rounds' only
         if (!(field ? detail::FieldStepApart(*general) : GeneralStep(*general))) return general->part;
         step = general + 1;

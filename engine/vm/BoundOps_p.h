@@ -153,13 +153,13 @@ inline PQoVariant TempCell(const void* value) {
     return element->list->Items()[number];
 }
 
-// A field step (TBoundStep::IntFieldLoad to IntFieldStore) of counted rounds, handed back as a
-// General step is: false, with nothing written, where it refuses.
-[[gnu::noinline]] inline bool FieldStepApart(const TBoundStep& step) {
-    const bool store = step.kind == TBoundStep::IntFieldStore;
-    const PQoVariant field = BoundField(store ? step.a : step.b, step.c, step.member);
+// Field step [step] of kind [Kind] (TBoundStep::IntFieldLoad, IntFieldCalc or IntFieldStore):
+// false, with nothing written, where it refuses.
+template<TBoundStep::TKind Kind>
+[[gnu::always_inline]] inline bool FieldStep(const TBoundStep& step) {
+    const PQoVariant field = BoundField(Kind == TBoundStep::IntFieldStore ? step.a : step.b, step.c, step.member);
     if (!field) return false;
-    if (step.kind == TBoundStep::IntFieldCalc) {
+    if constexpr (Kind == TBoundStep::IntFieldCalc) {
         uint32_t result;
         if (field->base != TBaseType::S32 ||
             Calc32(*static_cast<const uint32_t*>(step.a), field->u32, step.op, true, result) != ErNoError)
@@ -168,11 +168,20 @@ inline PQoVariant TempCell(const void* value) {
         return true;
     }
     if (field->base != TBaseType::S32 && field->base != TBaseType::U32) return false;
-    if (store)
+    if constexpr (Kind == TBoundStep::IntFieldStore)
         field->u32 = *static_cast<const uint32_t*>(step.b);
     else
         *static_cast<uint32_t*>(step.a) = field->u32;
     return true;
+}
+
+// A field step of counted rounds, handed back as a General step is: as FieldStep.
+[[gnu::noinline]] inline bool FieldStepApart(const TBoundStep& step) {
+    switch (step.kind) {
+    case TBoundStep::IntFieldStore: return FieldStep<TBoundStep::IntFieldStore>(step);
+    case TBoundStep::IntFieldCalc: return FieldStep<TBoundStep::IntFieldCalc>(step);
+    default: return FieldStep<TBoundStep::IntFieldLoad>(step);
+    }
 }
 
 // The bare packed value at the index held by the cell of value [index] in the array held by the
@@ -1474,26 +1483,17 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
         // has no code of its own, so that the rounds' other steps keep their registers.
         BOUND(IntFieldLoad)
         if constexpr (!Counted) {
-            const PQoVariant field = detail::BoundField(step->b, step->c, step->member);
-            if (!field || (field->base != TBaseType::S32 && field->base != TBaseType::U32)) return step->part;
-            intTo(step->a, field->u32);
+            if (!detail::FieldStep<detail::TBoundStep::IntFieldLoad>(*step)) return step->part;
             NEXT_BOUND;
         }
         BOUND(IntFieldCalc)
         if constexpr (!Counted) {
-            const PQoVariant field = detail::BoundField(step->b, step->c, step->member);
-            uint32_t result;
-            if (!field || field->base != TBaseType::S32 ||
-                detail::Calc32(u32(step->a), field->u32, step->op, true, result) != ErNoError)
-                return step->part;
-            intTo(step->a, result);
+            if (!detail::FieldStep<detail::TBoundStep::IntFieldCalc>(*step)) return step->part;
             NEXT_BOUND;
         }
         BOUND(IntFieldStore)
         if constexpr (!Counted) {
-            const PQoVariant field = detail::BoundField(step->a, step->c, step->member);
-            if (!field || (field->base != TBaseType::S32 && field->base != TBaseType::U32)) return step->part;
-            field->u32 = u32(step->b);
+            if (!detail::FieldStep<detail::TBoundStep::IntFieldStore>(*step)) return step->part;
             NEXT_BOUND;
         }
 #define ELEMENT_CALC(kind, at)                                                                                         \

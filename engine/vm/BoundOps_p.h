@@ -153,13 +153,13 @@ inline PQoVariant TempCell(const void* value) {
     return element->list->Items()[number];
 }
 
-// A field step (TBoundStep::IntFieldLoad to IntFieldStore) of counted rounds, handed back as a
-// General step is: false, with nothing written, where it refuses.
-[[gnu::noinline]] inline bool FieldStepApart(const TBoundStep& step) {
-    const bool store = step.kind == TBoundStep::IntFieldStore;
-    const PQoVariant field = BoundField(store ? step.a : step.b, step.c, step.member);
+// Field step [step] of kind [Kind] (TBoundStep::IntFieldLoad, IntFieldCalc or IntFieldStore):
+// false, with nothing written, where it refuses.
+template<TBoundStep::TKind Kind>
+[[gnu::always_inline]] inline bool FieldStep(const TBoundStep& step) {
+    const PQoVariant field = BoundField(Kind == TBoundStep::IntFieldStore ? step.a : step.b, step.c, step.member);
     if (!field) return false;
-    if (step.kind == TBoundStep::IntFieldCalc) {
+    if constexpr (Kind == TBoundStep::IntFieldCalc) {
         uint32_t result;
         if (field->base != TBaseType::S32 ||
             Calc32(*static_cast<const uint32_t*>(step.a), field->u32, step.op, true, result) != ErNoError)
@@ -168,11 +168,20 @@ inline PQoVariant TempCell(const void* value) {
         return true;
     }
     if (field->base != TBaseType::S32 && field->base != TBaseType::U32) return false;
-    if (store)
+    if constexpr (Kind == TBoundStep::IntFieldStore)
         field->u32 = *static_cast<const uint32_t*>(step.b);
     else
         *static_cast<uint32_t*>(step.a) = field->u32;
     return true;
+}
+
+// A field step of counted rounds, handed back as a General step is: as FieldStep.
+[[gnu::noinline]] inline bool FieldStepApart(const TBoundStep& step) {
+    switch (step.kind) {
+    case TBoundStep::IntFieldStore: return FieldStep<TBoundStep::IntFieldStore>(step);
+    case TBoundStep::IntFieldCalc: return FieldStep<TBoundStep::IntFieldCalc>(step);
+    default: return FieldStep<TBoundStep::IntFieldLoad>(step);
+    }
 }
 
 // The bare packed value at the index held by the cell of value [index] in the array held by the
@@ -363,6 +372,15 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
         index = cellOf(by);
         return array && index && array->base == TBaseType::Array && isInteger(index->base);
     };
+    // The cells of the array variable and of the index variable whose references the pointer
+    // sequence at [f] pushes (f[1] and f[3]), both kept among the guards: false where either is a
+    // temporary or has no cell.
+    auto pointerCells = [&](const TRecord* f, PQoVariant& array, PQoVariant& index) {
+        if (tempOf(f[1].b) != NoTemp || tempOf(f[3].b) != NoTemp) return false;
+        array = cellOf(f[1].b);
+        index = cellOf(f[3].b);
+        return !tooMany && array && index;
+    };
     auto intKind = [](uint8_t op) {
         switch (static_cast<TCalcOperator>(op)) {
         case TCalcOperator::Add: return K::IntAdd;
@@ -389,8 +407,7 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
         case TCalcOperator::Shl:
         case TCalcOperator::Shr: {
             if (!isConstant) return K::WideCalc;
-            const unsigned low = static_cast<unsigned>(k & 0xFF);
-            const unsigned by = low < 64 ? low : low < 128 ? 64 : low % 32;
+            const unsigned by = WideShiftBy(static_cast<uint64_t>(k));
             if (by >= 64) return K::WideCalc;
             c = wideConstant(by);
             return static_cast<TCalcOperator>(op) == TCalcOperator::Shl ? K::WideShlK : K::WideShrK;
@@ -650,7 +667,6 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
                 s.a = d.value;
                 s.b = &array->u8;
             }
-            if (tooMany) return TBindResult::Never;
             s.c = &index->u8;
             emit(s);
             continue;
@@ -664,9 +680,8 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
                 // guards, the element found at each step (its pointer and index never made).
                 const TRecord* const f = &m;
                 const TRecord& use = f[7];
-                if (tempOf(f[1].b) != NoTemp || tempOf(f[3].b) != NoTemp) return TBindResult::Never;
-                const PQoVariant array = cellOf(f[1].b), index = cellOf(f[3].b);
-                if (tooMany || !array || !index || array->base != TBaseType::Array || !isInteger(index->base))
+                PQoVariant array = nullptr, index = nullptr;
+                if (!pointerCells(f, array, index) || array->base != TBaseType::Array || !isInteger(index->base))
                     return TBindResult::Never;
                 d = find(use.a);
                 if (tooMany || unbindable || !d.value) return TBindResult::Never;
@@ -690,9 +705,8 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
                 auto isPointer = [&](const TRecordOperand& o) {
                     return o.cls == TOperandClass::Stack && o.slot == f[1].a.slot;
                 };
-                if (tempOf(f[1].b) != NoTemp || tempOf(f[3].b) != NoTemp) return TBindResult::Never;
-                const PQoVariant array = cellOf(f[1].b), index = cellOf(f[3].b);
-                if (tooMany || !array || !index) return TBindResult::Never;
+                PQoVariant array = nullptr, index = nullptr;
+                if (!pointerCells(f, array, index)) return TBindResult::Never;
                 s.member = f[6].b.index;
                 s.c = &index->u8;
                 const bool store = use.opcode == uint8_t(TOpcode::OpAssign) && isPointer(use.a);
@@ -1469,26 +1483,17 @@ detail::TExecCore::RunBoundSteps(const detail::TBoundStep* first, const detail::
         // has no code of its own, so that the rounds' other steps keep their registers.
         BOUND(IntFieldLoad)
         if constexpr (!Counted) {
-            const PQoVariant field = detail::BoundField(step->b, step->c, step->member);
-            if (!field || (field->base != TBaseType::S32 && field->base != TBaseType::U32)) return step->part;
-            intTo(step->a, field->u32);
+            if (!detail::FieldStep<detail::TBoundStep::IntFieldLoad>(*step)) return step->part;
             NEXT_BOUND;
         }
         BOUND(IntFieldCalc)
         if constexpr (!Counted) {
-            const PQoVariant field = detail::BoundField(step->b, step->c, step->member);
-            uint32_t result;
-            if (!field || field->base != TBaseType::S32 ||
-                detail::Calc32(u32(step->a), field->u32, step->op, true, result) != ErNoError)
-                return step->part;
-            intTo(step->a, result);
+            if (!detail::FieldStep<detail::TBoundStep::IntFieldCalc>(*step)) return step->part;
             NEXT_BOUND;
         }
         BOUND(IntFieldStore)
         if constexpr (!Counted) {
-            const PQoVariant field = detail::BoundField(step->a, step->c, step->member);
-            if (!field || (field->base != TBaseType::S32 && field->base != TBaseType::U32)) return step->part;
-            field->u32 = u32(step->b);
+            if (!detail::FieldStep<detail::TBoundStep::IntFieldStore>(*step)) return step->part;
             NEXT_BOUND;
         }
 #define ELEMENT_CALC(kind, at)                                                                                         \
@@ -1560,7 +1565,7 @@ inline uint32_t detail::TExecCore::RunBound(const detail::TBoundStep* first, con
             return stop;
         const detail::TBoundStep* const general = m_generalStep;
         if (general->kind == detail::TBoundStep::ExtChain) return detail::RefuseChain(general);
-        const bool field = general->kind >= detail::TBoundStep::IntFieldLoad &&
+        const bool field = Counted && general->kind >= detail::TBoundStep::IntFieldLoad &&
                            general->kind <= detail::TBoundStep::IntFieldStore; // counted rounds' only
         if (!(field ? detail::FieldStepApart(*general) : GeneralStep(*general))) return general->part;
         step = general + 1;
@@ -1678,9 +1683,9 @@ bool BindRoundsAnew(TBoundRounds& rounds, const TRecord* records, uint32_t test,
     auto fixed = [](const TBoundGuard& guard) {
         return guard.operand.cls == TOperandClass::Global && guard.cell && guard.cell == guard.value;
     };
-    std::stable_partition(rounds.guards, rounds.guards + kept, [&](const TBoundGuard& g) { return !fixed(g); });
-    rounds.fixedFrom = 0;
-    while (rounds.fixedFrom < kept && !fixed(rounds.guards[rounds.fixedFrom])) ++rounds.fixedFrom;
+    const TBoundGuard* const firstFixed =
+        std::stable_partition(rounds.guards, rounds.guards + kept, [&](const TBoundGuard& g) { return !fixed(g); });
+    rounds.fixedFrom = uint8_t(firstFixed - rounds.guards);
     const void* const* const table = codes();
     const char* const base = reinterpret_cast<const char*>(&rounds);
     rounds.pointerCount = 0;

@@ -14,6 +14,13 @@
 
 namespace kelvory::vm::detail {
 
+// The bits a 64-bit value is shifted by for a shift count [count]: of its low 8 bits c, 0..63 shift
+// by c, 64..127 by 64 (every bit out: the result 0), 128..255 by c mod 32.
+constexpr unsigned WideShiftBy(uint64_t count) {
+    const unsigned c = static_cast<unsigned>(count & 0xFF);
+    return c < 64 ? c : c < 128 ? 64 : c % 32;
+}
+
 // op on 64-bit values, done unsigned so that results wrap: MIN div -1 gives MIN, MIN mod -1 gives 0.
 [[gnu::always_inline]] inline uint8_t Calc64(int64_t dv, int64_t sv, uint8_t op, int64_t& out) {
     const auto d = static_cast<uint64_t>(dv), s = static_cast<uint64_t>(sv);
@@ -32,9 +39,7 @@ namespace kelvory::vm::detail {
         break;
     case TCalcOperator::Shl:
     case TCalcOperator::Shr: {
-        // The low 8 bits c of the count: 0..63 shift by c, 64..127 give 0, 128..255 shift by c mod 32.
-        const unsigned c = static_cast<unsigned>(s & 0xFF);
-        const unsigned by = c < 64 ? c : c < 128 ? 64 : c % 32;
+        const unsigned by = WideShiftBy(s);
         if (by >= 64)
             r = 0;
         else

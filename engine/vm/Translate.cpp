@@ -945,25 +945,17 @@ void FuseStringAppends(std::vector<TRecord>& rs, size_t first) {
     }
 }
 
-// Marks the conditions worked out at once among records [first, end) (THandler::ConditionChain):
-// members in a row on Boolean temporaries and at most one Boolean variable (the chain's own),
-// each value they read a temporary, that variable, or another variable or a constant. A chain
-// starts at OpPushType of a Boolean or at a member writing its variable (b := (x < y) or ...), and
-// ends with OpSetFlag on a temporary, the OpPops of the rest and OpGotoIfFlag (an IF's test), or
-// where its variable has been written and no temporary lives. For [loops], the variable is the
-// loop's Boolean just below the temporaries, and the chain ends at OpGotoIfFalse or OpGotoIfTrue
-// on it with every temporary popped (the test of a WHILE or a REPEAT loop). A lone comparison is
-// left to TempCompare; the groups WhileRounds runs (a loop's test and body) stay with it.
+// The value of [x] and, or, xor [y] ([op] one of those operators) for two Booleans.
+bool CombineTruth(bool x, bool y, uint8_t op) {
+    return op == uint8_t(TCalcOperator::And) ? x && y : op == uint8_t(TCalcOperator::Or) ? x || y : x != y;
+}
+
 // A condition chain's steps made lighter, each doing what the steps it replaces did: a comparison
 // of a variable with a Char or Integer constant keeps the constant's value in its step; a new
 // temporary's clearing goes where a step writes it before anything reads it; a comparison into a
 // temporary that only the and, or, xor behind it reads takes that in; comparisons of one Char
 // variable in a row become one test against a set of Chars; the IF's flag reads the byte a move
 // before it copies, and takes in a not before it.
-bool CombineTruth(bool x, bool y, uint8_t op) {
-    return op == uint8_t(TCalcOperator::And) ? x && y : op == uint8_t(TCalcOperator::Or) ? x || y : x != y;
-}
-
 void TightenChain(std::vector<detail::TChainStep>& steps, const std::vector<TRecord>& rs,
                   std::vector<uint64_t>& charSets) {
     using detail::TChainStep;
@@ -1121,6 +1113,15 @@ void TightenChain(std::vector<detail::TChainStep>& steps, const std::vector<TRec
         steps.back().negate = steps.back().op != uint8_t(TSetFlagMode::IfNonZero);
 }
 
+// Marks the conditions worked out at once among records [first, end) (THandler::ConditionChain):
+// members in a row on Boolean temporaries and at most one Boolean variable (the chain's own),
+// each value they read a temporary, that variable, or another variable or a constant. A chain
+// starts at OpPushType of a Boolean or at a member writing its variable (b := (x < y) or ...), and
+// ends with OpSetFlag on a temporary, the OpPops of the rest and OpGotoIfFlag (an IF's test), or
+// where its variable has been written and no temporary lives. For [loops], the variable is the
+// loop's Boolean just below the temporaries, and the chain ends at OpGotoIfFalse or OpGotoIfTrue
+// on it with every temporary popped (the test of a WHILE or a REPEAT loop). A lone comparison is
+// left to TempCompare; the groups WhileRounds runs (a loop's test and body) stay with it.
 void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
     using detail::MaxChainTemps;
     using detail::TChainStep;

@@ -17,6 +17,7 @@
 
 namespace kelvory::vm {
 
+using detail::IndexedByVariable;
 using detail::NoIndex;
 using detail::TOperandClass;
 using detail::TRecord;
@@ -215,14 +216,6 @@ bool IsFieldReference(const TRecord* r) {
            r[6].handler == uint8_t(THandler::Elements) && r[6].opcode == uint8_t(TOpcode::OpSetPointer) &&
            SameVariable(r[6].a, r[1].a) && r[6].b.cls == TOperandClass::Element && !r[6].b.faultCode &&
            r[6].b.number == r[1].a.number;
-}
-
-// Whether element operand [o] names its array and its index by variables (a[i]), both found where
-// the loop's direct reads and writes find them (TRecordOperand::elementVars).
-bool IndexedByVariable(const TRecordOperand& o) {
-    using namespace detail;
-    return o.cls == TOperandClass::ElementByVar && !o.faultCode && (o.elementVars & (ArrayGlobal | ArrayStack)) &&
-           (o.elementVars & (IndexGlobal | IndexStack));
 }
 
 // Whether [r] is a complete assignment to such an element (a[i] := x) from anything but an element.

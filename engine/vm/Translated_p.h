@@ -230,6 +230,13 @@ struct TTranslatedCode {
     std::unique_ptr<TScalarCode, TScalarCodeDeleter> scalar;
 };
 
+// Whether element operand [o] names its array and its index by variables (a[i]), both found where
+// the loop's direct reads and writes find them (TRecordOperand::elementVars).
+inline bool IndexedByVariable(const TRecordOperand& o) {
+    return o.cls == TOperandClass::ElementByVar && !o.faultCode && (o.elementVars & (ArrayGlobal | ArrayStack)) &&
+           (o.elementVars & (IndexGlobal | IndexStack));
+}
+
 // Whether records [r] to [r + 8] (all of them there, [r] to [r + 6] in a row) read an element of
 // an array variable at an index variable plus or minus an Integer constant (a[i + 1]) through a
 // pointer made for it: the pointer pushed and pointed at the array variable, the index variable

@@ -70,6 +70,12 @@ bool IsPlain(const TRecord& r, TOpcode op) { return r.handler == uint8_t(op) && 
 // Whether operand [o] is a variable: a global or a cell of the frame.
 bool IsVariable(const TRecordOperand& o) { return o.cls == TOperandClass::Global || o.cls == TOperandClass::Stack; }
 
+// Whether operand [o] is a variable that lies below the temporaries from [slot] on: a global or a
+// cell of the frame under [slot].
+bool VariableBelow(const TRecordOperand& o, uint32_t slot) {
+    return o.cls == TOperandClass::Global || (o.cls == TOperandClass::Stack && o.slot < slot);
+}
+
 // Whether operand [o] reads or names the variable [number] (itself or as an element's array or index).
 bool Touches(const TRecordOperand& o, uint32_t number) {
     switch (o.cls) {
@@ -498,8 +504,7 @@ void FuseCalls(std::vector<TRecord>& records, size_t first, const std::vector<st
             read.handler != uint8_t(detail::THandler::ObjectCall) || !read.tempUsed || read.groupStep != 1 ||
             records[i + 4].b.cls != TOperandClass::Stack || records[i + 4].b.slot != slot ||
             !IsPlain(calc, TOpcode::OpCalc) || calc.op > LastCalcOperator || calc.b.cls != TOperandClass::Stack ||
-            calc.b.slot != slot || !IsVariable(calc.a) || (calc.a.cls == TOperandClass::Stack && calc.a.slot >= slot) ||
-            !IsPlain(records[i + 9], TOpcode::OpPop))
+            calc.b.slot != slot || !VariableBelow(calc.a, slot) || !IsPlain(records[i + 9], TOpcode::OpPop))
             continue;
         push.handler = uint8_t(detail::THandler::ReadCalc);
     }
@@ -735,8 +740,7 @@ void FuseCaseChains(TTranslatedCode& code, size_t first) {
                 IsPlain(result, TOpcode::OpPushType) && result.type && result.type->base == TBaseType::U8 &&
                 copy.a.cls == TOperandClass::Stack && selector.cls == TOperandClass::Stack &&
                 selector.slot == copy.a.slot && rs[i].a.cls == TOperandClass::Stack &&
-                rs[i].a.slot == copy.a.slot + 1 && IsVariable(copy.b) &&
-                !(copy.b.cls == TOperandClass::Stack && copy.b.slot >= copy.a.slot)) {
+                rs[i].a.slot == copy.a.slot + 1 && VariableBelow(copy.b, copy.a.slot)) {
                 push.handler = uint8_t(THandler::CaseJump);
                 push.groupStep = at;
             }
@@ -865,13 +869,12 @@ void FuseStringLengths(std::vector<TRecord>& rs, size_t first, const std::vector
         if (i + 10 < rs.size() && rs[i + 8].start == rs[i + 7].end && rs[i + 9].start == rs[i + 8].end) {
             const TRecord& compare = rs[i + 8];
             auto other = [&](const TRecordOperand& o) {
-                return (o.cls == TOperandClass::Global || (o.cls == TOperandClass::Stack && o.slot < slot)) ||
+                return VariableBelow(o, slot) ||
                        (o.cls == TOperandClass::Const && o.constant && o.constant->base == TBaseType::S32);
             };
             const bool leftTemp = at(compare.b, 0) && other(compare.c);
             const bool rightTemp = at(compare.c, 0) && other(compare.b);
-            const bool into = compare.a.cls == TOperandClass::Global ||
-                              (compare.a.cls == TOperandClass::Stack && compare.a.slot < slot);
+            const bool into = VariableBelow(compare.a, slot);
             rs[i].tempUsed = IsPlain(compare, TOpcode::OpCompare) && compare.op <= LastCompareOperator && into &&
                              (leftTemp || rightTemp) && IsPlain(rs[i + 9], TOpcode::OpPop);
         }
@@ -928,10 +931,7 @@ void FuseStringAppends(std::vector<TRecord>& rs, size_t first) {
             calc.a.cls != TOperandClass::Stack || !IsPlain(store, TOpcode::OpAssign) ||
             !SameVariable(store.b, calc.a) || !IsPlain(pop, TOpcode::OpPop))
             continue;
-        // The variable lies below the temporary.
-        if (store.a.cls != TOperandClass::Global &&
-            (store.a.cls != TOperandClass::Stack || store.a.slot >= calc.a.slot))
-            continue;
+        if (!VariableBelow(store.a, calc.a.slot)) continue;
         if (!LoadedString(rs, first, i, calc.a, store.a)) continue; // a sum of numbers stays with the groups
         rs[i].handler = uint8_t(detail::THandler::StringAppend);
         i += 2 + popsAdded;
@@ -1335,8 +1335,7 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
             for (size_t k = 1; k < 5; ++k) inARow = inARow && b[k].start == b[k - 1].end;
             body = inARow && rs[end].target == b[4].end && IsPlain(b[0], TOpcode::OpPushType) && b[0].type &&
                    b[0].type->base == TBaseType::S32 && IsPlain(b[1], TOpcode::OpAssign) &&
-                   b[1].a.cls == TOperandClass::Stack && IsVariable(b[1].b) &&
-                   !(b[1].b.cls == TOperandClass::Stack && b[1].b.slot >= b[1].a.slot) &&
+                   b[1].a.cls == TOperandClass::Stack && VariableBelow(b[1].b, b[1].a.slot) &&
                    IsPlain(b[2], TOpcode::OpCalc) && SameVariable(b[2].a, b[1].a) && b[2].op <= LastCalcOperator &&
                    b[2].b.cls == TOperandClass::Const && b[2].b.constant && b[2].b.constant->base == TBaseType::S32 &&
                    IsPlain(b[3], TOpcode::OpAssign) && SameVariable(b[3].a, b[1].b) && SameVariable(b[3].b, b[1].a) &&

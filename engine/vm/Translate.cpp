@@ -1364,6 +1364,17 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
     }
 }
 
+// Which way the step [step] of a counted loop (adding the Integer constant 1 to the loop's
+// variable or taking it away) goes along with the loop's test of operator [test] (<= going up, >=
+// going down): +1 up, -1 down, 0 neither.
+int8_t ForStepDelta(const TRecord& step, uint8_t test) {
+    if (step.b.cls != TOperandClass::Const || step.b.constant->base != TBaseType::S32 || step.b.constant->s32 != 1)
+        return 0;
+    if (step.op == uint8_t(TCalcOperator::Add) && test == uint8_t(TCompareOperator::LessEqual)) return 1;
+    if (step.op == uint8_t(TCalcOperator::Subtract) && test == uint8_t(TCompareOperator::GreaterEqual)) return -1;
+    return 0;
+}
+
 void FusePairs(TTranslatedCode& code, size_t first, const std::vector<std::unique_ptr<TQoProcRec>>& procs) {
     using detail::THandler;
     FuseStringChars(code.records, first, procs);
@@ -1413,14 +1424,11 @@ void FusePairs(TTranslatedCode& code, size_t first, const std::vector<std::uniqu
             continue;
         back.targetIndex = top; // where RecordAt would find it
         test.handler = uint8_t(THandler::ForStep);
-        const bool up = step.op == uint8_t(TCalcOperator::Add) && topTest.op == uint8_t(TCompareOperator::LessEqual);
-        const bool down =
-            step.op == uint8_t(TCalcOperator::Subtract) && topTest.op == uint8_t(TCompareOperator::GreaterEqual);
+        const int8_t delta = ForStepDelta(step, topTest.op);
         if (IsVariable(test.a) && IsVariable(test.b) &&
             (IsVariable(test.c) || (test.c.cls == TOperandClass::Const && test.c.constant->base == TBaseType::S32)) &&
-            test.op == uint8_t(TCompareOperator::NotEqual) && step.b.constant->base == TBaseType::S32 &&
-            step.b.constant->s32 == 1 && (up || down))
-            test.forDelta = up ? 1 : -1;
+            test.op == uint8_t(TCompareOperator::NotEqual) && delta != 0)
+            test.forDelta = delta;
     }
     // A FOR step whose end is an expression v op k (THandler::ForStepToExpression): the same
     // shape with TempCalcCompare members in place of each test's OpCompare.
@@ -1455,17 +1463,13 @@ void FusePairs(TTranslatedCode& code, size_t first, const std::vector<std::uniqu
             code.records[top].handler != uint8_t(THandler::TempCalcCompare) || code.records[top].calcCount != 1 ||
             !endOf(&code.records[top], &test))
             continue;
-        const uint8_t topOp = code.records[top + 3].op;
-        const bool up = step.op == uint8_t(TCalcOperator::Add) && topOp == uint8_t(TCompareOperator::LessEqual);
-        const bool down =
-            step.op == uint8_t(TCalcOperator::Subtract) && topOp == uint8_t(TCompareOperator::GreaterEqual);
+        const int8_t delta = ForStepDelta(step, code.records[top + 3].op);
         if (code.records[i + 3].op != uint8_t(TCompareOperator::NotEqual) ||
-            !SameVariable(step.a, code.records[i + 3].b) || step.b.cls != TOperandClass::Const ||
-            step.b.constant->base != TBaseType::S32 || step.b.constant->s32 != 1 || !(up || down))
+            !SameVariable(step.a, code.records[i + 3].b) || delta == 0)
             continue;
         back.targetIndex = top; // where RecordAt would find it
         test.handler = uint8_t(THandler::ForStepToExpression);
-        test.forDelta = up ? 1 : -1;
+        test.forDelta = delta;
     }
     // The same step behind a test worked out before its branch (THandler::ForBranchToExpression).
     for (size_t i = first; i + 2 < code.records.size(); ++i) {
@@ -1481,21 +1485,20 @@ void FusePairs(TTranslatedCode& code, size_t first, const std::vector<std::uniqu
             !endOf(&code.records[top], nullptr))
             continue;
         const TRecord& topTest = code.records[top + 3];
-        const bool up = step.op == uint8_t(TCalcOperator::Add) && topTest.op == uint8_t(TCompareOperator::LessEqual);
-        const bool down =
-            step.op == uint8_t(TCalcOperator::Subtract) && topTest.op == uint8_t(TCompareOperator::GreaterEqual);
+        const int8_t delta = ForStepDelta(step, topTest.op);
         if (!SameVariable(branch.a, topTest.a) || code.records[top + 5].target != branch.target ||
-            !SameVariable(step.a, topTest.b) || step.b.cls != TOperandClass::Const ||
-            step.b.constant->base != TBaseType::S32 || step.b.constant->s32 != 1 || !(up || down))
+            !SameVariable(step.a, topTest.b) || delta == 0)
             continue;
         back.targetIndex = top; // where RecordAt would find it
         branch.handler = uint8_t(THandler::ForBranchToExpression);
-        branch.forDelta = up ? 1 : -1;
+        branch.forDelta = delta;
     }
     // The same step behind a test of the loop's variable with Length(s) of a string variable compared
     // at once (THandler::StringLength, the end of FOR i := 1 TO Length(s)): its OpGotoIfFalse, the
     // step's CalcGoto and the jump back to a test <= (+1 here, [forDelta]) or >= (-1) of the same
     // variable with the same string's length, into the same Boolean, branching to the same place.
+    // Only the form that pushes an Integer for the length takes in its comparison (tempUsed), so a
+    // record passing this test is that Integer's push.
     auto lengthTest = [&](const TRecord* t) {
         const TRecord& compare = t[8];
         return t->handler == uint8_t(THandler::StringLength) && t->tempUsed && compare.c.cls == TOperandClass::Stack &&
@@ -1506,26 +1509,20 @@ void FusePairs(TTranslatedCode& code, size_t first, const std::vector<std::uniqu
         TRecord* const test = &code.records[i];
         const TRecord& step = code.records[i + 11];
         TRecord& back = code.records[i + 12];
-        if (test->handler != uint8_t(THandler::StringLength) || test->type->base != TBaseType::S32 ||
-            !lengthTest(test) || step.handler != uint8_t(THandler::CalcGoto) ||
+        if (!lengthTest(test) || step.handler != uint8_t(THandler::CalcGoto) ||
             step.start != code.records[i + 10].end || back.target >= code.indexAt.size())
             continue;
         const uint32_t top = code.indexAt[back.target];
         if (top == NoIndex || top + 10 >= code.records.size() || top == i) continue;
         const TRecord* const t = &code.records[top];
-        if (t->handler != uint8_t(THandler::StringLength) || t->type->base != TBaseType::S32 || !lengthTest(t))
-            continue;
-        const uint8_t topOp = t[8].op;
-        const bool up = step.op == uint8_t(TCalcOperator::Add) && topOp == uint8_t(TCompareOperator::LessEqual);
-        const bool down =
-            step.op == uint8_t(TCalcOperator::Subtract) && topOp == uint8_t(TCompareOperator::GreaterEqual);
+        if (!lengthTest(t)) continue;
+        const int8_t delta = ForStepDelta(step, t[8].op);
         if (test[8].op != uint8_t(TCompareOperator::NotEqual) || !SameVariable(test[8].b, t[8].b) ||
             !SameVariable(test[8].a, t[8].a) || !SameVariable(test[2].b, t[2].b) || t[4].b.slot != test[4].b.slot ||
-            t[10].target != test[10].target || !SameVariable(step.a, test[8].b) || step.b.cls != TOperandClass::Const ||
-            step.b.constant->base != TBaseType::S32 || step.b.constant->s32 != 1 || !(up || down))
+            t[10].target != test[10].target || !SameVariable(step.a, test[8].b) || delta == 0)
             continue;
         back.targetIndex = top; // where RecordAt would find it
-        test->forDelta = up ? 1 : -1;
+        test->forDelta = delta;
     }
     MarkElementRecords(code.records, first);
     // The jump back of a WHILE loop whose test and body are groups, with the branch out between

@@ -17,7 +17,9 @@
 
 namespace kelvory::vm {
 
+using detail::CompleteMember;
 using detail::IndexedByVariable;
+using detail::IsVariable;
 using detail::NoIndex;
 using detail::TOperandClass;
 using detail::TRecord;
@@ -66,9 +68,6 @@ bool SameVariable(const TRecordOperand& x, const TRecordOperand& y) {
 
 // Whether [r] is a complete instruction [op] that the loop runs on its own.
 bool IsPlain(const TRecord& r, TOpcode op) { return r.handler == uint8_t(op) && r.opcode == uint8_t(op); }
-
-// Whether operand [o] is a variable: a global or a cell of the frame.
-bool IsVariable(const TRecordOperand& o) { return o.cls == TOperandClass::Global || o.cls == TOperandClass::Stack; }
 
 // Whether operand [o] is a variable that lies below the temporaries from [slot] on: a global or a
 // cell of the frame under [slot].
@@ -203,22 +202,18 @@ bool TemporaryStarts(const std::vector<TRecord>& rs, size_t push) {
 // a comparison of the field in a condition chain).
 bool IsFieldReference(const TRecord* r) {
     using detail::THandler;
-    auto member = [](const TRecord& m, TOpcode op) {
-        return m.opcode == uint8_t(op) && m.faultField == detail::NoFault && !m.unknownOpcode &&
-               m.handler != uint8_t(THandler::Slow);
-    };
     for (size_t k = 1; k <= 6; ++k)
         if (r[k].start != r[k - 1].end) return false;
     return r[0].opcode == uint8_t(TOpcode::OpPushType) && r[0].faultField == detail::NoFault && !r[0].unknownOpcode &&
            (r[0].handler == r[0].opcode || r[0].handler == uint8_t(THandler::FieldRef)) && r[0].type &&
-           r[0].type->base == TBaseType::Pointer && member(r[1], TOpcode::OpSetPointer) &&
-           r[1].a.cls == TOperandClass::Stack && IsVariable(r[1].b) && member(r[2], TOpcode::OpPushType) && r[2].type &&
-           (r[2].type->base == TBaseType::S32 || r[2].type->base == TBaseType::U32) &&
-           member(r[3], TOpcode::OpAssign) && r[3].a.cls == TOperandClass::Stack && r[3].a.slot == r[1].a.slot + 1 &&
-           IsVariable(r[3].b) && r[4].handler == uint8_t(THandler::Elements) &&
+           r[0].type->base == TBaseType::Pointer && CompleteMember(r[1], TOpcode::OpSetPointer) &&
+           r[1].a.cls == TOperandClass::Stack && IsVariable(r[1].b) && CompleteMember(r[2], TOpcode::OpPushType) &&
+           r[2].type && (r[2].type->base == TBaseType::S32 || r[2].type->base == TBaseType::U32) &&
+           CompleteMember(r[3], TOpcode::OpAssign) && r[3].a.cls == TOperandClass::Stack &&
+           r[3].a.slot == r[1].a.slot + 1 && IsVariable(r[3].b) && r[4].handler == uint8_t(THandler::Elements) &&
            r[4].opcode == uint8_t(TOpcode::OpSetPointer) && SameVariable(r[4].a, r[1].a) &&
            r[4].b.cls == TOperandClass::ElementByVar && !r[4].b.faultCode && r[4].b.number == r[1].a.number &&
-           r[4].b.index == r[3].a.number && member(r[5], TOpcode::OpPop) &&
+           r[4].b.index == r[3].a.number && CompleteMember(r[5], TOpcode::OpPop) &&
            r[6].handler == uint8_t(THandler::Elements) && r[6].opcode == uint8_t(TOpcode::OpSetPointer) &&
            SameVariable(r[6].a, r[1].a) && r[6].b.cls == TOperandClass::Element && !r[6].b.faultCode &&
            r[6].b.number == r[1].a.number;
@@ -625,10 +620,6 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
         if (!named) push.handler = uint8_t(THandler::ElementExpressionLoad);
     }
     // A field of an array's element reached through a pointer made for it (b[i].x).
-    auto member = [](const TRecord& r, TOpcode op) {
-        return r.opcode == uint8_t(op) && r.faultField == detail::NoFault && !r.unknownOpcode &&
-               r.handler != uint8_t(THandler::Slow);
-    };
     for (size_t i = first; i + 6 < records.size(); ++i) {
         TRecord* const r = &records[i];
         if (!IsFieldReference(r)) continue;
@@ -637,7 +628,7 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
         // written from a variable or a constant, worked into a variable, or compared (either
         // side) with a variable or a constant into a variable.
         if (i + 8 >= records.size() || r[7].start != r[6].end || r[8].start != r[7].end ||
-            !member(r[8], TOpcode::OpPop))
+            !CompleteMember(r[8], TOpcode::OpPop))
             continue;
         const TRecordOperand& pointer = r[1].a;
         const bool read = IsVariable(r[7].a) && !SameVariable(r[7].a, pointer) && SameVariable(r[7].b, pointer);
@@ -649,8 +640,9 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
         const bool compared =
             IsVariable(r[7].a) && !SameVariable(r[7].a, pointer) &&
             ((SameVariable(r[7].b, pointer) && other(r[7].c)) || (SameVariable(r[7].c, pointer) && other(r[7].b)));
-        r[0].tempUsed = (member(r[7], TOpcode::OpAssign) && (read || written)) ||
-                        (member(r[7], TOpcode::OpCalc) && read) || (member(r[7], TOpcode::OpCompare) && compared);
+        r[0].tempUsed = (CompleteMember(r[7], TOpcode::OpAssign) && (read || written)) ||
+                        (CompleteMember(r[7], TOpcode::OpCalc) && read) ||
+                        (CompleteMember(r[7], TOpcode::OpCompare) && compared);
     }
     // The loop's Boolean pushed right before the scan and popped where the loop ends.
     for (size_t i = first; i + 9 < records.size(); ++i) {

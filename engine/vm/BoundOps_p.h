@@ -358,9 +358,7 @@ inline TBindResult BindGroup(const TRecord* records, uint32_t head, TBoundStep* 
     // holds no array or the index variable no Integer or Cardinal.
     auto elementCells = [&](const TRecordOperand& o, PQoVariant& array, PQoVariant& index) {
         const uint8_t vars = o.elementVars;
-        if (o.cls != TOperandClass::ElementByVar || o.faultCode || !(vars & (ArrayGlobal | ArrayStack)) ||
-            !(vars & (IndexGlobal | IndexStack)) || ((vars & IndexGlobal) && !frame.globals))
-            return false;
+        if (!IndexedByVariable(o) || ((vars & IndexGlobal) && !frame.globals)) return false;
         TRecordOperand at, by;
         at.cls = vars & ArrayGlobal ? TOperandClass::Global : TOperandClass::Stack;
         at.global = o.global;

@@ -17,6 +17,9 @@
 
 namespace kelvory::vm {
 
+using detail::CompleteMember;
+using detail::IndexedByVariable;
+using detail::IsVariable;
 using detail::NoIndex;
 using detail::TOperandClass;
 using detail::TRecord;
@@ -66,8 +69,11 @@ bool SameVariable(const TRecordOperand& x, const TRecordOperand& y) {
 // Whether [r] is a complete instruction [op] that the loop runs on its own.
 bool IsPlain(const TRecord& r, TOpcode op) { return r.handler == uint8_t(op) && r.opcode == uint8_t(op); }
 
-// Whether operand [o] is a variable: a global or a cell of the frame.
-bool IsVariable(const TRecordOperand& o) { return o.cls == TOperandClass::Global || o.cls == TOperandClass::Stack; }
+// Whether operand [o] is a variable that lies below the temporaries from [slot] on: a global or a
+// cell of the frame under [slot].
+bool VariableBelow(const TRecordOperand& o, uint32_t slot) {
+    return o.cls == TOperandClass::Global || (o.cls == TOperandClass::Stack && o.slot < slot);
+}
 
 // Whether operand [o] reads or names the variable [number] (itself or as an element's array or index).
 bool Touches(const TRecordOperand& o, uint32_t number) {
@@ -196,33 +202,21 @@ bool TemporaryStarts(const std::vector<TRecord>& rs, size_t push) {
 // a comparison of the field in a condition chain).
 bool IsFieldReference(const TRecord* r) {
     using detail::THandler;
-    auto member = [](const TRecord& m, TOpcode op) {
-        return m.opcode == uint8_t(op) && m.faultField == detail::NoFault && !m.unknownOpcode &&
-               m.handler != uint8_t(THandler::Slow);
-    };
     for (size_t k = 1; k <= 6; ++k)
         if (r[k].start != r[k - 1].end) return false;
     return r[0].opcode == uint8_t(TOpcode::OpPushType) && r[0].faultField == detail::NoFault && !r[0].unknownOpcode &&
            (r[0].handler == r[0].opcode || r[0].handler == uint8_t(THandler::FieldRef)) && r[0].type &&
-           r[0].type->base == TBaseType::Pointer && member(r[1], TOpcode::OpSetPointer) &&
-           r[1].a.cls == TOperandClass::Stack && IsVariable(r[1].b) && member(r[2], TOpcode::OpPushType) && r[2].type &&
-           (r[2].type->base == TBaseType::S32 || r[2].type->base == TBaseType::U32) &&
-           member(r[3], TOpcode::OpAssign) && r[3].a.cls == TOperandClass::Stack && r[3].a.slot == r[1].a.slot + 1 &&
-           IsVariable(r[3].b) && r[4].handler == uint8_t(THandler::Elements) &&
+           r[0].type->base == TBaseType::Pointer && CompleteMember(r[1], TOpcode::OpSetPointer) &&
+           r[1].a.cls == TOperandClass::Stack && IsVariable(r[1].b) && CompleteMember(r[2], TOpcode::OpPushType) &&
+           r[2].type && (r[2].type->base == TBaseType::S32 || r[2].type->base == TBaseType::U32) &&
+           CompleteMember(r[3], TOpcode::OpAssign) && r[3].a.cls == TOperandClass::Stack &&
+           r[3].a.slot == r[1].a.slot + 1 && IsVariable(r[3].b) && r[4].handler == uint8_t(THandler::Elements) &&
            r[4].opcode == uint8_t(TOpcode::OpSetPointer) && SameVariable(r[4].a, r[1].a) &&
            r[4].b.cls == TOperandClass::ElementByVar && !r[4].b.faultCode && r[4].b.number == r[1].a.number &&
-           r[4].b.index == r[3].a.number && member(r[5], TOpcode::OpPop) &&
+           r[4].b.index == r[3].a.number && CompleteMember(r[5], TOpcode::OpPop) &&
            r[6].handler == uint8_t(THandler::Elements) && r[6].opcode == uint8_t(TOpcode::OpSetPointer) &&
            SameVariable(r[6].a, r[1].a) && r[6].b.cls == TOperandClass::Element && !r[6].b.faultCode &&
            r[6].b.number == r[1].a.number;
-}
-
-// Whether element operand [o] names its array and its index by variables (a[i]), both found where
-// the loop's direct reads and writes find them (TRecordOperand::elementVars).
-bool IndexedByVariable(const TRecordOperand& o) {
-    using namespace detail;
-    return o.cls == TOperandClass::ElementByVar && !o.faultCode && (o.elementVars & (ArrayGlobal | ArrayStack)) &&
-           (o.elementVars & (IndexGlobal | IndexStack));
 }
 
 // Whether [r] is a complete assignment to such an element (a[i] := x) from anything but an element.
@@ -505,8 +499,7 @@ void FuseCalls(std::vector<TRecord>& records, size_t first, const std::vector<st
             read.handler != uint8_t(detail::THandler::ObjectCall) || !read.tempUsed || read.groupStep != 1 ||
             records[i + 4].b.cls != TOperandClass::Stack || records[i + 4].b.slot != slot ||
             !IsPlain(calc, TOpcode::OpCalc) || calc.op > LastCalcOperator || calc.b.cls != TOperandClass::Stack ||
-            calc.b.slot != slot || !IsVariable(calc.a) || (calc.a.cls == TOperandClass::Stack && calc.a.slot >= slot) ||
-            !IsPlain(records[i + 9], TOpcode::OpPop))
+            calc.b.slot != slot || !VariableBelow(calc.a, slot) || !IsPlain(records[i + 9], TOpcode::OpPop))
             continue;
         push.handler = uint8_t(detail::THandler::ReadCalc);
     }
@@ -627,10 +620,6 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
         if (!named) push.handler = uint8_t(THandler::ElementExpressionLoad);
     }
     // A field of an array's element reached through a pointer made for it (b[i].x).
-    auto member = [](const TRecord& r, TOpcode op) {
-        return r.opcode == uint8_t(op) && r.faultField == detail::NoFault && !r.unknownOpcode &&
-               r.handler != uint8_t(THandler::Slow);
-    };
     for (size_t i = first; i + 6 < records.size(); ++i) {
         TRecord* const r = &records[i];
         if (!IsFieldReference(r)) continue;
@@ -639,7 +628,7 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
         // written from a variable or a constant, worked into a variable, or compared (either
         // side) with a variable or a constant into a variable.
         if (i + 8 >= records.size() || r[7].start != r[6].end || r[8].start != r[7].end ||
-            !member(r[8], TOpcode::OpPop))
+            !CompleteMember(r[8], TOpcode::OpPop))
             continue;
         const TRecordOperand& pointer = r[1].a;
         const bool read = IsVariable(r[7].a) && !SameVariable(r[7].a, pointer) && SameVariable(r[7].b, pointer);
@@ -651,8 +640,9 @@ void MarkElementRecords(std::vector<TRecord>& records, size_t first) {
         const bool compared =
             IsVariable(r[7].a) && !SameVariable(r[7].a, pointer) &&
             ((SameVariable(r[7].b, pointer) && other(r[7].c)) || (SameVariable(r[7].c, pointer) && other(r[7].b)));
-        r[0].tempUsed = (member(r[7], TOpcode::OpAssign) && (read || written)) ||
-                        (member(r[7], TOpcode::OpCalc) && read) || (member(r[7], TOpcode::OpCompare) && compared);
+        r[0].tempUsed = (CompleteMember(r[7], TOpcode::OpAssign) && (read || written)) ||
+                        (CompleteMember(r[7], TOpcode::OpCalc) && read) ||
+                        (CompleteMember(r[7], TOpcode::OpCompare) && compared);
     }
     // The loop's Boolean pushed right before the scan and popped where the loop ends.
     for (size_t i = first; i + 9 < records.size(); ++i) {
@@ -742,8 +732,7 @@ void FuseCaseChains(TTranslatedCode& code, size_t first) {
                 IsPlain(result, TOpcode::OpPushType) && result.type && result.type->base == TBaseType::U8 &&
                 copy.a.cls == TOperandClass::Stack && selector.cls == TOperandClass::Stack &&
                 selector.slot == copy.a.slot && rs[i].a.cls == TOperandClass::Stack &&
-                rs[i].a.slot == copy.a.slot + 1 && IsVariable(copy.b) &&
-                !(copy.b.cls == TOperandClass::Stack && copy.b.slot >= copy.a.slot)) {
+                rs[i].a.slot == copy.a.slot + 1 && VariableBelow(copy.b, copy.a.slot)) {
                 push.handler = uint8_t(THandler::CaseJump);
                 push.groupStep = at;
             }
@@ -872,13 +861,12 @@ void FuseStringLengths(std::vector<TRecord>& rs, size_t first, const std::vector
         if (i + 10 < rs.size() && rs[i + 8].start == rs[i + 7].end && rs[i + 9].start == rs[i + 8].end) {
             const TRecord& compare = rs[i + 8];
             auto other = [&](const TRecordOperand& o) {
-                return (o.cls == TOperandClass::Global || (o.cls == TOperandClass::Stack && o.slot < slot)) ||
+                return VariableBelow(o, slot) ||
                        (o.cls == TOperandClass::Const && o.constant && o.constant->base == TBaseType::S32);
             };
             const bool leftTemp = at(compare.b, 0) && other(compare.c);
             const bool rightTemp = at(compare.c, 0) && other(compare.b);
-            const bool into = compare.a.cls == TOperandClass::Global ||
-                              (compare.a.cls == TOperandClass::Stack && compare.a.slot < slot);
+            const bool into = VariableBelow(compare.a, slot);
             rs[i].tempUsed = IsPlain(compare, TOpcode::OpCompare) && compare.op <= LastCompareOperator && into &&
                              (leftTemp || rightTemp) && IsPlain(rs[i + 9], TOpcode::OpPop);
         }
@@ -935,35 +923,24 @@ void FuseStringAppends(std::vector<TRecord>& rs, size_t first) {
             calc.a.cls != TOperandClass::Stack || !IsPlain(store, TOpcode::OpAssign) ||
             !SameVariable(store.b, calc.a) || !IsPlain(pop, TOpcode::OpPop))
             continue;
-        // The variable lies below the temporary.
-        if (store.a.cls != TOperandClass::Global &&
-            (store.a.cls != TOperandClass::Stack || store.a.slot >= calc.a.slot))
-            continue;
+        if (!VariableBelow(store.a, calc.a.slot)) continue;
         if (!LoadedString(rs, first, i, calc.a, store.a)) continue; // a sum of numbers stays with the groups
         rs[i].handler = uint8_t(detail::THandler::StringAppend);
         i += 2 + popsAdded;
     }
 }
 
-// Marks the conditions worked out at once among records [first, end) (THandler::ConditionChain):
-// members in a row on Boolean temporaries and at most one Boolean variable (the chain's own),
-// each value they read a temporary, that variable, or another variable or a constant. A chain
-// starts at OpPushType of a Boolean or at a member writing its variable (b := (x < y) or ...), and
-// ends with OpSetFlag on a temporary, the OpPops of the rest and OpGotoIfFlag (an IF's test), or
-// where its variable has been written and no temporary lives. For [loops], the variable is the
-// loop's Boolean just below the temporaries, and the chain ends at OpGotoIfFalse or OpGotoIfTrue
-// on it with every temporary popped (the test of a WHILE or a REPEAT loop). A lone comparison is
-// left to TempCompare; the groups WhileRounds runs (a loop's test and body) stay with it.
+// The value of [x] and, or, xor [y] ([op] one of those operators) for two Booleans.
+bool CombineTruth(bool x, bool y, uint8_t op) {
+    return op == uint8_t(TCalcOperator::And) ? x && y : op == uint8_t(TCalcOperator::Or) ? x || y : x != y;
+}
+
 // A condition chain's steps made lighter, each doing what the steps it replaces did: a comparison
 // of a variable with a Char or Integer constant keeps the constant's value in its step; a new
 // temporary's clearing goes where a step writes it before anything reads it; a comparison into a
 // temporary that only the and, or, xor behind it reads takes that in; comparisons of one Char
 // variable in a row become one test against a set of Chars; the IF's flag reads the byte a move
 // before it copies, and takes in a not before it.
-bool CombineTruth(bool x, bool y, uint8_t op) {
-    return op == uint8_t(TCalcOperator::And) ? x && y : op == uint8_t(TCalcOperator::Or) ? x || y : x != y;
-}
-
 void TightenChain(std::vector<detail::TChainStep>& steps, const std::vector<TRecord>& rs,
                   std::vector<uint64_t>& charSets) {
     using detail::TChainStep;
@@ -1121,6 +1098,15 @@ void TightenChain(std::vector<detail::TChainStep>& steps, const std::vector<TRec
         steps.back().negate = steps.back().op != uint8_t(TSetFlagMode::IfNonZero);
 }
 
+// Marks the conditions worked out at once among records [first, end) (THandler::ConditionChain):
+// members in a row on Boolean temporaries and at most one Boolean variable (the chain's own),
+// each value they read a temporary, that variable, or another variable or a constant. A chain
+// starts at OpPushType of a Boolean or at a member writing its variable (b := (x < y) or ...), and
+// ends with OpSetFlag on a temporary, the OpPops of the rest and OpGotoIfFlag (an IF's test), or
+// where its variable has been written and no temporary lives. For [loops], the variable is the
+// loop's Boolean just below the temporaries, and the chain ends at OpGotoIfFalse or OpGotoIfTrue
+// on it with every temporary popped (the test of a WHILE or a REPEAT loop). A lone comparison is
+// left to TempCompare; the groups WhileRounds runs (a loop's test and body) stay with it.
 void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
     using detail::MaxChainTemps;
     using detail::TChainStep;
@@ -1341,8 +1327,7 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
             for (size_t k = 1; k < 5; ++k) inARow = inARow && b[k].start == b[k - 1].end;
             body = inARow && rs[end].target == b[4].end && IsPlain(b[0], TOpcode::OpPushType) && b[0].type &&
                    b[0].type->base == TBaseType::S32 && IsPlain(b[1], TOpcode::OpAssign) &&
-                   b[1].a.cls == TOperandClass::Stack && IsVariable(b[1].b) &&
-                   !(b[1].b.cls == TOperandClass::Stack && b[1].b.slot >= b[1].a.slot) &&
+                   b[1].a.cls == TOperandClass::Stack && VariableBelow(b[1].b, b[1].a.slot) &&
                    IsPlain(b[2], TOpcode::OpCalc) && SameVariable(b[2].a, b[1].a) && b[2].op <= LastCalcOperator &&
                    b[2].b.cls == TOperandClass::Const && b[2].b.constant && b[2].b.constant->base == TBaseType::S32 &&
                    IsPlain(b[3], TOpcode::OpAssign) && SameVariable(b[3].a, b[1].b) && SameVariable(b[3].b, b[1].a) &&
@@ -1369,6 +1354,17 @@ void FuseConditions(TTranslatedCode& code, size_t first, bool loops) {
         code.chainSteps.insert(code.chainSteps.end(), steps.begin(), steps.end());
         i = end;
     }
+}
+
+// Which way the step [step] of a counted loop (adding the Integer constant 1 to the loop's
+// variable or taking it away) goes along with the loop's test of operator [test] (<= going up, >=
+// going down): +1 up, -1 down, 0 neither.
+int8_t ForStepDelta(const TRecord& step, uint8_t test) {
+    if (step.b.cls != TOperandClass::Const || step.b.constant->base != TBaseType::S32 || step.b.constant->s32 != 1)
+        return 0;
+    if (step.op == uint8_t(TCalcOperator::Add) && test == uint8_t(TCompareOperator::LessEqual)) return 1;
+    if (step.op == uint8_t(TCalcOperator::Subtract) && test == uint8_t(TCompareOperator::GreaterEqual)) return -1;
+    return 0;
 }
 
 void FusePairs(TTranslatedCode& code, size_t first, const std::vector<std::unique_ptr<TQoProcRec>>& procs) {
@@ -1420,14 +1416,11 @@ void FusePairs(TTranslatedCode& code, size_t first, const std::vector<std::uniqu
             continue;
         back.targetIndex = top; // where RecordAt would find it
         test.handler = uint8_t(THandler::ForStep);
-        const bool up = step.op == uint8_t(TCalcOperator::Add) && topTest.op == uint8_t(TCompareOperator::LessEqual);
-        const bool down =
-            step.op == uint8_t(TCalcOperator::Subtract) && topTest.op == uint8_t(TCompareOperator::GreaterEqual);
+        const int8_t delta = ForStepDelta(step, topTest.op);
         if (IsVariable(test.a) && IsVariable(test.b) &&
             (IsVariable(test.c) || (test.c.cls == TOperandClass::Const && test.c.constant->base == TBaseType::S32)) &&
-            test.op == uint8_t(TCompareOperator::NotEqual) && step.b.constant->base == TBaseType::S32 &&
-            step.b.constant->s32 == 1 && (up || down))
-            test.forDelta = up ? 1 : -1;
+            test.op == uint8_t(TCompareOperator::NotEqual) && delta != 0)
+            test.forDelta = delta;
     }
     // A FOR step whose end is an expression v op k (THandler::ForStepToExpression): the same
     // shape with TempCalcCompare members in place of each test's OpCompare.
@@ -1462,17 +1455,13 @@ void FusePairs(TTranslatedCode& code, size_t first, const std::vector<std::uniqu
             code.records[top].handler != uint8_t(THandler::TempCalcCompare) || code.records[top].calcCount != 1 ||
             !endOf(&code.records[top], &test))
             continue;
-        const uint8_t topOp = code.records[top + 3].op;
-        const bool up = step.op == uint8_t(TCalcOperator::Add) && topOp == uint8_t(TCompareOperator::LessEqual);
-        const bool down =
-            step.op == uint8_t(TCalcOperator::Subtract) && topOp == uint8_t(TCompareOperator::GreaterEqual);
+        const int8_t delta = ForStepDelta(step, code.records[top + 3].op);
         if (code.records[i + 3].op != uint8_t(TCompareOperator::NotEqual) ||
-            !SameVariable(step.a, code.records[i + 3].b) || step.b.cls != TOperandClass::Const ||
-            step.b.constant->base != TBaseType::S32 || step.b.constant->s32 != 1 || !(up || down))
+            !SameVariable(step.a, code.records[i + 3].b) || delta == 0)
             continue;
         back.targetIndex = top; // where RecordAt would find it
         test.handler = uint8_t(THandler::ForStepToExpression);
-        test.forDelta = up ? 1 : -1;
+        test.forDelta = delta;
     }
     // The same step behind a test worked out before its branch (THandler::ForBranchToExpression).
     for (size_t i = first; i + 2 < code.records.size(); ++i) {
@@ -1488,21 +1477,20 @@ void FusePairs(TTranslatedCode& code, size_t first, const std::vector<std::uniqu
             !endOf(&code.records[top], nullptr))
             continue;
         const TRecord& topTest = code.records[top + 3];
-        const bool up = step.op == uint8_t(TCalcOperator::Add) && topTest.op == uint8_t(TCompareOperator::LessEqual);
-        const bool down =
-            step.op == uint8_t(TCalcOperator::Subtract) && topTest.op == uint8_t(TCompareOperator::GreaterEqual);
+        const int8_t delta = ForStepDelta(step, topTest.op);
         if (!SameVariable(branch.a, topTest.a) || code.records[top + 5].target != branch.target ||
-            !SameVariable(step.a, topTest.b) || step.b.cls != TOperandClass::Const ||
-            step.b.constant->base != TBaseType::S32 || step.b.constant->s32 != 1 || !(up || down))
+            !SameVariable(step.a, topTest.b) || delta == 0)
             continue;
         back.targetIndex = top; // where RecordAt would find it
         branch.handler = uint8_t(THandler::ForBranchToExpression);
-        branch.forDelta = up ? 1 : -1;
+        branch.forDelta = delta;
     }
     // The same step behind a test of the loop's variable with Length(s) of a string variable compared
     // at once (THandler::StringLength, the end of FOR i := 1 TO Length(s)): its OpGotoIfFalse, the
     // step's CalcGoto and the jump back to a test <= (+1 here, [forDelta]) or >= (-1) of the same
     // variable with the same string's length, into the same Boolean, branching to the same place.
+    // Only the form that pushes an Integer for the length takes in its comparison (tempUsed), so a
+    // record passing this test is that Integer's push.
     auto lengthTest = [&](const TRecord* t) {
         const TRecord& compare = t[8];
         return t->handler == uint8_t(THandler::StringLength) && t->tempUsed && compare.c.cls == TOperandClass::Stack &&
@@ -1513,26 +1501,20 @@ void FusePairs(TTranslatedCode& code, size_t first, const std::vector<std::uniqu
         TRecord* const test = &code.records[i];
         const TRecord& step = code.records[i + 11];
         TRecord& back = code.records[i + 12];
-        if (test->handler != uint8_t(THandler::StringLength) || test->type->base != TBaseType::S32 ||
-            !lengthTest(test) || step.handler != uint8_t(THandler::CalcGoto) ||
+        if (!lengthTest(test) || step.handler != uint8_t(THandler::CalcGoto) ||
             step.start != code.records[i + 10].end || back.target >= code.indexAt.size())
             continue;
         const uint32_t top = code.indexAt[back.target];
         if (top == NoIndex || top + 10 >= code.records.size() || top == i) continue;
         const TRecord* const t = &code.records[top];
-        if (t->handler != uint8_t(THandler::StringLength) || t->type->base != TBaseType::S32 || !lengthTest(t))
-            continue;
-        const uint8_t topOp = t[8].op;
-        const bool up = step.op == uint8_t(TCalcOperator::Add) && topOp == uint8_t(TCompareOperator::LessEqual);
-        const bool down =
-            step.op == uint8_t(TCalcOperator::Subtract) && topOp == uint8_t(TCompareOperator::GreaterEqual);
+        if (!lengthTest(t)) continue;
+        const int8_t delta = ForStepDelta(step, t[8].op);
         if (test[8].op != uint8_t(TCompareOperator::NotEqual) || !SameVariable(test[8].b, t[8].b) ||
             !SameVariable(test[8].a, t[8].a) || !SameVariable(test[2].b, t[2].b) || t[4].b.slot != test[4].b.slot ||
-            t[10].target != test[10].target || !SameVariable(step.a, test[8].b) || step.b.cls != TOperandClass::Const ||
-            step.b.constant->base != TBaseType::S32 || step.b.constant->s32 != 1 || !(up || down))
+            t[10].target != test[10].target || !SameVariable(step.a, test[8].b) || delta == 0)
             continue;
         back.targetIndex = top; // where RecordAt would find it
-        test->forDelta = up ? 1 : -1;
+        test->forDelta = delta;
     }
     MarkElementRecords(code.records, first);
     // The jump back of a WHILE loop whose test and body are groups, with the branch out between

@@ -230,6 +230,25 @@ struct TTranslatedCode {
     std::unique_ptr<TScalarCode, TScalarCodeDeleter> scalar;
 };
 
+// Whether operand [o] is a variable: a global or a cell of the frame.
+inline bool IsVariable(const TRecordOperand& o) {
+    return o.cls == TOperandClass::Global || o.cls == TOperandClass::Stack;
+}
+
+// Whether [m] is a complete instruction [op] that the loop can run, on its own or as a member of a
+// fused record: it decodes, and its record is not left to the slow path.
+inline bool CompleteMember(const TRecord& m, TOpcode op) {
+    return m.opcode == uint8_t(op) && m.handler != uint8_t(THandler::Slow) && m.faultField == NoFault &&
+           !m.unknownOpcode && !m.noOpcode;
+}
+
+// Whether element operand [o] names its array and its index by variables (a[i]), both found where
+// the loop's direct reads and writes find them (TRecordOperand::elementVars).
+inline bool IndexedByVariable(const TRecordOperand& o) {
+    return o.cls == TOperandClass::ElementByVar && !o.faultCode && (o.elementVars & (ArrayGlobal | ArrayStack)) &&
+           (o.elementVars & (IndexGlobal | IndexStack));
+}
+
 // Whether records [r] to [r + 8] (all of them there, [r] to [r + 6] in a row) read an element of
 // an array variable at an index variable plus or minus an Integer constant (a[i + 1]) through a
 // pointer made for it: the pointer pushed and pointed at the array variable, the index variable
@@ -237,36 +256,30 @@ struct TTranslatedCode {
 // from it, the pointer moved to that element, the index popped, the element's one use (read into
 // or worked into something by r[7]) and the pointer's pop. [offset]: what the constant adds.
 inline bool ElementAtOffset(const TRecord* r, int32_t& offset) {
-    auto complete = [](const TRecord& m, TOpcode op) {
-        return m.opcode == uint8_t(op) && m.handler != uint8_t(THandler::Slow) && m.faultField == NoFault &&
-               !m.unknownOpcode && !m.noOpcode;
-    };
-    auto variable = [](const TRecordOperand& o) {
-        return o.cls == TOperandClass::Global || o.cls == TOperandClass::Stack;
-    };
     for (size_t k = 1; k <= 8; ++k)
         if (r[k].start != r[k - 1].end) return false;
     const TRecordOperand& pointer = r[1].a;
     const TRecordOperand& index = r[3].a;
     const TRecordOperand& element = r[5].b;
-    if (!complete(r[0], TOpcode::OpPushType) || !r[0].type || r[0].type->base != TBaseType::Pointer ||
-        !complete(r[1], TOpcode::OpSetPointer) || pointer.cls != TOperandClass::Stack || !variable(r[1].b) ||
-        !complete(r[2], TOpcode::OpPushType) || !r[2].type ||
+    if (!CompleteMember(r[0], TOpcode::OpPushType) || !r[0].type || r[0].type->base != TBaseType::Pointer ||
+        !CompleteMember(r[1], TOpcode::OpSetPointer) || pointer.cls != TOperandClass::Stack || !IsVariable(r[1].b) ||
+        !CompleteMember(r[2], TOpcode::OpPushType) || !r[2].type ||
         (r[2].type->base != TBaseType::S32 && r[2].type->base != TBaseType::U32) ||
-        !complete(r[3], TOpcode::OpAssign) || index.cls != TOperandClass::Stack || index.slot != pointer.slot + 1 ||
-        !variable(r[3].b) || !complete(r[4], TOpcode::OpCalc) || r[4].a.cls != TOperandClass::Stack ||
-        r[4].a.slot != index.slot || r[4].b.cls != TOperandClass::Const || !r[4].b.constant ||
-        r[4].b.constant->base != TBaseType::S32 ||
+        !CompleteMember(r[3], TOpcode::OpAssign) || index.cls != TOperandClass::Stack ||
+        index.slot != pointer.slot + 1 || !IsVariable(r[3].b) || !CompleteMember(r[4], TOpcode::OpCalc) ||
+        r[4].a.cls != TOperandClass::Stack || r[4].a.slot != index.slot || r[4].b.cls != TOperandClass::Const ||
+        !r[4].b.constant || r[4].b.constant->base != TBaseType::S32 ||
         (r[4].op != uint8_t(TCalcOperator::Add) && r[4].op != uint8_t(TCalcOperator::Subtract)) ||
-        !complete(r[5], TOpcode::OpSetPointer) || r[5].a.cls != TOperandClass::Stack || r[5].a.slot != pointer.slot ||
-        element.cls != TOperandClass::ElementByVar || element.faultCode ||
+        !CompleteMember(r[5], TOpcode::OpSetPointer) || r[5].a.cls != TOperandClass::Stack ||
+        r[5].a.slot != pointer.slot || element.cls != TOperandClass::ElementByVar || element.faultCode ||
         element.elementVars != (ArrayStack | IndexStack) || element.slot != pointer.slot ||
-        element.indexSlot != index.slot || !complete(r[6], TOpcode::OpPop) || !complete(r[8], TOpcode::OpPop))
+        element.indexSlot != index.slot || !CompleteMember(r[6], TOpcode::OpPop) ||
+        !CompleteMember(r[8], TOpcode::OpPop))
         return false;
     const int32_t k = r[4].b.constant->s32;
     if (r[4].op == uint8_t(TCalcOperator::Subtract) && k == INT32_MIN) return false;
     const TRecord& use = r[7];
-    const bool reads = (complete(use, TOpcode::OpAssign) || complete(use, TOpcode::OpCalc)) &&
+    const bool reads = (CompleteMember(use, TOpcode::OpAssign) || CompleteMember(use, TOpcode::OpCalc)) &&
                        use.b.cls == TOperandClass::Stack && use.b.slot == pointer.slot &&
                        !(use.a.cls == TOperandClass::Stack && use.a.slot == pointer.slot);
     if (!reads) return false;

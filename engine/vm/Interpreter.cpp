@@ -1701,9 +1701,8 @@ void detail::TExecCore::RunLoop() {
                 goto OpPushType;
             if (!r->tempUsed) {
                 // The value stays on the stack (an argument): the new cell gets it.
-                PQoVariant cell = NewStackCell(r->type);
+                const PQoVariant cell = PushNewCell(r->type); // an Int64 or a Cardinal
                 if (!cell) { // as the group's OpPushType would stop
-                    Self().CMD_Err(erOutOfMemory);
                     completed = false;
                     FINISH(ip + 1);
                 }
@@ -1711,7 +1710,6 @@ void detail::TExecCore::RunLoop() {
                     cell->s64 = value;
                 else
                     cell->u32 = static_cast<uint32_t>(value);
-                m_stack.PushKept();
                 ip += r->calcCount + 1; // the group's last OpCalc (or its OpAssign)
             } else {
                 if (!UseWideTemporary(r, value)) goto OpPushType;

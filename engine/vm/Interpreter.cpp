@@ -2490,10 +2490,7 @@ void detail::TExecCore::RunLoop() {
                 // A property read whose two cells are popped behind it (ReadProperty).
                 switch (ReadProperty(r, source, height)) {
                 case TCallEnd::Refused: break;
-                case TCallEnd::Done:
-                    ip += 4;
-                    r += 4;
-                    CONTINUE_BEHIND(ip + 2);
+                case TCallEnd::Done: CONTINUE_BEHIND(ip + 6);
                 case TCallEnd::Left: ip += 5; goto transferred;
                 case TCallEnd::Failed: completed = false; FINISH(NoIndex);
                 }

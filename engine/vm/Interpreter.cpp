@@ -1201,6 +1201,10 @@ void detail::TExecCore::RunLoop() {
         return !g->calcCount || (uint32_t(m_frameBase + g->target) == height && height >= m_stackFloor &&
                                  height + g->calcCount <= m_stackLimit);
     };
+    // The frame's cells a group is bound to, with [height] cells on the stack.
+    auto frameCells = [&](size_t height) -> detail::TFrameCells {
+        return {m_stack.data(), height, m_frameBase, m_globalCells, m_globals.data()};
+    };
     followProcedure();
     attend();
     bool completed = true;
@@ -2006,8 +2010,7 @@ void detail::TExecCore::RunLoop() {
             if (!bound) [[unlikely]]
                 goto GroupMember;
             if (!detail::HeldAsBound(*bound, m_globalCells)) [[unlikely]] {
-                if (!detail::BindRounds(*bound, m_translated->records.data(), NoIndex, ip,
-                                        {m_stack.data(), m_stack.size(), m_frameBase, m_globalCells, m_globals.data()},
+                if (!detail::BindRounds(*bound, m_translated->records.data(), NoIndex, ip, frameCells(m_stack.size()),
                                         boundCodes))
                     goto GroupMember;
             }
@@ -2080,9 +2083,7 @@ void detail::TExecCore::RunLoop() {
             // run the bound steps, the counted step the last of them.
             detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, r->targetIndex);
             if (!bound ||
-                !detail::BindRounds(*bound, records, NoIndex, ip,
-                                    {m_stack.data(), m_stack.size(), m_frameBase, m_globalCells, m_globals.data()},
-                                    countedCodes, counted))
+                !detail::BindRounds(*bound, records, NoIndex, ip, frameCells(m_stack.size()), countedCodes, counted))
                 goto Group;
             groupPart = RunBound<true>(bound->body, &count);
             if (groupPart == NoIndex) goto GroupRan;
@@ -2109,9 +2110,8 @@ void detail::TExecCore::RunLoop() {
             const bool goesOnIf = branch->opcode == uint8_t(TOpcode::OpGotoIfFalse);
             // Both groups bound to their cells (BoundOps_p.h), kept with the loop's record.
             detail::TBoundRounds* const boundRounds = BoundRoundsOf(*m_translated, ip);
-            if (!boundRounds ||
-                !detail::BindRounds(*boundRounds, records, uint32_t(test - records), uint32_t(body - records),
-                                    {m_stack.data(), height, m_frameBase, m_globalCells, m_globals.data()}, boundCodes))
+            if (!boundRounds || !detail::BindRounds(*boundRounds, records, uint32_t(test - records),
+                                                    uint32_t(body - records), frameCells(height), boundCodes))
                 goto OpGoto;
             // The rounds: 0 when the body's group stops, 1 when the test's group stops, 2 when
             // the test ends the loop (or it is the test's turn to decide something unusual), 3

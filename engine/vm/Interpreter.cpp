@@ -1066,10 +1066,11 @@ namespace {
 
 detail::TBoundRounds* MakeBoundRounds(detail::TTranslatedCode& code, uint32_t ip);
 
-// The bound group or loop at record [ip] (TRecord::rounds), made on first use; nullptr without
-// memory for it.
-[[gnu::always_inline]] inline detail::TBoundRounds* BoundRoundsOf(detail::TTranslatedCode& code, uint32_t ip) {
-    const uint32_t at = code.records[ip].rounds;
+// The bound group or loop at [record], record [ip] (TRecord::rounds), made on first use; nullptr
+// without memory for it.
+[[gnu::always_inline]] inline detail::TBoundRounds* BoundRoundsOf(detail::TTranslatedCode& code,
+                                                                  const detail::TRecord& record, uint32_t ip) {
+    const uint32_t at = record.rounds;
     if (at != NoIndex) [[likely]]
         return code.boundRounds[at].get();
     return MakeBoundRounds(code, ip);
@@ -2005,8 +2006,7 @@ void detail::TExecCore::RunLoop() {
             // The record in hand is the group's head: its bound rounds are found from it.
             // Bound to fixed globals only, it holds as it is until the globals' cells are replaced;
             // the frame's cells are gathered only for the others.
-            detail::TBoundRounds* const bound =
-                r->rounds != NoIndex ? m_translated->boundRounds[r->rounds].get() : MakeBoundRounds(*m_translated, ip);
+            detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, *r, ip);
             if (!bound) [[unlikely]]
                 goto GroupMember;
             if (!detail::HeldAsBound(*bound, m_globalCells)) [[unlikely]] {
@@ -2081,7 +2081,7 @@ void detail::TExecCore::RunLoop() {
                 behind ? (delta > 0 ? K::CountUpTo : K::CountDownTo) : (delta > 0 ? K::CountUp : K::CountDown);
             // The group bound to its cells (BoundOps_p.h), kept with the step record: the rounds
             // run the bound steps, the counted step the last of them.
-            detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, r->targetIndex);
+            detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, *forStep, r->targetIndex);
             if (!bound ||
                 !detail::BindRounds(*bound, records, NoIndex, ip, frameCells(m_stack.size()), countedCodes, counted))
                 goto Group;
@@ -2109,7 +2109,7 @@ void detail::TExecCore::RunLoop() {
             if (!flag || (flag->base != TBaseType::U8 && flag->base != TBaseType::S8)) goto OpGoto;
             const bool goesOnIf = branch->opcode == uint8_t(TOpcode::OpGotoIfFalse);
             // Both groups bound to their cells (BoundOps_p.h), kept with the loop's record.
-            detail::TBoundRounds* const boundRounds = BoundRoundsOf(*m_translated, ip);
+            detail::TBoundRounds* const boundRounds = BoundRoundsOf(*m_translated, *r, ip);
             if (!boundRounds || !detail::BindRounds(*boundRounds, records, uint32_t(test - records),
                                                     uint32_t(body - records), frameCells(height), boundCodes))
                 goto OpGoto;

@@ -572,6 +572,17 @@ bool detail::TExecCore::Unwind() {
     return detail::Followed(ResolveOperand(o, false));
 }
 
+// The cell operand [o] names (a Pointer followed) when it holds a host object or none, as
+// ObjectCall and ReadCalc read it: a ResourcePointer with no handler or DummyResourceFree's; null
+// for anything else.
+[[gnu::always_inline]] inline PQoVariant detail::TExecCore::HostObjectSource(const TRecordOperand& o) const {
+    const PQoVariant source = ResolveFollowed(o);
+    if (!source || source->base != TBaseType::ResourcePointer ||
+        (source->res.handler && source->res.handler != DummyResourceFree))
+        return nullptr;
+    return source;
+}
+
 // The element operand kinds (and a missing global or a faulty operand) for ResolveOperand. An
 // element of a packed array has a cell only while something refers to it; without one the general
 // path (or ExecuteElements) takes the instruction.
@@ -2456,10 +2467,8 @@ void detail::TExecCore::RunLoop() {
             const size_t height = m_stack.size();
             if (m_frameBase + assign->a.slot != height || height >= m_stackLimit || (r->groupDue & m_attention))
                 goto OpPushType;
-            const PQoVariant source = ResolveFollowed(assign->b);
-            if (!source || source->base != TBaseType::ResourcePointer ||
-                (source->res.handler && source->res.handler != DummyResourceFree))
-                goto OpPushType;
+            const PQoVariant source = HostObjectSource(assign->b);
+            if (!source) goto OpPushType;
             if (r->tempUsed) {
                 if (r->forDelta) {
                     // A String read whose length only is taken (Length(sl.Strings[i])): the text
@@ -2522,10 +2531,8 @@ void detail::TExecCore::RunLoop() {
             if ((r->groupDue & m_attention) || m_frameBase + assign->a.slot != height + 1 ||
                 height + 1 >= m_stackLimit || !m_stack.Kept())
                 goto OpPushType;
-            const PQoVariant source = ResolveFollowed(assign->b);
-            if (!source || source->base != TBaseType::ResourcePointer ||
-                (source->res.handler && source->res.handler != DummyResourceFree))
-                goto OpPushType;
+            const PQoVariant source = HostObjectSource(assign->b);
+            if (!source) goto OpPushType;
             TQoVariant result;
             ResetCell(&result, r->type);
             switch (ReadProperty(r + 1, source, height + 1, &result)) {

@@ -2033,15 +2033,7 @@ void detail::TExecCore::RunLoop() {
         GroupRan : {
             // Group [r] (record [ip]) ran to its end: on as if the members had run one by one; their
             // last one's place is needed only where something is due.
-            const uint32_t stop = r->targetIndex;
-            r += int32_t(stop - ip);
-            ip = stop;
-            if (r->due & m_attention) [[unlikely]] {
-                TakePlace(r - 1);
-                next = ip;
-                goto epilogue;
-            }
-            DISPATCH_HERE();
+            CONTINUE_TO(r->targetIndex, TakePlace(r - 1));
         }
         GroupStopped : {
             // Group [r] stopped at the part starting at record [groupPart]: that part runs one

@@ -194,14 +194,12 @@ detail::TExecCore::StoreElement(const detail::TRecord& r) {
 // OpCalc of an Integer variable by an Integer element, read where it lies; false, with nothing
 // written, for anything else and where the calculation fails (the general route records it).
 [[gnu::always_inline]] inline bool detail::TExecCore::CalcByElementValue(const detail::TRecord& r) {
-    uint32_t index;
-    const TQoPackedList* list = BarePacked(r.b, index);
-    if (!list || list->packedBase != TBaseType::S32 || r.op > LastCalcOperator) return false;
+    int32_t value;
+    if (!ReadInteger(r.b, value) || r.op > LastCalcOperator) return false; // r.b is an element
     const PQoVariant dest = ResolveOperand(r.a, true);
     if (!dest || dest->base != TBaseType::S32) return false;
-    uint32_t value, result;
-    std::memcpy(&value, list->At(index), 4);
-    if (detail::Calc32(dest->u32, value, r.op, true, result) != ErNoError) return false;
+    uint32_t result;
+    if (detail::Calc32(dest->u32, static_cast<uint32_t>(value), r.op, true, result) != ErNoError) return false;
     dest->u32 = result;
     return true;
 }

@@ -158,6 +158,7 @@ protected:
     bool CallNative(TQoProcRec* proc);
     // a host object's property read without its call's cells (ObjectCall)
     enum class TCallEnd : uint8_t { Refused, Done, Left, Failed };
+    PQoVariant HostObjectSource(const detail::TRecordOperand& operand) const;
     [[gnu::noinline]] TCallEnd ReadProperty(const detail::TRecord* r, PQoVariant source, size_t height,
                                             PQoVariant into = nullptr, PQoVariant owner = nullptr);
     // The text of the last String read whose length was all that was taken (ObjectCall), kept for

@@ -572,6 +572,17 @@ bool detail::TExecCore::Unwind() {
     return detail::Followed(ResolveOperand(o, false));
 }
 
+// The cell operand [o] names (a Pointer followed) when it holds a host object or none, as
+// ObjectCall and ReadCalc read it: a ResourcePointer with no handler or DummyResourceFree's; null
+// for anything else.
+[[gnu::always_inline]] inline PQoVariant detail::TExecCore::HostObjectSource(const TRecordOperand& o) const {
+    const PQoVariant source = ResolveFollowed(o);
+    if (!source || source->base != TBaseType::ResourcePointer ||
+        (source->res.handler && source->res.handler != DummyResourceFree))
+        return nullptr;
+    return source;
+}
+
 // The element operand kinds (and a missing global or a faulty operand) for ResolveOperand. An
 // element of a packed array has a cell only while something refers to it; without one the general
 // path (or ExecuteElements) takes the instruction.
@@ -1066,10 +1077,11 @@ namespace {
 
 detail::TBoundRounds* MakeBoundRounds(detail::TTranslatedCode& code, uint32_t ip);
 
-// The bound group or loop at record [ip] (TRecord::rounds), made on first use; nullptr without
-// memory for it.
-[[gnu::always_inline]] inline detail::TBoundRounds* BoundRoundsOf(detail::TTranslatedCode& code, uint32_t ip) {
-    const uint32_t at = code.records[ip].rounds;
+// The bound group or loop at [record], record [ip] (TRecord::rounds), made on first use; nullptr
+// without memory for it.
+[[gnu::always_inline]] inline detail::TBoundRounds* BoundRoundsOf(detail::TTranslatedCode& code,
+                                                                  const detail::TRecord& record, uint32_t ip) {
+    const uint32_t at = record.rounds;
     if (at != NoIndex) [[likely]]
         return code.boundRounds[at].get();
     return MakeBoundRounds(code, ip);
@@ -1200,6 +1212,10 @@ void detail::TExecCore::RunLoop() {
     auto groupStackHolds = [&](const TRecord* g, size_t height) {
         return !g->calcCount || (uint32_t(m_frameBase + g->target) == height && height >= m_stackFloor &&
                                  height + g->calcCount <= m_stackLimit);
+    };
+    // The frame's cells a group is bound to, with [height] cells on the stack.
+    auto frameCells = [&](size_t height) -> detail::TFrameCells {
+        return {m_stack.data(), height, m_frameBase, m_globalCells, m_globals.data()};
     };
     followProcedure();
     attend();
@@ -1701,9 +1717,8 @@ void detail::TExecCore::RunLoop() {
                 goto OpPushType;
             if (!r->tempUsed) {
                 // The value stays on the stack (an argument): the new cell gets it.
-                PQoVariant cell = NewStackCell(r->type);
+                const PQoVariant cell = PushNewCell(r->type); // an Int64 or a Cardinal
                 if (!cell) { // as the group's OpPushType would stop
-                    Self().CMD_Err(erOutOfMemory);
                     completed = false;
                     FINISH(ip + 1);
                 }
@@ -1711,7 +1726,6 @@ void detail::TExecCore::RunLoop() {
                     cell->s64 = value;
                 else
                     cell->u32 = static_cast<uint32_t>(value);
-                m_stack.PushKept();
                 ip += r->calcCount + 1; // the group's last OpCalc (or its OpAssign)
             } else {
                 if (!UseWideTemporary(r, value)) goto OpPushType;
@@ -2003,13 +2017,11 @@ void detail::TExecCore::RunLoop() {
             // The record in hand is the group's head: its bound rounds are found from it.
             // Bound to fixed globals only, it holds as it is until the globals' cells are replaced;
             // the frame's cells are gathered only for the others.
-            detail::TBoundRounds* const bound =
-                r->rounds != NoIndex ? m_translated->boundRounds[r->rounds].get() : MakeBoundRounds(*m_translated, ip);
+            detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, *r, ip);
             if (!bound) [[unlikely]]
                 goto GroupMember;
             if (!detail::HeldAsBound(*bound, m_globalCells)) [[unlikely]] {
-                if (!detail::BindRounds(*bound, m_translated->records.data(), NoIndex, ip,
-                                        {m_stack.data(), m_stack.size(), m_frameBase, m_globalCells, m_globals.data()},
+                if (!detail::BindRounds(*bound, m_translated->records.data(), NoIndex, ip, frameCells(m_stack.size()),
                                         boundCodes))
                     goto GroupMember;
             }
@@ -2021,15 +2033,7 @@ void detail::TExecCore::RunLoop() {
         GroupRan : {
             // Group [r] (record [ip]) ran to its end: on as if the members had run one by one; their
             // last one's place is needed only where something is due.
-            const uint32_t stop = r->targetIndex;
-            r += int32_t(stop - ip);
-            ip = stop;
-            if (r->due & m_attention) [[unlikely]] {
-                TakePlace(r - 1);
-                next = ip;
-                goto epilogue;
-            }
-            DISPATCH_HERE();
+            CONTINUE_TO(r->targetIndex, TakePlace(r - 1));
         }
         GroupStopped : {
             // Group [r] stopped at the part starting at record [groupPart]: that part runs one
@@ -2080,11 +2084,9 @@ void detail::TExecCore::RunLoop() {
                 behind ? (delta > 0 ? K::CountUpTo : K::CountDownTo) : (delta > 0 ? K::CountUp : K::CountDown);
             // The group bound to its cells (BoundOps_p.h), kept with the step record: the rounds
             // run the bound steps, the counted step the last of them.
-            detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, r->targetIndex);
+            detail::TBoundRounds* const bound = BoundRoundsOf(*m_translated, *forStep, r->targetIndex);
             if (!bound ||
-                !detail::BindRounds(*bound, records, NoIndex, ip,
-                                    {m_stack.data(), m_stack.size(), m_frameBase, m_globalCells, m_globals.data()},
-                                    countedCodes, counted))
+                !detail::BindRounds(*bound, records, NoIndex, ip, frameCells(m_stack.size()), countedCodes, counted))
                 goto Group;
             groupPart = RunBound<true>(bound->body, &count);
             if (groupPart == NoIndex) goto GroupRan;
@@ -2110,10 +2112,9 @@ void detail::TExecCore::RunLoop() {
             if (!flag || (flag->base != TBaseType::U8 && flag->base != TBaseType::S8)) goto OpGoto;
             const bool goesOnIf = branch->opcode == uint8_t(TOpcode::OpGotoIfFalse);
             // Both groups bound to their cells (BoundOps_p.h), kept with the loop's record.
-            detail::TBoundRounds* const boundRounds = BoundRoundsOf(*m_translated, ip);
-            if (!boundRounds ||
-                !detail::BindRounds(*boundRounds, records, uint32_t(test - records), uint32_t(body - records),
-                                    {m_stack.data(), height, m_frameBase, m_globalCells, m_globals.data()}, boundCodes))
+            detail::TBoundRounds* const boundRounds = BoundRoundsOf(*m_translated, *r, ip);
+            if (!boundRounds || !detail::BindRounds(*boundRounds, records, uint32_t(test - records),
+                                                    uint32_t(body - records), frameCells(height), boundCodes))
                 goto OpGoto;
             // The rounds: 0 when the body's group stops, 1 when the test's group stops, 2 when
             // the test ends the loop (or it is the test's turn to decide something unusual), 3
@@ -2458,10 +2459,8 @@ void detail::TExecCore::RunLoop() {
             const size_t height = m_stack.size();
             if (m_frameBase + assign->a.slot != height || height >= m_stackLimit || (r->groupDue & m_attention))
                 goto OpPushType;
-            const PQoVariant source = ResolveFollowed(assign->b);
-            if (!source || source->base != TBaseType::ResourcePointer ||
-                (source->res.handler && source->res.handler != DummyResourceFree))
-                goto OpPushType;
+            const PQoVariant source = HostObjectSource(assign->b);
+            if (!source) goto OpPushType;
             if (r->tempUsed) {
                 if (r->forDelta) {
                     // A String read whose length only is taken (Length(sl.Strings[i])): the text
@@ -2492,10 +2491,7 @@ void detail::TExecCore::RunLoop() {
                 // A property read whose two cells are popped behind it (ReadProperty).
                 switch (ReadProperty(r, source, height)) {
                 case TCallEnd::Refused: break;
-                case TCallEnd::Done:
-                    ip += 4;
-                    r += 4;
-                    CONTINUE_BEHIND(ip + 2);
+                case TCallEnd::Done: CONTINUE_BEHIND(ip + 6);
                 case TCallEnd::Left: ip += 5; goto transferred;
                 case TCallEnd::Failed: completed = false; FINISH(NoIndex);
                 }
@@ -2527,10 +2523,8 @@ void detail::TExecCore::RunLoop() {
             if ((r->groupDue & m_attention) || m_frameBase + assign->a.slot != height + 1 ||
                 height + 1 >= m_stackLimit || !m_stack.Kept())
                 goto OpPushType;
-            const PQoVariant source = ResolveFollowed(assign->b);
-            if (!source || source->base != TBaseType::ResourcePointer ||
-                (source->res.handler && source->res.handler != DummyResourceFree))
-                goto OpPushType;
+            const PQoVariant source = HostObjectSource(assign->b);
+            if (!source) goto OpPushType;
             TQoVariant result;
             ResetCell(&result, r->type);
             switch (ReadProperty(r + 1, source, height + 1, &result)) {
